@@ -1,0 +1,27 @@
+# Every outside library the project uses, found once for all folders.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(Boost 1.81 REQUIRED COMPONENTS json filesystem system)
+find_package(Eigen3 3.4 REQUIRED NO_MODULE)
+find_package(pugixml REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
+pkg_check_modules(TREE_SITTER REQUIRED IMPORTED_TARGET tree-sitter)
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Core5Compat Svg UiTools)
+set(CMAKE_AUTOMOC OFF)
+
+find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osg osgUtil osgDB osgViewer osgGA osgText)
+find_package(OpenCASCADE REQUIRED)
+
+if(MEKVORA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(GSL REQUIRED IMPORTED_TARGET gsl)
+  include(GoogleTest)
+endif()
+if(MEKVORA_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,43 @@
+# mekvora_folder_library(<target> [DIR <subdir>] [RECURSE] [EXCLUDE <regex>...] [DEPS <targets>...])
+# One static library from the sources of a folder. Sources are found by glob so that adding a file
+# needs no edit here; a folder without sources yet gives an interface target that callers can link.
+function(mekvora_folder_library target)
+  cmake_parse_arguments(A "RECURSE" "DIR" "EXCLUDE;DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
+  endif()
+  if(A_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
+  foreach(pattern IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    if(A_DEPS)
+      target_link_libraries(${target} PUBLIC ${A_DEPS})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    if(A_DEPS)
+      target_link_libraries(${target} INTERFACE ${A_DEPS})
+    endif()
+  endif()
+endfunction()
+
+# mekvora_test(<name> SOURCES <files or globs>... DEPS <targets>...)
+# One GoogleTest program; its cases run headless, each in its own temporary user data folder.
+function(mekvora_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} mekvora_testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MEKVORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 120)
+endfunction()

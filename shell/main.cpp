@@ -1,0 +1,5 @@
+// Entry point of MekvoraSuite.
+int main()
+{
+    return 0;
+}
