@@ -1,5 +1,6 @@
 // Entry point of every test program: the user data folder and the documents folder point into a
 // private temporary folder, so that no test reads or writes the settings of the person running it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
