@@ -41,3 +41,13 @@ function(mekvora_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MEKVORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 120)
 endfunction()
+
+# Adds every sub-folder of the current folder that has its own CMakeLists.txt.
+function(mekvora_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
