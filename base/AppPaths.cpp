@@ -1,0 +1,110 @@
+#include "base/AppPaths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "base/TextCodec.h"
+
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::filesystem::path homeFolder()
+{
+    std::string home = environmentValue("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+std::filesystem::path runningProgram()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw std::runtime_error("the path of the running program could not be found");
+    return exe;
+}
+
+}  // namespace
+
+AppPaths AppPaths::fromEnvironment()
+{
+    AppPaths paths;
+    paths.programFile = runningProgram();
+
+    std::filesystem::path base;
+    for (const char* name : {"APPDATA", "USERPROFILE", "XDG_CONFIG_HOME"}) {
+        std::string value = environmentValue(name);
+        if (!value.empty()) {
+            base = value;
+            break;
+        }
+    }
+    if (base.empty()) {
+        const auto home = homeFolder();
+        base = home.empty() ? std::filesystem::path(".config") : home / ".config";
+    }
+    paths.userDataDir = base / "MekvoraSuite" / "MekvoraSuite-1-01";
+
+    std::string documents = environmentValue("XDG_DOCUMENTS_DIR");
+    paths.documentsDir = documents.empty() ? homeFolder() : std::filesystem::path(documents);
+
+    std::string profile = environmentValue("USERPROFILE");
+    paths.userProfileDir = profile.empty() ? homeFolder() : std::filesystem::path(profile);
+    return paths;
+}
+
+const AppPaths& AppPaths::instance()
+{
+    static const AppPaths paths = fromEnvironment();
+    return paths;
+}
+
+std::filesystem::path pathFromText(const std::string& cp1251)
+{
+    std::string utf8 = toUtf8(cp1251);
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return std::filesystem::path(utf8);
+}
+
+std::string textFromPath(const std::filesystem::path& path)
+{
+    return fromUtf8(path.string());
+}
+
+std::string programPath() { return textFromPath(AppPaths::instance().programFile); }
+std::string programFolder() { return textFromPath(AppPaths::instance().programFile.parent_path()); }
+std::string documentsFolder() { return textFromPath(AppPaths::instance().documentsDir); }
+std::string userProfileFolder() { return textFromPath(AppPaths::instance().userProfileDir); }
+std::string userDataFolder() { return textFromPath(AppPaths::instance().userDataDir); }
+
+std::string translationsFolder()
+{
+    return textFromPath(AppPaths::instance().programFile.parent_path() / "translations");
+}
+
+std::string errorLogPath()
+{
+    return textFromPath(AppPaths::instance().userDataDir / "Logs" / "ErrorLog.txt");
+}
+
+std::string tempSourceFolder()
+{
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        temp = "/tmp";
+    return textFromPath(temp / "Mekvora" / "MekvoraSuite-1-01" / "src");
+}

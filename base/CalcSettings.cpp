@@ -1,0 +1,149 @@
+#include "base/CalcSettings.h"
+
+#include <string>
+#include <variant>
+
+#include "base/AppPaths.h"
+#include "base/SettingsFile.h"
+
+namespace {
+
+using MemberPointer = std::variant<bool CalcSettings::*, std::int32_t CalcSettings::*, double CalcSettings::*>;
+
+struct Member {
+    const char* key;
+    MemberPointer member;
+};
+
+#define MEMBER(name) Member{#name, &CalcSettings::name}
+
+// Members in the order of the record and of the file.
+const Member kMembers[] = {
+    MEMBER(corrPos),
+    MEMBER(corrVel),
+    MEMBER(autoDoLinksKinematic),
+    MEMBER(endParkDelta),
+    MEMBER(endParkAV),
+    MEMBER(endParkAVDelta),
+    MEMBER(flagNumCalcForceJac_ALL),
+    MEMBER(is_use_rgk_distance_calculator),
+    MEMBER(is_check_global_minimum_distance),
+    MEMBER(setOptimalValues),
+    MEMBER(NLT_iterNoG),
+    MEMBER(NLT_maxIter),
+    MEMBER(maxIterAddDiag),
+    MEMBER(maxIterVel),
+    MEMBER(iterParkMax),
+    MEMBER(NStepEqtnStabilization),
+    MEMBER(distance_max_iter),
+    MEMBER(start_n_branches),
+    MEMBER(start_n_tree_iterations),
+    MEMBER(n_global_minimum_check_time_step_factor),
+    MEMBER(FlowVisionCosim_port),
+    MEMBER(zero),
+    MEMBER(geom_zero),
+    MEMBER(minAtomMass),
+    MEMBER(maxVel),
+    MEMBER(maxAcc),
+    MEMBER(ERR_VDC_PosPrecision),
+    MEMBER(ERR_VDC_VelPrecision),
+    MEMBER(TEqtnStabilization),
+    MEMBER(ksiEqtnStabilization),
+    MEMBER(AbsAccStabilizationLimit),
+    MEMBER(RelAccStabilizationLimit),
+    MEMBER(limitDeviation_GM),
+    MEMBER(NLT_goalPrecision),
+    MEMBER(goalPrecisionVel),
+    MEMBER(d1_AddDiagRel),
+    MEMBER(limitDeviation_FJ),
+    MEMBER(k_link),
+    MEMBER(damp_link),
+    MEMBER(precisionP),
+    MEMBER(dX),
+    MEMBER(absErrDeltaPark),
+    MEMBER(relErrDeltaPark),
+    MEMBER(absErrAVPark),
+    MEMBER(relErrAVPark),
+    MEMBER(distance_tolerance),
+    MEMBER(superellipsoid_parameter),
+    MEMBER(bounding_box_min_size_factor),
+};
+
+#undef MEMBER
+
+std::filesystem::path settingsFile()
+{
+    return AppPaths::instance().userDataDir / "CalcSettings.json";
+}
+
+}  // namespace
+
+CalcSettings& calcSettings()
+{
+    static CalcSettings settings;
+    return settings;
+}
+
+double zeroTolerance() { return calcSettings().zero; }
+double geomZeroTolerance() { return calcSettings().geom_zero; }
+
+bool IsWithinZeroTolerance(double x)
+{
+    const double z = zeroTolerance();
+    return -z <= x && x <= z;
+}
+
+void loadCalcSettings(const std::filesystem::path& file, CalcSettings& settings)
+{
+    const auto root = readSettingsObject(file);
+    if (!root)
+        return;
+    for (const Member& m : kMembers) {
+        const auto* value = root->if_contains(m.key);
+        if (!value)
+            continue;
+        std::visit(
+            [&](auto pointer) {
+                auto& target = settings.*pointer;
+                using T = std::decay_t<decltype(target)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    readJsonBool(*value, target);
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    readJsonInt32(*value, target);
+                else
+                    readJsonReal(*value, target);
+            },
+            m.member);
+    }
+}
+
+bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& settings)
+{
+    std::string text = "{";
+    bool first = true;
+    for (const Member& m : kMembers) {
+        if (!first)
+            text += ",";
+        first = false;
+        text += "\r\n   \"";
+        text += m.key;
+        text += "\": ";
+        std::visit(
+            [&](auto pointer) {
+                const auto& value = settings.*pointer;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    text += value ? "true" : "false";
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    text += std::to_string(value);
+                else
+                    text += formatShortestReal(value);
+            },
+            m.member);
+    }
+    text += "\r\n}\r\n";
+    return writeSettingsFile(file, text);
+}
+
+void loadCalcSettings() { loadCalcSettings(settingsFile(), calcSettings()); }
+void saveCalcSettings() { saveCalcSettings(settingsFile(), calcSettings()); }

@@ -1,0 +1,211 @@
+#include "base/MessageLog.h"
+
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/AppPaths.h"
+#include "base/TextCodec.h"
+#include "errors/vdErrors.h"
+
+std::string makeMessageStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr)
+        throw std::runtime_error("could not convert calendar time to local time");
+    return fmt::format("[ {:04}.{:02}.{:02} {:02}:{:02}:{:02} ] ", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::string_view stripMessagePrefix(std::string_view text, bool keepPrefix)
+{
+    if (!keepPrefix && (text.starts_with("E: ") || text.starts_with("I: ")))
+        return text.substr(3);
+    return text;
+}
+
+MessageLog& MessageLog::instance()
+{
+    static MessageLog log(AppPaths::instance().userDataDir / "Logs" / "ErrorLog.txt");
+    return log;
+}
+
+MessageLog::MessageLog(std::filesystem::path logFile) : logFilePath_(std::move(logFile)) {}
+
+MessageLog::~MessageLog()
+{
+    // At exit the frame that installed the listener is gone: only the file gets the last messages.
+    listener_ = nullptr;
+    try {
+        flushMessages();
+    } catch (...) {
+    }
+}
+
+void MessageLog::append(std::string text)
+{
+    std::string stamp = makeMessageStamp();
+    entries_.push_back(LogMessage{std::move(text), std::move(stamp), {}});
+    argumentNumber_ = 1;
+}
+
+MessageLog& MessageLog::logError(int group, int code)
+{
+    append(fromUtf8(vd::errorText(group, code)));
+    return *this;
+}
+
+MessageLog& MessageLog::logMessage(std::string_view cp1251)
+{
+    append(std::string(cp1251));
+    return *this;
+}
+
+MessageLog& MessageLog::logUtf8Message(std::string_view utf8)
+{
+    append(fromUtf8(utf8));
+    return *this;
+}
+
+void MessageLog::addMessageArg(std::string_view argument)
+{
+    if (entries_.empty())
+        return;
+    LogMessage& entry = entries_.back();
+    const std::string pattern = fmt::format("@{}", argumentNumber_);
+    auto insideArgument = [&entry](std::size_t pos, std::size_t len) {
+        for (const auto& [begin, end] : entry.argumentSpans)
+            if (pos < end && pos + len > begin)
+                return true;
+        return false;
+    };
+    std::size_t pos = 0;
+    while ((pos = entry.text.find(pattern, pos)) != std::string::npos) {
+        if (insideArgument(pos, pattern.size())) {
+            ++pos;
+            continue;
+        }
+        entry.text.replace(pos, pattern.size(), argument);
+        const std::ptrdiff_t shift =
+            static_cast<std::ptrdiff_t>(argument.size()) - static_cast<std::ptrdiff_t>(pattern.size());
+        for (auto& span : entry.argumentSpans) {
+            if (span.first >= pos + pattern.size()) {
+                span.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.first) + shift);
+                span.second = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.second) + shift);
+            }
+        }
+        entry.argumentSpans.emplace_back(pos, pos + argument.size());
+        pos += argument.size();
+    }
+    ++argumentNumber_;
+}
+
+void MessageLog::truncateMessages(std::uint64_t count)
+{
+    if (count < entries_.size())
+        entries_.resize(static_cast<std::size_t>(count));
+}
+
+void MessageLog::notifyLastMessage()
+{
+    if (!entries_.empty() && listener_)
+        listener_(entries_.back().text, entries_.back().stamp);
+}
+
+void MessageLog::flushMessages()
+{
+    if (entries_.empty())
+        return;
+    std::error_code ec;
+    const auto folder = logFilePath_.parent_path();
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec))
+            return;
+    }
+    std::ofstream file(logFilePath_, std::ios::binary | std::ios::app);
+    for (const LogMessage& entry : entries_) {
+        if (file) {
+            std::string record = entry.stamp;
+            for (char ch : toUtf8(entry.text)) {
+                if (ch == '\n')
+                    record += "\r\n";
+                else
+                    record += ch;
+            }
+            record += "\r\n";
+            file.write(record.data(), static_cast<std::streamsize>(record.size()));
+        }
+        if (listener_)
+            listener_(entry.text, entry.stamp);
+    }
+    lastFlushedText_ = entries_.back().text;
+    entries_.clear();
+}
+
+std::string MessageLog::messageText(std::uint64_t index, bool keepPrefix) const
+{
+    if (index >= entries_.size())
+        return {};
+    return std::string(stripMessagePrefix(entries_[static_cast<std::size_t>(index)].text, keepPrefix));
+}
+
+std::string MessageLog::lastMessageText(bool keepPrefix) const
+{
+    if (entries_.empty())
+        return lastFlushedText_;
+    return std::string(stripMessagePrefix(entries_.back().text, keepPrefix));
+}
+
+MessageLog& logError(int group, int code) { return MessageLog::instance().logError(group, code); }
+MessageLog& logMessage(std::string_view text) { return MessageLog::instance().logMessage(text); }
+MessageLog& logUtf8Message(std::string_view text) { return MessageLog::instance().logUtf8Message(text); }
+void addMessageArg(std::string_view text) { MessageLog::instance().addMessageArg(text); }
+void addMessageIntArg(std::int32_t value) { addMessageArg(fmt::format("{}", value)); }
+void addMessageUIntArg(std::uint32_t value) { addMessageArg(fmt::format("{}", value)); }
+void addMessageUInt64Arg(std::uint64_t value) { addMessageArg(fmt::format("{}", value)); }
+std::uint64_t messageCount() { return MessageLog::instance().messageCount(); }
+void truncateMessages(std::uint64_t count) { MessageLog::instance().truncateMessages(count); }
+void notifyLastMessage() { MessageLog::instance().notifyLastMessage(); }
+void flushMessages() { MessageLog::instance().flushMessages(); }
+void setMessageListener(MessageListener listener) { MessageLog::instance().setMessageListener(std::move(listener)); }
+std::string messageText(std::uint64_t index, bool keepPrefix) { return MessageLog::instance().messageText(index, keepPrefix); }
+std::string lastMessageText(bool keepPrefix) { return MessageLog::instance().lastMessageText(keepPrefix); }
+
+void logErrorArg(int group, int code, std::string_view text)
+{
+    logError(group, code);
+    addMessageArg(text);
+}
+
+void logErrorArgs2(int group, int code, std::string_view text1, std::string_view text2)
+{
+    logError(group, code);
+    addMessageArg(text1);
+    addMessageArg(text2);
+}
+
+void logErrorArgInt(int group, int code, std::string_view text, std::int32_t number)
+{
+    logError(group, code);
+    addMessageArg(text);
+    addMessageIntArg(number);
+}
+
+void logErrorArgInt2(int group, int code, std::string_view text, std::int32_t number1, std::int32_t number2)
+{
+    logError(group, code);
+    addMessageArg(text);
+    addMessageIntArg(number1);
+    addMessageIntArg(number2);
+}
+
+void logErrorUInt(int group, int code, std::uint32_t number)
+{
+    logError(group, code);
+    addMessageUIntArg(number);
+}

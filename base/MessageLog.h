@@ -1,0 +1,93 @@
+// The process-wide log of user messages: messages are appended, their "@n" placeholders filled in
+// order, and flushing writes them to Logs/ErrorLog.txt and hands each to the frame's listener.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One pending message. Texts are Windows-1251.
+struct LogMessage {
+    std::string text;
+    std::string stamp;  // "[ YYYY.MM.DD hh:mm:ss ] "
+    // Byte ranges [begin, end) of the text that arguments filled in: placeholders inside an argument
+    // are the argument's own text and are never filled again.
+    std::vector<std::pair<std::size_t, std::size_t>> argumentSpans;
+};
+
+// Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
+using MessageListener = std::function<void(std::string_view text, std::string_view stamp)>;
+
+class MessageLog {
+public:
+    // The one log of the program; its file is errorLogPath().
+    static MessageLog& instance();
+
+    // A log of its own writing to the given file (used by the one instance and by tests).
+    explicit MessageLog(std::filesystem::path logFile);
+    // Pending messages are written to the file rather than lost (the listener is not called).
+    ~MessageLog();
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    MessageLog& logError(int group, int code);
+    MessageLog& logMessage(std::string_view cp1251);
+    MessageLog& logUtf8Message(std::string_view utf8);
+    void addMessageArg(std::string_view cp1251);
+
+    std::uint64_t messageCount() const { return entries_.size(); }
+    void truncateMessages(std::uint64_t count);
+    void notifyLastMessage();
+    void flushMessages();
+    void setMessageListener(MessageListener listener) { listener_ = std::move(listener); }
+
+    std::string messageText(std::uint64_t index, bool keepPrefix) const;
+    std::string lastMessageText(bool keepPrefix) const;
+
+    const std::vector<LogMessage>& entries() const { return entries_; }
+    const std::filesystem::path& logFilePath() const { return logFilePath_; }
+    std::uint64_t argumentNumber() const { return argumentNumber_; }
+
+private:
+    void append(std::string text);
+
+    std::vector<LogMessage> entries_;
+    std::string lastFlushedText_;
+    std::uint64_t argumentNumber_ = 1;
+    MessageListener listener_;
+    std::filesystem::path logFilePath_;
+};
+
+// The stamp of the current local time; throws std::runtime_error when the local time is unavailable.
+std::string makeMessageStamp();
+
+// The text without a leading "E: " or "I: " unless keepPrefix; "W: " is always kept.
+std::string_view stripMessagePrefix(std::string_view text, bool keepPrefix);
+
+// Free functions on MessageLog::instance().
+MessageLog& logError(int group, int code);
+MessageLog& logMessage(std::string_view cp1251);
+MessageLog& logUtf8Message(std::string_view utf8);
+void addMessageArg(std::string_view cp1251);
+void addMessageIntArg(std::int32_t value);
+void addMessageUIntArg(std::uint32_t value);
+void addMessageUInt64Arg(std::uint64_t value);
+std::uint64_t messageCount();
+void truncateMessages(std::uint64_t count);
+void notifyLastMessage();
+void flushMessages();
+void setMessageListener(MessageListener listener);
+std::string messageText(std::uint64_t index, bool keepPrefix);
+std::string lastMessageText(bool keepPrefix);
+
+// Helpers for the usual sequences: the message, then its arguments in placeholder order.
+void logErrorArg(int group, int code, std::string_view text);
+void logErrorArgs2(int group, int code, std::string_view text1, std::string_view text2);
+void logErrorArgInt(int group, int code, std::string_view text, std::int32_t number);
+void logErrorArgInt2(int group, int code, std::string_view text, std::int32_t number1, std::int32_t number2);
+void logErrorUInt(int group, int code, std::uint32_t number);

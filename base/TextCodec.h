@@ -1,0 +1,12 @@
+// Conversion between the program's 8-bit Windows-1251 texts and UTF-8, used wherever a text leaves
+// or enters the program (file names, the log file, settings files, the error-text library).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Windows-1251 bytes to UTF-8. The one byte without a character (0x98) is skipped.
+std::string toUtf8(std::string_view cp1251);
+
+// UTF-8 to Windows-1251. Characters that Windows-1251 lacks and malformed sequences are skipped.
+std::string fromUtf8(std::string_view utf8);

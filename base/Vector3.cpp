@@ -1,0 +1,75 @@
+#include "base/Vector3.h"
+
+double VectorLength(const Vector3& v, double tolerance)
+{
+    const double l = length(v);
+    return (-tolerance <= l && l <= tolerance) ? 0.0 : l;
+}
+
+Matrix3 Matrix3::transposed() const
+{
+    return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}};
+}
+
+void Matrix3::Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out)
+{
+    Matrix3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[3 * i + j] = a.m[3 * i] * b.m[j] + a.m[3 * i + 1] * b.m[3 + j] + a.m[3 * i + 2] * b.m[6 + j];
+    out = r;
+}
+
+Matrix3& Matrix3::MultiplyInto(const Matrix3& a, const Matrix3& b, Matrix3& out)
+{
+    Multiply(a, b, out);
+    return out;
+}
+
+CoordinateFrame CoordinateFrame::Compose(const CoordinateFrame& f, const CoordinateFrame& g)
+{
+    CoordinateFrame h;
+    h.origin = f.axes * g.origin + f.origin;
+    Matrix3::Multiply(f.axes, g.axes, h.axes);
+    return h;
+}
+
+CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)
+{
+    CoordinateFrame inv;
+    inv.axes = f.axes.transposed();
+    inv.origin = -(inv.axes * f.origin);
+    return inv;
+}
+
+namespace {
+
+bool within(double d, double tol)
+{
+    return -tol <= d && d <= tol;
+}
+
+}  // namespace
+
+bool CoordinateFrame::NearlyEqual(const CoordinateFrame& f, const CoordinateFrame& g, double tol)
+{
+    for (std::uint8_t i = 0; i < 3; ++i)
+        if (!within(f.origin.element(i) - g.origin.element(i), tol))
+            return false;
+    for (int i = 0; i < 9; ++i)
+        if (!within(f.axes.m[i] - g.axes.m[i], tol))
+            return false;
+    return true;
+}
+
+bool CoordinateFrame::IsNearIdentity(const CoordinateFrame& f, double tol)
+{
+    for (std::uint8_t i = 0; i < 3; ++i)
+        if (!within(f.origin.element(i), tol))
+            return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!within(f.axes.element(r, c) - (r == c ? 1.0 : 0.0), tol))
+                return false;
+    return true;
+}

@@ -1,0 +1,90 @@
+// The value records of 3-D geometry: vectors, row-major 3x3 matrices, quaternions and frames.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+struct Vector3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    // Only the low 8 bits of the index count; 0, 1, 2 are x, y, z and nothing else is checked.
+    double& element(std::uint8_t i) { return (&x)[i]; }
+    double element(std::uint8_t i) const { return (&x)[i]; }
+
+    Vector3& operator+=(const Vector3& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    Vector3& operator-=(const Vector3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+    Vector3& operator*=(double k) { x *= k; y *= k; z *= k; return *this; }
+    friend Vector3 operator+(Vector3 a, const Vector3& b) { return a += b; }
+    friend Vector3 operator-(Vector3 a, const Vector3& b) { return a -= b; }
+    friend Vector3 operator*(Vector3 a, double k) { return a *= k; }
+    friend Vector3 operator*(double k, Vector3 a) { return a *= k; }
+    friend Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
+    friend bool operator==(const Vector3&, const Vector3&) = default;
+};
+
+inline double dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 cross(const Vector3& a, const Vector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(const Vector3& v) { return std::sqrt(dot(v, v)); }
+
+// The length of v; 0 when it lies within [-tolerance, tolerance].
+double VectorLength(const Vector3& v, double tolerance);
+
+struct Matrix3 {
+    double m[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};  // row-major
+
+    double& element(int row, int column) { return m[3 * row + column]; }
+    double element(int row, int column) const { return m[3 * row + column]; }
+
+    static Matrix3 identity() { return Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
+    Vector3 column(int c) const { return {m[c], m[3 + c], m[6 + c]}; }
+    void setColumn(int c, const Vector3& v) { m[c] = v.x; m[3 + c] = v.y; m[6 + c] = v.z; }
+    Matrix3 transposed() const;
+
+    // out = a · b; out may be a or b.
+    static void Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out);
+    static Matrix3& MultiplyInto(const Matrix3& a, const Matrix3& b, Matrix3& out);
+
+    friend bool operator==(const Matrix3&, const Matrix3&) = default;
+};
+
+inline Vector3 operator*(const Matrix3& a, const Vector3& v)
+{
+    return {a.m[0] * v.x + a.m[1] * v.y + a.m[2] * v.z, a.m[3] * v.x + a.m[4] * v.y + a.m[5] * v.z,
+            a.m[6] * v.x + a.m[7] * v.y + a.m[8] * v.z};
+}
+inline Matrix3 operator*(const Matrix3& a, const Matrix3& b)
+{
+    Matrix3 out;
+    Matrix3::Multiply(a, b, out);
+    return out;
+}
+
+// w is the scalar part; a rotation by angle a about the unit axis n is (cos(a/2), n sin(a/2)).
+struct Quaternion {
+    double w = 1.0;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// An origin and an axis matrix whose columns are the frame's axes: a local point p lies at
+// axes · p + origin.
+struct CoordinateFrame {
+    Vector3 origin;
+    Matrix3 axes = Matrix3::identity();
+
+    // H.origin = F.axes · G.origin + F.origin; H.axes = F.axes · G.axes.
+    static CoordinateFrame Compose(const CoordinateFrame& f, const CoordinateFrame& g);
+    // Axes transposed, origin -Rᵀ o.
+    static CoordinateFrame Inverse(const CoordinateFrame& f);
+    // Every one of the twelve numbers within tol of the other's (a NaN fails).
+    static bool NearlyEqual(const CoordinateFrame& f, const CoordinateFrame& g, double tol);
+    static bool IsNearIdentity(const CoordinateFrame& f, double tol);
+
+    Vector3 toGlobal(const Vector3& local) const { return axes * local + origin; }
+};

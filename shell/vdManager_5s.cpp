@@ -1,0 +1,26 @@
+#include "shell/vdManager_5s.h"
+
+#include "base/Unit.h"
+
+namespace {
+
+vdManager_5s* g_current = nullptr;
+
+}  // namespace
+
+vdManager_5s::~vdManager_5s()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+vdManager_5s* vdManager_5s::Current() { return g_current; }
+
+void vdManager_5s::MakeCurrent()
+{
+    g_current = this;
+    if (const UnitSystem* system = ModelUnitSystem())
+        setCurrentUnitSystem(*system);
+    else
+        selectUnitSystem("SI");
+}

@@ -1,0 +1,29 @@
+#include "shell/vdShell_5s.h"
+
+#include "base/CalcSettings.h"
+#include "base/PathSettings.h"
+#include "base/VisualSettings.h"
+
+vdShell_5s::vdShell_5s()
+{
+    loadCalcSettings();
+    PathSettings::load();
+    VisualSettings::load();
+}
+
+vdShell_5s::~vdShell_5s()
+{
+    // A settings file that cannot be written must not take the shut-down with it.
+    try {
+        saveCalcSettings();
+    } catch (...) {
+    }
+    try {
+        PathSettings::save();
+    } catch (...) {
+    }
+    try {
+        VisualSettings::save();
+    } catch (...) {
+    }
+}
