@@ -1,0 +1,243 @@
+#include "project/ProjectArchive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "project/PathText.h"
+#include "project/ProjectDirectory.h"
+#include "project/ProjectFolder.h"
+#include "project/SafeFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void putU64(ByteVector& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putRecord(ByteVector& header, std::uint64_t liveIndex, std::uint64_t size, const Checksum4& sum)
+{
+    putU64(header, liveIndex);
+    putU64(header, size);
+    header.insert(header.end(), sum.begin(), sum.end());
+}
+
+}  // namespace
+
+bool ProjectArchive::writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length,
+                                    std::string& path)
+{
+    // Skip numbers that something else already took: a frame file is never written over.
+    std::error_code ec;
+    while (true) {
+        path = folderPath + std::to_string(nextFileNumber);
+        const auto type = fs::symlink_status(projectstorage::AnsiToPath(path), ec).type();
+        fs::path temp = projectstorage::AnsiToPath(path);
+        temp += ".tmp";
+        if (type == fs::file_type::not_found &&
+            fs::symlink_status(temp, ec).type() == fs::file_type::not_found)
+            break;
+        ++nextFileNumber;
+    }
+    ByteVector bytes;
+    bytes.reserve(header.size() + length);
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.insert(bytes.end(), data, data + length);
+    if (!projectstorage::WriteFileReplacing(projectstorage::AnsiToPath(path), bytes.data(), bytes.size())) {
+        std::cout << "cannot write frame file " << path << std::endl;
+        return false;
+    }
+    ++nextFileNumber;
+    return true;
+}
+
+bool ProjectArchive::SaveFrame(ByteVector frame)
+{
+    if (!folder->additionsAllowed)
+        return false;
+    const Checksum4 sum = folder->directory->Checksum(frame);
+    const std::uint64_t live = EntryCount();
+    ByteVector header;
+    putU64(header, 1);
+    putRecord(header, live, frame.size(), sum);
+    std::string path;
+    if (!writeFrameFile(header, frame.data(), frame.size(), path))
+        return false;
+    ProjectFileEntry e;
+    e.name = path;
+    e.offset = 28;
+    e.size = static_cast<std::int64_t>(frame.size());
+    e.checksum = sum;
+    e.addedHere = true;
+    e.directory = folder->directory;
+    const bool cursorAtEnd = selected == entries.size();
+    entries.push_back(e);
+    if (cursorAtEnd)
+        selected = entries.size();
+    folder->changes.push_back({ChangeRecord::Added, SectionResults, {{path, e}}});
+    liveCount = live + 1;
+    return true;
+}
+
+bool ProjectArchive::SaveFrames(const ByteVector& data, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans)
+{
+    if (!folder->additionsAllowed)
+        return false;
+    const std::uint64_t live = EntryCount();
+    const std::uint64_t headerLength = 8 + 20 * spans.size();
+    ByteVector header;
+    putU64(header, spans.size());
+    std::vector<ProjectFileEntry> added;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto [offset, size] = spans[i];
+        if (offset > data.size() || size > data.size() - offset)
+            return false;  // a span outside the block would record bytes that were never written
+        const Checksum4 sum = folder->directory->ChecksumRange(data.data() + offset, size);
+        putRecord(header, live + i, size, sum);
+        ProjectFileEntry e;
+        e.offset = static_cast<std::int64_t>(headerLength + offset);
+        e.size = static_cast<std::int64_t>(size);
+        e.checksum = sum;
+        e.addedHere = true;
+        e.directory = folder->directory;
+        added.push_back(e);
+    }
+    std::string path;
+    if (!writeFrameFile(header, data.data(), data.size(), path))
+        return false;
+    const bool cursorAtEnd = selected == entries.size();
+    ChangeRecord record{ChangeRecord::Added, SectionResults, {}};
+    for (auto& e : added) {
+        e.name = path;
+        entries.push_back(e);
+        record.files.emplace_back(path, e);
+    }
+    if (cursorAtEnd)
+        selected = entries.size();
+    folder->changes.push_back(std::move(record));
+    liveCount = live + spans.size();
+    return true;
+}
+
+std::size_t ProjectArchive::positionOfLive(std::uint64_t liveIndex) const
+{
+    std::uint64_t live = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].deleted)
+            continue;
+        if (live == liveIndex)
+            return i;
+        ++live;
+    }
+    return entries.size();
+}
+
+bool ProjectArchive::ReplaceFrame(std::uint64_t liveIndex, ByteVector frame)
+{
+    const std::size_t pos = positionOfLive(liveIndex);
+    if (pos == entries.size())
+        return false;
+    const Checksum4 sum = folder->Checksum(frame);
+    ByteVector header;
+    putU64(header, 1);
+    putRecord(header, liveIndex, frame.size(), sum);
+    std::string path;
+    if (!writeFrameFile(header, frame.data(), frame.size(), path))
+        return false;
+    ProjectFileEntry& p = entries[pos];
+    p.name = path;
+    p.offset = 28;
+    p.size = static_cast<std::int64_t>(frame.size());
+    p.checksum = sum;
+    p.replacedHere = true;
+    p.inArchive = false;
+    folder->changes.push_back({ChangeRecord::Replaced, SectionResults, {{path, p}}});
+    return true;
+}
+
+bool ProjectArchive::DeleteAll()
+{
+    ChangeRecord record{ChangeRecord::Deleted, SectionResults, {}};
+    for (auto& e : entries) {
+        if (e.deleted)
+            continue;
+        record.files.emplace_back(e.name, e);
+        e.deleted = true;
+    }
+    folder->changes.push_back(std::move(record));
+    selected = entries.size();
+    selectedIndex = 0;
+    liveCount.reset();
+    return true;
+}
+
+bool ProjectArchive::DeleteFrames(std::vector<std::uint64_t> liveIndices)
+{
+    std::sort(liveIndices.begin(), liveIndices.end());
+    liveIndices.erase(std::unique(liveIndices.begin(), liveIndices.end()), liveIndices.end());
+    ChangeRecord record{ChangeRecord::Deleted, SectionResults, {}};
+    // Indices are live indices as numbered before the call; collect first, then mark.
+    std::vector<std::size_t> positions;
+    std::uint64_t live = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < entries.size() && next < liveIndices.size(); ++i) {
+        if (entries[i].deleted)
+            continue;
+        if (live == liveIndices[next]) {
+            positions.push_back(i);
+            ++next;
+        }
+        ++live;
+    }
+    for (std::size_t pos : positions) {
+        record.files.emplace_back(entries[pos].name, entries[pos]);
+        entries[pos].deleted = true;
+    }
+    folder->changes.push_back(std::move(record));
+    selected = positionOfLive(0);
+    selectedIndex = 0;
+    liveCount.reset();
+    return true;
+}
+
+std::uint64_t ProjectArchive::EntryCount()
+{
+    if (!liveCount)
+        liveCount = static_cast<std::uint64_t>(
+            std::count_if(entries.begin(), entries.end(), [](const ProjectFileEntry& e) { return !e.deleted; }));
+    return *liveCount;
+}
+
+bool ProjectArchive::SelectEntry(std::uint64_t liveIndex)
+{
+    const std::uint64_t count = EntryCount();
+    if (count == 0 || liveIndex >= count)
+        return false;
+    selected = positionOfLive(liveIndex);
+    selectedIndex = liveIndex;
+    return true;
+}
+
+bool ProjectArchive::ReadSelectedEntry(ByteVector& out) const
+{
+    out.clear();
+    if (selected >= entries.size())
+        return false;
+    return entries[selected].ReadData(out);
+}
+
+bool ProjectArchive::NextEntry()
+{
+    if (selectedIndex >= EntryCount() || selected >= entries.size())
+        return false;
+    ++selectedIndex;
+    std::size_t i = selected + 1;
+    while (i < entries.size() && entries[i].deleted)
+        ++i;
+    selected = i;
+    return selected < entries.size();
+}

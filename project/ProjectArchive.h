@@ -1,0 +1,45 @@
+// The RESULTS section of a project folder: the ordered result frames of the results history, kept in the
+// archive or in frame files of the working copy, with a cursor over the live frames.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "project/ProjectFileEntry.h"
+
+class ProjectFolder;
+
+class ProjectArchive {
+public:
+    bool SaveFrame(ByteVector frame);
+    bool SaveFrames(const ByteVector& data, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans);
+    bool ReplaceFrame(std::uint64_t liveIndex, ByteVector frame);
+    bool DeleteAll();
+    bool DeleteFrames(std::vector<std::uint64_t> liveIndices);
+    std::uint64_t EntryCount();
+    bool IsValidIndex(std::uint64_t liveIndex) { return liveIndex < EntryCount(); }
+    bool SelectEntry(std::uint64_t liveIndex);
+    bool ReadSelectedEntry(ByteVector& out) const;
+    bool NextEntry();
+
+    std::string archivePrefix;
+    std::string folderPath;
+    ProjectFolder* folder = nullptr;
+    int sectionKind = SectionResults;
+    std::vector<ProjectFileEntry> entries;
+    std::uint64_t selectedIndex = 0;
+    std::size_t selected = 0;  // position in `entries`; entries.size() means nothing is selected
+    std::optional<std::uint64_t> liveCount;
+    // Number of the next frame file. It only grows until the section is rebuilt by saving, so a frame
+    // file is never written over by a later addition or replacement.
+    std::uint64_t nextFileNumber = 0;
+
+    void ResetCursor() { selected = entries.size(); selectedIndex = 0; liveCount.reset(); }
+
+private:
+    bool writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length, std::string& path);
+    std::size_t positionOfLive(std::uint64_t liveIndex) const;
+};

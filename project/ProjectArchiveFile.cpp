@@ -1,0 +1,390 @@
+#include "project/ProjectArchiveFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "project/PathText.h"
+#include "project/SafeFiles.h"
+
+using projectstorage::AnsiToPath;
+
+namespace {
+
+// Windows-1251 bytes of "Не удалось открыть файл".
+const char* const kCannotOpen = "\xcd\xe5\x20\xf3\xe4\xe0\xeb\xee\xf1\xfc\x20\xee\xf2\xea\xf0\xfb\xf2\xfc\x20\xf4\xe0\xe9\xeb";
+
+void putU64(ByteVector& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint64_t getU64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+void AppendTableRecord(ByteVector& table, const ArchiveEntry& entry)
+{
+    putU64(table, entry.name.size());
+    table.insert(table.end(), entry.name.begin(), entry.name.end());
+    putU64(table, entry.offset);
+    table.insert(table.end(), entry.checksum.begin(), entry.checksum.end());
+    table.push_back(entry.scrambled);
+    table.push_back(entry.deleted);
+}
+
+ProjectArchiveFile::~ProjectArchiveFile() { Close(); }
+
+void ProjectArchiveFile::fail(int code, std::string text)
+{
+    errorCode = code;
+    errorText = std::move(text);
+}
+
+Checksum4 ProjectArchiveFile::Checksum(const std::uint8_t* data, std::size_t length)
+{
+    crc.Reset();
+    crc.Add(data, length);
+    return crc.Digest();
+}
+
+bool ProjectArchiveFile::CreateEmptyFile(const std::string& filePath)
+{
+    ByteVector header(kMagic, kMagic + 6);
+    sha.Reset();
+    const Digest32 empty = sha.Digest();
+    header.insert(header.end(), empty.begin(), empty.end());
+    putU64(header, kHeaderSize);
+    return projectstorage::WriteWholeFile(AnsiToPath(filePath), header.data(), header.size());
+}
+
+bool ProjectArchiveFile::OpenFile(const std::string& filePath, int openMode)
+{
+    const int flags = (openMode == 2 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    archiveFd = ::open(AnsiToPath(filePath).c_str(), flags);
+    if (archiveFd < 0) {
+        fail(Unavailable, kCannotOpen);
+        return false;
+    }
+    ByteVector header;
+    if (!ReadAt(0, kHeaderSize, header)) {
+        ::close(archiveFd);
+        archiveFd = -1;
+        return false;
+    }
+    // A file shorter than the header reads as zeros past its end and so fails here too.
+    if (std::memcmp(header.data(), kMagic, 6) != 0) {
+        errorCode = NotAnArchive;
+        ::close(archiveFd);
+        archiveFd = -1;
+        return false;
+    }
+    std::memcpy(tableHash.data(), header.data() + 6, tableHash.size());
+    tableOffset = getU64(header.data() + 38);
+    path = filePath;
+    isOpen = true;
+    mode = openMode;
+    return true;
+}
+
+bool ProjectArchiveFile::fileSize(std::uint64_t& size)
+{
+    struct stat st{};
+    if (archiveFd < 0 || ::fstat(archiveFd, &st) != 0) {
+        fail(Unavailable, std::strerror(errno));
+        return false;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool ProjectArchiveFile::ReadContentsTable()
+{
+    entries.clear();
+    std::uint64_t total = 0;
+    if (!fileSize(total)) {
+        Release();
+        return false;
+    }
+    // The offset comes from the file: check it before it decides how much is read.
+    if (tableOffset < kHeaderSize || tableOffset > total) {
+        fail(Damaged, "Contents table offset is out of range\n");
+        Release();
+        return false;
+    }
+    const std::uint64_t length = total - tableOffset;
+    ByteVector table;
+    if (!ReadAt(tableOffset, length, table)) {
+        Release();
+        return false;
+    }
+    sha.Reset();
+    sha.Add(table.data(), table.size());
+    if (sha.Digest() != tableHash) {
+        fail(Damaged, "Control sum of contents table is incorrect\n");
+        Release();
+        return false;
+    }
+    NibbleSwap(table);
+
+    dataEnd = tableOffset;
+    std::uint64_t pos = 0;
+    const char* problem = nullptr;
+    while (pos < length) {
+        if (length - pos <= 8) {
+            problem = "Line is chopped\n";
+            break;
+        }
+        const std::uint64_t n = getU64(table.data() + pos);
+        if (length - pos < 22 || n > length - pos - 22) {
+            problem = "Line is chopped\n";
+            break;
+        }
+        const std::uint8_t* rec = table.data() + pos;
+        ArchiveEntry entry;
+        entry.name.assign(reinterpret_cast<const char*>(rec + 8), static_cast<std::size_t>(n));
+        entry.offset = getU64(rec + 8 + n);
+        std::memcpy(entry.checksum.data(), rec + 16 + n, 4);
+        entry.scrambled = rec[20 + n];
+        entry.deleted = rec[21 + n];
+        // Names become file names of the working copy and of exports; offsets decide what is read.
+        if (!projectstorage::IsSafeRelativeName(entry.name)) {
+            problem = "Unsafe file name in contents table\n";
+            break;
+        }
+        const std::uint64_t floor = entries.empty() ? kHeaderSize : entries.back().offset;
+        if (entry.offset < floor || entry.offset > tableOffset) {
+            problem = "File offset in contents table is out of range\n";
+            break;
+        }
+        if (!entries.empty())
+            entries.back().size = entry.offset - entries.back().offset;
+        entries.push_back(std::move(entry));
+        pos += 22 + n;
+    }
+    if (problem) {
+        fail(Damaged, problem);
+        Release();
+        return false;
+    }
+    if (!entries.empty())
+        entries.back().size = dataEnd - entries.back().offset;
+
+    if (mode == 2) {
+        tablePath = path + ".table";
+        projectstorage::WriteWholeFile(AnsiToPath(tablePath), table.data(), table.size());
+    }
+    return true;
+}
+
+bool ProjectArchiveFile::ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex)
+{
+    out.clear();
+    if (!isOpen) {
+        fail(Unavailable, "reading file from unopened archive");
+        return false;
+    }
+    if (name.empty()) {
+        fail(Refused, "cannot read file with an empty name");
+        return false;
+    }
+    const ArchiveEntry* found = nullptr;
+    for (std::size_t i = startIndex; i < entries.size(); ++i) {
+        if (entries[i].name == name) {
+            found = &entries[i];
+            break;
+        }
+    }
+    if (!found) {
+        fail(Unavailable, "file not found");
+        return false;
+    }
+    if (!ReadAt(found->offset, found->size, out))
+        return false;
+    if (Checksum(out.data(), out.size()) != found->checksum) {
+        fail(Damaged, "file " + name + " is broken, control sum is incorrect");
+        out.clear();
+        return false;
+    }
+    if (found->scrambled == 1)
+        NibbleSwap(out);
+    return true;
+}
+
+bool ProjectArchiveFile::AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck)
+{
+    if (!isOpen) {
+        fail(Unavailable, "adding file to unopened archive");
+        return false;
+    }
+    if (mode == 1) {
+        fail(Refused, "trying to edit readonly archive");
+        return false;
+    }
+    if (name.empty()) {
+        fail(Refused, "cannot add file with an empty name");
+        return false;
+    }
+    // A name the reader would refuse must never be written.
+    if (!projectstorage::IsSafeRelativeName(name)) {
+        fail(Refused, "cannot add file with an unsafe name");
+        return false;
+    }
+    if (!skipDuplicateCheck) {
+        for (const auto& e : entries) {
+            if (e.name == name) {
+                fail(Refused, "trying to add already existing file");
+                return false;
+            }
+        }
+    }
+    if (scrambled)
+        NibbleSwap(data);
+    if (!WriteAt(dataEnd, data.data(), data.size()))
+        return false;
+    ArchiveEntry entry;
+    entry.name = name;
+    entry.offset = dataEnd;
+    entry.size = data.size();
+    entry.checksum = Checksum(data.data(), data.size());
+    entry.scrambled = scrambled ? 1 : 0;
+    entries.push_back(entry);
+    dataEnd += data.size();
+
+    if (!tablePath.empty()) {
+        ByteVector record;
+        AppendTableRecord(record, entry);
+        const int fd = ::open(AnsiToPath(tablePath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, record.data(), record.size());
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+ByteVector ProjectArchiveFile::BuildContentsTable() const
+{
+    ByteVector table;
+    for (const auto& e : entries)
+        AppendTableRecord(table, e);
+    NibbleSwap(table);
+    return table;
+}
+
+bool ProjectArchiveFile::Close()
+{
+    if (!isOpen)
+        return true;
+    bool ok = true;
+    if (mode == 2) {
+        std::uint64_t removed = 0;
+        std::vector<ArchiveEntry> live;
+        live.reserve(entries.size());
+        ByteVector moving;
+        for (auto& e : entries) {
+            if (e.deleted) {
+                removed += e.size;
+                continue;
+            }
+            if (removed > 0) {
+                if (!ReadAt(e.offset, e.size, moving) || !WriteAt(e.offset - removed, moving.data(), moving.size())) {
+                    ok = false;
+                    break;
+                }
+                e.offset -= removed;
+            }
+            live.push_back(std::move(e));
+        }
+        if (ok) {
+            entries = std::move(live);
+            dataEnd -= removed;
+            const ByteVector table = BuildContentsTable();
+            sha.Reset();
+            sha.Add(table.data(), table.size());
+            tableHash = sha.Digest();
+            ByteVector tail(tableHash.begin(), tableHash.end());
+            putU64(tail, dataEnd);
+            ok = WriteAt(dataEnd, table.data(), table.size()) && WriteAt(6, tail.data(), tail.size());
+            if (ok && ::ftruncate(archiveFd, static_cast<off_t>(dataEnd + table.size())) != 0) {
+                fail(Unavailable, std::strerror(errno));
+                ok = false;
+            }
+            if (ok && ::fsync(archiveFd) != 0) {
+                fail(Unavailable, std::strerror(errno));
+                ok = false;
+            }
+        }
+    }
+    const std::size_t count = entries.size();
+    const int closedMode = mode;
+    const std::string closedPath = path;
+    Release();
+    // Only an editing open may delete the file: a reader never destroys what it merely looked at.
+    if (ok && count == 0 && closedMode == 2)
+        ::unlink(AnsiToPath(closedPath).c_str());
+    return ok;
+}
+
+void ProjectArchiveFile::Release()
+{
+    if (!lockPath.empty())
+        ::unlink(AnsiToPath(lockPath).c_str());
+    if (!tablePath.empty())
+        ::unlink(AnsiToPath(tablePath).c_str());
+    isOpen = false;
+    entries.clear();
+    if (archiveFd >= 0)
+        ::close(archiveFd);
+    archiveFd = -1;
+    path.clear();
+    lockPath.clear();
+    tablePath.clear();
+    mode = 0;
+}
+
+bool ProjectArchiveFile::ReadAt(std::uint64_t offset, std::uint64_t length, ByteVector& out)
+{
+    out.assign(static_cast<std::size_t>(length), 0);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(archiveFd, out.data() + done, static_cast<std::size_t>(length - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fail(Unavailable, std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            break;  // missing bytes stay zero; the control sums reject them
+        done += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool ProjectArchiveFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(archiveFd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(Unavailable, n < 0 ? std::strerror(errno) : "write failed");
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}

@@ -1,0 +1,84 @@
+// The single-file project archive: a 46-byte header, the stored files back to back, and a nibble-swapped
+// contents table at the end guarded by a SHA-256 digest in the header; every stored file carries a CRC-32.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "project/Checksums.h"
+
+// One row of the contents table. `size` is not stored: it is the distance to the next entry's offset,
+// or to the table for the last entry.
+struct ArchiveEntry {
+    std::string name;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    Checksum4 checksum{};
+    std::uint8_t scrambled = 0;
+    std::uint8_t deleted = 0;
+};
+
+class ProjectArchiveFile {
+public:
+    static constexpr std::uint64_t kHeaderSize = 46;
+    static constexpr char kMagic[7] = "mpp025";
+
+    // Error codes of `errorCode`.
+    enum : int { NoError = 0, Locked = 1, Refused = 2, Damaged = 3, Unavailable = 4, NotAnArchive = 5 };
+
+    ProjectArchiveFile() = default;
+    explicit ProjectArchiveFile(std::string archivePath) : path(std::move(archivePath)) {}
+    ~ProjectArchiveFile();
+    ProjectArchiveFile(const ProjectArchiveFile&) = delete;
+    ProjectArchiveFile& operator=(const ProjectArchiveFile&) = delete;
+
+    // Writes a new empty archive (header only) at `filePath`, creating or truncating it.
+    bool CreateEmptyFile(const std::string& filePath);
+
+    // Opens the file in `openMode` (1 reading, 2 reading and writing, never creating) and checks the header;
+    // on success the archive is open with `tableHash` and `tableOffset` from the header. The contents table
+    // is read separately by ReadContentsTable.
+    bool OpenFile(const std::string& filePath, int openMode);
+
+    bool ReadContentsTable();
+    bool ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex = 0);
+    bool AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck);
+    bool Close();
+    void Release();
+
+    bool ReadAt(std::uint64_t offset, std::uint64_t length, ByteVector& out);
+    bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
+    ByteVector BuildContentsTable() const;
+
+    std::string Path() const { return path; }
+    bool IsOpen() const { return isOpen; }
+
+    // The control sum of stored bytes, through the archive's own engine.
+    Checksum4 Checksum(const std::uint8_t* data, std::size_t length);
+
+    // Keeps the lock file on disk at the next Release (the caller takes it over).
+    void DetachLock() { lockPath.clear(); }
+
+    int errorCode = 0;
+    std::string errorText;
+    std::vector<ArchiveEntry> entries;
+    std::string path;
+    std::string lockPath;
+    std::string tablePath;
+    bool isOpen = false;
+    std::uint64_t tableOffset = 0;
+    int mode = 0;
+    int archiveFd = -1;
+    Crc32 crc;
+    Sha256 sha;
+    Digest32 tableHash{};
+    std::uint64_t dataEnd = 0;
+
+private:
+    void fail(int code, std::string text);
+    bool fileSize(std::uint64_t& size);
+};
+
+// The plain form of one contents-table record.
+void AppendTableRecord(ByteVector& table, const ArchiveEntry& entry);

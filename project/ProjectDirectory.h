@@ -1,0 +1,58 @@
+// An open project: the archive file, its working copy in a private temporary folder, its lock file and
+// its project folders. Files added or replaced live in the working copy until the directory is saved.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "project/ProjectArchiveFile.h"
+#include "project/ProjectFolder.h"
+
+class ProjectDirectory {
+public:
+    ProjectDirectory() = default;
+    ~ProjectDirectory();
+    ProjectDirectory(const ProjectDirectory&) = delete;
+    ProjectDirectory& operator=(const ProjectDirectory&) = delete;
+
+    bool Open(const std::string& archivePath, int openMode);
+    bool OpenArchive(const std::string& archivePath, int openMode);
+    bool OpenArchiveForReading(const std::string& archivePath);
+    bool OpenArchiveForEditing(const std::string& archivePath);
+    bool CreateWorkingFolder();
+    bool IndexFolders();
+    bool AddFolder(const std::string& folderName);
+    ProjectFolder* GetFolder(const std::string& folderName);
+    bool RemoveFolder(const std::string& folderName);
+    bool Close(bool save);
+    bool CloseAndDelete();
+    bool Save();
+    bool SaveCopyAs(const std::string& targetPath);
+
+    bool IsOpen() const { return archive.isOpen; }
+    int OpenMode() const { return archive.mode; }
+    Checksum4 Checksum(const ByteVector& bytes) { return archive.Checksum(bytes.data(), bytes.size()); }
+    Checksum4 ChecksumRange(const std::uint8_t* data, std::size_t length) { return archive.Checksum(data, length); }
+
+    // The user name written into lock files.
+    static std::string LockUserName();
+
+    ProjectArchiveFile archive;
+    std::set<std::string> folderNames;
+    std::map<std::string, std::unique_ptr<ProjectFolder>> folders;
+    std::string workingFolder;
+    // The private parent that `workingFolder` was made in; removals never leave it.
+    std::filesystem::path workingParent;
+
+private:
+    bool contentWalk(ProjectArchiveFile& target, bool scrambleProject);
+    bool writeLock(ProjectArchiveFile& target, bool exclusive);
+    bool removeWorkingFolder();
+};
+
+// Opens `target` for editing as a project directory does: creates a missing archive, refuses a locked one,
+// creates the lock file exclusively and reads the contents table.
+bool OpenArchiveFileForEditing(ProjectArchiveFile& target, const std::string& archivePath);

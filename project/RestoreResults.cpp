@@ -1,0 +1,220 @@
+#include "project/RestoreResults.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+#include <vector>
+
+#include "project/PathText.h"
+#include "project/ProjectDirectory.h"
+#include "project/SafeFiles.h"
+
+namespace fs = std::filesystem;
+using projectstorage::AnsiToPath;
+using projectstorage::PathToAnsi;
+
+namespace {
+
+const char* const kSections[4] = {"PROJECT", "RESULTS", "POSTPROCESSING", "INFO"};
+
+bool isRealDirectory(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+}
+
+bool hasFolderLayout(const fs::path& d)
+{
+    for (const char* section : kSections)
+        if (!isRealDirectory(d / section))
+            return false;
+    return true;
+}
+
+// A working copy is only ever a folder we made: a direct child of the private parent, named after the
+// archive file (with "(k)" when the name was taken), holding nothing but project folders.
+bool isOurWorkingCopy(const fs::path& parent, const fs::path& folder, const std::string& archivePath)
+{
+    const fs::path normal = folder.lexically_normal();
+    if (normal.parent_path() != parent.lexically_normal() || !isRealDirectory(normal))
+        return false;
+    const std::string leaf = AnsiToPath(archivePath).filename().string();
+    const std::string name = normal.filename().string();
+    if (name != leaf) {
+        if (name.size() < leaf.size() + 3 || name.compare(0, leaf.size(), leaf) != 0 || name[leaf.size()] != '(' ||
+            name.back() != ')')
+            return false;
+        const std::string number = name.substr(leaf.size() + 1, name.size() - leaf.size() - 2);
+        if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    return true;
+}
+
+bool onlyProjectFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    for (const auto& d : fs::directory_iterator(folder, ec))
+        if (!isRealDirectory(d.path()) || !hasFolderLayout(d.path()))
+            return false;
+    return !ec;
+}
+
+// Regular files below `root`, links neither followed nor taken, with their names relative to `root`.
+std::vector<std::pair<fs::path, std::string>> regularFilesBelow(const fs::path& root)
+{
+    std::vector<std::pair<fs::path, std::string>> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->symlink_status(ec).type() != fs::file_type::regular)
+            continue;
+        out.emplace_back(it->path(), PathToAnsi(it->path().lexically_relative(root).generic_string()));
+    }
+    return out;
+}
+
+std::uint64_t getU64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void replayFrameFile(ProjectFolder& folder, const ByteVector& bytes)
+{
+    if (bytes.size() < 8)
+        return;
+    const std::uint64_t count = getU64(bytes.data());
+    if (count > (bytes.size() - 8) / 20)
+        return;
+    std::uint64_t cursor = 8 + 20 * count;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t* rec = bytes.data() + 8 + 20 * i;
+        const std::uint64_t index = getU64(rec);
+        const std::uint64_t size = getU64(rec + 8);
+        Checksum4 sum;
+        std::copy(rec + 16, rec + 20, sum.begin());
+        if (bytes.size() - cursor < size)
+            return;
+        ByteVector frame(bytes.begin() + static_cast<std::ptrdiff_t>(cursor),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(cursor + size));
+        cursor += size;
+        if (folder.directory->Checksum(frame) != sum)
+            continue;
+        if (folder.results.IsValidIndex(index))
+            folder.results.ReplaceFrame(index, std::move(frame));
+        else
+            folder.results.SaveFrame(std::move(frame));
+    }
+}
+
+// Puts the files of one keyed section back; a file from the working copy is newer than the archived one.
+bool restoreKeyed(ProjectInfoFiles& section, const fs::path& root, bool unreadableDropsFolder)
+{
+    for (const auto& [file, name] : regularFilesBelow(root)) {
+        ByteVector bytes;
+        if (!projectstorage::ReadWholeFile(file, bytes)) {
+            if (unreadableDropsFolder)
+                return false;
+            continue;
+        }
+        if (!projectstorage::IsSafeRelativeName(name))
+            continue;
+        NibbleSwap(bytes);
+        if (section.Contains(name))
+            section.ReplaceFile(name, std::move(bytes));
+        else
+            section.AddFile(name, std::move(bytes));
+    }
+    return true;
+}
+
+bool restoreResults(ProjectFolder& folder, const fs::path& root)
+{
+    auto files = regularFilesBelow(root);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const auto& f) { return f.first.extension() == ".tmp"; }),
+                files.end());
+    // Frame files are numbered in the order they were written; replay them in that order.
+    const auto key = [](const std::string& name) {
+        const bool numeric = !name.empty() && name.size() < 20 &&
+                             std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return std::make_tuple(!numeric, numeric ? std::stoull(name) : 0ULL, name);
+    };
+    std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return key(a.second) < key(b.second); });
+    for (const auto& f : files) {
+        ByteVector bytes;
+        if (!projectstorage::ReadWholeFile(f.first, bytes))
+            return false;
+        replayFrameFile(folder, bytes);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> RestoreResults(const std::string& archivePath)
+{
+    ByteVector lock;
+    if (!projectstorage::ReadWholeFile(AnsiToPath(archivePath + ".lock"), lock))
+        return std::nullopt;
+    const auto feed = std::find(lock.begin(), lock.end(), '\n');
+    if (feed == lock.end())
+        return std::nullopt;
+    ByteVector line(feed + 1, std::find(feed + 1, lock.end(), '\n'));
+    NibbleSwap(line);
+    const std::string workingText(line.begin(), line.end());
+    const auto parent = projectstorage::PrivateWorkingParent();
+    const fs::path oldCopy = AnsiToPath(workingText);
+    if (workingText.empty() || !parent || !isOurWorkingCopy(*parent, oldCopy, archivePath))
+        return std::nullopt;
+
+    const std::string restoredPath = archivePath + "-restored";
+    std::error_code ec;
+    if (!fs::copy_file(AnsiToPath(archivePath), AnsiToPath(restoredPath), fs::copy_options::none, ec) || ec)
+        return std::nullopt;
+
+    bool saved = false;
+    bool restoredAny = false;
+    {
+        ProjectDirectory directory;
+        try {
+            if (directory.Open(restoredPath, 2)) {
+                for (const auto& d : fs::directory_iterator(oldCopy, ec)) {
+                    const std::string name = PathToAnsi(d.path().filename());
+                    if (!isRealDirectory(d.path()) || !hasFolderLayout(d.path()) ||
+                        !projectstorage::IsSafeRelativeName(name) || name.find('/') != std::string::npos)
+                        continue;
+                    if (!directory.folderNames.count(name))
+                        directory.AddFolder(name);
+                    ProjectFolder* folder = directory.GetFolder(name);
+                    if (!folder)
+                        continue;
+                    restoredAny = true;
+                    if (!restoreKeyed(*folder, d.path() / "PROJECT", true) ||
+                        !restoreResults(*folder, d.path() / "RESULTS")) {
+                        directory.RemoveFolder(name);
+                        continue;
+                    }
+                    restoreKeyed(folder->postprocessing, d.path() / "POSTPROCESSING", false);
+                    if (!restoreKeyed(folder->info, d.path() / "INFO", true))
+                        directory.RemoveFolder(name);
+                }
+                saved = directory.Save();
+            }
+        } catch (const fs::filesystem_error&) {
+            saved = false;
+        }
+    }
+    if (!saved) {
+        // The copy is of no use and would block the next attempt.
+        fs::remove(AnsiToPath(restoredPath), ec);
+        return std::nullopt;
+    }
+    // The old copy goes only when something came out of it and it is plainly one of ours.
+    if (restoredAny && onlyProjectFolders(oldCopy))
+        projectstorage::RemoveTreeInside(*parent, oldCopy);
+    return restoredPath;
+}
