@@ -77,13 +77,14 @@ bool ProjectArchiveFile::OpenFile(const std::string& filePath, int openMode)
         return false;
     }
     ByteVector header;
-    if (!ReadAt(0, kHeaderSize, header)) {
+    std::uint64_t total = 0;
+    if (!fileSize(total) || !ReadAt(0, kHeaderSize, header)) {
         ::close(archiveFd);
         archiveFd = -1;
         return false;
     }
-    // A file shorter than the header reads as zeros past its end and so fails here too.
-    if (std::memcmp(header.data(), kMagic, 6) != 0) {
+    // A file too short for a header is not an archive, whatever its first bytes.
+    if (total < kHeaderSize || std::memcmp(header.data(), kMagic, 6) != 0) {
         errorCode = NotAnArchive;
         ::close(archiveFd);
         archiveFd = -1;

@@ -49,10 +49,23 @@ std::optional<fs::path> PrivateWorkingParent()
     return parent;
 }
 
+namespace {
+
+// The normal form without a trailing separator, so that "a/b/" and "a/b" name the same folder.
+fs::path normalFolder(const fs::path& p)
+{
+    fs::path n = p.lexically_normal();
+    if (!n.has_filename() && n.has_parent_path() && n != n.root_path())
+        n = n.parent_path();
+    return n;
+}
+
+}  // namespace
+
 bool IsInsideWithoutLinks(const fs::path& root, const fs::path& target)
 {
-    const fs::path base = root.lexically_normal();
-    const fs::path full = target.lexically_normal();
+    const fs::path base = normalFolder(root);
+    const fs::path full = normalFolder(target);
     const fs::path rel = full.lexically_relative(base);
     if (rel.empty() || rel == "." || rel.is_absolute())
         return false;
@@ -105,13 +118,9 @@ bool RemoveTreeInside(const fs::path& root, const fs::path& target)
 {
     if (!IsInsideWithoutLinks(root, target))
         return false;
-    const fs::path full = target.lexically_normal();
-    fs::path parent = full.parent_path();
-    fs::path leaf = full.filename();
-    if (leaf.empty()) {  // a trailing separator
-        leaf = parent.filename();
-        parent = parent.parent_path();
-    }
+    const fs::path full = normalFolder(target);
+    const fs::path parent = full.parent_path();
+    const fs::path leaf = full.filename();
     const int dirFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return errno == ENOENT;

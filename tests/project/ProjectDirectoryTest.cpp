@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "project/Checksums.h"
+#include "project/ProjectDirectory.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace fs = std::filesystem;
+using mekvora::test::readFile;
+using mekvora::test::writeFile;
+using projecttest::Bytes;
+using projecttest::Text;
+
+namespace {
+
+// Builds an archive from (name, data) rows through the archive writer.
+void makeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    ProjectArchiveFile a;
+    ASSERT_TRUE(OpenArchiveFileForEditing(a, path));
+    for (const auto& [name, data] : rows)
+        ASSERT_TRUE(a.AddFile(name, Bytes(data), false, false));
+    ASSERT_TRUE(a.Close());
+}
+
+std::string unswapped(std::string s)
+{
+    NibbleSwap(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
+    return s;
+}
+
+class DirectoryTest : public projecttest::StorageTest {};
+
+TEST_F(DirectoryTest, WorkingFolderTakesTheFirstFreeNameAndIsRecordedInTheLock)
+{
+    makeArchive(at("fleet.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    fs::create_directory(privateParent());
+    fs::permissions(privateParent(), fs::perms::owner_all);
+    fs::create_directories(privateParent() / "fleet.mpp");
+    fs::create_directories(privateParent() / "fleet.mpp(1)");
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("fleet.mpp"), 2));
+    const fs::path expected = privateParent() / "fleet.mpp(2)";
+    EXPECT_EQ(d.workingFolder, expected.string());
+    EXPECT_EQ(fs::status(privateParent()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(readFile(at("fleet.mpp.lock")), "tester\n" + unswapped(expected.string()));
+    EXPECT_TRUE(fs::is_directory(expected / "car" / "PROJECT"));
+    EXPECT_TRUE(fs::is_directory(expected / "car" / "INFO"));
+
+    d.Close(false);
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(d.workingFolder, expected.string());
+    EXPECT_FALSE(fs::exists(expected));
+    EXPECT_FALSE(fs::exists(at("fleet.mpp.lock")));
+    EXPECT_TRUE(fs::exists(privateParent() / "fleet.mpp(1)"));
+}
+
+TEST_F(DirectoryTest, LockUserNameFallsBackThroughTheEnvironment)
+{
+    const struct {
+        const char* username;
+        const char* user;
+        const char* logname;
+        std::string expected;
+    } cases[] = {
+        {"u1", "u2", "u3", "u1"},
+        {nullptr, "u2", "u3", "u2"},
+        {nullptr, nullptr, "u3", "u3"},
+    };
+    for (const auto& c : cases) {
+        for (auto [var, value] : {std::pair{"USERNAME", c.username}, {"USER", c.user}, {"LOGNAME", c.logname}}) {
+            if (value)
+                ::setenv(var, value, 1);
+            else
+                ::unsetenv(var);
+        }
+        EXPECT_EQ(ProjectDirectory::LockUserName(), c.expected);
+    }
+    ::unsetenv("USERNAME");
+    ::unsetenv("USER");
+    ::unsetenv("LOGNAME");
+    EXPECT_FALSE(ProjectDirectory::LockUserName().empty());  // the account name of the process
+}
+
+TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    ProjectDirectory first;
+    ASSERT_TRUE(first.Open(at("a.mpp"), 2));
+    for (int mode : {1, 2}) {
+        ProjectDirectory second;
+        EXPECT_FALSE(second.Open(at("a.mpp"), mode));
+        EXPECT_EQ(second.archive.errorCode, 1);
+    }
+    // The refused openings did not take the first one's lock away.
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+
+    // A stale lock without the working-folder line blocks as well.
+    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    writeFile(at("b.mpp.lock"), "someone");
+    ProjectDirectory third;
+    EXPECT_FALSE(third.Open(at("b.mpp"), 1));
+    EXPECT_EQ(third.archive.errorCode, 1);
+    EXPECT_EQ(readFile(at("b.mpp.lock")), "someone");
+}
+
+TEST_F(DirectoryTest, OpeningRulesForPathsAndModes)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    ProjectDirectory d;
+    ASSERT_TRUE(d.OpenArchive(at("a.mpp"), 1));
+    EXPECT_TRUE(d.OpenArchive(at("a.mpp"), 2));
+    EXPECT_EQ(d.OpenMode(), 1);
+    EXPECT_FALSE(d.OpenArchive(at("b.mpp"), 1));
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+    ASSERT_TRUE(d.CreateWorkingFolder());
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+
+    ProjectDirectory missing;
+    EXPECT_FALSE(missing.Open(at("none.mpp"), 1));
+    EXPECT_EQ(missing.archive.errorCode, 4);
+    EXPECT_EQ(missing.archive.errorText, "No such file");
+    EXPECT_FALSE(missing.Open(at("none.mpp"), 0));
+
+    // A missing archive opened for editing is made even when a lock refuses the opening.
+    writeFile(at("new.mpp.lock"), "x");
+    ProjectDirectory locked;
+    EXPECT_FALSE(locked.Open(at("new.mpp"), 2));
+    EXPECT_EQ(locked.archive.errorCode, 1);
+    EXPECT_EQ(fs::file_size(at("new.mpp")), 46u);
+}
+
+TEST_F(DirectoryTest, FoldersAreIndexedByTheirOwnPrefixesOnly)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"},
+                              {"car/RESULTS/0", "f0"},
+                              {"car2/PROJECT/car2.mlr", "m2"},
+                              {"car2/INFO/project.info", "car2.mlr"},
+                              {"readme", "no folder"}});
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 1));
+    EXPECT_EQ(d.folderNames, (std::set<std::string>{"car", "car2"}));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->files.size(), 1u);
+    EXPECT_TRUE(car->Contains("car.mlr"));
+    EXPECT_EQ(car->results.EntryCount(), 1u);
+    EXPECT_TRUE(car->info.files.empty());
+    ProjectFolder* car2 = d.GetFolder("car2");
+    ASSERT_NE(car2, nullptr);
+    EXPECT_EQ(car2->ReadProjectInfo(), std::optional<std::string>("car2.mlr"));
+    EXPECT_EQ(Text(car2->Read("car2.mlr")), "m2");
+    EXPECT_EQ(d.GetFolder("readme"), nullptr);
+}
+
+TEST_F(DirectoryTest, OnlyFoldersFromTheArchiveCanBeMarkedRemoved)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"}});
+    ProjectDirectory closed;
+    EXPECT_FALSE(closed.AddFolder("x"));
+    EXPECT_FALSE(closed.RemoveFolder("x"));
+
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ASSERT_TRUE(d.AddFolder("new"));
+    EXPECT_FALSE(d.AddFolder("new"));
+    EXPECT_FALSE(d.RemoveFolder("new"));  // added, never fetched
+    ASSERT_NE(d.GetFolder("new"), nullptr);
+    EXPECT_TRUE(d.GetFolder("new")->createdHere);
+    EXPECT_FALSE(d.RemoveFolder("new"));
+    EXPECT_TRUE(d.RemoveFolder("car"));
+    for (const char* bad : {"", ".", "..", "a/b", "c:d", "x\\y"})
+        EXPECT_FALSE(d.AddFolder(bad)) << bad;
+}
+
+TEST_F(DirectoryTest, SaveRenumbersResultsScramblesProjectFilesAndKeepsTheLockLine)
+{
+    {
+        ProjectArchiveFile a;
+        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("a.mpp")));
+        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("plain model"), false, false));
+        ASSERT_TRUE(a.AddFile("gone/PROJECT/g.mlr", Bytes("g"), false, false));
+        ASSERT_TRUE(a.Close());
+    }
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    const std::string lockBefore = readFile(at("a.mpp.lock"));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("frame0")));
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("frame1")));
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("frame2")));
+    ASSERT_TRUE(car->results.DeleteFrames({1}));
+    ASSERT_TRUE(car->postprocessing.AddFile("plot.txt", Bytes("p")));
+    ASSERT_TRUE(d.RemoveFolder("gone"));
+    ASSERT_TRUE(d.Save());
+
+    EXPECT_EQ(readFile(at("a.mpp.lock")), lockBefore);
+    EXPECT_FALSE(fs::exists(at("a.mpp.copy")));
+    EXPECT_FALSE(fs::exists(at("a.mpp.copy.lock")));
+    EXPECT_FALSE(car->HasUnsavedChanges());
+    EXPECT_EQ(d.folderNames, (std::set<std::string>{"car"}));
+    std::vector<std::string> names;
+    for (const auto& e : d.archive.entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"car/PROJECT/car.mlr", "car/RESULTS/0", "car/RESULTS/1",
+                                               "car/POSTPROCESSING/plot.txt"}));
+    EXPECT_EQ(d.archive.entries[0].scrambled, 1);
+    EXPECT_EQ(d.archive.entries[1].scrambled, 0);
+    // Every file is read from the archive now; the section folders are empty.
+    EXPECT_TRUE(fs::is_empty(fs::path(car->results.folderPath)));
+    ASSERT_TRUE(car->results.SelectEntry(1));
+    ByteVector out;
+    ASSERT_TRUE(car->results.ReadSelectedEntry(out));
+    EXPECT_EQ(Text(out), "frame2");
+    EXPECT_TRUE(car->results.entries[1].inArchive);
+    EXPECT_EQ(Text(car->Read("car.mlr")), "plain model");
+}
+
+TEST_F(DirectoryTest, SaveWithNothingChangedWritesNothing)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}, {"old/PROJECT/o", "o"}});
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ASSERT_TRUE(d.RemoveFolder("old"));
+    ASSERT_TRUE(d.Save());
+    EXPECT_EQ(readFile(at("a.mpp")), before);
+    EXPECT_TRUE(d.folderNames.count("old"));
+
+    ProjectDirectory reader;
+    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    ASSERT_TRUE(reader.Open(at("b.mpp"), 1));
+    EXPECT_FALSE(reader.Save());
+}
+
+TEST_F(DirectoryTest, AStaleCopyLockMakesTheSaveFailWithoutTouchingTheArchive)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ASSERT_TRUE(d.GetFolder("car")->AddFile("extra.mlr", Bytes("e")));
+    writeFile(at("a.mpp.copy"), "stale copy");
+    writeFile(at("a.mpp.copy.lock"), "stale");
+    EXPECT_FALSE(d.Save());
+    EXPECT_EQ(readFile(at("a.mpp")), before);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_TRUE(d.GetFolder("car")->HasUnsavedChanges());
+    // Closing with saving that fails leaves the directory open.
+    EXPECT_FALSE(d.Close(true));
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+
+    fs::remove(at("a.mpp.copy.lock"));
+    ASSERT_TRUE(d.Close(true));
+    ProjectDirectory r;
+    ASSERT_TRUE(r.Open(at("a.mpp"), 1));
+    EXPECT_EQ(Text(r.GetFolder("car")->Read("extra.mlr")), "e");
+}
+
+TEST_F(DirectoryTest, SaveCopyAsKeepsScramblingAndNeverOverwrites)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain"}});
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 1));
+    ASSERT_TRUE(d.SaveCopyAs(at("copy.mpp")));
+    EXPECT_FALSE(fs::exists(at("copy.mpp.lock")));
+    writeFile(at("taken.mpp"), "keep");
+    EXPECT_FALSE(d.SaveCopyAs(at("taken.mpp")));
+    EXPECT_EQ(readFile(at("taken.mpp")), "keep");
+
+    ProjectArchiveFile c;
+    ASSERT_TRUE(c.OpenFile(at("copy.mpp"), 1) && c.ReadContentsTable());
+    ASSERT_EQ(c.entries.size(), 1u);
+    EXPECT_EQ(c.entries[0].scrambled, 0);
+}
+
+TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    auto first = std::make_unique<ProjectDirectory>();
+    ASSERT_TRUE(first->Open(at("a.mpp"), 1));
+    first->Close(false);
+    ProjectDirectory second;
+    ASSERT_TRUE(second.Open(at("a.mpp"), 1));
+    ASSERT_EQ(second.workingFolder, first->workingFolder);
+    first.reset();
+    EXPECT_TRUE(fs::is_directory(second.workingFolder));
+}
+
+TEST_F(DirectoryTest, AWorkingParentThatIsNotPrivateIsRefused)
+{
+    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    fs::create_directories(tmp() / "elsewhere");
+    fs::create_directory_symlink(tmp() / "elsewhere", privateParent());
+    ProjectDirectory d;
+    EXPECT_FALSE(d.Open(at("a.mpp"), 1));
+    EXPECT_TRUE(fs::is_empty(tmp() / "elsewhere"));
+    fs::remove(privateParent());
+    fs::create_directory(privateParent());
+    fs::permissions(privateParent(), fs::perms::all);
+    ProjectDirectory open;
+    EXPECT_FALSE(open.Open(at("a.mpp"), 1));
+}
+
+}  // namespace
