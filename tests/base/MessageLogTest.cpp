@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "errors/vdErrors.h"
+#include "tests/support/TempDir.h"
+
+using mekvora::test::readFile;
+using mekvora::test::TempDir;
+using mekvora::test::writeFile;
+
+namespace {
+
+std::string lastText(const MessageLog& log)
+{
+    return log.entries().back().text;
+}
+
+}  // namespace
+
+TEST(MessageLog, PlaceholdersAreFilledInOrder)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"E: @2 then @1", {"A", "B"}, "E: B then A"},
+        {"@1 and @1", {"x"}, "x and x"},
+        {"@1!", {"@1"}, "@1!"},                       // the argument's own @1 is not filled again
+        {"@1 @2", {"<@2>", "B"}, "<@2> B"},           // nor its @2 by the next call
+        {"no placeholder", {"x", "y"}, "no placeholder"},
+        {"@1@1", {""}, ""},
+        {"@10", {"A"}, "A0"},                         // a plain byte match, as stored texts expect
+        {"[@3|@1|@2]", {"1", "22", "333"}, "[333|1|22]"},
+    };
+    TempDir dir;
+    MessageLog log(dir / "Logs" / "ErrorLog.txt");
+    for (const auto& c : cases) {
+        log.logMessage(c.text);
+        for (const auto& a : c.arguments)
+            log.addMessageArg(a);
+        EXPECT_EQ(lastText(log), c.expected) << c.text;
+    }
+}
+
+TEST(MessageLog, ArgumentBeforeAnyMessageChangesNothing)
+{
+    TempDir dir;
+    MessageLog log(dir / "log.txt");
+    log.addMessageArg("lost");
+    EXPECT_EQ(log.messageCount(), 0u);
+    EXPECT_EQ(log.argumentNumber(), 1u);
+    log.logMessage("@1");
+    log.addMessageArg("first");
+    EXPECT_EQ(lastText(log), "first");
+}
+
+TEST(MessageLog, FreeHelpersFillNumbers)
+{
+    const auto before = messageCount();
+    logMessage("@1|@2|@3|@4");
+    addMessageIntArg(-2147483647 - 1);
+    addMessageIntArg(0);
+    addMessageUIntArg(4294967295u);
+    addMessageUInt64Arg(18446744073709551615ull);
+    EXPECT_EQ(lastMessageText(true), "-2147483648|0|4294967295|18446744073709551615");
+    truncateMessages(before);
+}
+
+TEST(MessageLog, TruncateDropsOnlyTheTrial)
+{
+    TempDir dir;
+    MessageLog log(dir / "log.txt");
+    log.logMessage("kept");
+    const auto saved = log.messageCount();
+    log.logMessage("trial 1");
+    log.logMessage("trial 2");
+    log.truncateMessages(saved);
+    ASSERT_EQ(log.messageCount(), 1u);
+    EXPECT_EQ(log.messageText(0, true), "kept");
+    log.truncateMessages(5);
+    EXPECT_EQ(log.messageCount(), 1u);
+    EXPECT_EQ(log.messageText(7, true), "");
+}
+
+TEST(MessageLog, PrefixesAreStrippedOnRequest)
+{
+    struct Case {
+        const char* text;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"E: bad", "bad"}, {"I: note", "note"}, {"W: warn", "W: warn"}, {"e: low", "e: low"}, {"E:x", "E:x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stripMessagePrefix(c.text, false), c.stripped);
+        EXPECT_EQ(stripMessagePrefix(c.text, true), c.text);
+    }
+    TempDir dir;
+    MessageLog log(dir / "log.txt");
+    log.logMessage("E: flushed");
+    log.flushMessages();
+    EXPECT_EQ(log.lastMessageText(false), "E: flushed");  // the flushed text keeps its prefix
+    log.logMessage("W: pending");
+    EXPECT_EQ(log.lastMessageText(false), "W: pending");
+}
+
+TEST(MessageLog, FlushWritesRecordsAndCallsTheListener)
+{
+    TempDir dir;
+    const auto file = dir / "Logs" / "ErrorLog.txt";
+    MessageLog log(file);
+    std::vector<std::pair<std::string, std::string>> heard;
+    log.setMessageListener([&](std::string_view text, std::string_view stamp) {
+        heard.emplace_back(std::string(text), std::string(stamp));
+    });
+
+    log.logMessage("I: two\nlines");
+    log.logMessage("E: \xA8");  // Ё
+    log.flushMessages();
+    log.logMessage("W: second flush");
+    log.flushMessages();
+    log.flushMessages();  // nothing pending: nothing written, nobody called
+
+    const std::string content = readFile(file);
+    ASSERT_EQ(heard.size(), 3u);
+    const std::string expected = heard[0].second + "I: two\r\nlines\r\n" + heard[1].second + "E: \xD0\x81\r\n" +
+                                 heard[2].second + "W: second flush\r\n";
+    EXPECT_EQ(content, expected);
+    EXPECT_EQ(heard[1].first, "E: \xA8");  // the listener gets the 8-bit text
+    for (const auto& [text, stamp] : heard) {
+        ASSERT_EQ(stamp.size(), 24u);
+        EXPECT_EQ(stamp.substr(0, 2), "[ ");
+        EXPECT_EQ(stamp.substr(stamp.size() - 3), " ] ");
+        EXPECT_EQ(stamp[6], '.');
+        EXPECT_EQ(stamp[12], ' ');
+        EXPECT_EQ(stamp[15], ':');
+        EXPECT_EQ(stamp[18], ':');
+    }
+    EXPECT_EQ(log.messageCount(), 0u);
+}
+
+TEST(MessageLog, FlushKeepsEntriesWhileTheFolderCannotBeMade)
+{
+    TempDir dir;
+    writeFile(dir / "Logs", "a file where the folder should be");
+    MessageLog log(dir / "Logs" / "ErrorLog.txt");
+    int calls = 0;
+    log.setMessageListener([&](std::string_view, std::string_view) { ++calls; });
+    log.logMessage("I: waiting");
+    log.flushMessages();
+    EXPECT_EQ(log.messageCount(), 1u);
+    EXPECT_EQ(calls, 0);
+
+    std::filesystem::remove(dir / "Logs");
+    log.flushMessages();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(readFile(dir / "Logs" / "ErrorLog.txt").find("I: waiting\r\n"), std::string::npos);
+}
+
+TEST(MessageLog, PendingMessagesReachTheFileAtTheEnd)
+{
+    TempDir dir;
+    const auto file = dir / "log.txt";
+    int calls = 0;
+    {
+        MessageLog log(file);
+        log.setMessageListener([&](std::string_view, std::string_view) { ++calls; });
+        log.logMessage("E: last words");
+    }
+    EXPECT_NE(readFile(file).find("E: last words\r\n"), std::string::npos);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(MessageLog, NotifyShowsTheLastEntryAndKeepsIt)
+{
+    TempDir dir;
+    MessageLog log(dir / "log.txt");
+    std::vector<std::string> heard;
+    log.setMessageListener([&](std::string_view text, std::string_view) { heard.emplace_back(text); });
+    log.notifyLastMessage();
+    EXPECT_TRUE(heard.empty());
+    log.logMessage("a");
+    log.logMessage("b");
+    log.notifyLastMessage();
+    EXPECT_EQ(heard, std::vector<std::string>{"b"});
+    log.flushMessages();
+    EXPECT_EQ(heard, (std::vector<std::string>{"b", "a", "b"}));
+}
+
+TEST(MessageLog, ErrorTextsAreConvertedFromUtf8)
+{
+    TempDir dir;
+    MessageLog log(dir / "log.txt");
+    const std::string utf8 = vd::errorText(0, 1);
+    ASSERT_FALSE(utf8.empty());
+    log.logError(0, 1);
+    EXPECT_EQ(lastText(log), fromUtf8(utf8));
+    log.logError(9999, 9999);  // unknown pair: an empty entry, arguments still counted
+    log.addMessageArg("x");
+    EXPECT_EQ(lastText(log), "");
+    EXPECT_EQ(log.argumentNumber(), 2u);
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <boost/json/parse.hpp>
+
+#include "base/CalcSettings.h"
+#include "base/SettingsFile.h"
+#include "tests/support/TempDir.h"
+
+using mekvora::test::readFile;
+using mekvora::test::TempDir;
+using mekvora::test::writeFile;
+
+namespace {
+
+const char* const kDefaultCalcSettings =
+    "{\r\n"
+    "   \"corrPos\": true,\r\n"
+    "   \"corrVel\": true,\r\n"
+    "   \"autoDoLinksKinematic\": true,\r\n"
+    "   \"endParkDelta\": false,\r\n"
+    "   \"endParkAV\": false,\r\n"
+    "   \"endParkAVDelta\": true,\r\n"
+    "   \"flagNumCalcForceJac_ALL\": false,\r\n"
+    "   \"is_use_rgk_distance_calculator\": false,\r\n"
+    "   \"is_check_global_minimum_distance\": false,\r\n"
+    "   \"setOptimalValues\": false,\r\n"
+    "   \"NLT_iterNoG\": 3,\r\n"
+    "   \"NLT_maxIter\": 16,\r\n"
+    "   \"maxIterAddDiag\": 3,\r\n"
+    "   \"maxIterVel\": 4,\r\n"
+    "   \"iterParkMax\": 64,\r\n"
+    "   \"NStepEqtnStabilization\": 16,\r\n"
+    "   \"distance_max_iter\": 1000,\r\n"
+    "   \"start_n_branches\": 2,\r\n"
+    "   \"start_n_tree_iterations\": 10,\r\n"
+    "   \"n_global_minimum_check_time_step_factor\": 5,\r\n"
+    "   \"FlowVisionCosim_port\": 3739,\r\n"
+    "   \"zero\": 1e-12,\r\n"
+    "   \"geom_zero\": 1e-06,\r\n"
+    "   \"minAtomMass\": 1e-09,\r\n"
+    "   \"maxVel\": 1e+08,\r\n"
+    "   \"maxAcc\": 1e+08,\r\n"
+    "   \"ERR_VDC_PosPrecision\": 1e-05,\r\n"
+    "   \"ERR_VDC_VelPrecision\": 0.001,\r\n"
+    "   \"TEqtnStabilization\": 0.1,\r\n"
+    "   \"ksiEqtnStabilization\": 0.4,\r\n"
+    "   \"AbsAccStabilizationLimit\": 1,\r\n"
+    "   \"RelAccStabilizationLimit\": 0.001,\r\n"
+    "   \"limitDeviation_GM\": 1e-24,\r\n"
+    "   \"NLT_goalPrecision\": 1e-10,\r\n"
+    "   \"goalPrecisionVel\": 1e-08,\r\n"
+    "   \"d1_AddDiagRel\": 1e-10,\r\n"
+    "   \"limitDeviation_FJ\": 1e-24,\r\n"
+    "   \"k_link\": 1e+08,\r\n"
+    "   \"damp_link\": 1e-04,\r\n"
+    "   \"precisionP\": 1e-06,\r\n"
+    "   \"dX\": 1e-06,\r\n"
+    "   \"absErrDeltaPark\": 1e-10,\r\n"
+    "   \"relErrDeltaPark\": 1e-10,\r\n"
+    "   \"absErrAVPark\": 0.001,\r\n"
+    "   \"relErrAVPark\": 1e-05,\r\n"
+    "   \"distance_tolerance\": 1e-06,\r\n"
+    "   \"superellipsoid_parameter\": 0.5,\r\n"
+    "   \"bounding_box_min_size_factor\": 0.05\r\n"
+    "}\r\n";
+
+}  // namespace
+
+TEST(CalcSettings, DefaultsAreWrittenByteForByte)
+{
+    TempDir dir;
+    const auto file = dir / "sub" / "CalcSettings.json";
+    ASSERT_TRUE(saveCalcSettings(file, CalcSettings{}));
+    EXPECT_EQ(readFile(file), kDefaultCalcSettings);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "CalcSettings.json.tmp"));
+
+    CalcSettings read;
+    read.zero = 5;
+    read.NLT_maxIter = 1;
+    read.corrPos = false;
+    loadCalcSettings(file, read);
+    EXPECT_EQ(read.zero, 1e-12);
+    EXPECT_EQ(read.NLT_maxIter, 16);
+    EXPECT_TRUE(read.corrPos);
+    EXPECT_EQ(read.AbsAccStabilizationLimit, 1.0);
+}
+
+TEST(CalcSettings, ReadingIsLenient)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        double zero;
+        std::int32_t maxIter;
+        bool corrPos;
+    };
+    const CalcSettings d;
+    const Case cases[] = {
+        {"empty object", "{}", d.zero, d.NLT_maxIter, d.corrPos},
+        {"integral real", R"({"zero": 0})", 0.0, d.NLT_maxIter, d.corrPos},
+        {"real for an integer", R"({"NLT_maxIter": 16.0, "zero": 2})", 2.0, d.NLT_maxIter, d.corrPos},
+        {"number for a flag", R"({"corrPos": 1, "NLT_maxIter": 7})", d.zero, 7, d.corrPos},
+        {"comment first", "// settings\n/* more */ {\"corrPos\": false}", d.zero, d.NLT_maxIter, false},
+        {"trailing comma", R"({"zero": 3, "NLT_maxIter": 5,})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"not an object", "[1, 2]", d.zero, d.NLT_maxIter, d.corrPos},
+        {"not JSON", "zero = 3", d.zero, d.NLT_maxIter, d.corrPos},
+        {"empty file", "", d.zero, d.NLT_maxIter, d.corrPos},
+        {"beyond 32 bits", R"({"NLT_maxIter": 4294967312})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"below 32 bits", R"({"NLT_maxIter": -2147483649})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"32-bit limits", R"({"NLT_maxIter": -2147483648})", d.zero, -2147483647 - 1, d.corrPos},
+        {"huge unsigned", R"({"NLT_maxIter": 18446744073709551615})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"key case", R"({"Zero": 3, "ZERO": 4})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"exponent for an integer", R"({"NLT_maxIter": 1e1})", d.zero, d.NLT_maxIter, d.corrPos},
+        {"string for a real", R"({"zero": "1"})", d.zero, d.NLT_maxIter, d.corrPos},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "c.json", c.text);
+        CalcSettings s;
+        loadCalcSettings(dir / "c.json", s);
+        EXPECT_EQ(s.zero, c.zero) << c.name;
+        EXPECT_EQ(s.NLT_maxIter, c.maxIter) << c.name;
+        EXPECT_EQ(s.corrPos, c.corrPos) << c.name;
+    }
+    CalcSettings s;
+    loadCalcSettings("/nonexistent/folder/c.json", s);
+    EXPECT_EQ(s.zero, d.zero);
+}
+
+TEST(CalcSettings, RealsAreWrittenShortestAndReadBackExactly)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2.0, "2"}, {1000, "1000"}, {1e-4, "1e-04"}, {0.1, "0.1"}, {1e8, "1e+08"}, {-0.5, "-0.5"},
+        {123456789012.0, "123456789012"}, {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatShortestReal(c.value), c.text);
+        TempDir dir;
+        CalcSettings s;
+        s.maxVel = c.value;
+        ASSERT_TRUE(saveCalcSettings(dir / "c.json", s));
+        CalcSettings back;
+        loadCalcSettings(dir / "c.json", back);
+        EXPECT_EQ(back.maxVel, c.value) << c.text;
+    }
+}
+
+TEST(CalcSettings, UnwritableFolderLeavesTheOldFile)
+{
+    TempDir dir;
+    writeFile(dir / "blocked", "not a folder");
+    EXPECT_FALSE(saveCalcSettings(dir / "blocked" / "c.json", CalcSettings{}));
+
+    writeFile(dir / "c.json", "old");
+    std::filesystem::create_directories(dir / "c.json.tmp");  // the temporary file cannot be made
+    EXPECT_FALSE(saveCalcSettings(dir / "c.json", CalcSettings{}));
+    EXPECT_EQ(readFile(dir / "c.json"), "old");
+}
+
+TEST(CalcSettings, ZeroToleranceIncludesBothEnds)
+{
+    const double saved = calcSettings().zero;
+    calcSettings().zero = 0.5;
+    EXPECT_TRUE(IsWithinZeroTolerance(0.5));
+    EXPECT_TRUE(IsWithinZeroTolerance(-0.5));
+    EXPECT_FALSE(IsWithinZeroTolerance(0.5000001));
+    EXPECT_EQ(zeroTolerance(), 0.5);
+    calcSettings().zero = saved;
+    EXPECT_EQ(geomZeroTolerance(), calcSettings().geom_zero);
+}
+
+TEST(SettingsText, StringsAreQuotedAsJson)
+{
+    struct Case {
+        std::string cp1251;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"C:\\work\\a.mlr", "\"C:\\\\work\\\\a.mlr\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+        {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+        {"\xCF\xF0\xEE\xE5\xEA\xF2", "\"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\""},  // Проект
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quoteJsonString(c.cp1251), c.json);
+        std::error_code ec;
+        const auto value = boost::json::parse(c.json, ec);
+        ASSERT_FALSE(ec);
+        std::string back = "unchanged";
+        readJsonString(value, back);
+        EXPECT_EQ(back, c.cp1251);
+    }
+    std::string target = "kept";
+    readJsonString(boost::json::value(5), target);
+    EXPECT_EQ(target, "kept");
+}

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "base/Unit.h"
+
+namespace {
+
+using Exponents = std::array<std::int32_t, 6>;
+
+// Builds the unit systems for a test and clears them afterwards.
+class UnitSystems : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearUnitSystems();
+        buildUnitSystems();
+    }
+    void TearDown() override { clearUnitSystems(); }
+};
+
+Unit composed(Exponents e)
+{
+    Unit u;
+    u.exponents = e;
+    return u;
+}
+
+Unit named(int code)
+{
+    Unit u;
+    u.exponents = baseUnitTable[code].exponents;
+    u.quantityCode = code;
+    return u;
+}
+
+}  // namespace
+
+TEST(UnitText, ParsesTheGrammar)
+{
+    struct Case {
+        const char* text;
+        double factor;
+        Exponents exponents;
+        int code;
+    };
+    const Case cases[] = {
+        {"kg m / s2", 1, {1, 1, -2, 0, 0, 0}, 0},
+        {"N", 1, {1, 1, -2, 0, 0, 0}, 5},
+        {"km2", 1e6, {0, 2, 0, 0, 0, 0}, 0},
+        {"km^2", 1e6, {0, 2, 0, 0, 0, 0}, 0},
+        {"m ^ 2", 1, {0, 2, 0, 0, 0, 0}, 0},
+        {"mm2", 1e-6, {0, 2, 0, 0, 0, 0}, 0},
+        {"min2", 3600, {0, 0, 2, 0, 0, 0}, 0},
+        {"kgf s2 / m", 9.80665, {1, 0, 0, 0, 0, 0}, 0},
+        {"din / cm2", 1e-5 / (0.01 * 0.01), {1, -1, -2, 0, 0, 0}, 0},
+        {"kgf m / s", 9.80665, {1, 2, -3, 0, 0, 0}, 0},
+        {"%", 0.01, {0, 0, 0, 0, 0, 0}, 17},
+        {"m %", 1, {0, 1, 0, 0, 0, 0}, 1},
+        {"% m", 1, {0, 1, 0, 0, 0, 0}, 1},
+        {"% / s", 0.01, {0, 0, -1, 0, 0, 0}, 0},
+        {"deg", 0.01745329251994, {0, 0, 0, 1, 0, 0}, 4},
+        {"1 / s", 1, {0, 0, -1, 0, 0, 0}, 0},
+        {"/s2", 1, {0, 0, -2, 0, 0, 0}, 0},
+        {"/ s", 1, {0, 0, -1, 0, 0, 0}, 0},
+        {"m/s", 1, {0, 1, -1, 0, 0, 0}, 0},
+        {"m2 s", 1, {0, 2, 1, 0, 0, 0}, 0},
+        {"m1", 1, {0, 1, 0, 0, 0, 0}, 1},
+        {"m10", 1, {0, 10, 0, 0, 0, 0}, 0},
+        {"m / s kg", 1, {-1, 1, -1, 0, 0, 0}, 0},
+        {"m\ts", 1, {0, 1, 1, 0, 0, 0}, 0},
+        {"  m  ", 1, {0, 1, 0, 0, 0, 0}, 1},
+        {"", 1, {0, 0, 0, 0, 0, 0}, 0},
+        {" \r\n", 1, {0, 0, 0, 0, 0, 0}, 0},
+        {"V A", 1, {1, 2, -3, 0, 0, 0}, 0},
+        {"m99", 1, {0, 99, 0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        const ParsedUnit p = parseUnitExpression(c.text);
+        ASSERT_TRUE(p.ok) << c.text;
+        EXPECT_DOUBLE_EQ(p.unit.factor, c.factor) << c.text;
+        EXPECT_EQ(p.unit.exponents, c.exponents) << c.text;
+        EXPECT_EQ(p.unit.quantityCode, c.code) << c.text;
+        EXPECT_EQ(p.unit.index, -1) << c.text;
+    }
+}
+
+TEST(UnitText, RefusesWhatTheGrammarLacks)
+{
+    const char* const cases[] = {
+        "1", "1 s", "1 /", "m /", "1/m/s", "m 1", "m 2", "m0", "m^0", "m^^2", "m2^2", "m ^2 ^3", "MM", "ohm",
+        "m,s", "2m", "m2s", "m / s / s", "s-1", "kg*m", "[m]", "m.s", "\xEC", "m^", "/",
+        // powers are bounded, so that long numbers neither hang nor overflow
+        "m100", "m99999999999", "m^99999999999999999999999", "m99 m99 m99 m99 m99 m99 m99 m99 m99 m99 m99",
+    };
+    for (const char* text : cases)
+        EXPECT_FALSE(parseUnitExpression(text).ok) << text;
+}
+
+TEST(UnitText, BracketsAndConversions)
+{
+    EXPECT_EQ(stripUnitBrackets("x [mm]"), "mm");
+    EXPECT_EQ(stripUnitBrackets("[kg]"), "kg");
+    EXPECT_EQ(stripUnitBrackets("]m["), "]m[");
+    EXPECT_EQ(stripUnitBrackets("[m"), "[m");
+    EXPECT_EQ(stripUnitBrackets("[a] [b]"), "a] [b");
+
+    EXPECT_DOUBLE_EQ(convertToSI("[km]", 2), 2000);
+    EXPECT_EQ(convertToSI("bad", 2), 2);
+
+    Unit u = named(kQuantityMass);
+    EXPECT_TRUE(parseUnit(u, "mass [g]"));
+    EXPECT_DOUBLE_EQ(u.factor, 0.001);
+    const Unit before = u;
+    EXPECT_FALSE(parseUnit(u, "[gram]"));
+    EXPECT_EQ(u.factor, before.factor);
+
+    struct Case {
+        const char* text;
+        bool result;
+        bool parsed;
+        double factor;
+    };
+    const Case cases[] = {
+        {"kN", true, true, 0.001}, {"km", false, true, -1}, {"k m", false, false, -1}, {"[kgf]", true, true, 1 / 9.80665},
+    };
+    for (const auto& c : cases) {
+        double factor = -1;
+        bool parsed = !c.parsed;
+        EXPECT_EQ(sameDimensionFactor(named(kQuantityForce), c.text, factor, parsed), c.result) << c.text;
+        EXPECT_EQ(parsed, c.parsed) << c.text;
+        EXPECT_DOUBLE_EQ(factor, c.factor) << c.text;
+    }
+}
+
+TEST(UnitArithmetic, ProductsQuotientsAndRoots)
+{
+    Unit percent = parseUnitExpression("%").unit;
+    Unit metre = parseUnitExpression("m").unit;
+    Unit p = percent;
+    p *= metre;  // a dimensionless left side becomes the other
+    EXPECT_EQ(p.factor, 1);
+    EXPECT_EQ(p.quantityCode, 1);
+
+    Unit km = parseUnitExpression("km").unit;
+    km *= km;
+    EXPECT_DOUBLE_EQ(km.factor, 1e6);
+    EXPECT_EQ(km.exponents[kLength], 2);
+    EXPECT_EQ(km.quantityCode, 0);
+
+    Unit self = parseUnitExpression("kN").unit;
+    self /= self;
+    EXPECT_TRUE(self.isDimensionless());
+    EXPECT_EQ(self.factor, 1);
+
+    struct Case {
+        const char* text;
+        bool ok;
+        Exponents root;
+        double factor;
+    };
+    const Case cases[] = {
+        {"s2 / m4", true, {0, -2, 1, 0, 0, 0}, 1},
+        {"km2", true, {0, 1, 0, 0, 0, 0}, 1000},
+        {"mm2", true, {0, 1, 0, 0, 0, 0}, 0.001},
+        {"m", false, {0, 1, 0, 0, 0, 0}, 1},
+        {"kg m2", false, {1, 2, 0, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        Unit u = parseUnitExpression(c.text).unit;
+        EXPECT_EQ(u.sqrt(), c.ok) << c.text;
+        EXPECT_EQ(u.exponents, c.root) << c.text;
+        EXPECT_DOUBLE_EQ(u.factor, c.factor) << c.text;
+    }
+}
+
+TEST_F(UnitSystems, PrintsInAllFourSystems)
+{
+    struct Case {
+        Unit unit;
+        const char* si;
+        const char* cgs;
+        const char* us;
+        const char* mkgfs;
+    };
+    const Case cases[] = {
+        {Unit{}, "", "", "", ""},
+        {named(kQuantityDimensionless), "[1]", "[1]", "[1]", "[1]"},
+        {named(kQuantityForce), "[N]", "[din]", "[lbf]", "[kgf]"},
+        {named(kQuantityPressure), "[Pa]", "[din / cm2]", "[atm]", "[kgf / m2]"},
+        {composed({1, 1, -2, 0, 0, 0}), " [kg m/s2]", " [g cm/s2]", " [lb in/s2]", " [kgf s2 / m m/s2]"},
+        {composed({0, 2, 0, 0, 0, 0}), " [m2]", " [cm2]", " [in2]", " [m2]"},
+        {composed({0, 0, -1, 0, 0, 0}), " [1/s]", " [1/s]", " [1/s]", " [1/s]"},
+        {composed({-2, -3, 0, 0, 0, 0}), " [1/kg2 m3]", " [1/g2 cm3]", " [1/lb2 in3]", " [1/kgf s2 / m2 m3]"},
+        {composed({-1, -2, 4, 0, 0, 2}), " [s4 A2/kg m2]", " [s4 A2/g cm2]", " [s4 A2/lb in2]",
+         " [s4 A2/kgf s2 / m m2]"},
+        {composed({0, 0, 0, 1, -1, 0}), " [rad/K]", " [rad/K]", " [rad/K]", " [rad/K]"},
+    };
+    const char* systems[] = {"SI", "CGS", "US", "MKGFS"};
+    for (int s = 0; s < 4; ++s) {
+        selectUnitSystem(systems[s]);
+        for (const auto& c : cases) {
+            const char* expected[] = {c.si, c.cgs, c.us, c.mkgfs};
+            EXPECT_EQ(unitToString(c.unit), expected[s]) << systems[s];
+        }
+    }
+}
+
+TEST_F(UnitSystems, ValuesInTheCurrentSystem)
+{
+    struct Case {
+        const char* system;
+        Unit unit;
+        double expected;
+    };
+    const Case cases[] = {
+        {"CGS", named(kQuantityLength), 100},
+        {"CGS", composed({1, 1, -2, 0, 0, 0}), 1 / (0.001 * 0.01)},
+        {"CGS", named(kQuantityPower), 1e7},
+        {"US", composed({1, 1, -2, 0, 0, 0}), 86.79616621451872},
+        {"US", named(kQuantityForce), 0.2248090247334889},
+        {"US", named(kQuantityLength), 39.37007874015748},
+        {"MKGFS", named(kQuantityForce), 0.10197162129779283},
+        {"MKGFS", named(kQuantityMass), 1 / 9.80665},
+        {"SI", named(kQuantityDimensionless), 1},
+        {"US", composed({0, 0, 0, 0, 0, 0}), 1},
+    };
+    for (const auto& c : cases) {
+        selectUnitSystem(c.system);
+        EXPECT_NEAR(c.unit.valueInCurrentSystem(1), c.expected, 1e-12 * std::fabs(c.expected)) << c.system;
+    }
+
+    // A unit text of the system that does not parse never gives a silent 0.
+    currentUnitSystem()->text(kQuantityLength) = "furlong";
+    EXPECT_TRUE(std::isnan(named(kQuantityLength).valueInCurrentSystem(1)));
+    EXPECT_TRUE(std::isnan(composed({0, 1, -1, 0, 0, 0}).valueInCurrentSystem(1)));
+    EXPECT_NEAR(composed({0, 0, -1, 0, 0, 0}).valueInCurrentSystem(2), 2, 1e-15);  // length not needed
+}
+
+TEST_F(UnitSystems, RegistryKeepsCopies)
+{
+    buildUnitSystems();
+    ASSERT_EQ(unitSystemList().size(), 4u);
+    EXPECT_EQ(unitSystemList()[3]->name(), "MKGFS");
+    ASSERT_NE(currentUnitSystem(), nullptr);
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+    EXPECT_NE(currentUnitSystem(), unitSystemList()[0].get());
+
+    currentUnitSystem()->text(kQuantityLength) = "mm";
+    selectUnitSystem("SI");  // same name: nothing changes
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "mm");
+    selectUnitSystem("CGS");
+    selectUnitSystem("SI");
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "m");
+
+    selectUnitSystem("nonexistent");  // the current system stays usable
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+
+    std::array<std::string, 20> texts = unitSystemList()[2]->texts();
+    texts[0] = "user";
+    UnitSystem user(texts);
+    setCurrentUnitSystem(user);
+    EXPECT_EQ(currentUnitSystem()->name(), "user");
+    EXPECT_EQ(currentUnitSystem()->unitName(0), "user");
+    EXPECT_EQ(currentUnitSystem()->unitName(20), "user");
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityEnergy), "kcal");
+
+    clearUnitSystems();
+    EXPECT_TRUE(unitSystemList().empty());
+    EXPECT_EQ(currentUnitSystem(), nullptr);
+}
+
+TEST(UnitTables, SymbolsAgreeWithTheirQuantities)
+{
+    for (const auto& row : unitSymbolTable) {
+        ASSERT_GE(row.quantityCode, 1);
+        ASSERT_LE(row.quantityCode, kQuantityCount);
+        if (row.symbol == std::string("1"))
+            continue;
+        const ParsedUnit p = parseUnitExpression(row.symbol);
+        ASSERT_TRUE(p.ok) << row.symbol;
+        EXPECT_EQ(p.unit.exponents, baseUnitTable[row.quantityCode].exponents) << row.symbol;
+        // the first symbol of each name wins: later rows never shadow earlier ones
+        EXPECT_EQ(p.unit.factor, row.factor) << row.symbol;
+    }
+    // every base unit name (except "1") is itself a symbol with factor 1
+    for (int code = 1; code <= kQuantityCount; ++code) {
+        if (code == kQuantityDimensionless)
+            continue;
+        const ParsedUnit p = parseUnitExpression(baseUnitTable[code].name);
+        ASSERT_TRUE(p.ok) << code;
+        EXPECT_EQ(p.unit.factor, 1) << code;
+        EXPECT_EQ(p.unit.quantityCode, code);
+    }
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/AppPaths.h"
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/PathSettings.h"
+#include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+#include "tests/support/TempDir.h"
+
+using mekvora::test::readFile;
+using mekvora::test::writeFile;
+
+namespace {
+
+std::filesystem::path dataFile(const char* name)
+{
+    return AppPaths::instance().userDataDir / name;
+}
+
+struct Recorder : BroadcastListener {
+    struct Message {
+        unsigned message;
+        std::intptr_t w;
+        std::intptr_t l;
+    };
+    std::vector<Message> heard;
+    void OnBroadcast(unsigned message, std::intptr_t w, std::intptr_t l) override { heard.push_back({message, w, l}); }
+};
+
+}  // namespace
+
+TEST(vdShell, SettingsAreReadAtStartAndWrittenAtTheEnd)
+{
+    writeFile(dataFile("CalcSettings.json"), R"({"NLT_maxIter": 40})");
+    writeFile(dataFile("PathSettings.json"), R"({"user_model_dir": "lib"})");
+    writeFile(dataFile("VisualSettings.json"), R"({"common": {"sound": false}})");
+    {
+        EXPECT_EQ(vdShell_0E::Instance(), nullptr);
+        vdShell_0E frame;
+        EXPECT_EQ(vdShell_0E::Instance(), &frame);
+        EXPECT_EQ(calcSettings().NLT_maxIter, 40);
+        EXPECT_EQ(PathSettings::instance().user_model_dir, "lib");
+        EXPECT_FALSE(VisualSettings::instance().sound);
+        ASSERT_NE(currentUnitSystem(), nullptr);
+        EXPECT_EQ(currentUnitSystem()->name(), "SI");
+
+        calcSettings().NLT_maxIter = 41;
+        addRecentFile("a.mlr");
+        VisualSettings::instance().welcome_width = 640;
+    }
+    EXPECT_EQ(vdShell_0E::Instance(), nullptr);
+    EXPECT_NE(readFile(dataFile("CalcSettings.json")).find("\"NLT_maxIter\": 41,\r\n"), std::string::npos);
+    EXPECT_NE(readFile(dataFile("PathSettings.json")).find("\"a.mlr\""), std::string::npos);
+    EXPECT_NE(readFile(dataFile("VisualSettings.json")).find("\"width\": 640,"), std::string::npos);
+
+    calcSettings() = CalcSettings{};
+    PathSettings::instance() = PathSettings{};
+    VisualSettings::instance() = VisualSettings{};
+    clearUnitSystems();
+}
+
+TEST(vdShell, FlushedMessagesReachTheOutputLines)
+{
+    vdShell_0E frame;
+    logMessage("I: hello");
+    logMessage("E: two\nlines");
+    flushMessages();
+    ASSERT_EQ(frame.OutputLines().size(), 2u);
+    EXPECT_EQ(frame.OutputLines()[0].substr(0, 2), "[ ");
+    EXPECT_EQ(frame.OutputLines()[0].substr(24), "I: hello");
+    EXPECT_EQ(frame.OutputLines()[1].substr(24), "E: two\nlines");
+    clearUnitSystems();
+}
+
+TEST(vdShell, BroadcastsReachRegisteredListeners)
+{
+    vdShell_0E frame;
+    Recorder a, b;
+    frame.AddBroadcastListener(&a);
+    frame.AddBroadcastListener(&b);
+    frame.AddBroadcastListener(&a);  // once only
+    frame.Broadcast(6038, 1, 2);
+    ASSERT_EQ(a.heard.size(), 1u);
+    EXPECT_EQ(a.heard[0].message, 6038u);
+    EXPECT_EQ(a.heard[0].l, 2);
+    EXPECT_EQ(b.heard.size(), 1u);
+
+    int object = 0, other = 0;
+    frame.BroadcastPost(6033, 0, &object);
+    frame.BroadcastPost(6059, 0, nullptr);
+    frame.BroadcastPost(6038, 0, &other);
+    EXPECT_EQ(a.heard.size(), 1u);  // posted messages wait for the pump
+    frame.ForgetPostedObject(&object);
+    EXPECT_TRUE(frame.PumpMessage());
+    EXPECT_EQ(a.heard.back().message, 6059u);
+    frame.RemoveBroadcastListener(&b);
+    EXPECT_TRUE(frame.PumpMessage());
+    EXPECT_FALSE(frame.PumpMessage());
+    EXPECT_EQ(a.heard.back().message, 6038u);
+    EXPECT_EQ(a.heard.back().l, reinterpret_cast<std::intptr_t>(&other));
+    EXPECT_EQ(b.heard.size(), 2u);
+
+    // a listener that removes itself while handling a message
+    struct Leaver : BroadcastListener {
+        vdShell_0E* frame = nullptr;
+        int calls = 0;
+        void OnBroadcast(unsigned, std::intptr_t, std::intptr_t) override
+        {
+            ++calls;
+            frame->RemoveBroadcastListener(this);
+        }
+    } leaver;
+    leaver.frame = &frame;
+    frame.AddBroadcastListener(&leaver);
+    frame.Broadcast(1, 0, 0);
+    frame.Broadcast(2, 0, 0);
+    EXPECT_EQ(leaver.calls, 1);
+    EXPECT_EQ(a.heard.size(), 5u);
+    clearUnitSystems();
+}
+
+TEST(vdShell, QuestionsGoThroughTheHook)
+{
+    EXPECT_FALSE(vdShell_0E::AskYesNo("Сохранить?"));  // nobody to ask: No, at once
+    EXPECT_EQ(vdShell_0E::MessageBoxWithCaption("text", kBoxOk, 5), kAnswerOk);
+
+    std::vector<UserQuestion> asked;
+    setQuestionHook([&](const UserQuestion& q) {
+        asked.push_back(q);
+        return kAnswerYes;
+    });
+    EXPECT_TRUE(vdShell_0E::AskYesNo("save?"));
+    vdShell_0E::ShowMessage("shown", kBoxIconWarning, 7);
+    const auto before = messageCount();
+    logMessage("E: last");
+    EXPECT_EQ(showMessageBox(kBoxOk, nullptr), kAnswerYes);
+    truncateMessages(before);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].text, "save?");
+    EXPECT_EQ(asked[0].style & 0xF, static_cast<unsigned>(kBoxYesNo));
+    EXPECT_EQ(asked[1].style, static_cast<unsigned>(kBoxIconWarning));
+    EXPECT_EQ(asked[2].text, "last");
+    EXPECT_FALSE(asked[0].caption.empty());
+    setQuestionHook(nullptr);
+}
+
+TEST(vdShell, FrameServices)
+{
+    vdShell_0E frame;
+    EXPECT_FALSE(frame.IsDesktopOpen());
+    EXPECT_EQ(frame.GetTextLineWidth(), 120);
+    frame.SetOperation(6033);
+    EXPECT_EQ(frame.Operation(), 6033);
+    frame.ClearOperation();
+    EXPECT_EQ(frame.Operation(), 0);
+    std::string text = "old";
+    EXPECT_EQ(frame.LoadMessage(129, text, "a"), "");
+    EXPECT_EQ(frame.LoadResourceString(5005), "");
+    EXPECT_FALSE(StopRequested());
+    SetStopRequested(true);
+    EXPECT_TRUE(StopRequested());
+    SetStopRequested(false);
+    clearUnitSystems();
+}
+
+TEST(vdManager, MakeCurrentChoosesTheUnitSystem)
+{
+    clearUnitSystems();
+    buildUnitSystems();
+    selectUnitSystem("US");
+
+    struct WithModelSystem : vdManager_5s {
+        UnitSystem system;
+        const UnitSystem* ModelUnitSystem() const override { return &system; }
+    };
+    {
+        EXPECT_EQ(vdManager_5s::Current(), nullptr);
+        vdManager_5s plain;
+        plain.MakeCurrent();
+        EXPECT_EQ(vdManager_5s::Current(), &plain);
+        EXPECT_EQ(currentUnitSystem()->name(), "SI");
+
+        WithModelSystem own;
+        std::array<std::string, 20> texts = unitSystemList()[1]->texts();
+        texts[0] = "model";
+        own.system = UnitSystem(texts);
+        own.MakeCurrent();
+        EXPECT_EQ(vdManager_5s::Current(), &own);
+        EXPECT_EQ(currentUnitSystem()->name(), "model");
+        EXPECT_NE(currentUnitSystem(), &own.system);
+        plain.MakeCurrent();
+    }
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    clearUnitSystems();
+}
