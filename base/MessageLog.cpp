@@ -39,9 +39,13 @@ MessageLog::MessageLog(std::filesystem::path logFile) : logFilePath_(std::move(l
 MessageLog::~MessageLog()
 {
     // At exit the frame that installed the listener is gone: only the file gets the last messages.
+    // A user data folder that has gone meanwhile (a test's temporary folder) is not made again.
     listener_ = nullptr;
     try {
-        flushMessages();
+        std::error_code ec;
+        const auto home = logFilePath_.parent_path().parent_path();
+        if (home.empty() || std::filesystem::is_directory(home, ec))
+            flushMessages();
     } catch (...) {
     }
 }

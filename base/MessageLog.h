@@ -30,7 +30,8 @@ public:
 
     // A log of its own writing to the given file (used by the one instance and by tests).
     explicit MessageLog(std::filesystem::path logFile);
-    // Pending messages are written to the file rather than lost (the listener is not called).
+    // Pending messages are written to the file rather than lost (the listener is not called), as
+    // long as the folder holding the Logs folder still exists.
     ~MessageLog();
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;

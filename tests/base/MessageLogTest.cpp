@@ -176,6 +176,12 @@ TEST(MessageLog, PendingMessagesReachTheFileAtTheEnd)
     }
     EXPECT_NE(readFile(file).find("E: last words\r\n"), std::string::npos);
     EXPECT_EQ(calls, 0);
+
+    {
+        MessageLog log(dir / "gone" / "Logs" / "ErrorLog.txt");
+        log.logMessage("E: nowhere to go");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
 }
 
 TEST(MessageLog, NotifyShowsTheLastEntryAndKeepsIt)
