@@ -33,6 +33,7 @@ bool ProjectArchive::writeFrameFile(const ByteVector& header, const std::uint8_t
 {
     // Skip numbers that something else already took: a frame file is never written over.
     std::error_code ec;
+    nextFileNumber = std::max<std::uint64_t>(nextFileNumber, entries.size());
     while (true) {
         path = folderPath + std::to_string(nextFileNumber);
         const auto type = fs::symlink_status(projectstorage::AnsiToPath(path), ec).type();

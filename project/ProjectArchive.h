@@ -33,7 +33,8 @@ public:
     std::uint64_t selectedIndex = 0;
     std::size_t selected = 0;  // position in `entries`; entries.size() means nothing is selected
     std::optional<std::uint64_t> liveCount;
-    // Number of the next frame file. It only grows until the section is rebuilt by saving, so a frame
+    // Lowest number the next frame file may take. A frame file is named after the number of entries, or
+    // after this when that is higher; it only grows until the section is rebuilt by saving, so a frame
     // file is never written over by a later addition or replacement.
     std::uint64_t nextFileNumber = 0;
 

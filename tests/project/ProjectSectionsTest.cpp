@@ -1,1 +1,234 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "project/ProjectDirectory.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace fs = std::filesystem;
+using mekvora::test::readFile;
+using mekvora::test::writeFile;
+using projecttest::Bytes;
+using projecttest::Text;
+
+namespace {
+
+class SectionsTest : public projecttest::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        ProjectArchiveFile a;
+        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("fleet.mpp")));
+        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("model"), true, false));
+        ASSERT_TRUE(a.AddFile("car/PROJECT/sub/part.mlr", Bytes("part"), true, false));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(a.AddFile("car/RESULTS/" + std::to_string(i), Bytes("frame" + std::to_string(i)), false, true));
+        ASSERT_TRUE(a.Close());
+        ASSERT_TRUE(directory.Open(at("fleet.mpp"), 2));
+        car = directory.GetFolder("car");
+        ASSERT_NE(car, nullptr);
+    }
+
+    std::vector<std::string> liveFrames()
+    {
+        std::vector<std::string> out;
+        ByteVector bytes;
+        if (!car->results.SelectEntry(0))
+            return out;
+        do {
+            if (!car->results.ReadSelectedEntry(bytes))
+                out.push_back("<unreadable>");
+            else
+                out.push_back(Text(bytes));
+        } while (car->results.NextEntry());
+        return out;
+    }
+
+    ProjectDirectory directory;
+    ProjectFolder* car = nullptr;
+};
+
+TEST_F(SectionsTest, ABlockOfFramesIsOneFileWithHeaderRecords)
+{
+    const std::string data = "0123456789" "abcdefg";
+    ASSERT_TRUE(car->results.SaveFrames(Bytes(data), {{0, 10}, {10, 0}, {10, 7}}));
+    const std::string file = readFile(car->results.folderPath + "5");
+    ASSERT_EQ(file.size(), 68u + 17u);
+    EXPECT_EQ(static_cast<unsigned char>(file[0]), 3u);
+    // Records hold the live index each frame will have: 5, 6 and 7.
+    EXPECT_EQ(static_cast<unsigned char>(file[8]), 5u);
+    EXPECT_EQ(static_cast<unsigned char>(file[28]), 6u);
+    EXPECT_EQ(file.substr(44, 4), std::string(4, '\0'));  // the empty frame's control sum
+    EXPECT_EQ(file.substr(68), data);
+    const auto& e = car->results.entries;
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[5].offset, 68);
+    EXPECT_EQ(e[6].offset, 78);
+    EXPECT_EQ(e[7].offset, 78);
+    EXPECT_EQ(e[7].size, 7);
+
+    ASSERT_TRUE(car->results.SaveFrames(Bytes("xy"), {{0, 1}, {1, 1}}));
+    EXPECT_TRUE(fs::exists(car->results.folderPath + "8"));
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame0", "frame1", "frame2", "frame3", "frame4", "0123456789", "",
+                                                      "abcdefg", "x", "y"}));
+    EXPECT_FALSE(car->results.SaveFrames(Bytes("z"), {{0, 2}}));  // a span past the data
+}
+
+TEST_F(SectionsTest, DeletingUsesLiveIndicesAsNumberedBeforeTheCall)
+{
+    ASSERT_TRUE(car->results.DeleteFrames({3, 0}));
+    EXPECT_EQ(car->results.EntryCount(), 3u);
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame1", "frame2", "frame4"}));
+    // The first entry is deleted now: live index 0 is frame1.
+    ASSERT_TRUE(car->results.DeleteFrames({0}));
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame2", "frame4"}));
+    ASSERT_TRUE(car->results.DeleteAll());
+    EXPECT_EQ(car->results.EntryCount(), 0u);
+    EXPECT_FALSE(car->results.SelectEntry(0));
+    ByteVector out;
+    EXPECT_FALSE(car->results.ReadSelectedEntry(out));
+    EXPECT_EQ(car->changes.size(), 3u);
+}
+
+TEST_F(SectionsTest, ReplacementsNeverOverwriteEachOtherAndAdditionsStayAllowed)
+{
+    ASSERT_TRUE(car->results.ReplaceFrame(1, Bytes("new1")));
+    ASSERT_TRUE(car->results.ReplaceFrame(2, Bytes("new2")));
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("added")));
+    ASSERT_TRUE(car->WriteResultsInfo(Bytes("history 1")));
+    ASSERT_TRUE(car->WriteResultsInfo(Bytes("history 2")));
+    ASSERT_TRUE(car->AddFile("later.mlr", Bytes("later")));
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame0", "new1", "new2", "frame3", "frame4", "added"}));
+    EXPECT_EQ(car->info.files.at("results.info").replacedHere, true);
+    EXPECT_EQ(car->ReadResultsInfo(), std::optional<ByteVector>(Bytes("history 2")));
+
+    ASSERT_TRUE(directory.Save());
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame0", "new1", "new2", "frame3", "frame4", "added"}));
+    EXPECT_EQ(Text(car->Read("later.mlr")), "later");
+}
+
+TEST_F(SectionsTest, CursorStopsAtTheEnd)
+{
+    ASSERT_TRUE(car->results.SelectEntry(4));
+    EXPECT_FALSE(car->results.NextEntry());
+    ByteVector out;
+    EXPECT_FALSE(car->results.ReadSelectedEntry(out));
+    EXPECT_FALSE(car->results.SelectEntry(5));
+    EXPECT_FALSE(car->results.NextEntry());
+}
+
+TEST_F(SectionsTest, AFrameWhoseFileWasDamagedIsNotRead)
+{
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("good frame")));
+    std::string file = readFile(car->results.folderPath + "5");
+    file.back() ^= 0x40;
+    writeFile(car->results.folderPath + "5", file);
+    ASSERT_TRUE(car->results.SelectEntry(5));
+    ByteVector out;
+    EXPECT_FALSE(car->results.ReadSelectedEntry(out));
+}
+
+TEST_F(SectionsTest, FrameFilesAreNeverWrittenOverByAStrayFile)
+{
+    writeFile(car->results.folderPath + "5", "not ours");
+    ASSERT_TRUE(car->results.SaveFrame(Bytes("f")));
+    EXPECT_EQ(readFile(car->results.folderPath + "5"), "not ours");
+    EXPECT_EQ(liveFrames().back(), "f");
+}
+
+TEST_F(SectionsTest, FramesInTheArchiveNeedTheArchiveOpen)
+{
+    ASSERT_TRUE(car->results.SelectEntry(0));
+    directory.archive.Close();
+    ByteVector out;
+    EXPECT_FALSE(car->results.ReadSelectedEntry(out));
+    EXPECT_EQ(directory.archive.errorText, "reading file from unopened archive");
+}
+
+TEST_F(SectionsTest, KeyedFilesAreStoredSwappedAndLookedUpByExactName)
+{
+    ASSERT_TRUE(car->AddFile("extra.mlr", Bytes("\x12\x34")));
+    EXPECT_EQ(readFile(car->folderPath + "extra.mlr"), "\x21\x43");
+    EXPECT_FALSE(car->AddFile("extra.mlr", Bytes("again")));
+    EXPECT_TRUE(car->Contains("sub/part.mlr"));
+    EXPECT_FALSE(car->Contains("sub\\part.mlr"));
+    EXPECT_EQ(Text(car->Read("sub\\part.mlr")), "part");
+    // A file already lying in the section's folder blocks the name.
+    writeFile(car->folderPath + "lying.mlr", "x");
+    EXPECT_FALSE(car->AddFile("lying.mlr", Bytes("y")));
+    for (const char* bad : {"../escape", "/abs", "a\\b", "c:d", ""})
+        EXPECT_FALSE(car->AddFile(bad, Bytes("z"))) << bad;
+    EXPECT_FALSE(fs::exists(fs::path(car->folderPath).parent_path().parent_path() / "escape"));
+    ASSERT_TRUE(car->ReplaceFile("car.mlr", Bytes("model 2")));
+    EXPECT_EQ(Text(car->Read("car.mlr")), "model 2");
+    EXPECT_FALSE(car->ReplaceFile("missing.mlr", Bytes("m")));
+
+    std::string stored = readFile(car->folderPath + "car.mlr");
+    stored[0] ^= 1;
+    writeFile(car->folderPath + "car.mlr", stored);
+    EXPECT_TRUE(car->Read("car.mlr").empty());
+}
+
+TEST_F(SectionsTest, AddFilesIsAllOrNone)
+{
+    const std::size_t before = car->changes.size();
+    EXPECT_FALSE(car->AddFiles({{"a.mlr", Bytes("a")}, {"car.mlr", Bytes("dup")}}));
+    EXPECT_FALSE(fs::exists(car->folderPath + "a.mlr"));
+    EXPECT_EQ(car->changes.size(), before);
+    ASSERT_TRUE(car->AddFiles({{"a.mlr", Bytes("a")}, {"deep/b.mlr", Bytes("b")}}));
+    EXPECT_EQ(Text(car->Read("deep/b.mlr")), "b");
+    EXPECT_EQ(car->changes.size(), before + 1);
+    EXPECT_EQ(car->changes.back().files.size(), 2u);
+}
+
+TEST_F(SectionsTest, ProjectInfoIsWrittenOnceAndChecked)
+{
+    EXPECT_FALSE(car->WriteProjectInfo("absent.mlr", true));
+    ASSERT_TRUE(car->WriteProjectInfo("car.mlr", true));
+    EXPECT_FALSE(car->WriteProjectInfo("sub/part.mlr", false));
+    EXPECT_EQ(car->ReadProjectInfo(), std::optional<std::string>("car.mlr"));
+}
+
+TEST_F(SectionsTest, ExportPicksAFreeFolderAndReturnsTheMainFile)
+{
+    ASSERT_TRUE(car->WriteProjectInfo("car.mlr", true));
+    fs::create_directories(work() / "out" / "fleet");
+    fs::create_directories(work() / "out" / "fleet(1)");
+    const auto main = car->ExportProjectFiles((work() / "out").string());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(*main, (work() / "out" / "fleet(2)" / "car.mlr").string());
+    EXPECT_EQ(readFile(*main), "model");
+    EXPECT_EQ(readFile(work() / "out" / "fleet(2)" / "sub" / "part.mlr"), "part");
+    EXPECT_FALSE(car->ExportProjectFiles((work() / "nowhere").string()));
+}
+
+TEST_F(SectionsTest, ExportGivesNoMainFileWhenThatFileWasSkipped)
+{
+    ASSERT_TRUE(car->WriteProjectInfo("car.mlr", true));
+    ASSERT_TRUE(car->ReplaceFile("car.mlr", Bytes("new")));
+    fs::remove(car->folderPath + "car.mlr");  // now unreadable
+    fs::create_directories(work() / "out");
+    EXPECT_FALSE(car->ExportProjectFiles((work() / "out").string()));
+    EXPECT_EQ(readFile(work() / "out" / "fleet" / "sub" / "part.mlr"), "part");
+}
+
+TEST_F(SectionsTest, AReadOnlyDirectoryRefusesWrites)
+{
+    ProjectDirectory reader;
+    ASSERT_TRUE(directory.Close(false));
+    ASSERT_TRUE(reader.Open(at("fleet.mpp"), 1));
+    ProjectFolder* f = reader.GetFolder("car");
+    EXPECT_FALSE(f->AddFile("x.mlr", Bytes("x")));
+    EXPECT_FALSE(f->ReplaceFile("car.mlr", Bytes("x")));
+    EXPECT_EQ(Text(f->Read("car.mlr")), "model");
+}
+
+TEST_F(SectionsTest, ARemovedFolderReadsNothing)
+{
+    ASSERT_TRUE(directory.RemoveFolder("car"));
+    EXPECT_TRUE(car->IsRemoved());
+    EXPECT_TRUE(car->Read("car.mlr").empty());
+}
+
+}  // namespace

@@ -1,1 +1,242 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "project/ProjectDirectory.h"
+#include "project/RestoreResults.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace fs = std::filesystem;
+using mekvora::test::readFile;
+using mekvora::test::writeFile;
+using projecttest::Bytes;
+using projecttest::Text;
+
+namespace {
+
+std::string swapped(std::string s)
+{
+    NibbleSwap(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
+    return s;
+}
+
+void putU64(std::string& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+// A frame file as the results history writes it; `breakFrame` spoils that frame's control sum.
+std::string frameFile(const std::vector<std::pair<std::uint64_t, std::string>>& frames, int breakFrame = -1)
+{
+    std::string out;
+    putU64(out, frames.size());
+    std::string body;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Crc32 crc;
+        crc.Add(frames[i].second.data(), frames[i].second.size());
+        Checksum4 sum = crc.Digest();
+        if (static_cast<int>(i) == breakFrame)
+            sum[0] ^= 1;
+        putU64(out, frames[i].first);
+        putU64(out, frames[i].second.size());
+        out.append(sum.begin(), sum.end());
+        body += frames[i].second;
+    }
+    return out + body;
+}
+
+class RestoreTest : public projecttest::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        ProjectArchiveFile a;
+        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("fleet.mpp")));
+        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("old model"), true, false));
+        ASSERT_TRUE(a.AddFile("car/RESULTS/0", Bytes("f0"), false, true));
+        ASSERT_TRUE(a.Close());
+        archiveBytes = readFile(at("fleet.mpp"));
+    }
+
+    // A working copy left behind by hand: the lock names `folder`, which gets the four sections of "car".
+    fs::path leaveWorkingCopy(const fs::path& folder)
+    {
+        fs::create_directories(privateParent());
+        fs::permissions(privateParent(), fs::perms::owner_all);
+        for (const char* s : {"PROJECT", "RESULTS", "POSTPROCESSING", "INFO"})
+            fs::create_directories(folder / "car" / s);
+        writeFile(at("fleet.mpp.lock"), "tester\n" + swapped(folder.string()));
+        return folder / "car";
+    }
+
+    std::vector<std::string> frames(ProjectFolder* f)
+    {
+        std::vector<std::string> out;
+        ByteVector b;
+        if (f->results.SelectEntry(0))
+            do {
+                out.push_back(f->results.ReadSelectedEntry(b) ? Text(b) : "<bad>");
+            } while (f->results.NextEntry());
+        return out;
+    }
+
+    std::string archiveBytes;
+};
+
+TEST_F(RestoreTest, AKilledEditingSessionIsRestoredIntoANewArchive)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
+        bool ok = d->Open(at("fleet.mpp"), 2);
+        ProjectFolder* car = ok ? d->GetFolder("car") : nullptr;
+        ok = car && car->ReplaceFile("car.mlr", Bytes("new model")) && car->AddFile("added.mlr", Bytes("added"));
+        ok = ok && car->results.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}});
+        ok = ok && car->results.ReplaceFrame(0, Bytes("f0 new"));
+        for (int i = 3; ok && i < 15; ++i)
+            ok = car->results.SaveFrame(Bytes("f" + std::to_string(i)));
+        ok = ok && car->WriteResultsInfo(Bytes("history")) && car->postprocessing.AddFile("p.txt", Bytes("post"));
+        ok = ok && d->AddFolder("truck") && d->GetFolder("truck")->AddFile("truck.mlr", Bytes("truck"));
+        const char status = ok ? 'y' : 'n';
+        [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char status = 0;
+    ASSERT_EQ(::read(ready[0], &status, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(status, 'y');
+
+    const std::string lock = readFile(at("fleet.mpp.lock"));
+    const fs::path oldCopy = swapped(lock.substr(lock.find('\n') + 1));
+    ASSERT_TRUE(fs::is_directory(oldCopy / "car" / "RESULTS"));
+
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, at("fleet.mpp-restored"));
+    EXPECT_FALSE(fs::exists(oldCopy));
+    EXPECT_EQ(readFile(at("fleet.mpp")), archiveBytes);
+    EXPECT_EQ(readFile(at("fleet.mpp.lock")), lock);
+    EXPECT_FALSE(fs::exists(at("fleet.mpp-restored.lock")));
+
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(Text(car->Read("car.mlr")), "new model");
+    EXPECT_EQ(Text(car->Read("added.mlr")), "added");
+    std::vector<std::string> expected{"f0 new", "f1", "f2"};
+    for (int i = 3; i < 15; ++i)
+        expected.push_back("f" + std::to_string(i));
+    EXPECT_EQ(frames(car), expected);
+    EXPECT_EQ(car->ReadResultsInfo(), std::optional<ByteVector>(Bytes("history")));
+    EXPECT_EQ(Text(car->postprocessing.Read("p.txt")), "post");
+    ASSERT_NE(d.GetFolder("truck"), nullptr);
+    EXPECT_EQ(Text(d.GetFolder("truck")->Read("truck.mlr")), "truck");
+}
+
+TEST_F(RestoreTest, LocksThatNameNoWorkingCopyOfOursGiveNothing)
+{
+    const fs::path outside = work() / "x" / "fleet.mpp";
+    const fs::path elsewhere = work() / "elsewhere";
+    fs::create_directories(elsewhere / "car");
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        fs::path mustSurvive;
+    } cases[] = {
+        {"no lock", [] {}, {}},
+        {"no line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester"); }, {}},
+        {"nothing after the line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester\n"); }, {}},
+        {"missing folder", [&] { writeFile(at("fleet.mpp.lock"), "tester\n" + swapped((privateParent() / "fleet.mpp").string())); }, {}},
+        {"outside the private parent", [&] { leaveWorkingCopy(outside); }, outside},
+        {"another archive's name", [&] { leaveWorkingCopy(privateParent() / "other.mpp"); }, privateParent() / "other.mpp"},
+        {"climbing out by ..", [&] { leaveWorkingCopy(privateParent() / ".." / "fleet.mpp"); }, tmp() / "fleet.mpp"},
+        {"a link to elsewhere",
+         [&] {
+             leaveWorkingCopy(privateParent() / "fleet.mpp(3)");
+             fs::remove_all(privateParent() / "fleet.mpp(3)");
+             fs::create_directory_symlink(elsewhere, privateParent() / "fleet.mpp(3)");
+         },
+         elsewhere / "car"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at("fleet.mpp.lock"));
+        c.prepare();
+        EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+        EXPECT_FALSE(fs::exists(at("fleet.mpp-restored")));
+        if (!c.mustSurvive.empty())
+            EXPECT_TRUE(fs::exists(c.mustSurvive));
+    }
+}
+
+TEST_F(RestoreTest, DamagedBlocksAndUnfinishedFilesAreSkipped)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    writeFile(car / "RESULTS" / "1", frameFile({{1, "bad"}, {2, "second"}}, 0));
+    writeFile(car / "RESULTS" / "3", frameFile({{3, "unfinished"}}) + "");
+    fs::rename(car / "RESULTS" / "3", car / "RESULTS" / "3.tmp");
+    writeFile(car / "RESULTS" / "4", frameFile({{5, "short"}}).substr(0, 30));
+    writeFile(car / "RESULTS" / "5", std::string("\xff\xff\xff\xff\xff\xff\xff\x0f", 8));
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "second"}));
+}
+
+TEST_F(RestoreTest, NothingRestoredKeepsTheOldWorkingCopy)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp(1)");
+    fs::remove(car / "INFO");
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(readFile(*restored), archiveBytes);
+    EXPECT_TRUE(fs::exists(car));
+    // The restored archive stays and blocks a second restore.
+    EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+    EXPECT_EQ(readFile(*restored), archiveBytes);
+}
+
+TEST_F(RestoreTest, WorkingCopyFilesWinAndLinksAreNotFollowed)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    writeFile(car / "PROJECT" / "car.mlr", swapped("newer"));
+    fs::create_directory_symlink(work(), car / "PROJECT" / "link");  // never followed
+    writeFile(car / "POSTPROCESSING" / "p", swapped("post"));
+    fs::create_directories(car / "INFO" / "results.info");  // a folder where a file should be: skipped
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    EXPECT_EQ(Text(d.GetFolder("car")->Read("car.mlr")), "newer");
+    EXPECT_EQ(Text(d.GetFolder("car")->postprocessing.Read("p")), "post");
+    EXPECT_EQ(d.GetFolder("car")->files.size(), 1u);
+}
+
+TEST_F(RestoreTest, AnUnreadableProjectFileDropsItsFolder)
+{
+    const fs::path again = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    writeFile(again / "PROJECT" / "locked.mlr", "x");
+    fs::permissions(again / "PROJECT" / "locked.mlr", fs::perms::none);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop this user from reading";
+    const auto second = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(second);
+    ProjectDirectory d2;
+    EXPECT_FALSE(d2.Open(*second, 1));  // the only folder was dropped: an archive without files
+}
+
+}  // namespace
