@@ -1,0 +1,188 @@
+#include "solver/interpolation/Table1D.h"
+
+#include "base/CalcSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr double kDeadZone = 1e-8;
+
+bool withinZero(double d) { return std::abs(d) <= zeroTolerance(); }
+
+}  // namespace
+
+void Table1D::clear()
+{
+    pointCount = 0;
+    xValues.clear();
+    yValues.clear();
+    gridKind = kGridIrregular;
+    closedFormSearch = true;
+}
+
+void Table1D::setGrid(double from, double to, double firstStep, bool linearGrowth)
+{
+    closedFormSearch = true;
+    if (!(from < to)) return;
+    buildGrowingGrid(xValues, pointCount, from, to, firstStep, linearGrowth);
+    gridKind = linearGrowth ? kGridLinearGrowth : kGridQuadraticGrowth;
+}
+
+// Owners fill the open fields themselves; a count that disagrees with the vectors must not lead a lookup
+// outside them.
+std::uint64_t Table1D::usableCount() const
+{
+    return std::min<std::uint64_t>({pointCount, xValues.size(), yValues.size()});
+}
+
+double Table1D::value(double x) const
+{
+    const std::uint64_t n = usableCount();
+    if (n == 0) return 0.0;
+    if (n == 1) return yValues[0];
+    std::uint64_t i = 0;
+    if (x <= xValues[0]) {
+        i = 0;
+    } else if (x >= xValues[n - 1]) {
+        i = n - 2;
+    } else if (closedFormSearch && (gridKind == kGridLinearGrowth || gridKind == kGridQuadraticGrowth)) {
+        i = growingGridInterval(gridKind, xValues[0], xValues[1], x, n);
+    } else {
+        // Without an interval (unsorted arguments, NaN) the first interval is used.
+        for (std::uint64_t k = 0; k + 1 < n; ++k) {
+            if (xValues[k] <= x && x < xValues[k + 1]) {
+                i = k;
+                break;
+            }
+        }
+    }
+    if (withinZero(x - xValues[i])) return yValues[i];
+    return yValues[i] + (yValues[i + 1] - yValues[i]) * (x - xValues[i]) / (xValues[i + 1] - xValues[i]);
+}
+
+void Table1D::smooth(std::uint64_t maxPasses, double factor)
+{
+    for (std::uint64_t pass = 0; pass < maxPasses; ++pass) {
+        bool changed = false;
+        smoothPass(factor, changed, 0.0);
+        if (!changed) break;
+    }
+}
+
+void Table1D::smoothPass(double factor, bool& changed, double threshold)
+{
+    changed = false;
+    const std::uint64_t n = usableCount();
+    if (n < 3) return;
+    std::vector<double> predicted(n, 0.0), offset(n, 0.0);
+    std::vector<int> sign(n, 0);
+    for (std::uint64_t k = 1; k + 1 < n; ++k) {
+        predicted[k] = yValues[k - 1] + (yValues[k + 1] - yValues[k - 1]) * (xValues[k] - xValues[k - 1]) /
+                                            (xValues[k + 1] - xValues[k - 1]);
+        offset[k] = yValues[k] - predicted[k];
+        if (withinZero(offset[k]) || std::abs(offset[k]) <= kDeadZone) sign[k] = 0;
+        else sign[k] = offset[k] > 0 ? 1 : -1;
+    }
+    std::uint64_t start = 1;
+    while (start + 1 < n) {
+        std::uint64_t end = start;
+        while (end + 2 < n && sign[end + 1] == sign[start]) ++end;
+        if (sign[start] != 0 && end - start + 1 <= 3) {
+            for (std::uint64_t k = start; k <= end; ++k) {
+                if (std::abs(predicted[k] - yValues[k]) > threshold) {
+                    yValues[k] += (predicted[k] - yValues[k]) * factor;
+                    changed = true;
+                }
+            }
+        }
+        start = end + 1;
+    }
+}
+
+void Table1D::makeInverse(const Table1D& other)
+{
+    const std::uint64_t n = other.usableCount();
+    xValues.assign(other.yValues.begin(), other.yValues.begin() + static_cast<long>(n));
+    yValues.assign(other.xValues.begin(), other.xValues.begin() + static_cast<long>(n));
+    pointCount = n;
+    gridKind = kGridIrregular;
+    sortByArgument();
+    if (n == 0) return;
+    std::vector<double> xs{xValues[0]}, ys{yValues[0]};
+    double reference = xValues[0];
+    const double tolerance = geomZeroTolerance();
+    for (std::uint64_t k = 1; k < n; ++k) {
+        if (std::abs(xValues[k] - reference) <= tolerance) continue;
+        reference = xValues[k];
+        xs.push_back(xValues[k]);
+        ys.push_back(yValues[k]);
+    }
+    xValues = std::move(xs);
+    yValues = std::move(ys);
+    pointCount = xValues.size();
+}
+
+void Table1D::removeDuplicateArgs()
+{
+    const std::uint64_t n = usableCount();
+    xValues.resize(n);
+    yValues.resize(n);
+    std::uint64_t k = 0;
+    while (k + 1 < xValues.size()) {
+        const double d = xValues[k] - xValues[k + 1];
+        if (d >= -kDeadZone && d <= kDeadZone) {
+            xValues.erase(xValues.begin() + static_cast<long>(k));
+            yValues.erase(yValues.begin() + static_cast<long>(k));
+        } else {
+            ++k;
+        }
+    }
+    pointCount = xValues.size();
+}
+
+void Table1D::sortByArgument()
+{
+    const std::uint64_t n = usableCount();
+    if (std::is_sorted(xValues.begin(), xValues.begin() + static_cast<long>(n))) return;
+    std::vector<std::uint64_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return xValues[a] < xValues[b]; });
+    std::vector<double> xs(n), ys(n);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        xs[k] = xValues[order[k]];
+        ys[k] = yValues[order[k]];
+    }
+    std::copy(xs.begin(), xs.end(), xValues.begin());
+    std::copy(ys.begin(), ys.end(), yValues.begin());
+    gridKind = kGridIrregular;
+}
+
+template <class Weight>
+double Table1D::gauss(double to, double from, Weight weight) const
+{
+    static const double node = std::sqrt(3.0 / 5.0);
+    const double h = (to - from) / 2;
+    const double xs[3] = {from + (1 - node) * h, from + h, from + (1 + node) * h};
+    const double ws[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) sum += ws[k] * value(xs[k]) * weight(xs[k]);
+    return h * sum;
+}
+
+double Table1D::integral(double to, double from, double& out) const
+{
+    return out = gauss(to, from, [](double) { return 1.0; });
+}
+
+double Table1D::integralTimesX(double to, double from, double& out) const
+{
+    return out = gauss(to, from, [](double x) { return x; });
+}
+
+double Table1D::integralTimesXSquared(double to, double from, double& out) const
+{
+    return out = gauss(to, from, [](double x) { return x * x; });
+}

@@ -1,0 +1,38 @@
+// Plain table of one argument, linearly interpolated, kept by value by the tire, road and soil models.
+#pragma once
+
+#include "solver/interpolation/TableGrid.h"
+
+#include <cstdint>
+#include <vector>
+
+struct Table1D {
+    std::uint64_t pointCount = 0;
+    std::vector<double> xValues;
+    std::vector<double> yValues;
+    std::int16_t gridKind = kGridIrregular;
+    // True while xValues is still exactly the grid of gridKind, so the interval is found in closed form.
+    bool closedFormSearch = true;
+
+    Table1D() = default;
+    void clear();
+    // Replaces the arguments by a growing grid when from < to; the owner sizes and fills yValues.
+    void setGrid(double from, double to, double firstStep, bool linearGrowth);
+    double value(double x) const;
+    void smooth(std::uint64_t maxPasses, double factor);
+    // Moves isolated bumps and dips (runs of at most three points off the chord of their neighbours) towards
+    // the chord by factor.
+    void smoothPass(double factor, bool& changed, double threshold);
+    void makeInverse(const Table1D& other);
+    void removeDuplicateArgs();
+    void sortByArgument();
+    // Three-point Gauss-Legendre rule over [from, to] of f, f*x and f*x*x; the result is also stored in out.
+    double integral(double to, double from, double& out) const;
+    double integralTimesX(double to, double from, double& out) const;
+    double integralTimesXSquared(double to, double from, double& out) const;
+
+private:
+    std::uint64_t usableCount() const;
+    template <class Weight>
+    double gauss(double to, double from, Weight weight) const;
+};
