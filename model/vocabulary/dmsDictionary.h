@@ -12,7 +12,7 @@
 #include <vector>
 
 class dmsPassport;
-class Unit;
+struct Unit;
 
 using dmsCodeSet = std::unordered_set<int32_t>;
 
