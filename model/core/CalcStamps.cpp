@@ -1,0 +1,49 @@
+#include "model/core/CalcStamps.h"
+
+#include <stdexcept>
+
+#include "model/core/KernelSession.h"
+
+namespace {
+CalcStamps* g_stamps = nullptr;
+void* g_kernelContext = nullptr;
+KernelSessionFactory& Factory()
+{
+    static KernelSessionFactory factory;
+    return factory;
+}
+}  // namespace
+
+void CalcStamps::MarkLevelChanged(int level)
+{
+    if (level < 0 || level > 6)
+        throw std::out_of_range("calculation level out of range");
+    ++counters[level];
+    ++counters[6];
+    auto clear = [this](int l) { available &= ~(1u << l); };
+    if (level <= 2) {
+        clear(3), clear(4), clear(5);
+    } else if (level <= 4) {
+        available |= 1u << level;
+        for (int l = level + 1; l <= 5; ++l)
+            clear(l);
+    } else {
+        available |= 1u << level;
+    }
+}
+
+CalcStamps* CurrentCalcStamps() { return g_stamps; }
+void PublishCalcStampsPointer(CalcStamps* stamps) { g_stamps = stamps; }
+
+void SetKernelSessionFactory(KernelSessionFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<KernelSessionHandle> CreateKernelSession()
+{
+    if (Factory())
+        if (auto session = Factory()())
+            return session;
+    return std::make_unique<KernelSessionHandle>();
+}
+
+void* CurrentKernelContext() { return g_kernelContext; }
+void PublishKernelContextPointer(void* context) { g_kernelContext = context; }

@@ -1,0 +1,71 @@
+// How model objects reach their drawing: a draw object made by a factory the graphics layer installs,
+// and the workbench registry of the active project. Without a graphics layer no draw object is made
+// and the registry is empty, so tests and batch runs need no scene.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class dmsPassport;
+
+namespace Mekvora::Graphics {
+
+class DrawObjectBase {
+public:
+    virtual ~DrawObjectBase() = default;
+    virtual void update() {}
+    virtual void attach() {}
+    virtual void update_color() {}
+    virtual void update_node_mask() {}
+    virtual void show_label(bool) {}
+};
+
+// The workbench of the active project as the model sees it: the registry of draw objects.
+class Workbench {
+public:
+    virtual ~Workbench() = default;
+    virtual void register_draw_object(DrawObjectBase* object) { registered_.push_back(object); }
+    virtual void unregister_draw_object(DrawObjectBase* object);
+    virtual void set_highlighted(DrawObjectBase* object) { highlighted_ = object; }
+    DrawObjectBase* highlighted() const { return highlighted_; }
+    virtual void update_draw_objects();
+    virtual void redraw() {}
+    const std::vector<DrawObjectBase*>& registered() const { return registered_; }
+
+private:
+    std::vector<DrawObjectBase*> registered_;
+    DrawObjectBase* highlighted_ = nullptr;
+};
+
+Workbench* CurrentWorkbench();
+void SetCurrentWorkbench(Workbench* workbench);
+
+// Detaches the draw object from the scene, unregisters it from the current workbench and deletes it.
+struct DrawObjectDeleter {
+    void operator()(DrawObjectBase* object) const;
+};
+using DrawObjectPtr = std::unique_ptr<DrawObjectBase, DrawObjectDeleter>;
+
+// Makes the draw object of a model object, or none.
+using DrawObjectFactory = std::function<DrawObjectPtr(dmsPassport&)>;
+
+}  // namespace Mekvora::Graphics
+
+// The part of a drawable model object that owns its draw object.
+class DrawableHolder {
+public:
+    virtual ~DrawableHolder() = default;
+    Mekvora::Graphics::DrawObjectBase* DrawObject() const { return drawObject_.get(); }
+    void SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory) { factory_ = std::move(factory); }
+    // Makes a fresh draw object through the factory (replacing the old one); answers it or null.
+    Mekvora::Graphics::DrawObjectBase* ResetDrawObject(dmsPassport& self);
+    // Makes a fresh draw object and registers and updates it in the fixed order
+    // (register, colour, attach, node mask).
+    void RebuildDrawing(dmsPassport& self);
+    void DropDrawObject() { drawObject_.reset(); }
+
+private:
+    Mekvora::Graphics::DrawObjectFactory factory_;
+    Mekvora::Graphics::DrawObjectPtr drawObject_;
+};

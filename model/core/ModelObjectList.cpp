@@ -1,0 +1,264 @@
+#include "model/core/ModelObjectList.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+
+ModelObjectList::~ModelObjectList() { UnlinkAll(); }
+
+void ModelObjectList::UnlinkAll()
+{
+    for (auto* o : nodes_)
+        o->isListed_ = false;
+    nodes_.clear();
+}
+
+bool ModelObjectList::Contains(const dmsPassport* object) const
+{
+    return object && object->isListed_ && std::find(nodes_.begin(), nodes_.end(), object) != nodes_.end();
+}
+
+bool ModelObjectList::Diverting() const { return !loading_ && Frame().IsDesktopOpen(); }
+
+void ModelObjectList::Link(Nodes::iterator before, dmsPassport* object)
+{
+    object->listNode_ = nodes_.insert(before, object);
+    object->isListed_ = true;
+}
+
+void ModelObjectList::TakeOut(dmsPassport* object)
+{
+    if (object && object->isListed_) {
+        nodes_.erase(object->listNode_);
+        object->isListed_ = false;
+    }
+}
+
+void ModelObjectList::IndexName(dmsPassport* object)
+{
+    if (!store_ || !object->IsInternal() || !object->RawName())
+        return;
+    std::string full;
+    object->GetFullName(full, '.', nullptr);
+    if (!full.empty())
+        store_->nameIndex[full] = object;
+}
+
+void ModelObjectList::Append(dmsPassport* object)
+{
+    if (!object || object->isListed_)
+        return;
+    Link(nodes_.end(), object);
+    IndexName(object);
+}
+
+bool ModelObjectList::Insert(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    if (insertionAnchor_ && !insertionAnchor_->isListed_)
+        insertionAnchor_ = nullptr;
+    if (Diverting()) {
+        Frame().AddToDesktop(object, 0);
+        return false;
+    }
+    if (insertionAnchor_ && object != insertionAnchor_) {
+        TakeOut(object);
+        IndexName(object);
+        Link(insertionAnchor_->listNode_, object);
+        return true;
+    }
+    Append(object);
+    return false;
+}
+
+void ModelObjectList::InsertBefore(dmsPassport* anchor, dmsPassport* object)
+{
+    if (!anchor) {
+        Insert(object);
+        return;
+    }
+    if (!object || object == anchor)
+        return;
+    if (Diverting() && !anchor->isListed_) {
+        Frame().AddToDesktop(object, 0);
+        return;
+    }
+    TakeOut(object);
+    IndexName(object);
+    Link(anchor->isListed_ ? anchor->listNode_ : nodes_.end(), object);
+}
+
+void ModelObjectList::InsertAfter(dmsPassport* anchor, dmsPassport* object)
+{
+    if (!anchor) {
+        Insert(object);
+        return;
+    }
+    if (!object || object == anchor)
+        return;
+    if (Diverting() && !anchor->isListed_) {
+        Frame().AddToDesktop(object, 0);
+        return;
+    }
+    TakeOut(object);
+    IndexName(object);
+    Link(anchor->isListed_ ? std::next(anchor->listNode_) : nodes_.end(), object);
+}
+
+void ModelObjectList::InsertSeveralBefore(dmsPassport* anchor, const std::vector<dmsPassport*>& objects)
+{
+    if (objects.empty())
+        return;
+    if (!anchor) {
+        for (auto* o : objects)
+            Insert(o);
+        return;
+    }
+    if (loading_ || !Frame().IsDesktopOpen() || anchor->isListed_) {
+        for (auto* o : objects) {
+            if (o && o != anchor) {
+                TakeOut(o);
+                IndexName(o);
+            }
+        }
+        for (auto* o : objects)
+            if (o && o != anchor && !o->isListed_)
+                Link(anchor->isListed_ ? anchor->listNode_ : nodes_.end(), o);
+        return;
+    }
+    for (auto* o : objects)
+        Frame().AddToDesktop(o, 0);
+}
+
+void ModelObjectList::Remove(dmsPassport* object)
+{
+    if (insertionAnchor_ == object)
+        insertionAnchor_ = nullptr;
+    TakeOut(object);
+}
+
+void ModelObjectList::Renumber()
+{
+    int n = 0;
+    for (auto* o : nodes_)
+        o->listOrdinal_ = n++;
+}
+
+int ModelObjectList::CollectByType(int typeCode, const dmsPassport* container, bool deep,
+                                   std::vector<dmsPassport*>& out) const
+{
+    const auto& bodies = Bodies();
+    auto isClassic = [&](const dmsPassport* o) { return bodies.IsClassicBody && bodies.IsClassicBody(o); };
+    const dmsPassport* root = store_ ? static_cast<const dmsPassport*>(store_->Root()) : nullptr;
+    std::unordered_set<const dmsPassport*> collected;
+    int count = 0;
+    for (auto* o : nodes_) {
+        const bool typeMatches =
+            typeCode == 1 ? Vocabulary().IsCompatible(1, o->TypeCode(), o) : o->TypeCode() == typeCode;
+        if (!typeMatches || o->TypeCode() == typecode::dmsSHELL)
+            continue;
+        if (o->Partner() && !isClassic(o))
+            continue;
+        if (!(container == root || o->GetOwner() == container || deep))
+            continue;
+        if (collected.count(o))
+            continue;
+        if (deep) {
+            if (container && container->GetOwner() && !o->HasOwner(container))
+                continue;
+            if (o->TypeCode() == typecode::DMS_ALIAS)
+                continue;
+        }
+        if (!isClassic(o)) {
+            auto* target = o->GetTarget();
+            if (target != o && collected.count(target))
+                continue;
+        }
+        collected.insert(o);
+        out.push_back(o);
+        ++count;
+    }
+    return count;
+}
+
+int ModelObjectList::CountContainingInlineOperators(const dmsPassport* object) const
+{
+    if (!object || !object->isListed_ || !store_ || !store_->Root() || store_->Root()->inlineFiles.empty())
+        return 0;
+    const std::string name = object->GetName();
+    if (name.empty())
+        return 0;
+    int count = 0;
+    for (auto* o : nodes_) {
+        if (o->TypeCode() != typecode::INLINE_OPERATOR)
+            continue;
+        auto* inl = dynamic_cast<InlineAssembly*>(o);
+        if (!inl)
+            continue;
+        bool holds = inl->HoldsMember(object);
+        for (auto* m : inl->Members())
+            holds = holds || m->GetName() == name;
+        if (holds)
+            ++count;
+    }
+    return count;
+}
+
+void ModelObjectList::NumberForAssembly(const dmsPassport* model)
+{
+    for (auto* o : nodes_)
+        o->listOrdinal_ = -1;
+    auto* m = dynamic_cast<const assembly*>(model);
+    int n = 0;
+    for (auto* o : nodes_)
+        if (!o->IsInternal() && o->GetOwner() && o->listOrdinal_ == -1 && m && m->Contains(o, false, true))
+            o->listOrdinal_ = n++;
+}
+
+std::pair<dmsPassport*, bool> ModelObjectList::FindRootGravity() const
+{
+    const dmsPassport* root = store_ ? static_cast<const dmsPassport*>(store_->Root()) : nullptr;
+    dmsPassport* found = nullptr;
+    for (auto* o : nodes_) {
+        if (o->TypeCode() != typecode::GRAVITY || o->GetOwner() != root)
+            continue;
+        if (found) {
+            coreLogError(24, 1);
+            return {nullptr, false};
+        }
+        found = o;
+    }
+    return {found, true};
+}
+
+void ModelObjectList::MoveAllTo(ModelObjectList& other, bool toFront)
+{
+    if (&other == this || nodes_.empty())
+        return;
+    other.nodes_.splice(toFront ? other.nodes_.begin() : other.nodes_.end(), nodes_);
+}
+
+int RemoveObjectsOfMethods(std::vector<dmsPassport*>& objects, const std::vector<int>& methodCodes)
+{
+    auto has = [&](dmsPassport* o) {
+        return std::find(methodCodes.begin(), methodCodes.end(), o->MethodCode()) != methodCodes.end();
+    };
+    objects.erase(std::remove_if(objects.begin(), objects.end(), has), objects.end());
+    return static_cast<int>(objects.size());
+}
+
+int KeepObjectsOfMethods(std::vector<dmsPassport*>& objects, const std::vector<int>& methodCodes)
+{
+    auto lacks = [&](dmsPassport* o) {
+        return std::find(methodCodes.begin(), methodCodes.end(), o->MethodCode()) == methodCodes.end();
+    };
+    objects.erase(std::remove_if(objects.begin(), objects.end(), lacks), objects.end());
+    return static_cast<int>(objects.size());
+}

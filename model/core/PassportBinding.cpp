@@ -1,0 +1,343 @@
+// Binding of formal parameters of sub-models to actual objects, the dimension test, and the
+// re-verification of dependent objects after a binding changed.
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/core/dmsShell.h"
+
+bool dmsPassport::IsAssemblyParameter() const
+{
+    auto* model = GetAssembly(true);
+    return model && model->IsFormalParameter(this);
+}
+
+bool dmsPassport::DeclareParameter(bool check)
+{
+    auto* model = GetAssembly(true);
+    if (!model)
+        return false;
+    if (check) {
+        if (auto* fixable = GetResolvedFixable(); fixable && fixable->body) {
+            coreLogError(35, 3);
+            return false;
+        }
+        if (isInternal_) {
+            coreLogErrorArg(35, 13, FullDottedName(this));
+            return false;
+        }
+        if (typeCode_ == typecode::DMS_ALIAS) {
+            if (auto* r = GetParam(0)) {
+                if (r->IsAssemblyParameter()) {
+                    coreLogErrorArgs2(35, 15, FullDottedName(this), FullDottedName(GetTarget()));
+                    return false;
+                }
+                if (r->isInternal_) {
+                    coreLogErrorArg(35, 13, FullDottedName(r));
+                    return false;
+                }
+            }
+        } else {
+            auto* store = dmsObjectStore::Current();
+            auto* root = store ? store->Root() : nullptr;
+            if (!model->IsFormalParameter(this) && root && root->HasContent() && typeCode_ == typecode::BODY &&
+                partner_) {
+                coreLogErrorArg(35, 16, FullDottedName(this));
+                return false;
+            }
+            dmsObjectSet all;
+            CollectUsers(this, all, 1, 1, false);
+            // Walk in a stable order so the message names the first offender in model order.
+            std::vector<dmsPassport*> ordered(all.begin(), all.end());
+            std::sort(ordered.begin(), ordered.end(),
+                      [](dmsPassport* a, dmsPassport* b) { return a->listOrdinal_ < b->listOrdinal_; });
+            for (auto* u : ordered) {
+                dmsPassport* standsFor = u->partner_ ? u : u->GetTarget();
+                if (standsFor == this && u->IsAssemblyParameter()) {
+                    coreLogErrorArgs2(35, 15, FullDottedName(u), FullDottedName(this));
+                    return false;
+                }
+            }
+        }
+    }
+    model->AddParameter(this);
+    return true;
+}
+
+void dmsPassport::SetBinding(dmsPassport* partner)
+{
+    dmsPassport* old = partner_;
+    partner_ = partner;
+    if (old && old != partner)
+        DropReferenceTo(old);
+    if (!partner) {
+        target_ = nullptr;
+        return;
+    }
+    partner->AddUser(this);
+    if (partner->typeCode_ == typecode::dmsSHELL) {
+        dmsPassport* referent = partner->GetParamRaw(0);
+        target_ = referent ? referent->GetResolvedTarget()->CastTo(typeCode_) : nullptr;
+    } else {
+        target_ = partner->GetResolvedTarget();
+    }
+}
+
+bool dmsPassport::TryBind(dmsPassport* partner, bool verify)
+{
+    dmsPassport* previous = partner_;
+    SetBinding(partner);
+    if (verify && !VerifyDependents(this)) {
+        SetBinding(previous);
+        VerifyDependents(this);
+        return false;
+    }
+    return true;
+}
+
+bool dmsPassport::BindTo(dmsPassport* partner, bool verify, bool force)
+{
+    if (!force && isInternal_) {
+        coreLogErrorArg(35, 13, FullDottedName(this));
+        return false;
+    }
+    auto* drawable = dynamic_cast<DrawableHolder*>(this);
+    if (!partner) {
+        if (!TryBind(nullptr, verify))
+            return false;
+        if (drawable)
+            drawable->RebuildDrawing(*this);
+        return true;
+    }
+    if (partner->GetAssembly(true) == GetAssembly(true)) {
+        coreLogErrorArg(35, 11, FullDottedName(this));
+        return false;
+    }
+    ModelUnit mine, theirs;
+    const bool hasMine = GetUnit(mine);
+    const bool hasTheirs = partner->GetUnit(theirs);
+    if (hasMine != hasTheirs || (hasMine && !mine.sameDimension(theirs))) {
+        coreLogErrorArgs2(35, 4, FullDottedName(GetAssembly(true)), FullDottedName(partner));
+        return false;
+    }
+    if (!TryBind(partner, verify))
+        return false;
+    if (drawable)
+        drawable->DropDrawObject();
+    return true;
+}
+
+void dmsPassport::BindDirect(dmsPassport* object)
+{
+    dmsPassport* oldTarget = target_;
+    dmsPassport* oldPartner = partner_;
+    target_ = object;
+    partner_ = object;
+    if (oldTarget)
+        DropReferenceTo(oldTarget);
+    if (oldPartner && oldPartner != oldTarget)
+        DropReferenceTo(oldPartner);
+    if (object)
+        object->AddUser(this);
+}
+
+void dmsPassport::SetTarget(dmsPassport* object)
+{
+    if (partner_ || target_ == object || !object)
+        return;
+    target_ = object->target_ ? object->target_ : object;
+}
+
+void dmsPassport::Unbind()
+{
+    if (partner_) {
+        dmsPassport* old = partner_;
+        partner_ = nullptr;
+        DropReferenceTo(old);
+    }
+    if (auto* model = GetAssembly(true))
+        model->RemoveParameter(this);
+}
+
+bool dmsPassport::GetUnit(ModelUnit& out) const
+{
+    const dmsPassport* t = const_cast<dmsPassport*>(this)->GetTarget();
+    for (int guard = 0; t && t->typeCode_ == typecode::DMS_ALIAS && guard < 64; ++guard) {
+        auto* next = const_cast<dmsPassport*>(t)->GetTarget();
+        if (next == t)
+            next = t->GetParam(0);
+        t = next;
+    }
+    if (!t)
+        return false;
+    switch (t->typeCode_) {
+    case typecode::REF_TO_ELEM:
+    case typecode::VALUE:
+    case typecode::EXPRESSION:
+    case typecode::SENSOR:
+    case typecode::SCALAR:
+    case typecode::FUNCTION:
+    case typecode::OMEGA_SPECTRUM:
+        break;
+    case typecode::CONDITION:
+        if (t->methodCode_ != 3101 && (t->methodCode_ < 3104 || t->methodCode_ > 3106))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    ModelUnit unit;
+    if (!t->CarriedUnit(unit))
+        return false;
+    out = unit;
+    return true;
+}
+
+bool dmsPassport::VerifyDependents(dmsPassport* object)
+{
+    if (!object || object->users_.empty())
+        return true;
+    auto* store = dmsObjectStore::Current();
+    if (store)
+        store->objectList.Renumber();
+    std::map<int, dmsPassport*> collected;
+    std::vector<const dmsObjectVector*> stack{&object->users_};
+    auto add = [&](dmsPassport* q) {
+        if (collected.count(q->listOrdinal_))
+            return false;
+        collected.emplace(q->listOrdinal_, q);
+        if (!q->users_.empty())
+            stack.push_back(&q->users_);
+        return true;
+    };
+    while (!stack.empty()) {
+        const dmsObjectVector users = *stack.back();
+        stack.pop_back();
+        for (auto* q : users) {
+            if (!add(q))
+                continue;
+            for (auto* f : q->GetChildren()) {
+                if (!f->name_)
+                    continue;
+                for (auto* g : f->users_) {
+                    if (collected.count(g->listOrdinal_))
+                        continue;
+                    bool outside;
+                    if (q->typeCode_ == typecode::ASSEMBLY)
+                        outside = !static_cast<assembly*>(q)->Contains(g, false, true);
+                    else
+                        outside = !g->HasOwner(q);
+                    if (outside)
+                        add(g);
+                }
+            }
+        }
+    }
+    for (auto& [ordinal, q] : collected)
+        if (q->isListed_ && !q->Verify())
+            return false;
+    return true;
+}
+
+bool dmsPassport::VerifyDependentsOfTypes(dmsPassport* object, const std::vector<int>& typeCodes)
+{
+    if (!object || object->users_.empty())
+        return true;
+    if (auto* store = dmsObjectStore::Current())
+        store->objectList.Renumber();
+    auto wanted = [&](const dmsPassport* q) {
+        return std::find(typeCodes.begin(), typeCodes.end(), q->typeCode_) != typeCodes.end();
+    };
+    std::map<int, dmsPassport*> collected;
+    std::vector<dmsPassport*> seen;
+    std::vector<const dmsPassport*> stack{object};
+    while (!stack.empty()) {
+        const dmsPassport* c = stack.back();
+        stack.pop_back();
+        for (auto* q : c->users_) {
+            if (!wanted(q) || std::find(seen.begin(), seen.end(), q) != seen.end())
+                continue;
+            seen.push_back(q);
+            collected.emplace(q->listOrdinal_, q);
+            stack.push_back(q);
+        }
+    }
+    for (auto& [ordinal, q] : collected)
+        if (q->isListed_ && !q->Verify())
+            return false;
+    return true;
+}
+
+bool dmsPassport::DependsOnParameters() const
+{
+    std::vector<const dmsPassport*> visiting{this};
+    // Recursion with a visited list so that a cycle of parameters cannot loop forever.
+    std::function<bool(const dmsPassport*)> depends = [&](const dmsPassport* o) {
+        for (int i = 0; i < o->parameters_.count; ++i) {
+            const dmsPassport* p = o->parameters_.slots[i];
+            if (!p)
+                continue;
+            if (p->partner_ || p->IsAssemblyParameter())
+                return true;
+            if (std::find(visiting.begin(), visiting.end(), p) != visiting.end())
+                continue;
+            visiting.push_back(p);
+            if (depends(p))
+                return true;
+        }
+        return false;
+    };
+    return depends(this);
+}
+
+bool dmsPassport::HasExternalBinding() const
+{
+    if (!partner_)
+        return false;
+    if (const_cast<dmsPassport*>(this)->GetTarget()->typeCode_ != typecode::BODY)
+        return true;
+    if (!IsAssemblyParameter())
+        return false;
+    for (auto* o = owner_; o; o = o->owner_) {
+        if (o->typeCode_ == typecode::ASSEMBLY)
+            return !static_cast<assembly*>(o)->Contains(partner_->GetTarget(), false, true);
+    }
+    return false;
+}
+
+bool dmsPassport::BindAsParameter(dmsPassport* object, dmsPassport* partner, assembly* model, bool check)
+{
+    if (!object)
+        return false;
+    if (!model)
+        model = object->GetAssembly(true);
+    if (model)
+        model->AddParameter(object);
+    object->DeclareParameter(false);
+    dmsPassport* previous = object->partner_;
+    if (object->BindTo(partner, check, false) && (!model || model->CheckMountNode()))
+        return true;
+    coreFlush();
+    if (object->BindTo(previous, false, true) && (!model || model->CheckMountNode()) && object->Verify())
+        VerifyDependents(object);
+    return false;
+}
+
+bool dmsPassport::ClearBinding(dmsPassport* object, bool check)
+{
+    if (!object)
+        return false;
+    dmsPassport* previous = object->partner_;
+    if (object->BindTo(nullptr, check, false))
+        return true;
+    coreFlush();
+    if (object->BindTo(previous, false, true) && object->Verify())
+        VerifyDependents(object);
+    return false;
+}

@@ -1,0 +1,42 @@
+#include "model/core/PosTraceCheck.h"
+
+#include <fmt/format.h>
+
+#include "base/Unit.h"
+#include "model/core/CoreServices.h"
+#include "model/core/dmsPassport.h"
+
+namespace {
+UnitTextFormatter g_formatter = nullptr;
+
+}  // namespace
+
+void SetUnitTextFormatter(UnitTextFormatter formatter) { g_formatter = formatter; }
+std::string UnitText(const ModelUnit& unit) { return g_formatter ? g_formatter(unit) : unitToString(unit); }
+
+bool CheckPosTraceParameters(dmsPassport& command, PosTraceParameters& record)
+{
+    record.points = command.GetParam(0);
+    record.stateConditions = command.GetParam(1);
+    const ModelUnit expected;  // the unit of the empty text: dimensionless
+    if (!record.points) {
+        // Nothing to read a unit from: the command cannot be checked.
+        coreLogError(5, 103);
+        coreAddArg("");
+        coreAddArg(FullDottedName(&command));
+        coreAddArg(UnitText(expected));
+        coreAddArg("");
+        return false;
+    }
+    ModelUnit actual;
+    if (!record.points->GetUnit(actual))
+        actual = ModelUnit{};  // an object without a unit counts as a pure number
+    if (actual.sameDimension(expected))
+        return true;
+    coreLogError(5, 103);
+    coreAddArg(FullDottedName(record.points));
+    coreAddArg(FullDottedName(&command));
+    coreAddArg(UnitText(expected));
+    coreAddArg(UnitText(actual));
+    return false;
+}

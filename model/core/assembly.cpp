@@ -1,0 +1,377 @@
+#include "model/core/assembly.h"
+
+#include <algorithm>
+#include <map>
+
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+
+AssemblyFilter::AssemblyFilter(bool allTypes)
+{
+    for (int t = 1000; t <= 1054; ++t)
+        publicTypes.set(t, allTypes);
+}
+
+void AssemblyFilter::Forget(const dmsPassport* object)
+{
+    auto drop = [object](std::vector<dmsPassport*>& v) { v.erase(std::remove(v.begin(), v.end(), object), v.end()); };
+    drop(publicObjects);
+    drop(nonFilterable);
+}
+
+bool IsReadOnlySourcePath(const std::string& path)
+{
+    if (!path.empty() && path.front() == ':')
+        return true;
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!ext.empty() && ext.front() == 'x')
+        ext.erase(0, 1);
+    return ext == "mlt" || ext == "mlf" || ext == "mpp" || ext == "mct";
+}
+
+assembly::assembly(int sourceMode, int methodCode, int paramCount, int typeCode)
+    : dmsPassport(typeCode, methodCode, paramCount, std::nullopt, nullptr), sourceMode(sourceMode)
+{
+}
+
+assembly::assembly(int sourceMode, int methodCode, int typeCode)
+    : dmsPassport(typeCode, methodCode), sourceMode(sourceMode)
+{
+}
+
+assembly::~assembly()
+{
+    if (modelNameTable_)
+        dmsNameTable::Clear(modelNameTable_.get());
+    modelNameTable_.reset();
+    DropDrawObject();
+}
+
+void assembly::DeleteChildren()
+{
+    Clear(IsMassDeletion());
+    if (auto* store = dmsObjectStore::Current())
+        store->objectList.Remove(this);
+}
+
+void assembly::InstallNameTable(std::unique_ptr<dmsNameTable> table)
+{
+    if (modelNameTable_ && modelNameTable_ != table)
+        dmsNameTable::Clear(modelNameTable_.get());
+    modelNameTable_ = std::move(table);
+}
+
+dmsNameTable* assembly::EnsureModelNameTable()
+{
+    if (!modelNameTable_)
+        modelNameTable_ = std::make_unique<dmsNameTable>();
+    return modelNameTable_.get();
+}
+
+void assembly::SetNameTable(dmsNameTable* table)
+{
+    if (modelNameTable_.get() == table)
+        return;
+    InstallNameTable(std::unique_ptr<dmsNameTable>(table));
+    // The model's node system is made by the construction-geometry layer when it is present.
+}
+
+void assembly::GetFileNames(std::vector<std::string>& names) const
+{
+    if (Vocabulary().GetParamKind(TypeCode(), MethodCode(), 0) != typecode::STRING)
+        return;
+    names.clear();
+    if (auto* p = GetParamRaw(0))
+        names.push_back(p->GetValueText());
+}
+
+bool assembly::IsEditable(int accessKind) const
+{
+    if (!dmsPassport::IsEditable(accessKind))
+        return false;
+    return accessKind == 256 ? editable : true;
+}
+
+bool assembly::HasRedefinedParameters() const
+{
+    return std::any_of(formalParameters_.begin(), formalParameters_.end(),
+                       [](dmsPassport* p) { return p->Partner() != nullptr; });
+}
+
+void assembly::CollectRedefinedParameters(std::vector<dmsPassport*>& out) const
+{
+    out.clear();
+    for (auto* p : formalParameters_) {
+        if (!p->Partner())
+            continue;
+        if (p->TypeCode() == typecode::BODY && !p->IsAssemblyParameter())
+            continue;
+        out.push_back(p);
+    }
+}
+
+bool assembly::Contains(const dmsPassport* object, bool checkReadOnly, bool excludeInlineMembers) const
+{
+    if (!object)
+        return false;
+    if (checkReadOnly && IsReadOnlySourcePath(sourcePath))
+        return false;
+    if (!object->GetOwner()) {
+        if (GetOwner())
+            return false;
+    } else {
+        for (auto* o = object->GetOwner(); o; o = o->GetOwner()) {
+            if (o->TypeCode() == typecode::ASSEMBLY) {
+                if (o != this)
+                    return false;
+                break;
+            }
+            if (o->TypeCode() == typecode::STRUCTURE && sourceMode != 4)
+                return false;
+        }
+    }
+    if (excludeInlineMembers && !inlineFiles.empty()) {
+        for (auto* c : GetChildren()) {
+            if (c->TypeCode() != typecode::INLINE_OPERATOR)
+                continue;
+            if (auto* inl = dynamic_cast<const InlineAssembly*>(c); inl && inl->HoldsMember(object))
+                return false;
+        }
+    }
+    return true;
+}
+
+void assembly::Clear(bool deferParents)
+{
+    const auto parameters = formalParameters_;
+    for (auto* p : parameters)
+        if (p->Partner())
+            p->BindTo(nullptr, false, true);
+    formalParameters_.clear();
+    filter.publicObjects.clear();
+    filter.nonFilterable.clear();
+    auto* store = dmsObjectStore::Current();
+    ClearAssembly(this, store && store->Root() == this, deferParents);
+    InstallNameTable(nullptr);
+    nodeSystem = nullptr;
+    isLoaded = false;
+}
+
+dmsPassport* assembly::BaseNode() const
+{
+    auto* p = GetParam(1);
+    return p && p->TypeCode() == typecode::BASE_NODE ? p : nullptr;
+}
+
+dmsPassport* assembly2::BaseNode() const
+{
+    if (auto* node = assembly::BaseNode())
+        return node;
+    auto* model = GetAssembly(true);
+    return model && model != this ? model->nodeSystem : nullptr;
+}
+
+void assembly::AddParameter(dmsPassport* object)
+{
+    if (object && !IsFormalParameter(object))
+        formalParameters_.push_back(object);
+}
+
+void assembly::RemoveParameter(dmsPassport* object)
+{
+    formalParameters_.erase(std::remove(formalParameters_.begin(), formalParameters_.end(), object),
+                            formalParameters_.end());
+}
+
+bool assembly::IsFormalParameter(const dmsPassport* object) const
+{
+    return std::find(formalParameters_.begin(), formalParameters_.end(), object) != formalParameters_.end();
+}
+
+bool assembly::HasContent() const
+{
+    auto* store = dmsObjectStore::Current();
+    return isLoaded || ((!store || !store->modelBeingRead) && sourcePath.empty());
+}
+
+void assembly::CollectCommands(std::vector<dmsPassport*>& out) const
+{
+    if (!HasContent())
+        return;
+    out.clear();
+    for (auto* c : GetChildren())
+        if (c->TypeCode() == typecode::COMMAND)
+            out.push_back(c);
+}
+
+dmsPassport* assembly::FilterParameter() const
+{
+    auto* p = GetParam(2);
+    return p && !(p->IsInternal() && p->IsUnnamed()) ? p : nullptr;
+}
+
+std::string assembly::MountNodeName() const
+{
+    auto* p = GetParam(3);
+    if (!p || (p->IsInternal() && p->IsUnnamed()))
+        return {};
+    return p->GetValueText();
+}
+
+bool assembly::CheckMountNode() const
+{
+    const std::string name = MountNodeName();
+    if (name.empty())
+        return true;
+    auto* node = const_cast<assembly*>(this)->FindChild(name);
+    if (!node) {
+        coreLogErrorArgs2(34, 4, FullDottedName(this), name);
+        return false;
+    }
+    if (node->DependsOnParameters()) {
+        coreLogErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+void assembly::SaveBindings()
+{
+    for (auto* p : formalParameters_)
+        if (p->Partner())
+            savedBindings.push_back({p->GetName(), p->Partner()});
+}
+
+namespace {
+// Common checks of re-binding a saved binding; 0 when the object was bound and declared.
+int Rebind(assembly& model, dmsPassport* object, dmsPassport* partner)
+{
+    dmsPassport* actual = object->TypeCode() == typecode::DMS_ALIAS ? object->GetResolvedTarget() : object;
+    if (actual->Partner()) {
+        coreLogErrorArg(35, 14, FullDottedName(actual));
+        return 51;
+    }
+    const auto& vocabulary = Vocabulary();
+    if (!vocabulary.IsParameterType(object->TypeCode()))
+        return 23;
+    const int required = partner ? partner->GetResolvedTarget()->TypeCode() : 1;
+    if (!vocabulary.IsCompatible(required, actual->TypeCode(), actual))
+        return 21;
+    if (!object->BindTo(partner, true, false))
+        return 51;
+    object->DeclareParameter(false);
+    model.AddParameter(object);
+    return 0;
+}
+}  // namespace
+
+int assembly::ApplySavedBindings()
+{
+    while (!savedBindings.empty()) {
+        const auto entry = savedBindings.front();
+        dmsPassport* object = FindChild(entry.name);
+        if (!object)
+            return 50;
+        if (int code = Rebind(*this, object, entry.partner))
+            return code;
+        savedBindings.erase(savedBindings.begin());
+    }
+    return 0;
+}
+
+int assembly::ApplySavedBinding(dmsPassport* object)
+{
+    if (!object)
+        return 0;
+    const std::string name = object->GetName();
+    auto it = std::find_if(savedBindings.begin(), savedBindings.end(),
+                           [&](const SavedBinding& b) { return b.name == name; });
+    if (it == savedBindings.end())
+        return 0;
+    if (int code = Rebind(*this, object, it->partner))
+        return code;
+    savedBindings.erase(std::find_if(savedBindings.begin(), savedBindings.end(),
+                                     [&](const SavedBinding& b) { return b.name == name; }));
+    return 0;
+}
+
+bool assembly::ReverifyContents()
+{
+    auto* store = dmsObjectStore::Current();
+    if (store)
+        store->objectList.Renumber();
+    std::map<int, dmsPassport*> byOrdinal;
+    std::vector<dmsPassport*> stack(GetChildrenForEdit().rbegin(), GetChildrenForEdit().rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        byOrdinal.emplace(o->ListOrdinal(), o);
+        auto& children = o->GetChildrenForEdit();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    for (auto& [ordinal, o] : byOrdinal)
+        if (o->IsListed() && !o->Verify())
+            return false;
+    return true;
+}
+
+void InlineAssembly::AddChild(dmsPassport* child, bool append, bool takeOver)
+{
+    if (!child)
+        return;
+    members_.insert(child);
+    child->SetInlineMember(true);
+    if (auto* model = GetAssembly(true); model && model != this)
+        model->AddChild(child, append, takeOver);
+    else
+        dmsPassport::AddChild(child, append, takeOver);
+}
+
+namespace {
+bool UpdateDrawn(assembly& model)
+{
+    model.DropDrawObject();
+    if (!model.assembly::Update())
+        return false;
+    if (model.Partner() && model.TypeCode() != typecode::BODY)
+        return true;
+    model.RebuildDrawing(model);
+    return true;
+}
+
+bool VerifyDrawn(assembly& model)
+{
+    if (!model.assembly::Verify())
+        return false;
+    if (auto* drawing = model.DrawObject()) {
+        auto* workbench = Mekvora::Graphics::CurrentWorkbench();
+        const bool highlighted = workbench && workbench->highlighted() == drawing;
+        if (workbench)
+            workbench->unregister_draw_object(drawing);
+        drawing->update();
+        if (workbench)
+            workbench->register_draw_object(drawing);
+        drawing->update_color();
+        drawing->attach();
+        drawing->update_node_mask();
+        if (highlighted && workbench)
+            workbench->set_highlighted(drawing);
+    }
+    return true;
+}
+}  // namespace
+
+// Placement on the base node belongs to the construction-geometry layer; here the drawing is kept
+// in step around the model's own update and verification.
+bool assembly1::Update() { return UpdateDrawn(*this); }
+bool assembly1::Verify() { return VerifyDrawn(*this); }
+bool assembly2::Update() { return UpdateDrawn(*this); }
+bool assembly2::Verify() { return VerifyDrawn(*this); }

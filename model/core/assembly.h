@@ -1,0 +1,124 @@
+// assembly: a model or sub-model. Lists its objects as children (the store owns them), owns its name
+// table, its formal parameters, its filter and the information of its source file. assembly1 and
+// assembly2 are the two sub-model classes of the model text; the root model is an assembly2.
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/core/DrawServices.h"
+#include "model/core/dmsPassport.h"
+
+class dmsNameTable;
+
+// The filter of a model's objects: the public and the non-filterable objects, public type bits.
+struct AssemblyFilter {
+    explicit AssemblyFilter(bool allTypes = true);
+    std::vector<dmsPassport*> publicObjects;
+    std::vector<dmsPassport*> nonFilterable;
+    std::bitset<1055> publicTypes;
+    bool enabled = false;
+
+    void Forget(const dmsPassport* object);
+};
+
+// True for library names (':' or '::') and the kinds a model may not be edited in place
+// (mlt, mlf, mpp, mct and their x-forms).
+bool IsReadOnlySourcePath(const std::string& path);
+
+class assembly : public dmsPassport, public DrawableHolder {
+public:
+    struct SavedBinding {
+        std::string name;
+        dmsPassport* partner = nullptr;
+    };
+
+    assembly(int sourceMode, int methodCode, int paramCount, int typeCode);
+    assembly(int sourceMode, int methodCode, int typeCode);
+    ~assembly() override;
+
+    void DeleteChildren() override;
+    bool Update() override { return true; }
+    bool Verify() override { return true; }
+    void SetNameTable(dmsNameTable* table) override;
+    dmsNameTable* GetNameTable() const override { return modelNameTable_.get(); }
+    bool IsKindOf(int family) const override { return family == 1 || family == 2 || family == 4; }
+    void GetFileNames(std::vector<std::string>& names) const override;
+    bool IsEditable(int accessKind = 0) const override;
+
+    virtual bool HasRedefinedParameters() const;
+    virtual void CollectRedefinedParameters(std::vector<dmsPassport*>& out) const;
+    virtual bool Contains(const dmsPassport* object, bool checkReadOnly, bool excludeInlineMembers) const;
+    virtual void Clear(bool deferParents);
+    virtual dmsPassport* BaseNode() const;
+
+    void AddParameter(dmsPassport* object);
+    void RemoveParameter(dmsPassport* object);
+    bool IsFormalParameter(const dmsPassport* object) const;
+    const std::vector<dmsPassport*>& FormalParameters() const { return formalParameters_; }
+    bool HasContent() const;
+    void CollectCommands(std::vector<dmsPassport*>& out) const;
+    dmsPassport* FilterParameter() const;
+    std::string MountNodeName() const;
+    bool CheckMountNode() const;
+    void SaveBindings();
+    int ApplySavedBindings();
+    int ApplySavedBinding(dmsPassport* object);
+    bool ReverifyContents();
+    // Takes the table over as the model's own (frees the old one).
+    void InstallNameTable(std::unique_ptr<dmsNameTable> table);
+    dmsNameTable* EnsureModelNameTable();
+
+    bool isLoaded = false;
+    std::vector<SavedBinding> savedBindings;
+    std::string sourcePath;
+    bool editable = true;
+    dmsPassport* nodeSystem = nullptr;
+    AssemblyFilter filter;
+    short checkLevel = -1;
+    std::string remark, reservedText, libraryModelName, modelName, className, document, formName;
+    bool disableCheck = false;
+    bool insideParameters = false;
+    dmsPassport* ground = nullptr;
+    int sourceMode = 0;
+    std::vector<std::string> inlineFiles;
+    std::set<dmsPassport*> inlineAssemblies;
+
+protected:
+    std::unique_ptr<dmsNameTable> modelNameTable_;
+    std::vector<dmsPassport*> formalParameters_;
+};
+
+class assembly1 : public assembly {
+public:
+    explicit assembly1(int sourceMode = 0) : assembly(sourceMode, 5, 1002) {}
+    ~assembly1() override { DropDrawObject(); }
+    bool Update() override;
+    bool Verify() override;
+};
+
+class assembly2 : public assembly {
+public:
+    explicit assembly2(int sourceMode = 0) : assembly(sourceMode, 6, 1002) {}
+    ~assembly2() override { DropDrawObject(); }
+    bool Update() override;
+    bool Verify() override;
+    dmsPassport* BaseNode() const override;
+};
+
+// The object of an "inline project" statement: a model part whose objects belong to the including
+// model but are remembered as members of the included file.
+class InlineAssembly : public assembly {
+public:
+    InlineAssembly() : assembly(0, 5, 1, 2002) {}
+    void AddChild(dmsPassport* child, bool append, bool takeOver) override;
+    bool HoldsMember(const dmsPassport* object) const { return members_.count(const_cast<dmsPassport*>(object)) != 0; }
+    void ForgetMember(const dmsPassport* object) { members_.erase(const_cast<dmsPassport*>(object)); }
+    const std::set<dmsPassport*>& Members() const { return members_; }
+
+private:
+    std::set<dmsPassport*> members_;
+};

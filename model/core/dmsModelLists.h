@@ -1,0 +1,66 @@
+// The store's per-type lists of the root model, its ground and gravity, the statistics reports and
+// the attachment of loose geometry to the ground for the time of a calculation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class dmsPassport;
+class dmsObjectStore;
+class IFixable;
+
+class dmsModelLists {
+public:
+    explicit dmsModelLists(dmsObjectStore* store) : store(store) {}
+
+    void Collect();
+    void Clear();
+    dmsPassport* GetGround() const;
+    bool FindGravity();
+    void ReportCounts();
+    // Logs the composition of the run driver's atoms; false (nothing logged) without a run driver.
+    bool ReportAtoms();
+
+    dmsObjectStore* store = nullptr;
+    std::uint32_t userObjectCount = 0;
+    dmsPassport* ground = nullptr;
+    dmsPassport* gravity = nullptr;
+    std::vector<dmsPassport*> bodies, flexBodies, joints, forces, forceLoads, sensors, conditions, motions,
+        events, mics, mipControls, soils, loads, commands, cosimulations, rigidJoints, jointConstraints;
+};
+
+// Hooks through which the bodies subsystem takes part in the ground attachment and the fixation
+// order; without them no object counts as a classic body and nothing can be fixed to the ground.
+struct BodyServices {
+    bool (*IsClassicBody)(const dmsPassport* object) = nullptr;
+    bool (*IsRigidJoint)(const dmsPassport* object) = nullptr;
+    bool (*IsJointConstraint)(const dmsPassport* object) = nullptr;
+    bool (*AddFixable)(dmsPassport* body, IFixable* fixable) = nullptr;
+    void (*RemoveFixable)(dmsPassport* body, IFixable* fixable) = nullptr;
+};
+BodyServices& Bodies();
+
+class GroundAttachment {
+public:
+    struct Entry {
+        IFixable* fixable = nullptr;
+        dmsPassport* previousBody = nullptr;
+        dmsPassport* groundBody = nullptr;
+        bool wasVisible = false;
+    };
+
+    explicit GroundAttachment(dmsObjectStore* store) : store_(store) {}
+    void SetEnabled(bool value);
+    bool Enabled() const { return enabled_; }
+    void Attach();
+    void Release();
+    const std::vector<Entry>& Entries() const { return entries_; }
+
+private:
+    bool CanAttach(dmsPassport* object) const;
+    bool IsEntryObject(const dmsPassport* object) const;
+
+    dmsObjectStore* store_ = nullptr;
+    bool enabled_ = false;
+    std::vector<Entry> entries_;
+};

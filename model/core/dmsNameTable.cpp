@@ -1,0 +1,152 @@
+#include "model/core/dmsNameTable.h"
+
+#include <cstdint>
+
+#include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+
+dmsNameTable::~dmsNameTable() { Clear(this); }
+
+int dmsNameTable::BucketOf(std::string_view name)
+{
+    std::uint32_t h = 0;  // wraps like the signed 32-bit hash, read unsigned
+    for (char ch : name)
+        h = h * 31u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(ch)));
+    return static_cast<int>(h % BucketCount);
+}
+
+namespace {
+bool IsReservedForType(const dmsPassport* object, std::string_view name)
+{
+    if (object->IsInternal())
+        return false;
+    const int type = object->TypeCode();
+    if (type != 1015 && type != 1020 && type != 1021)
+        return false;
+    return Vocabulary().IsClassKeyword(name);
+}
+
+void IndexInternalObject(dmsPassport* object, std::string_view name)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!object->IsInternal() || !store || !object->GetOwner())
+        return;
+    std::string full;
+    object->GetOwner()->GetFullName(full, '.', nullptr);
+    if (!full.empty() && !(name.size() > 0 && name.front() == '['))
+        full += '.';
+    full.append(name);
+    store->nameIndex.emplace(full, object);  // an existing entry stays
+}
+}  // namespace
+
+int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPassport* object, bool report)
+{
+    if (name.empty() || !table || !object)
+        return 9;
+    if (IsReservedForType(object, name)) {
+        coreLogError(5, 50);
+        coreAddArg(Vocabulary().GetTypeKeyword(object->TypeCode()));
+        coreAddArg(name);
+        return 9;
+    }
+    auto& head = table->buckets_[BucketOf(name)];
+    for (Entry* e = head.get(); e; e = e->next.get()) {
+        if (e->name == name) {
+            if (report) {
+                coreLogError(4, 5);
+                coreAddArg(name);
+            }
+            return 8;
+        }
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->name.assign(name);
+    entry->object = object;
+    entry->next = std::move(head);
+    head = std::move(entry);
+    object->SetName(std::string_view(head->name));
+    // Indexed only once the name is really the object's: a refused object leaves no trace.
+    IndexInternalObject(object, name);
+    return 0;
+}
+
+dmsPassport* dmsNameTable::Find(const dmsNameTable* table, std::string_view name)
+{
+    if (!table || name.empty())
+        return nullptr;
+    for (const Entry* e = table->buckets_[BucketOf(name)].get(); e; e = e->next.get())
+        if (e->name == name)
+            return e->object;
+    return nullptr;
+}
+
+void dmsNameTable::Remove(dmsNameTable* table, const std::string* name)
+{
+    if (name)
+        Remove(table, std::string_view(*name));
+}
+
+void dmsNameTable::Remove(dmsNameTable* table, std::string_view name)
+{
+    if (!table)
+        return;
+    std::unique_ptr<Entry>* link = &table->buckets_[BucketOf(name)];
+    while (*link) {
+        if ((*link)->name == name) {
+            std::unique_ptr<Entry> dropped = std::move(*link);
+            *link = std::move(dropped->next);
+            if (dropped->object)
+                dropped->object->SetName(std::nullopt);
+            return;
+        }
+        link = &(*link)->next;
+    }
+}
+
+void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    for (int b = 0; b < BucketCount; ++b) {
+        auto& src = source->buckets_[b];
+        auto& dst = destination->buckets_[b];
+        if (!dst) {
+            dst = std::move(src);
+            continue;
+        }
+        while (src) {
+            std::unique_ptr<Entry> moving = std::move(src);
+            src = std::move(moving->next);
+            Entry* same = nullptr;
+            Entry* last = dst.get();
+            for (Entry* e = dst.get(); e; e = e->next.get()) {
+                if (e->name == moving->name)
+                    same = e;
+                last = e;
+            }
+            if (same) {
+                // The object keeps its name as its own copy; the destination entry stays the only
+                // holder of the text, so no object is left pointing into another entry.
+                if (moving->object)
+                    moving->object->SetName(std::string_view(same->name));
+                continue;
+            }
+            last->next = std::move(moving);
+        }
+    }
+}
+
+void dmsNameTable::Clear(dmsNameTable* table)
+{
+    if (!table)
+        return;
+    for (auto& head : table->buckets_) {
+        // Unlink iteratively so that long chains do not recurse in the destructors.
+        while (head) {
+            std::unique_ptr<Entry> next = std::move(head->next);
+            head = std::move(next);
+        }
+    }
+}

@@ -1,0 +1,504 @@
+#include "model/core/dmsObjectStore.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsPassport.h"
+#include "solver/core/RunDriver.h"
+
+namespace {
+dmsObjectStore* g_current = nullptr;
+ActiveSettings g_active;
+bool g_autoDoLinksKinematic = true;
+bool g_askBeforeForceConnections = false;
+
+bool IsClassicBody(const dmsPassport* o)
+{
+    const auto& bodies = Bodies();
+    return bodies.IsClassicBody && bodies.IsClassicBody(o);
+}
+}  // namespace
+
+const ActiveSettings& PublishedActiveSettings() { return g_active; }
+bool AskBeforeForceConnections() { return g_askBeforeForceConnections; }
+void SetAutoDoLinksKinematic(bool value) { g_autoDoLinksKinematic = value; }
+
+dmsObjectStore* dmsObjectStore::Current() { return g_current; }
+
+dmsObjectStore::dmsObjectStore(ModelManager* manager) : manager_(manager)
+{
+    kernelSession_ = CreateKernelSession();
+    calcStamps_ = std::make_unique<CalcStamps>();
+    g_current = this;
+    g_askBeforeForceConnections = !g_autoDoLinksKinematic;
+    g_active = {};
+    PublishActiveSettings();
+    PublishKernelContext();
+    PublishCalcStamps();
+}
+
+dmsObjectStore::~dmsObjectStore()
+{
+    auto* previous = g_current;
+    g_current = this;  // the objects being destroyed leave this store's graph
+    try {
+        if (fixed_)
+            ReleaseModel();
+        DeleteAllObjects(true);
+    } catch (...) {
+    }
+    g_current = previous == this ? nullptr : previous;
+    if (CurrentCalcStamps() == calcStamps_.get())
+        PublishCalcStampsPointer(nullptr);
+    calcStamps_.reset();
+    if (kernelSession_) {
+        if (CurrentKernelContext() == kernelSession_->MainContext())
+            PublishKernelContextPointer(nullptr);
+        kernelSession_->Close();
+        kernelSession_.reset();
+    }
+    objectList.UnlinkAll();
+}
+
+void dmsObjectStore::MakeCurrent()
+{
+    g_current = this;
+    PublishKernelContext();
+    PublishCalcStamps();
+    PublishActiveSettings();
+}
+
+void dmsObjectStore::PublishKernelContext()
+{
+    PublishKernelContextPointer(kernelSession_ ? kernelSession_->MainContext() : nullptr);
+}
+
+void dmsObjectStore::PublishCalcStamps() { PublishCalcStampsPointer(calcStamps_.get()); }
+
+dmsPassport* dmsObjectStore::PublishActiveSettings()
+{
+    g_active = {};
+    dmsPassport* last = nullptr;
+    for (auto* o : activeSettings) {
+        if (o->MethodCode() == methodcode::CONDITION_CHANGE)
+            g_active.conditionChange = o;
+        else if (o->MethodCode() == methodcode::TRACE_POS)
+            g_active.positionTrace = o;
+        else
+            g_active.dynamics = o;
+        last = o;
+    }
+    return last;
+}
+
+void dmsObjectStore::SetRoot(assembly* root)
+{
+    root_ = root;
+}
+
+void dmsObjectStore::MarkLevelChanged(int level)
+{
+    if (auto* stamps = CurrentCalcStamps())
+        stamps->MarkLevelChanged(level);
+}
+
+// ---- deleting ----
+
+bool dmsObjectStore::DeleteObject(dmsPassport* object)
+{
+    if (clearing || !object)
+        return true;
+    if (object->IsAssemblyParameter())
+        if (auto* model = object->GetAssembly(true))
+            model->RemoveParameter(object);
+    if (modelLists.ground == object) {
+        modelLists.ground = nullptr;
+        if (auto* model = object->GetAssembly(true); model && model->ground == object)
+            model->ground = nullptr;
+    }
+    dmsPassport* owner = object->GetOwner();
+    if (!IsMassDeletion() && owner) {
+        const auto& siblings = owner->GetChildren();
+        if (std::find(siblings.begin(), siblings.end(), object) != siblings.end()) {
+            object->Detach();
+            const auto& bodies = Bodies();
+            IFixable* fixable = object->GetFixable();
+            dmsPassport* body = fixable ? fixable->body : nullptr;
+            if (body && IsClassicBody(body) && bodies.RemoveFixable) {
+                bodies.RemoveFixable(body, fixable);
+                if (!body->Verify() || !dmsPassport::VerifyDependents(body)) {
+                    coreLogErrorArg(5, 19, FullDottedName(object));
+                    if (bodies.AddFixable)
+                        bodies.AddFixable(body, fixable);
+                    owner->AddChild(object, false, false);
+                    body->Verify();
+                    return false;
+                }
+            }
+            if (object->TypeCode() == typecode::ASSEMBLY)
+                owner->AddChild(object, true, false);
+            else
+                object->SetOwner(owner);
+        }
+    }
+    object->DeleteChildren();
+    // The destructor tells the manager (ObjectRemoved) before the object goes.
+    delete object;
+    return true;
+}
+
+void dmsObjectStore::DeleteAllObjects(bool destroy)
+{
+    clearing = true;
+    activeSettings.clear();
+    auto* previous = g_current;
+    g_current = this;
+    if (root_) {
+        std::vector<dmsPassport*> parameterObjects;
+        for (int i = 0; i < root_->SlotCount(); ++i) {
+            if (auto* p = root_->GetParamRaw(i)) {
+                parameterObjects.push_back(p);
+                objectList.Remove(p);
+                if (destroy)
+                    root_->SetParam(i, nullptr);
+            }
+        }
+        ClearAssembly(root_, destroy, true);
+        if (destroy) {
+            SetMassDeletion(true);
+            assembly* root = root_;
+            root_ = nullptr;
+            objectList.Remove(root);
+            delete root;
+            for (auto* p : parameterObjects)
+                if (dependencyGraph.IsLive(p))
+                    delete p;
+            SetMassDeletion(false);
+        }
+    } else {
+        SetMassDeletion(true);
+        auto objects = objectList.ToVector();
+        objectList.UnlinkAll();
+        for (auto* o : objects)
+            if (dependencyGraph.IsLive(o))
+                delete o;
+        SetMassDeletion(false);
+    }
+    // No object keeps a place in a list that no longer holds it.
+    objectList.UnlinkAll();
+    modelLists.Clear();
+    clearing = false;
+    g_current = previous ? previous : this;
+}
+
+void ClearAssembly(assembly* model, bool wholesale, bool deferParents)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!model || !store)
+        return;
+    auto& frame = Frame();
+    if (wholesale) {
+        SetMassDeletion(true);
+        frame.SetOperation(wm::ObjectsDeleted);
+        const bool oldClearing = store->clearing;
+        store->clearing = true;
+        while (!store->objectList.Empty()) {
+            dmsPassport* last = store->objectList.Back();
+            store->objectList.Remove(last);
+            if (last == model)
+                break;
+            delete last;
+        }
+        model->GetChildrenForEdit().clear();
+        store->clearing = oldClearing;
+        SetMassDeletion(false);
+    } else {
+        store->clearing = true;
+        std::vector<dmsPassport*> collected;
+        if (!model->GetChildren().empty())
+            dmsPassport::CollectByType(model, collected, 1, false, true);
+        frame.SetOperation(wm::ObjectsDeleted);
+        if (!collected.empty()) {
+            if (deferParents)
+                SetMassDeletion(true);
+            std::unordered_set<dmsPassport*> wanted(collected.begin(), collected.end());
+            std::vector<dmsPassport*> deferred;
+            auto objects = store->objectList.ToVector();
+            auto unlinkAndDelete = [&](dmsPassport* v) {
+                if (auto* owner = v->GetOwner()) {
+                    auto& siblings = owner->GetChildrenForEdit();
+                    if (auto it = std::find(siblings.begin(), siblings.end(), v); it != siblings.end())
+                        siblings.erase(it);
+                }
+                v->SetOwner(nullptr);
+                store->objectList.Remove(v);
+                delete v;
+            };
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+                dmsPassport* v = *it;
+                if (!wanted.count(v) || !store->dependencyGraph.IsLive(v))
+                    continue;
+                if (!deferParents) {
+                    frame.Broadcast(wm::ObjectsDeleted, 0, v);
+                    unlinkAndDelete(v);
+                    continue;
+                }
+                ObjectRemoved(v);
+                if (!v->GetChildren().empty()) {
+                    deferred.push_back(v);
+                    continue;
+                }
+                unlinkAndDelete(v);
+            }
+            if (deferParents) {
+                for (auto* v : deferred)
+                    if (store->dependencyGraph.IsLive(v))
+                        unlinkAndDelete(v);
+                model->GetChildrenForEdit().clear();
+                SetMassDeletion(false);
+            }
+        }
+        store->clearing = false;
+    }
+    model->InstallNameTable(nullptr);
+    frame.ClearOperation();
+    if (model != store->Root())
+        frame.BroadcastPost(wm::ModelChanged, 0, nullptr);
+}
+
+// ---- queries ----
+
+dmsPassport* dmsObjectStore::FindByName(std::string_view name) const
+{
+    if (name.empty() || !root_)
+        return nullptr;
+    return root_->FindChild(name);
+}
+
+std::string dmsObjectStore::MakeUniqueName(const dmsNameTable* table, int typeCode) const
+{
+    const std::string keyword = Vocabulary().GetTypeKeyword(typeCode);
+    for (int n = 1;; ++n) {
+        std::string name = keyword + std::to_string(n);
+        if (!dmsNameTable::Find(table, name))
+            return name;
+    }
+}
+
+bool dmsObjectStore::HoldsGround(const dmsPassport* object) const
+{
+    if (!object)
+        return false;
+    if (object == modelLists.ground || (modelLists.GetGround() && object == modelLists.GetGround()))
+        return true;
+    for (auto* c : object->GetChildren())
+        if (HoldsGround(c))
+            return true;
+    return false;
+}
+
+bool dmsObjectStore::IsSelfContained(dmsPassport* object, bool allowInsideSubModel) const
+{
+    if (!object || !object->GetOwner())
+        return true;
+    if ((object->TypeCode() == typecode::INLINE_OPERATOR && object->MethodCode() == methodcode::DEFINE) ||
+        HoldsGround(object))
+        return false;
+    dmsObjectSet users;
+    dmsPassport::CollectUsers(object, users, 1, 1, false);
+    for (auto* u : users) {
+        if (u->IsInternal() && u->GetOwner() == object)
+            continue;
+        if (u->TypeCode() == typecode::LIST && object->GetOwner() &&
+            object->GetOwner()->TypeCode() == typecode::OBJ_LIST && u->GetOwner() == object->GetOwner())
+            continue;
+        return false;
+    }
+    if (!allowInsideSubModel) {
+        for (auto* o = object->GetOwner(); o && o != static_cast<dmsPassport*>(root_); o = o->GetOwner()) {
+            if (o->TypeCode() == typecode::ASSEMBLY ||
+                (o->TypeCode() == typecode::INLINE_OPERATOR && o->MethodCode() == methodcode::DEFINE))
+                return false;
+        }
+    }
+    std::vector<dmsPassport*> under;
+    dmsPassport::CollectByType(object, under, 1, false, true);
+    std::unordered_set<dmsPassport*> inside(under.begin(), under.end());
+    for (auto* u : under) {
+        dmsObjectSet fs;
+        dmsPassport::CollectUsers(u, fs, 1, 1, false);
+        for (auto* f : fs) {
+            if (!f->GetOwner() && !f->IsListed() && !f->HasUsers())
+                continue;
+            if (inside.count(f))
+                continue;
+            if (!f->IsInternal())
+                return false;
+            if (f->GetOwner()) {
+                bool ok = false;
+                for (auto* o = f->GetOwner(); o; o = o->GetOwner()) {
+                    if (o == object || !inside.count(o)) {
+                        ok = true;
+                        break;
+                    }
+                }
+                if (!ok)
+                    return false;
+            }
+        }
+    }
+    for (auto* u : under) {
+        if (auto* fixable = u->GetFixable(); fixable && fixable->body)
+            if (fixable->body != object && !inside.count(fixable->body))
+                return false;
+    }
+    return true;
+}
+
+bool dmsObjectStore::TakeListPlace(dmsPassport* anchor, dmsPassport* object)
+{
+    // Checked before anything moves, so a refused move never drops the object from the list.
+    if (!anchor || !anchor->IsListed() || !object || anchor == object)
+        return false;
+    objectList.Remove(object);
+    objectList.InsertBefore(anchor, object);
+    return true;
+}
+
+bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
+{
+    if (!object)
+        return false;
+    auto& frame = Frame();
+    frame.BeginWaitCursor();
+    struct CursorGuard {
+        ModelFrame& frame;
+        ~CursorGuard() { frame.EndWaitCursor(); }
+    } guard{frame};
+
+    bool desktopInvolved = false;
+    if (frame.IsDesktopOpen() && !frame.DesktopContains(object) && frame.DesktopLastObject() != object)
+        desktopInvolved = frame.DesktopMayTake(object);
+
+    if (object->HasUsers()) {
+        if (frame.IsDesktopOpen() && !frame.DesktopStateFlag() &&
+            object->GetOwner() != static_cast<dmsPassport*>(root_) && object->IsAssemblyParameter())
+            return true;
+        if (desktopInvolved)
+            frame.ApplyDesktopValues();
+        bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
+        if (!result)
+            coreFlush();
+        if (desktopInvolved)
+            frame.RestoreDesktopValues();
+        return result;
+    }
+    const int type = object->TypeCode();
+    if (type == typecode::ASSEMBLY || type == typecode::IMPORTED_JOINT || type == typecode::OBJ_LIST) {
+        const bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
+        if (!result)
+            coreFlush();
+        return result;
+    }
+    return verify ? object->Verify() : true;
+}
+
+// ---- fixed state ----
+
+bool dmsObjectStore::FixModel()
+{
+    if (!root_)
+        return false;
+    if (!(root_->isLoaded || (!modelBeingRead && root_->sourcePath.empty())))
+        return false;
+    if (!modelLists.FindGravity())
+        return false;
+    modelLists.Collect();
+    if (!modelLists.bodies.empty() && !modelLists.ground) {
+        coreLogError(2, 40);
+        return false;
+    }
+    for (auto* sensor : modelLists.sensors) {
+        std::string cycle;
+        if (dependencyGraph.FindCycle(sensor, cycle)) {
+            coreLogErrorArgs2(5, 108, FullDottedName(sensor), cycle);
+            return false;
+        }
+    }
+    std::size_t classic = 0;
+    for (auto* body : modelLists.bodies) {
+        if (!IsClassicBody(body))
+            continue;
+        ++classic;
+        if (!body->Fixation()) {
+            ReleaseModel();
+            return false;
+        }
+    }
+    fixedObjects.clear();
+    fixedObjects.reserve(objectList.Size() > classic ? objectList.Size() - classic : 0);
+    for (auto* o : objectList.ToVector()) {
+        if (IsClassicBody(o))
+            continue;
+        if (!o->Fixation()) {
+            ReleaseModel();
+            return false;
+        }
+        fixedObjects.push_back(o);
+    }
+    objectList.Renumber();
+    groundAttachment.Attach();
+    fixed_ = true;
+    if (!runDriver) {
+        runDriver = std::make_unique<RunDriver>();
+        reformApplied = false;
+    }
+    MarkLevelChanged(1);
+    return true;
+}
+
+bool dmsObjectStore::ReleaseModel()
+{
+    MarkLevelChanged(1);
+    for (auto* body : modelLists.bodies)
+        if (IsClassicBody(body))
+            body->ReleaseFixation();
+    for (auto* o : fixedObjects)
+        o->ReleaseFixation();
+    fixedObjects.clear();
+    groundAttachment.Release();
+    if (runDriver) {
+        runDriver->Clear();
+        runDriver.reset();
+        reformApplied = false;
+    }
+    fixed_ = false;
+    modelLists.Clear();
+    modelLists.gravity = nullptr;
+    kinematicJoints = true;
+    return true;
+}
+
+// ---- active settings ----
+
+void dmsObjectStore::SetActiveSetting(dmsPassport* object)
+{
+    if (!object || std::find(activeSettings.begin(), activeSettings.end(), object) != activeSettings.end())
+        return;
+    const int method = object->MethodCode();
+    activeSettings.erase(std::remove_if(activeSettings.begin(), activeSettings.end(),
+                                        [method](dmsPassport* o) { return o->MethodCode() == method; }),
+                         activeSettings.end());
+    activeSettings.push_back(object);
+}
+
+void dmsObjectStore::RemoveActiveSetting(dmsPassport* object)
+{
+    if (auto it = std::find(activeSettings.begin(), activeSettings.end(), object); it != activeSettings.end())
+        activeSettings.erase(it);
+}

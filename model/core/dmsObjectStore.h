@@ -1,0 +1,100 @@
+// dmsObjectStore: all model objects of one open project, with the root model, the ordered object
+// list, the per-type lists, the dependency graph, the active settings, the run driver and the
+// geometry-kernel session. One store is current at a time.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/core/CalcStamps.h"
+#include "model/core/KernelSession.h"
+#include "model/core/ModelObjectList.h"
+#include "model/core/ObjectDependencyGraph.h"
+#include "model/core/dmsModelLists.h"
+
+class dmsPassport;
+class dmsNameTable;
+class assembly;
+class ModelManager;
+struct RunDriver;
+
+class dmsObjectStore {
+public:
+    explicit dmsObjectStore(ModelManager* manager = nullptr);
+    ~dmsObjectStore();
+    dmsObjectStore(const dmsObjectStore&) = delete;
+    dmsObjectStore& operator=(const dmsObjectStore&) = delete;
+
+    static dmsObjectStore* Current();
+    void MakeCurrent();
+
+    void PublishKernelContext();
+    void PublishCalcStamps();
+    dmsPassport* PublishActiveSettings();
+
+    bool DeleteObject(dmsPassport* object);
+    void DeleteAllObjects(bool destroy);
+    dmsPassport* FindByName(std::string_view name) const;
+    std::string MakeUniqueName(const dmsNameTable* table, int typeCode) const;
+    bool HoldsGround(const dmsPassport* object) const;
+    bool IsSelfContained(dmsPassport* object, bool allowInsideSubModel) const;
+    // Moves the object just before the anchor; false (object left where it was) for an unlisted anchor.
+    bool TakeListPlace(dmsPassport* anchor, dmsPassport* object);
+    bool VerifyChangedObject(dmsPassport* object, bool verify);
+    bool IsFixed() const { return fixed_; }
+    bool FixModel();
+    bool ReleaseModel();
+    void ClearModelLists() { modelLists.Clear(); }
+    void CollectModelLists() { modelLists.Collect(); }
+    void SetActiveSetting(dmsPassport* object);
+    void RemoveActiveSetting(dmsPassport* object);
+    static void MarkLevelChanged(int level);
+
+    // The root model; the store takes ownership of it.
+    void SetRoot(assembly* root);
+    assembly* Root() const { return root_; }
+    ModelManager* Manager() const { return manager_; }
+
+    bool clearing = false;
+    std::map<std::string, dmsPassport*> nameIndex;
+    std::optional<std::string> modelTextSnapshot;
+    ModelObjectList objectList{this};
+    std::deque<std::unique_ptr<ModelObjectList>> savedObjectLists;
+    dmsModelLists modelLists{this};
+    ObjectDependencyGraph dependencyGraph;
+    std::vector<dmsPassport*> fixedObjects;
+    std::vector<dmsPassport*> activeSettings;
+    dmsPassport* activeCosimulation = nullptr;
+    GroundAttachment groundAttachment{this};
+    std::unique_ptr<RunDriver> runDriver;
+    bool reformApplied = false;
+    bool kinematicJoints = true;
+    // Whether the root is complete although it names no file (set by the reader when it ends).
+    bool modelBeingRead = false;
+
+private:
+    ModelManager* manager_ = nullptr;
+    assembly* root_ = nullptr;
+    bool fixed_ = false;
+    std::unique_ptr<KernelSessionHandle> kernelSession_;
+    std::unique_ptr<CalcStamps> calcStamps_;
+};
+
+// The active analysis settings published by the current store.
+struct ActiveSettings {
+    dmsPassport* conditionChange = nullptr;  // method 5554
+    dmsPassport* positionTrace = nullptr;    // method 5561
+    dmsPassport* dynamics = nullptr;         // any other method
+};
+const ActiveSettings& PublishedActiveSettings();
+// Whether to ask before joints are treated as force connections (the negation of the setting).
+bool AskBeforeForceConnections();
+void SetAutoDoLinksKinematic(bool value);
+
+// Deletes every listed object below the model (trees are deleted from the end of the list).
+void ClearAssembly(assembly* model, bool wholesale, bool deferParents);

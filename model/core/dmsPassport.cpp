@@ -1,0 +1,571 @@
+#include "model/core/dmsPassport.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsShell.h"
+
+// ---- dmsParamArray ----
+
+void dmsParamArray::Resize(int n)
+{
+    slots.reset();
+    count = 0;
+    if (n > 0) {
+        slots = std::make_unique<dmsPassport*[]>(n);
+        std::fill_n(slots.get(), n, nullptr);
+        count = n;
+    }
+}
+
+dmsPassport* dmsParamArray::Get(int i, bool resolveShell) const
+{
+    if (!slots || i < 0 || i >= count)
+        return nullptr;
+    dmsPassport* object = slots[i];
+    if (resolveShell && object && object->TypeCode() == typecode::dmsSHELL)
+        object = object->GetParamRaw(0);
+    return object;
+}
+
+void dmsParamArray::Set(int i, dmsPassport* object)
+{
+    if (slots && i >= 0 && i < count)
+        slots[i] = object;
+}
+
+void dmsParamArray::Free()
+{
+    slots.reset();
+    count = 0;
+}
+
+// ---- construction and destruction ----
+
+dmsPassport::dmsPassport(int typeCode, int methodCode) : typeCode_(typeCode), methodCode_(methodCode)
+{
+    const auto count = static_cast<short>(Vocabulary().GetParamCount(typeCode, methodCode));
+    parameters_.Resize(count);
+    RegisterInGraph();
+}
+
+dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<std::string> name,
+                         dmsPassport* owner)
+    : typeCode_(typeCode), methodCode_(methodCode), owner_(owner), name_(std::move(name))
+{
+    parameters_.Resize(count);
+    RegisterInGraph();
+}
+
+void dmsPassport::RegisterInGraph()
+{
+    if (auto* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddObject(this);
+}
+
+namespace {
+// The own name of an object leaves a table only when the table's entry is really the object's: a name
+// copied to an object by a merge must not take another object's registration with it.
+void RemoveOwnName(dmsNameTable* table, dmsPassport* object)
+{
+    const auto& name = object->RawName();
+    if (table && name && dmsNameTable::Find(table, *name) == object)
+        dmsNameTable::Remove(table, std::string_view(*name));
+}
+
+dmsNameTable* NearestNameTable(dmsPassport* from)
+{
+    for (auto* o = from; o; o = o->GetOwner())
+        if (auto* table = o->GetNameTable())
+            return table;
+    return nullptr;
+}
+}  // namespace
+
+dmsPassport::~dmsPassport()
+{
+    auto* store = dmsObjectStore::Current();
+    if (store)
+        store->dependencyGraph.RemoveObject(this);
+
+    if (IsMassDeletion()) {
+        // Objects outside the part being cleared may outlive this one: they must not keep it among
+        // their users. Only objects that are still alive are touched.
+        if (store) {
+            for (int i = 0; i < parameters_.count; ++i)
+                if (auto* p = parameters_.slots[i]; p && store->dependencyGraph.IsLive(p))
+                    p->RemoveUser(this);
+            if (partner_ && store->dependencyGraph.IsLive(partner_))
+                partner_->RemoveUser(this);
+        }
+        if (nameTable_)
+            dmsNameTable::Clear(nameTable_.get());
+        nameTable_.reset();
+        return;
+    }
+
+    const bool clearing = store && store->clearing;
+    ObjectRemoved(this);
+
+    for (int i = 0; i < parameters_.count; ++i)
+        if (auto* p = parameters_.slots[i])
+            p->RemoveUser(this);
+    if (partner_)
+        partner_->RemoveUser(this);
+    // Objects that used this one lose the link too, so that no users list names a destroyed object.
+    for (auto* u : users_)
+        if (u && u->partner_ == this)
+            u->partner_ = nullptr, u->target_ = nullptr;
+
+    if (owner_) {
+        auto& siblings = owner_->GetChildrenForEdit();
+        if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+            siblings.erase(it);
+        if (owner_->TypeCode() == typecode::ASSEMBLY) {
+            if (auto* model = dynamic_cast<assembly*>(owner_); model && !model->inlineFiles.empty()) {
+                for (auto* c : model->GetChildren()) {
+                    if (c->TypeCode() != typecode::INLINE_OPERATOR)
+                        continue;
+                    if (auto* inl = dynamic_cast<InlineAssembly*>(c); inl && inl->HoldsMember(this)) {
+                        inl->ForgetMember(this);
+                        break;
+                    }
+                }
+            }
+        }
+        if (!clearing)
+            RemoveOwnName(NearestNameTable(owner_), this);
+    }
+
+    bool strayChild = false;
+    for (auto* c : children_) {
+        c->owner_ = nullptr;
+        if (!clearing && nameTable_)
+            RemoveOwnName(nameTable_.get(), c);
+        if (!c->IsInternal())
+            strayChild = true;
+    }
+    if (strayChild && typeCode_ != typecode::ASSEMBLY) {
+        coreLogError(6, 1);
+        coreFlush();
+    }
+    if (nameTable_)
+        dmsNameTable::Clear(nameTable_.get());
+    nameTable_.reset();
+    users_.clear();
+    children_.clear();
+    parameters_.Free();
+}
+
+// ---- users ----
+
+void dmsPassport::AddUser(dmsPassport* user)
+{
+    if (user && std::find(users_.begin(), users_.end(), user) == users_.end())
+        users_.push_back(user);
+}
+
+void dmsPassport::RemoveUser(dmsPassport* user)
+{
+    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+}
+
+bool dmsPassport::RefersTo(const dmsPassport* object) const
+{
+    if (!object)
+        return false;
+    if (partner_ == object)
+        return true;
+    for (int i = 0; i < parameters_.count; ++i)
+        if (parameters_.slots[i] == object)
+            return true;
+    return false;
+}
+
+void dmsPassport::DropReferenceTo(dmsPassport* object)
+{
+    if (object && !RefersTo(object))
+        object->RemoveUser(this);
+}
+
+// ---- parameters ----
+
+dmsPassport* dmsPassport::GetParamRaw(int i) const { return parameters_.Get(i, false); }
+
+dmsPassport* dmsPassport::GetParam(int i) const
+{
+    dmsPassport* object = parameters_.Get(i, true);
+    return object ? object->GetResolvedTarget() : nullptr;
+}
+
+int dmsPassport::GetParamCount() const { return Vocabulary().GetParamCount(typeCode_, methodCode_); }
+
+void dmsPassport::GrowParameters(int n)
+{
+    if (n <= 0)
+        return;
+    const int old = parameters_.count;
+    auto grown = std::make_unique<dmsPassport*[]>(old + n);
+    std::fill_n(grown.get(), old + n, nullptr);
+    for (int i = 0; i < old; ++i)
+        grown[i] = parameters_.slots[i];
+    parameters_.slots = std::move(grown);
+    parameters_.count = old + n;
+}
+
+bool dmsPassport::SetParam(int index, dmsPassport* object)
+{
+    const int i = static_cast<short>(index);
+    if (object && object->IsKindOf(3))
+        object = object->GetParamRaw(0);
+
+    if (typeCode_ == typecode::LIST && !object && i >= 0 && i < parameters_.count) {
+        dmsPassport* removed = parameters_.slots[i];
+        const int count = parameters_.count;
+        auto shorter = std::make_unique<dmsPassport*[]>(count - 1 > 0 ? count - 1 : 1);
+        for (int k = 0, j = 0; k < count; ++k)
+            if (k != i)
+                shorter[j++] = parameters_.slots[k];
+        parameters_.slots = count - 1 > 0 ? std::move(shorter) : nullptr;
+        parameters_.count = count - 1;
+        DropReferenceTo(removed);
+        return true;
+    }
+    // Slots are appended one at a time; an index past the count (or negative) is refused.
+    if (i < 0 || i > parameters_.count)
+        return false;
+    if (i == parameters_.count) {
+        if (!object)
+            return false;
+        GrowParameters(1);
+    }
+    dmsPassport* old = parameters_.slots[i];
+    if (old == object)
+        return true;
+    parameters_.slots[i] = object;
+    DropReferenceTo(old);
+    if (object)
+        object->AddUser(this);
+    return true;
+}
+
+// ---- owner and children ----
+
+void dmsPassport::AddChild(dmsPassport* child, bool append, bool takeOver)
+{
+    if (!child || child == this)
+        return;
+    if ((child->owner_ && child->owner_ != this) || append) {
+        if (!takeOver)
+            return;
+        if (child->owner_) {
+            auto& old = child->owner_->GetChildrenForEdit();
+            if (auto it = std::find(old.begin(), old.end(), child); it != old.end())
+                old.erase(it);
+        }
+    }
+    auto& mine = GetChildrenForEdit();
+    if (!append && std::find(mine.begin(), mine.end(), child) != mine.end()) {
+        child->SetOwner(this);
+        return;
+    }
+    child->SetOwner(this);
+    mine.push_back(child);
+}
+
+void dmsPassport::Detach()
+{
+    if (!owner_)
+        return;
+    auto& siblings = owner_->GetChildrenForEdit();
+    if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+        siblings.erase(it);
+    SetOwner(nullptr);
+}
+
+// ---- marks ----
+
+void dmsPassport::SetLocked(bool value)
+{
+    isLocked_ = value;
+    dmsPassport* o = this;
+    while (o->typeCode_ == typecode::dmsSHELL && o->owner_) {
+        o = o->owner_;
+        o->isLocked_ = value;
+    }
+}
+
+bool dmsPassport::AreUsersVerified(dmsPassport* object)
+{
+    if (!object)
+        return true;
+    dmsObjectSet all;
+    CollectUsers(object, all, 1, 1, false);
+    for (auto* u : all) {
+        if (u->isVerified_)
+            continue;
+        if (u->isInternal_ && u->owner_ && u->owner_->isVerified_)
+            continue;
+        return false;
+    }
+    object->isVerified_ = true;
+    return true;
+}
+
+// ---- queries ----
+
+assembly* dmsPassport::GetAssembly(bool orRoot) const
+{
+    auto* store = dmsObjectStore::Current();
+    if (!store)
+        return nullptr;
+    auto* root = store->Root();
+    if (static_cast<const dmsPassport*>(root) == this)
+        return root;
+    for (auto* o = owner_; o; o = o->owner_)
+        if (o->typeCode_ == typecode::ASSEMBLY)
+            if (auto* model = dynamic_cast<assembly*>(o))
+                return model;
+    return orRoot ? root : nullptr;
+}
+
+bool dmsPassport::HasOwner(const dmsPassport* ancestor) const
+{
+    for (auto* o = owner_; o; o = o->owner_)
+        if (o == ancestor)
+            return true;
+    return false;
+}
+
+bool dmsPassport::IsAncestorOf(const dmsPassport* object) const
+{
+    if (typeCode_ == typecode::ASSEMBLY)
+        if (auto* model = dynamic_cast<const assembly*>(this))
+            return model->Contains(object, false, true);
+    return object && (object == this || object->HasOwner(this));
+}
+
+bool dmsPassport::CollectUsers(const dmsPassport* object, dmsObjectSet& result, int typeCode, int methodCode,
+                               bool skipBound)
+{
+    if (!object)
+        return true;
+    const bool anyMethod = typeCode == 1 || methodCode == 1;
+    std::vector<const dmsPassport*> stack{object};
+    std::set<const dmsPassport*> visited;
+    while (!stack.empty()) {
+        const dmsPassport* c = stack.back();
+        stack.pop_back();
+        for (auto* u : c->users_) {
+            if (!u || u == object || (skipBound && u->partner_ == c))
+                continue;
+            if (typeCode == 1 || (u->typeCode_ == typeCode && (anyMethod || u->methodCode_ == methodCode)))
+                result.insert(u);
+            if (!u->users_.empty() && visited.insert(u).second)
+                stack.push_back(u);
+        }
+    }
+    return true;
+}
+
+void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode,
+                                bool useDictionary, bool searchStore)
+{
+    if (!container || typeCode == typecode::dmsObjUserUsual_beg1 || container->GetChildren().empty())
+        return;
+    auto* store = dmsObjectStore::Current();
+    std::vector<dmsPassport*> candidates;
+    if ((container->typeCode_ == typecode::ASSEMBLY || searchStore) && store)
+        candidates = store->objectList.ToVector();
+    else
+        candidates = container->GetChildren();
+    for (auto* x : candidates) {
+        bool accepted = typeCode == 1 || x->typeCode_ == typeCode ||
+                        (typeCode != typecode::PARAMETER && useDictionary &&
+                         Vocabulary().IsCompatible(typeCode, x->typeCode_, x));
+        if (typeCode == typecode::PARAMETER) {
+            auto* model = x->GetAssembly(true);
+            accepted = model && model->IsFormalParameter(x);
+        }
+        if (!accepted || !x->HasOwner(container))
+            continue;
+        if (std::find(result.begin(), result.end(), x) == result.end())
+            result.push_back(x);
+    }
+}
+
+namespace {
+bool IsUsedOutside(const dmsPassport* c)
+{
+    auto* store = dmsObjectStore::Current();
+    auto* root = store ? store->Root() : nullptr;
+    for (auto* u : c->Users()) {
+        if (u->IsInternal())
+            continue;
+        if (u->GetOwner() == c->GetOwner() && c->GetOwner() && c->GetOwner()->TypeCode() != typecode::ASSEMBLY)
+            continue;
+        if (root && root->Contains(u, false, true))
+            return true;
+    }
+    for (auto* child : c->GetChildren())
+        if (IsUsedOutside(child))
+            return true;
+    return false;
+}
+}  // namespace
+
+bool dmsPassport::IsModifiable() const
+{
+    for (auto* u : users_) {
+        if (u->isLocked_)
+            return false;
+        if ((u->typeCode_ == typecode::LIST || u->typeCode_ == typecode::REF_TO_ELEM) && !u->IsModifiable())
+            return false;
+    }
+    for (auto* c : children_)
+        if (!c->IsModifiable() && IsUsedOutside(c))
+            return false;
+    if (typeCode_ == typecode::STRING) {
+        auto* store = dmsObjectStore::Current();
+        auto* manager = CurrentManager();
+        if (store && manager && owner_ && owner_ == static_cast<dmsPassport*>(store->Root()) &&
+            GetName() == "__test_project" && manager->HasTestedProjectPath())
+            return false;
+    }
+    return true;
+}
+
+bool dmsPassport::IsEditable(int) const
+{
+    if (IsModelFixedOrRunning())
+        return false;
+    auto* store = dmsObjectStore::Current();
+    if (!store || !store->Root())
+        return false;
+    return GetAssembly(true) == store->Root() && !IsReadOnlySourcePath(store->Root()->sourcePath);
+}
+
+// ---- virtual operations of the base ----
+
+bool dmsPassport::UpdateDependencies()
+{
+    if (methodCode_ == 8)
+        return true;
+    std::vector<dmsPassport*> collected;
+    for (int i = 0; i < parameters_.count; ++i) {
+        dmsPassport* p = GetParam(i);
+        if (!p)
+            continue;
+        if (p->typeCode_ == typecode::LIST) {
+            for (int k = 0; k < p->parameters_.count; ++k)
+                if (auto* e = p->GetParam(k))
+                    collected.push_back(e->GetResolvedTarget());
+            collected.push_back(p);
+        } else if (p->typeCode_ == typecode::OBJ_LIST) {
+            // Object lists keep their members in their children here.
+            for (auto* m : p->GetChildren())
+                collected.push_back(m);
+        } else {
+            collected.push_back(p);
+        }
+    }
+    if (auto* store = dmsObjectStore::Current())
+        store->dependencyGraph.SetDependencies(this, collected);
+    return true;
+}
+
+bool dmsPassport::Edit()
+{
+    auto& frame = Frame();
+    frame.AddToDesktop(this, 0);
+    frame.Broadcast(wm::EditingEnded, 1, nullptr);
+    return true;
+}
+
+std::string dmsPassport::GetRefText() const
+{
+    std::string out;
+    GetFullName(out, '.', nullptr);
+    return out;
+}
+
+int dmsPassport::GetTargetType() const
+{
+    auto* self = const_cast<dmsPassport*>(this);
+    auto* t = self->GetTarget();
+    return t == this ? typeCode_ : t->GetTargetType();
+}
+
+bool dmsPassport::IsParameter() const
+{
+    auto* t = const_cast<dmsPassport*>(this)->GetTarget();
+    if (t->typeCode_ == typecode::dmsSHELL && t->GetParamRaw(0))
+        t = t->GetParamRaw(0);
+    return Vocabulary().IsParameterType(t->typeCode_);
+}
+
+dmsPassport* dmsPassport::CastTo(int typeCode)
+{
+    return (typeCode == 1 || typeCode == typeCode_) ? this : nullptr;
+}
+
+bool dmsPassport::FlagEquals(int index, int value)
+{
+    if (auto* p = GetParam(index)) {
+        auto* flag = dynamic_cast<dmsFlagHolder*>(p);
+        return flag && flag->FlagValue() == value;
+    }
+    const auto& vocabulary = Vocabulary();
+    const int key = vocabulary.GetParamKey(typeCode_, methodCode_, index);
+    return vocabulary.GetFlagDefault(typeCode_, methodCode_, key) == value;
+}
+
+namespace {
+dmsPassport* (*g_defaultParameterMaker)(dmsObjectStore*, dmsPassport*, int, bool) = nullptr;
+}
+
+dmsPassport* dmsPassport::GetKeyValue(int key, bool force)
+{
+    if (g_defaultParameterMaker)
+        return g_defaultParameterMaker(dmsObjectStore::Current(), this, key, force);
+    return nullptr;
+}
+
+void SetDefaultParameterMaker(dmsPassport* (*maker)(dmsObjectStore*, dmsPassport*, int, bool))
+{
+    g_defaultParameterMaker = maker;
+}
+
+void dmsPassport::DeleteChildren()
+{
+    auto* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    // Mark everything below in the same model (a model below clears its own content).
+    std::vector<dmsPassport*> stack(children_.begin(), children_.end());
+    while (!stack.empty()) {
+        auto* c = stack.back();
+        stack.pop_back();
+        c->isMarkedForDeletion_ = true;
+        if (c->typeCode_ != typecode::ASSEMBLY)
+            for (auto* g : c->GetChildren())
+                stack.push_back(g);
+    }
+    auto objects = store->objectList.ToVector();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        dmsPassport* x = *it;
+        // A model deleted earlier in this walk may have taken objects of the snapshot with it.
+        if (!store->dependencyGraph.IsLive(x) || !x->isMarkedForDeletion_ || !x->isListed_)
+            continue;
+        store->objectList.Remove(x);
+        if (x->typeCode_ == typecode::ASSEMBLY)
+            x->DeleteChildren();
+        delete x;
+    }
+    store->objectList.Remove(this);
+}

@@ -1,0 +1,222 @@
+// dmsPassport: the base of every model object: type and method codes, parameter slots, owner and
+// children, users, name, binding links, marks and the place in the store's ordered object list.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "model/core/ModelUnit.h"
+
+class dmsPassport;
+class dmsNameTable;
+class dmsObjectStore;
+class dmsShell;
+class assembly;
+class IFixable;
+class dmsImage;
+class BaseGeom;
+class ModelObjectList;
+
+// The fixed-size array of parameter slots inside every passport; a null slot is an empty parameter.
+struct dmsParamArray {
+    int count = 0;
+    std::unique_ptr<dmsPassport*[]> slots;
+
+    void Resize(int n);
+    dmsPassport* Get(int i, bool resolveShell) const;
+    void Set(int i, dmsPassport* object);
+    void Free();
+};
+
+using dmsObjectVector = std::vector<dmsPassport*>;
+using dmsObjectSet = std::unordered_set<dmsPassport*>;
+
+class dmsPassport {
+public:
+    dmsPassport(int typeCode, int methodCode);
+    dmsPassport(int typeCode, int methodCode, int count, std::optional<std::string> name, dmsPassport* owner);
+    virtual ~dmsPassport();
+    dmsPassport(const dmsPassport&) = delete;
+    dmsPassport& operator=(const dmsPassport&) = delete;
+
+    // ---- virtual operations (in the order of the model's table) ----
+    virtual void DeleteChildren();
+    virtual bool IsUnnamed() const { return !name_.has_value(); }
+    virtual bool UpdateDependencies();
+    virtual bool Update() { return true; }
+    virtual bool Verify() { return true; }
+    virtual bool Edit();
+    virtual bool Fixation() { return true; }
+    virtual void ReleaseFixation() {}
+    virtual void SetOwner(dmsPassport* owner) { owner_ = owner; }
+    virtual dmsPassport* GetTarget() { return target_ ? target_ : this; }
+    virtual dmsPassport* GetResolvedTarget() { return target_ ? target_ : this; }
+    virtual dmsPassport* FindChild(std::string_view name, dmsObjectVector* collectList = nullptr);
+    virtual const dmsObjectVector& GetChildren() const { return children_; }
+    virtual dmsObjectVector& GetChildrenForEdit() { return children_; }
+    virtual void AddChild(dmsPassport* child, bool append, bool takeOver);
+    virtual void Detach();
+    virtual void SetNameTable(dmsNameTable* table) {}
+    virtual dmsNameTable* GetNameTable() const { return nameTable_.get(); }
+    virtual void SetName(std::optional<std::string_view> text);
+    virtual std::string GetRefText() const;
+    virtual std::string GetValueText() const { return {}; }
+    virtual int GetTargetType() const;
+    virtual bool IsParameter() const;
+    virtual bool BindTo(dmsPassport* partner, bool verify, bool force);
+    virtual dmsPassport* CastTo(int typeCode);
+    virtual bool IsKindOf(int family) const { return family == 1; }
+    virtual bool FlagEquals(int index, int value);
+    virtual void GetFileNames(std::vector<std::string>& names) const { names.clear(); }
+    virtual dmsPassport* ReservedQuery() { return nullptr; }
+    virtual void SaveState(std::vector<std::uint8_t>& buffer) const {}
+    virtual void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) {}
+    virtual void ReservedAction() {}
+    virtual IFixable* GetFixable() { return nullptr; }
+    virtual IFixable* GetResolvedFixable() { return nullptr; }
+    virtual dmsImage* AsImage() { return nullptr; }
+    virtual dmsImage* AsResolvedImage() { return nullptr; }
+    virtual BaseGeom* AsBaseGeom() { return nullptr; }
+    virtual BaseGeom* AsResolvedBaseGeom() { return nullptr; }
+    virtual bool IsEditable(int accessKind = 0) const;
+    virtual dmsPassport* GetKeyValue(int key, bool force);
+    virtual int UpdateLevel() const { return 0; }
+    virtual bool ReservedTest() const { return false; }
+    // Units carried by value-like objects (values, variables, functions, spectra, references);
+    // the base carries none. Used by GetUnit.
+    virtual bool CarriedUnit(ModelUnit& out) const { return false; }
+
+    // ---- codes and parameters ----
+    int TypeCode() const { return typeCode_; }
+    int MethodCode() const { return methodCode_; }
+    int SlotCount() const { return parameters_.count; }
+    dmsPassport* GetParamRaw(int i) const;
+    dmsPassport* GetParam(int i) const;
+    dmsPassport* GetParamAt(int i, bool resolved) const { return resolved ? GetParam(i) : GetParamRaw(i); }
+    // Stores an object into slot i; false when the store was refused (an index beyond the count).
+    bool SetParam(int i, dmsPassport* object);
+    int GetParamCount() const;
+    void GrowParameters(int n);
+
+    // ---- owner, children, users ----
+    dmsPassport* GetOwner() const { return owner_; }
+    const dmsObjectVector& Users() const { return users_; }
+    bool HasUsers() const { return !users_.empty(); }
+
+    // ---- marks ----
+    bool IsInternal() const { return isInternal_; }
+    void MarkInternal() { isInternal_ = true; }
+    void ClearInternal() { isInternal_ = false; }
+    bool IsVerified() const { return isVerified_; }
+    void ClearVerified() { isVerified_ = false; }
+    bool IsLocked() const { return isLocked_; }
+    void SetLocked(bool value);
+    bool IsInlineMember() const { return isInlineMember_; }
+    void SetInlineMember(bool value) { isInlineMember_ = value; }
+    bool IsMarkedForDeletion() const { return isMarkedForDeletion_; }
+    static bool AreUsersVerified(dmsPassport* object);
+
+    // ---- queries ----
+    assembly* GetAssembly(bool orRoot) const;
+    bool IsAncestorOf(const dmsPassport* object) const;
+    bool HasOwner(const dmsPassport* ancestor) const;  // ancestor is among the owners (object excluded)
+    bool IsModifiable() const;
+    static bool CollectUsers(const dmsPassport* object, dmsObjectSet& result, int typeCode, int methodCode,
+                             bool skipBound);
+    static void CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode,
+                              bool useDictionary, bool searchStore);
+
+    // ---- names (lookup and renaming) ----
+    std::string GetName() const;
+    const std::optional<std::string>& RawName() const { return name_; }
+    void GetFullName(std::string& out, char separator, const dmsPassport* ancestor) const;
+    std::string GetDottedName(const dmsPassport* ancestor = nullptr) const;
+    void ClearName(bool markInternal);
+    void AdoptNameTable(std::unique_ptr<dmsNameTable> table);
+    // Gives the object its own name table when it has none, so that it can name sub-objects.
+    dmsNameTable* EnsureNameTable();
+    bool Rename(std::string_view newName);
+    dmsPassport* GetAliasShell(dmsPassport* alias);
+    std::string ResolvePath(std::string_view text) const;
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string text) { caption_ = std::move(text); }
+
+    // ---- binding ----
+    dmsPassport* Partner() const { return partner_; }
+    dmsPassport* RawTarget() const { return target_; }
+    bool IsAssemblyParameter() const;
+    bool DeclareParameter(bool check);
+    bool TryBind(dmsPassport* partner, bool verify);
+    void SetBinding(dmsPassport* partner);
+    void BindDirect(dmsPassport* object);
+    void SetTarget(dmsPassport* object);
+    void Unbind();
+    bool GetUnit(ModelUnit& out) const;
+    static bool VerifyDependents(dmsPassport* object);
+    static bool VerifyDependentsOfTypes(dmsPassport* object, const std::vector<int>& typeCodes);
+    bool DependsOnParameters() const;
+    bool HasExternalBinding() const;
+    static bool BindAsParameter(dmsPassport* object, dmsPassport* partner, assembly* model, bool check);
+    static bool ClearBinding(dmsPassport* object, bool check);
+
+    // ---- place in the object list ----
+    bool IsListed() const { return isListed_; }
+    int ListOrdinal() const { return listOrdinal_; }
+    void SetListOrdinal(int ordinal) { listOrdinal_ = ordinal; }
+
+protected:
+    dmsParamArray parameters_;
+    dmsObjectVector children_;
+    std::unique_ptr<dmsNameTable> nameTable_;
+    dmsObjectVector users_;
+
+private:
+    friend class ModelObjectList;
+    friend class dmsObjectStore;
+    friend void ClearAssembly(assembly* model, bool wholesale, bool deferParents);
+
+    void AddUser(dmsPassport* user);
+    void RemoveUser(dmsPassport* user);
+    bool RefersTo(const dmsPassport* object) const;  // a slot or the partner holds it
+    void DropReferenceTo(dmsPassport* object);       // leave its users unless still referred to
+    void RegisterInGraph();
+
+    int typeCode_ = 0;
+    int methodCode_ = 0;
+    dmsPassport* owner_ = nullptr;
+    std::string caption_;
+    std::optional<std::string> name_;
+    bool isInternal_ = false;
+    bool isVerified_ = false;
+    bool isLocked_ = false;
+    bool isInlineMember_ = false;
+    bool isMarkedForDeletion_ = false;
+    std::list<dmsPassport*>::iterator listNode_{};
+    bool isListed_ = false;
+    dmsPassport* target_ = nullptr;
+    dmsPassport* partner_ = nullptr;
+    int listOrdinal_ = -1;
+};
+
+// Installs the maker of default key-parameter objects (the construction-geometry layer provides it).
+void SetDefaultParameterMaker(dmsPassport* (*maker)(dmsObjectStore*, dmsPassport*, int, bool));
+
+// Flag objects answer their flag value through this interface (FlagEquals reads it).
+class dmsFlagHolder {
+public:
+    virtual ~dmsFlagHolder() = default;
+    virtual int FlagValue() const = 0;
+};
+
+// A placeholder object that stands for its first parameter when stored into a slot.
+class NullPassport : public dmsPassport {
+public:
+    using dmsPassport::dmsPassport;
+    bool IsKindOf(int family) const override { return family == 1 || family == 3; }
+};

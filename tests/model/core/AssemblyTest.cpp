@@ -1,0 +1,1 @@
+#include "CoreFixture.h"

@@ -1,0 +1,229 @@
+#include "CoreFixture.h"
+
+#include <algorithm>
+
+#include "model/core/dmsShell.h"
+
+namespace {
+
+using Passport = CoreTest;
+
+int UsesOf(const dmsPassport* object, const dmsPassport* user)
+{
+    return static_cast<int>(std::count(object->Users().begin(), object->Users().end(), user));
+}
+
+TEST_F(Passport, SlotCountComesFromTheVocabulary)
+{
+    vocabulary.counts[{1012, 5}] = 3;
+    const struct {
+        int type;
+        int slots;
+    } cases[] = {{1012, 3}, {1013, 0}};
+    for (const auto& c : cases) {
+        auto* o = Make<dmsPassport>("", root, c.type, 5);
+        EXPECT_EQ(o->SlotCount(), c.slots);
+        EXPECT_EQ(o->GetParam(0), c.slots ? nullptr : nullptr);
+        EXPECT_EQ(o->GetParam(-1), nullptr);
+        EXPECT_EQ(o->GetParam(c.slots), nullptr);
+        EXPECT_TRUE(store->dependencyGraph.IsLive(o));
+    }
+}
+
+TEST_F(Passport, SetParamKeepsOneUsersEntryPerReferringObject)
+{
+    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* x = Make("x");
+    auto* y = Make("y");
+
+    EXPECT_TRUE(holder->SetParam(0, x));
+    EXPECT_TRUE(holder->SetParam(0, x));  // same object again
+    EXPECT_EQ(UsesOf(x, holder), 1);
+    EXPECT_TRUE(holder->SetParam(1, x));  // a second slot
+    EXPECT_EQ(UsesOf(x, holder), 1);
+    EXPECT_TRUE(holder->SetParam(0, y));  // slot 1 still holds x
+    EXPECT_EQ(UsesOf(x, holder), 1);
+    EXPECT_TRUE(holder->SetParam(1, nullptr));
+    EXPECT_EQ(UsesOf(x, holder), 0);
+
+    // Appending at the count grows the array; beyond it the store is refused.
+    EXPECT_TRUE(holder->SetParam(2, x));
+    EXPECT_EQ(holder->SlotCount(), 3);
+    EXPECT_EQ(holder->GetParam(2), x);
+    EXPECT_FALSE(holder->SetParam(7, y));
+    EXPECT_FALSE(holder->SetParam(-1, y));
+    EXPECT_EQ(holder->SlotCount(), 3);
+    EXPECT_FALSE(holder->SetParam(3, nullptr));
+    EXPECT_EQ(holder->SlotCount(), 3);
+}
+
+TEST_F(Passport, RemovingAListSlotShiftsTheRestAndDropsTheUserOnlyWhenGone)
+{
+    auto* list = Make("L", nullptr, 82, 0);
+    auto* a = Make("a");
+    auto* b = Make("b");
+    for (auto* e : {a, b, a})
+        list->SetParam(list->SlotCount(), e);
+    ASSERT_EQ(list->SlotCount(), 3);
+    list->SetParam(0, nullptr);
+    ASSERT_EQ(list->SlotCount(), 2);
+    EXPECT_EQ(list->GetParam(0), b);
+    EXPECT_EQ(list->GetParam(1), a);
+    EXPECT_EQ(UsesOf(a, list), 1);  // a is still an element
+    list->SetParam(1, nullptr);
+    EXPECT_EQ(UsesOf(a, list), 0);
+    EXPECT_EQ(list->SlotCount(), 1);
+}
+
+TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
+{
+    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* container = Make("c");
+    auto* real = Make("real");
+    auto* standIn = Make("standIn");
+    standIn->SetTarget(real);
+    auto* shell = new dmsShell(container, standIn, "");
+    holder->SetParam(0, shell);
+    EXPECT_EQ(holder->GetParamRaw(0), shell);
+    EXPECT_EQ(holder->GetParam(0), real);
+    EXPECT_EQ(holder->GetParamAt(0, false), shell);
+}
+
+TEST_F(Passport, DestroyingAUserLeavesNoDanglingEntries)
+{
+    auto* x = Make("x");
+    auto* holder = Make("h", nullptr, 1012, 2);
+    holder->SetParam(0, x);
+    holder->SetParam(1, x);
+    ASSERT_TRUE(store->DeleteObject(holder));
+    EXPECT_EQ(UsesOf(x, holder), 0);
+    EXPECT_TRUE(x->Users().empty());
+}
+
+TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)
+{
+    const struct {
+        int ownerType;
+        bool childInternal;
+        bool reported;
+    } cases[] = {{1012, false, true}, {1012, true, false}, {1002, false, false}};
+    for (const auto& c : cases) {
+        MessageSink().Reset();
+        auto* owner = new CountingObject(c.ownerType, 0);
+        auto* child = new CountingObject();
+        if (c.childInternal)
+            child->MarkInternal();
+        owner->AddChild(child, false, false);
+        delete owner;
+        EXPECT_EQ(child->GetOwner(), nullptr);
+        const auto codes = Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), std::make_pair(6, 1)), c.reported ? 1 : 0) << c.ownerType;
+        delete child;
+    }
+}
+
+TEST_F(Passport, MassDeletionSkipsUnlinkingButNotTheUsersOfSurvivors)
+{
+    auto* owner = Make("o");
+    auto* survivor = Make("s");
+    auto* doomed = new CountingObject();
+    owner->AddChild(doomed, false, false);
+    doomed->SetParam(0, survivor);
+    SetMassDeletion(true);
+    delete doomed;
+    SetMassDeletion(false);
+    // The owner's children are left alone (the caller empties them), but no users entry dangles.
+    EXPECT_EQ(owner->GetChildren().size(), 1u);
+    EXPECT_TRUE(survivor->Users().empty());
+    owner->GetChildrenForEdit().clear();
+}
+
+TEST_F(Passport, SetLockedClimbsThroughShellOwners)
+{
+    auto* body = Make("body");
+    auto* outer = new dmsShell(body, nullptr, "outer");
+    auto* inner = new dmsShell(outer, nullptr, "inner");
+    inner->SetLocked(true);
+    EXPECT_TRUE(inner->IsLocked());
+    EXPECT_TRUE(outer->IsLocked());
+    EXPECT_TRUE(body->IsLocked());
+    EXPECT_FALSE(root->IsLocked());
+}
+
+TEST_F(Passport, CollectUsersWalksIndirectUsersOnceAndFilters)
+{
+    auto* x = Make("x");
+    auto* u1 = Make("u1", nullptr, 1015, 2);
+    auto* u2 = Make("u2", nullptr, 1013, 2);
+    u1->SetParam(0, x);
+    u2->SetParam(0, u1);
+    u2->SetParam(1, x);
+    dmsObjectSet all, sensors, none;
+    dmsPassport::CollectUsers(x, all, 1, 1, false);
+    EXPECT_EQ(all, (dmsObjectSet{u1, u2}));
+    dmsPassport::CollectUsers(x, sensors, 1015, 1, false);
+    EXPECT_EQ(sensors, (dmsObjectSet{u1}));
+    dmsPassport::CollectUsers(u2, none, 1, 1, false);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(Passport, AreUsersVerifiedNeedsEveryUserVerified)
+{
+    auto* x = Make("x");
+    auto* u = Make("u");
+    u->SetParam(0, x);
+    EXPECT_FALSE(dmsPassport::AreUsersVerified(x));
+    EXPECT_TRUE(dmsPassport::AreUsersVerified(u));  // no users
+    EXPECT_TRUE(u->IsVerified());
+    EXPECT_TRUE(dmsPassport::AreUsersVerified(x));
+    EXPECT_TRUE(x->IsVerified());
+}
+
+TEST_F(Passport, GetAssemblyAndAncestry)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* inSub = Make("inSub", sub);
+    auto* loose = new CountingObject();
+    EXPECT_EQ(inSub->GetAssembly(false), sub);
+    EXPECT_EQ(sub->GetAssembly(false), root);
+    EXPECT_EQ(root->GetAssembly(false), root);
+    EXPECT_EQ(loose->GetAssembly(false), nullptr);
+    EXPECT_EQ(loose->GetAssembly(true), root);
+    EXPECT_TRUE(inSub->IsAncestorOf(inSub));
+    EXPECT_TRUE(sub->IsAncestorOf(inSub));
+    EXPECT_FALSE(sub->IsAncestorOf(loose));
+    EXPECT_EQ(inSub->CastTo(1), inSub);
+    EXPECT_EQ(inSub->CastTo(1012), inSub);
+    EXPECT_EQ(inSub->CastTo(1013), nullptr);
+    delete loose;
+}
+
+TEST_F(Passport, UpdateDependenciesRecordsListElementsAndTheList)
+{
+    auto* list = Make("L", nullptr, 82, 0);
+    auto* a = Make("a");
+    auto* b = Make("b");
+    list->SetParam(0, a);
+    list->SetParam(1, b);
+    auto* user = Make("u");
+    auto* other = Make("o");
+    user->SetParam(0, list);
+    user->SetParam(1, other);
+    EXPECT_TRUE(user->UpdateDependencies());
+    const auto* deps = store->dependencyGraph.DependenciesOf(user);
+    ASSERT_NE(deps, nullptr);
+    EXPECT_EQ(*deps, (std::vector<dmsPassport*>{a, b, list, other}));
+}
+
+TEST_F(Passport, ModifiabilityFollowsLockedUsers)
+{
+    auto* x = Make("x");
+    auto* u = Make("u");
+    u->SetParam(0, x);
+    EXPECT_TRUE(x->IsModifiable());
+    u->SetLocked(true);
+    EXPECT_FALSE(x->IsModifiable());
+}
+
+}  // namespace
