@@ -12,6 +12,16 @@
 
 #include "shell/vdShell_5s.h"
 
+// Window messages the model core broadcasts through the frame.
+enum FrameMessage : unsigned {
+    kMsgModelPrepared = 6028,
+    kMsgModelChanged = 6032,    // a sub-model was cleared or the model changed; no object
+    kMsgObjectsDeleting = 6033, // also the frame's operation while objects are deleted
+    kMsgObjectChanged = 6038,
+    kMsgEditingEnded = 6039,
+    kMsgPlaybackPacing = 6059,
+};
+
 // A window (or test) that receives the frame's broadcast messages.
 class BroadcastListener {
 public:
@@ -86,6 +96,17 @@ public:
     void BeginWaitCursor() {}
     void EndWaitCursor() {}
     void ShowProgress(int /*percent*/, std::string_view /*caption*/) {}
+
+    // After loading or re-preparing: the display follows the project; 6028 tells the windows.
+    void RefreshProjectDisplay() {}
+    void NotifyModelPrepared() { Broadcast(kMsgModelPrepared, 0, 0); }
+    // Commands are greyed and enabled by the menus and bars, which do not exist here.
+    void DisableCommand(int /*commandId*/) {}
+    void EnableCommand(int /*commandId*/) {}
+    // The file dialog; without one the choice is cancelled (empty name).
+    std::string ChooseFile(std::string_view /*fileName*/, std::string_view /*filter*/, int /*mode*/) { return {}; }
+    // Opens the model text at an error; false while there is no editor to open it in.
+    bool ShowSourceError(const void* /*errorRecord*/, int /*line*/, int /*column*/) { return false; }
 
     // The text of a string resource with "@1" .. "@5" filled; empty while no resources are loaded.
     std::string& LoadMessage(int id, std::string& out, std::string_view a1 = {}, std::string_view a2 = {},
