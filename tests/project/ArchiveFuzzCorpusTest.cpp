@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -22,7 +23,7 @@ TEST(ArchiveFuzzCorpusTest, DamagedArchivesNeverCrashTheReader)
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     ::setenv("TMPDIR", scratch.path().c_str(), 1);
-    const auto corpus = mekvora::test::dataDir() / "project" / "damaged";
+    const auto corpus = projecttest::Fixtures() / "damaged";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         EXPECT_EQ(run(mekvora::test::readFile(entry.path())), 0) << entry.path();
@@ -30,7 +31,7 @@ TEST(ArchiveFuzzCorpusTest, DamagedArchivesNeverCrashTheReader)
     }
     EXPECT_GE(files, 15);
 
-    const std::string good = mekvora::test::readFile(mekvora::test::dataDir() / "project" / "mixed.mpp");
+    const std::string good = mekvora::test::readFile(projecttest::Fixtures() / "mixed.mpp");
     for (std::size_t cut = 0; cut <= good.size(); ++cut)
         EXPECT_EQ(run(good.substr(0, cut)), 0);
     for (std::size_t pos = 0; pos < good.size(); ++pos) {

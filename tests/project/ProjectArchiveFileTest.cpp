@@ -15,7 +15,7 @@ namespace {
 
 class ArchiveFileTest : public projecttest::StorageTest {
 protected:
-    std::string fixture(const std::string& name) { return readFile(mekvora::test::dataDir() / "project" / name); }
+    std::string fixture(const std::string& name) { return readFile(projecttest::Fixtures() / name); }
 
     // A new archive at `path`, open for editing.
     void create(ProjectArchiveFile& a, const std::string& path)

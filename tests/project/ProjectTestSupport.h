@@ -15,6 +15,9 @@
 
 namespace projecttest {
 
+// The folder of the archive fixtures (tests/data/project).
+inline std::filesystem::path Fixtures() { return PROJECT_FIXTURES; }
+
 inline ByteVector Bytes(const std::string& s) { return ByteVector(s.begin(), s.end()); }
 inline std::string Text(const ByteVector& b) { return std::string(b.begin(), b.end()); }
 
