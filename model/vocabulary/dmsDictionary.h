@@ -258,6 +258,9 @@ void BuildDictionary(bool rebuild);
 // Text of a string resource of the frame (at most 255 characters); empty when there is none.
 std::string LoadResourceText(int32_t id);
 
+// The sub-model classes: "assembly", "assembly2", "geometry" and "geometryRGK".
+void RegisterAssemblyClasses(dmsClassInfoList& list);
+
 // Descriptors the build makes itself (the caller owns them).
 std::unique_ptr<dmsClassInfo> MakeFlexBodyClassInfo();
 std::unique_ptr<dmsClassInfo> MakeVarFreqClassInfo();

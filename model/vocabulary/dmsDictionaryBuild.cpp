@@ -124,6 +124,7 @@ void AddFlexLoadClasses(dmsClassInfoList& list) {
 void RegisterOwnClasses(FamilyRegistry& registry) {
   static std::once_flag once;
   std::call_once(once, [&registry] {
+    registry.slots[static_cast<int>(dmsClassFamily::Assembly)].push_back(&RegisterAssemblyClasses);
     registry.slots[static_cast<int>(dmsClassFamily::Alias)].push_back(&AddAliasClass);
     registry.slots[static_cast<int>(dmsClassFamily::FlexBody)].push_back(&AddFlexBodyClass);
     registry.slots[static_cast<int>(dmsClassFamily::Misc)].push_back(&AddMiscClasses);
@@ -143,6 +144,38 @@ void RegisterClassFamily(dmsClassFamily slot, dmsClassRegistrar registrar) {
   for (dmsClassRegistrar r : list)
     if (r == registrar) return;
   list.push_back(registrar);
+}
+
+void RegisterAssemblyClasses(dmsClassInfoList& list) {
+  const Param fileName{Type("STRING"), "Имя файла"};
+  const KeyParam visible{Key("keyVISIBLE"), "Видимость"};
+  const KeyParam filter{
+      Key("keyFILTER"),
+      "Параметр определяет состояние фильтра (включен/выключен) объектов агрегата"};
+  const KeyParam location{Key("keyAssLocation"), "Имя установочного узла из файла проекта-прототипа"};
+
+  list.push_back(MakeClass("assembly", Type("ASSEMBLY"), Method("DEFINE"),
+                           {fileName, {Type("BASE_NODE"), "Узел установки агрегата"}},
+                           {filter, location, visible}, "", Bitmap("BM_M0_assembly")));
+
+  auto assembly2 = MakeClass("assembly2", Type("ASSEMBLY"), Method("VOIDdms"), {fileName},
+                             {{Key("keyBaseNode"), "Узел установки агрегата"}, filter, location, visible},
+                             "", Bitmap("BM_M0_assembly2"));
+  assembly2->inClassMenu = true;
+  list.push_back(std::move(assembly2));
+
+  const Param origin{Type("BASE_NODE"), "Узел начала системы координат создаваемой структуры"};
+  const KeyParam structureVisible{Key("keyVISIBLE"),
+                                  "Параметр определяет видимость структуры (ее объектов)"};
+  auto geometry = MakeClass("geometry", Type("STRUCTURE"), Method("DEFINE"), {fileName, origin},
+                            {structureVisible}, "", Bitmap("BM_M0_GEOM_STRUCT_MCT"));
+  geometry->inClassMenu = true;
+  list.push_back(std::move(geometry));
+
+  auto geometryRgk = MakeClass("geometryRGK", Type("STRUCTURE"), Method("RGK_XML"),
+                               {fileName, origin}, {structureVisible}, "", Bitmap("BM_M0_GEOM_STRUCT_RGK_XML"));
+  geometryRgk->inClassMenu = true;
+  list.push_back(std::move(geometryRgk));
 }
 
 std::unique_ptr<dmsClassInfo> MakeFlexBodyClassInfo() {

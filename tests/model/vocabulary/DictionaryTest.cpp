@@ -141,6 +141,10 @@ TEST_F(DictionaryTest, OwnClassDescriptors) {
       {1051, 10, "loadFB2", 2, 3, 11776, true, false},
       {1039, 5, "flexBody", 2, 5, 9695, true, false},
       {1029, 9, "varFreq", 6, 8, 11766, true, false},
+      {1002, 5, "assembly", 2, 5, 9376, false, false},
+      {1002, 6, "assembly2", 1, 5, 11536, true, false},
+      {1042, 5, "geometry", 2, 3, 11600, true, false},
+      {1042, 305, "geometryRGK", 2, 3, 11606, true, false},
   };
   for (const auto& c : classes) {
     ASSERT_TRUE(d->HasClass(c.type, c.method)) << c.keyword;
@@ -149,13 +153,19 @@ TEST_F(DictionaryTest, OwnClassDescriptors) {
     EXPECT_EQ(d->GetParamCount(c.type, c.method), c.slots) << c.keyword;
     EXPECT_EQ(d->GetClassTextId(c.type, c.method), c.captionId) << c.keyword;
     EXPECT_EQ(d->EditsOnCreation(c.type, c.method), c.editsOnCreation) << c.keyword;
-    if (!c.keyword.empty()) EXPECT_EQ(d->FindClassMethod(c.keyword, c.type), c.method) << c.keyword;
+    if (!c.keyword.empty()) {
+      EXPECT_EQ(d->FindClassMethod(c.keyword, c.type), c.method) << c.keyword;
+    }
+    for (int i = 0; i < d->ClassCount(); ++i) {
+      if (d->Classes()[i].typeCode == c.type && d->Classes()[i].methodCode == c.method) {
+        EXPECT_EQ(d->Classes()[i].inClassMenu, c.inMenu) << c.keyword;
+      }
+    }
   }
-  const dmsClassInfo* alias = nullptr;
-  for (int i = 0; i < d->ClassCount(); ++i)
-    if (d->Classes()[i].typeCode == 1040 && d->Classes()[i].methodCode == 6) alias = &d->Classes()[i];
-  ASSERT_NE(alias, nullptr);
-  EXPECT_TRUE(alias->inClassMenu);
+  // The sub-model classes come in their own order, and assembly2 takes its base node by key.
+  EXPECT_EQ(d->GetParamKey(1002, 6, 1), 571);
+  EXPECT_EQ(d->GetParamKind(1002, 5, 1), 1009);
+  EXPECT_EQ(d->FindParamByKey(1002, 5, 1361), 3);
 
   EXPECT_EQ(d->GetParamKind(152, 6, 0), 1015);
   EXPECT_EQ(d->GetParamKey(152, 6, 1), 254);
