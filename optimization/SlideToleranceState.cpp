@@ -1,0 +1,141 @@
+// Start and iteration of the sliding-tolerance search, and the evaluation of a point through the host.
+#include "optimization/SlideToleranceState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdopt {
+
+bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
+{
+    const std::size_t n = variableCount;
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        point.u[i] = std::clamp(point.u[i], 0.0, 1.0);
+        x[i] = range[i] * point.u[i] + lower[i];
+    }
+    double* equalities = equalityCount ? point.equalityValues.data() : nullptr;
+    double* inequalities = inequalityCount ? point.inequalityValues.data() : nullptr;
+    if (!callback(n, x.data(), &point.objective, equalityCount, equalities, inequalityCount, inequalities))
+        return false;
+    if (!minimise)
+        point.objective = -point.objective;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < equalityCount; ++k) {
+        const double r = point.equalityValues[k] / equalityScale[k];
+        sum += r * r;
+    }
+    for (std::size_t k = 0; k < inequalityCount; ++k)
+        if (point.inequalityValues[k] < 0.0) {
+            const double r = point.inequalityValues[k] / inequalityScale[k];
+            sum += r * r;
+        }
+    point.violation = std::sqrt(sum);
+    return true;
+}
+
+std::pair<bool, bool> SlideToleranceState::RestoreFeasibility(TrialPoint& point)
+{
+    if (!EnsureEvaluated(point))
+        return {false, true};
+    if (NearFeasible(point))
+        return {true, false};
+
+    Polyhedron inner;
+    inner.variableCount = variableCount;
+    inner.equalityCount = equalityCount;
+    inner.inequalityCount = inequalityCount;
+    TrialPoint result = NewPoint();
+    double size = 0.05 * toleranceCriterion;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (inner.MinimizeViolation(evaluate, equalityCount, inequalityCount, 0.5 * epsilon, reflection, contraction,
+                                    expansion, maxIterations, point, size, toleranceCriterion, result)) {
+            point = result;
+            return {EnsureEvaluated(point), true};
+        }
+        if (result.evaluated && result.violation < point.violation)
+            point = result;
+        else
+            size *= 2.0;
+    }
+    return {false, true};
+}
+
+void SlideToleranceState::Start(const std::vector<double>& u, double size)
+{
+    started = false;
+    vertices.clear();
+    // Signed, so that more equality constraints than variables cannot wrap around.
+    const std::int64_t wanted = static_cast<std::int64_t>(variableCount) - static_cast<std::int64_t>(equalityCount) + 1;
+    vertexCount = static_cast<std::uint64_t>(std::max<std::int64_t>(wanted, 3));
+    toleranceCriterion = 2.0 * static_cast<double>(equalityCount + 1) * size;
+    centroid = NewPoint();
+
+    TrialPoint start = NewPoint();
+    start.u = u;
+    status = -1;
+    if (!EnsureEvaluated(start))
+        return;
+    if (!RestoreFeasibility(start).first)
+        return;
+    if (!Build(start, size))
+        return;
+    Sort();
+    WeightedCentroid();
+    status = 0;
+    started = true;
+}
+
+void SlideToleranceState::Iterate(TrialPoint& out)
+{
+    ++iteration;
+    out = vertices.front();
+    const auto converged = [this] { return -epsilon < toleranceCriterion && toleranceCriterion < epsilon; };
+    if (iteration == 1 && converged()) {
+        status = 1;
+        return;
+    }
+
+    // Restoring the best vertex may change its objective so that another vertex becomes the best; every
+    // vertex restored stays near-feasible, so this ends after at most one round per vertex.
+    for (std::size_t round = 0; round <= vertices.size(); ++round) {
+        const auto [ok, needed] = RestoreFeasibility(vertices.front());
+        if (!ok) {
+            status = -1;
+            return;
+        }
+        if (!needed)
+            break;
+        Sort();
+    }
+    if (!Move()) {
+        status = -1;
+        return;
+    }
+
+    const std::size_t n = variableCount;
+    meanPoint.assign(n, 0.0);
+    for (const TrialPoint& v : vertices)
+        for (std::size_t i = 0; i < n; ++i)
+            meanPoint[i] += v.u[i];
+    for (double& m : meanPoint)
+        m /= static_cast<double>(vertices.size());
+    double spread = 0.0;
+    for (const TrialPoint& v : vertices) {
+        double d2 = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            d2 += (v.u[i] - meanPoint[i]) * (v.u[i] - meanPoint[i]);
+        spread += std::sqrt(d2);
+    }
+    spread *= static_cast<double>(equalityCount + 1) / static_cast<double>(vertices.size());
+    if (spread < toleranceCriterion)
+        toleranceCriterion = spread;
+
+    // Report the best vertex that is near-feasible; a better but far-infeasible vertex is no answer.
+    auto reported = std::find_if(vertices.begin(), vertices.end(),
+                                 [this](const TrialPoint& v) { return v.evaluated && NearFeasible(v); });
+    out = reported != vertices.end() ? *reported : vertices.front();
+    status = converged() ? 1 : 0;
+}
+
+}  // namespace vdopt

@@ -1,0 +1,37 @@
+// The one search state of the library: the problem as the host described it and the polyhedron of the
+// running search, ordered by objective.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "optimization/Polyhedron.h"
+#include "optimization/SlideTolerance.h"
+
+namespace vdopt {
+
+class SlideToleranceState : public Polyhedron {
+public:
+    std::uint64_t maxIterations = 0;
+    bool minimise = true;
+    std::vector<double> lower;
+    std::vector<double> range;
+    std::vector<double> equalityScale;
+    std::vector<double> inequalityScale;
+    EvaluationCallback callback = nullptr;
+    // False until a Start succeeds: a Step without a complete polyhedron must not move anything.
+    bool started = false;
+
+    // The evaluation hook of both polyhedra: clamps into the box, calls the host, measures the violation.
+    bool EvaluatePoint(TrialPoint& point) const;
+
+    void Start(const std::vector<double>& u, double size);
+    // One iteration; out receives the point to report.
+    void Iterate(TrialPoint& out);
+
+    // {success, a restoration was needed}; on success the point is near-feasible and evaluated.
+    std::pair<bool, bool> RestoreFeasibility(TrialPoint& point);
+};
+
+}  // namespace vdopt

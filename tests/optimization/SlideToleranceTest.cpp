@@ -1,0 +1,475 @@
+// The sliding-tolerance optimiser driven through its exported C functions on problems with known optima.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "optimization/SlideTolerance.h"
+
+namespace {
+
+// A host model: objective and constraint values at x; false when it cannot be evaluated there.
+struct Model {
+    std::size_t equalities = 0;
+    std::size_t inequalities = 0;
+    std::function<double(const std::vector<double>&)> objective;
+    std::function<void(const std::vector<double>&, double*)> equality;
+    std::function<void(const std::vector<double>&, double*)> inequality;
+    std::function<bool(const std::vector<double>&)> defined;
+};
+
+const Model* currentModel = nullptr;
+int callCount = 0;
+bool nullArraysSeen = true;
+std::vector<std::vector<double>> evaluatedPoints;
+
+bool Evaluate(uint64_t n, const double* x, double* objective, uint64_t mEq, double* eq, uint64_t mIneq, double* ineq)
+{
+    ++callCount;
+    const Model& m = *currentModel;
+    std::vector<double> v(x, x + n);
+    evaluatedPoints.push_back(v);
+    if ((mEq == 0) != (eq == nullptr) || (mIneq == 0) != (ineq == nullptr))
+        nullArraysSeen = false;
+    if (m.defined && !m.defined(v))
+        return false;
+    *objective = m.objective(v);
+    if (mEq)
+        m.equality(v, eq);
+    if (mIneq)
+        m.inequality(v, ineq);
+    return true;
+}
+
+struct Settings {
+    bool minimise = true;
+    uint64_t maxIterations = 3000;
+    double epsilon = 1e-5;
+    double size = 0.05;
+    double reflection = 1.3;
+    double contraction = 0.5;
+    double expansion = 2.0;
+};
+
+struct Outcome {
+    int16_t prev = 0;
+    int16_t last = 0;
+    int steps = 0;
+    std::vector<double> x;
+    double objective = 0.0;
+    double violation = 0.0;
+    std::vector<double> objectives;  // reported after every step
+    std::vector<double> violations;
+    std::vector<std::vector<double>> points;
+};
+
+void Init(const Model& model, const std::vector<double>& lower, const std::vector<double>& upper, const Settings& s)
+{
+    currentModel = &model;
+    const std::vector<double> eqScale(model.equalities, 1.0);
+    const std::vector<double> ineqScale(model.inequalities, 1.0);
+    SlideToleranceInit(lower.size(), s.minimise, lower.data(), upper.data(), &Evaluate, model.equalities,
+                       model.equalities ? eqScale.data() : nullptr, model.inequalities,
+                       model.inequalities ? ineqScale.data() : nullptr, s.maxIterations, s.epsilon, s.reflection,
+                       s.contraction, s.expansion);
+}
+
+// Runs Step until it stops reporting 0 (or a safety cap well above the iteration limit).
+Outcome Solve(const Model& model, const std::vector<double>& lower, const std::vector<double>& upper,
+            const std::vector<double>& start, const Settings& s = {})
+{
+    Init(model, lower, upper, s);
+    Outcome o;
+    o.x.assign(lower.size(), std::nan(""));
+    o.prev = SlideTolerancePrev(start.data(), s.size);
+    if (o.prev != 0)
+        return o;
+    do {
+        o.last = SlideToleranceStep(o.x.data(), &o.objective, &o.violation, nullptr, nullptr);
+        ++o.steps;
+        o.objectives.push_back(o.objective);
+        o.violations.push_back(o.violation);
+        o.points.push_back(o.x);
+    } while (o.last == 0 && o.steps < 100000);
+    return o;
+}
+
+double Sq(double v) { return v * v; }
+
+Model InequalityQuadratic()
+{
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 2) + Sq(x[1] - 1); };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 2 - x[0] - x[1]; };
+    return m;
+}
+
+Model RosenSuzuki()
+{
+    Model m;
+    m.inequalities = 3;
+    m.objective = [](const std::vector<double>& x) {
+        return x[0] * x[0] + x[1] * x[1] + 2 * x[2] * x[2] + x[3] * x[3] - 5 * x[0] - 5 * x[1] - 21 * x[2] + 7 * x[3];
+    };
+    m.inequality = [](const std::vector<double>& x, double* g) {
+        g[0] = 8 - x[0] * x[0] - x[1] * x[1] - x[2] * x[2] - x[3] * x[3] - x[0] + x[1] - x[2] + x[3];
+        g[1] = 10 - x[0] * x[0] - 2 * x[1] * x[1] - x[2] * x[2] - 2 * x[3] * x[3] + x[0] + x[3];
+        g[2] = 5 - 2 * x[0] * x[0] - x[1] * x[1] - x[2] * x[2] - 2 * x[0] + x[1] + x[3];
+    };
+    return m;
+}
+
+struct OptimumCase {
+    std::string name;
+    Model model;
+    std::vector<double> lower, upper, start;
+    Settings settings;
+    std::vector<double> expectedX;
+    double expectedObjective;
+    double xTolerance;
+    double objectiveTolerance;
+};
+
+std::vector<OptimumCase> OptimumCases()
+{
+    std::vector<OptimumCase> cases;
+    const Model quad = InequalityQuadratic();
+    // Projection of (2, 1) onto x + y = 2.
+    cases.push_back({"InequalityFeasibleStart", quad, {-5, -5}, {5, 5}, {0, 0}, {}, {1.5, 0.5}, 0.5, 2e-3, 2e-3});
+    cases.push_back({"InequalityInfeasibleStart", quad, {-5, -5}, {5, 5}, {4, 4}, {}, {1.5, 0.5}, 0.5, 2e-3, 2e-3});
+
+    Model eq;
+    eq.equalities = 1;
+    eq.objective = [](const std::vector<double>& x) { return x[0] * x[0] + x[1] * x[1]; };
+    eq.equality = [](const std::vector<double>& x, double* h) { h[0] = x[0] + x[1] - 1; };
+    Settings es;
+    es.epsilon = 1e-4;
+    es.size = 0.1;
+    cases.push_back({"Equality", eq, {-2, -2}, {2, 2}, {1.5, -1}, es, {0.5, 0.5}, 0.5, 5e-3, 5e-3});
+
+    Model rosenbrock;
+    rosenbrock.objective = [](const std::vector<double>& x) { return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]); };
+    Settings rs;
+    rs.epsilon = 1e-9;
+    cases.push_back({"Rosenbrock", rosenbrock, {-2, -2}, {2, 2}, {-1.2, 1}, rs, {1, 1}, 0.0, 2e-2, 1e-3});
+
+    // The host's objective is reported in its own sign, and the search climbs to its maximum.
+    Model hill;
+    hill.objective = [](const std::vector<double>& x) { return 3 - Sq(x[0] - 1) - Sq(x[1] + 0.5); };
+    Settings maxi;
+    maxi.minimise = false;
+    cases.push_back({"Maximisation", hill, {-4, -4}, {4, 4}, {-3, 3}, maxi, {1, -0.5}, 3.0, 2e-3, 1e-5});
+
+    // The unconstrained optimum x = 5 lies outside the box; the search ends on the upper bound.
+    Model line;
+    line.objective = [](const std::vector<double>& x) { return Sq(x[0] - 5); };
+    cases.push_back({"OneDimensionalBound", line, {0}, {2}, {0.3}, {}, {2}, 9.0, 1e-4, 1e-3});
+    return cases;
+}
+
+class OptimumTest : public testing::TestWithParam<OptimumCase> {};
+
+TEST_P(OptimumTest, ReachesKnownOptimumWithinBoundsAndNearFeasible)
+{
+    const OptimumCase& c = GetParam();
+    const Outcome o = Solve(c.model, c.lower, c.upper, c.start, c.settings);
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_EQ(o.last, 1) << "after " << o.steps << " steps";
+    for (std::size_t i = 0; i < c.expectedX.size(); ++i)
+        EXPECT_NEAR(o.x[i], c.expectedX[i], c.xTolerance) << "coordinate " << i;
+    EXPECT_NEAR(o.objective, c.expectedObjective, c.objectiveTolerance);
+    EXPECT_LT(o.violation, 1e-2);
+    for (const auto& p : o.points)
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            EXPECT_GE(p[i], c.lower[i]);
+            EXPECT_LE(p[i], c.upper[i]);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, OptimumTest, testing::ValuesIn(OptimumCases()),
+                         [](const testing::TestParamInfo<OptimumCase>& info) { return info.param.name; });
+
+TEST(SlideTolerance, RosenSuzukiReportsOnlyNearFeasiblePointsAndReachesOptimum)
+{
+    const Model m = RosenSuzuki();
+    Settings s;
+    s.epsilon = 1e-7;
+    s.size = 0.1;
+    const double initialCriterion = 2.0 * 1 * s.size;  // 2 (m_eq + 1) t, which never grows
+    const Outcome o = Solve(m, {-3, -3, -3, -3}, {3, 3, 3, 3}, {0, 0, 0, 0}, s);
+    ASSERT_EQ(o.prev, 0);
+    ASSERT_GE(o.steps, 1);
+    for (double v : o.violations)
+        EXPECT_LE(v, initialCriterion + s.epsilon / 2);
+    // The known optimum is -44 at (0, 1, 2, -1).
+    EXPECT_LE(o.objective, -43.0);
+    EXPECT_GE(o.objective, -44.0 - 1e-2);
+    EXPECT_LE(o.steps, 3000);
+    EXPECT_NEAR(o.x[2], 2.0, 0.2);
+}
+
+TEST(SlideTolerance, StartOutsideTheBoxIsProjectedIntoIt)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 0.5) + Sq(x[1] - 0.5); };
+    callCount = 0;
+    evaluatedPoints.clear();
+    const Outcome o = Solve(m, {0, 0}, {1, 1}, {7, -3});
+    ASSERT_EQ(o.prev, 0);
+    ASSERT_FALSE(evaluatedPoints.empty());
+    EXPECT_EQ(evaluatedPoints.front(), (std::vector<double>{1, 0}));
+    for (const auto& p : evaluatedPoints)
+        for (double v : p) {
+            EXPECT_GE(v, 0.0);
+            EXPECT_LE(v, 1.0);
+        }
+    EXPECT_EQ(o.last, 1);
+    EXPECT_NEAR(o.x[0], 0.5, 1e-3);
+}
+
+TEST(SlideTolerance, UnconstrainedProblemPassesNullValueArrays)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0]) + Sq(x[1]); };
+    nullArraysSeen = true;
+    const Outcome o = Solve(m, {-1, -1}, {1, 1}, {0.5, 0.5});
+    EXPECT_TRUE(nullArraysSeen);
+    EXPECT_EQ(o.violation, 0.0);
+}
+
+TEST(SlideTolerance, UndefinedRegionIsAvoidedByPullingPointsBack)
+{
+    // The model cannot be evaluated where x + y > 1.2; the optimum (1, 1) of the objective lies there, so
+    // the search must settle on the edge of the defined region, at (0.6, 0.6).
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1] - 1); };
+    m.defined = [](const std::vector<double>& x) { return x[0] + x[1] <= 1.2; };
+    const Outcome o = Solve(m, {0, 0}, {2, 2}, {0.1, 0.1});
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_NE(o.last, -1);
+    EXPECT_NEAR(o.x[0] + o.x[1], 1.2, 1e-2);
+    EXPECT_NEAR(o.x[0], 0.6, 5e-2);
+}
+
+TEST(SlideTolerance, StartWhereTheCallbackFailsIsReportedAsFailure)
+{
+    Model m;
+    m.objective = [](const std::vector<double>&) { return 0.0; };
+    m.defined = [](const std::vector<double>&) { return false; };
+    const Outcome o = Solve(m, {0}, {1}, {0.5});
+    EXPECT_EQ(o.prev, -1);
+    double x = 0, f = 0, t = 0;
+    EXPECT_EQ(SlideToleranceStep(&x, &f, &t, nullptr, nullptr), -1);
+}
+
+TEST(SlideTolerance, IterationLimitGivesStatusTwoAndRepeatsIt)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]); };
+    Settings s;
+    s.maxIterations = 5;
+    s.epsilon = 1e-12;
+    const Outcome o = Solve(m, {-2, -2}, {2, 2}, {-1.2, 1}, s);
+    EXPECT_EQ(o.last, 2);
+    EXPECT_EQ(o.steps, 5);
+    double x[2], f, t;
+    EXPECT_EQ(SlideToleranceStep(x, &f, &t, nullptr, nullptr), 2);
+    // A restart keeps counting from Init, so the limit covers both runs.
+    const double start[2] = {0, 0};
+    ASSERT_EQ(SlideTolerancePrev(start, 0.2), 0);
+    EXPECT_EQ(SlideToleranceStep(x, &f, &t, nullptr, nullptr), 2);
+}
+
+TEST(SlideTolerance, NonPositiveEpsilonNeverConverges)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0]) + Sq(x[1]); };
+    Settings s;
+    s.epsilon = 0.0;
+    s.maxIterations = 300;
+    const Outcome o = Solve(m, {-1, -1}, {1, 1}, {0.5, 0.5}, s);
+    EXPECT_EQ(o.last, 2);
+    EXPECT_EQ(o.steps, 300);
+}
+
+TEST(SlideTolerance, TinyStartSizeConvergesOnTheFirstStepWithoutMoving)
+{
+    // 2 (m_eq + 1) t < epsilon: the first Step converges at once and reports the best vertex of the initial
+    // polyhedron: the start 5 (u = 0.5) steps up to 5.001 and down to 4.999, the best.
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 3); };
+    Settings s;
+    s.epsilon = 1e-3;
+    s.size = 1e-4;
+    const Outcome o = Solve(m, {0}, {10}, {5}, s);
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_EQ(o.last, 1);
+    EXPECT_EQ(o.steps, 1);
+    EXPECT_NEAR(o.x[0], 4.999, 1e-12);
+    EXPECT_NEAR(o.objective, 1.999 * 1.999, 1e-12);
+
+    // A size of at most epsilon / 100 builds no polyhedron.
+    s.size = 1e-5;
+    EXPECT_EQ(Solve(m, {0}, {10}, {5}, s).prev, -1);
+}
+
+TEST(SlideTolerance, FlatObjectiveGivesFinitePoints)
+{
+    Model m;
+    m.objective = [](const std::vector<double>&) { return 1.0; };
+    Settings s;
+    s.maxIterations = 50;
+    const Outcome o = Solve(m, {-1, -1, -1}, {1, 1, 1}, {0.2, 0.3, -0.4}, s);
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_NE(o.last, -1);
+    for (const auto& p : o.points)
+        for (double v : p)
+            EXPECT_TRUE(std::isfinite(v));
+    for (const auto& p : evaluatedPoints)
+        for (double v : p)
+            EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(SlideTolerance, ObjectiveDifferencesBelowTheExpansionSlackStillConverge)
+{
+    // Near the optimum all vertices lie within 1e-8 of each other in objective; a reflected point that is
+    // worse than the worst vertex must still be refused there, or the polyhedron drifts off the optimum.
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return 1e-6 * (Sq(x[0] - 0.3) + Sq(x[1] + 0.2)); };
+    Settings s;
+    s.epsilon = 1e-7;
+    const Outcome o = Solve(m, {-1, -1}, {1, 1}, {0.9, 0.9}, s);
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_EQ(o.last, 1);
+    EXPECT_NEAR(o.x[0], 0.3, 1e-3);
+    EXPECT_NEAR(o.x[1], -0.2, 1e-3);
+    for (std::size_t i = 1; i < o.objectives.size(); ++i)
+        EXPECT_LE(o.objectives[i], o.objectives[i - 1]) << "step " << i;
+}
+
+TEST(SlideTolerance, ConstraintWithAJumpIsRestoredAndTheSearchEnds)
+{
+    // The violation jumps from 1 to 0 across x + y = 2, so the boundary estimate from a parabola through
+    // squared violations has no usable root: restoration must still end, on the feasible side.
+    // Started on the feasible side: from deep inside the jump the violation is flat and cannot be restored.
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 2) + Sq(x[1] - 1); };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = x[0] + x[1] <= 2 ? 1.0 : -1.0; };
+    Settings s;
+    s.maxIterations = 2000;
+    const Outcome o = Solve(m, {-5, -5}, {5, 5}, {0, 0}, s);
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_NE(o.last, -1);
+    EXPECT_EQ(o.violation, 0.0);
+    EXPECT_LE(o.x[0] + o.x[1], 2.0);
+    EXPECT_NEAR(o.objective, 0.5, 0.05);
+}
+
+TEST(SlideTolerance, StepBeforeAnyPrevFails)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return x[0]; };
+    Init(m, {0}, {1}, {});
+    callCount = 0;
+    double x = 42, f = 42, t = 42;
+    EXPECT_EQ(SlideToleranceStep(&x, &f, &t, nullptr, nullptr), -1);
+    EXPECT_EQ(callCount, 0);
+}
+
+TEST(SlideTolerance, SecondInitReleasesTheFirstCallback)
+{
+    Model first;
+    first.objective = [](const std::vector<double>& x) { return x[0]; };
+    Init(first, {0}, {1}, {});
+    const double start = 0.5;
+    ASSERT_EQ(SlideTolerancePrev(&start, 0.2), 0);
+
+    // Re-initialised with an invalid set-up: nothing of the first problem may be used any more.
+    const double lower = 1, upper = 1;
+    SlideToleranceInit(1, true, &lower, &upper, &Evaluate, 0, nullptr, 0, nullptr, 10, 1e-6, 1, 0.5, 2);
+    callCount = 0;
+    double x, f, t;
+    EXPECT_EQ(SlideToleranceStep(&x, &f, &t, nullptr, nullptr), -1);
+    EXPECT_EQ(SlideTolerancePrev(&start, 0.2), -1);
+    EXPECT_EQ(callCount, 0);
+}
+
+struct InvalidInit {
+    std::string name;
+    uint64_t n;
+    const double* lower;
+    const double* upper;
+    EvaluationCallback callback;
+    uint64_t equalities;
+    const double* equalityScale;
+    uint64_t inequalities;
+    const double* inequalityScale;
+};
+
+TEST(SlideTolerance, InvalidSetUpIsRememberedAndPrevFails)
+{
+    static const double lo[2] = {0, 0};
+    static const double hi[2] = {1, 1};
+    static const double flat[2] = {0, 1};  // first variable has a zero range
+    static const double scales[3] = {1, 1, 1};
+    static const double zeroScale[2] = {1, 0};
+    static const double inf[2] = {1, std::numeric_limits<double>::infinity()};
+    const std::vector<InvalidInit> cases = {
+        {"no variables", 0, lo, hi, &Evaluate, 0, nullptr, 0, nullptr},
+        {"zero range", 2, lo, flat, &Evaluate, 0, nullptr, 0, nullptr},
+        {"infinite range", 2, lo, inf, &Evaluate, 0, nullptr, 0, nullptr},
+        {"null lower", 2, nullptr, hi, &Evaluate, 0, nullptr, 0, nullptr},
+        {"null upper", 2, lo, nullptr, &Evaluate, 0, nullptr, 0, nullptr},
+        {"null callback", 2, lo, hi, nullptr, 0, nullptr, 0, nullptr},
+        {"null equality scale", 2, lo, hi, &Evaluate, 1, nullptr, 0, nullptr},
+        {"null inequality scale", 2, lo, hi, &Evaluate, 0, nullptr, 1, nullptr},
+        {"zero equality scale", 2, lo, hi, &Evaluate, 2, zeroScale, 0, nullptr},
+        {"zero inequality scale", 2, lo, hi, &Evaluate, 0, nullptr, 2, zeroScale},
+        {"more equalities than variables", 2, lo, hi, &Evaluate, 3, scales, 0, nullptr},
+    };
+    Model m;
+    m.equalities = 3;
+    m.inequalities = 2;
+    m.objective = [](const std::vector<double>&) { return 0.0; };
+    m.equality = [](const std::vector<double>&, double* h) { h[0] = h[1] = h[2] = 0; };
+    m.inequality = [](const std::vector<double>&, double* g) { g[0] = g[1] = 0; };
+    currentModel = &m;
+    const double start[2] = {0.5, 0.5};
+    for (const InvalidInit& c : cases) {
+        SlideToleranceInit(c.n, true, c.lower, c.upper, c.callback, c.equalities, c.equalityScale, c.inequalities,
+                           c.inequalityScale, 100, 1e-6, 1, 0.5, 2);
+        callCount = 0;
+        EXPECT_EQ(SlideTolerancePrev(start, 0.2), -1) << c.name;
+        double x[2], f, t;
+        EXPECT_EQ(SlideToleranceStep(x, &f, &t, nullptr, nullptr), -1) << c.name;
+        EXPECT_EQ(callCount, 0) << c.name;
+    }
+
+    // The same problem with valid arguments starts: the refusals above were the set-up's fault.
+    SlideToleranceInit(2, true, lo, hi, &Evaluate, 2, scales, 2, scales, 100, 1e-6, 1, 0.5, 2);
+    EXPECT_EQ(SlideTolerancePrev(start, 0.2), 0);
+}
+
+TEST(SlideTolerance, FailingCallbackDuringTheSearchGivesMinusOne)
+{
+    // Evaluable only for the first few calls: the search must stop with -1, not run on stale values.
+    Model m;
+    static int allowed;
+    allowed = 0;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 0.9) + Sq(x[1] - 0.9); };
+    m.defined = [](const std::vector<double>&) { return allowed-- > 0; };
+    allowed = 3;  // the start and the two other vertices
+    const Outcome o = Solve(m, {0, 0}, {1, 1}, {0.1, 0.1});
+    ASSERT_EQ(o.prev, 0);
+    EXPECT_EQ(o.last, -1);
+    EXPECT_EQ(o.steps, 1);
+    // Outputs are written even on failure: the best vertex of the polyhedron.
+    EXPECT_TRUE(std::isfinite(o.x[0]));
+}
+
+}  // namespace
