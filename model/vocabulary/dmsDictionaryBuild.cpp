@@ -15,8 +15,28 @@ struct FamilyRegistry {
   std::array<std::vector<dmsClassRegistrar>, kSlotCount> slots;
 };
 
+void AddAliasClass(dmsClassInfoList& list);
+void AddMiscClasses(dmsClassInfoList& list);
+void AddVarFreqClass(dmsClassInfoList& list);
+void AddFlexBodyClass(dmsClassInfoList& list);
+void AddFlexLoadClasses(dmsClassInfoList& list);
+
+// The registry starts with the build's own descriptors at their places in the gathering order.
 FamilyRegistry& Registry() {
   static FamilyRegistry registry;
+  static const bool seeded = [] {
+    auto add = [](dmsClassFamily slot, dmsClassRegistrar registrar) {
+      registry.slots[static_cast<int>(slot)].push_back(registrar);
+    };
+    add(dmsClassFamily::Alias, &AddAliasClass);
+    add(dmsClassFamily::FlexBody, &AddFlexBodyClass);
+    add(dmsClassFamily::Assembly, &RegisterAssemblyClasses);
+    add(dmsClassFamily::Misc, &AddMiscClasses);
+    add(dmsClassFamily::VarFreq, &AddVarFreqClass);
+    add(dmsClassFamily::FlexLoad, &AddFlexLoadClasses);
+    return true;
+  }();
+  (void)seeded;
   return registry;
 }
 
@@ -120,19 +140,6 @@ void AddFlexLoadClasses(dmsClassInfoList& list) {
   list.push_back(std::move(load2));
 }
 
-// The build's own descriptors, at their places in the gathering order.
-void RegisterOwnClasses(FamilyRegistry& registry) {
-  static std::once_flag once;
-  std::call_once(once, [&registry] {
-    registry.slots[static_cast<int>(dmsClassFamily::Assembly)].push_back(&RegisterAssemblyClasses);
-    registry.slots[static_cast<int>(dmsClassFamily::Alias)].push_back(&AddAliasClass);
-    registry.slots[static_cast<int>(dmsClassFamily::FlexBody)].push_back(&AddFlexBodyClass);
-    registry.slots[static_cast<int>(dmsClassFamily::Misc)].push_back(&AddMiscClasses);
-    registry.slots[static_cast<int>(dmsClassFamily::VarFreq)].push_back(&AddVarFreqClass);
-    registry.slots[static_cast<int>(dmsClassFamily::FlexLoad)].push_back(&AddFlexLoadClasses);
-  });
-}
-
 }  // namespace
 
 void RegisterClassFamily(dmsClassFamily slot, dmsClassRegistrar registrar) {
@@ -222,13 +229,14 @@ void BuildDictionary(bool rebuild) {
   d->SetTypes(types.data(), static_cast<int>(types.size()));
 
   FamilyRegistry& registry = Registry();
-  RegisterOwnClasses(registry);
-  dmsClassInfoList gathered;
+  // The list functions run outside the lock, so one of them may register a further family.
+  std::vector<dmsClassRegistrar> registrars;
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
-    for (const auto& slot : registry.slots)
-      for (dmsClassRegistrar registrar : slot) registrar(gathered);
+    for (const auto& slot : registry.slots) registrars.insert(registrars.end(), slot.begin(), slot.end());
   }
+  dmsClassInfoList gathered;
+  for (dmsClassRegistrar registrar : registrars) registrar(gathered);
   std::vector<dmsClassInfo> classes;
   classes.reserve(gathered.size());
   for (auto& c : gathered) {
