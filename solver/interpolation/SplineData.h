@@ -35,6 +35,19 @@ struct SplineData {
     std::array<Eigen::MatrixXd, degree + 1> coef;
     std::int64_t rowCount = 0;
 
+    // Value of piece i of a row at x, and of every row into out.
+    double PieceValue(std::size_t i, double x, std::int64_t row) const
+    {
+        const double t = x - knots(static_cast<Eigen::Index>(i));
+        double r = 0;
+        for (int p = degree; p >= 0; --p) r = r * t + coef[p](static_cast<Eigen::Index>(i), row);
+        return r;
+    }
+    void PieceValues(std::size_t i, double x, double* out) const
+    {
+        for (std::int64_t j = 0; j < rowCount; ++j) out[j] = PieceValue(i, x, j);
+    }
+
     // Last interval found; sorted sweeps then find their interval without a search. Relaxed atomics keep
     // concurrent evaluations of one prepared interpolator safe.
     mutable std::atomic<std::size_t> lastInterval{0};

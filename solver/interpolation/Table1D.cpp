@@ -102,8 +102,9 @@ void Table1D::smoothPass(double factor, bool& changed, double threshold)
     }
 }
 
-void Table1D::makeInverse(const Table1D& other)
+void Table1D::makeInverse(const Table1D& original)
 {
+    const Table1D other = original;  // the table may be inverted in place
     const std::uint64_t n = other.usableCount();
     xValues.assign(other.yValues.begin(), other.yValues.begin() + static_cast<long>(n));
     yValues.assign(other.xValues.begin(), other.xValues.begin() + static_cast<long>(n));

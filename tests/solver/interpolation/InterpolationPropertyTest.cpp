@@ -118,7 +118,9 @@ TEST(InterpolationProperty, EndSlopesFollowTheExtrapolationKind)
         EXPECT_NEAR(lines->Derivative1(kX.back(), 0), last, 1e-11);
         EXPECT_EQ(RightDerivative(*constants, 0, 0, 1), 0.0);
         EXPECT_NEAR(constants->Derivative1(kX.back(), 0), 0.0, 1e-11);
-        if (kx == 3 || kx == 4) EXPECT_EQ(RightDerivative(*lines, 1, 0, 1), (first + second) / 2);
+        if (kx == 3 || kx == 4) {
+            EXPECT_EQ(RightDerivative(*lines, 1, 0, 1), (first + second) / 2);
+        }
         if (kx == 4) {
             for (const auto& p : {lines, constants}) {
                 EXPECT_EQ(RightDerivative(*p, 0, 0, 2), 0.0);
@@ -142,9 +144,13 @@ TEST(InterpolationProperty, AkimaChangesStayLocal)
             const bool touched = i + 3 >= k && i <= k + 2;
             for (int order = 1; order <= 3; ++order) {
                 const double a = RightDerivative(*before, i, 0, order), b = RightDerivative(*after, i, 0, order);
-                if (!touched) EXPECT_EQ(a, b) << "extrapolation " << ky << " interval " << i;
+                if (!touched) {
+                    EXPECT_EQ(a, b) << "extrapolation " << ky << " interval " << i;
+                }
             }
-            if (i >= k - 2 && i <= k + 2) EXPECT_NE(RightDerivative(*before, i, 0, 1), RightDerivative(*after, i, 0, 1));
+            if (i >= k - 2 && i <= k + 2) {
+                EXPECT_NE(RightDerivative(*before, i, 0, 1), RightDerivative(*after, i, 0, 1));
+            }
         }
     }
 }
@@ -197,6 +203,27 @@ TEST(InterpolationProperty, QuarticNotAKnotAtAlternateKnotsAndPeriodicMidpoint)
     });
     auto even = Prepared(2, 0, std::vector<double>(kX.begin(), kX.begin() + 8), {Wiggle(std::vector<double>(kX.begin(), kX.begin() + 8))});
     WithData(*even, [&](const auto& d) { EXPECT_EQ(d.knots.size(), 8); });
+}
+
+// A refused preparation leaves the coefficients of the last good one.
+TEST(InterpolationProperty, RefusedPreparationKeepsThePreviousData)
+{
+    const std::vector<double> y = Wiggle(kX);
+    for (int kx = 0; kx < 5; ++kx) {
+        auto p = Prepared(kx, 1, kX, {y});
+        Eigen::MatrixXd before;
+        WithData(*p, [&](const auto& d) { before = d.coef[1]; });
+        for (const auto& x : {std::vector<double>{0}, std::vector<double>{0, 1, 1, 2, 3, 4}}) {
+            p->arguments = x;
+            p->rows = {std::vector<double>(x.size(), 1.0)};
+            EXPECT_FALSE(p->Prepare()) << kx;
+            WithData(*p, [&](const auto& d) {
+                EXPECT_EQ(d.knots.size(), static_cast<Eigen::Index>(kX.size()));
+                EXPECT_EQ(d.coef[1], before);
+            });
+            EXPECT_NEAR(p->Value(kX[3], 0), y[3], 1e-13);
+        }
+    }
 }
 
 }  // namespace

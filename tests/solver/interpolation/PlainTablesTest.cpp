@@ -94,6 +94,10 @@ TEST(Table1D, RemovesDuplicatesSortsAndInverts)
     EXPECT_EQ(inverse.yValues, (std::vector<double>{1, 0, 3}));
     EXPECT_EQ(inverse.pointCount, 3u);
     EXPECT_EQ(inverse.gridKind, -1);
+    Table1D inPlace = MakeTable({0, 1, 2}, {4, 2, 0});
+    inPlace.makeInverse(inPlace);
+    EXPECT_EQ(inPlace.xValues, (std::vector<double>{0, 2, 4}));
+    EXPECT_EQ(inPlace.yValues, (std::vector<double>{2, 1, 0}));
 
     Table1D sorted;
     sorted.setGrid(0, 1, 0.1, true);
