@@ -1,5 +1,5 @@
-// Conversion between the 8-bit (Windows-1251) path texts that cross the project-storage interfaces
-// and the UTF-8 file names of the system.
+// The path conversions of the project storage: 8-bit (Windows-1251) path texts cross its interfaces,
+// UTF-8 file names reach the system. Both directions go through the program's one text codec.
 #pragma once
 
 #include <filesystem>
@@ -7,9 +7,9 @@
 
 namespace projectstorage {
 
-// 8-bit Windows-1251 text to a file-system path (UTF-8 on this system).
+// 8-bit text to a file-system path; backslashes of texts written on Windows become '/'.
 std::filesystem::path AnsiToPath(const std::string& text);
-// A file-system path back to 8-bit Windows-1251 text; characters outside the code page become '?'.
+// A file-system path back to 8-bit text; characters outside the code page are dropped.
 std::string PathToAnsi(const std::filesystem::path& path);
 
 }  // namespace projectstorage

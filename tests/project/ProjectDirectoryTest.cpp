@@ -56,6 +56,19 @@ TEST_F(DirectoryTest, WorkingFolderTakesTheFirstFreeNameAndIsRecordedInTheLock)
     EXPECT_TRUE(fs::exists(privateParent() / "fleet.mpp(1)"));
 }
 
+TEST_F(DirectoryTest, EightBitPathTextsNameUtf8FilesOnDisk)
+{
+    // "флот.mpp" in the 8-bit code page of the program's texts.
+    const std::string archive = (work() / "").string() + "\xf4\xeb\xee\xf2.mpp";
+    makeArchive(archive, {{"car/PROJECT/car.mlr", "m"}});
+    EXPECT_TRUE(fs::exists(work() / "\u0444\u043b\u043e\u0442.mpp"));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(archive, 2));
+    EXPECT_EQ(d.workingFolder, (privateParent() / "").string() + "\xf4\xeb\xee\xf2.mpp");
+    EXPECT_TRUE(fs::is_directory(privateParent() / "\u0444\u043b\u043e\u0442.mpp" / "car" / "PROJECT"));
+    EXPECT_TRUE(fs::exists(work() / "\u0444\u043b\u043e\u0442.mpp.lock"));
+}
+
 TEST_F(DirectoryTest, LockUserNameFallsBackThroughTheEnvironment)
 {
     const struct {

@@ -34,7 +34,7 @@ TEST(ProjectFilePathTest, KindsAndFlagsFromTheText)
         {"a/b.tb2", 6, false, false, false, "tb2", "b", "a"},
         {"a/.profile", 0, false, false, false, "", ".profile", "a"},
         {"archive.tar.gz", 0, false, false, false, "gz", "archive.tar", ""},
-        {"dir\\model.mlt", 2, false, false, false, "mlt", "model", ""},
+        {"dir\\model.mlt", 2, false, false, false, "mlt", "model", "dir"},
         {"a/..", 0, false, false, false, "", "..", "a"},
         {":", 0, false, true, false, "", ":", ":"},
         {"::", 0, false, true, true, "", "::", "::"},
