@@ -149,7 +149,13 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0) 
       barrierParameter = std::min(barrierFactor * barrierParameter, maxBarrierParameter);
       step = (x - xPrev).norm();
     }
-    const auto [ok, message] = CheckConvergence(step, constraintViolation);
+    auto [ok, message] = CheckConvergence(step, constraintViolation);
+    // A singular factorisation of values that are not numbers gives a zero step, which would otherwise
+    // pass for convergence.
+    if (std::isnan(f) || !gradF.allFinite()) {
+      ok = false;
+      message = NLSolverMessages::ObjectiveFunctionFailed;
+    }
     // Bounded like the result of every other entry point.
     Eigen::VectorXd result = UnscaleVariables(x, scale);
     ApplyBounds(result);
