@@ -476,10 +476,14 @@ std::string dmsDictionary::DescribeObject(dmsPassport* object) const {
   const std::string full = hooks.fullName ? hooks.fullName(object) : std::string();
   if (ref == full) {
     const int slots = hooks.paramSlotCount ? hooks.paramSlotCount(object) : 0;
+    bool first = true;
     for (int j = 0; j < slots; ++j) {
       dmsPassport* p = hooks.paramSlot ? hooks.paramSlot(object, j) : nullptr;
       if (!p) continue;
-      if (j != 0) out += ", ";
+      // Separators go between written parameters only: an empty first slot must not leave a
+      // leading comma.
+      if (!first) out += ", ";
+      first = false;
       const std::string keyword = GetKeyKeyword(GetParamKey(type, method, j));
       if (!keyword.empty()) out += keyword + " = ";
       int32_t flag = 0;

@@ -174,6 +174,8 @@ TEST_F(DictionaryObjectsTest, DescribesAnObjectByItsClassAndParameters) {
   constraint.full = constraint.ref = "m.c1";
   constraint.params = {&sensor, nullptr, &bound};
   EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(m.s1, upperBound = 5)");
+  constraint.params = {nullptr, nullptr, &bound};
+  EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(upperBound = 5)");
 
   FakeObject tmpl{1035};
   tmpl.full = tmpl.ref = "m.t";
