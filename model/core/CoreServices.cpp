@@ -163,8 +163,9 @@ bool IsDesignMode()
 
 void ObjectRemoved(dmsPassport* object)
 {
-    if (!object)
+    if (!object || object->removalAnnounced_)
         return;
+    object->removalAnnounced_ = true;
     for (auto* o = object->GetOwner(); o; o = o->GetOwner()) {
         if (o->TypeCode() == 1002)
             if (auto* model = dynamic_cast<assembly*>(o))

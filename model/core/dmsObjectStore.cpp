@@ -46,6 +46,9 @@ dmsObjectStore::~dmsObjectStore()
 {
     auto* previous = g_current;
     g_current = this;  // the objects being destroyed leave this store's graph
+    // Lists set aside by an unfinished read come back first, so that every object is deleted.
+    while (!savedObjectLists.empty())
+        PopObjectList();
     try {
         if (fixed_)
             ReleaseModel();
@@ -245,6 +248,7 @@ void ClearAssembly(assembly* model, bool wholesale, bool deferParents)
                     continue;
                 if (!deferParents) {
                     frame.Broadcast(wm::ObjectsDeleted, 0, v);
+                    ObjectRemoved(v);
                     unlinkAndDelete(v);
                     continue;
                 }
@@ -482,6 +486,28 @@ bool dmsObjectStore::ReleaseModel()
     modelLists.gravity = nullptr;
     kinematicJoints = true;
     return true;
+}
+
+// ---- lists set aside while a model reads its file ----
+
+void dmsObjectStore::PushObjectList(dmsPassport* modelBeingRead)
+{
+    auto saved = std::make_unique<ModelObjectList>(this);
+    if (modelBeingRead)
+        objectList.Remove(modelBeingRead);
+    objectList.MoveAllTo(*saved, false);
+    savedObjectLists.push_back(std::move(saved));
+    if (modelBeingRead)
+        objectList.Append(modelBeingRead);
+}
+
+void dmsObjectStore::PopObjectList()
+{
+    if (savedObjectLists.empty())
+        return;
+    auto saved = std::move(savedObjectLists.back());
+    savedObjectLists.pop_back();
+    saved->MoveAllTo(objectList, true);
 }
 
 // ---- active settings ----

@@ -51,6 +51,10 @@ public:
     bool ReleaseModel();
     void ClearModelLists() { modelLists.Clear(); }
     void CollectModelLists() { modelLists.Collect(); }
+    // Sets the current list aside while a model reads its file (the model stays as the only object)
+    // and merges it back in front afterwards.
+    void PushObjectList(dmsPassport* modelBeingRead);
+    void PopObjectList();
     void SetActiveSetting(dmsPassport* object);
     void RemoveActiveSetting(dmsPassport* object);
     static void MarkLevelChanged(int level);

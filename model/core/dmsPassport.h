@@ -180,6 +180,7 @@ private:
     friend class ModelObjectList;
     friend class dmsObjectStore;
     friend void ClearAssembly(assembly* model, bool wholesale, bool deferParents);
+    friend void ObjectRemoved(dmsPassport* object);
 
     void AddUser(dmsPassport* user);
     void RemoveUser(dmsPassport* user);
@@ -197,6 +198,7 @@ private:
     bool isLocked_ = false;
     bool isInlineMember_ = false;
     bool isMarkedForDeletion_ = false;
+    bool removalAnnounced_ = false;  // the manager was told already; the destructor does not repeat it
     std::list<dmsPassport*>::iterator listNode_{};
     bool isListed_ = false;
     dmsPassport* target_ = nullptr;

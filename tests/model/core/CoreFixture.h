@@ -79,6 +79,10 @@ protected:
     void SetUp() override
     {
         SetVocabulary(&vocabulary);
+        frame.broadcasts.clear();
+        frame.posted.clear();
+        frame.desktop.clear();
+        frame.desktopOpen = false;
         SetFrame(&frame);
         MessageSink().Reset();
         store = std::make_unique<dmsObjectStore>();
@@ -105,11 +109,8 @@ protected:
             owner = root;
         owner->AddChild(o, false, false);
         if (!name.empty()) {
-            dmsNameTable* table = nullptr;
-            for (auto* x = owner; x && !table; x = x->GetOwner())
-                table = x->GetNameTable();
-            if (!table)
-                table = owner->EnsureNameTable();
+            // Every owner names its own children here.
+            dmsNameTable* table = owner->EnsureNameTable();
             EXPECT_EQ(dmsNameTable::Register(table, name, o, true), 0);
         }
         store->objectList.Append(o);

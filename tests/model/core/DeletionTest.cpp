@@ -1,1 +1,139 @@
 #include "CoreFixture.h"
+
+namespace {
+
+using Deletion = CoreTest;
+
+struct RemovalLog : ModelManager {
+    std::vector<std::string> names;
+    void OnObjectRemoved(dmsPassport* o) override { names.push_back(o->GetName()); }
+};
+
+TEST_F(Deletion, DeleteChildrenGoesFromTheEndOfTheListAndKeepsTheObject)
+{
+    RemovalLog log;
+    SetCurrentManager(&log);
+    auto* body = Make("body");
+    auto* a = Make("a", body);
+    Make("a1", a);
+    Make("b", body);
+    auto* other = Make("other");
+    body->DeleteChildren();
+    EXPECT_EQ(log.names, (std::vector<std::string>{"b", "a1", "a"}));
+    EXPECT_FALSE(body->IsListed());
+    EXPECT_TRUE(body->GetChildren().empty());
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "other"}));
+    EXPECT_TRUE(store->DeleteObject(body));
+    EXPECT_TRUE(other->IsListed());
+}
+
+TEST_F(Deletion, DeleteObjectUnlinksNamesParametersAndGround)
+{
+    auto* body = Make("body");
+    auto* user = Make("user");
+    user->SetParam(0, body);
+    root->AddParameter(body);
+    store->modelLists.ground = body;
+    root->ground = body;
+    EXPECT_TRUE(store->DeleteObject(body));
+    EXPECT_EQ(store->modelLists.ground, nullptr);
+    EXPECT_EQ(root->ground, nullptr);
+    EXPECT_TRUE(root->FormalParameters().empty());
+    EXPECT_EQ(dmsNameTable::Find(root->GetNameTable(), "body"), nullptr);
+    EXPECT_EQ(root->FindChild("body"), nullptr);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "user"}));
+}
+
+TEST_F(Deletion, NothingHappensForNullOrWhileClearing)
+{
+    auto* a = Make("a");
+    EXPECT_TRUE(store->DeleteObject(nullptr));
+    store->clearing = true;
+    EXPECT_TRUE(store->DeleteObject(a));
+    store->clearing = false;
+    EXPECT_TRUE(a->IsListed());
+    EXPECT_EQ(root->FindChild("a"), a);
+}
+
+TEST_F(Deletion, ASubModelDeletesItsOwnContentFirst)
+{
+    RemovalLog log;
+    SetCurrentManager(&log);
+    auto* holder = Make("holder");
+    auto* sub = Make<assembly1>("sub", holder);
+    sub->EnsureModelNameTable();
+    Make("inner", sub);
+    EXPECT_TRUE(store->DeleteObject(holder));
+    ASSERT_EQ(log.names.size(), 3u);
+    EXPECT_EQ(log.names[0], "inner");
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>"}));
+}
+
+TEST_F(Deletion, ClearingASubModelPostsTheChangeAndEmptiesIt)
+{
+    const struct {
+        bool deferParents;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        auto* sub = Make<assembly1>("sub");
+        sub->EnsureModelNameTable();
+        auto* parent = Make("parent", sub);
+        Make("child", parent);
+        Make("leaf", sub);
+        auto* after = Make("after");
+        ClearAssembly(sub, false, c.deferParents);
+        EXPECT_TRUE(sub->GetChildren().empty());
+        EXPECT_EQ(sub->GetNameTable(), nullptr);
+        EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "sub", "after"}));
+        EXPECT_EQ(frame.posted, (std::vector<int>{6032}));
+        EXPECT_EQ(frame.CurrentOperation(), 0);
+        EXPECT_TRUE(after->IsListed());
+        if (!c.deferParents) {
+            // Each object was announced before it went, the last in the list first.
+            ASSERT_EQ(frame.broadcasts.size(), 3u);
+            EXPECT_EQ(frame.broadcasts[0].first, 6033);
+        }
+    }
+}
+
+TEST_F(Deletion, ClearingTheRootWholesaleDoesNotPost)
+{
+    auto* a = Make("a");
+    Make("b", a);
+    root->Clear(false);
+    EXPECT_TRUE(frame.posted.empty());
+    EXPECT_TRUE(store->objectList.Empty());
+    EXPECT_TRUE(root->GetChildren().empty());
+    EXPECT_FALSE(root->isLoaded);
+}
+
+TEST_F(Deletion, DeleteAllKeepsOrDestroysTheRoot)
+{
+    Make("a");
+    Make("b");
+    store->DeleteAllObjects(false);
+    EXPECT_EQ(store->Root(), root);
+    EXPECT_TRUE(store->objectList.Empty());
+    EXPECT_FALSE(root->IsListed());
+    EXPECT_FALSE(store->clearing);
+    store->DeleteAllObjects(true);
+    EXPECT_EQ(store->Root(), nullptr);
+    EXPECT_EQ(store->dependencyGraph.LiveCount(), 0u);
+}
+
+TEST_F(Deletion, DeleteAllWithoutRootDestroysTheList)
+{
+    store->objectList.Remove(root);
+    store->SetRoot(nullptr);
+    delete root;
+    root = nullptr;
+    for (int i = 0; i < 3; ++i)
+        store->objectList.Append(new CountingObject());
+    store->DeleteAllObjects(true);
+    EXPECT_EQ(store->dependencyGraph.LiveCount(), 0u);
+    EXPECT_TRUE(store->objectList.Empty());
+}
+
+}  // namespace

@@ -1,1 +1,149 @@
 #include "CoreFixture.h"
+
+#include "model/core/dmsShell.h"
+
+namespace {
+
+using Names = CoreTest;
+
+TEST_F(Names, FullNamesJoinOwnersAndMarkUnnamedLevels)
+{
+    auto* body = Make("Body");
+    auto* node = Make("Node", body);
+    auto* unnamed = Make("", body);
+    auto* element = Make("[2]", body);
+    auto* deep = Make("x", unnamed);
+    const struct {
+        dmsPassport* object;
+        std::string full;
+    } cases[] = {
+        {body, "Body"}, {node, "Body.Node"}, {unnamed, "Body[*]"}, {element, "Body[2]"}, {deep, "Body[*].x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FullDottedName(c.object), c.full);
+    std::string relative;
+    node->GetFullName(relative, '/', body);
+    EXPECT_EQ(relative, "Node");
+
+    // A name without an owner is no name.
+    auto* loose = new CountingObject(1012, 0);
+    loose->SetName(std::string_view("floating"));
+    EXPECT_EQ(loose->GetName(), "");
+    delete loose;
+}
+
+TEST_F(Names, FindChildResolvesDottedAndBracketedNames)
+{
+    auto* body = Make("Body");
+    auto* node = Make("Node", body);
+    auto* list = Make("L", nullptr, 82, 0);
+    auto* second = Make("[2]", list);
+    auto* n1 = Make("N1", body);
+    auto* n2 = Make("N2", body);
+    const struct {
+        std::string name;
+        dmsPassport* found;
+    } cases[] = {
+        {"Body", body},      {"Body.Node", node}, {"L[2]", second}, {"L.[2]", second},
+        {"Nobody.Node", nullptr}, {"", nullptr},  {"Body.Missing", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(root->FindChild(c.name), c.found) << c.name;
+    EXPECT_EQ(store->FindByName("Body.Node"), node);
+    EXPECT_EQ(store->FindByName(""), nullptr);
+
+    dmsObjectVector collected;
+    body->FindChild("N", &collected);
+    EXPECT_EQ(collected, (dmsObjectVector{node, n1, n2}));  // every name that starts with N
+}
+
+TEST_F(Names, ElementsOfAnAliasComeThroughOneShell)
+{
+    auto* body = Make("Body");
+    auto* node = Make("Node", body);
+    auto* alias = Make("A", nullptr, 1040, 1);
+    alias->SetTarget(body);
+    auto* first = root->FindChild("A.Node");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->TypeCode(), 160);
+    EXPECT_EQ(first->GetOwner(), alias);
+    EXPECT_EQ(first->GetParamRaw(0), node);
+    EXPECT_EQ(first->GetParamRaw(1), alias);
+    EXPECT_EQ(first->GetResolvedTarget(), node);
+    EXPECT_TRUE(first->IsListed());
+    EXPECT_EQ(FullDottedName(first), "A.Node");
+    EXPECT_EQ(root->FindChild("A.Node"), first);
+    EXPECT_FALSE(first->IsUnnamed());
+}
+
+TEST_F(Names, ShellVerifyReResolvesByNameInANewContainer)
+{
+    auto* c1 = Make("C1");
+    auto* c2 = Make("C2");
+    auto* x1 = Make("X", c1);
+    auto* x2 = Make("X", c2);
+    auto* shell = new dmsShell(c1, x1, "");
+    shell->SetParam(1, c2);
+    EXPECT_TRUE(shell->Verify());
+    EXPECT_EQ(shell->GetParamRaw(0), x2);
+    EXPECT_EQ(shell->GetResolvedTarget(), x2);
+
+    auto* empty = Make("Empty");
+    shell->SetParam(1, empty);
+    EXPECT_FALSE(shell->Verify());
+    EXPECT_EQ(shell->GetParamRaw(0), x2);
+    EXPECT_EQ(shell->CastTo(1), x2);
+}
+
+TEST_F(Names, RenameChecksTheNameBeforeGivingUpTheOldOne)
+{
+    auto* a = Make("a");
+    Make("taken");
+    const struct {
+        std::string newName;
+        bool ok;
+        std::string keeps;
+        std::pair<int, int> message;
+    } cases[] = {
+        {"1abc", false, "a", {4, 52}},
+        {"with blank", false, "a", {4, 52}},
+        {"taken", false, "a", {4, 5}},
+        {"", false, "a", {4, 4}},
+        {"\xC7\xE2\xE5\xED\xEE\x31", true, "\xC7\xE2\xE5\xED\xEE\x31", {0, 0}},  // Звено1
+        {"_b$2", true, "_b$2", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        MessageSink().Reset();
+        EXPECT_EQ(a->Rename(c.newName), c.ok) << c.newName;
+        EXPECT_EQ(a->GetName(), c.keeps) << c.newName;
+        EXPECT_EQ(dmsNameTable::Find(root->GetNameTable(), c.keeps), a);
+        if (!c.ok) {
+            ASSERT_FALSE(MessageSink().Flushed().empty());
+            EXPECT_EQ(std::make_pair(MessageSink().Flushed().back().group, MessageSink().Flushed().back().code),
+                      c.message);
+        }
+    }
+    // With the desktop open an empty name is accepted and leaves the object unnamed.
+    frame.desktopOpen = true;
+    EXPECT_TRUE(a->Rename(""));
+    EXPECT_TRUE(a->IsUnnamed());
+}
+
+TEST_F(Names, ResolvePathUsesTheModelsFolder)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    sub->sourcePath = "/models/sub/part.mlr";
+    auto* inSub = Make("inSub", sub);
+    const struct {
+        std::string text;
+        std::string resolved;
+    } cases[] = {
+        {"", ""}, {"::lib/model", "::lib/model"}, {"data.tbl", "/models/sub/data.tbl"},
+        {"..\\other\\t.tbl", "/models/other/t.tbl"}, {"/abs/t.tbl", "/abs/t.tbl"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inSub->ResolvePath(c.text), c.resolved) << c.text;
+}
+
+}  // namespace
