@@ -70,6 +70,8 @@ bool ProjectArchiveFile::CreateEmptyFile(const std::string& filePath)
 
 bool ProjectArchiveFile::OpenFile(const std::string& filePath, int openMode)
 {
+    if (isOpen || archiveFd >= 0)
+        return false;
     const int flags = (openMode == 2 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     archiveFd = ::open(AnsiToPath(filePath).c_str(), flags);
     if (archiveFd < 0) {

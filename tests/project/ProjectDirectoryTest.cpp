@@ -303,6 +303,19 @@ TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
     EXPECT_TRUE(fs::is_directory(second.workingFolder));
 }
 
+TEST_F(DirectoryTest, CloseAndDeleteLeavesNothingBehind)
+{
+    makeArchive(at("results.tbl"), {{"car/RESULTS/0", "f"}});
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("results.tbl"), 2));
+    ASSERT_TRUE(d.GetFolder("car")->results.SaveFrame(Bytes("g")));
+    const std::string copy = d.workingFolder;
+    ASSERT_TRUE(d.CloseAndDelete());
+    EXPECT_FALSE(d.IsOpen());
+    for (const std::string& gone : {at("results.tbl"), at("results.tbl.lock"), at("results.tbl.table"), copy})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+}
+
 TEST_F(DirectoryTest, AWorkingParentThatIsNotPrivateIsRefused)
 {
     makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
