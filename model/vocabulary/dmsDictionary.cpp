@@ -28,8 +28,13 @@ dmsDictionary*& SingletonSlot() {
   return instance;
 }
 
-dmsDictionaryHooks& HookSlot() {
-  static dmsDictionaryHooks hooks;
+dmsObjectHooks& ObjectHookSlot() {
+  static dmsObjectHooks hooks;
+  return hooks;
+}
+
+dmsFrameHooks& FrameHookSlot() {
+  static dmsFrameHooks hooks;
   return hooks;
 }
 
@@ -57,9 +62,10 @@ void dmsDictionary::Destroy() {
   slot = nullptr;
 }
 
-void dmsDictionary::SetHooks(dmsDictionaryHooks hooks) { HookSlot() = std::move(hooks); }
-
-const dmsDictionaryHooks& dmsDictionary::Hooks() { return HookSlot(); }
+void dmsDictionary::SetObjectHooks(dmsObjectHooks hooks) { ObjectHookSlot() = std::move(hooks); }
+void dmsDictionary::SetFrameHooks(dmsFrameHooks hooks) { FrameHookSlot() = std::move(hooks); }
+const dmsObjectHooks& dmsDictionary::ObjectHooks() { return ObjectHookSlot(); }
+const dmsFrameHooks& dmsDictionary::FrameHooks() { return FrameHookSlot(); }
 
 void dmsDictionary::SetClasses(std::vector<dmsClassInfo> classes) {
   classCount_ = static_cast<int>(classes.size());
@@ -99,7 +105,7 @@ void dmsDictionary::Clear() {
 
 std::string LoadResourceText(int32_t id) {
   if (id == -1) return {};
-  const auto& load = dmsDictionary::Hooks().loadResourceString;
+  const auto& load = dmsDictionary::FrameHooks().loadResourceString;
   if (!load) return {};
   std::string text = load(id);
   if (text.size() > 255) text.resize(255);
@@ -204,7 +210,7 @@ bool dmsDictionary::HasMemberTypes(int32_t type) const {
 
 bool dmsDictionary::AcceptsMembers(int32_t containerType, int32_t memberType,
                                    dmsPassport* object) const {
-  const dmsDictionaryHooks& hooks = Hooks();
+  const dmsObjectHooks& hooks = ObjectHooks();
   if (object) {
     dmsPassport* target = hooks.target ? hooks.target(object) : object;
     if (!target) target = object;
@@ -244,7 +250,7 @@ bool dmsDictionary::IsSubtype(int32_t actual, int32_t required) const {
 bool dmsDictionary::IsCompatible(int32_t required, int32_t actual, dmsPassport* object) const {
   if (required == kTypeParameter) return IsParameterType(actual);
   if (actual == required) return true;
-  const dmsDictionaryHooks& hooks = Hooks();
+  const dmsObjectHooks& hooks = ObjectHooks();
   if (relaxedCompatibility) {
     if (required == kErrorCode || required == kTypeAlias || IsSubtype(actual, required)) return true;
     if (!object) return false;
@@ -450,7 +456,8 @@ bool dmsDictionary::EditsOnCreation(int32_t type, int32_t method) const {
   for (int i = 0; i < classCount_; ++i) {
     const dmsClassInfo& c = (*classes_)[i];
     if (c.typeCode != type || c.methodCode != method || !c.editsOnCreation) continue;
-    if (c.noEditWhileDesktopOpen && Hooks().isDesktopOpen && Hooks().isDesktopOpen()) return false;
+    const auto& desktopOpen = FrameHooks().isDesktopOpen;
+    if (c.noEditWhileDesktopOpen && desktopOpen && desktopOpen()) return false;
     return true;
   }
   return false;
@@ -466,7 +473,7 @@ void dmsDictionary::CollectClasses(int32_t type, dmsClassList& list, bool suppre
 
 std::string dmsDictionary::DescribeObject(dmsPassport* object) const {
   if (!object) return {};
-  const dmsDictionaryHooks& hooks = Hooks();
+  const dmsObjectHooks& hooks = ObjectHooks();
   const int32_t type = hooks.typeCode ? hooks.typeCode(object) : kErrorCode;
   const int32_t method = hooks.methodCode ? hooks.methodCode(object) : kErrorCode;
   const std::string k = GetClassKeyword(type, method);

@@ -103,9 +103,9 @@ enum class dmsClassFamily : int {
 // Takes effect at the next build.
 void RegisterClassFamily(dmsClassFamily slot, dmsClassRegistrar registrar);
 
-// What the dictionary asks of model objects and of the frame. The object core and the frame install
-// these at start-up; without them objects answer as absent and the frame as closed with no texts.
-struct dmsDictionaryHooks {
+// What the dictionary asks of model objects. The object core installs these at start-up; without
+// them objects answer as absent.
+struct dmsObjectHooks {
   std::function<int32_t(dmsPassport*)> typeCode;
   std::function<int32_t(dmsPassport*)> methodCode;
   std::function<dmsPassport*(dmsPassport*)> target;
@@ -117,6 +117,11 @@ struct dmsDictionaryHooks {
   std::function<int(dmsPassport*)> paramSlotCount;
   std::function<dmsPassport*(dmsPassport*, int)> paramSlot;  // raw slot, may be null
   std::function<bool(dmsPassport*, int32_t&)> flagValue;     // true for a flag object
+};
+
+// What the dictionary asks of the frame. The frame installs these; without them there are no
+// resource texts and the desktop window counts as closed.
+struct dmsFrameHooks {
   std::function<std::string(int32_t)> loadResourceString;
   std::function<bool()> isDesktopOpen;
 };
@@ -131,8 +136,10 @@ class dmsDictionary {
   static dmsDictionary* Instance();
   static dmsDictionary* Prepare(bool rebuild);
   static void Destroy();
-  static void SetHooks(dmsDictionaryHooks hooks);
-  static const dmsDictionaryHooks& Hooks();
+  static void SetObjectHooks(dmsObjectHooks hooks);
+  static void SetFrameHooks(dmsFrameHooks hooks);
+  static const dmsObjectHooks& ObjectHooks();
+  static const dmsFrameHooks& FrameHooks();
 
   // Installation (the builder's business).
   void SetClasses(std::vector<dmsClassInfo> classes);

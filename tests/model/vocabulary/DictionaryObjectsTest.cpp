@@ -32,8 +32,8 @@ FakeObject* F(dmsPassport* p) { return reinterpret_cast<FakeObject*>(p); }
 
 bool desktopOpen = false;
 
-dmsDictionaryHooks FakeHooks() {
-  dmsDictionaryHooks h;
+dmsObjectHooks FakeHooks() {
+  dmsObjectHooks h;
   h.typeCode = [](dmsPassport* p) { return F(p)->type; };
   h.methodCode = [](dmsPassport* p) { return F(p)->method; };
   h.target = [](dmsPassport* p) { return F(p)->target ? P(F(p)->target) : p; };
@@ -51,7 +51,6 @@ dmsDictionaryHooks FakeHooks() {
     flag = F(p)->flag;
     return F(p)->isFlag;
   };
-  h.isDesktopOpen = [] { return desktopOpen; };
   return h;
 }
 
@@ -88,13 +87,17 @@ class DictionaryObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterClassFamily(dmsClassFamily::Point, &RegisterTestClasses);
-    dmsDictionary::SetHooks(FakeHooks());
+    dmsDictionary::SetObjectHooks(FakeHooks());
+    dmsFrameHooks frame;
+    frame.isDesktopOpen = [] { return desktopOpen; };
+    dmsDictionary::SetFrameHooks(frame);
     desktopOpen = false;
     d = dmsDictionary::Prepare(true);
   }
   void TearDown() override {
     d->relaxedCompatibility = true;
-    dmsDictionary::SetHooks({});
+    dmsDictionary::SetObjectHooks({});
+    dmsDictionary::SetFrameHooks({});
   }
   dmsDictionary* d = nullptr;
 };

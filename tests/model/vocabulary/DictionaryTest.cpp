@@ -14,12 +14,12 @@ class DictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dmsDictionary::Destroy();
-    dmsDictionaryHooks hooks;
+    dmsFrameHooks hooks;
     hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
-    dmsDictionary::SetHooks(hooks);
+    dmsDictionary::SetFrameHooks(hooks);
     d = dmsDictionary::Prepare(false);
   }
-  void TearDown() override { dmsDictionary::SetHooks({}); }
+  void TearDown() override { dmsDictionary::SetFrameHooks({}); }
   dmsDictionary* d = nullptr;
 };
 
