@@ -82,6 +82,7 @@ TEST(VocabularyLookup, NamesGiveTheirFixedCodesAndUnknownNamesGiveZero) {
       {"operator", LookupOperatorCode, "dmsOpr_end", 45, true},
       {"operator", LookupOperatorCode, "INLINE_OPERATOR_FILE", 37, true},
       {"operator", LookupOperatorCode, "modelName", 0, false},
+      {"operator", LookupOperatorCode, "", 0, false},
       {"bitmap", LookupBitmap, "BM_unError", 0, true},
       {"bitmap", LookupBitmap, "BM_unInduction", 16, true},
       {"bitmap", LookupBitmap, "BM_NoBitmap", 4199, true},
