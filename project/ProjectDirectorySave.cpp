@@ -88,8 +88,10 @@ bool ProjectDirectory::Save()
     const auto reopen = [&] {
         if (::access(archiveFile.c_str(), F_OK) != 0 && !archive.CreateEmptyFile(archivePath))
             return false;
-        if (!archive.OpenFile(archivePath, openMode))
+        if (!archive.OpenFile(archivePath, openMode)) {
+            ::unlink(AnsiToPath(lockPath).c_str());  // the archive stays closed, as after any close
             return false;
+        }
         archive.lockPath = lockPath;
         writeLock(archive, false);  // keeps the working-folder line for the crash restore
         return archive.ReadContentsTable();
