@@ -215,6 +215,7 @@ TEST_F(RestoreTest, WorkingCopyFilesWinAndLinksAreNotFollowed)
     const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
     writeFile(car / "PROJECT" / "car.mlr", swapped("newer"));
     fs::create_directory_symlink(work(), car / "PROJECT" / "link");  // never followed
+    writeFile(car / "PROJECT" / "c:name", swapped("a name the archive refuses"));
     writeFile(car / "POSTPROCESSING" / "p", swapped("post"));
     fs::create_directories(car / "INFO" / "results.info");  // a folder where a file should be: skipped
     const auto restored = RestoreResults(at("fleet.mpp"));
