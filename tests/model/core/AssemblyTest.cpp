@@ -1,1 +1,192 @@
 #include "CoreFixture.h"
+
+namespace {
+
+using Assembly = CoreTest;
+
+TEST_F(Assembly, FamiliesAndFormalParameterList)
+{
+    auto* sub = Make<assembly1>("sub");
+    for (int family : {1, 2, 4})
+        EXPECT_TRUE(sub->IsKindOf(family)) << family;
+    EXPECT_FALSE(sub->IsKindOf(3));
+    auto* x = Make("x", sub);
+    auto* y = Make("y", sub);
+    sub->AddParameter(x);
+    sub->AddParameter(x);
+    sub->AddParameter(y);
+    EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{x, y}));
+    sub->RemoveParameter(root);
+    sub->RemoveParameter(x);
+    EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{y}));
+}
+
+TEST_F(Assembly, ClearUnbindsEmptiesAndCanBeRepeated)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    sub->sourcePath = "sub.mlr";
+    sub->isLoaded = true;
+    auto* formal = Make("formal", sub);
+    auto* actual = Make("actual", root);
+    ASSERT_TRUE(dmsPassport::BindAsParameter(formal, actual, sub, false));
+    sub->Clear(false);
+    EXPECT_TRUE(sub->FormalParameters().empty());
+    EXPECT_TRUE(sub->GetChildren().empty());
+    EXPECT_EQ(sub->GetNameTable(), nullptr);
+    EXPECT_FALSE(sub->isLoaded);
+    EXPECT_EQ(sub->sourcePath, "sub.mlr");
+    EXPECT_TRUE(actual->Users().empty());
+    sub->Clear(false);
+    EXPECT_TRUE(sub->GetChildren().empty());
+}
+
+TEST_F(Assembly, ContainsLooksForTheNearestModel)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* inSub = Make("inSub", sub);
+    auto* structure = Make("structure", nullptr, 1042, 0);
+    auto* inStructure = Make("inStructure", structure);
+    auto* top = Make("top");
+    const struct {
+        const assembly* model;
+        const dmsPassport* object;
+        bool contained;
+    } cases[] = {
+        {root, top, true},   {root, inSub, false}, {sub, inSub, true},
+        {root, sub, true},   {root, inStructure, false}, {sub, nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.model->Contains(c.object, false, false), c.contained);
+    root->sourcePath = "lib.mlt";
+    EXPECT_FALSE(root->Contains(top, true, false));
+    EXPECT_TRUE(root->Contains(top, false, false));
+}
+
+TEST_F(Assembly, InlineMembersCanBeLeftOut)
+{
+    auto* inl = new InlineAssembly();
+    root->AddChild(inl, false, false);
+    store->objectList.Append(inl);
+    auto* member = new CountingObject();
+    inl->AddChild(member, false, false);
+    store->objectList.Append(member);
+    EXPECT_EQ(member->GetOwner(), root);
+    EXPECT_TRUE(member->IsInlineMember());
+    EXPECT_TRUE(root->Contains(member, false, true));  // no inline files: members count
+    root->inlineFiles.push_back("part.mlr");
+    EXPECT_FALSE(root->Contains(member, false, true));
+    EXPECT_TRUE(root->Contains(member, false, false));
+    dmsNameTable::Register(root->GetNameTable(), "m", member, false);
+    EXPECT_EQ(store->objectList.CountContainingInlineOperators(member), 1);
+    // Deleting the member takes it out of the operator's set.
+    EXPECT_TRUE(store->DeleteObject(member));
+    EXPECT_TRUE(inl->Members().empty());
+}
+
+TEST_F(Assembly, RedefinedParametersAndCommands)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* bound = Make("bound", sub, 1013, 0);
+    auto* free = Make("free", sub, 1013, 0);
+    auto* command = Make("cmd", sub, 1801, 0);
+    auto* actual = Make("actual", root, 1013, 0);
+    sub->AddParameter(free);
+    ASSERT_TRUE(dmsPassport::BindAsParameter(bound, actual, sub, false));
+    EXPECT_TRUE(sub->HasRedefinedParameters());
+    std::vector<dmsPassport*> out{root};
+    sub->CollectRedefinedParameters(out);
+    EXPECT_EQ(out, (std::vector<dmsPassport*>{bound}));
+    std::vector<dmsPassport*> commands;
+    sub->CollectCommands(commands);
+    EXPECT_EQ(commands, (std::vector<dmsPassport*>{command}));
+    sub->sourcePath = "sub.mlr";  // named file, not read: no content
+    std::vector<dmsPassport*> kept{root};
+    sub->CollectCommands(kept);
+    EXPECT_EQ(kept, (std::vector<dmsPassport*>{root}));
+}
+
+TEST_F(Assembly, SavedBindingsComeBackByName)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* formal = Make("p", sub, 1013, 0);
+    auto* actual = Make("actual", root, 1013, 0);
+    ASSERT_TRUE(dmsPassport::BindAsParameter(formal, actual, sub, false));
+    sub->SaveBindings();
+    sub->Clear(false);
+    ASSERT_EQ(sub->savedBindings.size(), 1u);
+    sub->EnsureModelNameTable();
+    EXPECT_EQ(sub->ApplySavedBindings(), 50);  // nothing of that name yet
+    EXPECT_EQ(sub->savedBindings.size(), 1u);
+    auto* again = Make("p", sub, 1013, 0);
+    EXPECT_EQ(sub->ApplySavedBindings(), 0);
+    EXPECT_TRUE(sub->savedBindings.empty());
+    EXPECT_EQ(again->Partner(), actual);
+    EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{again}));
+    // A second binding of the same object is refused.
+    sub->savedBindings.push_back({"p", actual});
+    EXPECT_EQ(sub->ApplySavedBinding(again), 51);
+    EXPECT_EQ(Codes().back(), std::make_pair(35, 14));
+}
+
+TEST_F(Assembly, MountNodeNameMustNameAFreeChild)
+{
+    struct Text : dmsPassport {
+        std::string text;
+        explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+        std::string GetValueText() const override { return text; }
+    };
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* node = Make("mount", sub);
+    EXPECT_TRUE(sub->CheckMountNode());  // no name
+    sub->GrowParameters(4);
+    auto* name = Make<Text>("mountName", root, "missing");
+    sub->SetParam(3, name);
+    EXPECT_FALSE(sub->CheckMountNode());
+    EXPECT_EQ(Codes().back(), std::make_pair(34, 4));
+    name->text = "mount";
+    EXPECT_TRUE(sub->CheckMountNode());
+    auto* formal = Make("formal", sub);
+    formal->DeclareParameter(false);
+    node->SetParam(0, formal);
+    EXPECT_FALSE(sub->CheckMountNode());
+    EXPECT_EQ(Codes().back(), std::make_pair(34, 6));
+}
+
+TEST_F(Assembly, ReverifyContentsGoesInModelOrderAndStopsAtAFailure)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* b = Make("b", sub);
+    auto* a = Make("a", sub);
+    auto* aChild = Make("aChild", a);
+    store->objectList.InsertBefore(b, a);
+    EXPECT_TRUE(sub->ReverifyContents());
+    EXPECT_EQ(CountingObject::order, (std::vector<dmsPassport*>{a, b, aChild}));
+    CountingObject::order.clear();
+    b->failVerify = true;
+    EXPECT_FALSE(sub->ReverifyContents());
+    EXPECT_EQ(CountingObject::order, (std::vector<dmsPassport*>{a, b}));
+}
+
+TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
+{
+    AssemblyFilter filter(true);
+    EXPECT_FALSE(filter.publicTypes.test(999));
+    EXPECT_TRUE(filter.publicTypes.test(1000));
+    EXPECT_TRUE(filter.publicTypes.test(1054));
+    EXPECT_FALSE(filter.enabled);
+    const struct {
+        std::string path;
+        bool readOnly;
+    } cases[] = {{"a.mlr", false}, {"a.mlt", true}, {"a.XMLF", true}, {"a.mpp", true}, {"a.mct", true},
+                 {"::lib", true},  {":lib", true},  {"dir.mlt/a", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReadOnlySourcePath(c.path), c.readOnly) << c.path;
+}
+
+}  // namespace
