@@ -51,7 +51,11 @@ OptimizerResult OptQuasiNewton::MinimizeScaled(const ScaledObjective& f, const E
         const Eigen::VectorXd sv = s.x - previous;
         const Eigen::VectorXd y = s.g - previousGradient;
         const Eigen::VectorXd Bs = B * sv;
-        B = B - Bs * Bs.transpose() / sv.dot(Bs) + y * y.transpose() / y.dot(sv);
+        // Without positive curvature (y.s > 0) the update makes B indefinite and the next determinant
+        // test ends the whole run at its start point; such a pair is skipped instead.
+        if (y.dot(sv) > 0.0 && sv.dot(Bs) > 0.0) {
+          B = B - Bs * Bs.transpose() / sv.dot(Bs) + y * y.transpose() / y.dot(sv);
+        }
       });
 }
 

@@ -57,6 +57,22 @@ TEST(Optimizers, EachKindReachesTheMinimumGslFinds) {
   }
 }
 
+// A secant pair without positive curvature used to make the approximation indefinite, and the next
+// determinant test then threw the whole run away at its start point.
+TEST(Optimizers, QuasiNewtonKeepsItsApproximationPositive) {
+  for (int n : {4, 10}) {
+    Eigen::VectorXd start(n);
+    for (int i = 0; i < n; ++i) start[i] = i % 2 == 0 ? -1.2 : 1.0;
+    auto opt = CreateOptimizer(6, Unconstrained(&Problems::Rosenbrock), n, 0, 0);
+    opt->maxEvaluations = 100000;
+    opt->maxIterations = 10000;
+    const auto [ok, message, x, measure] = opt->Minimize(start);
+    EXPECT_TRUE(ok) << n;
+    EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+    EXPECT_LT((x - Eigen::VectorXd::Ones(n)).norm(), 0.01);
+  }
+}
+
 TEST(Optimizers, NewtonStepsReportASingularHessian) {
   // The quadratic part of Powell's function has rank two, so its Hessian at the minimiser is singular.
   const Eigen::VectorXd start = Eigen::VectorXd::Zero(4);
