@@ -1,0 +1,117 @@
+// Conversions between the public handles and the OpenCASCADE objects behind them.
+#include "platform/geomkernel/OcctImpl.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <gp_Mat.hxx>
+
+#include <cmath>
+
+namespace RGK {
+namespace occ {
+
+gp_Ax2 ax2(const Math::LCS3D& frame) {
+    const Math::Vector3D z = frame.GetZAxis().GetNorm(0.0);
+    Math::Vector3D x = frame.GetXAxis() - z * frame.GetXAxis().Dot(z);
+    if (x.Length() < 1e-12) x = Math::LCS3D::FromOriginAndZ(frame.GetOrigin(), z).GetXAxis();
+    return gp_Ax2(pnt(frame.GetOrigin()), gp_Dir(z.x(), z.y(), z.z()), gp_Dir(x.x(), x.y(), x.z()));
+}
+
+Math::LCS3D lcs(const gp_Ax2& ax) {
+    return Math::LCS3D(v3(ax.Location()), v3(ax.XDirection()), v3(ax.YDirection()), v3(ax.Direction()));
+}
+
+bool toTrsf(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision) {
+    // Orthogonal linear part (rotation or mirror) only.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += map.Linear(k, i) * map.Linear(k, j);
+            if (std::fabs(s - (i == j ? 1.0 : 0.0)) > std::max(precision, 1e-9)) return false;
+        }
+    const Math::Vector3D& t = map.Translation();
+    trsf.SetValues(map.Linear(0, 0), map.Linear(0, 1), map.Linear(0, 2), t.x(), map.Linear(1, 0), map.Linear(1, 1),
+                   map.Linear(1, 2), t.y(), map.Linear(2, 0), map.Linear(2, 1), map.Linear(2, 2), t.z());
+    return true;
+}
+
+Geometry::Curve makeCurve(const Handle(Geom_Curve)& c, bool reversed) {
+    auto impl = std::make_shared<Geometry::CurveImpl>();
+    impl->curve = c;
+    impl->reversed = reversed;
+    return Geometry::Curve(std::move(impl));
+}
+
+Geometry::Surface makeSurface(const Handle(Geom_Surface)& s) {
+    auto impl = std::make_shared<Geometry::SurfaceImpl>();
+    impl->surface = s;
+    return Geometry::Surface(std::move(impl));
+}
+
+const Handle(Geom_Curve)& curveOf(const Geometry::Curve& c) {
+    static const Handle(Geom_Curve) none;
+    return c.impl() ? c.impl()->curve : none;
+}
+
+bool isReversed(const Geometry::Curve& c) { return c.impl() && c.impl()->reversed; }
+
+const Handle(Geom_Surface)& surfaceOf(const Geometry::Surface& s) {
+    static const Handle(Geom_Surface) none;
+    return s.impl() ? s.impl()->surface : none;
+}
+
+Topols::Body makeBody(const TopoDS_Shape& shape, std::vector<Attributes::Attribute> attributes) {
+    auto impl = std::make_shared<Topols::TopolImpl>();
+    impl->shape = shape;
+    impl->owner = shape;
+    impl->attributes = std::move(attributes);
+    return Topols::Body(Topols::Topol(std::move(impl)));
+}
+
+Topols::Topol makeSub(const TopoDS_Shape& shape, const TopoDS_Shape& owner) {
+    auto impl = std::make_shared<Topols::TopolImpl>();
+    impl->shape = shape;
+    impl->owner = owner;
+    return Topols::Topol(std::move(impl));
+}
+
+const TopoDS_Shape& shapeOf(const Topols::Topol& t) {
+    static const TopoDS_Shape none;
+    return t.impl() ? t.impl()->shape : none;
+}
+
+const TopoDS_Shape& ownerOf(const Topols::Topol& t) {
+    static const TopoDS_Shape none;
+    return t.impl() ? t.impl()->owner : none;
+}
+
+bool makeEdge(const Geometry::Curve& curve, const Math::Interval& interval, bool forward, TopoDS_Shape& edge) {
+    const Handle(Geom_Curve)& c = curveOf(curve);
+    if (c.IsNull()) return false;
+    double a = interval.GetStart(), b = interval.GetEnd();
+    if (isReversed(curve)) {
+        a = -interval.GetEnd();
+        b = -interval.GetStart();
+    }
+    if (!(b > a) || Precision::IsInfinite(a) || Precision::IsInfinite(b)) return false;
+    BRepBuilderAPI_MakeEdge mk(c, a, b);
+    if (!mk.IsDone()) return false;
+    TopoDS_Edge e = mk.Edge();
+    // The edge runs the way the curve handle runs, then as asked.
+    bool reverse = isReversed(curve) != !forward;
+    edge = reverse ? e.Reversed() : e;
+    return true;
+}
+
+std::vector<Attributes::Attribute> cloneAttributes(const std::vector<Attributes::Attribute>& a) {
+    std::vector<Attributes::Attribute> out;
+    out.reserve(a.size());
+    for (const auto& x : a) out.push_back(x.Clone());
+    return out;
+}
+
+}  // namespace occ
+}  // namespace RGK

@@ -1,0 +1,317 @@
+// Faceting into the half-edge surface mesh: OpenCASCADE meshes a deep copy of each body, then mesh
+// edges longer than the side-length limit are split with the new points placed on the surface
+// (on the boundary curve for points of a face border, so that neighbouring faces agree).
+#include "platform/geomkernel/Generators.h"
+
+#include "platform/geomkernel/OcctImpl.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <BRepBndLib.hxx>
+#include <Geom2d_Curve.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace RGK {
+
+namespace Mesh {
+
+std::uint32_t SurfaceMesh::GetValidEdgeCount() const {
+    std::uint32_t n = 0;
+    for (const auto& e : m_edges) n += e.removed ? 0 : 1;
+    return n;
+}
+
+std::uint32_t SurfaceMesh::GetValidFaceCount() const {
+    std::uint32_t n = 0;
+    for (const auto& f : m_faces) n += f.removed ? 0 : 1;
+    return n;
+}
+
+void SurfaceMesh::Clear() {
+    m_points.clear();
+    m_edges.clear();
+    m_faces.clear();
+}
+
+PointId SurfaceMesh::AddPoint(const Math::Vector3D& p) {
+    m_points.push_back(p);
+    return PointId{static_cast<std::uint32_t>(m_points.size() - 1)};
+}
+
+FaceId SurfaceMesh::AddTriangle(PointId a, PointId b, PointId c, const Math::Vector3D& na, const Math::Vector3D& nb,
+                                const Math::Vector3D& nc, std::uint32_t sourceFace) {
+    const FaceId f{static_cast<std::uint32_t>(m_faces.size())};
+    const std::uint32_t e0 = static_cast<std::uint32_t>(m_edges.size());
+    const PointId pts[3] = {a, b, c};
+    const Math::Vector3D ns[3] = {na, nb, nc};
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        EdgeRecord r;
+        r.point = pts[k];
+        r.face = f;
+        r.next = EdgeId{e0 + (k + 1) % 3};
+        r.prev = EdgeId{e0 + (k + 2) % 3};
+        r.normal = ns[k];
+        m_edges.push_back(r);
+    }
+    Face face;
+    face.edge = EdgeId{e0};
+    face.sourceFace = sourceFace;
+    m_faces.push_back(face);
+    return f;
+}
+
+void SurfaceMesh::LinkTwins() {
+    // A half-edge runs from its point to the point of its next; its twin runs the other way.
+    std::unordered_map<std::uint64_t, std::uint32_t> open;
+    open.reserve(m_edges.size());
+    auto key = [](std::uint32_t from, std::uint32_t to) { return (std::uint64_t(from) << 32) | to; };
+    for (std::uint32_t i = 0; i < m_edges.size(); ++i) {
+        m_edges[i].twin = EdgeId{};
+        if (m_edges[i].removed) continue;
+        open[key(m_edges[i].point.value, m_edges[m_edges[i].next.value].point.value)] = i;
+    }
+    for (std::uint32_t i = 0; i < m_edges.size(); ++i) {
+        if (m_edges[i].removed) continue;
+        auto it = open.find(key(m_edges[m_edges[i].next.value].point.value, m_edges[i].point.value));
+        if (it != open.end()) m_edges[i].twin = EdgeId{it->second};
+    }
+}
+
+}  // namespace Mesh
+
+namespace Generators {
+
+using Common::Result;
+
+namespace {
+
+struct BorderSpan {
+    Handle(Geom_Curve) curve;  // in the face's located frame
+    Handle(Geom2d_Curve) pcurve;
+    TopLoc_Location loc;
+    double t0, t1;  // parameters at the lower and higher node index
+};
+
+struct FaceMesh {
+    std::vector<gp_Pnt> pts;
+    std::vector<gp_Pnt2d> uv;
+    std::vector<std::array<int, 3>> tris;
+    std::map<std::pair<int, int>, BorderSpan> border;  // key: (lower, higher) node index
+};
+
+std::pair<int, int> edgeKey(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
+bool readFace(const TopoDS_Face& face, FaceMesh& fm) {
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+    if (tri.IsNull()) return false;
+    const gp_Trsf t = loc.Transformation();
+    for (int i = 1; i <= tri->NbNodes(); ++i) {
+        fm.pts.push_back(tri->Node(i).Transformed(t));
+        fm.uv.push_back(tri->HasUVNodes() ? tri->UVNode(i) : gp_Pnt2d());
+    }
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    for (int i = 1; i <= tri->NbTriangles(); ++i) {
+        int a, b, c;
+        tri->Triangle(i).Get(a, b, c);
+        if (reversed) std::swap(b, c);
+        fm.tris.push_back({a - 1, b - 1, c - 1});
+    }
+    // Border spans with their curve parameters, for splitting on the shared boundary.
+    for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+        if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, face)) continue;
+        Handle(Poly_PolygonOnTriangulation) poly = BRep_Tool::PolygonOnTriangulation(e, tri, loc);
+        if (poly.IsNull() || !poly->HasParameters()) continue;
+        TopLoc_Location cloc;
+        double f, l;
+        Handle(Geom_Curve) c3 = BRep_Tool::Curve(e, cloc, f, l);
+        double pf, pl;
+        Handle(Geom2d_Curve) c2 = BRep_Tool::CurveOnSurface(e, face, pf, pl);
+        if (c3.IsNull() || c2.IsNull()) continue;
+        for (int k = 1; k < poly->NbNodes(); ++k) {
+            const int a = poly->Node(k) - 1, b = poly->Node(k + 1) - 1;
+            const double ta = poly->Parameter(k), tb = poly->Parameter(k + 1);
+            BorderSpan s{c3, c2, cloc, a < b ? ta : tb, a < b ? tb : ta};
+            fm.border[edgeKey(a, b)] = s;
+        }
+    }
+    return true;
+}
+
+void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
+    TopLoc_Location sloc;
+    Handle(Geom_Surface) surf = BRep_Tool::Surface(face, sloc);
+    const gp_Trsf st = sloc.Transformation();
+    for (int pass = 0; pass < 16; ++pass) {
+        std::map<std::pair<int, int>, int> mid;
+        for (const auto& t : fm.tris)
+            for (int k = 0; k < 3; ++k) {
+                const int a = t[k], b = t[(k + 1) % 3];
+                if (fm.pts[a].Distance(fm.pts[b]) > limit) mid.emplace(edgeKey(a, b), -1);
+            }
+        if (mid.empty()) return;
+        for (auto& [key, m] : mid) {
+            const auto [a, b] = key;
+            auto bs = fm.border.find(key);
+            m = static_cast<int>(fm.pts.size());
+            if (bs != fm.border.end()) {
+                const BorderSpan s = bs->second;
+                const double tm = 0.5 * (s.t0 + s.t1);
+                fm.pts.push_back(s.curve->Value(tm).Transformed(s.loc.Transformation()));
+                fm.uv.push_back(s.pcurve->Value(tm));
+                fm.border.erase(bs);
+                fm.border[edgeKey(a, m)] = BorderSpan{s.curve, s.pcurve, s.loc, s.t0, tm};
+                fm.border[edgeKey(m, b)] = BorderSpan{s.curve, s.pcurve, s.loc, tm, s.t1};
+            } else {
+                const gp_Pnt2d uv((fm.uv[a].X() + fm.uv[b].X()) / 2, (fm.uv[a].Y() + fm.uv[b].Y()) / 2);
+                fm.uv.push_back(uv);
+                fm.pts.push_back(surf->Value(uv.X(), uv.Y()).Transformed(st));
+            }
+        }
+        std::vector<std::array<int, 3>> next;
+        next.reserve(fm.tris.size() * 3);
+        for (const auto& t : fm.tris) {
+            int m[3];
+            int splits = 0;
+            for (int k = 0; k < 3; ++k) {
+                auto it = mid.find(edgeKey(t[k], t[(k + 1) % 3]));
+                m[k] = it == mid.end() ? -1 : it->second;
+                splits += m[k] >= 0;
+            }
+            auto rot = [&](int r, int w[3], int mm[3]) {
+                for (int k = 0; k < 3; ++k) {
+                    w[k] = t[(k + r) % 3];
+                    mm[k] = m[(k + r) % 3];
+                }
+            };
+            int w[3], mm[3];
+            if (splits == 0) next.push_back(t);
+            else if (splits == 3) {
+                next.push_back({t[0], m[0], m[2]});
+                next.push_back({m[0], t[1], m[1]});
+                next.push_back({m[2], m[1], t[2]});
+                next.push_back({m[0], m[1], m[2]});
+            } else if (splits == 1) {
+                const int e = m[0] >= 0 ? 0 : (m[1] >= 0 ? 1 : 2);
+                rot(e, w, mm);
+                next.push_back({w[0], mm[0], w[2]});
+                next.push_back({mm[0], w[1], w[2]});
+            } else {
+                const int u = m[0] < 0 ? 0 : (m[1] < 0 ? 1 : 2);
+                rot((u + 1) % 3, w, mm);
+                next.push_back({mm[0], w[1], mm[1]});
+                next.push_back({w[0], mm[0], mm[1]});
+                next.push_back({w[0], mm[1], w[2]});
+            }
+        }
+        fm.tris.swap(next);
+    }
+}
+
+struct PointKey {
+    long long x, y, z;
+    bool operator<(const PointKey& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+};
+
+}  // namespace
+
+Result Faceter::Create(const Common::Context& c, const Data& data, Report& report) {
+    if (data.GetBodies().empty()) return Common::InvalidArgument;
+    for (const auto& b : data.GetBodies())
+        if (b.IsEmpty()) return Common::EmptyObject;
+    return occ::guarded([&]() -> Result {
+        Mesh::SurfaceMesh mesh;
+        std::uint32_t faceBase = 0;
+        for (const auto& body : data.GetBodies()) {
+            // Meshing writes triangulations into the shape: work on a deep copy.
+            TopoDS_Shape shape = BRepBuilderAPI_Copy(occ::shapeOf(body), Standard_True, Standard_False).Shape();
+            Bnd_Box bb;
+            BRepBndLib::Add(shape, bb);
+            if (bb.IsVoid()) return Common::MeshFailed;
+            const double diag = std::sqrt(bb.SquareExtent());
+            IMeshTools_Parameters params;
+            const double chord = data.GetFacetData().GetChordTolerance();
+            params.Deflection = chord > 0.0 ? std::min(chord, 0.05 * diag) : 1e-3 * diag;
+            params.Angle = data.GetNormalAngleTolerance() > 0.0 ? data.GetNormalAngleTolerance()
+                                                                : std::max(0.05, data.GetFacetData().GetAngleTolerance());
+            params.Relative = Standard_False;
+            params.InParallel = Standard_False;
+            BRepMesh_IncrementalMesh mesher(shape, params);
+            if (!mesher.IsDone()) return Common::MeshFailed;
+
+            double limit = data.GetSideLengthTolerance();
+            if (limit <= 0.0) limit = data.GetFacetData().GetMaxSize();
+            const double quantum = std::max(1e-12, 1e-9 * diag);
+            std::map<PointKey, Mesh::PointId> welded;
+
+            TopTools_IndexedMapOfShape faces;
+            TopExp::MapShapes(shape, TopAbs_FACE, faces);
+            for (int fi = 1; fi <= faces.Extent(); ++fi) {
+                const TopoDS_Face face = TopoDS::Face(faces(fi));
+                FaceMesh fm;
+                if (!readFace(face, fm)) continue;
+                if (limit > 0.0) refine(face, fm, limit);
+                TopLoc_Location sloc;
+                Handle(Geom_Surface) surf = BRep_Tool::Surface(face, sloc);
+                const bool reversed = face.Orientation() == TopAbs_REVERSED;
+                std::vector<Mesh::PointId> ids(fm.pts.size());
+                std::vector<Math::Vector3D> normals(fm.pts.size());
+                for (std::size_t i = 0; i < fm.pts.size(); ++i) {
+                    const Math::Vector3D p = occ::v3(fm.pts[i]);
+                    if (data.GetMeshMode() == 1) {
+                        const PointKey k{std::llround(p.x() / quantum), std::llround(p.y() / quantum),
+                                         std::llround(p.z() / quantum)};
+                        auto [it, inserted] = welded.emplace(k, Mesh::PointId{});
+                        if (inserted) it->second = mesh.AddPoint(p);
+                        ids[i] = it->second;
+                    } else {
+                        ids[i] = mesh.AddPoint(p);
+                    }
+                    GeomLProp_SLProps props(surf, fm.uv[i].X(), fm.uv[i].Y(), 1, c.GetLinearPrecision());
+                    if (props.IsNormalDefined()) {
+                        gp_Dir n = props.Normal().Transformed(sloc.Transformation());
+                        normals[i] = reversed ? -occ::v3(n) : occ::v3(n);
+                    }
+                }
+                for (const auto& t : fm.tris) {
+                    Math::Vector3D n[3] = {normals[t[0]], normals[t[1]], normals[t[2]]};
+                    const Math::Vector3D flat = (occ::v3(fm.pts[t[1]]) - occ::v3(fm.pts[t[0]]))
+                                                    .VectorMultiply(occ::v3(fm.pts[t[2]]) - occ::v3(fm.pts[t[0]]))
+                                                    .GetNorm(0.0);
+                    for (auto& x : n)
+                        if (x.Length() == 0.0) x = flat;  // apexes and poles: the facet's own normal
+                    if (ids[t[0]] == ids[t[1]] || ids[t[1]] == ids[t[2]] || ids[t[2]] == ids[t[0]]) continue;
+                    mesh.AddTriangle(ids[t[0]], ids[t[1]], ids[t[2]], n[0], n[1], n[2], faceBase + fi - 1);
+                }
+            }
+            faceBase += static_cast<std::uint32_t>(faces.Extent());
+        }
+        if (mesh.GetFaceCount() == 0) return Common::MeshFailed;
+        mesh.LinkTwins();
+        report.MeshForWriting() = std::move(mesh);
+        return Common::Success;
+    });
+}
+
+}  // namespace Generators
+}  // namespace RGK

@@ -1,0 +1,120 @@
+// Sweeps of a profile along a path. Without laws the pipe is exact; twist and scale laws are built
+// as a loft through sections sampled along the path.
+#include "platform/geomkernel/Generators.h"
+
+#include "platform/geomkernel/GeneratorsImpl.h"
+#include "platform/geomkernel/OcctImpl.h"
+
+#include <BRepAdaptor_CompCurve.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+
+namespace RGK {
+namespace Generators {
+
+using Common::Result;
+
+namespace {
+constexpr int kSections = 32;
+
+// The minimal rotation taking unit vector a onto unit vector b.
+gp_Trsf minimalRotation(const gp_Vec& a, const gp_Vec& b, const gp_Pnt& about) {
+    gp_Trsf t;
+    const gp_Vec axis = a.Crossed(b);
+    const double s = axis.Magnitude(), c = a.Dot(b);
+    if (s < 1e-14) return t;  // parallel (a turn back by pi does not occur between close samples)
+    t.SetRotation(gp_Ax1(about, gp_Dir(axis)), std::atan2(s, c));
+    return t;
+}
+}  // namespace
+
+Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
+    if (data.profile.IsEmpty() || data.path.IsEmpty()) return Common::EmptyObject;
+    if (data.path.GetBodyType() != Topols::Body::Wire) return Common::InvalidArgument;
+    return occ::guarded([&]() -> Result {
+        const TopoDS_Wire spine = detail::outerWireOf(occ::shapeOf(data.path));
+        if (spine.IsNull()) return Common::InvalidArgument;
+        const int profileType = data.profile.GetBodyType();
+        const bool solid = profileType == Topols::Body::Sheet;
+        const TopoDS_Wire profile = detail::outerWireOf(occ::shapeOf(data.profile));
+        if (profile.IsNull()) return Common::InvalidArgument;
+
+        if (!data.twist && !data.scale) {
+            BRepOffsetAPI_MakePipeShell pipe(spine);
+            if (data.alignment == 1) pipe.SetMode(gp_Ax2());
+            else pipe.SetMode(Standard_True);
+            pipe.Add(profile, Standard_False, Standard_False);
+            pipe.Build();
+            if (!pipe.IsDone()) return Common::SweepFailed;
+            if (solid && !pipe.MakeSolid()) return Common::SweepFailed;
+            return detail::bodyResult(pipe.Shape(), report, {});
+        }
+
+        BRepAdaptor_CompCurve path(spine);
+        const double f = path.FirstParameter(), l = path.LastParameter();
+        gp_Pnt p0;
+        gp_Vec t0;
+        path.D1(f, p0, t0);
+        if (t0.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+        t0.Normalize();
+        GProp_GProps lp;
+        BRepGProp::LinearProperties(profile, lp);
+        const gp_Pnt profileCentre = lp.CentreOfMass();
+        BRepOffsetAPI_ThruSections loft(solid, Standard_False, std::max(data.precision, c.GetLinearPrecision()));
+        loft.CheckCompatibility(Standard_False);
+        gp_Trsf frame;  // accumulated rotation-minimising turn of the profile
+        gp_Vec prevT = t0;
+        for (int k = 0; k <= kSections; ++k) {
+            const double s = static_cast<double>(k) / kSections;
+            gp_Pnt p;
+            gp_Vec tan;
+            path.D1(f + (l - f) * s, p, tan);
+            if (tan.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+            tan.Normalize();
+            if (data.alignment != 1) frame = minimalRotation(prevT, tan, gp_Pnt()) * frame;
+            prevT = tan;
+            // Profile carried from the path start to p, turned with the path.
+            gp_Trsf move;
+            move.SetTranslation(gp_Vec(p0.XYZ()).Reversed());
+            gp_Trsf toP;
+            toP.SetTranslation(gp_Vec(p.XYZ()));
+            gp_Trsf place = toP * frame * move;
+            if (data.twist) {
+                double phi = 0.0;
+                if (Result r = data.twist->Evaluate(c, s, phi); r != Common::Success) return r;
+                gp_Trsf tw;
+                tw.SetRotation(gp_Ax1(p, gp_Dir(tan)), phi);
+                place = tw * place;
+            }
+            if (data.scale) {
+                double k2 = 1.0;
+                if (Result r = data.scale->Evaluate(c, s, k2); r != Common::Success) return r;
+                k2 = std::max(k2, 1e-6);
+                const gp_Pnt centre = profileCentre.Transformed(place);
+                const gp_Pnt q = data.scalePoint ? occ::pnt(*data.scalePoint).Transformed(place) : centre;
+                gp_Trsf sc;
+                switch (data.scaleType) {
+                case 0: sc.SetScale(centre, k2); break;  // size only
+                case 1: sc.SetTranslation(gp_Vec(q, centre) * (k2 - 1.0)); break;  // position only
+                default: sc.SetScale(q, k2); break;
+                }
+                place = sc * place;
+            }
+            BRepBuilderAPI_Transform tr(profile, place, Standard_True);
+            loft.AddWire(TopoDS::Wire(tr.Shape()));
+        }
+        loft.Build();
+        if (!loft.IsDone()) return Common::SweepFailed;
+        return detail::bodyResult(loft.Shape(), report, {});
+    });
+}
+
+}  // namespace Generators
+}  // namespace RGK

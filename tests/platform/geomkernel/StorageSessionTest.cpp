@@ -1,0 +1,146 @@
+// Storage round trip, refusal of foreign files, attributes on copies and transforms, and sessions.
+#include "KernelFixture.h"
+
+#include "../../support/TempDir.h"
+#include "platform/geomkernel/Utils.h"
+
+using namespace kerneltest;
+
+class StorageSession : public ::testing::Test {
+protected:
+    Common::Context c = makeContext();
+    Attributes::Attribute attach(Topols::Body& b, const std::string& name, Attributes::Type type) {
+        Attributes::Definition def;
+        EXPECT_EQ(c.GetSession().AddAttributeDefinition(name, type, def), Common::Success);
+        Attributes::Attribute a;
+        EXPECT_EQ(b.AddAttribute(c, def, a), Common::Success);
+        return a;
+    }
+};
+
+TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes) {
+    mekvora::test::TempDir dir;
+    Topols::Body solid = box(c, {0, 0, 0}, {1, 2, 3});
+    attach(solid, "Sys.Color", Attributes::Type::Int).SetInt(0x00ff8040);
+    attach(solid, "Sys.Density", Attributes::Type::Double).SetDouble(7850.123456789012);
+    Topols::Body sheet = disc(c, {0, 0, 0}, {0, 0, 1}, 1.0);
+    attach(sheet, "Sys.Color", Attributes::Type::Int).SetInt(42);
+    const Topols::Body line = wire(c, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    Generators::BodyReport acorn;
+    Generators::AcornBodyCreator::Create(c, {0, {1, 2, 3}}, acorn);
+
+    Utils::Storage::WriteData data;
+    data.SetFormat(0);
+    data.SetDocumentName("Деталь 1");
+    for (const auto& b : {solid, sheet, line, acorn.GetBody()}) data.AddPart(b);
+    const std::string path = (dir / "parts.rgk_xml").string();
+    Utils::Storage::WriteReport wr;
+    ASSERT_EQ(Utils::Storage::WriteFile(c, data, path, wr), Common::Success);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    Utils::Storage::ReadReport rr;
+    ASSERT_EQ(Utils::Storage::ReadFile(c, path, rr), Common::Success);
+    EXPECT_EQ(rr.GetDocumentName(), "Деталь 1");
+    ASSERT_EQ(rr.GetParts().size(), 4u);
+    const int types[] = {4, 3, 2, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rr.GetParts()[i].GetBodyType(), types[i]);
+    EXPECT_NEAR(props(c, rr.GetParts()[0]).GetVolume(), 6.0, 1e-9);
+    const auto& attrs = rr.GetParts()[0].GetAttributes();
+    ASSERT_EQ(attrs.size(), 2u);
+    int colour = 0;
+    double density = 0;
+    EXPECT_EQ(attrs[0].GetDefinition().GetName(), "Sys.Color");
+    EXPECT_EQ(attrs[0].GetInt(colour), Common::Success);
+    EXPECT_EQ(colour, 0x00ff8040);
+    EXPECT_EQ(attrs[1].GetDouble(density), Common::Success);
+    EXPECT_EQ(density, 7850.123456789012);
+    EXPECT_EQ(attrs[1].GetInt(colour), Common::AttributeTypeMismatch);
+    expectNear(rr.GetParts()[3].GetVertex(0).GetPoint().GetCoords(), {1, 2, 3}, 0);
+}
+
+TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage) {
+    mekvora::test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        Common::Result expected;
+    };
+    const Case cases[] = {
+        {"another root", "<?xml version=\"1.0\"?><Project><Part bodyType=\"4\"/></Project>", Common::ForeignStorage},
+        {"not XML", "solid cube\n facet normal 0 0 1\n", Common::ForeignStorage},
+        {"empty", "", Common::StorageReadFailed},
+        {"part without shape", "<MekvoraGeometryStorage><Part bodyType=\"4\"><Shape>junk</Shape></Part></MekvoraGeometryStorage>",
+         Common::StorageReadFailed},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        mekvora::test::writeFile(dir / "f.rgk_xml", k.text);
+        Utils::Storage::ReadReport rr;
+        EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "f.rgk_xml").string(), rr), k.expected);
+        EXPECT_FALSE(rr.GetMessage().empty());
+        EXPECT_TRUE(rr.GetParts().empty());
+    }
+    Utils::Storage::ReadReport rr;
+    EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "missing.rgk_xml").string(), rr), Common::StorageReadFailed);
+}
+
+TEST_F(StorageSession, FailedSaveLeavesTheOldFile) {
+    mekvora::test::TempDir dir;
+    const auto path = dir / "keep.rgk_xml";
+    mekvora::test::writeFile(path, "old");
+    Utils::Storage::WriteData data;
+    data.AddPart(Topols::Body());  // an empty part cannot be written
+    Utils::Storage::WriteReport wr;
+    EXPECT_NE(Utils::Storage::WriteFile(c, data, path.string(), wr), Common::Success);
+    EXPECT_EQ(mekvora::test::readFile(path), "old");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+}
+
+TEST_F(StorageSession, CopiesAndTransformsKeepIndependentAttributes) {
+    Topols::Body b = box(c, {0, 0, 0}, {1, 1, 1});
+    attach(b, "Sys.Density", Attributes::Type::Double).SetDouble(2.0);
+    Generators::BodyReport copy, moved;
+    ASSERT_EQ(Generators::BodyManager::Copy(c, {0, b}, copy), Common::Success);
+    Math::AffineMap3D map;
+    map.Rotate({0, 0, 0}, {0, 0, 1}, 0.5, 1e-7);
+    ASSERT_EQ(Generators::BodyTransformer::Transform(c, {0, b, map}, moved), Common::Success);
+    for (const auto* r : {&copy, &moved}) {
+        ASSERT_EQ(r->GetBody().GetAttributes().size(), 1u);
+        double d = 0;
+        r->GetBody().GetAttributes()[0].GetDouble(d);
+        EXPECT_EQ(d, 2.0);
+    }
+    Attributes::Attribute a = copy.GetBody().GetAttributes()[0];
+    a.SetDouble(5.0);
+    double original = 0;
+    b.GetAttributes()[0].GetDouble(original);
+    EXPECT_EQ(original, 2.0);
+    EXPECT_FALSE(copy.GetBody() == b);
+}
+
+TEST_F(StorageSession, DefinitionsAndSessions) {
+    Attributes::Definition d1, d2;
+    EXPECT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", Attributes::Type::Int, d1), Common::Success);
+    EXPECT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", Attributes::Type::Int, d2), Common::Success);
+    EXPECT_EQ(d2.GetName(), "Sys.Color");
+    EXPECT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", Attributes::Type::Double, d2),
+              Common::AttributeTypeMismatch);
+    Common::Session session = c.GetSession();
+    EXPECT_TRUE(c.IsValid());
+    EXPECT_EQ(Common::Instance::CloseSession(session), Common::Success);
+    EXPECT_FALSE(c.IsValid());
+    EXPECT_FALSE(Common::ResultToString(Common::Result(999)).empty());
+}
+
+TEST_F(StorageSession, ScalarLawsInterpolateTheirSamples) {
+    Math::ScalarFunctionByCurve law;
+    ASSERT_EQ(Math::ScalarFunctionByCurve::Create(c, {{0, 1}, {0.5, 3}, {1, 2}}, law), Common::Success);
+    for (const auto& [t, v] : std::vector<std::pair<double, double>>{{0, 1}, {0.5, 3}, {1, 2}}) {
+        double x = 0;
+        ASSERT_EQ(law.Evaluate(c, t, x), Common::Success);
+        EXPECT_NEAR(x, v, 1e-12);
+    }
+    double x = 0;
+    EXPECT_EQ(law.Evaluate(c, 1.5, x), Common::InvalidArgument);
+    EXPECT_EQ(Math::ScalarFunctionByCurve::Create(c, {{0, 1}, {0, 2}}, law), Common::InvalidArgument);
+}
