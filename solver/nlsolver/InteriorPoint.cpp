@@ -24,6 +24,18 @@ Eigen::MatrixXd Columns(const std::vector<Eigen::VectorXd>& vectors, Eigen::Inde
   return M;
 }
 
+constexpr double kFractionToBoundary = 0.995;
+constexpr double kSlackFloor = 1e-2;
+
+// Largest step in (0, 1] that leaves every entry of v at least (1 - tau) of its value.
+double StepToBoundary(const Eigen::VectorXd& v, const Eigen::VectorXd& dv) {
+  double alpha = 1.0;
+  for (Eigen::Index i = 0; i < v.size(); ++i) {
+    if (dv[i] < 0.0) alpha = std::min(alpha, -kFractionToBoundary * v[i] / dv[i]);
+  }
+  return alpha;
+}
+
 Eigen::VectorXd ToVector(const std::vector<double>& v) {
   return Eigen::Map<const Eigen::VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
 }
@@ -59,7 +71,11 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0) 
     const Eigen::VectorXd sol = A.fullPivLu().solve(rhs);
     Eigen::VectorXd z = sol.segment(n, mI).cwiseMax(0.0);
     Eigen::VectorXd y = sol.segment(n + mI, mE).cwiseMax(0.0);
-    Eigen::VectorXd s = -g;
+    // The steps below keep slacks and multipliers strictly positive, so they must start so: a slack on
+    // its bound (an active start) is lifted a little and a multiplier is raised to the barrier's
+    // complementarity 1/t where it would be smaller.
+    Eigen::VectorXd s = (-g).cwiseMax(kSlackFloor);
+    for (Eigen::Index i = 0; i < mI; ++i) z[i] = std::max(z[i], 1.0 / (initialBarrierParameter * s[i]));
     Eigen::MatrixXd B = Eigen::MatrixXd::Identity(n, n);
     std::vector<Eigen::MatrixXd> Hg(static_cast<std::size_t>(mI), Eigen::MatrixXd::Zero(n, n));
     std::vector<Eigen::MatrixXd> Hh(static_cast<std::size_t>(mE), Eigen::MatrixXd::Zero(n, n));
@@ -103,7 +119,11 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0) 
           if (!firstNewtonStep) {
             const Eigen::VectorXd q = G - Gprev;
             const Eigen::VectorXd Bd = B * dx;
-            B = B - Bd * Bd.transpose() / dx.dot(Bd) + q * q.transpose() / q.dot(dx);
+            // A pair without positive curvature (a non-convex constraint makes them common) would turn
+            // B indefinite and end the run at its start; it is skipped.
+            if (q.dot(dx) > 0.0 && dx.dot(Bd) > 0.0) {
+              B = B - Bd * Bd.transpose() / dx.dot(Bd) + q * q.transpose() / q.dot(dx);
+            }
           }
         }
         firstNewtonStep = false;
@@ -130,10 +150,14 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0) 
         K.block(n + mI, n, mI, mI).setIdentity();
         K.block(n + 2 * mI, 0, mE, n) = -Jh.transpose();
         const Eigen::VectorXd delta = K.fullPivLu().solve(r);
-        x += delta.head(n);
-        s += delta.segment(n, mI);
-        z += delta.segment(n + mI, mI);
-        y += delta.tail(mE);
+        // Fraction to the boundary: a full Newton step can drive slacks or multipliers negative, and the
+        // iterates then leave the feasible side and settle on points that violate the inequalities.
+        const double alphaPrimal = StepToBoundary(s, delta.segment(n, mI));
+        const double alphaDual = StepToBoundary(z, delta.segment(n + mI, mI));
+        x += alphaPrimal * delta.head(n);
+        s += alphaPrimal * delta.segment(n, mI);
+        z += alphaDual * delta.segment(n + mI, mI);
+        y += alphaDual * delta.tail(mE);
 
         auto [fe, he, ge] = EvaluateObjectiveData(objectiveData, x, scale);
         f = fe;

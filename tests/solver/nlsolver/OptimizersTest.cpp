@@ -174,6 +174,41 @@ TEST(Optimizers, InteriorPointCases) {
   EXPECT_LT((ex - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-4);
 }
 
+// Full Newton steps used to carry the slacks through zero: the run then settled on a point that violates
+// an inequality, or its secant update went indefinite on a curved constraint and the run was lost.
+TEST(Optimizers, InteriorPointStaysOnTheFeasibleSide) {
+  const ObjectiveData polygon = [](const Eigen::VectorXd& x) {
+    return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {}, {x[0] - 1, x[1] - 0.5, x[0] + x[1] - 1.2}};
+  };
+  const ObjectiveData parabola = [](const Eigen::VectorXd& x) {
+    return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {x[0] - x[1] * x[1]}, {x[0] + x[1] - 1.2}};
+  };
+  const double yStar = (-1 + std::sqrt(5.8)) / 2;  // on x = y^2 with x + y = 1.2 active
+  struct Case {
+    const ObjectiveData* data;
+    std::int64_t equalities, inequalities;
+    Eigen::Vector2d start, answer;
+  };
+  const Case cases[] = {{&polygon, 0, 3, {0, 0}, {1, 0.2}},
+                        {&polygon, 0, 3, {-3, -4}, {1, 0.2}},
+                        {&parabola, 1, 1, {0, 0}, {yStar * yStar, yStar}}};
+  for (const Case& c : cases) {
+    for (bool exact : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.start.transpose() << " exact " << exact);
+      InteriorPoint ip(*c.data, 2, c.equalities, c.inequalities);
+      ip.useExactHessian = exact;
+      ip.maxOuterIterations = 30;
+      ip.maxEvaluations = 100000;
+      ip.stepTolerance = 1e-5;
+      ip.constraintTolerance = 1e-5;
+      const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+      EXPECT_LT((x - c.answer).norm(), 1e-3);
+    }
+  }
+}
+
 TEST(Optimizers, ClampedBoundIsActiveAtTheOptimum) {
   SeedRandomSource(1, 1);
   auto f = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {}}; };
