@@ -1,0 +1,80 @@
+// The example library of the examples program and the examples built into the main program.
+#include "Libs/ProjectExamples/Utility/ExamplesLibrary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+namespace GeneratedExamples {
+
+ExamplesLibrary::~ExamplesLibrary()
+{
+    records_.clear();
+    rootNodes_.clear();
+}
+
+std::span<const ExampleNode> ExamplesLibrary::rootNodes()
+{
+    return rootNodes(QCoreApplication::arguments());
+}
+
+std::span<const ExampleNode> ExamplesLibrary::rootNodes(const QStringList& arguments)
+{
+    if (loaded_)
+        return rootNodes_;
+    loaded_ = true;
+    if (arguments.size() != 2)
+        return {};
+    try {
+        // The argument's own bytes: paths are byte strings here, and the loader reads them as UTF-8.
+        const QByteArray bytes = QFile::encodeName(arguments.at(1));
+        std::filesystem::path path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        auto record = std::make_unique<ExampleMetadata>();
+        loadExampleMetadata(path, "ru", *record);
+        records_.reserve(records_.size() + 1);
+        rootNodes_.reserve(rootNodes_.size() + 1);
+        ExampleNode node;
+        node.metadata = record.get();
+        records_.push_back(std::move(record));
+        rootNodes_.push_back(node);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return rootNodes_;
+}
+
+ExamplesLibrary& examplesLibrary()
+{
+    static ExamplesLibrary library;
+    return library;
+}
+
+namespace {
+
+const ExampleMetadata engine = {
+    "Поршневой двигатель",
+    "/vdDataBase/examples/Engine/Engine.png",
+    "/vdDataBase/examples/Engine/annotation.txt",
+    "/vdDataBase/examples/Engine/Engine/Mekvora_Suite_пример_двигатель.pdf",
+    "/vdDataBase/examples/Engine/Engine",
+    "/vdDataBase/examples/Engine/Engine/Engine.mlr",
+    "«Валдрин»",
+    "MekvoraSuite 1.01.02",
+    {},
+    "63[s]",
+    {},
+    {},
+};
+
+const ExampleNode builtIn[] = {
+    {"Поршневой двигатель", false, &engine, {}},
+};
+
+}  // namespace
+
+std::span<const ExampleNode> builtInExamples()
+{
+    return builtIn;
+}
+
+}  // namespace GeneratedExamples

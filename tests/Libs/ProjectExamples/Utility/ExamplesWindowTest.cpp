@@ -1,0 +1,249 @@
+// The examples window under the offscreen platform: the tree, the right panel for the selected example,
+// the preview and annotation rules, documentation through the hook, closing in both programs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <cstdio>
+#include <vector>
+
+#include "Libs/ProjectExamples/Utility/ExamplesBrowser.h"
+#include "Libs/ProjectExamples/Utility/ExamplesBrowserUtility.h"
+#include "tests/Libs/ProjectExamples/Utility/ExamplesTestEnvironment.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using GeneratedExamples::ExampleMetadata;
+using GeneratedExamples::ExampleNode;
+
+// The window over a tree of our own nodes, with the examples program's full paths.
+class TreeBrowser : public vd::window::ExamplesBrowser {
+public:
+    explicit TreeBrowser(std::span<const ExampleNode> nodes) : ExamplesBrowser(nullptr, FromExamplesLibrary{})
+    {
+        populateTree(findChild<QTreeWidget*>("treeWidget"), nodes, nullptr);
+    }
+
+private:
+    QString appDirPath() override { return QString(); }
+};
+
+template <class T>
+T* child(QWidget* window, const char* name)
+{
+    T* widget = window->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void select(QWidget* window, const QString& text)
+{
+    auto* tree = child<QTreeWidget>(window, "treeWidget");
+    QTreeWidgetItem* item = findItem(tree, text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    tree->setCurrentItem(item);
+    QApplication::processEvents();
+}
+
+std::string text(QWidget* window, const char* name)
+{
+    return child<QLabel>(window, name)->text().toStdString();
+}
+
+// Keeps the hooks of one test and puts the defaults back afterwards.
+struct HookScope {
+    std::vector<QUrl> opened;
+    std::vector<std::pair<QString, QString>> messages;  // title, text
+    bool openResult = true;
+    HookScope()
+    {
+        auto& hooks = vd::window::ExamplesBrowserHooks::current();
+        hooks.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return openResult;
+        };
+        hooks.message = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& body,
+                               QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+            messages.emplace_back(title, body);
+            return QMessageBox::Ok;
+        };
+    }
+    ~HookScope() { vd::window::ExamplesBrowserHooks::current() = {}; }
+};
+
+TEST(ExamplesWindow, MainProgramWindowShowsItsBuiltInExample)
+{
+    auto* window = new vd::window::ExamplesBrowser(nullptr);
+    QPointer<QDialog> guard(window);
+    EXPECT_EQ(window->objectName(), "ExamplesBrowser");
+    EXPECT_EQ(window->windowTitle(), "Окно примеров");
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_STREQ(window->metaObject()->className(), "vd::window::ExamplesBrowser");
+    auto* tree = child<QTreeWidget>(window, "treeWidget");
+    EXPECT_EQ(tree->headerItem()->text(0), "Библиотека примеров");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Поршневой двигатель");
+
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>(window, "placeholderWidget")->isVisible());
+    EXPECT_FALSE(child<QWidget>(window, "rightPanelWidget")->isVisible());
+
+    // The built-in paths follow the program's folder; that example is not installed beside the test.
+    select(window, "Поршневой двигатель");
+    EXPECT_TRUE(child<QWidget>(window, "rightPanelWidget")->isVisible());
+    EXPECT_EQ(text(window, "l_dirName"), "Engine");
+    EXPECT_EQ(text(window, "l_time"), "63[s]");
+    EXPECT_EQ(text(window, "previewLabel"), "Не удалось загрузить превью");
+    EXPECT_EQ(child<QLabel>(window, "previewLabel")->height(), 20);
+    EXPECT_EQ(text(window, "descriptionText"), "Ошибка: Не удалось найти файл аннотации");
+
+    // Closing detaches and deletes the window once control is back in the event loop.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(ExamplesWindow, ExamplesProgramShowsTheExampleNamedOnItsCommandLine)
+{
+    mekvora::test::TempDir dir;
+    ExamplesBrowserUtility window;
+    auto* tree = child<QTreeWidget>(&window, "treeWidget");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Маятник");
+
+    QString appDir = "unset";
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "appDirPath", Qt::DirectConnection, Q_RETURN_ARG(QString, appDir)));
+    EXPECT_TRUE(appDir.isEmpty());
+
+    window.resize(900, 800);
+    window.show();
+    QApplication::processEvents();
+    select(&window, "Маятник");
+    QApplication::processEvents();
+
+    EXPECT_EQ(text(&window, "exampleTitle"), "Маятник");
+    EXPECT_EQ(text(&window, "l_dirName"), "Pendulum");
+    EXPECT_EQ(text(&window, "l_autor"), "«Валдрин»");  // empty author
+    EXPECT_EQ(text(&window, "l_version"), "MekvoraSuite 1.01.02");
+    EXPECT_EQ(text(&window, "l_modules"), "Основной");
+    EXPECT_EQ(text(&window, "l_time"), "2[s]");
+    EXPECT_EQ(text(&window, "l_createDate"), "01.02.2025");
+    EXPECT_EQ(text(&window, "l_editDate"), "03.04.2025");
+    EXPECT_EQ(text(&window, "descriptionText"), "Маятник на шарнире: свободные колебания.\n");
+    EXPECT_TRUE(child<QPushButton>(&window, "docsButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&window, "downloadButton")->isEnabled());
+    // A small picture is shown at its own size and the area shrinks to it.
+    auto* preview = child<QLabel>(&window, "previewLabel");
+    EXPECT_EQ(preview->pixmap().size(), QSize(64, 48));
+    EXPECT_EQ(preview->maximumHeight(), 48);
+
+    const QString picture = QString::fromStdString((dir / "examples-window.png").string());
+    ASSERT_TRUE(window.grab().save(picture, "PNG"));
+    std::printf("examples window picture: %s\n", picture.toStdString().c_str());
+
+    // The program's window closes without being deleted: main owns it.
+    QPointer<QDialog> guard(&window);
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard.isNull());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(ExamplesWindow, CategoriesMissingFieldsAndStoredAnnotations)
+{
+    mekvora::test::TempDir dir;
+    const std::string folder = dir.path().generic_string();
+    examples_test::writeExample(dir.path(), 400, 1600);
+    const std::string bigPreview = folder + "/preview.png";
+    const std::string annotation = folder + "/annotation.txt";
+    const std::string project = folder + "/Pendulum";
+
+    ExampleMetadata full;
+    full.name = "Полный";
+    full.previewImage = bigPreview;
+    full.annotation = annotation;
+    full.documentation = annotation;
+    full.project = project;
+    full.autor = "Автор";
+    ExampleMetadata bare;
+    bare.name = "Пустой";
+    const ExampleNode examples[] = {{{}, false, &full, {}}, {{}, false, &bare, {}}, {"лишний", false, nullptr, {}}};
+    const ExampleNode roots[] = {{"Механизмы", true, nullptr, examples}};
+
+    auto* window = new TreeBrowser(roots);
+    window->resize(900, 900);
+    window->show();
+    QApplication::processEvents();
+    auto* tree = child<QTreeWidget>(window, "treeWidget");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* category = tree->topLevelItem(0);
+    EXPECT_EQ(category->text(0), "Механизмы");
+    ASSERT_EQ(category->childCount(), 3);
+    EXPECT_TRUE(category->child(2)->text(0).isEmpty());  // neither category nor record: no text
+
+    select(window, "Полный");
+    EXPECT_EQ(text(window, "l_autor"), "Автор");
+    // A picture taller than the area is scaled down keeping its proportions, never below 1/8 of its height.
+    auto* preview = child<QLabel>(window, "previewLabel");
+    EXPECT_GE(preview->minimumHeight(), 1600 / 8);
+    const QSize shown = preview->pixmap().size();
+    EXPECT_LT(shown.height(), 1600);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 400.0 / 1600.0, 0.02);
+
+    // The annotation is read once per item: a change on disk does not reach the window during the run.
+    examples_test::write(annotation, "changed");
+    select(window, "Пустой");
+    EXPECT_EQ(child<QScrollArea>(window, "scrollArea")->height(), 0);
+    EXPECT_EQ(preview->height(), 0);
+    EXPECT_FALSE(child<QPushButton>(window, "docsButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, "downloadButton")->isEnabled());
+    EXPECT_EQ(text(window, "l_dirName"), "");
+    select(window, "Полный");
+    EXPECT_EQ(text(window, "descriptionText"), "Маятник на шарнире: свободные колебания.\n");
+
+    select(window, "Механизмы");
+    EXPECT_TRUE(child<QWidget>(window, "placeholderWidget")->isVisible());
+    EXPECT_FALSE(child<QWidget>(window, "rightPanelWidget")->isVisible());
+    tree->clearSelection();
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>(window, "placeholderWidget")->isVisible());
+    delete window;
+}
+
+TEST(ExamplesWindow, DocumentationOpensThroughTheDesktopHook)
+{
+    HookScope hooks;
+    ExamplesBrowserUtility window;
+    window.show();
+    select(&window, "Маятник");
+    auto* docs = child<QPushButton>(&window, "docsButton");
+    docs->click();
+    ASSERT_EQ(hooks.opened.size(), 1u);
+    EXPECT_EQ(hooks.opened[0],
+              QUrl::fromLocalFile(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string())));
+    EXPECT_TRUE(hooks.messages.empty());
+
+    hooks.openResult = false;
+    docs->click();
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_EQ(hooks.messages[0].first, "Ошибка");
+    EXPECT_EQ(hooks.messages[0].second, "Не удалось открыть файл.");
+}
+
+}  // namespace
