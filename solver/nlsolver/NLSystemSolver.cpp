@@ -70,6 +70,7 @@ OptimizerResult NLSystemSolver::Finish(bool success, NLSolverMessages::Message m
 }
 
 OptimizerResult NLSNewton::Solve(const Eigen::VectorXd& x0) {
+  if (!linearSolver) return {false, NLSolverMessages::SystemAccuracyNotReached, x0, kInfinity};
   Eigen::VectorXd x = x0, xp = x0, F;
   EvaluateResidual(xp, F);
   double r = F.norm();
@@ -96,6 +97,7 @@ OptimizerResult NLSNewton::Solve(const Eigen::VectorXd& x0) {
 }
 
 OptimizerResult NLSQuasiNewton::Solve(const Eigen::VectorXd& x0) {
+  if (!linearSolver) return {false, NLSolverMessages::SystemAccuracyNotReached, x0, kInfinity};
   Eigen::VectorXd x = x0, xp = x0, F, Fp;
   EvaluateResidual(xp, F);
   ApplyBounds(xp);

@@ -41,6 +41,7 @@ public:
   NLSystemSolver(int kind, int linearSolverKind, const ResidualFunction& residual, std::int64_t variableCount,
                  std::int64_t equationCount);
   virtual ~NLSystemSolver() = default;
+  // Without a linear solver (a kind outside 0 to 5) nothing is evaluated and the result is message 6.
   virtual OptimizerResult Solve(const Eigen::VectorXd& x0) = 0;
 
   void ApplyBounds(Eigen::VectorXd& x) const;

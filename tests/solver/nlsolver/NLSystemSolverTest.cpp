@@ -76,6 +76,11 @@ TEST(NLSystemSolver, BothKindsReachTheRootGslFinds) {
   }
   EXPECT_FALSE(CreateNLSystemSolver(2, 5, &RosenbrockSystem, 2, 2));
   EXPECT_FALSE(CreateNLSystemSolver(0, 6, &RosenbrockSystem, 2, 2));
+  int calls = 0;
+  NLSQuasiNewton direct(1, 7, [&](const Eigen::VectorXd& x, Eigen::VectorXd& F) { ++calls; RosenbrockSystem(x, F); },
+                        2, 2);
+  EXPECT_EQ(std::get<1>(direct.Solve(Eigen::Vector2d(0, 0))), NLSolverMessages::SystemAccuracyNotReached);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(NLSystemSolver, NewtonSolvesALinearSystemInOneIteration) {
