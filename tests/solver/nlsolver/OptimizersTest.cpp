@@ -139,6 +139,31 @@ TEST(Optimizers, ConstrainedProblemsReachTheirKnownOptimum) {
   }
 }
 
+// The optimisation commands set the three tolerances to one precision; the gradient-type methods then
+// solve the constrained problems through the augmented Lagrangian as well.
+TEST(Optimizers, GradientMethodsSolveConstrainedProblemsAtTheCommandsPrecision) {
+  const ObjectiveData equality = [](const Eigen::VectorXd& x) {
+    return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
+  };
+  const ObjectiveData bound = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; };
+  for (int kind : {1, 2, 6, 7}) {
+    SCOPED_TRACE(kind);
+    auto eq = CreateOptimizer(kind, equality, 2, 1, 0);
+    auto in = CreateOptimizer(kind, bound, 1, 0, 1);
+    for (Optimizer* opt : {eq.get(), in.get()}) {
+      opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-3;
+      opt->maxEvaluations = 100000;
+      opt->maxIterations = 10000;
+    }
+    const auto [ok1, m1, x1, s1] = eq->UnconstrainedMinimize(Eigen::Vector2d(0, 0));
+    EXPECT_TRUE(ok1);
+    EXPECT_LT((x1 - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-3);
+    const auto [ok2, m2, x2, s2] = in->UnconstrainedMinimize(Eigen::VectorXd::Zero(1));
+    EXPECT_TRUE(ok2);
+    EXPECT_NEAR(x2[0], 1.0, 1e-3);
+  }
+}
+
 TEST(Optimizers, InteriorPointCases) {
   auto bound = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; };
   struct Case {
