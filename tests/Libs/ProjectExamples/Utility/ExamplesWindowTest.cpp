@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
@@ -223,6 +225,83 @@ TEST(ExamplesWindow, CategoriesMissingFieldsAndStoredAnnotations)
     tree->clearSelection();
     QApplication::processEvents();
     EXPECT_TRUE(child<QWidget>(window, "placeholderWidget")->isVisible());
+    delete window;
+}
+
+TEST(ExamplesWindow, PreviewsAreLoadedOnceAndTheOldestOfMoreThanAHundredIsDropped)
+{
+    // Each example has its own picture; once shown, a picture is kept even if its file disappears, until
+    // 100 newer ones have been loaded after it.
+    mekvora::test::TempDir dir;
+    constexpr int count = 101;
+    std::vector<std::string> names(count), previews(count);
+    std::vector<ExampleMetadata> records(count);
+    std::vector<ExampleNode> nodes(count);
+    for (int i = 0; i < count; ++i) {
+        names[i] = "Пример " + std::to_string(i);
+        previews[i] = (dir.path() / ("p" + std::to_string(i) + ".png")).generic_string();
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ASSERT_TRUE(picture.save(QString::fromStdString(previews[i]), "PNG"));
+        records[i].name = names[i];
+        records[i].previewImage = previews[i];
+        nodes[i].metadata = &records[i];
+    }
+    auto* window = new TreeBrowser(nodes);
+    window->show();
+    auto* preview = child<QLabel>(window, "previewLabel");
+    const QString failed = "Не удалось загрузить превью";
+
+    select(window, QString::fromStdString(names[0]));
+    select(window, QString::fromStdString(names[1]));
+    std::filesystem::remove(previews[0]);
+    std::filesystem::remove(previews[1]);
+    select(window, QString::fromStdString(names[0]));
+    EXPECT_FALSE(preview->pixmap().isNull());  // from the cache, though the file is gone
+
+    for (int i = 2; i < count; ++i)
+        select(window, QString::fromStdString(names[i]));
+    // The 101st picture pushed out the first loaded, although it was shown again since; the second stays.
+    select(window, QString::fromStdString(names[0]));
+    EXPECT_EQ(preview->text(), failed);
+    EXPECT_EQ(preview->height(), 20);
+    select(window, QString::fromStdString(names[1]));
+    EXPECT_FALSE(preview->pixmap().isNull());
+    delete window;
+}
+
+TEST(ExamplesWindow, LongAnnotationScrollsInA200PixelArea)
+{
+    mekvora::test::TempDir dir;
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "Строка аннотации номер " + std::to_string(i) + ".\n";
+    examples_test::write(dir / "long.txt", longText);
+    examples_test::write(dir / "short.txt", "Одна строка.");
+    const std::string longPath = (dir / "long.txt").generic_string();
+    const std::string shortPath = (dir / "short.txt").generic_string();
+    ExampleMetadata longOne, shortOne;
+    longOne.name = "Длинный";
+    longOne.annotation = longPath;
+    shortOne.name = "Короткий";
+    shortOne.annotation = shortPath;
+    const ExampleNode nodes[] = {{{}, false, &longOne, {}}, {{}, false, &shortOne, {}}};
+    auto* window = new TreeBrowser(nodes);
+    window->resize(900, 900);
+    window->show();
+    auto* area = child<QScrollArea>(window, "scrollArea");
+
+    select(window, "Длинный");
+    QApplication::processEvents();
+    EXPECT_EQ(area->height(), 200);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    select(window, "Короткий");
+    QApplication::processEvents();
+    EXPECT_GT(area->height(), 0);
+    EXPECT_LT(area->height(), 60);
+    select(window, "Длинный");
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     delete window;
 }
 
