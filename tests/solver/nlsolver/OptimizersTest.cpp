@@ -263,6 +263,21 @@ TEST(Optimizers, ValuesThatAreNotNumbersEndInFailure) {
   }
 }
 
+TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing) {
+  int calls = 0;
+  auto opt = CreateOptimizer(0, [&](const Eigen::VectorXd& x) {
+    ++calls;
+    return Triple{Problems::Booth(x), {}, {}};
+  }, 2, 0, 0);
+  opt->tolerance = std::numeric_limits<double>::infinity();
+  const Eigen::VectorXd start(Eigen::Vector2d(4, -1));
+  const auto [ok, message, x, measure] = opt->Minimize(start);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(x, start);
+  EXPECT_TRUE(std::isinf(measure));
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(HookeJeeves, ExactCourseOnAOneDimensionalQuadratic) {
   int calls = 0;
   HookeJeeves hj([&](const Eigen::VectorXd& x) {
