@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/MessageLog.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 #include "model/core/assembly.h"
@@ -76,10 +78,76 @@ void coreLogErrorArgs2(int group, int code, std::string_view text1, std::string_
     coreAddArg(text2);
 }
 
+namespace {
+// The frame the core talks to when the interface installed none: the shell's headless root while it
+// exists, nothing otherwise.
+class ShellFrame : public ModelFrame {
+public:
+    void Broadcast(int message, std::intptr_t wParam, const dmsPassport* object) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->Broadcast(static_cast<unsigned>(message), wParam, reinterpret_cast<std::intptr_t>(object));
+    }
+    void BroadcastPost(int message, std::intptr_t wParam, const dmsPassport* object) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->BroadcastPost(static_cast<unsigned>(message), wParam, object);
+    }
+    void SetOperation(int code) override
+    {
+        ModelFrame::SetOperation(code);
+        if (auto* shell = vdShell_0E::Instance())
+            shell->SetOperation(code);
+    }
+    void ClearOperation() override
+    {
+        ModelFrame::ClearOperation();
+        if (auto* shell = vdShell_0E::Instance())
+            shell->ClearOperation();
+    }
+    bool StopRequested() const override { return ::StopRequested(); }
+    std::string LoadMessage(int id) override
+    {
+        auto* shell = vdShell_0E::Instance();
+        return shell ? shell->LoadResourceString(id) : std::string();
+    }
+    void ShowMessageBox(const std::string& text, int style, int captionId) override
+    {
+        if (vdShell_0E::Instance())
+            vdShell_0E::MessageBoxWithCaption(text, static_cast<unsigned>(style), captionId);
+    }
+    void NotifyModelPrepared() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->NotifyModelPrepared();
+    }
+    void RefreshProjectDisplay() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->RefreshProjectDisplay();
+    }
+};
+
+// The shell's current project manager seen as the core's manager.
+class ShellManager : public ModelManager {
+public:
+    bool HasTestedProjectPath() const override
+    {
+        auto* manager = vdManager_5s::Current();
+        return manager && !manager->testedProjectPath.empty();
+    }
+    void SetModified(bool flag) override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            manager->SetModified(flag);
+    }
+};
+}  // namespace
+
 ModelFrame& Frame()
 {
-    static ModelFrame headless;
-    return g_frame ? *g_frame : headless;
+    static ShellFrame shellFrame;
+    return g_frame ? *g_frame : shellFrame;
 }
 void SetFrame(ModelFrame* frame) { g_frame = frame; }
 
@@ -95,7 +163,13 @@ void ModelManager::EndCalculation()
         store->ReleaseModel();
 }
 
-ModelManager* CurrentManager() { return g_manager; }
+ModelManager* CurrentManager()
+{
+    static ShellManager shellManager;
+    if (g_manager)
+        return g_manager;
+    return vdManager_5s::Current() ? &shellManager : nullptr;
+}
 void SetCurrentManager(ModelManager* manager) { g_manager = manager; }
 
 namespace {
@@ -173,6 +247,9 @@ void ObjectRemoved(dmsPassport* object)
     }
     if (auto* store = dmsObjectStore::Current())
         store->objectList.Remove(object);
+    // A posted message must not carry the object past its end.
+    if (auto* shell = vdShell_0E::Instance())
+        shell->ForgetPostedObject(object);
     if (auto* manager = CurrentManager())
         manager->OnObjectRemoved(object);
 }

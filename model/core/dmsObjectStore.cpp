@@ -9,6 +9,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsPassport.h"
+#include "base/Unit.h"
 #include "solver/core/RunDriver.h"
 
 namespace {
@@ -527,4 +528,34 @@ void dmsObjectStore::RemoveActiveSetting(dmsPassport* object)
 {
     if (auto it = std::find(activeSettings.begin(), activeSettings.end(), object); it != activeSettings.end())
         activeSettings.erase(it);
+}
+
+// ---- user units ----
+
+bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
+{
+    UnitSystem* current = currentUnitSystem();
+    if (!current || quantityCode < 1 || quantityCode > kQuantityCount)
+        return false;
+    const ParsedUnit wanted = parseUnitExpression(unitText);
+    if (!wanted.ok)
+        return false;
+    const ParsedUnit present = parseUnitExpression(current->unitName(quantityCode));
+    if (present.ok && !wanted.unit.sameDimension(present.unit))
+        return false;
+    const auto first = unitText.find_first_not_of(" \n\t\r\v\f");
+    const auto last = unitText.find_last_not_of(" \n\t\r\v\f");
+    const std::string trimmed = first == std::string_view::npos ? std::string()
+                                                                 : std::string(unitText.substr(first, last - first + 1));
+    if (trimmed == current->unitName(quantityCode))
+        return true;
+    current->text(quantityCode) = trimmed;
+    if (current->name() != "user") {
+        auto& systems = unitSystemList();
+        if (!systems.empty() && systems.back() && systems.back()->name() == "user")
+            systems.pop_back();
+        current->text(0) = "user";
+        systems.push_back(std::make_unique<UnitSystem>(*current));
+    }
+    return true;
 }

@@ -55,6 +55,8 @@ public:
     // and merges it back in front afterwards.
     void PushObjectList(dmsPassport* modelBeingRead);
     void PopObjectList();
+    // Changes the current unit system's unit of a quantity (the system becomes "user").
+    static bool SetUserUnit(int quantityCode, std::string_view unitText);
     void SetActiveSetting(dmsPassport* object);
     void RemoveActiveSetting(dmsPassport* object);
     static void MarkLevelChanged(int level);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/Unit.h"
 #include "model/core/EditingServices.h"
 #include "solver/core/RunDriver.h"
 
@@ -210,6 +211,35 @@ TEST_F(Store, SelfContainedObjects)
     auto* inSub = Make("inSub", sub);
     EXPECT_FALSE(store->IsSelfContained(inSub, false));
     EXPECT_TRUE(store->IsSelfContained(inSub, true));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserUnits, ChangingAUnitMakesTheSystemUser)
+{
+    buildUnitSystems();
+    selectUnitSystem("SI");
+    const auto listed = unitSystemList().size();
+    EXPECT_TRUE(dmsObjectStore::SetUserUnit(kQuantityLength, "  mm \t"));
+    EXPECT_EQ(currentUnitSystem()->name(), "user");
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "mm");
+    ASSERT_EQ(unitSystemList().size(), listed + 1);
+    EXPECT_EQ(unitSystemList().back()->unitName(kQuantityLength), "mm");
+    // While the system is "user" only the current one changes.
+    EXPECT_TRUE(dmsObjectStore::SetUserUnit(kQuantityLength, "cm"));
+    EXPECT_EQ(unitSystemList().back()->unitName(kQuantityLength), "mm");
+    EXPECT_EQ(unitSystemList().size(), listed + 1);
+    // Another dimension is refused.
+    EXPECT_FALSE(dmsObjectStore::SetUserUnit(kQuantityLength, "kg"));
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "cm");
+    // Back to "SI": the next change replaces the earlier "user" copy.
+    selectUnitSystem("SI");
+    EXPECT_TRUE(dmsObjectStore::SetUserUnit(kQuantityLength, "km"));
+    EXPECT_EQ(unitSystemList().size(), listed + 1);
+    EXPECT_EQ(unitSystemList().back()->unitName(kQuantityLength), "km");
+    buildUnitSystems();
 }
 
 }  // namespace
