@@ -231,3 +231,33 @@ TEST(ExamplesLibrary, LoadsTheOneExampleNamedOnTheCommandLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShippedExamples, EveryExampleReadsCompletelyInRussian)
+{
+    const std::filesystem::path root = MEKVORA_EXAMPLES_FOLDER;
+    int examples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        const std::filesystem::path metadata = entry.path() / (entry.path().filename().string() + ".json");
+        if (!std::filesystem::exists(metadata))
+            continue;
+        ++examples;
+        std::filesystem::path path = metadata;
+        ExampleMetadata record;
+        GeneratedExamples::loadExampleMetadata(path, "ru", record);
+        const std::string label = metadata.string();
+        EXPECT_FALSE(record.name.empty()) << label;
+        EXPECT_FALSE(record.previewImage.empty()) << label;
+        EXPECT_FALSE(record.annotation.empty()) << label;
+        EXPECT_FALSE(record.documentation.empty()) << label;
+        EXPECT_FALSE(record.project.empty()) << label;
+        EXPECT_FALSE(record.mainFile.empty()) << label;
+        EXPECT_TRUE(std::filesystem::is_directory(std::string(record.project))) << label;
+        // Russian texts: the name holds Cyrillic letters (two-byte UTF-8 sequences from 0xD0).
+        EXPECT_NE(std::string(record.name).find('\xD0'), std::string::npos) << label;
+    }
+    EXPECT_GE(examples, 2);
+}
+
+}  // namespace
