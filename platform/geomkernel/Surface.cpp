@@ -179,6 +179,7 @@ Result Surface::FindBoundingBox(const Common::Context&, const Math::UVBox& uv, M
                                                           uv.GetU().GetEnd(), uv.GetV().GetStart(), uv.GetV().GetEnd()),
                                       0.0, bb);
         if (bb.IsVoid()) return Common::Failure;
+        bb.SetGap(0.0);  // the exact extent, without the box's safety margin
         double x0, y0, z0, x1, y1, z1;
         bb.Get(x0, y0, z0, x1, y1, z1);
         Math::BoundingBox box({x0, y0, z0}, {x1, y1, z1});

@@ -71,6 +71,7 @@ public:
     std::size_t GetHash() const;
     bool operator==(const Topol& other) const;
     bool operator!=(const Topol& other) const { return !(*this == other); }
+    // Encloses the topol; may exceed it by the linear precision.
     Common::Result FindBoundingBox(const Common::Context& c, Math::BoundingBox& box) const;
     const std::vector<Attributes::Attribute>& GetAttributes() const;
     Common::Result AddAttribute(const Common::Context& c, const Attributes::Definition& definition,

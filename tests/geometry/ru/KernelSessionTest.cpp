@@ -1,0 +1,30 @@
+// Sessions of object stores and the current-session pointer.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "geometry/ru/KernelSession.h"
+
+TEST(KernelSessionRecord, CurrentPointerNeverOutlivesItsStore) {
+    auto storeA = std::make_unique<unsigned char[]>(sizeof(KernelSession));
+    auto storeB = std::make_unique<unsigned char[]>(sizeof(KernelSession));
+    KernelSession* a = ru::create_session(storeA.get());
+    KernelSession* b = ru::create_session(storeB.get());
+    EXPECT_TRUE(a->mainContext.IsValid());
+    EXPECT_EQ(a->session.GetMaxThreads(), 2u);
+    EXPECT_GT(a->mainContext.GetLinearPrecision(), 0.0);
+
+    currentKernelSession = b;
+    ru::close_session(a);  // another store's session: the current one stays
+    EXPECT_EQ(currentKernelSession, b);
+    ru::close_session(b);  // the current store goes: nothing may reach its freed record
+    EXPECT_EQ(currentKernelSession, nullptr);
+}
+
+TEST(KernelSessionRecord, ContextsOfAClosedSessionAreNoLongerValid) {
+    auto store = std::make_unique<unsigned char[]>(sizeof(KernelSession));
+    KernelSession* s = ru::create_session(store.get());
+    const RGK::Common::Context kept = s->mainContext;
+    ru::close_session(s);
+    EXPECT_FALSE(kept.IsValid());
+}
