@@ -323,6 +323,49 @@ bool assembly::ReverifyContents()
     return true;
 }
 
+namespace {
+void (*g_refreshFiltered)(assembly*) = nullptr;
+
+void RefreshRootDrawing()
+{
+    auto* store = dmsObjectStore::Current();
+    if (g_refreshFiltered && store && store->Root())
+        g_refreshFiltered(store->Root());
+}
+}  // namespace
+
+void SetFilteredDrawingRefresher(void (*refresh)(assembly* root)) { g_refreshFiltered = refresh; }
+
+void assembly::EnableFilter()
+{
+    filter.enabled = true;
+    RefreshRootDrawing();
+}
+
+void assembly::DisableFilter()
+{
+    filter.enabled = false;
+    RefreshRootDrawing();
+}
+
+bool HasAssemblyForm(const dmsPassport* object, bool force)
+{
+    if (!object)
+        return false;
+    auto* model = dynamic_cast<const assembly*>(object);
+    const bool offers = force || (object->TypeCode() == typecode::ASSEMBLY && model && !model->FormalParameters().empty());
+    return offers && object->GetOwner() && object->GetOwner()->TypeCode() == typecode::ASSEMBLY;
+}
+
+bool CanEditAssemblyForm(const dmsPassport* object, bool force)
+{
+    if (!HasAssemblyForm(object, force) || !IsDesignMode())
+        return false;
+    auto* store = dmsObjectStore::Current();
+    auto* root = store ? store->Root() : nullptr;
+    return root && object->GetOwner() == static_cast<dmsPassport*>(root) && !IsReadOnlySourcePath(root->sourcePath);
+}
+
 void InlineAssembly::AddChild(dmsPassport* child, bool append, bool takeOver)
 {
     if (!child)

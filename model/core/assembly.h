@@ -68,6 +68,8 @@ public:
     int ApplySavedBindings();
     int ApplySavedBinding(dmsPassport* object);
     bool ReverifyContents();
+    void EnableFilter();
+    void DisableFilter();
     // Takes the table over as the model's own (frees the old one).
     void InstallNameTable(std::unique_ptr<dmsNameTable> table);
     dmsNameTable* EnsureModelNameTable();
@@ -91,6 +93,13 @@ protected:
     std::unique_ptr<dmsNameTable> modelNameTable_;
     std::vector<dmsPassport*> formalParameters_;
 };
+
+// Redraws the root model under the filters of its models (installed by the drawing layer).
+void SetFilteredDrawingRefresher(void (*refresh)(assembly* root));
+
+// Whether the object offers the form of its sub-model, and whether that form may be edited here.
+bool HasAssemblyForm(const dmsPassport* object, bool force);
+bool CanEditAssemblyForm(const dmsPassport* object, bool force);
 
 class assembly1 : public assembly {
 public:

@@ -559,3 +559,22 @@ bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
     }
     return true;
 }
+
+// ---- model text snapshot ----
+
+namespace {
+ModelTextWriter g_writer = nullptr;
+}
+
+void SetModelTextWriter(ModelTextWriter writer) { g_writer = writer; }
+
+void dmsObjectStore::TakeModelTextSnapshot()
+{
+    if (!root_)
+        return;
+    std::string text;
+    if (g_writer && g_writer(*root_, text))
+        modelTextSnapshot = std::move(text);
+    else
+        modelTextSnapshot.reset();
+}

@@ -55,6 +55,8 @@ public:
     // and merges it back in front afterwards.
     void PushObjectList(dmsPassport* modelBeingRead);
     void PopObjectList();
+    // Keeps the model text of the root as the writer gives it, just before a command runs.
+    void TakeModelTextSnapshot();
     // Changes the current unit system's unit of a quantity (the system becomes "user").
     static bool SetUserUnit(int quantityCode, std::string_view unitText);
     void SetActiveSetting(dmsPassport* object);
@@ -101,6 +103,10 @@ const ActiveSettings& PublishedActiveSettings();
 // Whether to ask before joints are treated as force connections (the negation of the setting).
 bool AskBeforeForceConnections();
 void SetAutoDoLinksKinematic(bool value);
+
+// Writes a model as model text (installed by the model-text writer); false when writing failed.
+using ModelTextWriter = bool (*)(const assembly& model, std::string& text);
+void SetModelTextWriter(ModelTextWriter writer);
 
 // Deletes every listed object below the model (trees are deleted from the end of the list).
 void ClearAssembly(assembly* model, bool wholesale, bool deferParents);

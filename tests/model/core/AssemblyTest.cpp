@@ -190,3 +190,44 @@ TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
 }
 
 }  // namespace
+
+namespace {
+
+using AssemblyForms = CoreTest;
+
+TEST_F(AssemblyForms, FormsNeedParametersAModelOwnerAndAnEditableRoot)
+{
+    ModelManager manager;
+    SetCurrentManager(&manager);
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* nested = Make<assembly1>("nested", sub);
+    EXPECT_FALSE(HasAssemblyForm(sub, false));
+    EXPECT_TRUE(HasAssemblyForm(sub, true));
+    sub->AddParameter(Make("p", sub));
+    nested->AddParameter(Make("q", nested));
+    EXPECT_TRUE(HasAssemblyForm(sub, false));
+    EXPECT_TRUE(CanEditAssemblyForm(sub, false));
+    EXPECT_TRUE(HasAssemblyForm(nested, false));
+    EXPECT_FALSE(CanEditAssemblyForm(nested, false));  // not directly in the root
+    root->sourcePath = "model.mpp";
+    EXPECT_FALSE(CanEditAssemblyForm(sub, false));
+}
+
+TEST_F(AssemblyForms, SnapshotFollowsTheWriter)
+{
+    store->TakeModelTextSnapshot();
+    EXPECT_FALSE(store->modelTextSnapshot.has_value());
+    SetModelTextWriter([](const assembly&, std::string& text) {
+        text = "body b;";
+        return true;
+    });
+    store->TakeModelTextSnapshot();
+    EXPECT_EQ(store->modelTextSnapshot, std::optional<std::string>("body b;"));
+    SetModelTextWriter([](const assembly&, std::string&) { return false; });
+    store->TakeModelTextSnapshot();
+    EXPECT_FALSE(store->modelTextSnapshot.has_value());
+    SetModelTextWriter(nullptr);
+}
+
+}  // namespace
