@@ -9,12 +9,12 @@
 void Crc32::Add(const void* data, std::size_t length)
 {
     auto p = static_cast<const Bytef*>(data);
-    // zlib takes lengths as uInt; feed very large buffers in pieces.
+    // zlib takes lengths as uInt; feed very large buffers in chunks.
     while (length > 0) {
-        const auto piece = static_cast<uInt>(std::min<std::size_t>(length, std::numeric_limits<uInt>::max()));
-        value = static_cast<std::uint32_t>(crc32(value, p, piece));
-        p += piece;
-        length -= piece;
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(length, std::numeric_limits<uInt>::max()));
+        value = static_cast<std::uint32_t>(crc32(value, p, chunk));
+        p += chunk;
+        length -= chunk;
     }
 }
 

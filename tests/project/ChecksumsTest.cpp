@@ -48,7 +48,7 @@ TEST(Sha256Test, StandardVectors)
         EXPECT_EQ(sha(c.message), c.digest) << "length " << c.message.size();
 }
 
-TEST(Sha256Test, PiecewiseAddingAndRepeatedDigestAgreeWithOneShot)
+TEST(Sha256Test, ChunkedAddingAndRepeatedDigestAgreeWithOneShot)
 {
     std::string message;
     for (int i = 0; i < 300; ++i)
