@@ -95,8 +95,9 @@ dmsPassport::~dmsPassport()
 
     if (IsMassDeletion()) {
         // Objects outside the part being cleared may outlive this one: they must not keep it among
-        // their users. Only objects that are still alive are touched.
+        // their users, nor in their slots. Only objects that are still alive are touched.
         if (store) {
+            ForgetInUsers([store](const dmsPassport* u) { return store->dependencyGraph.IsLive(u); });
             for (int i = 0; i < parameters_.count; ++i)
                 if (auto* p = parameters_.slots[i]; p && store->dependencyGraph.IsLive(p))
                     p->RemoveUser(this);
@@ -117,10 +118,9 @@ dmsPassport::~dmsPassport()
             p->RemoveUser(this);
     if (partner_)
         partner_->RemoveUser(this);
-    // Objects that used this one lose the link too, so that no users list names a destroyed object.
-    for (auto* u : users_)
-        if (u && u->partner_ == this)
-            u->partner_ = nullptr, u->target_ = nullptr;
+    // Objects that used this one lose the link too, so that none of them is left holding a destroyed
+    // object (their own destruction would otherwise reach it through the slot).
+    ForgetInUsers([store](const dmsPassport* u) { return !store || store->dependencyGraph.IsLive(u); });
 
     if (owner_) {
         auto& siblings = owner_->GetChildrenForEdit();
@@ -163,6 +163,22 @@ dmsPassport::~dmsPassport()
 }
 
 // ---- users ----
+
+void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive)
+{
+    const auto users = users_;
+    for (auto* u : users) {
+        if (!u || u == this || !alive(u))
+            continue;
+        for (int i = 0; i < u->parameters_.count; ++i)
+            if (u->parameters_.slots[i] == this)
+                u->parameters_.slots[i] = nullptr;
+        if (u->partner_ == this)
+            u->partner_ = nullptr;
+        if (u->target_ == this)
+            u->target_ = nullptr;
+    }
+}
 
 void dmsPassport::AddUser(dmsPassport* user)
 {

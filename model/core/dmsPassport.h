@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -187,6 +188,7 @@ private:
     bool RefersTo(const dmsPassport* object) const;  // a slot or the partner holds it
     void DropReferenceTo(dmsPassport* object);       // leave its users unless still referred to
     void RegisterInGraph();
+    void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
 
     int typeCode_ = 0;
     int methodCode_ = 0;

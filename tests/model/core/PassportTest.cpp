@@ -227,3 +227,34 @@ TEST_F(Passport, ModifiabilityFollowsLockedUsers)
 }
 
 }  // namespace
+
+namespace {
+
+using PassportLifetime = CoreTest;
+
+TEST_F(PassportLifetime, UsersOfADeletedObjectNoLongerReachIt)
+{
+    const struct {
+        bool mass;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        auto* used = Make("used" + std::to_string(c.mass));
+        auto* user = Make("user" + std::to_string(c.mass));
+        auto* bound = Make("bound" + std::to_string(c.mass));
+        user->SetParam(1, used);
+        bound->BindDirect(used);
+        store->objectList.Remove(used);
+        used->Detach();
+        SetMassDeletion(c.mass);
+        delete used;
+        SetMassDeletion(false);
+        EXPECT_EQ(user->GetParamRaw(1), nullptr);
+        EXPECT_EQ(bound->Partner(), nullptr);
+        EXPECT_EQ(bound->GetTarget(), bound);
+        // Deleting the users afterwards must not reach the deleted object.
+        EXPECT_TRUE(store->DeleteObject(user));
+        EXPECT_TRUE(store->DeleteObject(bound));
+    }
+}
+
+}  // namespace
