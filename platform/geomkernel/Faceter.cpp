@@ -162,13 +162,22 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
     TopLoc_Location sloc;
     Handle(Geom_Surface) surf = BRep_Tool::Surface(face, sloc);
     const gp_Trsf st = sloc.Transformation();
-    for (int pass = 0; pass < 16; ++pass) {
+    for (int pass = 0; pass < 64; ++pass) {
+        // Longest-edge bisection: only each too-long triangle's longest edge is split in a pass
+        // (its neighbour across that edge follows), which keeps slivers from multiplying.
         std::map<std::pair<int, int>, int> mid;
-        for (const auto& t : fm.tris)
+        for (const auto& t : fm.tris) {
+            int longest = -1;
+            double best = limit;
             for (int k = 0; k < 3; ++k) {
-                const int a = t[k], b = t[(k + 1) % 3];
-                if (fm.pts[a].Distance(fm.pts[b]) > limit) mid.emplace(edgeKey(a, b), -1);
+                const double d = fm.pts[t[k]].Distance(fm.pts[t[(k + 1) % 3]]);
+                if (d > best) {
+                    best = d;
+                    longest = k;
+                }
             }
+            if (longest >= 0) mid.emplace(edgeKey(t[longest], t[(longest + 1) % 3]), -1);
+        }
         if (mid.empty()) return;
         for (auto& [key, m] : mid) {
             const auto [a, b] = key;
@@ -180,8 +189,9 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
                 fm.pts.push_back(s.curve->Value(tm).Transformed(s.loc.Transformation()));
                 fm.uv.push_back(s.pcurve->Value(tm));
                 fm.border.erase(bs);
+                // Spans keep the parameter of their lower node index first; m is the newest node.
                 fm.border[edgeKey(a, m)] = BorderSpan{s.curve, s.pcurve, s.loc, s.t0, tm};
-                fm.border[edgeKey(m, b)] = BorderSpan{s.curve, s.pcurve, s.loc, tm, s.t1};
+                fm.border[edgeKey(b, m)] = BorderSpan{s.curve, s.pcurve, s.loc, s.t1, tm};
             } else {
                 const gp_Pnt2d uv((fm.uv[a].X() + fm.uv[b].X()) / 2, (fm.uv[a].Y() + fm.uv[b].Y()) / 2);
                 fm.uv.push_back(uv);
@@ -220,8 +230,14 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
                 const int u = m[0] < 0 ? 0 : (m[1] < 0 ? 1 : 2);
                 rot((u + 1) % 3, w, mm);
                 next.push_back({mm[0], w[1], mm[1]});
-                next.push_back({w[0], mm[0], mm[1]});
-                next.push_back({w[0], mm[1], w[2]});
+                // The remaining quad w0, m0, m1, w2 is cut along its shorter diagonal.
+                if (fm.pts[w[0]].Distance(fm.pts[mm[1]]) <= fm.pts[mm[0]].Distance(fm.pts[w[2]])) {
+                    next.push_back({w[0], mm[0], mm[1]});
+                    next.push_back({w[0], mm[1], w[2]});
+                } else {
+                    next.push_back({w[0], mm[0], w[2]});
+                    next.push_back({mm[0], mm[1], w[2]});
+                }
             }
         }
         fm.tris.swap(next);
@@ -230,7 +246,12 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
 
 struct PointKey {
     long long x, y, z;
-    bool operator<(const PointKey& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PointKeyHash {
+    std::size_t operator()(const PointKey& k) const {
+        return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+    }
 };
 
 }  // namespace
@@ -262,7 +283,7 @@ Result Faceter::Create(const Common::Context& c, const Data& data, Report& repor
             double limit = data.GetSideLengthTolerance();
             if (limit <= 0.0) limit = data.GetFacetData().GetMaxSize();
             const double quantum = std::max(1e-12, 1e-9 * diag);
-            std::map<PointKey, Mesh::PointId> welded;
+            std::unordered_map<PointKey, Mesh::PointId, PointKeyHash> welded;
 
             TopTools_IndexedMapOfShape faces;
             TopExp::MapShapes(shape, TopAbs_FACE, faces);

@@ -102,11 +102,14 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
         double side;
         int mode;
         std::function<double(const Vector3D&)> offSurface;
+        double area, areaTolerance;
     };
     const Case cases[] = {
         {"box, separate faces", box(c, {-1, -1, -1}, {2, 2, 2}), 0.5, 0,
-         [](const Vector3D& p) { return std::fabs(std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())}) - 1); }},
-        {"sphere, shared points", sphere(c, {0, 0, 0}, 1.0), 0.2, 1, [](const Vector3D& p) { return std::fabs(p.Length() - 1); }},
+         [](const Vector3D& p) { return std::fabs(std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())}) - 1); },
+         24.0, 1e-9},
+        {"sphere, shared points", sphere(c, {0, 0, 0}, 1.0), 0.2, 1, [](const Vector3D& p) { return std::fabs(p.Length() - 1); },
+         4 * M_PI, 0.01},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -117,7 +120,7 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
         ASSERT_EQ(Generators::Faceter::Create(c, data, report), Common::Success);
         const Mesh::SurfaceMesh& m = report.GetMesh();
         ASSERT_GT(m.GetValidFaceCount(), 0u);
-        double longest = 0;
+        double longest = 0, area = 0;
         std::size_t borders = 0;
         for (auto f = m.GetValidFacesBegin(); f != m.GetValidFacesEnd(); ++f) {
             Mesh::EdgeId e = m.GetFaceEdge(*f);
@@ -131,7 +134,15 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
                 borders += m.GetEdgeTwin(e) == Mesh::EdgeId{} ? 1 : 0;
             }
             EXPECT_EQ(m.GetEdgePrev(m.GetEdgeNext(m.GetFaceEdge(*f))), m.GetFaceEdge(*f));
+            const Mesh::EdgeId e0 = m.GetFaceEdge(*f);
+            const Vector3D& p0 = m.GetXYZ(e0);
+            area += 0.5 * (m.GetXYZ(m.GetEdgeNext(e0)) - p0).VectorMultiply(m.GetXYZ(m.GetEdgePrev(e0)) - p0).Length();
         }
+        // The facets cover the surface once: no overlaps, no holes.
+        EXPECT_NEAR(area, k.area, k.areaTolerance * k.area);
+        // Refinement stays in proportion to the surface (equilateral facets of the limit would need
+        // area / (0.433 side^2)).
+        EXPECT_LT(m.GetValidFaceCount(), 20 * k.area / (0.433 * k.side * k.side));
         EXPECT_LE(longest, k.side * (1 + 1e-9));
         if (k.mode == 1) EXPECT_EQ(borders, 0u);  // closed: every half-edge has its twin
         else EXPECT_GT(borders, 0u);
