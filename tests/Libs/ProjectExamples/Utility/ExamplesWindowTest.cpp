@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -119,6 +120,26 @@ TEST(ExamplesWindow, MainProgramWindowShowsItsBuiltInExample)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST(ExamplesWindow, MetaObjectOffersItsNineOperationsByName)
+{
+    auto* window = new vd::window::ExamplesBrowser(nullptr);
+    const QMetaObject* meta = window->metaObject();
+    const char* expected[] = {"onExampleSelected()", "onOpenDocumentationClicked()", "onDownloadProjectClicked()",
+                              "getRootItems()",      "updatePreviewPixmap()",        "updateAnnotation(QString)",
+                              "adjustRightPanel()",  "appDirPath()",                 "done(int)"};
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(meta->method(meta->methodOffset() + i).methodSignature().toStdString(), expected[i]);
+    EXPECT_STREQ(meta->method(meta->methodOffset() + 3).typeName(), "std::span<const GeneratedExamples::ExampleNode>");
+    EXPECT_EQ(QMetaType::fromName("GeneratedExamples::ExampleNode"), QMetaType::fromType<ExampleNode>());
+
+    // The main program's window answers the program's folder.
+    QString appDir;
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "appDirPath", Qt::DirectConnection, Q_RETURN_ARG(QString, appDir)));
+    EXPECT_EQ(appDir, QCoreApplication::applicationDirPath());
+    delete window;
 }
 
 TEST(ExamplesWindow, ExamplesProgramShowsTheExampleNamedOnItsCommandLine)
