@@ -177,8 +177,9 @@ TEST_F(RestoreTest, LocksThatNameNoWorkingCopyOfOursGiveNothing)
         c.prepare();
         EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
         EXPECT_FALSE(fs::exists(at("fleet.mpp-restored")));
-        if (!c.mustSurvive.empty())
+        if (!c.mustSurvive.empty()) {
             EXPECT_TRUE(fs::exists(c.mustSurvive));
+        }
     }
 }
 
