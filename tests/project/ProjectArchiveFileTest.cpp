@@ -117,8 +117,9 @@ TEST_F(ArchiveFileTest, DamagedArchivesAreRefusedAndLeftUntouched)
             ProjectArchiveFile a;
             EXPECT_FALSE(open(a, at("d.mpp"), mode));
             EXPECT_EQ(a.errorCode, c.code);
-            if (c.text)
+            if (c.text) {
                 EXPECT_EQ(a.errorText, c.text);
+            }
             EXPECT_FALSE(a.isOpen);
             EXPECT_TRUE(a.entries.empty());
             a.Close();
@@ -159,8 +160,9 @@ TEST_F(ArchiveFileTest, AddingRefusalsLeaveTheArchiveAsItWas)
     for (const auto& r : refused) {
         EXPECT_FALSE(a.AddFile(r.name, Bytes("two"), false, r.skipCheck)) << r.name;
         EXPECT_EQ(a.errorCode, 2);
-        if (r.text)
+        if (r.text) {
             EXPECT_EQ(a.errorText, r.text);
+        }
     }
     EXPECT_EQ(a.entries.size(), 1u);
     // Without the check the name is stored twice and the first one is found from position 0.
