@@ -1,0 +1,382 @@
+#include "plotter/AxisScale.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kHuge = 8.988465674311579e307;  // 2^1023
+constexpr double kEps = 2.220446049250313e-16;   // 2^-52
+constexpr double kTiny = 1e-100;
+constexpr double kMinNormal = 2.2250738585072014e-308;
+
+double roundAway(double v) { return std::trunc(v + (v < 0 ? -0.5 : 0.5)); }
+
+double clampHuge(double v) { return std::clamp(v, -kHuge, kHuge); }
+
+// A mark text that reads as negative zero loses its sign.
+QString dropNegativeZero(QString text)
+{
+    if (text.startsWith(QLatin1Char('-'))) {
+        bool onlyZero = true;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char(','))
+                onlyZero = false;
+        }
+        if (onlyZero)
+            text.remove(0, 1);
+    }
+    return text;
+}
+
+bool onlyZeroChars(const QString& text)
+{
+    for (QChar c : text) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return false;
+    }
+    return true;
+}
+
+QString exponentOf(int p) { return p == 0 ? QString() : QString::number(p); }
+
+int exponentIn(const QString& text) { return text.isEmpty() ? 0 : text.toInt(); }
+
+}  // namespace
+
+int decimalOrder(double x)
+{
+    if (x == 0.0)
+        return 0;
+    return static_cast<int>(roundAway(std::log10(std::fabs(x))));
+}
+
+void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, int anchor)
+{
+    const int n = std::max(1, intervals);
+    double lo = std::min(range.first, range.second);
+    double hi = std::max(range.first, range.second);
+    labels.resize(n + 1);
+    if (std::isnan(lo) || std::isnan(hi)) {
+        lo = 0.0;
+        hi = 1.0;
+    }
+    lo = clampHuge(lo);
+    hi = clampHuge(hi);
+    for (double r = 0.1; lo == hi; r += 0.1) {
+        if (std::fabs(lo) <= kMinNormal) {
+            const double t = n * 0.5 * kMinNormal;
+            lo = -t;
+            hi = t;
+        } else if (lo < 0) {
+            lo = lo * (1 + r);
+            hi = hi * (1 - r);
+        } else {
+            lo = lo * (1 - r);
+            hi = hi * (1 + r);
+        }
+        lo = clampHuge(lo);
+        hi = clampHuge(hi);
+    }
+
+    const double s0 = std::max(kEps, (hi - lo) / n);
+    const double v = std::log10(s0);
+    int p = static_cast<int>(roundAway(v));
+    double m = std::pow(10.0, v - p);
+    if (p < 0) {
+        const int big = std::max(decimalOrder(lo), decimalOrder(hi));
+        if (big >= 0 && big - p >= 308) {
+            p = big - 307;
+            m = 1.0;
+        }
+    }
+    const double tol = std::pow(10.0, -(precision + 1));
+    double w = 5.0;
+    for (double candidate : {1.0, 2.0, 5.0}) {
+        if (candidate + tol >= m) {
+            w = candidate;
+            break;
+        }
+    }
+    const double u = std::pow(10.0, p);
+    const double step = u * w;
+    double d = 0.0;
+    double e = 0.0;
+    if (anchor == 2) {
+        e = std::ceil(hi / step - tol) * w;
+        d = e - n * w;
+    } else if (anchor == 1) {
+        d = std::floor(((lo + hi) / step - n) * 0.5 + tol) * w;
+        e = d + n * w;
+    } else {
+        d = std::floor(lo / step + tol) * w;
+        e = d + n * w;
+    }
+    lower = u * d;
+    upper = u * e;
+
+    const int g = std::max(1, decimalOrder(std::max(std::fabs(d), std::fabs(e))));
+    const bool factorForm = g < precision
+                            && ((p >= 0 && g + p >= precision) || (p < 0 && (g > -p ? g + 1 : 2 - p) >= precision));
+    int decimals = 0;
+    double first = 0.0;
+    double stride = w;
+    if (g >= precision) {
+        const double whole = std::floor(d);
+        offsetText = std::fabs(whole) > 9.223372036854776e18
+                         ? QStringLiteral("...")
+                         : QString::number(static_cast<long long>(whole));
+        labelFactor = u;
+        exponentText = exponentOf(p);
+        first = d - whole;
+    } else if (factorForm) {
+        offsetText.clear();
+        labelFactor = u;
+        exponentText = exponentOf(p);
+        first = d;
+    } else {
+        offsetText.clear();
+        exponentText.clear();
+        labelFactor = 1.0;
+        first = lower;
+        stride = step;
+        decimals = p < 0 ? -p : 0;
+    }
+    for (int j = 0; j <= n; ++j) {
+        QString text;
+        text.setNum(first + j * stride, 'f', decimals);
+        labels[j] = dropNegativeZero(text);
+    }
+}
+
+void LinearAxisScale::shiftBySteps(int k)
+{
+    if (k == 0)
+        return;
+    const int n = intervalCount();
+    const double d = (upper - lower) / n * k;
+    rebuild({lower + d, upper + d}, n, 0);
+}
+
+void LinearAxisScale::zoomStep(bool outward)
+{
+    const int n = intervalCount();
+    double d = (upper - lower) / n;
+    if (outward)
+        d = -d;
+    const double lo0 = lower;
+    const double hi0 = upper;
+    double a = lo0 + d;
+    double b = hi0 - d;
+    for (int i = 1; a < b; ++i) {
+        rebuild({a, b}, n, 1);
+        if (lower != lo0 || upper != hi0)
+            return;
+        a = lo0 + (i + 1) * d;
+        b = hi0 - (i + 1) * d;
+    }
+}
+
+void LinearAxisScale::zoomToFractions(double a, double b)
+{
+    const double span = upper - lower;
+    const double lo = lower + a * span;
+    const double hi = lower + b * span;
+    if (hi - lo > kEps)
+        rebuild({lo, hi}, intervalCount(), 1);
+}
+
+void LinearAxisScale::fitToFractions(double a, double b)
+{
+    if (a == b)
+        return;
+    const double s = (upper - lower) / (b - a);
+    if (!(s > kEps))
+        return;
+    const double lo = lower - s * a;
+    rebuild({lo, lo + s}, intervalCount(), 1);
+}
+
+void LogAxisScale::setBaseKind(int kind)
+{
+    baseKind = kind;
+    switch (kind) {
+    case 0: base = 1.2599210498948732; lnBase = 0.23104906018664842; break;
+    case 1: base = 2.0; lnBase = 0.6931471805599453; break;
+    case 2: base = 2.718281828459045; lnBase = 1.0; break;
+    case 3: base = 10.0; lnBase = 2.302585092994046; break;
+    default: break;
+    }
+}
+
+int LogAxisScale::nearestExponent(double v) const
+{
+    const double m = std::fabs(multiplier);
+    const int k = static_cast<int>(std::floor(std::log(v / m) / lnBase));
+    const double below = m * std::pow(base, k);
+    const double above = m * std::pow(base, k + 1);
+    return std::fabs(above - v) < std::fabs(v - below) ? k + 1 : k;
+}
+
+LogAxisScale::Marks LogAxisScale::markBounds(double lo, double hi, int n, int anchor) const
+{
+    const double ref = anchor == 0 ? lo : anchor == 1 ? lo + (hi - lo) * 0.5 : hi;
+    const int k = nearestExponent(ref);
+    int s = 0;
+    int firstExp = 0;
+    if (anchor == 0) {
+        s = (nearestExponent(hi) - k) / n;
+    } else if (anchor == 1) {
+        s = (k - nearestExponent(lo)) / std::max(1, n / 2);
+    } else {
+        s = (k - nearestExponent(lo)) / n;
+    }
+    if (s == 0)
+        s = 1;
+    firstExp = anchor == 0 ? k : anchor == 1 ? k - (n / 2) * s : k - n * s;
+    const double ratio = std::pow(base, s);
+    const double first = std::fabs(multiplier) * std::pow(base, firstExp);
+    return {first, std::pow(ratio, n) * first, ratio};
+}
+
+void LogAxisScale::buildPositive(std::pair<double, double> range, int n, int anchor, double& ratioField)
+{
+    double a = std::max(std::min(std::fabs(range.first), kHuge), kTiny);
+    double b = std::max(std::min(std::fabs(range.second), kHuge), kTiny);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    labels.resize(n + 1);
+    if (std::fabs(hi - lo) <= kTiny)
+        anchor = 1;
+    Marks marks = markBounds(lo, hi, n, anchor);
+    lower = marks.first;
+    upper = marks.last;
+    double ratio = marks.ratio;
+    if (upper >= kHuge) {
+        const int top = nearestExponent(hi);
+        int s = (top - nearestExponent(lo)) / n;
+        if (s == 0)
+            s = 1;
+        ratio = std::pow(base, s);
+        lower = std::fabs(multiplier) * std::pow(base, top - n * s);
+        upper = std::pow(ratio, n) * lower;
+    }
+    ratioField = ratio;
+    const int ea = decimalOrder(lower);
+    const int eb = decimalOrder(upper);
+    const int power = ea * eb < 0 ? std::max(0, 2 - precision - ea) : std::min(ea, eb);
+    labelFactor = std::pow(10.0, power);
+    exponentText = exponentOf(power);
+    double mark = lower / labelFactor;
+    for (int j = 0; j <= n; ++j) {
+        labels[j] = QString::number(mark, 'g', precision);
+        mark *= ratio;
+    }
+}
+
+void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int anchor)
+{
+    const int n = std::max(1, intervals);
+    if (range.first * range.second >= 0) {
+        const double t = std::max(range.first, range.second);
+        const bool negate = t * multiplier <= 0;
+        const bool below = t <= 0;
+        if (negate)
+            --precision;
+        buildPositive({std::fabs(range.first), std::fabs(range.second)}, n, anchor,
+                      below ? negativeStepRatio : positiveStepRatio);
+        if (below) {
+            const double lo = lower;
+            lower = -upper;
+            upper = -lo;
+        }
+        if (negate) {
+            std::reverse(labels.begin(), labels.end());
+            for (QString& text : labels) {
+                if (!onlyZeroChars(text))
+                    text.prepend(QLatin1Char('-'));
+            }
+            ++precision;
+        }
+        return;
+    }
+
+    double lo = std::min(range.first, range.second);
+    double hi = std::max(range.first, range.second);
+    if (multiplier < 0) {
+        const double l = lo;
+        lo = -hi;
+        hi = -l;
+    }
+    const int h = std::max(1, static_cast<int>(std::ceil(hi / (hi - lo) * n)));
+    const int l = std::max(1, n - h);
+    --precision;
+    buildPositive({0.0, -lo}, l, 2, negativeStepRatio);
+    ++precision;
+    const double negUpper = upper;
+    const int negExp = exponentIn(exponentText);
+    buildPositive({0.0, hi}, h, 2, positiveStepRatio);
+    const int posExp = exponentIn(exponentText);
+    lower = -negUpper;
+    const int power = std::min(negExp, posExp);
+    labelFactor = std::pow(10.0, power);
+    exponentText = exponentOf(power);
+    labels.resize(n + 1);
+    double mark = lower / labelFactor;
+    for (int j = 0; j < l && j <= n; ++j) {
+        labels[j] = QString::number(mark, 'g', precision);
+        mark /= negativeStepRatio;
+    }
+    mark = upper / labelFactor;
+    for (int j = n; j >= l; --j) {
+        labels[j] = QString::number(mark, 'g', precision);
+        mark /= positiveStepRatio;
+    }
+}
+
+double LogAxisScale::valueToFraction(double x) const
+{
+    auto ln = [](double q) { return q > 0 ? std::log(q) : -std::numeric_limits<double>::infinity(); };
+    if (lower > 0)
+        return ln(x / lower) / ln(upper / lower);
+    if (upper <= 0)
+        return 1.0 - ln(x / upper) / ln(lower / upper);
+    const double c = -lower / (upper - lower);
+    if (x >= 0)
+        return c + (1 - c) * ln(x / kTiny) / ln(upper / kTiny);
+    return c * (1 - ln(x / -kTiny) / ln(lower / -kTiny));
+}
+
+void LogAxisScale::shiftBySteps(int k)
+{
+    if (k == 0)
+        return;
+    double a = lower;
+    double b = upper;
+    if (lower >= 0) {
+        const double f = std::pow(positiveStepRatio, k);
+        a *= f;
+        b *= f;
+        if (k < 0) {
+            if (a < kTiny) a = -kTiny;
+            if (b < kTiny) b = -kTiny;
+        }
+    } else if (upper >= 0) {
+        a = std::pow(negativeStepRatio, -k) * lower;
+        b = std::pow(positiveStepRatio, k) * upper;
+        if (k > 0 && a > -kTiny) a = kTiny;
+        if (k < 0 && b < kTiny) b = -kTiny;
+    } else {
+        const double c = std::pow(negativeStepRatio, -k);
+        a *= c;
+        b *= c;
+        if (k > 0) {
+            if (a > -kTiny) a = kTiny;
+            if (b > -kTiny) b = kTiny;
+        }
+    }
+    rebuild({a, b}, intervalCount(), 0);
+}

@@ -1,0 +1,76 @@
+// Scales of the plotting axes: bounds, mark values and texts, and the mapping of a value to its
+// place between the bounds, for linear and logarithmic axes.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class AxisScale {
+public:
+    explicit AxisScale(int kind) : kind(kind) {}
+    virtual ~AxisScale() = default;
+
+    virtual void rebuild(std::pair<double, double> range, int intervals, int anchor) = 0;
+    virtual double valueToFraction(double x) const = 0;
+    virtual void shiftBySteps(int k) = 0;
+    virtual void zoomStep(bool outward) = 0;
+    virtual void zoomToFractions(double a, double b) = 0;
+    virtual void fitToFractions(double a, double b) = 0;
+
+    int intervalCount() const { return labels.isEmpty() ? 10 : static_cast<int>(labels.size()) - 1; }
+
+    const int kind;
+    double lower = 0.0;
+    double upper = 1.0;
+    QList<QString> labels;
+    int precision = 2;
+    double labelFactor = 1.0;
+    QString offsetText;
+    QString exponentText;
+};
+
+class LinearAxisScale : public AxisScale {
+public:
+    LinearAxisScale() : AxisScale(0) {}
+    void rebuild(std::pair<double, double> range, int intervals, int anchor) override;
+    double valueToFraction(double x) const override { return (x - lower) / (upper - lower); }
+    void shiftBySteps(int k) override;
+    void zoomStep(bool outward) override;
+    void zoomToFractions(double a, double b) override;
+    void fitToFractions(double a, double b) override;
+};
+
+class LogAxisScale : public AxisScale {
+public:
+    LogAxisScale() : AxisScale(1) {}
+    void rebuild(std::pair<double, double> range, int intervals, int anchor) override;
+    double valueToFraction(double x) const override;
+    void shiftBySteps(int k) override;
+    void zoomStep(bool) override {}
+    void zoomToFractions(double, double) override {}
+    void fitToFractions(double, double) override {}
+
+    void setBaseKind(int kind);
+    int nearestExponent(double v) const;
+
+    int baseKind = 2;
+    double base = 2.718281828459045;
+    double lnBase = 1.0;
+    double multiplier = 1.0;
+    double positiveStepRatio = 1.0;
+    double negativeStepRatio = 1.0;
+
+private:
+    struct Marks {
+        double first;
+        double last;
+        double ratio;
+    };
+    Marks markBounds(double lo, double hi, int n, int anchor) const;
+    void buildPositive(std::pair<double, double> range, int n, int anchor, double& ratioField);
+};
+
+// Decimal order of x: log10|x| rounded half away from zero; 0 for 0.
+int decimalOrder(double x);
