@@ -164,10 +164,71 @@ void assembly::Clear(bool deferParents)
     isLoaded = false;
 }
 
+NodeServices& Nodes()
+{
+    static NodeServices services;
+    return services;
+}
+
 dmsPassport* assembly::BaseNode() const
 {
     auto* p = GetParam(1);
-    return p && p->TypeCode() == typecode::BASE_NODE ? p : nullptr;
+    const auto& nodes = Nodes();
+    return p && nodes.IsNode && nodes.IsNode(p) ? p : nullptr;
+}
+
+CoordinateFrame assembly::BaseNodeFrame() const
+{
+    CoordinateFrame frame;
+    auto* node = BaseNode();
+    const auto& nodes = Nodes();
+    if (node && nodes.GlobalFrame && !nodes.GlobalFrame(node, frame))
+        frame = CoordinateFrame{};
+    return frame;
+}
+
+void assembly::SetPlacement(const CoordinateFrame& frame)
+{
+    placement = frame;
+    inversePlacement = CoordinateFrame::Inverse(frame);
+}
+
+bool assembly::PlaceOnBaseNode()
+{
+    const std::string name = MountNodeName();
+    if (name.empty()) {
+        mountFrame = CoordinateFrame{};
+        return true;
+    }
+    const auto& nodes = Nodes();
+    auto* node = FindChild(name);
+    if (!node || !Vocabulary().IsCompatible(typecode::BASE_NODE, node->TypeCode(), node) ||
+        !(nodes.IsNode && nodes.IsNode(node->GetResolvedTarget()))) {
+        coreLogErrorArgs2(34, 4, FullDottedName(this), name);
+        return false;
+    }
+    if (node->DependsOnParameters()) {
+        coreLogErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
+        return false;
+    }
+    SetPlacement(CoordinateFrame{});
+    auto verifyStructures = [this] {
+        const auto children = GetChildren();
+        for (auto* c : children)
+            if (c->TypeCode() == typecode::STRUCTURE)
+                c->Verify();
+    };
+    verifyStructures();
+    dmsPassport* target = node->GetResolvedTarget();
+    if (nodes.BringUpToDate && !nodes.BringUpToDate(target))
+        return false;
+    CoordinateFrame nodeFrame;
+    if (nodes.GlobalFrame)
+        nodes.GlobalFrame(target, nodeFrame);
+    mountFrame = CoordinateFrame::Inverse(nodeFrame);
+    SetPlacement(CoordinateFrame::Compose(BaseNodeFrame(), mountFrame));
+    verifyStructures();
+    return !nodes.BringUpToDate || nodes.BringUpToDate(target);
 }
 
 dmsPassport* assembly2::BaseNode() const
@@ -379,11 +440,29 @@ void InlineAssembly::AddChild(dmsPassport* child, bool append, bool takeOver)
 }
 
 namespace {
+void RedrawAll()
+{
+    if (auto* workbench = Mekvora::Graphics::CurrentWorkbench()) {
+        workbench->update_draw_objects();
+        workbench->redraw();
+    }
+}
+
 bool UpdateDrawn(assembly& model)
 {
     model.DropDrawObject();
+    const CoordinateFrame before = model.placement;
+    const bool wasLoaded = model.isLoaded;
+    model.SetPlacement(model.BaseNodeFrame());
     if (!model.assembly::Update())
         return false;
+    const bool unchanged = wasLoaded ? CoordinateFrame::NearlyEqual(model.placement, before, 0.0)
+                                     : CoordinateFrame::IsNearIdentity(model.mountFrame, 1e-8);
+    if (!unchanged) {
+        if (!model.ReverifyContents())
+            return false;
+        RedrawAll();
+    }
     if (model.Partner() && model.TypeCode() != typecode::BODY)
         return true;
     model.RebuildDrawing(model);
@@ -392,8 +471,15 @@ bool UpdateDrawn(assembly& model)
 
 bool VerifyDrawn(assembly& model)
 {
+    const CoordinateFrame before = model.placement;
+    model.SetPlacement(model.BaseNodeFrame());
     if (!model.assembly::Verify())
         return false;
+    if (!CoordinateFrame::NearlyEqual(model.placement, before, 0.0)) {
+        if (!model.ReverifyContents())
+            return false;
+        RedrawAll();
+    }
     if (auto* drawing = model.DrawObject()) {
         auto* workbench = Mekvora::Graphics::CurrentWorkbench();
         const bool highlighted = workbench && workbench->highlighted() == drawing;
@@ -412,8 +498,8 @@ bool VerifyDrawn(assembly& model)
 }
 }  // namespace
 
-// Placement on the base node belongs to the construction-geometry layer; here the drawing is kept
-// in step around the model's own update and verification.
+// The model follows its base node and keeps its drawing in step around its own update and
+// verification (reading the file is the reader's business).
 bool assembly1::Update() { return UpdateDrawn(*this); }
 bool assembly1::Verify() { return VerifyDrawn(*this); }
 bool assembly2::Update() { return UpdateDrawn(*this); }

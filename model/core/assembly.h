@@ -9,10 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "base/Vector3.h"
 #include "model/core/DrawServices.h"
 #include "model/core/dmsPassport.h"
 
 class dmsNameTable;
+
+// What the models need of node objects (the construction-geometry layer installs it): the global
+// frame of a node and bringing it up to date. Without it no object counts as a node.
+struct NodeServices {
+    bool (*IsNode)(const dmsPassport* object) = nullptr;
+    bool (*GlobalFrame)(dmsPassport* node, CoordinateFrame& frame) = nullptr;
+    bool (*BringUpToDate)(dmsPassport* node) = nullptr;
+};
+NodeServices& Nodes();
 
 // The filter of a model's objects: the public and the non-filterable objects, public type bits.
 struct AssemblyFilter {
@@ -42,7 +52,8 @@ public:
 
     void DeleteChildren() override;
     bool Update() override { return true; }
-    bool Verify() override { return true; }
+    // Re-reading after a change of the file name is the reader's; here the model is placed on its mount node.
+    bool Verify() override { return PlaceOnBaseNode(); }
     void SetNameTable(dmsNameTable* table) override;
     dmsNameTable* GetNameTable() const override { return modelNameTable_.get(); }
     bool IsKindOf(int family) const override { return family == 1 || family == 2 || family == 4; }
@@ -68,6 +79,10 @@ public:
     int ApplySavedBindings();
     int ApplySavedBinding(dmsPassport* object);
     bool ReverifyContents();
+    bool PlaceOnBaseNode();
+    void SetPlacement(const CoordinateFrame& frame);
+    // The frame of the base node (identity without one).
+    CoordinateFrame BaseNodeFrame() const;
     void EnableFilter();
     void DisableFilter();
     // Takes the table over as the model's own (frees the old one).
@@ -75,6 +90,9 @@ public:
     dmsNameTable* EnsureModelNameTable();
 
     bool isLoaded = false;
+    CoordinateFrame mountFrame;
+    CoordinateFrame placement;
+    CoordinateFrame inversePlacement;
     std::vector<SavedBinding> savedBindings;
     std::string sourcePath;
     bool editable = true;

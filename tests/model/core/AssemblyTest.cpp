@@ -231,3 +231,110 @@ TEST_F(AssemblyForms, SnapshotFollowsTheWriter)
 }
 
 }  // namespace
+
+namespace {
+
+struct NodeObject : CountingObject {
+    explicit NodeObject(CoordinateFrame f) : CountingObject(1009, 1), frame(f) {}
+    CoordinateFrame frame;
+};
+
+class Placement : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        Nodes().IsNode = [](const dmsPassport* o) { return dynamic_cast<const NodeObject*>(o) != nullptr; };
+        Nodes().GlobalFrame = [](dmsPassport* o, CoordinateFrame& f) {
+            f = static_cast<NodeObject*>(o)->frame;
+            return true;
+        };
+        Nodes().BringUpToDate = [](dmsPassport*) { return true; };
+    }
+    void TearDown() override
+    {
+        Nodes() = NodeServices{};
+        CoreTest::TearDown();
+    }
+    static CoordinateFrame Frame(Vector3 origin, bool turned)
+    {
+        CoordinateFrame f;
+        f.origin = origin;
+        if (turned)
+            f.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};  // a quarter turn about z
+        return f;
+    }
+};
+
+struct Text : dmsPassport {
+    std::string text;
+    explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+    std::string GetValueText() const override { return text; }
+};
+
+TEST_F(Placement, TheMountNodeIsPutOnTheBaseNode)
+{
+    auto* base = Make<NodeObject>("base", nullptr, Frame({10, 0, 0}, true));
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    sub->GrowParameters(4);
+    sub->SetParam(1, base);
+    Make<NodeObject>("mount", sub, Frame({1, 2, 0}, false));
+    sub->SetParam(3, Make<Text>("", root, "mount"));
+    ASSERT_TRUE(sub->Verify());
+    // The mount point (local 1,2,0) lands on the base node's origin.
+    const Vector3 landed = sub->placement.toGlobal({1, 2, 0});
+    EXPECT_NEAR(landed.x, 10, 1e-12);
+    EXPECT_NEAR(landed.y, 0, 1e-12);
+    const auto back = CoordinateFrame::Compose(sub->placement, sub->inversePlacement);
+    EXPECT_TRUE(CoordinateFrame::IsNearIdentity(back, 1e-12));
+}
+
+TEST_F(Placement, MountNodeErrorsKeepTheModelInPlace)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    sub->GrowParameters(4);
+    auto* name = Make<Text>("", root, "none");
+    sub->SetParam(3, name);
+    EXPECT_FALSE(sub->PlaceOnBaseNode());
+    EXPECT_EQ(Last()->args, (std::vector<std::string>{"sub", "none"}));
+    Make("plain", sub);  // not a node
+    name->text = "plain";
+    EXPECT_FALSE(sub->PlaceOnBaseNode());
+    EXPECT_EQ(Codes().back(), std::make_pair(34, 4));
+    name->text = "";
+    EXPECT_TRUE(sub->PlaceOnBaseNode());
+    EXPECT_TRUE(CoordinateFrame::IsNearIdentity(sub->mountFrame, 0));
+}
+
+TEST_F(Placement, Assembly2FallsBackToTheEnclosingNodeSystem)
+{
+    auto* system = Make<NodeObject>("system", nullptr, Frame({0, 5, 0}, false));
+    root->nodeSystem = system;
+    auto* sub = Make<assembly2>("sub");
+    EXPECT_EQ(sub->BaseNode(), system);
+    ASSERT_TRUE(sub->Update());
+    EXPECT_EQ(sub->placement.origin.y, 5);
+    auto* first = Make<assembly1>("first");
+    EXPECT_EQ(first->BaseNode(), nullptr);
+}
+
+TEST_F(Placement, AMovedBaseNodeReVerifiesTheContents)
+{
+    auto* base = Make<NodeObject>("base", nullptr, Frame({0, 0, 0}, false));
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    sub->GrowParameters(2);
+    sub->SetParam(1, base);
+    auto* inside = Make("inside", sub);
+    ASSERT_TRUE(sub->Verify());
+    EXPECT_EQ(inside->verifyCount, 0);
+    base->frame.origin = {1, 0, 0};
+    ASSERT_TRUE(sub->Verify());
+    EXPECT_EQ(inside->verifyCount, 1);
+    ASSERT_TRUE(sub->Verify());
+    EXPECT_EQ(inside->verifyCount, 1);
+}
+
+}  // namespace
