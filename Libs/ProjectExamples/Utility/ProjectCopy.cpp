@@ -164,7 +164,11 @@ bool ExamplesBrowser::copyIntoPlace(const QString& source, const QString& target
             QDir(staging).removeRecursively();
             return false;
         }
-        QDir(old).removeRecursively();
+        // A link that stood in the target's place is removed as a link: its folder is not ours to empty.
+        if (QFileInfo(old).isSymLink())
+            QFile::remove(old);
+        else
+            QDir(old).removeRecursively();
         return true;
     }
     if (!dir.rename(staging, target)) {

@@ -241,4 +241,19 @@ TEST_F(ProjectCopy, LinksToFoldersAreCopiedAsLinksNotFollowed)
     EXPECT_EQ(fs::read_symlink(link), fs::path(".."));
 }
 
+TEST_F(ProjectCopy, ReplacingALinkedFolderRemovesOnlyTheLink)
+{
+    examples_test::write(dir / "elsewhere" / "keep.txt", "keep");
+    fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out" / "Pendulum");
+    CopyRun run;
+    run.chosen = path(dir / "out");
+    run.answer = QMessageBox::Yes;
+    copy(run);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[1].title, "Успешно");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "out" / "Pendulum"));
+    EXPECT_EQ(tree(dir / "out" / "Pendulum"), projectTree);
+    EXPECT_EQ(examples_test::read(dir / "elsewhere" / "keep.txt"), "keep");
+}
+
 }  // namespace
