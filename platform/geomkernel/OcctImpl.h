@@ -14,6 +14,8 @@
 #include <gp_Vec.hxx>
 
 #include <exception>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,7 +43,12 @@ struct TopolImpl {
     TopoDS_Shape shape;
     // The body the topol was taken from (itself for a body); answers adjacency questions.
     TopoDS_Shape owner;
+    // The face of a loop.
+    TopoDS_Shape container;
     std::vector<Attributes::Attribute> attributes;
+    // Sub-shape lists of a body, filled on first use (bodies are read from several threads).
+    std::mutex cacheMutex;
+    std::map<int, std::vector<TopoDS_Shape>> subShapes;
 };
 }  // namespace Topols
 

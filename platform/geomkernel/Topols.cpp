@@ -116,6 +116,14 @@ std::vector<T> wrapAll(const std::vector<TopoDS_Shape>& shapes, const TopoDS_Sha
     return out;
 }
 
+// The body's sub-shapes of a kind, listed once and kept with the body.
+const std::vector<TopoDS_Shape>& cachedSubShapes(TopolImpl& impl, TopAbs_ShapeEnum kind) {
+    std::lock_guard<std::mutex> lock(impl.cacheMutex);
+    auto it = impl.subShapes.find(kind);
+    if (it == impl.subShapes.end()) it = impl.subShapes.emplace(kind, subShapes(impl.shape, kind)).first;
+    return it->second;
+}
+
 const std::vector<Attributes::Attribute> kNoAttributes;
 }  // namespace
 
@@ -252,8 +260,7 @@ Result Edge::CheckPoint(const Common::Context&, const Vector3D& point, double to
 
 int Loop::GetLoopType() const {
     if (IsEmpty()) return 0;
-    // The owner of a loop handle is its face.
-    const TopoDS_Shape& face = m_impl->owner;
+    const TopoDS_Shape& face = m_impl->container;
     if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return 0;
     return BRepTools::OuterWire(TopoDS::Face(face)).IsSame(m_impl->shape) ? 3 : 4;
 }
@@ -281,7 +288,11 @@ Result Face::GetLoops(std::vector<Loop>& loops) const {
     if (IsEmpty()) return Common::EmptyObject;
     std::vector<Loop> out;
     for (TopoDS_Iterator it(m_impl->shape); it.More(); it.Next())
-        if (it.Value().ShapeType() == TopAbs_WIRE) out.push_back(Loop(occ::makeSub(it.Value(), m_impl->shape)));
+        if (it.Value().ShapeType() == TopAbs_WIRE) {
+            Loop loop(occ::makeSub(it.Value(), m_impl->owner));
+            loop.impl()->container = m_impl->shape;
+            out.push_back(loop);
+        }
     loops = std::move(out);
     return Common::Success;
 }
@@ -353,29 +364,34 @@ int Body::GetBodyType() const {
     return Empty;
 }
 
-unsigned Body::GetFaceCount() const { return static_cast<unsigned>(subShapes(occ::shapeOf(*this), TopAbs_FACE).size()); }
-unsigned Body::GetEdgeCount() const { return static_cast<unsigned>(subShapes(occ::shapeOf(*this), TopAbs_EDGE).size()); }
-unsigned Body::GetVertexCount() const {
-    return static_cast<unsigned>(subShapes(occ::shapeOf(*this), TopAbs_VERTEX).size());
+namespace {
+const std::vector<TopoDS_Shape>& bodySubShapes(const Body& b, TopAbs_ShapeEnum kind) {
+    static const std::vector<TopoDS_Shape> none;
+    return b.IsEmpty() ? none : cachedSubShapes(*b.impl(), kind);
 }
+}  // namespace
 
-std::vector<Face> Body::GetFaces() const { return wrapAll<Face>(subShapes(occ::shapeOf(*this), TopAbs_FACE), occ::shapeOf(*this)); }
-std::vector<Edge> Body::GetEdges() const { return wrapAll<Edge>(subShapes(occ::shapeOf(*this), TopAbs_EDGE), occ::shapeOf(*this)); }
+unsigned Body::GetFaceCount() const { return static_cast<unsigned>(bodySubShapes(*this, TopAbs_FACE).size()); }
+unsigned Body::GetEdgeCount() const { return static_cast<unsigned>(bodySubShapes(*this, TopAbs_EDGE).size()); }
+unsigned Body::GetVertexCount() const { return static_cast<unsigned>(bodySubShapes(*this, TopAbs_VERTEX).size()); }
+
+std::vector<Face> Body::GetFaces() const { return wrapAll<Face>(bodySubShapes(*this, TopAbs_FACE), occ::shapeOf(*this)); }
+std::vector<Edge> Body::GetEdges() const { return wrapAll<Edge>(bodySubShapes(*this, TopAbs_EDGE), occ::shapeOf(*this)); }
 std::vector<Vertex> Body::GetVertices() const {
-    return wrapAll<Vertex>(subShapes(occ::shapeOf(*this), TopAbs_VERTEX), occ::shapeOf(*this));
+    return wrapAll<Vertex>(bodySubShapes(*this, TopAbs_VERTEX), occ::shapeOf(*this));
 }
 
 Face Body::GetFace(unsigned i) const {
-    auto all = GetFaces();
-    return i < all.size() ? all[i] : Face();
+    const auto& all = bodySubShapes(*this, TopAbs_FACE);
+    return i < all.size() ? Face(occ::makeSub(all[i], occ::shapeOf(*this))) : Face();
 }
 Edge Body::GetEdge(unsigned i) const {
-    auto all = GetEdges();
-    return i < all.size() ? all[i] : Edge();
+    const auto& all = bodySubShapes(*this, TopAbs_EDGE);
+    return i < all.size() ? Edge(occ::makeSub(all[i], occ::shapeOf(*this))) : Edge();
 }
 Vertex Body::GetVertex(unsigned i) const {
-    auto all = GetVertices();
-    return i < all.size() ? all[i] : Vertex();
+    const auto& all = bodySubShapes(*this, TopAbs_VERTEX);
+    return i < all.size() ? Vertex(occ::makeSub(all[i], occ::shapeOf(*this))) : Vertex();
 }
 
 Result Body::CheckPoint(const Common::Context& ctx, const Vector3D& point, double tolerance, int& result) const {

@@ -89,7 +89,17 @@ TEST_F(TopologyMesh, HoleIsAnInnerLoop) {
     for (const auto& f : plate.GetBody().GetFaces()) {
         std::vector<Topols::Loop> loops;
         f.GetLoops(loops);
-        for (const auto& l : loops) (l.GetLoopType() == 4 ? inner : outer) += 1;
+        for (const auto& l : loops) {
+            (l.GetLoopType() == 4 ? inner : outer) += 1;
+            // Edges reached through a loop still know both faces of the body.
+            std::vector<Topols::Edge> edges;
+            ASSERT_EQ(l.FindEdges(edges), Common::Success);
+            for (const auto& e : edges) {
+                int type = -1;
+                e.CheckType(c, c.GetAngularPrecision(), type);
+                EXPECT_NE(type, 2);
+            }
+        }
     }
     EXPECT_EQ(inner, 2);  // top and bottom faces
     EXPECT_EQ(outer, static_cast<int>(plate.GetBody().GetFaceCount()));
@@ -144,8 +154,11 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
         // area / (0.433 side^2)).
         EXPECT_LT(m.GetValidFaceCount(), 20 * k.area / (0.433 * k.side * k.side));
         EXPECT_LE(longest, k.side * (1 + 1e-9));
-        if (k.mode == 1) EXPECT_EQ(borders, 0u);  // closed: every half-edge has its twin
-        else EXPECT_GT(borders, 0u);
+        if (k.mode == 1) {
+            EXPECT_EQ(borders, 0u);  // closed: every half-edge has its twin
+        } else {
+            EXPECT_GT(borders, 0u);
+        }
     }
 }
 
@@ -176,13 +189,13 @@ TEST_F(TopologyMesh, DistancesBetweenEntities) {
         {"box to sphere", Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(b), 2.0},
         {"point to box", Utils::DistanceCalculator::Entity(Vector3D(0.5, 0.5, 3)), Utils::DistanceCalculator::Entity(a), 2.0},
         {"box to lifted box", Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(a, lift), 9.0},
-        {"face to sphere", Utils::DistanceCalculator::Entity(a.GetFace(0)), Utils::DistanceCalculator::Entity(b), -1},
+        {"sphere to point", Utils::DistanceCalculator::Entity(b), Utils::DistanceCalculator::Entity(Vector3D(4, 0.5, 3)), 1.5},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Utils::DistanceCalculator::Report r;
         ASSERT_EQ(Utils::DistanceCalculator::FindGlobal(c, {k.e1, k.e2, 1e-7}, r), Common::Success);
-        if (k.distance >= 0) EXPECT_NEAR(r.GetDistance(), k.distance, 1e-7);
+        EXPECT_NEAR(r.GetDistance(), k.distance, 1e-7);
         EXPECT_NEAR(r.GetPoint1().DistanceTo(r.GetPoint2()), r.GetDistance(), 1e-9);
     }
 }
