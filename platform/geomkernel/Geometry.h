@@ -276,9 +276,8 @@ public:
                                        Math::Vector3D& n) const;
     Common::Result EvaluateTangentU(const Common::Context& c, double u, double v, Math::Vector3D& du) const;
     Common::Result EvaluateTangentV(const Common::Context& c, double u, double v, Math::Vector3D& dv) const;
-    // Unit normal, the two principal directions and the principal curvatures (k1 >= k2; positive
-    // where the surface bends away from its normal, e.g. 1/R on a sphere with outward normal... see
-    // the tests for the sign pinned).
+    // Unit normal, the two principal directions and the principal curvatures (k1 >= k2), negative
+    // where the surface bends away from its normal: -1/R on a sphere with its outward normal.
     Common::Result EvaluateCurvature(const Common::Context& c, double u, double v, Math::Vector3D& normal,
                                      Math::Vector3D& dir1, Math::Vector3D& dir2, double& k1, double& k2) const;
     Common::Result GetUVBox(Math::UVBox& box) const;

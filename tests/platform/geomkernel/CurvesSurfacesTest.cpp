@@ -90,7 +90,9 @@ TEST_F(CurvesSurfaces, ParameteriseFailsForAPointOffTheCurve) {
     for (const auto& k2 : cases) {
         double t = -1;
         EXPECT_EQ(k.Parameterise(c, k2.p, t), k2.expected);
-        if (k2.expected == Common::Success) EXPECT_NEAR(t, k2.t, 1e-7);
+        if (k2.expected == Common::Success) {
+            EXPECT_NEAR(t, k2.t, 1e-7);
+        }
     }
     Math::Interval arc;
     ASSERT_EQ(k.FindInterval(c, {0, -1, 0}, {1, 0, 0}, 1e-7, arc), Common::Success);
@@ -202,8 +204,8 @@ TEST_F(CurvesSurfaces, SurfaceQueries) {
     Vector3D d1, d2;
     double k1, k2;
     ASSERT_EQ(s.EvaluateCurvature(c, 0.3, 0.2, n, d1, d2, k1, k2), Common::Success);
-    EXPECT_NEAR(std::fabs(k1), 0.5, 1e-9);
-    EXPECT_NEAR(std::fabs(k2), 0.5, 1e-9);
+    EXPECT_NEAR(k1, -0.5, 1e-9);  // bending away from the outward normal
+    EXPECT_NEAR(k2, -0.5, 1e-9);
 
     Geometry::Line through;
     Geometry::Line::CreateByTwoPoints(c, {1, 2, -10}, {1, 2, 10}, through);

@@ -228,11 +228,30 @@ TEST_F(TopologyMesh, ConcurrentReadOnlyEvaluationAgreesWithSequential) {
     for (const auto& r : results) EXPECT_EQ(r, expected);
 }
 
-TEST_F(TopologyMesh, SelfIntersectionCheckOfACleanBodyReportsNone) {
-    Utils::Check::Data data(box(c, {0, 0, 0}, {1, 1, 1}));
-    data.SetCheckIntersections(true);
-    data.SetCheckSelfIntersections(true);
+TEST_F(TopologyMesh, SelfIntersectionCheck) {
+    Utils::Check::Data clean(box(c, {0, 0, 0}, {1, 1, 1}));
+    clean.SetCheckIntersections(true);
+    clean.SetCheckSelfIntersections(true);
     Utils::Check::Report report;
-    ASSERT_EQ(Utils::Check::DoCheck(c, data, report), Common::Success);
+    ASSERT_EQ(Utils::Check::DoCheck(c, clean, report), Common::Success);
     EXPECT_TRUE(report.GetErrors().empty());
+
+    // The faces of two interpenetrating boxes sewn into one body cross each other.
+    std::vector<Topols::Body> faces;
+    for (const auto& b : {box(c, {0, 0, 0}, {1, 1, 1}), box(c, {0.5, 0.5, 0.5}, {1, 1, 1})})
+        for (const auto& f : b.GetFaces()) {
+            Generators::BodyReport r;
+            Generators::SheetBodyCreator::Create(c, Generators::SheetBodyCreator::FaceData(0, f), r);
+            faces.push_back(r.GetBody());
+        }
+    Generators::BodyReport sewn;
+    ASSERT_EQ(Generators::Sewing::Run(c, {0, faces, 1e-6, true, true, false}, sewn), Common::Success);
+    Utils::Check::Data crossing(sewn.GetBody());
+    crossing.SetCheckIntersections(true);
+    crossing.SetCheckSelfIntersections(true);
+    Utils::Check::Report found;
+    ASSERT_EQ(Utils::Check::DoCheck(c, crossing, found), Common::Success);
+    bool intersects = false;
+    for (const auto& e : found.GetErrors()) intersects = intersects || e.GetType() == 21 || e.GetType() == 120;
+    EXPECT_TRUE(intersects);
 }
