@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/core/ModelUnit.h"
+#include "model/core/dmsNameTable.h"
 
 class dmsPassport;
 class dmsNameTable;
