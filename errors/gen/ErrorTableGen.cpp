@@ -26,6 +26,7 @@ struct Options {
     std::optional<long> shortest;
     std::optional<long> longest;
     std::optional<long> tabTexts;
+    std::optional<long> plainTexts;
 };
 
 struct Row {
@@ -336,6 +337,15 @@ void checkTable(const Options& opt, const std::vector<Row>& rows, const std::map
             report.error(opt.messagesPath, std::to_string(tabbed) + " texts hold a tab, expected " +
                                                std::to_string(*opt.tabTexts));
     }
+    // Callers that report a text without arguments rely on it needing none; a placeholder slipped into such a text
+    // would reach the user unfilled, so the number of texts free of placeholders is held fixed.
+    if (opt.plainTexts) {
+        long plain = std::count_if(rows.begin(), rows.end(),
+                                   [](const Row& r) { return r.text.find('@') == std::string::npos; });
+        if (plain != *opt.plainTexts)
+            report.error(opt.messagesPath, std::to_string(plain) + " texts have no placeholder, expected " +
+                                               std::to_string(*opt.plainTexts));
+    }
 }
 
 // Octal escapes end after three digits, so no following character can be swallowed into one.
@@ -413,6 +423,8 @@ bool parseOptions(int argc, char** argv, Options& opt)
             ok = number(opt.longest);
         else if (key == "--tab-texts")
             ok = number(opt.tabTexts);
+        else if (key == "--plain-texts")
+            ok = number(opt.plainTexts);
         else
             ok = false;
         if (!ok) {
@@ -422,7 +434,7 @@ bool parseOptions(int argc, char** argv, Options& opt)
     }
     if (argc % 2 == 0 || opt.messagesPath.empty() || opt.groupsPath.empty() || opt.outputPath.empty()) {
         std::cerr << "usage: vdErrorsGen --messages <tsv> --groups <tsv> --output <inc> [--total n] "
-                     "[--shortest n] [--longest n] [--tab-texts n]\n";
+                     "[--shortest n] [--longest n] [--tab-texts n] [--plain-texts n]\n";
         return false;
     }
     return true;

@@ -58,7 +58,7 @@ GenRun runGenerator(const TempDir& dir, const std::string& messages, const std::
 TEST(ErrorTableGen, AcceptsAGoodTableAndEscapesControlBytes)
 {
     TempDir dir;
-    GenRun run = runGenerator(dir, kMessages, "--total 4 --shortest 2 --longest 52 --tab-texts 1");
+    GenRun run = runGenerator(dir, kMessages, "--total 4 --shortest 2 --longest 52 --tab-texts 1 --plain-texts 1");
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(run.tableWritten);
     EXPECT_NE(run.table.find("{5, 7, \"@1\", 2u}"), std::string::npos) << run.table;
@@ -97,6 +97,7 @@ TEST(ErrorTableGen, RefusesBrokenTables)
         {"shortest", kMessages, "--shortest 3", "shortest"},
         {"longest", kMessages, "--longest 579", "longest"},
         {"texts with tabs", kMessages, "--tab-texts 2", "tab"},
+        {"texts without placeholders", kMessages, "--plain-texts 2", "have no placeholder, expected 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,6 +149,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
 TEST(ErrorText, EveryTextKeepsTheRulesTheLogReliesOn)
 {
     int tabbed = 0;
+    int plain = 0;
     std::size_t shortest = SIZE_MAX;
     for (const auto& [key, text] : catalogue()) {
         SCOPED_TRACE(testing::Message() << "(" << key.first << ", " << key.second << ")");
@@ -157,6 +158,8 @@ TEST(ErrorText, EveryTextKeepsTheRulesTheLogReliesOn)
         shortest = std::min(shortest, text.size());
         if (text.find('\t') != std::string::npos)
             ++tabbed;
+        if (text.find('@') == std::string::npos)
+            ++plain;
         for (std::size_t i = 0; i < text.size(); ++i) {
             auto c = static_cast<unsigned char>(text[i]);
             if (c == '@') {
@@ -176,6 +179,7 @@ TEST(ErrorText, EveryTextKeepsTheRulesTheLogReliesOn)
         }
     }
     EXPECT_EQ(tabbed, 2);
+    EXPECT_EQ(plain, 407);
     EXPECT_EQ(shortest, 2u);
 }
 
