@@ -1,0 +1,231 @@
+#include "plotter/Axis.h"
+#include "plotter/AxisScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct LinearCase {
+    const char* what;
+    double a, b;
+    int intervals, anchor, precision;
+    double lower, upper;
+    const char* firstLabel;
+    const char* lastLabel;
+    const char* offset;
+    const char* exponent;
+    const char* suffix;
+};
+
+class LinearRebuild : public testing::TestWithParam<LinearCase> {};
+
+TEST_P(LinearRebuild, BoundsMarksAndSuffix)
+{
+    const LinearCase& c = GetParam();
+    IndependentAxis axis;
+    axis.setLinearScale();
+    axis.setPrecision(c.precision);
+    axis.rebuild({c.a, c.b}, c.intervals, c.anchor);
+    const auto [lo, hi] = axis.range();
+    EXPECT_NEAR(lo, c.lower, 1e-9 * std::max(1.0, std::fabs(c.lower))) << c.what;
+    EXPECT_NEAR(hi, c.upper, 1e-9 * std::max(1.0, std::fabs(c.upper))) << c.what;
+    ASSERT_EQ(axis.labels().size(), c.intervals + 1) << c.what;
+    EXPECT_EQ(axis.labels().first(), QString::fromLatin1(c.firstLabel)) << c.what;
+    EXPECT_EQ(axis.labels().last(), QString::fromLatin1(c.lastLabel)) << c.what;
+    EXPECT_EQ(axis.scale->offsetText, QString::fromLatin1(c.offset)) << c.what;
+    EXPECT_EQ(axis.scale->exponentText, QString::fromLatin1(c.exponent)) << c.what;
+    EXPECT_EQ(axis.scaleSuffix(QLatin1Char('x')), QString::fromLatin1(c.suffix)) << c.what;
+    for (const QString& label : axis.labels())
+        EXPECT_FALSE(label == QLatin1String("-0") || label == QLatin1String("-0.0")) << c.what;
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, LinearRebuild,
+    testing::Values(LinearCase{"unit range, precision 4", 0, 1, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+                    LinearCase{"unit range, precision 5", 0, 1, 10, 0, 5, 0, 1, "0.0", "1.0", "", "", ""},
+                    LinearCase{"unit range, precision 2", 0, 1, 10, 0, 2, 0, 1, "0", "10", "", "-1", "*10^(-1)"},
+                    LinearCase{"empty range widened", 5, 5, 10, 0, 4, 4.5, 5.5, "4.5", "5.5", "", "", ""},
+                    LinearCase{"empty range, offset form", 5, 5, 10, 0, 2, 4.5, 5.5, "0", "10", "45", "-1",
+                               "(45+x)*10^(-1)"},
+                    LinearCase{"NaN gives the unit range", kNaN, 3, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+                    LinearCase{"anchored at the top", 0, 37, 10, 2, 5, -60, 40, "-60", "40", "", "", ""},
+                    LinearCase{"centred, factor form", 123456, 123789, 5, 1, 4, 123300, 123800, "1233", "1238", "",
+                               "2", "*10^2"},
+                    LinearCase{"reversed range", 1, 0, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+                    LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""}),
+    [](const testing::TestParamInfo<LinearCase>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+TEST(LinearScale, InfiniteBoundsStayFiniteAndMarked)
+{
+    IndependentAxis axis;
+    axis.setPrecision(5);
+    axis.rebuild({-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, 10, 0);
+    const auto [lo, hi] = axis.range();
+    EXPECT_TRUE(std::isfinite(lo));
+    EXPECT_TRUE(std::isfinite(hi));
+    EXPECT_LT(lo, hi);
+    EXPECT_EQ(axis.labels().size(), 11);
+}
+
+TEST(LinearScale, TinyStepNeverNeedsMoreThan307Decimals)
+{
+    IndependentAxis axis;
+    axis.setPrecision(5);
+    axis.rebuild({1e10, 1e10 + 1e-300}, 10, 0);
+    for (const QString& label : axis.labels())
+        EXPECT_LT(label.size(), 330);
+}
+
+TEST(LinearScale, ZoomStepNarrowsUntilTheBoundsChange)
+{
+    IndependentAxis axis;
+    axis.setPrecision(5);
+    axis.rebuild({0, 10}, 10, 0);
+    axis.zoomStep(false);
+    const auto [lo, hi] = axis.range();
+    EXPECT_TRUE(lo > 0 || hi < 10);
+    EXPECT_LT(lo, hi);
+    axis.zoomStep(true);
+    const auto [lo2, hi2] = axis.range();
+    EXPECT_LE(lo2, lo);
+    EXPECT_GE(hi2, hi);
+}
+
+TEST(LinearScale, ShiftZoomAndFitByFractions)
+{
+    IndependentAxis axis;
+    axis.setPrecision(5);
+    axis.rebuild({0, 10}, 10, 0);
+    axis.shiftBySteps(2);
+    EXPECT_DOUBLE_EQ(axis.range().first, 2.0);
+    EXPECT_DOUBLE_EQ(axis.range().second, 12.0);
+    axis.shiftBySteps(0);
+    EXPECT_DOUBLE_EQ(axis.range().first, 2.0);
+
+    axis.rebuild({0, 10}, 10, 0);
+    axis.zoomToFractions(0.2, 0.7);  // (2, 7) rounded to 10 whole steps around its centre
+    EXPECT_NEAR(axis.range().first, -1.0, 1e-12);
+    EXPECT_NEAR(axis.range().second, 9.0, 1e-12);
+    axis.zoomToFractions(0.5, 0.5);  // a range thinner than 2^-52 is ignored
+    EXPECT_NEAR(axis.range().second - axis.range().first, 10.0, 1e-12);
+
+    axis.rebuild({0, 10}, 10, 0);
+    axis.fitToFractions(0.25, 0.75);  // the old range fills the middle half: twice as wide
+    EXPECT_NEAR(axis.range().second - axis.range().first, 20.0, 1e-9);
+    const auto before = axis.range();
+    axis.fitToFractions(0.75, 0.25);  // reversed fractions change nothing
+    EXPECT_EQ(axis.range(), before);
+}
+
+TEST(LogScale, EveryIntervalSpansAtLeastOnePower)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({1, 100}, 10, 0);
+    EXPECT_DOUBLE_EQ(axis.range().first, 1.0);
+    EXPECT_NEAR(axis.range().second, 1e10, 1e-3);
+    auto* log = static_cast<LogAxisScale*>(axis.scale.get());
+    EXPECT_DOUBLE_EQ(log->positiveStepRatio, 10.0);
+    const QStringList expected = {"1",     "10",    "100",   "1000",  "10000", "1e+05",
+                                  "1e+06", "1e+07", "1e+08", "1e+09", "1e+10"};
+    EXPECT_EQ(axis.labels(), expected);
+}
+
+TEST(LogScale, NegativeRangeRunsFromMostNegative)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({-100, -1}, 4, 0);
+    const auto [lo, hi] = axis.range();
+    EXPECT_LT(lo, hi);
+    EXPECT_LT(hi, 0.0);
+    ASSERT_EQ(axis.labels().size(), 5);
+    for (const QString& label : axis.labels())
+        EXPECT_TRUE(label.startsWith(QLatin1Char('-'))) << label.toStdString();
+    EXPECT_GT(axis.labels().first().mid(1).toDouble(), axis.labels().last().mid(1).toDouble());
+    EXPECT_EQ(axis.precision(), 5);  // lowered only while building
+}
+
+TEST(LogScale, FractionAcrossZero)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({-100, 1000}, 10, 0);
+    const auto [lo, hi] = axis.range();
+    ASSERT_LT(lo, 0.0);
+    ASSERT_GT(hi, 0.0);
+    const double c = -lo / (hi - lo);
+    EXPECT_NEAR(axis.valueToFraction(lo), 0.0, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(hi), 1.0, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(1e-100), c, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(-1e-100), c, 1e-12);
+    EXPECT_EQ(axis.valueToFraction(0.0), -std::numeric_limits<double>::infinity());
+    EXPECT_LT(axis.valueToFraction(-10), axis.valueToFraction(10));
+}
+
+TEST(LogScale, ZoomOperationsLeaveItUnchanged)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.rebuild({1, 1000}, 3, 0);
+    const auto before = axis.range();
+    const auto labels = axis.labels();
+    axis.zoomStep(false);
+    axis.zoomToFractions(0.2, 0.4);
+    axis.fitToFractions(0.2, 0.4);
+    EXPECT_EQ(axis.range(), before);
+    EXPECT_EQ(axis.labels(), labels);
+}
+
+TEST(LogScale, ShiftMovesByStepRatio)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({1, 1000}, 3, 0);
+    axis.shiftBySteps(1);
+    EXPECT_NEAR(axis.range().first, 10.0, 1e-9);
+    EXPECT_NEAR(axis.range().second, 10000.0, 1e-6);
+}
+
+TEST(AxisParameters, PrecisionAndMultiplierLimits)
+{
+    IndependentAxis axis;
+    axis.setLinearScale();
+    axis.setPrecision(1);
+    EXPECT_EQ(axis.precision(), 2);
+    int base = -1;
+    double multiplier = 0;
+    EXPECT_FALSE(axis.logParameters(base, multiplier));
+    axis.setLogScale(3, 0.0);
+    ASSERT_TRUE(axis.logParameters(base, multiplier));
+    EXPECT_EQ(base, 3);
+    EXPECT_DOUBLE_EQ(multiplier, 2.220446049250313e-16);
+    EXPECT_EQ(axis.scaleKind(), 1);
+    const auto* scale = axis.scale.get();
+    axis.setLogScale(1, 2.0);  // the same kind keeps its scale object
+    EXPECT_EQ(axis.scale.get(), scale);
+}
+
+TEST(AxisParameters, CopiesShareOneScale)
+{
+    PlotAxis a;
+    a.rebuild({0, 1}, 10, 0);
+    PlotAxis b = a;
+    b.rebuild({0, 50}, 10, 0);
+    EXPECT_EQ(a.range(), b.range());
+}
+
+}  // namespace
