@@ -80,7 +80,8 @@ void assembly::SetNameTable(dmsNameTable* table)
     if (modelNameTable_.get() == table)
         return;
     InstallNameTable(std::unique_ptr<dmsNameTable>(table));
-    // The model's node system is made by the construction-geometry layer when it is present.
+    if (Nodes().MakeNodeSystem)
+        nodeSystem = Nodes().MakeNodeSystem(this);
 }
 
 void assembly::GetFileNames(std::vector<std::string>& names) const

@@ -129,6 +129,8 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
     if (!IsMassDeletion() && owner) {
         const auto& siblings = owner->GetChildren();
         if (std::find(siblings.begin(), siblings.end(), object) != siblings.end()) {
+            // Named while it still has its owner, for the message below.
+            const std::string fullName = FullDottedName(object);
             object->Detach();
             const auto& bodies = Bodies();
             IFixable* fixable = object->GetFixable();
@@ -136,7 +138,7 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
             if (body && IsClassicBody(body) && bodies.RemoveFixable) {
                 bodies.RemoveFixable(body, fixable);
                 if (!body->Verify() || !dmsPassport::VerifyDependents(body)) {
-                    coreLogErrorArg(5, 19, FullDottedName(object));
+                    coreLogErrorArg(5, 19, fullName);
                     if (bodies.AddFixable)
                         bodies.AddFixable(body, fixable);
                     owner->AddChild(object, false, false);

@@ -1,5 +1,9 @@
 #include "CoreFixture.h"
 
+#include <algorithm>
+
+#include "model/core/IFixable.h"
+
 namespace {
 
 using Deletion = CoreTest;
@@ -134,6 +138,73 @@ TEST_F(Deletion, DeleteAllWithoutRootDestroysTheList)
     store->DeleteAllObjects(true);
     EXPECT_EQ(store->dependencyGraph.LiveCount(), 0u);
     EXPECT_TRUE(store->objectList.Empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct FixedPoint : CountingObject, IFixable {
+    FixedPoint() : CountingObject(1010, 0) {}
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    dmsPassport* Owner() override { return this; }
+    const dmsPassport* Owner() const override { return this; }
+    dmsImage* Image() override { return nullptr; }
+    const dmsImage* Image() const override { return nullptr; }
+    bool CanBeFixed() const override { return !body; }
+    void ForEachFixable(const std::function<void(IFixable*)>& f) override { f(this); }
+    dmsPassport* CollectByType(int, std::vector<dmsPassport*>&) override { return nullptr; }
+    void OnFixationChanged() override {}
+};
+
+class FixedDeletion : public CoreTest {
+protected:
+    void TearDown() override
+    {
+        Bodies() = BodyServices{};
+        CoreTest::TearDown();
+    }
+};
+
+TEST_F(FixedDeletion, AnObjectTheBodyCannotLoseStaysWhereItWas)
+{
+    static std::vector<IFixable*> onBody;
+    onBody.clear();
+    auto* body = Make("body");
+    Bodies().IsClassicBody = [](const dmsPassport* o) { return o->TypeCode() == 1012; };
+    Bodies().AddFixable = [](dmsPassport*, IFixable* f) {
+        onBody.push_back(f);
+        return true;
+    };
+    Bodies().RemoveFixable = [](dmsPassport*, IFixable* f) {
+        onBody.erase(std::remove(onBody.begin(), onBody.end(), f), onBody.end());
+    };
+    auto* point = Make<FixedPoint>("point", body);
+    point->body = body;
+    onBody.push_back(point);
+    body->failVerify = true;
+    EXPECT_FALSE(store->DeleteObject(point));
+    EXPECT_EQ(Codes().back(), std::make_pair(5, 19));
+    EXPECT_EQ(Last()->args, (std::vector<std::string>{"body.point"}));
+    EXPECT_EQ(point->GetOwner(), body);
+    EXPECT_EQ(body->GetChildren(), (dmsObjectVector{point}));
+    EXPECT_EQ(onBody, (std::vector<IFixable*>{point}));
+    EXPECT_TRUE(point->IsListed());
+    body->failVerify = false;
+    EXPECT_TRUE(store->DeleteObject(point));
+    EXPECT_TRUE(onBody.empty());
+    EXPECT_TRUE(body->GetChildren().empty());
+}
+
+TEST_F(FixedDeletion, HoldsGroundLooksThroughChildren)
+{
+    auto* holder = Make("holder");
+    auto* ground = Make("ground", holder);
+    store->modelLists.ground = ground;
+    EXPECT_TRUE(store->HoldsGround(holder));
+    EXPECT_TRUE(store->HoldsGround(ground));
+    EXPECT_FALSE(store->HoldsGround(Make("other")));
 }
 
 }  // namespace

@@ -147,3 +147,58 @@ TEST_F(Names, ResolvePathUsesTheModelsFolder)
 }
 
 }  // namespace
+
+namespace {
+
+using NameRules = CoreTest;
+
+TEST_F(NameRules, AnUnnamedListMemberTakesTheNameOfItsOnlyAlias)
+{
+    auto* list = Make("objects", nullptr, 1041, 0);
+    auto* member = Make("", list);
+    auto* alias = Make("viaAlias", nullptr, 1040, 1);
+    alias->SetParam(0, member);
+    EXPECT_EQ(member->GetName(), "viaAlias");
+    auto* second = Make("second", nullptr, 1040, 1);
+    second->SetParam(0, member);
+    EXPECT_EQ(member->GetName(), "");
+}
+
+TEST_F(NameRules, TheTestedProjectNameIsLockedDuringATest)
+{
+    struct Testing : ModelManager {
+        bool HasTestedProjectPath() const override { return true; }
+    } manager;
+    auto* marker = Make("__test_project", nullptr, 1022, 0);
+    auto* other = Make("other", nullptr, 1022, 0);
+    EXPECT_TRUE(marker->IsModifiable());
+    SetCurrentManager(&manager);
+    EXPECT_FALSE(marker->IsModifiable());
+    EXPECT_TRUE(other->IsModifiable());
+}
+
+TEST_F(NameRules, FileNamesComeFromAStringFirstParameter)
+{
+    struct Kinds : TestVocabulary {
+        int GetParamKind(int t, int, int i) const override { return t == 1002 && i == 0 ? 1022 : 1; }
+    } kinds;
+    SetVocabulary(&kinds);
+    struct Text : dmsPassport {
+        Text() : dmsPassport(1022, 5, 0, std::nullopt, nullptr) {}
+        std::string GetValueText() const override { return "part.mlr"; }
+    };
+    auto* sub = Make<assembly1>("sub");
+    sub->GrowParameters(1);
+    std::vector<std::string> names{"stale"};
+    sub->GetFileNames(names);
+    EXPECT_TRUE(names.empty());
+    sub->SetParam(0, Make<Text>(""));
+    sub->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"part.mlr"}));
+    SetVocabulary(&vocabulary);
+    std::vector<std::string> kept{"kept"};
+    sub->GetFileNames(kept);
+    EXPECT_EQ(kept, (std::vector<std::string>{"kept"}));
+}
+
+}  // namespace
