@@ -33,9 +33,11 @@ void IndexInternalObject(dmsPassport* object, std::string_view name)
     if (!object->IsInternal() || !store || !object->GetOwner())
         return;
     std::string full;
-    object->GetOwner()->GetFullName(full, '.', nullptr);
-    if (!full.empty() && !(name.size() > 0 && name.front() == '['))
-        full += '.';
+    if (!object->GetOwner()->GetName().empty()) {
+        object->GetOwner()->GetFullName(full, '.', nullptr);
+        if (name.front() != '[')
+            full += '.';
+    }
     full.append(name);
     store->nameIndex.emplace(full, object);  // an existing entry stays
 }

@@ -146,10 +146,11 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
                     return false;
                 }
             }
+            // The owner link comes back so that the destructor takes the name out of the owner's
+            // table; a model also re-enters the children it leaves there.
             if (object->TypeCode() == typecode::ASSEMBLY)
-                owner->AddChild(object, true, false);
-            else
-                object->SetOwner(owner);
+                owner->GetChildrenForEdit().push_back(object);
+            object->SetOwner(owner);
         }
     }
     object->DeleteChildren();

@@ -208,3 +208,22 @@ TEST_F(FixedDeletion, HoldsGroundLooksThroughChildren)
 }
 
 }  // namespace
+
+namespace {
+
+using ModelDeletion = CoreTest;
+
+TEST_F(ModelDeletion, ADeletedSubModelLeavesNoNameBehind)
+{
+    auto* holder = Make("holder");
+    auto* sub = Make<assembly1>("sub", holder);
+    sub->EnsureModelNameTable();
+    Make("inner", sub);
+    EXPECT_TRUE(store->DeleteObject(sub));
+    EXPECT_EQ(dmsNameTable::Find(holder->GetNameTable(), "sub"), nullptr);
+    EXPECT_EQ(holder->FindChild("sub"), nullptr);
+    EXPECT_TRUE(holder->GetChildren().empty());
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "holder"}));
+}
+
+}  // namespace

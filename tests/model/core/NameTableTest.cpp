@@ -116,6 +116,12 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
         EXPECT_EQ(dmsNameTable::Register(body->EnsureNameTable(), c.name, o, false), 0);
         EXPECT_EQ(store->nameIndex.at(c.indexed), o);
     }
+    // Under an owner without a name the name stands alone.
+    auto* top = new CountingObject();
+    top->MarkInternal();
+    root->AddChild(top, false, false);
+    EXPECT_EQ(dmsNameTable::Register(root->GetNameTable(), "sys", top, false), 0);
+    EXPECT_EQ(store->nameIndex.at("sys"), top);
     // A refused duplicate leaves no index entry behind.
     auto* refused = new CountingObject();
     refused->MarkInternal();
