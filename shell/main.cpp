@@ -8,6 +8,12 @@
 #include "base/ProductTitle.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/vdShell_0E.h"
 
 namespace {
@@ -24,6 +30,41 @@ std::string projectArgument(std::string_view argument)
     return std::string(argument);
 }
 
+void installDictionaryHooks(const vdShell_0E& frame)
+{
+    dmsFrameHooks hooks;
+    hooks.loadResourceString = [&frame](int32_t id) { return frame.LoadResourceString(id); };
+    hooks.isDesktopOpen = [&frame] { return frame.IsDesktopOpen(); };
+    dmsDictionary::SetFrameHooks(std::move(hooks));
+}
+
+// Reads the model text into the root model of a fresh store and logs what the reading reports.
+void openModel(const std::string& path)
+{
+    dmsObjectStore store;
+    store.MakeCurrent();
+    auto* root = new assembly2();
+    root->sourcePath = path;
+    store.SetRoot(root);
+    saMapFile source(path);
+    try {
+        dmsTF reader;
+        reader.ReadModel(source, root);
+        store.modelBeingRead = false;
+        logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
+        addMessageArg(fromUtf8(path));
+        addMessageIntArg(static_cast<std::int32_t>(store.objectList.Size()));
+    } catch (const dmsErrorTF& error) {
+        dmsErrorTF shown = error;
+        if (shown.source.find('\n') == std::string::npos)
+            shown.source = fromUtf8(shown.source);  // a file name (a string source shows its text)
+        ReportParseError(&store, shown, false);
+    } catch (const dmsFileError& error) {
+        ReportParseError(&store, dmsErrorTF{fromUtf8(path), error.code, 0, 0}, false);
+    }
+    flushMessages();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -31,6 +72,9 @@ int main(int argc, char** argv)
     try {
         {
             vdShell_0E frame;
+            RegisterValueClasses();
+            BuildDictionary(false);
+            installDictionaryHooks(frame);
             logError(50, 0);
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
@@ -39,9 +83,14 @@ int main(int argc, char** argv)
                 if (!path.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
                     addMessageArg(fromUtf8(path));
+                    flushMessages();
+                    openModel(path);
                 }
             }
             flushMessages();
+            // Headless runs show the output window's lines on the console.
+            for (const std::string& line : frame.OutputLines())
+                std::printf("%s\n", toUtf8(line).c_str());
         }
         clearUnitSystems();
     } catch (const std::exception& error) {

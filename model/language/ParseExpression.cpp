@@ -1,0 +1,495 @@
+// Expressions of the model language: conditionals, logical operators, comparisons, sums, products,
+// signs and operands, parsed into a tree over an operand container.
+#include <algorithm>
+
+#include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/values/BuiltinFunctions.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+using Tree = std::unique_ptr<vdTreeExpr>;
+
+class ExpressionParser {
+public:
+    ExpressionParser(dmsSymbolTF& context, int expected, const FormalArgumentList* args, dmsList* container,
+                     int limit)
+        : c_(context), lexer_(context.lexer_), expected_(expected), args_(args), container_(container), limit_(limit)
+    {
+    }
+
+    bool Conditional(Tree& node)
+    {
+        if (!Or(node))
+            return false;
+        if (lexer_.kind != TK_LESS_EQUAL)
+            c_.Throw(TF_ARROW);
+        Advance();
+        Tree value = Sum(nullptr);
+        if (lexer_.kind != TK_COMMA)
+            c_.Throw(TF_COMMA);
+        Advance();
+        Tree otherwise;
+        Conditional(otherwise);
+        node = vdTreeExpr::Node(74, std::move(node), std::move(value), std::move(otherwise));
+        return false;
+    }
+
+private:
+    // Reads the token after an operator (clearing the first-operand mark).
+    void Advance()
+    {
+        c_.firstOperand_ = false;
+        c_.NextThrown();
+    }
+
+    bool Or(Tree& node)
+    {
+        if (!And(node))
+            return false;
+        if (lexer_.kind == TK_OR) {
+            Advance();
+            Tree rhs;
+            if (!Or(rhs))
+                c_.Throw(TF_LOGICAL);
+            node = vdTreeExpr::Node(73, std::move(node), std::move(rhs));
+        }
+        return true;
+    }
+
+    bool And(Tree& node)
+    {
+        if (!Not(node))
+            return false;
+        if (lexer_.kind == TK_AND) {
+            Advance();
+            Tree rhs;
+            if (!And(rhs))
+                c_.Throw(TF_LOGICAL);
+            node = vdTreeExpr::Node(72, std::move(node), std::move(rhs));
+        }
+        return true;
+    }
+
+    bool Not(Tree& node)
+    {
+        if (lexer_.kind == TK_GREATER) {
+            Advance();
+            Tree sub;
+            if (!Relation(sub))
+                c_.Throw(TF_LOGICAL);
+            node = vdTreeExpr::Node(71, std::move(sub));
+            return true;
+        }
+        return Relation(node);
+    }
+
+    bool Relation(Tree& node)
+    {
+        Tree sum;
+        if (lexer_.kind == TK_LPAREN) {
+            c_.NextThrown();
+            Tree inner;
+            const bool logical = Or(inner);
+            if (lexer_.kind != TK_RPAREN)
+                c_.Throw(TF_CLOSE_PAREN);
+            c_.NextThrown();
+            if (logical) {
+                node = std::move(inner);
+                return true;
+            }
+            sum = Sum(std::move(inner));
+        } else {
+            sum = Sum(nullptr);
+        }
+        int op = 0;
+        switch (lexer_.kind) {
+        case TK_LESS: op = 13; break;
+        case TK_LESS_EQUAL: op = 14; break;
+        case TK_GREATER: op = 15; break;
+        case TK_GREATER_EQUAL: op = 16; break;
+        case TK_EQUAL: op = 11; break;
+        case TK_NOT_EQUAL: op = 12; break;
+        default: node = std::move(sum); return false;
+        }
+        Advance();
+        Tree rhs = Sum(nullptr);
+        node = vdTreeExpr::Node(op, std::move(sum), std::move(rhs));
+        return true;
+    }
+
+    // Terms after "+" join the first term, terms after "-" are summed apart and subtracted once.
+    Tree Sum(Tree firstFactor)
+    {
+        Tree plus = Product(std::move(firstFactor));
+        Tree minus;
+        while (lexer_.kind == TK_PLUS || lexer_.kind == TK_MINUS) {
+            const bool add = lexer_.kind == TK_PLUS;
+            Advance();
+            Tree term = Product(nullptr);
+            if (add)
+                plus = vdTreeExpr::Node(43, std::move(plus), std::move(term));
+            else
+                minus = minus ? vdTreeExpr::Node(43, std::move(minus), std::move(term)) : std::move(term);
+        }
+        if (minus)
+            plus = vdTreeExpr::Node(44, std::move(plus), std::move(minus));
+        return plus;
+    }
+
+    // The same regrouping for "*" and "/".
+    Tree Product(Tree first)
+    {
+        Tree numerator;
+        if (first) {
+            numerator = std::move(first);
+        } else {
+            numerator = Factor();
+            c_.NextThrown();
+        }
+        Tree denominator;
+        while (lexer_.kind == TK_STAR || lexer_.kind == TK_SLASH) {
+            const bool multiply = lexer_.kind == TK_STAR;
+            Advance();
+            Tree factor = Factor();
+            c_.NextThrown();
+            if (multiply)
+                numerator = vdTreeExpr::Node(45, std::move(numerator), std::move(factor));
+            else
+                denominator = denominator ? vdTreeExpr::Node(45, std::move(denominator), std::move(factor))
+                                          : std::move(factor);
+        }
+        if (denominator)
+            numerator = vdTreeExpr::Node(46, std::move(numerator), std::move(denominator));
+        return numerator;
+    }
+
+    Tree Factor()
+    {
+        if (lexer_.kind == TK_PLUS) {
+            Advance();
+        } else if (lexer_.kind == TK_MINUS) {
+            Advance();
+            return vdTreeExpr::Node(42, Operand());
+        }
+        return Operand();
+    }
+
+    int AddOperand(dmsPassport* object)
+    {
+        for (int i = 0; i < container_->SlotCount(); ++i)
+            if (container_->GetParamRaw(i) == object)
+                return i;
+        const int index = container_->SlotCount();
+        container_->SetElement(index, object);
+        return index;
+    }
+
+    // A failure of the first operand tells the value reader that the text is no expression.
+    [[noreturn]] void Fail(int code, bool soft)
+    {
+        c_.Throw(soft ? 0 : code);
+    }
+
+    Tree NewValueOperand(double number, const Unit& unit, std::string text)
+    {
+        auto* value = new dmsValue(number);
+        value->SetUnit(unit);
+        value->SetText(std::move(text));
+        if (!value->Update()) {
+            delete value;
+            c_.Throw(TF_BUILD_FAILED);
+        }
+        c_.Adopt(value);
+        c_.ListObject(value);
+        return vdTreeExpr::Leaf(2, AddOperand(value));
+    }
+
+    bool Accepts(int required, dmsPassport* object)
+    {
+        return c_.dictionary_->IsCompatible(required, object->GetTargetType(), object) ||
+               c_.dictionary_->IsCompatible(required, object->TypeCode(), object);
+    }
+
+    Tree NameOperand(bool soft)
+    {
+        const bool dotted = lexer_.kind == TK_DOTTED;
+        const std::string name = lexer_.text;
+        dmsPassport* object = dotted ? (c_.passport_ ? c_.passport_->FindChild(name) : nullptr) : c_.FindName(name);
+        if (!object)
+            Fail(TF_UNDEFINED, soft);
+        if (limit_ != -1 && object->ListOrdinal() >= limit_)
+            c_.Throw(TF_UNDEFINED);
+        int chosen = 0;
+        if (c_.anyOperandType_) {
+            chosen = object->TypeCode();
+        } else {
+            std::vector<int> order;
+            if (expected_ == 1025)
+                order = {1020, 1025};
+            else
+                order = {1020, (expected_ == 1020 || expected_ == 1021) ? 1021 : 1015, 1011, 1009, 1010, 1041};
+            for (int type : order) {
+                if (type == 1041 ? object->TypeCode() == 1041 : Accepts(type, object)) {
+                    chosen = type;
+                    break;
+                }
+            }
+        }
+        if (!chosen)
+            Fail(TF_INCOMPATIBLE, soft);
+        if (chosen == 1041 && expected_ != 1 && !c_.dictionary_->IsCompatible(expected_, object->GetTargetType(), object))
+            Fail(TF_INCOMPATIBLE, soft);
+        if (chosen != 1020 || object->GetTarget()->TypeCode() != 1020)
+            return vdTreeExpr::Leaf(2, AddOperand(object));
+
+        // A function object is called with its arguments.
+        c_.NextThrown();
+        if (lexer_.kind != TK_LPAREN) {
+            if (soft) {
+                lexer_.PushBack();
+                c_.Throw(0);
+            }
+            c_.Throw(TF_OPEN_PAREN);
+        }
+        const int count = FunctionArgumentCount(object);
+        auto call = vdTreeExpr::Leaf(3, AddOperand(object));
+        if (count == 0) {
+            c_.NextThrown();
+        } else {
+            for (int k = 0; k < count; ++k) {
+                c_.NextThrown();
+                call->Add(Sum(nullptr));
+                if (k < count - 1 && lexer_.kind != TK_COMMA)
+                    c_.Throw(TF_COMMA);
+            }
+        }
+        if (lexer_.kind != TK_RPAREN)
+            c_.Throw(TF_CLOSE_PAREN);
+        return call;
+    }
+
+    Tree Operand()
+    {
+        const bool soft = c_.firstOperand_ && !args_;
+        c_.firstOperand_ = false;
+        switch (lexer_.kind) {
+        case TK_NUMBER: return NewValueOperand(lexer_.number, lexer_.unit, std::string());
+        case TK_NAME:
+        case TK_DOTTED: return NameOperand(soft);
+        case TK_FLAG: {
+            const int code = c_.dictionary_->FindFlagCode(lexer_.text);
+            if (code == 1)
+                Fail(TF_BAD_FLAG, soft);
+            auto* flag = new dmsFLAG(code);
+            c_.Adopt(flag);
+            c_.ListObject(flag);
+            return vdTreeExpr::Leaf(2, AddOperand(flag));
+        }
+        case TK_LPAREN: {
+            c_.NextThrown();
+            Tree sum = Sum(nullptr);
+            if (lexer_.kind != TK_RPAREN)
+                c_.Throw(TF_CLOSE_PAREN);
+            return sum;
+        }
+        case TK_BUILTIN: {
+            const int id = lexer_.functionId;
+            if (id == kBuiltinCurrentPlatform) {
+                c_.NextThrown();
+                if (lexer_.kind != TK_RPAREN)
+                    c_.Throw(TF_CLOSE_PAREN);
+                return vdTreeExpr::Leaf(5, 0);
+            }
+            const BuiltinFunctionEntry* entry = FindBuiltinFunction(id);
+            const int count = entry && entry->argumentCount > 0 ? entry->argumentCount : 1;
+            auto call = vdTreeExpr::Leaf(id, 0);
+            const bool savedAny = c_.anyOperandType_;
+            c_.anyOperandType_ = id == kBuiltinObjectState;
+            for (int k = 0; k < count; ++k) {
+                c_.NextThrown();
+                call->Add(Sum(nullptr));
+                if (k < count - 1 && lexer_.kind != TK_COMMA)
+                    c_.Throw(TF_COMMA);
+            }
+            c_.anyOperandType_ = savedAny;
+            if (lexer_.kind != TK_RPAREN)
+                c_.Throw(TF_CLOSE_PAREN);
+            return call;
+        }
+        case TK_PARAM_WORD: {
+            if (args_) {
+                for (std::size_t k = 0; k < args_->size(); ++k)
+                    if ((*args_)[k].name == lexer_.text)
+                        return vdTreeExpr::Leaf(4, static_cast<std::int32_t>(k));
+            }
+            Fail(TF_BAD_TOKEN, soft);
+        }
+        case TK_LBRACKET: {
+            dmsPassport* element = c_.ParseElementPath(lexer_.text, expected_ == 1 ? 1 : 1021);
+            if (!element)
+                throw LastParseError();
+            lexer_.PushBack();
+            return vdTreeExpr::Leaf(2, AddOperand(element));
+        }
+        case TK_RBRACKET: {
+            dmsPassport* object = c_.FindName(lexer_.text);
+            if (!object)
+                Fail(TF_UNDEFINED, soft);
+            return vdTreeExpr::Leaf(2, AddOperand(object));
+        }
+        case TK_TILDE: return NewValueOperand(c_.elementNumber_, Unit{}, std::to_string(c_.elementNumber_));
+        default: Fail(TF_OPERAND, soft);
+        }
+    }
+
+    dmsSymbolTF& c_;
+    dmsLexer& lexer_;
+    int expected_;
+    const FormalArgumentList* args_;
+    dmsList* container_;
+    int limit_;
+};
+
+namespace {
+
+// A tree that is one operand (perhaps negated) makes no expression object.
+dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTreeExpr* tree, dmsList* container)
+{
+    const vdTreeExpr* leaf = nullptr;
+    bool negated = false;
+    if (tree->op == 2 && tree->childCount == 0) {
+        leaf = tree;
+    } else if (tree->op == 42 && tree->childCount == 1 && tree->child[0]->op == 2 && tree->child[0]->childCount == 0) {
+        leaf = tree->child[0].get();
+        negated = true;
+    }
+    if (!leaf)
+        return nullptr;
+    dmsPassport* object = container->GetParamRaw(leaf->index);
+    if (!object)
+        return nullptr;
+    if (auto* value = dynamic_cast<dmsValue*>(object)) {
+        if (negated)
+            value->SetValue(-value->Value());
+        return value;
+    }
+    if (negated)
+        return nullptr;
+    if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == 1041) {
+        dmsPassport* ref = expected == 1 ? nullptr : CreateModelObject(expected, 7);
+        if (ref && (ref->MethodCode() != 7 || ref->SlotCount() < 1)) {
+            delete ref;
+            ref = nullptr;
+        }
+        if (!ref)
+            ref = new NullPassport(expected, 7, 1, std::nullopt, nullptr);
+        ref->SetParam(0, object);
+        return ref;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumentList* args, dmsPassport* defined,
+                                               int limit, bool defineGiven)
+{
+    if (args)
+        limit = defined ? defined->ListOrdinal() : -1;
+    auto* container = new dmsList(5);
+    container->ClearName(false);
+    Adopt(container);
+    container->Update();
+
+    firstOperand_ = true;
+    lexer_.keepComments = false;
+    const std::int64_t mark = lexer_.statementStart;
+    Tree tree;
+    try {
+        ExpressionParser parser(*this, expected, args, container, limit);
+        parser.Conditional(tree);
+    } catch (...) {
+        lexer_.keepComments = true;
+        firstOperand_ = false;
+        DeleteObject(container);
+        throw;
+    }
+    firstOperand_ = false;
+    lexer_.keepComments = true;
+    lexer_.statementStart = mark;
+    std::string text;
+    lexer_.ReadStatementText(text);
+
+    if (!args && !defineGiven) {
+        if (dmsPassport* simple = TrySimpleValue(dictionary_, expected, tree.get(), container)) {
+            DeleteObject(container);
+            if (auto* value = dynamic_cast<dmsValue*>(simple))
+                value->SetText(text);
+            return simple;
+        }
+    }
+
+    dmsPassport* result = nullptr;
+    if (args || defineGiven) {
+        if (defined) {
+            result = defined;
+        } else if (container->SlotCount() == 1 && text.empty() && container->GetParamRaw(0) &&
+                   container->GetParamRaw(0)->TypeCode() == 1020) {
+            result = new dmsReference(1020);
+            result->SetParam(0, container->GetParamRaw(0));
+            DeleteObject(container);
+            container = nullptr;
+            return result;
+        } else {
+            result = new dmsFuncExpression();
+        }
+    } else {
+        int type = 1021;
+        if (expected == 1015 || expected == 1047) {
+            type = 1015;
+        } else if (expected == 1020 || expected == 1021) {
+            type = 1021;
+        } else if (expected == 1025) {
+            type = 1025;
+        } else {
+            for (int i = 0; i < container->SlotCount(); ++i) {
+                dmsPassport* p = container->GetParamRaw(i);
+                if (!p)
+                    continue;
+                if (p->GetTargetType() == 1015 && p->UpdateLevel() != 0) {
+                    type = 1015;
+                    break;
+                }
+                if (p->GetTargetType() == 1025) {
+                    type = 1025;
+                    break;
+                }
+            }
+        }
+        result = new dmsExpression(type);
+    }
+    ListObject(container);
+    result->SetParam(0, container);
+    ListObject(result);
+    if (vdExpression* expression = ExpressionOf(result)) {
+        expression->Clear();
+        expression->root = std::move(tree);
+        expression->text = text;
+    }
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(result)) {
+        std::vector<Unit> units;
+        if (args)
+            for (const auto& a : *args)
+                units.push_back(a.unit);
+        function->SetArgumentUnits(std::move(units));
+    }
+    if (!args && (result->TypeCode() == 1015 || result->TypeCode() == 1021)) {
+        if (!result->GetOwner())
+            Adopt(result);
+        if (!result->UpdateDependencies() || !result->Update())
+            Throw(TF_BUILD_FAILED);
+    }
+    return result;
+}

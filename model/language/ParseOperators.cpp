@@ -1,0 +1,351 @@
+// The set and inline statements and the settings they apply to the model being read.
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr int kSet = 2001;
+constexpr int kInline = 2002;
+
+std::string Trim(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r\n\v\f");
+    return s.substr(first, last - first + 1);
+}
+
+std::string Upper1251(std::string s)
+{
+    for (char& c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z')
+            c = static_cast<char>(u - 32);
+        else if (u >= 0xE0)
+            c = static_cast<char>(u - 32);
+    }
+    return s;
+}
+
+bool IsUnitOperator(int op) { return (op >= 3 && op <= 18) || op == 20 || op == 21; }
+
+}  // namespace
+
+bool ApplySetting(int statementType, int op, const std::string& text, assembly* model)
+{
+    if (statementType != kSet || !model)
+        return true;
+    dmsDictionary* dictionary = dmsDictionary::Instance();
+    switch (op) {
+    case 2: {
+        dmsPassport* found = model->FindChild(text);
+        if (!found)
+            throw static_cast<int>(TF_UNDEFINED);
+        dmsPassport* target = found->GetTarget();
+        if (!target || target->TypeCode() != 1012)
+            throw static_cast<int>(TF_BAD_TYPE);
+        model->ground = target;
+        if (auto* store = dmsObjectStore::Current(); store && (!model->GetOwner() || model->TypeCode() != 1002))
+            store->modelLists.ground = found;
+        return true;
+    }
+    case 22: {
+        for (const auto& system : unitSystemList()) {
+            if (system && system->name() == text) {
+                selectUnitSystem(text);
+                return true;
+            }
+        }
+        throw static_cast<int>(TF_BAD_UNIT_SYSTEM);
+    }
+    case 23: {
+        dmsPassport* found = model->FindChild(text);
+        if (!found)
+            throw static_cast<int>(TF_UNDEFINED);
+        if (!model->IsFormalParameter(found))
+            model->AddParameter(found);
+        return true;
+    }
+    case 24: model->remark = text; return true;
+    case 25:
+    case 26: {
+        const bool show = op == 26;
+        if (Upper1251(text) == "ALL") {
+            for (int t = 1000; t <= 1054; ++t)
+                model->filter.publicTypes.set(static_cast<std::size_t>(t), show);
+            return true;
+        }
+        const int type = dictionary ? dictionary->FindTypeCode(text) : 1;
+        if (type < 1000 || type > 1054)
+            throw static_cast<int>(TF_BAD_TYPE);
+        model->filter.publicTypes.set(static_cast<std::size_t>(type), show);
+        if (!show && dictionary)
+            for (int t = 1000; t <= 1054; ++t)
+                if (dictionary->IsCompanionType(type, t))
+                    model->filter.publicTypes.reset(static_cast<std::size_t>(t));
+        return true;
+    }
+    case 27:
+    case 35: {
+        dmsPassport* found = model->FindChild(text);
+        if (!found) {
+            logError(4, 103);
+            return false;
+        }
+        return ApplyAssemblyParameter(statementType, op, found, model);
+    }
+    case 29:
+    case 30:
+    case 31: {
+        dmsPassport* found = model->FindChild(text);
+        if (!found)
+            throw static_cast<int>(TF_UNDEFINED);
+        if (auto* store = dmsObjectStore::Current())
+            store->SetActiveSetting(found);
+        return true;
+    }
+    case 38:
+    case 44: {
+        const int flag = dictionary ? dictionary->FindFlagCode(text) : 1;
+        const std::string keyword = dictionary ? dictionary->GetFlagKeyword(flag) : std::string();
+        bool on = false;
+        if (text == "on:" || text == "yes:")
+            on = true;
+        else if (text == "off:" || text == "no:")
+            on = false;
+        else
+            return false;
+        (op == 38 ? model->disableCheck : model->insideParameters) = on;
+        return true;
+    }
+    case 39: {
+        double level = 0.0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), level);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size() || level < 0.0 || level > 32767.0)
+            throw static_cast<int>(TF_BUILD_FAILED);
+        model->checkLevel = static_cast<short>(level);
+        return true;
+    }
+    case 40: model->className = text; return true;
+    case 41: model->document = text; return true;
+    case 42: model->formName = text; return true;
+    case 43:
+        model->modelName = text;
+        model->libraryModelName = text;
+        return true;
+    default: break;
+    }
+    if (IsUnitOperator(op)) {
+        // Only the root model's units count; a sub-model's are accepted and left alone.
+        if (model->GetOwner())
+            return true;
+        Unit unit;
+        const int quantity = op - 2;
+        if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
+            unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
+            throw static_cast<int>(TF_BAD_UNIT);
+        if (UnitSystem* system = currentUnitSystem())
+            system->text(quantity) = text;
+        return true;
+    }
+    return true;
+}
+
+bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, assembly* model)
+{
+    if (statementType != kSet || !model || !object)
+        return true;
+    switch (op) {
+    case 28:
+        if (!model->IsFormalParameter(object))
+            model->AddParameter(object);
+        return true;
+    case 27:
+        if (std::find(model->filter.publicObjects.begin(), model->filter.publicObjects.end(), object) ==
+            model->filter.publicObjects.end())
+            model->filter.publicObjects.push_back(object);
+        model->filter.enabled = true;
+        return true;
+    case 35:
+        if (std::find(model->filter.nonFilterable.begin(), model->filter.nonFilterable.end(), object) ==
+            model->filter.nonFilterable.end())
+            model->filter.nonFilterable.push_back(object);
+        return true;
+    default: return true;
+    }
+}
+
+int dmsSymbolTF::ParseOperatorStatement(int type)
+{
+    if (int rc = Next())
+        return rc;
+    if (lexer_.kind != TK_NAME)
+        return FailCode(TF_OPERATOR_EXPECTED);
+    const int op = dictionary_->FindOperatorCode(type, lexer_.text);
+    if (op == 1)
+        return FailCode(TF_BAD_OPERATOR);
+    const int valueType = dictionary_->GetOperatorValueType(type, op);
+    assembly* model = SettingsModel();
+
+    if (type == kInline) {
+        dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
+        if (value && IsHolderObject(value))
+            value = Unwrap(value);
+        if (!value || !VerifyAndBind(value))
+            return LastParseError().code ? LastParseError().code : FailCode(TF_BAD_KEY);
+        // The statement ends with the value; anything else is malformed text.
+        if (lexer_.kind != TK_SEMICOLON)
+            return FailCode(TF_SEMICOLON);
+        if (!value->GetOwner()) {
+            if (value->IsUnnamed())
+                value->ClearName(false);
+            if (auto* store = dmsObjectStore::Current())
+                store->objectList.Append(value);
+            passport_->AddChild(value, false, true);
+        }
+        dmsPassport* included = CreateModelObject(kInline, 5);
+        if (auto* store = dmsObjectStore::Current())
+            store->objectList.Append(included);
+        included->SetParam(0, value);
+        passport_->AddChild(included, false, true);
+        const std::string path = StringTextOf(value);
+        if (model) {
+            model->inlineAssemblies.insert(included);
+            model->inlineFiles.push_back(path);
+        }
+        return ReadIncludedFile(included, path);
+    }
+
+    if (int rc = Next())
+        return rc;
+    if (lexer_.kind != TK_ASSIGN)
+        return FailCode(TF_EQUAL_SIGN);
+
+    auto apply = [&](const std::string& text) -> int {
+        try {
+            return ApplySetting(type, op, text, model) ? 0 : FailCode(TF_BAD_OPERATOR);
+        } catch (int code) {
+            return FailCode(code);
+        }
+    };
+    auto endStatement = [&]() -> int {
+        NextThrown();
+        return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
+    };
+
+    if (op == 2 || op == 39) {
+        if (int rc = lexer_.ReadRestOfStatement())
+            return FailCode(rc);
+        return apply(lexer_.text);
+    }
+    std::string token;
+    if (IsUnitOperator(op)) {
+        if (lexer_.ReadUnitText() != TF_BRACKET)
+            return FailCode(TF_BAD_UNIT);
+        token = Trim(lexer_.text);
+        if (int rc = apply(token))
+            return rc;
+        return endStatement();
+    }
+    if (int rc = Next())
+        return rc;
+    if (op >= 40 && op <= 44 && !onceOnlyKeys_.insert(op).second)
+        return FailCode(TF_ONCE_CLASS + (op - 40));
+
+    if (valueType == 82) {
+        if (lexer_.kind != TK_LPAREN)
+            return FailCode(TF_OPEN_PAREN);
+        for (;;) {
+            if (int rc = Next())
+                return rc;
+            if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
+                return FailCode(TF_IDENTIFIER);
+            dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
+            if (object) {
+                try {
+                    if (!ApplyAssemblyParameter(type, op, object, model))
+                        return FailCode(TF_INCOMPATIBLE);
+                } catch (int code) {
+                    return FailCode(code);
+                }
+            } else {
+                if (op == 27 || op == 35) {
+                    try {
+                        ApplySetting(type, op, lexer_.text, model);
+                    } catch (int) {
+                    }
+                }
+                return FailCode(TF_UNDEFINED);
+            }
+            NextThrown();
+            if (lexer_.kind == TK_COMMA)
+                continue;
+            if (lexer_.kind == TK_RPAREN)
+                return endStatement();
+            return FailCode(TF_CLOSE_PAREN);
+        }
+    }
+    if (lexer_.kind != TK_STRING && lexer_.kind != TK_FLAG && lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
+        return FailCode(TF_BAD_TOKEN);
+    if (int rc = apply(lexer_.text))
+        return rc;
+    return endStatement();
+}
+
+int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path file(path);
+    if (file.is_relative()) {
+        if (auto* here = dynamic_cast<saMapFile*>(lexer_.Source()); here) {
+            const fs::path folder = fs::path(here->Name()).parent_path();
+            if (!folder.empty())
+                file = folder / file;
+        }
+    }
+    // A file that is being read already would include itself without end.
+    for (dmsSymbolTF* context : ActiveParseContexts())
+        if (context->lexer_.Source() && context->lexer_.Source()->Name() == file.string())
+            return FailCode(TF_BUILD_FAILED);
+    saMapFile source(file.string());
+    dmsPassport* savedOwner = CurrentExpansionOwner();
+    SetCurrentExpansionOwner(included);
+    struct Back {
+        dmsPassport* owner;
+        ~Back() { SetCurrentExpansionOwner(owner); }
+    } back{savedOwner};
+    try {
+        dmsSymbolTF nested(&source);
+        nested.passport_ = passport_;
+        nested.table_ = table_;
+        nested.ownTable_.reset();
+        nested.lexer_.SetSource(&source);
+        if (!source.Open())
+            return FailCode(TF_BUILD_FAILED);
+        for (;;) {
+            const int rc = nested.lexer_.NextToken();
+            if (rc == TF_UNEXPECTED_END)
+                nested.Throw(rc);
+            if (rc == TF_END && nested.lexer_.kind == TK_END)
+                break;
+            if (nested.ParseStatement() != 0)
+                throw LastParseError();
+        }
+    } catch (const dmsErrorTF& error) {
+        LastParseError() = error;
+        return error.code ? error.code : TF_BUILD_FAILED;
+    }
+    ClearLastParseError();
+    return 0;
+}

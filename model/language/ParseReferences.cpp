@@ -1,0 +1,257 @@
+// Names, dotted names, element references, reference checks, verification and attachments.
+#include <algorithm>
+
+#include "base/MessageLog.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsShell.h"
+#include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+dmsPassport* dmsSymbolTF::FindName(const std::string& name)
+{
+    if (name.find('~') != std::string::npos) {
+        const std::string base = name.substr(0, name.find('['));
+        auto* list = dynamic_cast<dmsObjList*>(dmsNameTable::Find(table_, base));
+        if (!list)
+            return nullptr;
+        if (elementNumber_ == -1) {
+            logErrorArg(16, 15, name);
+            return nullptr;
+        }
+        return list->TargetElement(elementNumber_);
+    }
+    return dmsNameTable::Find(table_, name);
+}
+
+dmsPassport* dmsSymbolTF::CheckReference(dmsPassport* object, int expected)
+{
+    if (!object)
+        return Fail(TF_UNDEFINED);
+    int t = object->TypeCode();
+    if (pendingObjList_ && expected != 1041 && t == 1041)
+        t = object->GetTargetType();
+    if (dictionary_->IsCompatible(expected, t, object))
+        return object;
+    return Fail(TF_INCOMPATIBLE);
+}
+
+dmsPassport* dmsSymbolTF::ResolveDottedName(int expected)
+{
+    dmsPassport* object = passport_ ? passport_->FindChild(lexer_.text) : nullptr;
+    if (!object)
+        return Fail(TF_UNDEFINED);
+    dmsPassport* target = object->TypeCode() == 160 && object->GetParamRaw(0) ? object->GetParamRaw(0)
+                                                                               : object->GetTarget();
+    const int t = target ? target->TypeCode() : object->TypeCode();
+    if (t == 1041)
+        return CheckReference(target, expected) ? object : nullptr;
+    if (expected == 1 || dictionary_->IsCompatible(expected, t, target))
+        return object;
+    return Fail(TF_INCOMPATIBLE);
+}
+
+dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool listIt)
+{
+    dmsPassport* list = nullptr;
+    if (name.find('.') != std::string::npos) {
+        list = passport_ ? passport_->FindChild(name) : nullptr;
+        if (!list)
+            return Fail(TF_UNDEFINED);
+    } else {
+        list = FindName(name);
+        if (!list)
+            return Fail(TF_UNDEFINED);
+        if (!dictionary_->IsCompatible(1041, list->TypeCode(), list))
+            return Fail(TF_INCOMPATIBLE);
+    }
+    const std::int64_t mark = lexer_.statementStart;
+    std::string indexText;
+    if (const int rc = lexer_.ReadBracketText(indexText))
+        return Fail(rc);
+
+    dmsPassport* index = nullptr;
+    {
+        saSFile source(indexText);
+        dmsSymbolTF nested(&source, elementNumber_);
+        dmsPassport* scope = CurrentStatementAssembly() ? CurrentStatementAssembly() : passport_;
+        try {
+            index = nested.ParseValueText(1021, scope, -1);
+        } catch (const dmsErrorTF& error) {
+            LastParseError() = error;
+            elementNumber_ = -1;
+            return nullptr;
+        } catch (const dmsFileError& error) {
+            elementNumber_ = -1;
+            return Fail(error.code);
+        }
+    }
+    if (!index)
+        return Fail(TF_UNDEFINED);
+    if (!index->Update()) {
+        elementNumber_ = -1;
+        return Fail(TF_BUILD_FAILED);
+    }
+    if (!index->GetOwner()) {
+        Adopt(index);
+        ListObject(index);
+    }
+    lexer_.statementStart = mark;
+    if (index->IsKindOf(3))
+        index = Unwrap(index);
+
+    auto* ref = new dmsElementRef();
+    ref->SetParam(0, list);
+    ref->SetParam(1, index);
+    ref->SetIndexText(indexText);
+    if (listIt) {
+        Adopt(ref);
+        ListObject(ref);
+    }
+    return ref;
+}
+
+dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected)
+{
+    dmsPassport* ref = ParseElementReference(name, true);
+    if (!ref)
+        return nullptr;
+    if (!ref->GetOwner())
+        Adopt(ref);
+    if (!VerifyAndBind(ref)) {
+        DeleteObject(ref);
+        return Fail(TF_BUILD_FAILED);
+    }
+    // Equal element references of one owner are made once.
+    if (passport_) {
+        const std::string text = ref->GetRefText();
+        for (dmsPassport* child : passport_->GetChildren()) {
+            if (child != ref && child->TypeCode() == 83 && child->GetOwner() == ref->GetOwner() &&
+                child->GetRefText() == text) {
+                DeleteObject(ref);
+                ref = child;
+                break;
+            }
+        }
+    }
+    NextThrown();
+    lexer_.MarkStatement();
+    dmsPassport* result = ref;
+    if (lexer_.kind == TK_MEMBER_DOT) {
+        NextThrown();
+        if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
+            return Fail(TF_IDENTIFIER);
+        dmsPassport* element = ref->GetTarget();
+        dmsPassport* member = element && element != ref ? element->FindChild(lexer_.text) : nullptr;
+        if (!member)
+            return Fail(TF_UNDEFINED);
+        NextThrown();
+        auto* shell = new dmsShell(ref, member, lexer_.SourceTextSinceMark());
+        Adopt(shell);
+        ListObject(shell);
+        result = shell;
+    }
+    dmsPassport* target = result->GetTarget();
+    // An element that is not there yet (an empty list) is checked when the model is verified.
+    if (target && target != result && expected != 1 && expected != 83 &&
+        !dictionary_->IsCompatible(expected, target->TypeCode(), target)) {
+        if (result != ref)
+            DeleteObject(result);
+        return Fail(TF_UNDEFINED);
+    }
+    return result;
+}
+
+bool dmsSymbolTF::VerifyAndBind(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    if (auto* model = dynamic_cast<assembly*>(object); model && object->TypeCode() == 1002 && model->isLoaded)
+        return true;
+    if (dmsPassport* owner = object->GetOwner(); owner && owner->MethodCode() != 119)
+        if (!object->UpdateDependencies())
+            return false;
+    if (object->TypeCode() == 1015) {
+        if (auto* store = dmsObjectStore::Current()) {
+            std::string cycle;
+            if (store->dependencyGraph.FindCycle(object, cycle)) {
+                logErrorArgs2(5, 108, object->GetDottedName(), cycle);
+                return false;
+            }
+        }
+    }
+    const bool result = object->Update();
+    assembly* model = SettingsModel();
+    if (result && model && !model->savedBindings.empty() && object->RawName()) {
+        if (const int c = model->ApplySavedBinding(object)) {
+            SetError(c);
+            LastParseError().column = 0;
+            return false;
+        }
+    }
+    return result;
+}
+
+dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
+{
+    attachment_ = true;
+    if (!dictionary_->HasMemberTypes(type))
+        return Fail(TF_NO_ATTACHMENTS);
+    if (target->TypeCode() == 83) {
+        dmsPassport* list = target->GetParamRaw(0);
+        if (!list || list->MethodCode() != 119)
+            return Fail(TF_NO_ATTACHMENTS);
+        if (!target->GetParamRaw(1) || target->GetParamRaw(1)->TypeCode() != 84)
+            return Fail(TF_INDEX_NUMBER);
+    }
+    dmsPassport* receiver = target->GetTarget();
+    if (Next())
+        return nullptr;
+    if (lexer_.kind != TK_LPAREN)
+        return Fail(TF_OPEN_PAREN);
+    std::string text;
+    lexer_.ReadUpTo(')', text);
+    if (!text.empty() && text.back() == ')')
+        text.pop_back();
+    const std::uint32_t line = lexer_.reader.line;
+    const std::int32_t column = lexer_.reader.column;
+    auto failAt = [&](int code) {
+        LastParseError() = dmsErrorTF{lexer_.Source()->Name(), code, static_cast<std::int32_t>(line), column};
+        return nullptr;
+    };
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string itemText = text.substr(0, comma);
+        text = comma == std::string::npos ? std::string() : text.substr(comma + 1);
+        int itemLine = 0, itemColumn = 0;
+        dmsPassport* item = ParseText(1, -1, itemText, itemLine, itemColumn, passport_, -1);
+        if (!item)
+            return failAt(TF_ATTACH_ITEM);
+        if (!dictionary_->AcceptsMembers(type, item->TypeCode(), item))
+            return failAt(TF_ATTACH_TYPE);
+        if (dmsPassport* t = item->GetTarget(); t && t->IsAssemblyParameter())
+            return failAt(TF_ATTACH_PARAMETER);
+        if (receiver->TypeCode() == 1041) {
+            dmsPassport* t = item->GetTarget();
+            auto* objList = dynamic_cast<dmsObjList*>(receiver);
+            if (!t || t->TypeCode() != 1041 || !objList)
+                return failAt(TF_ATTACH_TYPE);
+            if (!objList->Attach(t))
+                return failAt(TF_ATTACH_REFUSED);
+        } else if (receiver->TypeCode() == 1012) {
+            // Bodies take geometric objects through their fixable view.
+            IFixable* fixable = item->GetFixable();
+            if (!fixable)
+                return failAt(TF_ATTACH_TYPE);
+            return failAt(TF_ATTACH_REFUSED);
+        } else {
+            return failAt(TF_ATTACH_REFUSED);
+        }
+    }
+    if (Next())
+        return nullptr;
+    return target;
+}

@@ -1,0 +1,876 @@
+// Statements, declarations, values, constructors, key lists, lists, settings and attachments.
+#include <algorithm>
+#include <filesystem>
+
+#include "base/MessageLog.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsShell.h"
+#include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr int kAny = 1;
+constexpr int kReference = 7;
+
+bool IsValueLike(int type)
+{
+    return type == 84 || type == 1015 || type == 1020 || type == 1021 || type == 1025 || type == 1047;
+}
+
+// A reference made only to carry a named object while a value is read.
+bool IsHolder(dmsPassport* object)
+{
+    return object && (object->IsKindOf(3) || (object->MethodCode() == kReference && object->IsUnnamed()));
+}
+
+// Restores a member on leaving a scope.
+template <typename T>
+struct Restore {
+    T& slot;
+    T saved;
+    explicit Restore(T& s) : slot(s), saved(s) {}
+    ~Restore() { slot = saved; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// statements
+
+int dmsSymbolTF::ParseStatement()
+{
+    ClearLastParseError();
+    if (lexer_.kind != TK_NAME)
+        return FailCode(TF_TYPE_NAME_EXPECTED);
+    const int type = dictionary_->FindTypeCode(lexer_.text);
+    if (type == kAny)
+        return FailCode(TF_BAD_TYPE);
+    if (type >= 2000 && type <= 2002)
+        return ParseOperatorStatement(type);
+    int r = 0;
+    {
+        dmsPassport* saved = CurrentStatementAssembly();
+        struct Back {
+            dmsPassport* s;
+            ~Back() { SetStatementAssembly(s); }
+        } back{saved};
+        SetStatementAssembly(passport_);
+        r = ParseDeclarationList(type);
+    }
+    if (r != 0)
+        return FailCode(r);
+    if (lexer_.kind != TK_SEMICOLON)
+        return FailCode(TF_SEMICOLON);
+    return 0;
+}
+
+int dmsSymbolTF::ParseDeclarationList(int type)
+{
+    for (;;) {
+        dmsPassport* object = ParseDeclaration(type);
+        if (!object) {
+            const int code = LastParseError().code;
+            return code ? code : TF_UNDEFINED;
+        }
+        if (lexer_.kind == TK_COMMA)
+            continue;
+        if (lexer_.kind == TK_SEMICOLON)
+            return 0;
+        return FailCode(TF_COMMA_OR_SEMICOLON);
+    }
+}
+
+dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
+{
+    lexer_.MarkStatement();
+    if (Next())
+        return nullptr;
+    if (lexer_.kind != TK_NAME && lexer_.kind != TK_LBRACKET)
+        return Fail(TF_IDENTIFIER);
+    const std::string name = lexer_.text;
+    attachment_ = false;
+    dmsPassport* object = ParseNamedDefinition(type, name, nullptr, lexer_.kind);
+    if (!object)
+        return nullptr;
+    if (attachment_)
+        return object;
+
+    if (object->IsKindOf(3)) {
+        dmsPassport* ref = CreateModelObject(object->TypeCode(), kReference);
+        if (!ref) {
+            DeleteObject(object);
+            return Fail(TF_BAD_METHOD);
+        }
+        ref->SetParam(0, object->GetParamRaw(0));
+        const std::string caption = object->Caption();
+        DeleteObject(object);
+        ref->SetCaption(caption);
+        Adopt(ref);
+        object = ref;
+    }
+    if (type == 1022 && object->TypeCode() == 83 && object->GetTarget() &&
+        object->GetTarget()->TypeCode() == 1022) {
+        auto* ref = new dmsStringRef();
+        ref->SetParam(0, object);
+        ref->SetCaption(object->Caption());
+        object->SetCaption({});
+        object = ref;
+    }
+    if (dmsPassport* target = object->GetTarget(); target && target->TypeCode() == 1038) {
+        dmsPassport* p0 = object->SlotCount() > 0 ? object->GetParamRaw(0) : nullptr;
+        if (!p0 || p0->IsUnnamed() || target != object) {
+            ListObject(object);
+            Adopt(object);
+            auto* ref = new dmsRefFLAG(kReference);
+            ref->SetParam(0, object);
+            Adopt(ref);
+            ref->SetCaption(object->Caption());
+            object->SetCaption({});
+            object = ref;
+        }
+    }
+    if (object->TypeCode() == 84) {
+        dmsPassport* ref = CreateModelObject(type, type == 1021 ? 5 : 115);
+        if (!ref) {
+            DeleteObject(object);
+            return Fail(TF_BAD_METHOD);
+        }
+        ref->SetParam(0, object);
+        ref->SetCaption(object->Caption());
+        object->SetCaption({});
+        object = ref;
+    } else if (object->TypeCode() == 85) {
+        ListObject(object);
+        dmsPassport* ref = CreateModelObject(type, 115);
+        if (!ref) {
+            DeleteObject(object);
+            return Fail(TF_BAD_METHOD);
+        }
+        ref->SetParam(0, object);
+        Adopt(object);
+        ref->SetCaption(object->Caption());
+        object->SetCaption({});
+        object = ref;
+    }
+    if (object->MethodCode() == kReference && dictionary_->GetTypeDefaultMethod(type) != kReference) {
+        DeleteObject(object);
+        return nullptr;
+    }
+    if (!object->RawName()) {
+        // A name that cannot be entered (in use, or not allowed) refuses the declaration.
+        if (dmsNameTable::Register(table_, name, object, true) != 0) {
+            DeleteObject(object);
+            return nullptr;
+        }
+    }
+    if (!object->GetOwner())
+        Adopt(object);
+    ListObject(object);
+    if (!VerifyAndBind(object)) {
+        if (LastParseError().code == 0)
+            SetError(TF_BUILD_FAILED);
+        return nullptr;
+    }
+    if (object == pendingObjList_)
+        pendingObjList_ = nullptr;
+    return object;
+}
+
+dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited,
+                                               std::uint32_t nameKind)
+{
+    const bool elementHead = nameKind == TK_LBRACKET;
+    dmsPassport* element = nullptr;
+    if (elementHead) {
+        element = ParseElementReference(name, false);
+        if (!element)
+            return nullptr;
+        Adopt(element);
+        if (!VerifyAndBind(element)) {
+            DeleteObject(element);
+            return Fail(TF_BUILD_FAILED);
+        }
+    }
+    if (Next())
+        return nullptr;
+
+    FormalArgumentList args;
+    bool hasArgs = false;
+    if (lexer_.kind == TK_LPAREN && !elementHead && dictionary_->IsTextDefined(type, kAny)) {
+        hasArgs = true;
+        lexer_.unitsMode = true;
+        lexer_.keepComments = false;
+        struct Modes {
+            dmsLexer& l;
+            ~Modes()
+            {
+                l.unitsMode = false;
+                l.keepComments = true;
+            }
+        } modes{lexer_};
+        for (bool firstPass = true;; firstPass = false) {
+            if (Next())
+                return nullptr;
+            if (firstPass && lexer_.kind == TK_RPAREN)
+                break;
+            if (lexer_.kind != TK_NAME)
+                return Fail(TF_IDENTIFIER);
+            args.push_back({lexer_.text, lexer_.unit});
+            if (Next())
+                return nullptr;
+            if (lexer_.kind == TK_RPAREN)
+                break;
+            if (lexer_.kind != TK_COMMA)
+                return Fail(TF_CLOSE_PAREN);
+        }
+        lexer_.unitsMode = false;
+        lexer_.keepComments = true;
+        if (Next())
+            return nullptr;
+    }
+
+    std::string caption;
+    bool hasCaption = false;
+    if (lexer_.kind == TK_STRING) {
+        if (elementHead) {
+            DeleteObject(element);
+            return Fail(TF_EQUAL_SIGN);
+        }
+        caption = lexer_.text;
+        hasCaption = true;
+        if (Next())
+            return nullptr;
+    }
+    if (lexer_.kind == TK_LESS) {
+        if (hasCaption)
+            return Fail(TF_BAD_TOKEN);
+        dmsPassport* target = element;
+        if (!target) {
+            target = CheckReference(FindName(name), type);
+            if (!target)
+                return nullptr;
+        }
+        return ParseAttachment(type, target);
+    }
+    if (lexer_.kind != TK_ASSIGN || elementHead) {
+        if (element)
+            DeleteObject(element);
+        return Fail(TF_EQUAL_SIGN);
+    }
+    dmsPassport* object = ParseValue(type, name, hasArgs ? &args : nullptr, edited, -1, false);
+    if (object && hasCaption)
+        object->SetCaption(caption);
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// values
+
+dmsPassport* dmsSymbolTF::ParsePlainNumber(bool& plain)
+{
+    plain = false;
+    if (lexer_.kind != TK_NUMBER)
+        return nullptr;
+    const int next = lexer_.PeekNonBlank();
+    if (next != ')' && next != ',' && next != ';')
+        return nullptr;
+    plain = true;
+    auto* value = new dmsValue(lexer_.number);
+    value->SetUnit(lexer_.unit);
+    if (Next()) {
+        DeleteObject(value);
+        return nullptr;
+    }
+    value->SetText(lexer_.SourceTextSinceMark());
+    if (!VerifyAndBind(value)) {
+        DeleteObject(value);
+        return Fail(TF_BUILD_FAILED);
+    }
+    Adopt(value);
+    ListObject(value);
+    return value;
+}
+
+dmsPassport* dmsSymbolTF::MakeHolder(int expected, dmsPassport* target)
+{
+    if (target && target->IsKindOf(3)) {
+        dmsPassport* inner = target->GetParamRaw(0);
+        DeleteObject(target);
+        target = inner;
+    }
+    dmsPassport* holder = nullptr;
+    if (!currentList_ && dictionary_->IsInlineDefinable(expected)) {
+        const int method = dictionary_->GetTypeDefaultMethod(expected);
+        if (method != kAny)
+            holder = CreateModelObject(expected, method);
+        if (holder && holder->SlotCount() < 1) {
+            DeleteObject(holder);
+            holder = nullptr;
+        }
+    }
+    if (!holder)
+        holder = new NullPassport(expected, kReference, 1, std::nullopt, nullptr);
+    holder->SetParam(0, target);
+    dmsPassport* stored = holder->GetParamRaw(0);
+    if (stored != target && !VerifyAndBind(stored)) {
+        holder->SetParam(0, nullptr);
+        DeleteObject(holder);
+        return Fail(TF_BAD_METHOD);
+    }
+    if (expected == kAny && !holder->IsKindOf(3) && !VerifyAndBind(holder)) {
+        holder->SetParam(0, nullptr);
+        DeleteObject(holder);
+        return Fail(TF_WRONG_TYPE);
+    }
+    return holder;
+}
+
+dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const FormalArgumentList* args,
+                                     dmsPassport* edited, int limit, bool fromKeys)
+{
+    if (a == 1020 && args) {
+        lexer_.keepComments = false;
+        const int rc = Next();
+        lexer_.keepComments = true;
+        if (rc)
+            return nullptr;
+        try {
+            return ParseExpressionValue(a, args, edited, -1, false);
+        } catch (const dmsErrorTF& error) {
+            LastParseError() = error;
+            if (LastParseError().code == 0)
+                LastParseError().code = TF_BAD_TOKEN;
+            return nullptr;
+        }
+    }
+    const bool functionBody = a == 1020 && !fromKeys && lexer_.kind == TK_ASSIGN;
+    if (!functionBody)
+        lexer_.MarkStatement();
+    if (Next())
+        return nullptr;
+
+    auto expression = [&](bool softAllowed, bool& soft) -> dmsPassport* {
+        soft = false;
+        try {
+            return ParseExpressionValue(a, nullptr, functionBody ? edited : nullptr, limit, functionBody);
+        } catch (const dmsErrorTF& error) {
+            LastParseError() = error;
+            if (error.code == 0) {
+                if (softAllowed) {
+                    soft = true;
+                    return nullptr;
+                }
+                LastParseError().code = TF_BAD_TOKEN;
+            }
+            return nullptr;
+        }
+    };
+
+    if (IsValueLike(a)) {
+        if (a == 84 || a == 1015 || a == 1021) {
+            bool plain = false;
+            dmsPassport* value = ParsePlainNumber(plain);
+            if (plain)
+                return value;
+        }
+        bool soft = false;
+        dmsPassport* result = expression(true, soft);
+        if (!soft)
+            return result;
+    }
+
+    switch (lexer_.kind) {
+    case TK_STRING: {
+        if (a != 1022 && a != kAny)
+            return Fail(TF_WRONG_TYPE);
+        auto* string = new dmsStringDef(lexer_.text);
+        NextThrown();
+        return string;
+    }
+    case TK_NUMBER:
+    case TK_PLUS:
+    case TK_MINUS:
+    case TK_BUILTIN:
+    case TK_TILDE: {
+        if (a != 1021 && a != kAny)
+            return Fail(TF_WRONG_TYPE);
+        bool soft = false;
+        dmsPassport* result = expression(false, soft);
+        if (result) {
+            Adopt(result);
+            ListObject(result);
+        }
+        return result;
+    }
+    case TK_NAME: {
+        const std::string text = lexer_.text;
+        NextThrown();
+        if (lexer_.kind == TK_LPAREN) {
+            lexer_.MarkStatement();
+            int type = a;
+            int method = dictionary_->ResolveClassKeyword(text, type);
+            if (method == kAny && pendingObjList_) {
+                type = 1041;
+                method = dictionary_->ResolveClassKeyword(text, type);
+            }
+            if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
+                type = currentList_->GetParamRaw(0)->GetTargetType();
+                if (type == 84)
+                    type = 1021;
+                method = dictionary_->ResolveClassKeyword(text, type);
+            }
+            if (method == kAny)
+                return Fail(TF_BAD_METHOD);
+            dmsPassport* object = CreateModelObject(type, method);
+            if (!object)
+                return Fail(TF_BAD_METHOD);
+            if (ParseParameters(object) != 0) {
+                DeleteObject(object);
+                return nullptr;
+            }
+            if (object == pendingObjList_)
+                pendingObjList_ = nullptr;
+            if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
+                if (!object->RawName() && !name.empty()) {
+                    if (dmsNameTable::Register(table_, name, object, true) != 0) {
+                        DeleteObject(object);
+                        return Fail(TF_BAD_NAME);
+                    }
+                }
+                if (ParseKeysAfterParameters(object) != 0) {
+                    DeleteObject(object);
+                    return nullptr;
+                }
+            }
+            NextThrown();
+            return object;
+        }
+        if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
+            dmsPassport* target = FindName(text);
+            if (!target)
+                return LastParseError().code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
+            int t = target->TypeCode();
+            if (pendingObjList_ && t == 1041)
+                t = target->GetTargetType();
+            if (!dictionary_->IsCompatible(a, t, target))
+                return Fail(TF_INCOMPATIBLE);
+            return MakeHolder(a, target);
+        }
+        const bool keyFollows = lexer_.kind == TK_ASSIGN;
+        lexer_.PushBack();
+        if (currentList_ && keyFollows) {
+            if (ParseKeyList(currentList_) == 0)
+                return currentList_;
+            return nullptr;
+        }
+        bool soft = false;
+        dmsPassport* result = expression(false, soft);
+        if (result) {
+            Adopt(result);
+            ListObject(result);
+        }
+        return result;
+    }
+    case TK_DOTTED: {
+        dmsPassport* target = ResolveDottedName(a);
+        if (!target)
+            return nullptr;
+        dmsPassport* holder = MakeHolder(a, target);
+        if (!holder)
+            return nullptr;
+        NextThrown();
+        return holder;
+    }
+    case TK_FLAG: {
+        if (a != 1038 && a != kAny)
+            return Fail(TF_WRONG_TYPE);
+        const int code = FlagCodeFor(lexer_.text);
+        if (code == kAny)
+            return Fail(TF_BAD_FLAG);
+        auto* flag = new dmsFLAG(code);
+        NextThrown();
+        return flag;
+    }
+    case TK_LPAREN: {
+        int type = a;
+        const int method = dictionary_->ResolveClassKeyword(std::string(), type);
+        if (method == kAny || (type == 1022 && method == 5))
+            return Fail(TF_BAD_METHOD);
+        dmsPassport* object = CreateModelObject(type, method);
+        if (!object)
+            return Fail(TF_BAD_METHOD);
+        if (ParseParameters(object) != 0 ||
+            ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
+            DeleteObject(object);
+            return nullptr;
+        }
+        NextThrown();
+        return object;
+    }
+    case TK_RPAREN: return nullptr;
+    case TK_LBRACKET: {
+        dmsPassport* element = ParseElementPath(lexer_.text, a);
+        if (!element)
+            return nullptr;
+        if (a == 83 || a == 1038)
+            return element;
+        auto* holder = new NullPassport(a, kReference, 1, std::nullopt, nullptr);
+        holder->SetParam(0, element);
+        return holder;
+    }
+    default: return Fail(TF_BAD_TOKEN);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// constructors
+
+int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
+{
+    const int type = object->TypeCode();
+    const int method = object->MethodCode();
+    if (IsHolder(h))
+        h = Unwrap(h);
+    if (!h)
+        return FailCode(TF_IDENTIFIER);
+    const bool flagSlot = dictionary_->GetParamKind(type, method, i) == 1038;
+    if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == 1038) {
+        auto* holder = dynamic_cast<dmsFlagHolder*>(t);
+        if (holder && !dictionary_->IsParamFlagValueAllowed(type, method, i, holder->FlagValue()))
+            return FailCode(TF_BAD_FLAG);
+    }
+    if (!h->RawName() || h->IsUnnamed()) {
+        switch (h->TypeCode()) {
+        case 84: break;
+        case 85:
+        case 82:
+        case 83:
+        case 1038:
+            h->ClearName(false);
+            if (!h->GetOwner())
+                Adopt(h);
+            ListObject(h);
+            break;
+        default:
+            if (!dictionary_->IsInlineDefinable(h->TypeCode()) && !IsValueLike(h->TypeCode()) &&
+                h->TypeCode() != 1022) {
+                DeleteObject(h);
+                return FailCode(TF_BUILD_FAILED);
+            }
+            h->ClearName(false);
+            if (!h->GetOwner())
+                Adopt(h);
+            ListObject(h);
+            break;
+        }
+    }
+    if (h->TypeCode() != 84 && !VerifyAndBind(h))
+        return FailCode(TF_BUILD_FAILED);
+    object->SetParam(i, h);
+    if (dmsPassport* stored = object->GetParamRaw(i); stored != h && stored && !VerifyAndBind(stored)) {
+        object->SetParam(i, nullptr);
+        return FailCode(TF_BAD_METHOD);
+    }
+    return 0;
+}
+
+int dmsSymbolTF::ParseParameters(dmsPassport* object)
+{
+    const int type = object->TypeCode();
+    const int method = object->MethodCode();
+    const int n = dictionary_->GetDeclaredParamCount(type, method);
+    if (n < 1)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        const int kind = dictionary_->GetParamKind(type, method, i);
+        dmsPassport* h = nullptr;
+        if (kind == 4) {
+            lexer_.MarkStatement();
+            if (int rc = Next())
+                return rc;
+            const int refType = dictionary_->GetParamRefType(type, method, i);
+            if (lexer_.kind == TK_NAME)
+                h = CheckReference(FindName(lexer_.text), refType);
+            else if (lexer_.kind == TK_LBRACKET)
+                h = ParseElementPath(lexer_.text, refType);
+            else if (lexer_.kind == TK_DOTTED)
+                h = ResolveDottedName(refType);
+            else
+                return FailCode(TF_IDENTIFIER);
+            if (!h)
+                return LastParseError().code ? LastParseError().code : TF_UNDEFINED;
+            if (lexer_.kind != TK_COMMA && lexer_.kind != TK_RPAREN) {
+                if (int rc = Next())
+                    return rc;
+            }
+        } else if (kind == 82 && type == 1041) {
+            if (lexer_.kind != TK_LPAREN)
+                return FailCode(TF_OPEN_PAREN);
+            if (!pendingObjList_)
+                pendingObjList_ = object;
+            h = ParseList(kAny, true);
+            if (!h)
+                return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+            if (h == currentList_)
+                currentList_ = nullptr;
+        } else if (kind == 82) {
+            if (int rc = Next())
+                return rc;
+            const int refType = dictionary_->GetParamRefType(type, method, i);
+            if (lexer_.kind == TK_NAME && lexer_.text == "list") {
+                if (int rc = Next())
+                    return rc;
+                if (lexer_.kind != TK_LPAREN)
+                    return FailCode(TF_OPEN_PAREN);
+                h = ParseList(refType ? refType : kAny, false);
+                if (!h)
+                    return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+            } else {
+                if (lexer_.kind == TK_DOTTED)
+                    h = ResolveDottedName(82);
+                else if (lexer_.kind == TK_NAME)
+                    h = CheckReference(FindName(lexer_.text), 82);
+                else
+                    return FailCode(TF_IDENTIFIER);
+                if (!h)
+                    return LastParseError().code ? LastParseError().code : TF_MISSING_PARAMS;
+                if (int rc = Next())
+                    return rc;
+            }
+        } else {
+            lexer_.MarkStatement();
+            Restore<dmsPassport*> keepList(currentList_);
+            Restore<int> keepType(flagType_), keepMethod(flagMethod_), keepParam(flagParam_);
+            if (!currentList_)
+                currentList_ = object;
+            flagType_ = type;
+            flagMethod_ = method;
+            flagParam_ = i;
+            h = ParseValue(kind, std::string(), nullptr, nullptr, -1, false);
+            if (!h)
+                return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
+            dmsPassport* t = IsHolder(h) ? h->GetParamRaw(0) : h;
+            if (t && !dictionary_->IsCompatible(kind, t->TypeCode(), t))
+                return FailCode(TF_INCOMPATIBLE);
+            ClearLastParseError();
+        }
+        if (int rc = StoreParameter(object, i, h))
+            return rc;
+        if (lexer_.kind == TK_RPAREN) {
+            if (i == n - 1)
+                return 0;
+            return FailCode(TF_MISSING_PARAMS);
+        }
+        if (lexer_.kind != TK_COMMA)
+            return FailCode(TF_COMMA);
+    }
+    return 0;
+}
+
+int dmsSymbolTF::ParseKeysAfterParameters(dmsPassport* object)
+{
+    if (int rc = Next())
+        return rc;
+    inParameterList_ = false;
+    if (lexer_.kind == TK_RPAREN)
+        return 0;
+    if (lexer_.kind == TK_NAME || lexer_.kind == TK_PARAM_WORD)
+        return ParseKeyList(object);
+    return FailCode(TF_IDENTIFIER);
+}
+
+int dmsSymbolTF::ParseKeyList(dmsPassport* object)
+{
+    bool firstBinding = true;
+    bool bindings = false;
+    for (;;) {
+        if (lexer_.kind == TK_PARAM_WORD && (bindings || (firstBinding && dictionary_->AcceptsParameterBindings(object->TypeCode())))) {
+            inParameterList_ = true;
+            if (firstBinding) {
+                bindings = true;
+                firstBinding = false;
+                if (!object->GetOwner())
+                    Adopt(object);
+                if (!object->IsListed())
+                    if (auto* store = dmsObjectStore::Current())
+                        store->objectList.Append(object);
+            }
+            const std::string word = lexer_.text;
+            if (int rc = Next())
+                return rc;
+            int type = kAny;
+            std::string name = word;
+            if (lexer_.kind != TK_ASSIGN) {
+                type = dictionary_->FindTypeCode(word);
+                if (type == kAny)
+                    return FailCode(TF_BAD_TYPE);
+                if (lexer_.kind != TK_NAME)
+                    return FailCode(TF_IDENTIFIER);
+                name = lexer_.text;
+                if (int rc = Next())
+                    return rc;
+                if (lexer_.kind != TK_ASSIGN)
+                    return FailCode(TF_EQUAL_SIGN);
+            }
+            dmsPassport* v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
+            if (!v)
+                return LastParseError().code ? LastParseError().code : TF_BAD_PARAM_VALUE;
+            if (IsHolder(v)) {
+                v = Unwrap(v);
+            } else {
+                ListObject(v);
+                if (!v->GetOwner())
+                    Adopt(v);
+                v->ClearName(false);
+                if (v->TypeCode() != 84 && !v->Update())
+                    return FailCode(TF_BAD_PARAM_VALUE);
+            }
+            if (auto* model = dynamic_cast<assembly*>(object))
+                model->savedBindings.push_back({name, v});
+            if (lexer_.kind != TK_COMMA) {
+                if (lexer_.kind != TK_RPAREN)
+                    return FailCode(TF_CLOSE_PAREN);
+                auto* model = dynamic_cast<assembly*>(object);
+                if (model && model->isLoaded && !model->savedBindings.empty()) {
+                    if (!VerifyAndBind(object))
+                        return FailCode(TF_BUILD_FAILED);
+                    if (!model->savedBindings.empty()) {
+                        std::string names;
+                        for (const auto& binding : model->savedBindings)
+                            names += (names.empty() ? "" : ", ") + binding.name;
+                        logErrorArg(0, 46, names);
+                        SetError(TF_REPORTED);
+                        LastParseError().column = 0;
+                        return TF_REPORTED;
+                    }
+                }
+                inParameterList_ = false;
+                return 0;
+            }
+            if (int rc = Next())
+                return rc;
+            continue;
+        }
+
+        if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+            return FailCode(TF_IDENTIFIER);
+        const int key = dictionary_->FindKeyCode(lexer_.text);
+        NextThrown();
+        if (lexer_.kind != TK_ASSIGN)
+            return FailCode(TF_EQUAL_SIGN);
+        dmsPassport* receiver = object;
+        if (receiver->TypeCode() == 82 && pendingObjList_)
+            receiver = pendingObjList_;
+        dmsPassport* v = nullptr;
+        {
+            Restore<std::int32_t> keepKey(flagKey_);
+            Restore<dmsPassport*> keepList(currentList_);
+            currentList_ = nullptr;
+            flagKey_ = key;
+            v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
+        }
+        if (!v)
+            return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
+        const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
+        if (slot < 0) {
+            if (!v->IsListed() && !v->RawName())
+                DeleteObject(v);
+            return FailCode(TF_BAD_KEY);
+        }
+        if (IsHolder(v)) {
+            v = Unwrap(v);
+        } else {
+            if (v->IsUnnamed())
+                v->ClearName(false);
+            if (!v->GetOwner())
+                Adopt(v);
+            if (v->TypeCode() != 84) {
+                ListObject(v);
+                if (!VerifyAndBind(v))
+                    return FailCode(TF_BUILD_FAILED);
+            }
+        }
+        if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == 1038) {
+            auto* holder = dynamic_cast<dmsFlagHolder*>(t);
+            if (holder && !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key,
+                                                              holder->FlagValue()))
+                return FailCode(TF_BAD_FLAG);
+        }
+        receiver->SetParam(slot, v);
+        if (lexer_.kind == TK_COMMA) {
+            NextThrown();
+            continue;
+        }
+        // The key list ends at the constructor's closing parenthesis; anything else is malformed.
+        if (lexer_.kind != TK_RPAREN)
+            return FailCode(TF_CLOSE_PAREN);
+        return 0;
+    }
+}
+
+dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
+{
+    auto* list = new dmsList(5);
+    Restore<dmsPassport*> keepList(currentList_);
+    int i = 0;
+    int a = elementType;
+    for (;;) {
+        currentList_ = list;
+        dmsPassport* e = ParseValue(a, std::string(), nullptr, nullptr, -1, false);
+        if (e == list) {
+            if (lexer_.kind == TK_RPAREN)
+                return list;
+        } else if (e) {
+            if (IsHolder(e)) {
+                e = Unwrap(e);
+            } else if (!e->IsListed()) {
+                if (!dictionary_->IsInlineDefinable(e->TypeCode()) && !IsValueLike(e->TypeCode()) &&
+                    e->TypeCode() != 82 && e->TypeCode() != 83 && e->TypeCode() != 84 && e->TypeCode() != 85 &&
+                    e->TypeCode() != 1038 && e->TypeCode() != 1022 && e->TypeCode() != 1041) {
+                    DeleteObject(e);
+                    DeleteObject(list);
+                    return Fail(TF_BUILD_FAILED);
+                }
+                if (e->IsUnnamed())
+                    e->ClearName(false);
+                if (!e->GetOwner())
+                    Adopt(e);
+                ListObject(e);
+                if (!VerifyAndBind(e)) {
+                    DeleteObject(list);
+                    return Fail(TF_BUILD_FAILED);
+                }
+            }
+            list->SetElement(i, e);
+            if (pendingObjList_ && i == 0) {
+                dmsPassport* target = e->GetTarget();
+                int t = target ? target->GetTargetType() : kAny;
+                if (IsValueLike(t) || t == 1041)
+                    t = kAny;
+                if (auto* objList = dynamic_cast<dmsObjList*>(pendingObjList_))
+                    objList->SetElementType(target ? target->TypeCode() == 84 ? 1021 : target->GetTargetType() : kAny);
+                a = t;
+            }
+            ++i;
+        } else if (LastParseError().code != 0) {
+            DeleteObject(list);
+            return nullptr;
+        }
+        if (lexer_.kind == TK_COMMA)
+            continue;
+        if (lexer_.kind == TK_RPAREN) {
+            if (!keepClosing && Next()) {
+                DeleteObject(list);
+                return nullptr;
+            }
+            return list;
+        }
+        DeleteObject(list);
+        return Fail(TF_CLOSE_PAREN);
+    }
+}

@@ -1,0 +1,692 @@
+#include "model/language/dmsLexer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "model/language/dmsErrorTF.h"
+#include "model/values/BuiltinFunctions.h"
+
+namespace {
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLineEnd(int c) { return c == '\n' || c == '\v' || c == '\r'; }
+
+std::string Trim(std::string_view s)
+{
+    auto blank = [](char c) { return dmsLexer::IsBlank(static_cast<unsigned char>(c)); };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+int dmsCharReader::GetChar()
+{
+    const int c = source->GetChar();
+    if (source->AtEnd()) {
+        lastChar = -1;
+        return -1;
+    }
+    lastChar = c;
+    previousColumn = column;
+    ++column;
+    if (c == '\n' || c == '\r') {
+        ++line;
+        column = 1;
+    }
+    return c;
+}
+
+int dmsCharReader::UngetChar()
+{
+    source->Seek(-1, 1);
+    const int c = source->GetChar();
+    const bool atEnd = source->AtEnd();
+    source->Seek(-1, 1);
+    if (atEnd || c < 0)
+        return -1;
+    lastChar = c;
+    --column;
+    if (c == '\n' || c == '\r') {
+        --line;
+        column = previousColumn;
+    }
+    return c;
+}
+
+bool dmsLexer::IsNameStart(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || (c >= 0xC0 && c <= 0xFF) ||
+           c == 0xA8 || c == 0xB8;
+}
+
+bool dmsLexer::IsNameChar(int c) { return IsNameStart(c) || IsDigit(c); }
+
+bool dmsLexer::IsBlank(int c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == 0;
+}
+
+void dmsLexer::SetSource(saFile* source)
+{
+    reader.source = source;
+    reader.line = 1;
+    reader.column = 1;
+    reader.previousColumn = 1;
+    reader.lastChar = 0;
+}
+
+void dmsLexer::SwapWithPrevious()
+{
+    std::swap(kind, previousKind);
+    std::swap(number, previousNumber);
+    std::swap(text, previousText);
+    std::swap(functionId, previousFunctionId);
+    std::swap(unit, previousUnit);
+}
+
+void dmsLexer::PushBack()
+{
+    SwapWithPrevious();
+    pushedBack = true;
+}
+
+void dmsLexer::EmitComment(std::string body)
+{
+    if (keepComments && onComment)
+        onComment(body);
+}
+
+int dmsLexer::NextToken()
+{
+    if (pushedBack) {
+        pushedBack = false;
+        SwapWithPrevious();
+        return 0;
+    }
+    previousKind = kind;
+    previousNumber = number;
+    previousText = text;
+    previousFunctionId = functionId;
+    previousUnit = unit;
+
+    for (;;) {
+        const std::int64_t before = reader.source->Tell();
+        int c = reader.GetChar();
+        if (c < 0) {
+            kind = TK_END;
+            return TF_END;
+        }
+        if (c == '/') {
+            const bool startsLine = reader.column == 2 && reader.line != 1;
+            const std::string prefix = startsLine ? "\n" : "";
+            const int n = reader.GetChar();
+            if (n == '#') {
+                std::string body;
+                for (int d = reader.GetChar(); d >= 0; d = reader.GetChar())
+                    body.push_back(static_cast<char>(d));
+                EmitComment(prefix + "/#" + body);
+                continue;
+            }
+            if (n == '*') {
+                std::string body;
+                int previous = 0;
+                for (;;) {
+                    const int d = reader.GetChar();
+                    if (d < 0) {
+                        kind = TK_END;
+                        return TF_UNEXPECTED_END;
+                    }
+                    body.push_back(static_cast<char>(d));
+                    if (d == '/' && previous == '*')
+                        break;
+                    previous = d;
+                }
+                if (keepComments) {
+                    EmitComment(prefix + "/*" + body);
+                    if (statementStart == before)
+                        statementStart = reader.source->Tell();
+                }
+                continue;
+            }
+            if (n == '/' || n == '\\') {
+                std::string body;
+                for (int d = reader.GetChar(); d >= 0 && !IsLineEnd(d); d = reader.GetChar())
+                    body.push_back(static_cast<char>(d));
+                if (n == '/')
+                    EmitComment(prefix + "//" + body);
+                continue;
+            }
+            reader.UngetChar();
+            kind = TK_SLASH;
+            return 0;
+        }
+        if (IsBlank(c))
+            continue;
+
+        auto pair = [&](int second, std::uint32_t both, std::uint32_t single) {
+            if (reader.GetChar() == second) {
+                kind = both;
+            } else {
+                reader.UngetChar();
+                kind = single;
+            }
+            return 0;
+        };
+        switch (c) {
+        case '!': return pair('=', TK_NOT_EQUAL, TK_GREATER);
+        case '-': return pair('>', TK_LESS_EQUAL, TK_MINUS);
+        case '<': return pair('=', TK_LESS_EQUAL, TK_LESS);
+        case '=': return pair('=', TK_EQUAL, TK_ASSIGN);
+        case '>': return pair('=', TK_GREATER_EQUAL, TK_GREATER);
+        case '&': kind = TK_AND; return 0;
+        case '(': kind = TK_LPAREN; return 0;
+        case ')': kind = TK_RPAREN; return 0;
+        case '*': kind = TK_STAR; return 0;
+        case '+': kind = TK_PLUS; return 0;
+        case ',': kind = TK_COMMA; return 0;
+        case ';': kind = TK_SEMICOLON; return 0;
+        case '[': kind = TK_LBRACKET; return 0;
+        case ']': kind = TK_RBRACKET; return 0;
+        case '|': kind = TK_OR; return 0;
+        case '~': kind = TK_TILDE; return 0;
+        case '"': {
+            kind = TK_STRING;
+            text.clear();
+            for (;;) {
+                const int d = reader.GetChar();
+                if (d < 0)
+                    return TF_STRING_QUOTE;
+                if (d == '"')
+                    return 0;
+                text.push_back(static_cast<char>(d));
+            }
+        }
+        case '#': {
+            const int n = reader.GetChar();
+            if (!IsNameStart(n))
+                return TF_BAD_TOKEN;
+            text.assign(1, static_cast<char>(n));
+            kind = TK_PARAM_WORD;
+            const int rc = ReadNameChars();
+            if (rc == 0)
+                reader.UngetChar();
+            return rc;
+        }
+        default: break;
+        }
+
+        if (IsNameStart(c)) {
+            if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS)) {
+                const std::int64_t mark = reader.source->Tell();
+                const dmsCharReader saved = reader;
+                const int a = reader.GetChar();
+                const int b = a == 'n' ? reader.GetChar() : -1;
+                const int d = b == 'f' ? reader.GetChar() : -1;
+                if (a == 'n' && b == 'f' && d >= 0 && d != 0 && IsBlank(d)) {
+                    kind = TK_NUMBER;
+                    number = HUGE_VAL;
+                    unit = Unit{};
+                    return ReadUnitStep();
+                }
+                reader = saved;
+                reader.source->SetPosition(mark);
+            }
+            text.assign(1, static_cast<char>(c));
+            kind = TK_NAME;
+            if (int rc = ReadNameChars())
+                return rc;
+            c = reader.lastChar;
+            if (c == '.') {
+                kind = TK_DOTTED;
+                text.push_back('.');
+                if (int rc = ReadDottedName())
+                    return rc;
+                const int n = reader.GetChar();
+                if (n == '[') {
+                    if (!allowIndex) {
+                        kind = TK_LBRACKET;
+                        return 0;
+                    }
+                    if (int rc = ReadIndexSuffix())
+                        return rc;
+                } else {
+                    reader.UngetChar();
+                }
+                if (!unitsMode)
+                    return 0;
+                int u = reader.GetChar();
+                while (u >= 0 && IsBlank(u))
+                    u = reader.GetChar();
+                if (u != '[')
+                    return TF_BAD_UNIT;
+                const std::string name = text;
+                const int rc = ReadUnitBody();
+                text = name;
+                return rc;
+            }
+            if (c == ':') {
+                kind = TK_FLAG;
+                text.push_back(':');
+                return 0;
+            }
+            if (!unitsMode && allowIndex && c == '[') {
+                if (int rc = ReadIndexSuffix())
+                    return rc;
+                c = reader.GetChar();
+            }
+            while (c >= 0 && IsBlank(c))
+                c = reader.GetChar();
+            if (c < 0) {
+                reader.UngetChar();
+                return TF_UNEXPECTED_END;
+            }
+            if (c == '(') {
+                functionId = FindBuiltinFunctionId(text);
+                if (functionId != 1) {
+                    kind = TK_BUILTIN;
+                    return 0;
+                }
+            }
+            if (unitsMode) {
+                unit = Unit{};
+                if (c != '[')
+                    return TF_BAD_UNIT;
+                const std::string name = text;
+                const int rc = ReadUnitBody();
+                text = name;
+                return rc;
+            }
+            if (c == '[') {
+                kind = TK_LBRACKET;
+                return 0;
+            }
+            if (c == ']') {
+                kind = TK_RBRACKET;
+                return 0;
+            }
+            reader.UngetChar();
+            return 0;
+        }
+
+        if (IsDigit(c) || c == '.') {
+            if (kind == TK_RBRACKET && c == '.') {
+                kind = TK_MEMBER_DOT;
+                return 0;
+            }
+            reader.UngetChar();
+            if (int rc = ReadNumber())
+                return rc;
+            kind = TK_NUMBER;
+            unit = Unit{};
+            return ReadUnitStep();
+        }
+        return TF_BAD_CHAR;
+    }
+}
+
+int dmsLexer::ReadNameChars()
+{
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            return TF_UNEXPECTED_END;
+        if (IsNameChar(c)) {
+            text.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c == '~') {
+            text.push_back('~');
+            return TF_IDENTIFIER;
+        }
+        return 0;
+    }
+}
+
+int dmsLexer::ReadDottedName()
+{
+    for (;;) {
+        const std::size_t before = text.size();
+        if (int rc = ReadNameChars())
+            return rc;
+        if (text.size() == before)
+            return TF_IDENTIFIER;  // "a..b" or a dot at the end of a name
+        if (reader.lastChar == '.') {
+            text.push_back('.');
+            continue;
+        }
+        reader.UngetChar();
+        return 0;
+    }
+}
+
+int dmsLexer::ReadIndexSuffix()
+{
+    text.push_back('[');
+    bool closed = false;
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            return TF_UNEXPECTED_END;
+        if (closed) {
+            if (IsBlank(c)) {
+                text.push_back(static_cast<char>(c));
+                return 0;
+            }
+            if (c != ']')
+                return TF_ATTACH_ITEM;
+        }
+        text.push_back(static_cast<char>(c));
+        if (c == ']')
+            closed = true;
+    }
+}
+
+int dmsLexer::ReadNumber()
+{
+    std::string digits;
+    int c = reader.GetChar();
+    while (IsDigit(c)) {
+        digits.push_back(static_cast<char>(c));
+        c = reader.GetChar();
+    }
+    const bool digitsBefore = !digits.empty();
+    std::string mantissa = digitsBefore ? digits : "0";
+    if (c == '.') {
+        const int n = reader.GetChar();
+        if (n >= 0 && (IsBlank(n) || n == ',' || n == ';' || n == 'E' || n == 'e')) {
+            if (!digitsBefore) {
+                reader.UngetChar();
+                return TF_BAD_NUMBER;
+            }
+            c = n;
+        } else if (IsDigit(n)) {
+            mantissa.push_back('.');
+            c = n;
+            while (IsDigit(c)) {
+                mantissa.push_back(static_cast<char>(c));
+                c = reader.GetChar();
+            }
+        } else {
+            return TF_BAD_NUMBER;
+        }
+    } else if (!digitsBefore) {
+        return TF_BAD_NUMBER;
+    }
+
+    std::int64_t exponent = 0;
+    bool negativeExponent = false;
+    bool hasExponent = false;
+    if (c == 'E' || c == 'e') {
+        hasExponent = true;
+        int s = reader.GetChar();
+        if (s == '-' || s == '+') {
+            negativeExponent = s == '-';
+            s = reader.GetChar();
+        }
+        if (s < 0)
+            return TF_BAD_NUMBER;
+        if (s == '.')
+            return TF_END;
+        if (!IsDigit(s))
+            return TF_BAD_NUMBER;
+        while (IsDigit(s)) {
+            const int d = s - '0';
+            if (exponent > 214748364 || (exponent == 214748364 && d > 7))
+                return TF_NUMBER_OVERFLOW;
+            exponent = exponent * 10 + d;
+            s = reader.GetChar();
+        }
+        c = s;
+    }
+    // The character that ended the number belongs to what follows.
+    if (c >= 0)
+        reader.UngetChar();
+
+    std::string whole = mantissa;
+    if (hasExponent)
+        whole += (negativeExponent ? "e-" : "e") + std::to_string(exponent);
+    double value = 0.0;
+    const auto result = std::from_chars(whole.data(), whole.data() + whole.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (!negativeExponent)
+            return TF_NUMBER_OVERFLOW;
+        value = 0.0;  // underflow reads as zero
+    } else if (result.ec != std::errc()) {
+        return TF_BAD_NUMBER;
+    }
+    if (!std::isfinite(value))
+        return TF_NUMBER_OVERFLOW;
+    number = value;
+    return 0;
+}
+
+int dmsLexer::ReadUnitStep()
+{
+    int c = reader.GetChar();
+    while (c >= 0 && IsBlank(c))
+        c = reader.GetChar();
+    if (c == '[')
+        return ReadUnitBody();
+    reader.UngetChar();
+    return 0;
+}
+
+int dmsLexer::ReadUnitBody()
+{
+    if (int rc = ReadUnitText())
+        return rc;
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty()) {
+        unit = Unit{};
+        return 0;
+    }
+    const ParsedUnit parsed = parseUnitExpression(trimmed);
+    if (!parsed.ok)
+        return TF_BAD_UNIT;
+    unit = parsed.unit;
+    return 0;
+}
+
+int dmsLexer::ReadUnitText()
+{
+    text.clear();
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            return TF_END;
+        if (c == ']')
+            return 0;
+        if (c == ';') {
+            reader.UngetChar();
+            return TF_BRACKET;
+        }
+        const bool allowed = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' ||
+                             c == '%' || c == '/' || c == '^' || IsDigit(c) || (c >= 'A' && c <= 'Z') ||
+                             (c >= 'a' && c <= 'z');
+        if (!allowed)
+            return TF_BAD_UNIT;
+        text.push_back(static_cast<char>(c));
+    }
+}
+
+int dmsLexer::ReadRestOfStatement()
+{
+    if (kind == TK_ASSIGN) {
+        text.clear();
+        kind = TK_REST;
+    }
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            return TF_SEMICOLON;
+        if (c == ';')
+            return 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+            continue;
+        text.push_back(static_cast<char>(c));
+    }
+}
+
+int dmsLexer::ReadUpTo(char stop, std::string& out)
+{
+    text.clear();
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            throw dmsErrorTF{reader.source->Name(), TF_UNEXPECTED_END, static_cast<std::int32_t>(reader.line),
+                             reader.column};
+        if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+            continue;
+        text.push_back(static_cast<char>(c));
+        if (c == stop)
+            break;
+    }
+    out = text;
+    SwapWithPrevious();
+    text.clear();
+    previousText = out;
+    return 0;
+}
+
+int dmsLexer::ReadNestedBracket(std::string& out, int depth)
+{
+    bool first = true;
+    for (;;) {
+        const int c = reader.GetChar();
+        if (c < 0)
+            return TF_BRACKET;
+        text.push_back(static_cast<char>(c));
+        if (c == ']') {
+            kind = TK_RBRACKET;
+            return 0;
+        }
+        if (c == '[') {
+            if (first)
+                return TF_ATTACH_ITEM;
+            out.push_back('[');
+            kind = TK_LBRACKET;
+            std::string inner;
+            if (ReadNestedBracket(inner, depth + 1) != 0)
+                return TF_GENERAL;
+            out += inner;
+            out.push_back(']');
+            text.push_back(']');
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+        first = false;
+    }
+}
+
+int dmsLexer::ReadBracketText(std::string& out)
+{
+    if (kind != TK_LBRACKET)
+        return TF_GENERAL;
+    text.push_back('[');
+    out.clear();
+    return ReadNestedBracket(out, 0);
+}
+
+int dmsLexer::PeekChar(int& out)
+{
+    const std::int64_t mark = reader.source->Tell();
+    const dmsCharReader saved = reader;
+    int c = reader.GetChar();
+    while (c >= 0 && c != 0 && IsBlank(c))
+        c = reader.GetChar();
+    reader = saved;
+    reader.source->SetPosition(mark);
+    if (c < 0)
+        return TF_UNEXPECTED_END;
+    out = c;
+    return 0;
+}
+
+int dmsLexer::PeekNonBlank()
+{
+    int c = -1;
+    return PeekChar(c) == 0 ? c : -1;
+}
+
+bool dmsLexer::SeekLine(int line)
+{
+    saFile* source = reader.source;
+    source->Seek(0, 0);
+    if (source->Text().empty())
+        return false;
+    if (line == 1)
+        return true;
+    if (line < 1)
+        return false;
+    int count = 1;
+    for (;;) {
+        const int c = source->GetChar();
+        if (source->AtEnd())
+            return false;
+        if (c == '\n' && ++count == line)
+            return true;
+    }
+}
+
+void dmsLexer::ReadStatementText(std::string& out)
+{
+    const std::string_view all = reader.source->Text();
+    const auto size = static_cast<std::int64_t>(all.size());
+    const std::int64_t end = std::min(reader.source->Tell() - 1, size);
+    const std::int64_t start = std::clamp<std::int64_t>(statementStart, 0, size);
+    if (end <= start) {
+        out.clear();
+        return;
+    }
+    out = Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+void dmsLexer::ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end)
+{
+    const std::int64_t position = reader.source->Tell();
+    const std::int64_t mark = statementStart;
+    reader.source->SetPosition(end);
+    statementStart = start;
+    ReadStatementText(out);
+    reader.source->SetPosition(position);
+    statementStart = mark;
+}
+
+std::unique_ptr<dmsLexer::SavedSource> dmsLexer::PushSource(saFile* source)
+{
+    auto saved = std::make_unique<SavedSource>(
+        SavedSource{reader.source, reader.line, reader.column, reader.previousColumn, reader.lastChar});
+    SetSource(source);
+    return saved;
+}
+
+saFile* dmsLexer::PopSource(std::unique_ptr<SavedSource> saved)
+{
+    reader.source = saved->source;
+    reader.line = saved->line;
+    reader.column = saved->column;
+    reader.previousColumn = saved->previousColumn;
+    reader.lastChar = saved->lastChar;
+    return reader.source;
+}
+
+void FormatExponent(short width, short precision, double value, char* buffer, std::size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    std::snprintf(buffer, size, "%*.*e", static_cast<int>(width), static_cast<int>(precision), value);
+}
+
+void FormatFixed(short width, short precision, double value, char* buffer, std::size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    std::snprintf(buffer, size, "%*.*f", static_cast<int>(width), static_cast<int>(precision), value);
+}

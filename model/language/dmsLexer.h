@@ -1,0 +1,132 @@
+// The tokenizer of the model language: names, dotted names, flag keywords, numbers with units,
+// strings, operators, comments (kept as comment objects through a callback) and a few raw readers
+// for the parts of the grammar that are not token-shaped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Unit.h"
+#include "model/language/saFile.h"
+
+enum dmsTokenKind : std::uint32_t {
+    TK_NONE = 0,
+    TK_STRING = 1,
+    TK_NUMBER = 2,
+    TK_NAME = 3,
+    TK_DOTTED = 4,
+    TK_REST = 5,
+    TK_FLAG = 6,
+    TK_LPAREN = 7,
+    TK_RPAREN = 8,
+    TK_MEMBER_DOT = 9,
+    TK_COMMA = 10,
+    TK_SEMICOLON = 11,
+    TK_ASSIGN = 12,
+    TK_SLASH = 13,
+    TK_END = 14,
+    TK_PLUS = 15,
+    TK_MINUS = 16,
+    TK_STAR = 17,
+    TK_BUILTIN = 18,
+    TK_PARAM_WORD = 19,
+    TK_LESS = 20,
+    TK_LESS_EQUAL = 21,  // also "->"
+    TK_GREATER = 22,     // also "!" alone
+    TK_GREATER_EQUAL = 23,
+    TK_EQUAL = 24,
+    TK_NOT_EQUAL = 25,
+    TK_AND = 26,
+    TK_OR = 27,
+    TK_LBRACKET = 28,
+    TK_RBRACKET = 29,
+    TK_TILDE = 30,
+};
+
+struct dmsCharReader {
+    saFile* source = nullptr;
+    std::uint32_t line = 1;
+    std::int32_t column = 1;
+    std::int32_t previousColumn = 1;
+    int lastChar = 0;
+
+    // The next character, or -1 at the end of the text.
+    int GetChar();
+    // Steps back one character and restores the counters; returns the character stepped over.
+    int UngetChar();
+};
+
+class dmsLexer {
+public:
+    struct SavedSource {
+        saFile* source;
+        std::uint32_t line;
+        std::int32_t column;
+        std::int32_t previousColumn;
+        int lastChar;
+    };
+
+    std::uint32_t kind = TK_NONE;
+    std::uint32_t previousKind = TK_NONE;
+    double number = 0.0;
+    double previousNumber = 0.0;
+    std::string text;
+    std::string previousText;
+    std::int32_t functionId = 1;
+    std::int32_t previousFunctionId = 1;
+    Unit unit;
+    Unit previousUnit;
+    dmsCharReader reader;
+    std::int64_t statementStart = 0;
+    bool unitsMode = false;
+    bool pushedBack = false;
+    bool keepComments = true;
+    bool allowIndex = false;
+
+    // Receives each kept comment: its text and whether it begins a line.
+    std::function<void(const std::string&)> onComment;
+
+    void SetSource(saFile* source);
+    saFile* Source() const { return reader.source; }
+
+    int NextToken();
+    void PushBack();
+
+    // Raw readers.
+    int ReadRestOfStatement();
+    int ReadUnitText();
+    int ReadUpTo(char stop, std::string& out);
+    int ReadBracketText(std::string& out);
+    int PeekChar(int& out);
+    // The next non-blank character without consuming anything; -1 at the end.
+    int PeekNonBlank();
+    bool SeekLine(int line);
+    void ReadStatementText(std::string& out);
+    void ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end);
+    std::string SourceTextSinceMark() { std::string s; ReadStatementText(s); return s; }
+    void MarkStatement() { statementStart = reader.source ? reader.source->Tell() : 0; }
+
+    std::unique_ptr<SavedSource> PushSource(saFile* source);
+    saFile* PopSource(std::unique_ptr<SavedSource> saved);
+
+    static bool IsNameStart(int c);
+    static bool IsNameChar(int c);
+    static bool IsBlank(int c);
+
+private:
+    void SwapWithPrevious();
+    int ReadNameChars();
+    int ReadDottedName();
+    int ReadIndexSuffix();
+    int ReadNumber();
+    int ReadUnitStep();
+    int ReadUnitBody();
+    int ReadNestedBracket(std::string& out, int depth);
+    void EmitComment(std::string body);
+};
+
+// printf-style number forms with a width and a precision, bounded by the buffer size.
+void FormatExponent(short width, short precision, double value, char* buffer, std::size_t size);
+void FormatFixed(short width, short precision, double value, char* buffer, std::size_t size);

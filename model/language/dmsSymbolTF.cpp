@@ -1,0 +1,428 @@
+#include "model/language/dmsSymbolTF.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/MessageLog.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/language/ObjectFactory.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+dmsErrorTF g_lastError;
+std::vector<dmsSymbolTF*> g_contexts;
+dmsPassport* g_statementAssembly = nullptr;
+dmsPassport* g_expansionOwner = nullptr;
+
+constexpr int kAny = 1;
+constexpr int kReference = 7;
+
+bool IsValueLike(int type)
+{
+    return type == 84 || type == 1015 || type == 1020 || type == 1021 || type == 1025 || type == 1047;
+}
+
+bool IsHolder(dmsPassport* object)
+{
+    return object && (object->IsKindOf(3) || (object->MethodCode() == kReference && object->IsUnnamed()));
+}
+
+}  // namespace
+
+dmsErrorTF& LastParseError() { return g_lastError; }
+void ClearLastParseError() { g_lastError = dmsErrorTF{}; }
+const std::vector<dmsSymbolTF*>& ActiveParseContexts() { return g_contexts; }
+dmsPassport* CurrentStatementAssembly() { return g_statementAssembly; }
+void SetStatementAssembly(dmsPassport* passport) { g_statementAssembly = passport; }
+dmsPassport* CurrentExpansionOwner() { return g_expansionOwner; }
+void SetCurrentExpansionOwner(dmsPassport* owner) { g_expansionOwner = owner; }
+
+// ---------------------------------------------------------------------------------------------
+// dmsTF
+
+dmsTF::dmsTF() = default;
+dmsTF::~dmsTF() = default;
+
+assembly* dmsTF::ReadModel(saFile& source, assembly* model)
+{
+    context_ = std::make_unique<dmsSymbolTF>(&source);
+    struct Release {
+        std::unique_ptr<dmsSymbolTF>& context;
+        ~Release() { context.reset(); }
+    } release{context_};
+    return context_->ReadModel(source, model);
+}
+
+// ---------------------------------------------------------------------------------------------
+// context
+
+dmsSymbolTF::dmsSymbolTF(saFile* source, std::int32_t elementNumber)
+    : ownTable_(std::make_unique<dmsNameTable>()), source_(source), elementNumber_(elementNumber)
+{
+    table_ = ownTable_.get();
+    dictionary_ = dmsDictionary::Prepare(false);
+    ClearLastParseError();
+    lexer_.onComment = [this](const std::string& text) {
+        if (!passport_)
+            return;
+        auto* comment = new dmsComment(text);
+        Adopt(comment);
+        ListObject(comment);
+    };
+    g_contexts.push_back(this);
+}
+
+dmsSymbolTF::~dmsSymbolTF()
+{
+    if (lexer_.Source())
+        lexer_.Source()->Reset();
+    auto it = std::find(g_contexts.begin(), g_contexts.end(), this);
+    if (it != g_contexts.end())
+        g_contexts.erase(it);
+}
+
+dmsPassport* dmsSymbolTF::SetContext(dmsPassport* passport)
+{
+    dmsPassport* previous = passport_;
+    passport_ = passport;
+    return previous;
+}
+
+void dmsSymbolTF::UseTableOf(dmsPassport* passport)
+{
+    if (!passport)
+        return;
+    dmsNameTable* table = passport->GetNameTable();
+    if (!table) {
+        if (auto* model = dynamic_cast<assembly*>(passport))
+            table = model->EnsureModelNameTable();
+    }
+    if (table && table != table_) {
+        table_ = table;
+        ownTable_.reset();
+    }
+}
+
+void dmsSymbolTF::SetError(int code)
+{
+    const saFile* source = lexer_.Source() ? lexer_.Source() : source_;
+    g_lastError = dmsErrorTF{source ? source->Name() : std::string(), code,
+                             static_cast<std::int32_t>(lexer_.reader.line), lexer_.reader.column};
+}
+
+dmsPassport* dmsSymbolTF::Fail(int code)
+{
+    SetError(code);
+    return nullptr;
+}
+
+int dmsSymbolTF::FailCode(int code)
+{
+    SetError(code);
+    return code;
+}
+
+void dmsSymbolTF::Throw(int code)
+{
+    SetError(code);
+    throw g_lastError;
+}
+
+int dmsSymbolTF::Next()
+{
+    const int rc = lexer_.NextToken();
+    if (rc)
+        SetError(rc);
+    return rc;
+}
+
+void dmsSymbolTF::NextThrown()
+{
+    if (const int rc = lexer_.NextToken())
+        Throw(rc);
+}
+
+void dmsSymbolTF::Adopt(dmsPassport* object)
+{
+    if (!object)
+        return;
+    dmsPassport* owner = g_expansionOwner ? g_expansionOwner : passport_;
+    if (owner && owner != object)
+        owner->AddChild(object, false, true);
+}
+
+void dmsSymbolTF::ListObject(dmsPassport* object)
+{
+    if (!object || object->IsListed())
+        return;
+    if (auto* store = dmsObjectStore::Current())
+        store->objectList.Insert(object);
+}
+
+void dmsSymbolTF::DeleteObject(dmsPassport* object)
+{
+    if (!object)
+        return;
+    if (pendingObjList_ == object)
+        pendingObjList_ = nullptr;
+    if (currentList_ == object)
+        currentList_ = nullptr;
+    if (auto* store = dmsObjectStore::Current())
+        store->DeleteObject(object);
+    else
+        delete object;
+}
+
+dmsPassport* dmsSymbolTF::Unwrap(dmsPassport* holder)
+{
+    dmsPassport* target = holder->GetParamRaw(0);
+    DeleteObject(holder);
+    return target;
+}
+
+assembly* dmsSymbolTF::SettingsModel() const
+{
+    dmsPassport* model = passport_;
+    if (model && model->TypeCode() == 2002 && model->GetOwner())
+        model = model->GetOwner();
+    return dynamic_cast<assembly*>(model);
+}
+
+int dmsSymbolTF::FlagCodeFor(const std::string& keyword)
+{
+    if (flagKey_)
+        return dictionary_->FindFlagCodeForKey(keyword, flagKey_);
+    if (flagParam_ >= 0)
+        return dictionary_->FindFlagCodeForParam(keyword, flagType_, flagMethod_, flagParam_);
+    return dictionary_->FindFlagCode(keyword);
+}
+
+// ---------------------------------------------------------------------------------------------
+// entries
+
+assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
+{
+    ClearLastParseError();
+    passport_ = model;
+    UseTableOf(model);
+    source_ = &source;
+    lexer_.SetSource(&source);
+    if (!source.Open())
+        throw dmsFileError{TF_FILE};
+
+    auto* store = dmsObjectStore::Current();
+    dmsPassport* shown = model && model->TypeCode() == 2002 ? model->GetOwner() : model;
+    vdShell_0E* frame = vdShell_0E::Instance();
+    const bool progress = frame && store && shown && shown == store->Root();
+    const int lines = source.LineCount();
+    std::string caption;
+    if (progress) {
+        frame->LoadMessage(129, caption);
+        frame->ShowProgress(0, caption);
+    }
+    for (;;) {
+        const int rc = lexer_.NextToken();
+        if (rc == TF_UNEXPECTED_END) {
+            if (progress)
+                frame->ShowProgress(100, caption);
+            Throw(TF_UNEXPECTED_END);
+        }
+        // Only the true end of the text ends the model; a number cut short there is an error.
+        if (rc == TF_END && lexer_.kind == TK_END) {
+            if (progress)
+                frame->ShowProgress(100, caption);
+            return model;
+        }
+        if (ParseStatement() != 0) {
+            if (progress)
+                frame->ShowProgress(100, caption);
+            throw g_lastError;
+        }
+        if (progress && lines != 0)
+            frame->ShowProgress(static_cast<int>(lexer_.reader.line * 100LL / lines), caption);
+    }
+}
+
+namespace {
+
+void AppendSemicolon(saFile& source)
+{
+    const std::string& text = source.Name();
+    if (!text.empty() && text.back() == ';')
+        return;
+    if (!source.Open())
+        throw dmsFileError{TF_FILE};
+    source.Seek(0, 2);
+    source.PutChar(';');
+    source.Close();
+}
+
+}  // namespace
+
+dmsPassport* dmsSymbolTF::ParseDefinition(int type, dmsPassport* passport, dmsPassport* edited)
+{
+    passport_ = passport;
+    UseTableOf(passport);
+    ClearLastParseError();
+    AppendSemicolon(*source_);
+    lexer_.SetSource(source_);
+    if (!source_->Open())
+        throw dmsFileError{TF_FILE};
+    if (const int rc = lexer_.NextToken())
+        Throw(rc);
+    if (lexer_.kind != TK_NAME)
+        Throw(TF_IDENTIFIER);
+    dmsPassport* object = ParseNamedDefinition(type, lexer_.text, edited, lexer_.kind);
+    if (!object)
+        throw g_lastError;
+    if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END)
+        Throw(TF_BAD_TOKEN);
+    return object;
+}
+
+dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int creationLimit)
+{
+    g_lastError = dmsErrorTF{";", 0, 0, 0};
+    passport_ = passport;
+    UseTableOf(passport);
+    if (source_->Name().empty())
+        return nullptr;
+    AppendSemicolon(*source_);
+    lexer_.SetSource(source_);
+    if (!source_->Open())
+        throw dmsFileError{TF_FILE};
+    dmsPassport* object = ParseValue(type, std::string(), nullptr, nullptr, creationLimit, false);
+    if (!object) {
+        if (g_lastError.code == 0)
+            SetError(TF_BAD_TOKEN);
+        throw g_lastError;
+    }
+    if (object->IsKindOf(3))
+        object = Unwrap(object);
+    if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END) {
+        if (object->IsUnnamed())
+            DeleteObject(object);
+        Throw(TF_BAD_TOKEN);
+    }
+    return object;
+}
+
+dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int& line, int& column,
+                       dmsPassport* passport, std::int32_t elementNumber)
+{
+    saSFile source(text);
+    dmsSymbolTF context(&source, elementNumber);
+    dmsPassport* object = nullptr;
+    try {
+        object = context.ParseValueText(type, passport, creationLimit);
+    } catch (const dmsErrorTF& error) {
+        line = error.line;
+        column = error.column;
+        ReportParseError(dmsObjectStore::Current(), error, true);
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+    if (!object)
+        return nullptr;
+    if (object->IsKindOf(3) || (object->MethodCode() == kReference && object->IsUnnamed() && object->GetParamRaw(0))) {
+        dmsPassport* target = object->GetParamRaw(0);
+        if (auto* store = dmsObjectStore::Current())
+            store->DeleteObject(object);
+        else
+            delete object;
+        object = target;
+    }
+    if (!object->IsListed()) {
+        dmsPassport* owner = g_expansionOwner ? g_expansionOwner : passport;
+        if (owner && !object->GetOwner())
+            owner->AddChild(object, false, true);
+        if (object->IsUnnamed())
+            object->ClearName(false);
+        if (object->TypeCode() == 84 || (object->UpdateDependencies() && object->Update())) {
+            if (auto* store = dmsObjectStore::Current())
+                store->objectList.Insert(object);
+        } else {
+            if (auto* store = dmsObjectStore::Current())
+                store->DeleteObject(object);
+            else
+                delete object;
+            return nullptr;
+        }
+    }
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// errors
+
+int ParseErrorMessageNumber(int code, int column, bool quiet)
+{
+    switch (code) {
+    case 50: return 0;
+    case 55: return 70 + column;
+    case 39: return 1;
+    case 40: return 50;
+    case 41: return 51;
+    case 42: return 42;
+    case 43: return 52;
+    case 44: return 53;
+    case 45: return 54;
+    case 46: return 49;
+    case 47: return 65;
+    case 48: return 43;
+    case 49: return 44;
+    case 51: return 45;
+    case 52: return 47;
+    case 53: return 48;
+    case 56: return 66;
+    case 57: return 67;
+    case 58: return 94;
+    case 59: return 95;
+    case 60: return 96;
+    case 61: return 97;
+    case 62: return 98;
+    default: break;
+    }
+    if (code == 15 || code == 31 || code == 34 || code == 54 || code < 1 || code > 62)
+        return quiet ? 55 : 1;
+    return code + 1;
+}
+
+bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet)
+{
+    (void)store;
+    const int code = error.code;
+    const int message = ParseErrorMessageNumber(code, error.column, quiet);
+    int column = error.column;
+    if (code == 50)
+        column = -1;
+    if (message != 0) {
+        logError(0, message);
+        addMessageArg(error.source);
+        if (code == 55) {
+            addMessageIntArg(error.line);
+            column = 1;
+        } else if (message == 55) {
+            addMessageIntArg(error.column);
+        } else {
+            addMessageIntArg(error.line);
+            addMessageIntArg(error.column);
+        }
+    }
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (quiet || !frame)
+        return false;
+    flushMessages();
+    if (frame->IsWindowAlive())
+        return frame->ShowSourceError(&error, error.line, column);
+    return false;
+}
+
+bool dmsSymbolTF::IsHolderObject(dmsPassport* object) { return IsHolder(object); }

@@ -1,0 +1,150 @@
+// The model text reader: a parsing context binds a text source to the passport in whose name the
+// text is read (its name table is the symbol table) and turns statements, definitions and values
+// into model objects. Reading procedures record failures in LastParseError and answer null or a
+// code; the entry points throw dmsErrorTF or dmsFileError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Unit.h"
+#include "model/language/dmsErrorTF.h"
+#include "model/language/dmsLexer.h"
+#include "model/language/saFile.h"
+
+class dmsPassport;
+class dmsNameTable;
+class dmsDictionary;
+class dmsObjectStore;
+class assembly;
+struct vdTreeExpr;
+
+struct FormalArgument {
+    std::string name;
+    Unit unit;
+};
+using FormalArgumentList = std::vector<FormalArgument>;
+
+class dmsSymbolTF;
+
+class dmsTF {
+public:
+    dmsTF();
+    virtual ~dmsTF();
+    // Reads a whole model text into the model through a context of its own.
+    virtual assembly* ReadModel(saFile& source, assembly* model);
+
+protected:
+    std::unique_ptr<dmsSymbolTF> context_;
+};
+
+class dmsSymbolTF : public dmsTF {
+public:
+    explicit dmsSymbolTF(saFile* source = nullptr, std::int32_t elementNumber = -1);
+    ~dmsSymbolTF() override;
+    dmsSymbolTF(const dmsSymbolTF&) = delete;
+    dmsSymbolTF& operator=(const dmsSymbolTF&) = delete;
+
+    assembly* ReadModel(saFile& source, assembly* model) override;
+    // One definition (a name and its definition) in the context of the passport.
+    dmsPassport* ParseDefinition(int type, dmsPassport* passport, dmsPassport* edited);
+    // One value of the expected type; null without an error for an empty text.
+    dmsPassport* ParseValueText(int type, dmsPassport* passport, int creationLimit);
+    dmsPassport* SetContext(dmsPassport* passport);
+
+    dmsLexer& Lexer() { return lexer_; }
+    dmsPassport* Passport() const { return passport_; }
+    dmsNameTable* SymbolTable() const { return table_; }
+    std::int32_t ElementNumber() const { return elementNumber_; }
+
+    // The expression reader (public for the value parser's callers and tests).
+    dmsPassport* ParseExpressionValue(int expected, const FormalArgumentList* args, dmsPassport* defined,
+                                      int limit, bool defineGiven);
+
+private:
+    friend class ExpressionParser;
+    friend dmsPassport* ParseText(int, int, const std::string&, int&, int&, dmsPassport*, std::int32_t);
+
+    // Failure helpers: record (source, code, line, column) and answer null / the code.
+    void SetError(int code);
+    dmsPassport* Fail(int code);
+    int FailCode(int code);
+    [[noreturn]] void Throw(int code);
+    int Next();         // NextToken; a nonzero code is recorded
+    void NextThrown();  // NextToken; a nonzero code is thrown
+    void UseTableOf(dmsPassport* passport);
+
+    int ParseStatement();
+    int ParseDeclarationList(int type);
+    dmsPassport* ParseDeclaration(int type);
+    dmsPassport* ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited, std::uint32_t nameKind);
+    dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args,
+                            dmsPassport* edited, int limit, bool fromKeys);
+    int ParseParameters(dmsPassport* object);
+    int ParseKeysAfterParameters(dmsPassport* object);
+    int ParseKeyList(dmsPassport* object);
+    dmsPassport* ParseList(int elementType, bool keepClosing);
+    int ParseOperatorStatement(int type);
+    dmsPassport* ParseAttachment(int type, dmsPassport* target);
+    dmsPassport* ParseElementReference(const std::string& name, bool listIt);
+    dmsPassport* ParseElementPath(const std::string& name, int expected);
+    dmsPassport* ResolveDottedName(int expected);
+    dmsPassport* FindName(const std::string& name);
+    dmsPassport* CheckReference(dmsPassport* object, int expected);
+    dmsPassport* ParsePlainNumber(bool& plain);
+    dmsPassport* MakeHolder(int expected, dmsPassport* target);
+    int StoreParameter(dmsPassport* object, int i, dmsPassport* value);
+    bool VerifyAndBind(dmsPassport* object);
+    void Adopt(dmsPassport* object);
+    void ListObject(dmsPassport* object);
+    void DeleteObject(dmsPassport* object);
+    dmsPassport* Unwrap(dmsPassport* holder);
+    int FlagCodeFor(const std::string& keyword);
+    assembly* SettingsModel() const;
+    int ReadIncludedFile(dmsPassport* inlineObject, const std::string& path);
+    static bool IsHolderObject(dmsPassport* object);
+
+    dmsLexer lexer_;
+    dmsDictionary* dictionary_ = nullptr;
+    dmsPassport* passport_ = nullptr;
+    std::unique_ptr<dmsNameTable> ownTable_;
+    dmsNameTable* table_ = nullptr;
+    saFile* source_ = nullptr;
+    bool inParameterList_ = false;
+    bool attachment_ = false;  // the last declaration attached objects instead of defining one
+    bool anyOperandType_ = false;  // inside the arguments of objectState
+    bool firstOperand_ = false;
+    std::int32_t elementNumber_ = -1;
+    dmsPassport* currentList_ = nullptr;
+    dmsPassport* pendingObjList_ = nullptr;
+    std::unordered_set<std::int32_t> onceOnlyKeys_;
+    // Where a flag keyword read by ParseValue is resolved: a key, or a parameter of a class.
+    std::int32_t flagKey_ = 0;
+    int flagType_ = 0, flagMethod_ = 0, flagParam_ = -1;
+};
+
+// One value held in a string, read in the passport's context; reader errors are reported quietly
+// (their line and column returned) and give null.
+dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int& line, int& column,
+                       dmsPassport* passport, std::int32_t elementNumber);
+
+// Logs the message of a reader error; answers whether the frame showed the source.
+bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet);
+// The message number (group 0) that ReportParseError logs for a code; 0 for none.
+int ParseErrorMessageNumber(int code, int column, bool quiet);
+
+dmsErrorTF& LastParseError();
+void ClearLastParseError();
+const std::vector<dmsSymbolTF*>& ActiveParseContexts();
+dmsPassport* CurrentStatementAssembly();
+void SetStatementAssembly(dmsPassport* passport);
+dmsPassport* CurrentExpansionOwner();
+void SetCurrentExpansionOwner(dmsPassport* owner);
+
+// Settings of set statements applied to the model being read. Both throw a reader code (int) where
+// the setting names something that is not there or not usable; false when refused.
+bool ApplySetting(int statementType, int operatorCode, const std::string& text, assembly* model);
+bool ApplyAssemblyParameter(int statementType, int operatorCode, dmsPassport* object, assembly* model);

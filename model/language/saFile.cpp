@@ -1,0 +1,153 @@
+#include "model/language/saFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <list>
+
+int saSFile::GetChar()
+{
+    const auto size = static_cast<std::int64_t>(text_.size());
+    if (position_ >= size) {
+        position_ = size + 1;
+        return -1;
+    }
+    return static_cast<unsigned char>(text_[static_cast<std::size_t>(position_++)]);
+}
+
+int saSFile::PutChar(int c)
+{
+    const auto size = static_cast<std::int64_t>(text_.size());
+    if (position_ >= size)
+        text_.push_back(static_cast<char>(c));
+    else
+        text_[static_cast<std::size_t>(position_)] = static_cast<char>(c);
+    ++position_;
+    return c;
+}
+
+int saSFile::Seek(std::int64_t offset, int origin)
+{
+    const auto size = static_cast<std::int64_t>(text_.size());
+    if (origin == 0 || origin == 1) {
+        const std::int64_t target = origin == 0 ? offset : position_ + offset;
+        if (target < 0 || target > size)
+            return -2;
+        position_ = target;
+        return 0;
+    }
+    if (origin == 2) {
+        if (offset != 0)
+            return -2;
+        position_ = size;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+struct CachedText {
+    std::string name;
+    std::string content;
+    int lineCount = 0;
+};
+
+struct TextCache {
+    bool enabled = false;
+    std::list<CachedText> entries;
+    int diskReads = 0;
+};
+
+TextCache& Cache()
+{
+    static TextCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string FoldLineEnds(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
+bool saMapFile::Open()
+{
+    position_ = 0;
+    if (name_.empty())
+        return false;
+    if (!content_.empty())
+        return true;
+    TextCache& cache = Cache();
+    for (const auto& entry : cache.entries) {
+        if (entry.name == name_) {
+            content_ = entry.content;
+            lineCount_ = entry.lineCount;
+            return true;
+        }
+    }
+    std::ifstream in(name_, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    ++cache.diskReads;
+    content_ = FoldLineEnds(bytes);
+    lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;
+    if (cache.enabled)
+        cache.entries.push_back({name_, content_, lineCount_});
+    return true;
+}
+
+bool saMapFile::Close()
+{
+    content_.clear();
+    position_ = 0;
+    return true;
+}
+
+int saMapFile::GetChar()
+{
+    const auto size = static_cast<std::int64_t>(content_.size());
+    if (position_ >= size) {
+        position_ = size + 1;
+        return -1;
+    }
+    return static_cast<unsigned char>(content_[static_cast<std::size_t>(position_++)]);
+}
+
+int saMapFile::Seek(std::int64_t offset, int origin)
+{
+    const auto size = static_cast<std::int64_t>(content_.size());
+    std::int64_t target = position_;
+    if (origin == 0)
+        target = offset;
+    else if (origin == 1)
+        target = position_ + offset;
+    else if (origin == 2)
+        target = size;
+    position_ = std::clamp<std::int64_t>(target, 0, size);
+    return 0;
+}
+
+void saMapFile::SetCacheEnabled(bool on) { Cache().enabled = on; }
+bool saMapFile::CacheEnabled() { return Cache().enabled; }
+int saMapFile::DiskReadCount() { return Cache().diskReads; }
+void saMapFile::ClearCache() { Cache().entries.clear(); }
+
+void saMapFile::ForgetCachedText(const std::string& name)
+{
+    auto& entries = Cache().entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const CachedText& e) { return e.name == name; });
+    if (it != entries.end())
+        entries.erase(it);
+}

@@ -1,0 +1,236 @@
+#include "model/values/ModelValues.h"
+
+#include <algorithm>
+
+#include "model/vocabulary/dmsDictionary.h"
+
+std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
+{
+    auto node = std::make_unique<vdTreeExpr>();
+    node->op = op;
+    node->index = index;
+    return node;
+}
+
+std::unique_ptr<vdTreeExpr> vdTreeExpr::Node(std::int32_t op, std::unique_ptr<vdTreeExpr> a,
+                                             std::unique_ptr<vdTreeExpr> b, std::unique_ptr<vdTreeExpr> c)
+{
+    auto node = std::make_unique<vdTreeExpr>();
+    node->op = op;
+    if (a)
+        node->Add(std::move(a));
+    if (b)
+        node->Add(std::move(b));
+    if (c)
+        node->Add(std::move(c));
+    return node;
+}
+
+bool vdTreeExpr::Add(std::unique_ptr<vdTreeExpr> node)
+{
+    if (childCount >= kMaxChildren)
+        return false;
+    child[childCount++] = std::move(node);
+    return true;
+}
+
+std::string vdTreeExpr::Describe() const
+{
+    if (childCount == 0) {
+        if (op == 2)
+            return "#" + std::to_string(index);
+        if (op == 4)
+            return "$" + std::to_string(index);
+        return "(" + std::to_string(op) + ")";
+    }
+    std::string out = "(" + std::to_string(op);
+    for (int i = 0; i < childCount; ++i)
+        out += " " + child[i]->Describe();
+    return out + ")";
+}
+
+dmsValue::dmsValue(double value) : dmsPassport(84, 112, 0, std::nullopt, nullptr), value_(value) {}
+
+dmsFLAG::dmsFLAG(std::int32_t flag) : dmsPassport(1038, 113, 0, std::nullopt, nullptr), flag_(flag) {}
+
+dmsRefFLAG::dmsRefFLAG(int method) : dmsPassport(1038, method, 1, std::nullopt, nullptr) {}
+
+dmsPassport* dmsRefFLAG::GetTarget()
+{
+    dmsPassport* p = GetParamRaw(0);
+    return p ? p->GetTarget() : this;
+}
+
+int dmsRefFLAG::FlagValue() const
+{
+    dmsPassport* t = const_cast<dmsRefFLAG*>(this)->GetTarget();
+    if (t == this)
+        return 0;
+    auto* holder = dynamic_cast<dmsFlagHolder*>(t);
+    return holder ? holder->FlagValue() : 0;
+}
+
+dmsStringDef::dmsStringDef(std::string text) : dmsString(1022, 5, 0, std::nullopt, nullptr), text_(std::move(text)) {}
+
+dmsStringRef::dmsStringRef() : dmsString(1022, 7, 1, std::nullopt, nullptr) {}
+
+dmsPassport* dmsStringRef::GetTarget()
+{
+    dmsPassport* p = GetParamRaw(0);
+    return p ? p->GetTarget() : this;
+}
+
+std::string dmsStringRef::Text() const
+{
+    return StringTextOf(GetParamRaw(0));
+}
+
+dmsStringClass::dmsStringClass() : dmsString(1022, 4511, 2, std::nullopt, nullptr) {}
+
+std::string dmsStringClass::Text() const
+{
+    return StringTextOf(GetParamRaw(0));
+}
+
+std::string StringTextOf(const dmsPassport* object)
+{
+    for (int depth = 0; object && depth < 64; ++depth) {
+        if (auto* s = dynamic_cast<const dmsString*>(object))
+            return s->Text();
+        dmsPassport* t = const_cast<dmsPassport*>(object)->GetTarget();
+        if (t == object)
+            break;
+        object = t;
+    }
+    return {};
+}
+
+dmsList::dmsList(int method) : dmsPassport(82, method, 0, std::nullopt, nullptr) {}
+
+bool dmsList::SetElement(int i, dmsPassport* element)
+{
+    if (i < 0)
+        return false;
+    if (i >= SlotCount())
+        GrowParameters(i + 1);
+    return SetParam(i, element);
+}
+
+dmsObjList::dmsObjList(int method, int slots) : dmsPassport(1041, method, slots, std::nullopt, nullptr) {}
+
+int dmsObjList::ElementCount() const
+{
+    dmsPassport* list = GetParamRaw(0);
+    return list ? list->SlotCount() : 0;
+}
+
+bool dmsObjList::Attach(dmsPassport* other)
+{
+    if (!other || other == this || std::find(attached_.begin(), attached_.end(), other) != attached_.end())
+        return false;
+    attached_.push_back(other);
+    return true;
+}
+
+dmsPassport* dmsObjList::TargetElement(int n) const
+{
+    dmsPassport* list = GetParamRaw(0);
+    if (!list || n < 1 || n > list->SlotCount())
+        return nullptr;
+    return list->GetParamRaw(n - 1);
+}
+
+dmsReference::dmsReference(int type) : dmsPassport(type, 7, 1, std::nullopt, nullptr) {}
+
+dmsPassport* dmsReference::GetTarget()
+{
+    dmsPassport* p = GetParamRaw(0);
+    return p ? p->GetTarget() : this;
+}
+
+dmsElementRef::dmsElementRef() : dmsPassport(83, 118, 2, std::nullopt, nullptr) {}
+
+dmsPassport* dmsElementRef::GetTarget()
+{
+    auto* list = dynamic_cast<dmsObjList*>(GetParamRaw(0) ? GetParamRaw(0)->GetTarget() : nullptr);
+    auto* index = dynamic_cast<dmsValue*>(GetParamRaw(1));
+    if (!list || !index)
+        return this;
+    dmsPassport* element = list->TargetElement(static_cast<int>(index->Value()));
+    return element ? element->GetTarget() : this;
+}
+
+std::string dmsElementRef::GetRefText() const
+{
+    std::string out;
+    if (dmsPassport* list = GetParamRaw(0))
+        out = list->GetRefText();
+    return out + "[" + indexText_ + "]";
+}
+
+dmsComment::dmsComment(std::string text) : dmsPassport(81, 6, 0, std::nullopt, nullptr), text_(std::move(text)) {}
+
+dmsExpression::dmsExpression(int type) : dmsPassport(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr) {}
+
+dmsFuncExpression::dmsFuncExpression() : dmsPassport(1020, 5, 1, std::nullopt, nullptr) {}
+
+int FunctionArgumentCount(dmsPassport* function)
+{
+    for (int depth = 0; function && depth < 64; ++depth) {
+        if (auto* f = dynamic_cast<dmsFuncExpression*>(function))
+            return static_cast<int>(f->ArgumentUnits().size());
+        dmsPassport* t = function->GetTarget();
+        if (t == function)
+            break;
+        function = t;
+    }
+    return 0;
+}
+
+vdExpression* ExpressionOf(dmsPassport* object)
+{
+    if (auto* e = dynamic_cast<dmsExpression*>(object))
+        return &e->expression;
+    if (auto* f = dynamic_cast<dmsFuncExpression*>(object))
+        return &f->expression;
+    return nullptr;
+}
+
+namespace {
+
+std::unique_ptr<dmsClassInfo> MakeValueClass(const char* keyword, int type, int method,
+                                             std::initializer_list<int> kinds)
+{
+    auto c = std::make_unique<dmsClassInfo>();
+    c->keyword = keyword;
+    c->typeCode = type;
+    c->methodCode = method;
+    c->declaredParamCount = static_cast<std::uint16_t>(kinds.size());
+    int i = 0;
+    for (int kind : kinds) {
+        c->paramKinds[i] = kind;
+        c->paramDescriptions[i] = "";
+        ++i;
+    }
+    return c;
+}
+
+void AddStringClasses(dmsClassInfoList& list)
+{
+    list.push_back(MakeValueClass("", 1022, 5, {}));
+    list.push_back(MakeValueClass("stringClass", 1022, 4511, {1022, 1022}));
+}
+
+void AddListClasses(dmsClassInfoList& list)
+{
+    auto objList = MakeValueClass("list", 1041, 5, {82});
+    list.push_back(std::move(objList));
+}
+
+}  // namespace
+
+void RegisterValueClasses()
+{
+    RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
+    RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
+}
