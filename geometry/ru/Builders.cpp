@@ -409,7 +409,6 @@ Result make_superellipsoid(const Context& context, const std::vector<std::vector
     }
     if (Result r = pole(rows.back().front()); r != Success) return r;
     Gen::Loft::Data data(1, sections, false, true, 0, true, false, false, true, false);
-    data.ruled = false;
     Gen::Loft::Report report;
     return assign(Gen::Loft::Run(context, data, report), report, body);
 }

@@ -410,7 +410,7 @@ Result Rotation::Run(const Common::Context& c, const Data& data, Report& report)
 Result Loft::Run(const Common::Context& c, const Data& data, Report& report) {
     if (data.sections.size() < 2) return Common::InvalidArgument;
     return occ::guarded([&] {
-        BRepOffsetAPI_ThruSections loft(data.solid, data.ruled, std::max(data.precision, c.GetLinearPrecision()));
+        BRepOffsetAPI_ThruSections loft(data.solid, !data.smooth, std::max(data.precision, c.GetLinearPrecision()));
         loft.CheckCompatibility(Standard_False);
         for (const auto& s : data.sections) {
             if (s.body.IsEmpty()) return Common::EmptyObject;

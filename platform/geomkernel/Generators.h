@@ -233,14 +233,15 @@ public:
             Topols::Vertex vertex;
             bool flag;
         };
+        // smooth: sections joined by smooth surfaces (false: ruled between neighbours).
         Data(int o, const std::vector<Section>& sections, bool closed = false, bool solid = true, int bodyType = 0,
-             bool ruled = false, bool f5 = false, bool f6 = false, bool f7 = false, bool f8 = false)
-            : DataBase(o), sections(sections), closed(closed), solid(solid), bodyType(bodyType), ruled(ruled),
+             bool smooth = true, bool f5 = false, bool f6 = false, bool f7 = false, bool f8 = false)
+            : DataBase(o), sections(sections), closed(closed), solid(solid), bodyType(bodyType), smooth(smooth),
               flags{f5, f6, f7, f8} {}
         std::vector<Section> sections;
         bool closed, solid;
         int bodyType;
-        bool ruled;
+        bool smooth;
         bool flags[4];
     };
     static Common::Result Run(const Common::Context& c, const Data& data, Report& report);

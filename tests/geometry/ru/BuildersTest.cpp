@@ -7,9 +7,9 @@
 using RGK::Math::Vector3D;
 using RGK::Topols::Body;
 
-class Builders : public RuTest {};
+class RuBuilders : public RuTest {};
 
-TEST_F(Builders, DegenerateInputIsRefusedAndTheOutputKept) {
+TEST_F(RuBuilders, DegenerateInputIsRefusedAndTheOutputKept) {
     Body keep;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(), {1, 1, 1}, keep), 0);
     const Body before = keep;
@@ -41,7 +41,7 @@ TEST_F(Builders, DegenerateInputIsRefusedAndTheOutputKept) {
     }
 }
 
-TEST_F(Builders, BooleanOnCopiesAccumulatesIntoTheTarget) {
+TEST_F(RuBuilders, BooleanOnCopiesAccumulatesIntoTheTarget) {
     Body acc, tool;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0, 0, 0}), {1, 1, 1}, acc), 0);
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0.5, 0, 0}), {1, 1, 1}, tool), 0);
@@ -52,7 +52,7 @@ TEST_F(Builders, BooleanOnCopiesAccumulatesIntoTheTarget) {
     EXPECT_NEAR(volume(acc), 0.5, 1e-9);
 }
 
-TEST_F(Builders, FrameTransforms) {
+TEST_F(RuBuilders, FrameTransforms) {
     Body unit;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(), {1, 1, 1}, unit), 0);
     CoordinateFrame sk;
@@ -77,7 +77,7 @@ TEST_F(Builders, FrameTransforms) {
     expectNear3(centre(copy), {0.5, 0.5, 0.5}, 1e-12);
 }
 
-TEST_F(Builders, SectionsOnAPlane) {
+TEST_F(RuBuilders, SectionsOnAPlane) {
     RGK::Geometry::Plane z0;
     RGK::Geometry::Plane::CreateByNormalAndPoint(context(), {0, 0, 1}, {0, 0, 0}, z0);
     auto area = [&](const Body& b) {
@@ -115,7 +115,7 @@ TEST_F(Builders, SectionsOnAPlane) {
     }
 }
 
-TEST_F(Builders, ExtrusionWithWireframeData) {
+TEST_F(RuBuilders, ExtrusionWithWireframeData) {
     for (bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise);
         ru::RgkCurves curves;
@@ -138,7 +138,7 @@ TEST_F(Builders, ExtrusionWithWireframeData) {
     }
 }
 
-TEST_F(Builders, RotationsAndTheirStartAngle) {
+TEST_F(RuBuilders, RotationsAndTheirStartAngle) {
     ru::RgkCurves curves;
     ru::RgkIntervals intervals;
     polygon({{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {1, 0, 0}}, curves, intervals);
@@ -167,7 +167,7 @@ TEST_F(Builders, RotationsAndTheirStartAngle) {
     EXPECT_EQ(surface.GetBodyType(), RGK::Topols::Body::Sheet);
 }
 
-TEST_F(Builders, SphereLineIsACapsule) {
+TEST_F(RuBuilders, SphereLineIsACapsule) {
     Body capsule;
     ASSERT_EQ(ru::make_sphere_line(context(), 1.0, 4.0, capsule), 0);
     RGK::Math::BoundingBox box;
@@ -178,7 +178,7 @@ TEST_F(Builders, SphereLineIsACapsule) {
     EXPECT_NEAR(volume(capsule), M_PI * 4.0 + 4.0 / 3.0 * M_PI, 1e-6);
 }
 
-TEST_F(Builders, DirectionalSpheres) {
+TEST_F(RuBuilders, DirectionalSpheres) {
     RGK::Geometry::Line line;
     RGK::Geometry::Line::CreateByTwoPoints(context(), {0, 0, 0}, {3, 0, 0}, line);
     Body capsule;
@@ -192,7 +192,7 @@ TEST_F(Builders, DirectionalSpheres) {
     EXPECT_NEAR(volume(torus), 2 * M_PI * M_PI * 2.0 * 0.25, 1e-4);  // no end spheres
 }
 
-TEST_F(Builders, NonPlanarCurvesLieOnTheLowestBoxFace) {
+TEST_F(RuBuilders, NonPlanarCurvesLieOnTheLowestBoxFace) {
     ru::RgkCurves curves;
     ru::RgkIntervals intervals;
     polygon({{0, 0, 0}, {1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {0, 0, 0}}, curves, intervals);
@@ -204,7 +204,7 @@ TEST_F(Builders, NonPlanarCurvesLieOnTheLowestBoxFace) {
     EXPECT_NEAR(box.GetMin().z(), 0.0, 1e-6);
 }
 
-TEST_F(Builders, SurfaceThroughPointsAndSuperellipsoid) {
+TEST_F(RuBuilders, SurfaceThroughPointsAndSuperellipsoid) {
     std::vector<Vector3D> grid;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) grid.push_back({double(i), double(j), 0.0});
@@ -229,7 +229,7 @@ TEST_F(Builders, SurfaceThroughPointsAndSuperellipsoid) {
     EXPECT_NEAR(volume(blob), 4.0 / 3.0 * M_PI, 0.1);
 }
 
-TEST_F(Builders, CharacteristicPoints) {
+TEST_F(RuBuilders, CharacteristicPoints) {
     auto points = [&](const Body& b) {
         std::vector<Vector3> out;
         EXPECT_EQ(ru::get_characteristic_points(context(), b, out), 0);
@@ -255,7 +255,7 @@ TEST_F(Builders, CharacteristicPoints) {
     EXPECT_NEAR(a[2].x, 1.0, 1e-12);
 }
 
-TEST_F(Builders, EdgePlanarity) {
+TEST_F(RuBuilders, EdgePlanarity) {
     std::vector<Vector3D> helix;
     for (int k = 0; k < 12; ++k) helix.push_back({std::cos(0.5 * k), std::sin(0.5 * k), 0.2 * k});
     RGK::Geometry::NURBSCurve spline;

@@ -4,9 +4,9 @@
 
 using RGK::Math::Vector3D;
 
-class Queries : public RuTest {};
+class RuQueries : public RuTest {};
 
-TEST_F(Queries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel) {
+TEST_F(RuQueries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel) {
     MassInertia mip;
     mip.mass = 5;
     mip.Ixy = 3;
@@ -15,7 +15,7 @@ TEST_F(Queries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel) {
     EXPECT_EQ(mip.Ixy, 0.0);
 }
 
-TEST_F(Queries, UnitCubeCentredAndMoved) {
+TEST_F(RuQueries, UnitCubeCentredAndMoved) {
     for (const Vector3D& centre : {Vector3D(0, 0, 0), Vector3D(1, 0, 0)}) {
         RGK::Topols::Body cube;
         ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(centre - Vector3D(0.5, 0.5, 0.5)), {1, 1, 1}, cube), 0);
@@ -28,7 +28,7 @@ TEST_F(Queries, UnitCubeCentredAndMoved) {
     }
 }
 
-TEST_F(Queries, MassAndTheMatchingDensityGiveTheSameRecord) {
+TEST_F(RuQueries, MassAndTheMatchingDensityGiveTheSameRecord) {
     RGK::Topols::Body b;
     ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({1, 2, 3}), 0.5, 2.0, b), 0);
     const double V = volume(b);
@@ -41,7 +41,7 @@ TEST_F(Queries, MassAndTheMatchingDensityGiveTheSameRecord) {
     EXPECT_NEAR(byMass.mass, 10.0, 1e-9);
 }
 
-TEST_F(Queries, MassOnABodyWithoutVolumeIsRefused) {
+TEST_F(RuQueries, MassOnABodyWithoutVolumeIsRefused) {
     RGK::Topols::Body sheet;
     ASSERT_EQ(ru::make_plane_sheet_body(context(), 2.0, 1.0, sheet), 0);
     MassInertia mip;
@@ -53,7 +53,7 @@ TEST_F(Queries, MassOnABodyWithoutVolumeIsRefused) {
     EXPECT_NEAR(area, 2.0, 1e-12);
 }
 
-TEST_F(Queries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign) {
+TEST_F(RuQueries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign) {
     // Boxes [0,2]x[0,1]x[0,1] and [0,1]x[1,3]x[0,1]: an L in the XY plane.
     RGK::Topols::Body a, b, l;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0, 0, 0}), {2, 1, 1}, a), 0);
@@ -75,7 +75,7 @@ TEST_F(Queries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign) {
     EXPECT_NEAR(mip.Ixx, iyy + izz - m * (yc * yc + 0.25), 1e-9);
 }
 
-TEST_F(Queries, LawPeriodicity) {
+TEST_F(RuQueries, LawPeriodicity) {
     struct Case {
         double f0, f1;
         bool twist, scale;
@@ -103,7 +103,7 @@ TEST_F(Queries, LawPeriodicity) {
     EXPECT_TRUE(untouched);
 }
 
-TEST_F(Queries, BoxesOfCurveLists) {
+TEST_F(RuQueries, BoxesOfCurveLists) {
     RGK::Math::BoundingBox box({0, 0, 0}, {1, 1, 1});
     ASSERT_EQ(ru::get_curves_bbox(context(), {}, {}, box), 0);
     EXPECT_TRUE(box.IsEmpty());
@@ -119,7 +119,7 @@ TEST_F(Queries, BoxesOfCurveLists) {
     expectNear3(box.GetMax(), {10, 2, 0}, 1e-9);
 }
 
-TEST_F(Queries, CleanBodyLeavesTheFlagFalse) {
+TEST_F(RuQueries, CleanBodyLeavesTheFlagFalse) {
     RGK::Topols::Body b;
     ASSERT_EQ(ru::make_sphere(context(), {0, 0, 0}, 1.0, b), 0);
     bool flag = false;
