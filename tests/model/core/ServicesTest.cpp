@@ -314,3 +314,38 @@ TEST_F(Services, TheRealTimeWaitSleepsInsteadOfSpinning)
 }
 
 }  // namespace
+
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+using ShellDefaults = CoreTest;
+
+TEST_F(ShellDefaults, WithoutAnInstalledFrameTheShellRootHearsTheCore)
+{
+    struct Listener : BroadcastListener {
+        std::vector<unsigned> messages;
+        void OnBroadcast(unsigned m, std::intptr_t, std::intptr_t) override { messages.push_back(m); }
+    } listener;
+    SetFrame(nullptr);
+    {
+        vdShell_0E shell;
+        shell.AddBroadcastListener(&listener);
+        auto* sub = Make<assembly1>("sub");
+        sub->EnsureModelNameTable();
+        Make("inner", sub);
+        ClearAssembly(sub, false, false);
+        EXPECT_EQ(shell.PostedCount(), 1u);
+        EXPECT_EQ(listener.messages, (std::vector<unsigned>{6033}));
+        EXPECT_EQ(shell.Operation(), 0);
+        Machine machine;
+        SetCurrentTimeMachine(&machine);
+        WaitRealTime(-1.0);
+        SetCurrentTimeMachine(nullptr);
+        EXPECT_EQ(listener.messages.back(), 6059u);
+        shell.RemoveBroadcastListener(&listener);
+    }
+    SetFrame(&frame);
+}
+
+}  // namespace
