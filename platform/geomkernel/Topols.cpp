@@ -195,17 +195,17 @@ Math::Interval Edge::GetInterval() const {
 }
 
 Vertex Edge::GetVertex1() const {
-    if (IsEmpty()) return {};
+    if (IsEmpty() || m_impl->shape.ShapeType() != TopAbs_EDGE) return {};
     return Vertex(occ::makeSub(TopExp::FirstVertex(TopoDS::Edge(m_impl->shape), Standard_True), m_impl->owner));
 }
 
 Vertex Edge::GetVertex2() const {
-    if (IsEmpty()) return {};
+    if (IsEmpty() || m_impl->shape.ShapeType() != TopAbs_EDGE) return {};
     return Vertex(occ::makeSub(TopExp::LastVertex(TopoDS::Edge(m_impl->shape), Standard_True), m_impl->owner));
 }
 
 bool Edge::IsEdgeOpen() const {
-    if (IsEmpty()) return true;
+    if (IsEmpty() || m_impl->shape.ShapeType() != TopAbs_EDGE) return true;
     TopoDS_Vertex v1, v2;
     TopExp::Vertices(TopoDS::Edge(m_impl->shape), v1, v2);
     return !(v1.IsSame(v2));

@@ -108,6 +108,7 @@ TEST_F(RuBuilders, SectionsOnAPlane) {
         ru::RgkCurves curves;
         ru::RgkIntervals intervals;
         polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1e-9, 0}}, curves, intervals);
+        curves.push_back(circle({5, 5, 0}, {0, 0, 1}, 1.0));  // no interval: left out
         Body square;
         ASSERT_EQ(ru::make_section_on_surface(context(), z0, curves, intervals, square), 0);
         EXPECT_EQ(square.GetEdgeCount(), 4u);
