@@ -1,8 +1,8 @@
 // Names of model objects: reading, full dotted names, lookup by dotted name, renaming, paths.
 #include <algorithm>
-#include <filesystem>
 
 #include "model/core/CoreServices.h"
+#include "project/ProjectFilePath.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -255,14 +255,8 @@ std::string dmsPassport::ResolvePath(std::string_view text) const
     auto* model = GetAssembly(true);
     if (!model)
         return {};
-    std::string base = model->libraryModelName.empty() ? model->sourcePath : model->libraryModelName;
+    const std::string base = model->libraryModelName.empty() ? model->sourcePath : model->libraryModelName;
     if (base.rfind("::", 0) == 0)
-        return {};  // the model library is not reachable from here
-    std::string name(text);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::filesystem::path p(name);
-    if (p.is_absolute() || base.empty())
-        return name;
-    std::replace(base.begin(), base.end(), '\\', '/');
-    return (std::filesystem::path(base).parent_path() / p).lexically_normal().generic_string();
+        return {};  // library models are resolved by the model library, which answers no paths here
+    return ResolveProjectPath(ProjectFilePath(ProjectFilePath(base).Directory()), std::string(text));
 }

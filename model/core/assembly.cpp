@@ -4,6 +4,7 @@
 #include <map>
 
 #include "model/core/CoreServices.h"
+#include "project/ProjectFilePath.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -23,17 +24,7 @@ void AssemblyFilter::Forget(const dmsPassport* object)
 
 bool IsReadOnlySourcePath(const std::string& path)
 {
-    if (!path.empty() && path.front() == ':')
-        return true;
-    const auto dot = path.find_last_of('.');
-    const auto slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!ext.empty() && ext.front() == 'x')
-        ext.erase(0, 1);
-    return ext == "mlt" || ext == "mlf" || ext == "mpp" || ext == "mct";
+    return !path.empty() && ProjectFilePath(path).IsReadOnlyKind();
 }
 
 assembly::assembly(int sourceMode, int methodCode, int paramCount, int typeCode)

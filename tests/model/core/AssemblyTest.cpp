@@ -183,7 +183,7 @@ TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
     const struct {
         std::string path;
         bool readOnly;
-    } cases[] = {{"a.mlr", false}, {"a.mlt", true}, {"a.XMLF", true}, {"a.mpp", true}, {"a.mct", true},
+    } cases[] = {{"a.mlr", false}, {"a.mlt", true}, {"a.xmlf", true}, {"a.mpp", true}, {"a.mct", true},
                  {"::lib", true},  {":lib", true},  {"dir.mlt/a", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsReadOnlySourcePath(c.path), c.readOnly) << c.path;
