@@ -37,6 +37,7 @@ using Math::Vector3D;
 
 namespace {
 constexpr double kFar = 1e6;  // bound of infinite intervals where a finite range is needed
+constexpr double kMaxPoints = 1e7;  // samples of one curve; more means a step far too small
 
 Handle(Geom_Curve) basis(const Handle(Geom_Curve)& c) {
     Handle(Geom_Curve) b = c;
@@ -315,7 +316,9 @@ Result Curve::OutputPoints(const Common::Context&, const Interval& interval, con
         for (std::size_t i = 0; i + 1 < us.size(); ++i) {
             dense.push_back(us[i]);
             const double len = c->Value(us[i]).Distance(c->Value(us[i + 1]));
-            const int parts = static_cast<int>(std::ceil(len / options.step));
+            const double wanted = std::ceil(len / options.step);
+            if (wanted + dense.size() > kMaxPoints) return Common::InvalidArgument;
+            const int parts = static_cast<int>(wanted);
             for (int k = 1; k < parts; ++k) dense.push_back(us[i] + (us[i + 1] - us[i]) * k / parts);
         }
         dense.push_back(us.back());

@@ -104,6 +104,8 @@ using Common::Result;
 
 namespace {
 
+constexpr std::size_t kMaxFacets = 20'000'000;
+
 struct BorderSpan {
     Handle(Geom_Curve) curve;  // in the face's located frame
     Handle(Geom2d_Curve) pcurve;
@@ -158,10 +160,16 @@ bool readFace(const TopoDS_Face& face, FaceMesh& fm) {
     return true;
 }
 
-void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
+// False when the facets would pass kMaxFacets (a side length far too small for the body).
+bool refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
     TopLoc_Location sloc;
     Handle(Geom_Surface) surf = BRep_Tool::Surface(face, sloc);
     const gp_Trsf st = sloc.Transformation();
+    // Refused up front when even equilateral facets of the limit would be too many.
+    double area = 0.0;
+    for (const auto& t : fm.tris)
+        area += 0.5 * gp_Vec(fm.pts[t[0]], fm.pts[t[1]]).Crossed(gp_Vec(fm.pts[t[0]], fm.pts[t[2]])).Magnitude();
+    if (area / (0.433 * limit * limit) > kMaxFacets / 4) return false;
     for (int pass = 0; pass < 64; ++pass) {
         // Longest-edge bisection: only each too-long triangle's longest edge is split in a pass
         // (its neighbour across that edge follows), which keeps slivers from multiplying.
@@ -178,7 +186,8 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
             }
             if (longest >= 0) mid.emplace(edgeKey(t[longest], t[(longest + 1) % 3]), -1);
         }
-        if (mid.empty()) return;
+        if (mid.empty()) return true;
+        if (fm.tris.size() + 3 * mid.size() > kMaxFacets) return false;
         for (auto& [key, m] : mid) {
             const auto [a, b] = key;
             auto bs = fm.border.find(key);
@@ -242,6 +251,7 @@ void refine(const TopoDS_Face& face, FaceMesh& fm, double limit) {
         }
         fm.tris.swap(next);
     }
+    return true;
 }
 
 struct PointKey {
@@ -291,7 +301,7 @@ Result Faceter::Create(const Common::Context& c, const Data& data, Report& repor
                 const TopoDS_Face face = TopoDS::Face(faces(fi));
                 FaceMesh fm;
                 if (!readFace(face, fm)) continue;
-                if (limit > 0.0) refine(face, fm, limit);
+                if (limit > 0.0 && !refine(face, fm, limit)) return Common::MeshFailed;
                 TopLoc_Location sloc;
                 Handle(Geom_Surface) surf = BRep_Tool::Surface(face, sloc);
                 const bool reversed = face.Orientation() == TopAbs_REVERSED;

@@ -37,6 +37,16 @@ TEST_F(CurvesSurfaces, CircleEvaluatesToItsClosedForm) {
     double len = 0;
     ASSERT_EQ(k.FindLength(c, Math::Interval(0.0, 1.5), len), Common::Success);
     EXPECT_NEAR(len, 3.0, 1e-9);
+    // Samples at most one step apart; a step far too small for the curve is refused.
+    Common::ArrayList<Vector3D> pts;
+    Common::ArrayList<double> ts;
+    ASSERT_EQ(k.OutputPoints(c, i, {0.1, 0.1, 0.5}, pts, ts), Common::Success);
+    ASSERT_EQ(pts.size(), ts.size());
+    for (std::size_t n = 1; n < pts.size(); ++n) {
+        EXPECT_LE(pts[n].DistanceTo(pts[n - 1]), 0.5 + 1e-12);
+        EXPECT_GT(ts[n], ts[n - 1]);
+    }
+    EXPECT_EQ(k.OutputPoints(c, i, {0.1, 0.1, 1e-7}, pts, ts), Common::InvalidArgument);
 }
 
 TEST_F(CurvesSurfaces, ReversalMapsTToMinusTForEveryCurveKind) {

@@ -162,6 +162,14 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
     }
 }
 
+TEST_F(TopologyMesh, SideLengthFarTooSmallIsRefused) {
+    Generators::Faceter::Data data(Mesh::FacetData(0.01, 0.2, 0.0), sphere(c, {0, 0, 0}, 1.0));
+    data.SetSideLengthTolerance(1e-5);
+    Generators::Faceter::Report report;
+    EXPECT_EQ(Generators::Faceter::Create(c, data, report), Common::MeshFailed);
+    EXPECT_EQ(report.GetMesh().GetFaceCount(), 0u);
+}
+
 TEST_F(TopologyMesh, FaceterWorksOnACopy) {
     const Topols::Body b = sphere(c, {0, 0, 0}, 1.0);
     Generators::Faceter::Report coarse, fine;
