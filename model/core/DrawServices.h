@@ -64,6 +64,11 @@ public:
     // (register, colour, attach, node mask).
     void RebuildDrawing(dmsPassport& self);
     void DropDrawObject() { drawObject_.reset(); }
+    // Called after the drawn state changed; drawable classes recompute their children's visibility.
+    virtual void OnVisibilityChanged() {}
+
+    bool cachedVisible = true;  // the visibility the object is drawn with
+    bool filtered = false;      // drawn or hidden because of a model filter
 
 private:
     Mekvora::Graphics::DrawObjectFactory factory_;

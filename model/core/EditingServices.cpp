@@ -53,7 +53,7 @@ bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed)
         return true;
     if (allowUnnamed && !object->HasUsers()) {
         auto* drawable = dynamic_cast<DrawableHolder*>(object);
-        if (!drawable || !drawable->DrawObject())
+        if (!drawable || !drawable->cachedVisible || !drawable->DrawObject())
             return true;
     }
     if (report)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/core/CoreServices.h"
+#include "model/core/DrawServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
@@ -193,10 +194,20 @@ void GroundAttachment::Attach()
         IFixable* fixable = o->GetResolvedFixable();
         if (!fixable || fixable->body || !CanAttach(o))
             continue;
-        entries_.push_back({fixable, nullptr, groundBody, false});
+        auto* drawable = dynamic_cast<DrawableHolder*>(o->GetResolvedTarget());
+        entries_.push_back({fixable, nullptr, groundBody, drawable && drawable->cachedVisible});
     }
-    for (auto& e : entries_)
+    for (auto& e : entries_) {
         services.AddFixable(e.groundBody, e.fixable);
+        // Loose geometry is hidden while it rides on the ground for the calculation.
+        if (auto* drawable = e.wasVisible ? dynamic_cast<DrawableHolder*>(e.fixable->Owner()) : nullptr;
+            drawable && drawable->cachedVisible) {
+            drawable->cachedVisible = false;
+            drawable->OnVisibilityChanged();
+            if (auto* drawing = drawable->DrawObject())
+                drawing->attach();
+        }
+    }
 }
 
 void GroundAttachment::Release()
@@ -207,6 +218,13 @@ void GroundAttachment::Release()
             services.RemoveFixable(e.groundBody, e.fixable);
         e.fixable->body = e.previousBody;
         e.fixable->parent = nullptr;
+        if (auto* drawable = e.wasVisible ? dynamic_cast<DrawableHolder*>(e.fixable->Owner()) : nullptr;
+            drawable && !drawable->cachedVisible) {
+            drawable->cachedVisible = true;
+            drawable->OnVisibilityChanged();
+            if (auto* drawing = drawable->DrawObject())
+                drawing->attach();
+        }
     }
     entries_.clear();
 }

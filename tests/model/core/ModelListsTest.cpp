@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include "model/core/DrawServices.h"
 #include "model/core/IFixable.h"
 #include "solver/core/RunDriver.h"
 
@@ -81,8 +82,10 @@ TEST_F(ModelLists, ReportAtomsNeedsARunDriver)
     store->ReleaseModel();
 }
 
-// A point-like object that can be fixed to a body.
-struct LoosePoint : CountingObject, IFixable {
+// A point-like drawable object that can be fixed to a body.
+struct LoosePoint : CountingObject, IFixable, DrawableHolder {
+    void OnVisibilityChanged() override { ++visibilityChanges; }
+    int visibilityChanges = 0;
     LoosePoint() : CountingObject(1010, 1) {}
     IFixable* GetFixable() override { return this; }
     IFixable* GetResolvedFixable() override { return this; }
@@ -124,10 +127,14 @@ TEST_F(ModelLists, GroundAttachmentFixesLoosePointsForTheRunOnly)
     store->groundAttachment.SetEnabled(true);
     ASSERT_TRUE(store->FixModel());
     EXPECT_EQ(loose->body, groundBody);
+    EXPECT_FALSE(loose->cachedVisible);  // hidden during the calculation
+    EXPECT_EQ(loose->visibilityChanges, 1);
     EXPECT_EQ(grouped->body, nullptr);  // its only user is a group
     EXPECT_EQ(store->groundAttachment.Entries().size(), 1u);
     store->ReleaseModel();
     EXPECT_EQ(loose->body, nullptr);
+    EXPECT_TRUE(loose->cachedVisible);
+    EXPECT_EQ(loose->visibilityChanges, 2);
     EXPECT_TRUE(store->groundAttachment.Entries().empty());
     SetVocabulary(&vocabulary);
 }
