@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "geometry/ru/KernelSession.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/core/KernelSession.h"
 
 TEST(KernelSessionRecord, CurrentPointerNeverOutlivesItsStore) {
     auto storeA = std::make_unique<unsigned char[]>(sizeof(KernelSession));
@@ -27,4 +29,20 @@ TEST(KernelSessionRecord, ContextsOfAClosedSessionAreNoLongerValid) {
     const RGK::Common::Context kept = s->mainContext;
     ru::close_session(s);
     EXPECT_FALSE(kept.IsValid());
+}
+
+TEST(KernelSessionRecord, StoresGetKernelSessionsThroughTheFactory) {
+    ru::install_kernel_session_factory();
+    auto first = CreateKernelSession();
+    auto* context = static_cast<RGK::Common::Context*>(first->MainContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(context->IsValid());
+    EXPECT_EQ(&currentKernelSession->mainContext, context);
+    auto second = CreateKernelSession();
+    EXPECT_NE(second->MainContext(), first->MainContext());
+    second->Close();
+    EXPECT_EQ(currentKernelSession, nullptr);  // the closed store was the current one
+    EXPECT_TRUE(context->IsValid());           // the other store's session lives on
+    first.reset();
+    SetKernelSessionFactory({});
 }
