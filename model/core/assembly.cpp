@@ -4,6 +4,7 @@
 #include <map>
 
 #include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
 #include "project/ProjectFilePath.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsNameTable.h"
@@ -377,17 +378,89 @@ bool assembly::ReverifyContents()
 }
 
 namespace {
-void (*g_refreshFiltered)(assembly*) = nullptr;
+FilteredObjectCollector g_collectFiltered = nullptr;
 
 void RefreshRootDrawing()
 {
     auto* store = dmsObjectStore::Current();
-    if (g_refreshFiltered && store && store->Root())
-        g_refreshFiltered(store->Root());
+    if (store && store->Root())
+        RefreshFilteredDrawing(store->Root());
+}
+
+// Makes the object's drawing when it has none: registered, coloured, attached, masked.
+void EnsureDrawing(dmsPassport& object, DrawableHolder& drawable)
+{
+    if (!drawable.DrawObject())
+        drawable.RebuildDrawing(object);
 }
 }  // namespace
 
-void SetFilteredDrawingRefresher(void (*refresh)(assembly* root)) { g_refreshFiltered = refresh; }
+void SetFilteredObjectCollector(FilteredObjectCollector collector) { g_collectFiltered = collector; }
+
+void RefreshFilteredDrawing(assembly* root)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!root || !store)
+        return;
+    std::vector<dmsPassport*> visible;
+    if (g_collectFiltered)
+        g_collectFiltered(root, visible);
+    else
+        visible = store->objectList.ToVector();
+    std::vector<dmsPassport*> toDraw;
+    for (auto* o : store->objectList.ToVector())
+        ApplyFilterToDrawing(o, visible, toDraw);
+    for (auto* o : toDraw) {
+        auto* drawable = dynamic_cast<DrawableHolder*>(o->GetResolvedTarget());
+        if (!drawable)
+            continue;
+        EnsureDrawing(*o->GetResolvedTarget(), *drawable);
+        drawable->filtered = true;
+    }
+}
+
+void ApplyFilterToDrawing(dmsPassport* object, const std::vector<dmsPassport*>& visible,
+                          std::vector<dmsPassport*>& toDraw)
+{
+    auto* target = object ? object->GetResolvedTarget() : nullptr;
+    auto* drawable = target ? dynamic_cast<DrawableHolder*>(target) : nullptr;
+    if (!drawable)
+        return;
+    auto contains = [&visible](const dmsPassport* o) {
+        return std::find(visible.begin(), visible.end(), o) != visible.end();
+    };
+    const bool boundElsewhere = object->Partner() && object->TypeCode() != typecode::BODY;
+    if (!boundElsewhere) {
+        if (contains(object)) {
+            if (auto* drawing = drawable->DrawObject())
+                drawing->show_label(true);
+            else
+                EnsureDrawing(*target, *drawable);
+            drawable->filtered = false;
+            return;
+        }
+        IFixable* fixable = object->GetResolvedFixable();
+        dmsPassport* body = fixable ? fixable->body : nullptr;
+        bool bodyShown = body && contains(body);
+        if (body && !bodyShown)
+            for (auto* u : body->Users())
+                bodyShown = bodyShown || (u->TypeCode() == typecode::DMS_ALIAS && contains(u));
+        if (bodyShown) {
+            // The chain through which the object is fixed is drawn with it.
+            for (IFixable* f = fixable->parent; f; f = f->parent)
+                toDraw.push_back(f->Owner());
+            EnsureDrawing(*target, *drawable);
+            if (auto* drawing = drawable->DrawObject())
+                drawing->show_label(false);
+            drawable->filtered = true;
+            return;
+        }
+    }
+    if (object->TypeCode() == typecode::DMS_ALIAS)
+        return;
+    drawable->DropDrawObject();
+    drawable->filtered = true;
+}
 
 void assembly::EnableFilter()
 {

@@ -115,8 +115,14 @@ protected:
     std::vector<dmsPassport*> formalParameters_;
 };
 
-// Redraws the root model under the filters of its models (installed by the drawing layer).
-void SetFilteredDrawingRefresher(void (*refresh)(assembly* root));
+// The objects of a model that its filters and those of its sub-models let through (the bodies layer
+// installs the collection); without it every object passes.
+using FilteredObjectCollector = void (*)(assembly* root, std::vector<dmsPassport*>& out);
+void SetFilteredObjectCollector(FilteredObjectCollector collector);
+// Draws the objects of the root model as the filters say.
+void RefreshFilteredDrawing(assembly* root);
+void ApplyFilterToDrawing(dmsPassport* object, const std::vector<dmsPassport*>& visible,
+                          std::vector<dmsPassport*>& toDraw);
 
 // Whether the object offers the form of its sub-model, and whether that form may be edited here.
 bool HasAssemblyForm(const dmsPassport* object, bool force);

@@ -338,3 +338,63 @@ TEST_F(Placement, AMovedBaseNodeReVerifiesTheContents)
 }
 
 }  // namespace
+
+#include "model/core/IFixable.h"
+
+namespace {
+
+struct Label : Mekvora::Graphics::DrawObjectBase {
+    bool* label;
+    explicit Label(bool* l) : label(l) {}
+    void show_label(bool on) override { *label = on; }
+};
+
+struct Drawn : CountingObject, DrawableHolder, IFixable {
+    bool label = true;
+    Drawn()
+    {
+        SetDrawFactory([this](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new Label(&label)); });
+    }
+    IFixable* GetResolvedFixable() override { return this; }
+    dmsPassport* Owner() override { return this; }
+    const dmsPassport* Owner() const override { return this; }
+    dmsImage* Image() override { return nullptr; }
+    const dmsImage* Image() const override { return nullptr; }
+    bool CanBeFixed() const override { return true; }
+    void ForEachFixable(const std::function<void(IFixable*)>& f) override { f(this); }
+    dmsPassport* CollectByType(int, std::vector<dmsPassport*>&) override { return nullptr; }
+    void OnFixationChanged() override {}
+};
+
+using FilteredDrawing = CoreTest;
+
+TEST_F(FilteredDrawing, ObjectsAreDrawnAsTheFiltersSay)
+{
+    static std::vector<dmsPassport*> passing;
+    auto* shown = Make<Drawn>("shown");
+    auto* hidden = Make<Drawn>("hidden");
+    auto* body = Make<Drawn>("body");
+    auto* carrier = Make<Drawn>("carrier");
+    auto* onBody = Make<Drawn>("onBody");
+    carrier->body = body;
+    onBody->body = body;
+    onBody->parent = carrier;
+    hidden->ResetDrawObject(*hidden);
+    passing = {shown, body};
+    SetFilteredObjectCollector([](assembly*, std::vector<dmsPassport*>& out) { out = passing; });
+    root->EnableFilter();
+    EXPECT_TRUE(root->filter.enabled);
+    EXPECT_NE(shown->DrawObject(), nullptr);
+    EXPECT_FALSE(shown->filtered);
+    EXPECT_EQ(hidden->DrawObject(), nullptr);
+    EXPECT_TRUE(hidden->filtered);
+    ASSERT_NE(onBody->DrawObject(), nullptr);
+    EXPECT_FALSE(onBody->label);  // drawn because of its body, without a label
+    EXPECT_TRUE(onBody->filtered);
+    EXPECT_NE(carrier->DrawObject(), nullptr);  // the chain is drawn with it
+    root->DisableFilter();
+    EXPECT_FALSE(root->filter.enabled);
+    SetFilteredObjectCollector(nullptr);
+}
+
+}  // namespace
