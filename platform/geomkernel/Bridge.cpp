@@ -1,11 +1,9 @@
 // Conversions between the public handles and the OpenCASCADE objects behind them.
 #include "platform/geomkernel/OcctImpl.h"
 
-#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Edge.hxx>
 #include <gp_Mat.hxx>
 
 #include <cmath>
@@ -86,24 +84,6 @@ const TopoDS_Shape& shapeOf(const Topols::Topol& t) {
 const TopoDS_Shape& ownerOf(const Topols::Topol& t) {
     static const TopoDS_Shape none;
     return t.impl() ? t.impl()->owner : none;
-}
-
-bool makeEdge(const Geometry::Curve& curve, const Math::Interval& interval, bool forward, TopoDS_Shape& edge) {
-    const Handle(Geom_Curve)& c = curveOf(curve);
-    if (c.IsNull()) return false;
-    double a = interval.GetStart(), b = interval.GetEnd();
-    if (isReversed(curve)) {
-        a = -interval.GetEnd();
-        b = -interval.GetStart();
-    }
-    if (!(b > a) || Precision::IsInfinite(a) || Precision::IsInfinite(b)) return false;
-    BRepBuilderAPI_MakeEdge mk(c, a, b);
-    if (!mk.IsDone()) return false;
-    TopoDS_Edge e = mk.Edge();
-    // The edge runs the way the curve handle runs, then as asked.
-    bool reverse = isReversed(curve) != !forward;
-    edge = reverse ? e.Reversed() : e;
-    return true;
 }
 
 std::vector<Attributes::Attribute> cloneAttributes(const std::vector<Attributes::Attribute>& a) {

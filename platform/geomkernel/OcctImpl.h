@@ -75,8 +75,6 @@ Topols::Body makeBody(const TopoDS_Shape& shape, std::vector<Attributes::Attribu
 Topols::Topol makeSub(const TopoDS_Shape& shape, const TopoDS_Shape& owner);
 const TopoDS_Shape& shapeOf(const Topols::Topol& t);
 const TopoDS_Shape& ownerOf(const Topols::Topol& t);
-// An edge made of a curve over an interval (in the curve's own parameters).
-bool makeEdge(const Geometry::Curve& curve, const Math::Interval& interval, bool forward, TopoDS_Shape& edge);
 // Deep copy of attributes (new records).
 std::vector<Attributes::Attribute> cloneAttributes(const std::vector<Attributes::Attribute>& a);
 
