@@ -1,0 +1,813 @@
+#include "model/writer/ModelTextWriter.h"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "model/core/IFixable.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "model/writer/TextFileSave.h"
+#include "shell/vdShell_0E.h"
+
+namespace modeltext {
+
+namespace {
+
+constexpr int kComment = 81;
+constexpr int kList = 82;
+constexpr int kRefToElem = 83;
+constexpr int kValue = 84;
+constexpr int kExpression = 85;
+constexpr int kShell = 160;
+constexpr int kGravity = 1004;
+constexpr int kBody = 1012;
+constexpr int kSensor = 1015;
+constexpr int kScalar = 1021;
+constexpr int kString = 1022;
+constexpr int kMic = 1025;
+constexpr int kFlag = 1038;
+constexpr int kAlias = 1040;
+constexpr int kObjList = 1041;
+constexpr int kInline = 2002;
+constexpr int kDefine = 5;
+constexpr int kReference = 7;
+constexpr int kFlagDef = 113;
+constexpr int kExpressionMethod = 115;
+constexpr int kIncludeOperator = 37;
+
+// Type codes whose "set publicType" statements the writer emits after "set privateType = ALL".
+const std::set<int>& PublicTypeCandidates()
+{
+    static const std::set<int> codes{1021, 1022, 1020, 1024, 1023, 1034, 1026, 1038, 1045, 1046, 1011,
+                                     1009, 1010, 1007, 1008, 1005, 1006, 1025, 1036, 1037, 1012, 1039,
+                                     1013, 1014, 1048, 1015, 1003, 1017, 1018, 1019, 1032, 1028, 1004,
+                                     1051, 1050, 1002, 1041, 1042, 1035, 1040, 1027, 1053, 3};
+    return codes;
+}
+
+std::string Message(int id)
+{
+    std::string text;
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->LoadMessage(id, text);
+    return text;
+}
+
+std::string SectionComment(int titleId) { return "\n" + SeparatorLine() + "\n/\\ " + Message(titleId); }
+
+std::string RelativeName(const dmsPassport* object, const dmsPassport* model)
+{
+    std::string out;
+    object->GetFullName(out, '.', model);
+    return out;
+}
+
+std::string RootName(const dmsPassport* object)
+{
+    std::string out;
+    object->GetFullName(out, '.', nullptr);
+    return out;
+}
+
+// Functions keep their whole definition (name, arguments, expression) as they were last read.
+bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
+{
+    return dictionary.IsTextDefined(type, method) || (type == 1020 && method == kDefine);
+}
+
+bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
+
+// One call of the writer: everything it learns lives here and dies with the call.
+class Writer {
+public:
+    Writer(assembly& model, bool withIncludedFiles)
+        : model_(model), withIncluded_(withIncludedFiles), dictionary_(*dmsDictionary::Prepare(false)),
+          store_(dmsObjectStore::Current())
+    {
+    }
+
+    bool Run(std::ostream& out);
+
+private:
+    struct IncludedFile {
+        InlineAssembly* object = nullptr;
+        std::string path;
+        std::ostringstream text;
+    };
+
+    void ObjectStep(dmsPassport* o, std::ostream* output, bool writing);
+    void Register(dmsPassport* o);
+    bool WrittenUser(dmsPassport* o) const;
+    void StatementStep(dmsPassport* o, std::ostream& output, bool writing);
+    std::string DefinitionText(dmsPassport* o);
+    bool LookUp(dmsPassport* object, std::string& text);
+    void Missing();
+    void Refuse();
+    std::string LiteralText(dmsPassport* o);
+    void WriteDefinition(dmsPassport* o, const std::string& text, std::ostream& output, bool writing);
+    bool PrepareIncludedFiles();
+    bool StoreIncludedFiles();
+
+    assembly& model_;
+    bool withIncluded_;
+    const dmsDictionary& dictionary_;
+    dmsObjectStore* store_;
+    std::map<const dmsPassport*, std::string> names_;
+    std::string separator_;
+    std::string deferred_;
+    std::vector<std::unique_ptr<IncludedFile>> included_;
+    bool failed_ = false;
+};
+
+void Writer::Missing()
+{
+    logError(3, 6);
+    flushMessages();
+    failed_ = true;
+}
+
+void Writer::Refuse()
+{
+    // A text holding a double quote can not be written in a language without escapes: it would
+    // read back as other statements.
+    logError(3, 6);
+    flushMessages();
+    failed_ = true;
+}
+
+bool Writer::WrittenUser(dmsPassport* o) const
+{
+    dmsObjectSet users;
+    dmsPassport::CollectUsers(o, users, 1, 1, false);
+    for (auto* user : users)
+        if (user->ListOrdinal() != -1)
+            return true;
+    return false;
+}
+
+void Writer::Register(dmsPassport* o)
+{
+    if (WrittenUser(o))
+        names_[o] = RelativeName(o, &model_);
+}
+
+std::string Writer::LiteralText(dmsPassport* o)
+{
+    std::string text = o->GetValueText();
+    if (text.empty())
+        text = o->GetRefText();
+    return text;
+}
+
+bool Writer::LookUp(dmsPassport* object, std::string& text)
+{
+    if (!object)
+        return false;
+    auto found = names_.find(object);
+    if (found != names_.end()) {
+        text = found->second;
+        return true;
+    }
+    // An unnamed object stands for itself wherever it is used; its text is made when first needed,
+    // so that parts nobody refers to (an expression's operands) are never spelled out.
+    if (object->IsUnnamed()) {
+        const int type = object->TypeCode();
+        if (type == kValue || (type == kExpression && !object->IsInternal())) {
+            text = LiteralText(object);
+            names_[object] = text;
+            return true;
+        }
+        if (type == kFlag && object->MethodCode() == kFlagDef) {
+            if (auto* flag = dynamic_cast<dmsFlagHolder*>(object)) {
+                text = dictionary_.GetFlagKeyword(flag->FlagValue());
+                names_[object] = text;
+                return true;
+            }
+        }
+        if (type != kComment && type != kShell && type != kInline) {
+            text = DefinitionText(object);
+            names_[object] = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Writer::DefinitionText(dmsPassport* o)
+{
+    const int type = o->TypeCode();
+    const int method = o->MethodCode();
+    const int n = o->SlotCount();
+    const int d = dictionary_.GetDeclaredParamCount(type, method);
+    const bool textDefined = IsTextDefined(dictionary_, type, method);
+    const std::string classKeyword = dictionary_.GetClassKeyword(type, method);
+
+    int keyFrom = 0, keyTo = 0;  // the key range [keyFrom, keyTo)
+    const dmsPassport* keyHolder = o;
+    if (d < n && !(type == kObjList && method == kDefine)) {
+        keyFrom = d;
+        keyTo = n;
+    }
+
+    std::string text;
+    int p = d;
+    if (type == kList) {
+        text = "list(";
+        p = n;
+        keyFrom = keyTo = 0;
+        if (o->IsUnnamed() && !o->Users().empty()) {
+            dmsPassport* user = o->Users().front();
+            if (user && user->TypeCode() == kObjList && user->MethodCode() == kDefine) {
+                keyHolder = user;
+                keyTo = user->SlotCount();
+                keyFrom = keyTo - dictionary_.GetDeclaredParamCount(kObjList, kDefine);
+                if (keyFrom < 0)
+                    keyFrom = 0;
+            }
+        }
+    } else if (type == kExpression || type == kSensor || type == kScalar || type == kMic) {
+        if (!classKeyword.empty()) {
+            text = classKeyword + "(";
+            p = method == kExpressionMethod ? 0 : d;
+        } else if (method == kExpressionMethod) {
+            text = LiteralText(o);
+            p = 0;
+        } else {
+            p = d;
+        }
+    } else if (type == kString && method == kDefine) {
+        const std::string value = StringTextOf(o);
+        if (HasQuote(value))
+            Refuse();
+        text = "\"" + value + "\"";
+        p = 0;
+    } else if (type == kString && method != kReference) {
+        text = classKeyword + "(";
+    } else if (type == kFlag && method != kFlagDef && o->GetParamRaw(0)) {
+        dmsPassport* first = o->GetParamRaw(0);
+        // An unnamed reference stands for the flag it refers to.
+        while (first->IsUnnamed() && first->MethodCode() == kReference && first->GetParamRaw(0) &&
+               first->GetParamRaw(0) != first)
+            first = first->GetParamRaw(0);
+        if (first->IsUnnamed()) {
+            auto* flag = dynamic_cast<dmsFlagHolder*>(first);
+            text = flag ? dictionary_.GetFlagKeyword(flag->FlagValue()) : std::string();
+        } else {
+            text = RelativeName(first, &model_);
+        }
+        p = 0;
+    } else if (type == kFlag && method != kFlagDef) {
+        p = d;
+    } else if (type == kObjList && method == kDefine) {
+        p = d;
+    } else if (method == kReference || method == kExpressionMethod) {
+        p = method == kExpressionMethod ? 0 : d;
+    } else {
+        text = classKeyword + "(";
+    }
+    if (textDefined && method != kExpressionMethod)
+        p = 0;
+    // Slots beyond the declared ones that carry no key are positional all the same (a class may
+    // keep its value in a slot its description does not declare).
+    auto keyword = [&](const dmsPassport* holder, int k) {
+        return dictionary_.GetKeyKeyword(dictionary_.GetParamKey(holder->TypeCode(), holder->MethodCode(), k));
+    };
+    if (p == d && !textDefined && method != kExpressionMethod)
+        while (p < n && p >= keyFrom && keyTo > p && keyword(o, p).empty())
+            ++p;
+    if (keyFrom < p && keyHolder == o)
+        keyFrom = p;
+    if (p > n)
+        p = n;
+
+    // 1. positional parameters
+    for (int i = 0; i < p; ++i) {
+        dmsPassport* parameter = o->GetParamAt(i, false);
+        std::string item;
+        if (LookUp(parameter, item)) {
+            if (i > 0)
+                AppendListItem(text, item);
+            else
+                text += item;
+        } else if (!parameter || (parameter->TypeCode() != kRefToElem && parameter->TypeCode() != kAlias)) {
+            Missing();
+        }
+    }
+    // 2. key parameters
+    bool firstKey = true;
+    for (int k = keyFrom; k < keyTo; ++k) {
+        dmsPassport* value = keyHolder->GetParamRaw(k);
+        if (!value || keyword(keyHolder, k).empty())
+            continue;
+        if (value->IsInternal() && value->IsUnnamed() && value->TypeCode() != kRefToElem)
+            continue;
+        std::string item;
+        if (!LookUp(value, item)) {
+            Missing();
+            continue;
+        }
+        item = keyword(keyHolder, k) + " = " + item;
+        if (p == 0 && firstKey)
+            text += item;
+        else
+            AppendListItem(text, item);
+        firstKey = false;
+    }
+    // 3. bindings of a sub-model instance
+    if (auto* instance = dynamic_cast<assembly*>(o); instance && instance->HasRedefinedParameters()) {
+        std::vector<dmsPassport*> redefined;
+        instance->CollectRedefinedParameters(redefined);
+        for (dmsPassport* f : redefined) {
+            dmsPassport* partner = f->Partner();
+            if (!partner || !f->HasExternalBinding() || !f->IsAssemblyParameter())
+                continue;
+            std::string item = "#" + dictionary_.GetTypeKeyword(f->TypeCode()) + " " + f->GetName() + " = ";
+            std::string partnerText;
+            if (partner->IsUnnamed()) {
+                if (!LookUp(partner, partnerText)) {
+                    Missing();
+                    continue;
+                }
+            } else {
+                partnerText = RelativeName(partner, &model_);
+            }
+            item += partnerText;
+            if (p == 0 && firstKey)
+                text += item;
+            else
+                AppendListItem(text, item);
+            firstKey = false;
+        }
+    }
+    // 4. closing parenthesis
+    const bool open = !(type == kObjList && method == kDefine) && method != kReference &&
+                      method != kExpressionMethod &&
+                      !(type == kScalar && method != 3821 && method != 3502 && method != 8) &&
+                      !(type == kString && method != 117 && method != 4511);
+    if (open)
+        text += ")";
+    return text;
+}
+
+void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std::ostream& output, bool writing)
+{
+    const int type = o->TypeCode();
+    const std::string t = dictionary_.GetTypeKeyword(type);
+    const std::string& caption = o->Caption();
+    if (o->IsUnnamed()) {
+        names_.emplace(o, definition);
+        return;
+    }
+    if (HasQuote(caption))
+        Refuse();
+    const std::string name = o->GetName();
+    const std::string captionPart = caption.empty() ? " = " : " \"" + caption + "\" = ";
+    if (IsTextDefined(dictionary_, type, o->MethodCode())) {
+        std::string source = LiteralText(o);
+        // Quoted parts of a kept source would end the statement's own quotes early.
+        for (auto open = source.find('"'); open != std::string::npos; open = source.find('"')) {
+            const auto close = source.find('"', open + 1);
+            source.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        }
+        if (writing) {
+            if (caption.empty()) {
+                output << separator_ << t << ' ' << source << ';';
+            } else {
+                const auto eq = source.find('=');
+                std::string left = source.substr(0, eq);
+                const std::string right = eq == std::string::npos ? std::string() : source.substr(eq + 1);
+                if (left.empty() || left.back() != ' ')
+                    left += ' ';
+                output << separator_ << t << ' ' << left << '"' << caption << '"' << '=' << right << ';';
+            }
+        }
+    } else if (type == kGravity) {
+        deferred_ += separator_ + t + " " + name + captionPart + definition + ";";
+    } else if (writing) {
+        output << separator_ << t << ' ' << name << captionPart << definition << ';';
+    }
+    names_[o] = RelativeName(o, &model_);
+    if (writing)
+        WriteMembershipStatements(output, o, dictionary_, model_);
+    separator_ = "\n";
+}
+
+void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
+{
+    if (o->ListOrdinal() == -1) {
+        if (writing)
+            WriteMembershipStatements(output, o, dictionary_, model_);
+        Register(o);
+        return;
+    }
+    const int type = o->TypeCode();
+    if (o->IsUnnamed() && !o->HasUsers() && !o->IsKindOf(2) && type != kComment)
+        return;
+    switch (type) {
+    case kComment: {
+        if (writing) {
+            const auto* comment = dynamic_cast<const dmsComment*>(o);
+            std::string text = comment ? comment->Text() : std::string();
+            text = text.substr(0, text.find('\0'));
+            output << text;
+        }
+        separator_ += "\n";
+        return;
+    }
+    case kValue: names_[o] = LiteralText(o); return;
+    case kExpression:
+        if (!o->IsInternal())
+            names_[o] = LiteralText(o);
+        return;
+    case kShell: names_[o] = RelativeName(o, &model_); return;
+    case kInline: {
+        std::string file;
+        if (!LookUp(o->GetParamRaw(0), file)) {
+            Missing();
+            return;
+        }
+        if (writing)
+            output << separator_ << dictionary_.GetTypeKeyword(kInline) << ' '
+                   << dictionary_.GetOperatorKeyword(kIncludeOperator) << ' ' << file << ';';
+        separator_ += "\n";
+        return;
+    }
+    default: break;
+    }
+    if (type == kFlag && o->MethodCode() == kFlagDef) {
+        auto* flag = dynamic_cast<dmsFlagHolder*>(o);
+        names_[o] = flag ? dictionary_.GetFlagKeyword(flag->FlagValue()) : std::string();
+        return;
+    }
+    if (o->IsUnnamed())
+        return;  // spelled out where it is used
+    WriteDefinition(o, DefinitionText(o), output, writing);
+}
+
+void Writer::ObjectStep(dmsPassport* o, std::ostream* output, bool writing)
+{
+    bool registration = false;
+    if (o->IsInternal() || o->IsVerified()) {
+        if (o->IsUnnamed())
+            return;
+        registration = true;
+    } else if (!o->IsUnnamed() && o->TypeCode() != kComment && !dictionary_.IsDefinitionType(o->TypeCode()) &&
+               !dictionary_.GetTypeKeyword(o->TypeCode()).empty()) {
+        registration = true;
+    }
+    if (registration) {
+        Register(o);
+        if (o->GetTarget() == o)
+            return;
+    }
+    StatementStep(o, *output, writing);
+}
+
+bool Writer::PrepareIncludedFiles()
+{
+    if (model_.inlineFiles.empty())
+        return true;
+    for (dmsPassport* child : model_.GetChildren()) {
+        if (child->TypeCode() != kInline)
+            continue;
+        auto* inlined = dynamic_cast<InlineAssembly*>(child);
+        if (!inlined)
+            continue;
+        auto file = std::make_unique<IncludedFile>();
+        file->object = inlined;
+        file->path = StringTextOf(child->GetParamRaw(0));
+        included_.push_back(std::move(file));
+    }
+    if (included_.empty() || !withIncluded_)
+        return true;
+
+    std::string all, shared;
+    for (const auto& file : included_) {
+        all += file->path + "\n";
+        for (dmsPassport* other : store_ ? store_->objectList.Objects() : ModelObjectList::Nodes{}) {
+            auto* model = dynamic_cast<assembly*>(other);
+            if (!model || model == &model_ || other->TypeCode() != 1002)
+                continue;
+            bool uses = false;
+            for (const auto& path : model->inlineFiles)
+                uses = uses || path == file->path;
+            if (uses) {
+                shared += file->path + "\n";
+                break;
+            }
+        }
+    }
+    std::string question;
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->LoadMessage(503, question, all);
+    if (!vdShell_0E::AskYesNo(question))
+        return false;
+    if (!shared.empty()) {
+        question.clear();
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->LoadMessage(504, question, shared);
+        if (!vdShell_0E::AskYesNo(question))
+            return false;
+    }
+    for (const auto& file : included_)
+        MakeCheckedBackup(file->path, file->path + ".bak");
+    return true;
+}
+
+bool Writer::StoreIncludedFiles()
+{
+    for (const auto& file : included_) {
+        // The included files keep the line ends of text files of their home system.
+        std::string bytes;
+        for (char c : file->text.str()) {
+            if (c == '\n')
+                bytes += '\r';
+            bytes += c;
+        }
+        if (!SaveFileReplacing(file->path, bytes)) {
+            std::string message;
+            if (vdShell_0E* frame = vdShell_0E::Instance())
+                frame->LoadMessage(505, message, file->path);
+            vdShell_0E::ShowMessage(message, 65, 44);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Writer::Run(std::ostream& out)
+{
+    if (!store_)
+        return false;
+    store_->objectList.NumberForAssembly(&model_);
+    if (!PrepareIncludedFiles())
+        return false;
+
+    // header
+    std::string header;
+    const std::pair<const char*, const std::string*> keys[] = {{"remark", &model_.remark},
+                                                               {"class", &model_.className},
+                                                               {"modelName", &model_.modelName},
+                                                               {"document", &model_.document},
+                                                               {"formName", &model_.formName}};
+    for (const auto& [key, value] : keys) {
+        if (value->empty())
+            continue;
+        if (HasQuote(*value))
+            Refuse();
+        header += std::string("set ") + key + "=\"" + *value + "\";\n";
+    }
+    if (model_.insideParameters)
+        header += "set insideParameters=yes:;\n";
+    if (!header.empty())
+        out << header << SeparatorLine() << '\n';
+
+    // objects
+    std::ostringstream discard;
+    for (dmsPassport* o : store_->objectList.ToVector()) {
+        std::ostream* output = &out;
+        for (const auto& file : included_) {
+            if (file->object->HoldsMember(o)) {
+                output = &file->text;
+                break;
+            }
+        }
+        const bool writing = withIncluded_ || output == &out;
+        ObjectStep(o, writing ? output : &discard, writing);
+    }
+
+    // closing part
+    const std::string closing = "\n\n" + SeparatorLine();
+    if (dmsPassport* g = model_.ground) {
+        if (dmsPassport* listed = store_->modelLists.ground; listed && listed->GetTarget() == g)
+            g = listed;
+        out << closing << deferred_ << "\nset ground = " << RelativeName(g, &model_) << ';';
+    } else if (!deferred_.empty()) {
+        out << closing << deferred_;
+    }
+
+    std::vector<std::string> settings;
+    CollectSettingsStatements(model_, settings);
+    for (const auto& statement : settings)
+        out << '\n' << statement << ';';
+
+    if (withIncluded_ && !included_.empty() && !failed_ && !StoreIncludedFiles())
+        return false;
+    return !failed_;
+}
+
+void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& dictionary)
+{
+    const UnitSystem* current = currentUnitSystem();
+    if (!current)
+        return;
+    list.push_back(SectionComment(81));
+    const UnitSystem* nearest = nullptr;
+    int fewest = kQuantityCount;
+    for (const auto& system : unitSystemList()) {
+        if (!system || system->name() == "user")
+            continue;
+        int differences = 0;
+        for (int q = 1; q <= kQuantityCount; ++q)
+            if (system->unitName(q) != current->unitName(q))
+                ++differences;
+        if (differences < fewest) {
+            fewest = differences;
+            nearest = system.get();
+        }
+    }
+    if (nearest && fewest == 0) {
+        list.push_back("set units = " + current->name());
+        return;
+    }
+    if (nearest && fewest <= 3) {
+        list.push_back("set units = " + nearest->name());
+        for (int q = 1; q <= kQuantityCount; ++q)
+            if (nearest->unitName(q) != current->unitName(q))
+                list.push_back("set " + dictionary.GetOperatorKeyword(q + 2) + " = " + current->unitName(q));
+        return;
+    }
+    static const std::pair<const char*, int> explicitUnits[] = {
+        {"length", 1},       {"angle", 4},       {"mass", 2},        {"time", 3},        {"force", 5},
+        {"work", 6},         {"pressure", 7},    {"power", 8},       {"frequency", 9},   {"temperature", 10},
+        {"current", 11},     {"voltage", 12},    {"resistance", 13}, {"capacity", 14},   {"charge", 15},
+        {"induction", 16},   {"magnet_flux", 18}, {"inductance", 19}};
+    for (const auto& [keyword, quantity] : explicitUnits)
+        list.push_back(std::string("set ") + keyword + " = " + current->unitName(quantity));
+}
+
+std::string JoinNames(const std::vector<dmsPassport*>& objects)
+{
+    std::string text;
+    for (const dmsPassport* object : objects) {
+        if (!object)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += RootName(object);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string SeparatorLine() { return "/\\" + std::string(83, '/'); }
+
+void AppendListItem(std::string& text, const std::string& item, int width)
+{
+    std::string separator;
+    if (text.size() + item.size() + 2 < static_cast<std::size_t>(width)) {
+        separator = ", ";
+    } else if (const auto lf = text.rfind('\n'); lf != std::string::npos) {
+        const std::string lastLine = lf + 1 == text.size() ? text : text.substr(lf + 1);
+        separator = lastLine.size() + item.size() < static_cast<std::size_t>(width) ? ", " : ",\n\t";
+    } else {
+        separator = ",\n\t";
+    }
+    text += separator;
+    text += item;
+}
+
+int GetEffectiveOrdinal(const dmsPassport* object)
+{
+    if (!object)
+        return -1;
+    if ((object->TypeCode() == kRefToElem || object->TypeCode() == kShell) && object->GetParamRaw(0))
+        object = object->GetParamRaw(0);
+    for (const dmsPassport* o = object; o; o = o->GetOwner())
+        if (o->ListOrdinal() != -1)
+            return o->ListOrdinal();
+    return -1;
+}
+
+void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dmsDictionary& dictionary,
+                               const assembly& model)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!object || !store)
+        return;
+    auto statement = [&](const dmsPassport* container, const std::string& containerName,
+                         const std::vector<std::string>& members) {
+        out << '\n' << dictionary.GetTypeKeyword(container->TypeCode()) << ' ' << containerName << " < (";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            out << (i ? ", " : "") << members[i];
+        out << ");";
+    };
+    const int ordinal = GetEffectiveOrdinal(object);
+
+    if (object->TypeCode() == kBody && object->ListOrdinal() >= 0) {
+        std::vector<std::string> members;
+        for (dmsPassport* other : store->objectList.Objects()) {
+            IFixable* fixable = other->GetFixable();
+            if (other == object || !fixable || fixable->body != object || fixable->parent)
+                continue;
+            const int otherOrdinal = GetEffectiveOrdinal(other);
+            if (otherOrdinal != -1 && otherOrdinal < ordinal)
+                members.push_back(RootName(other));
+        }
+        if (!members.empty())
+            statement(object, RootName(object), members);
+        return;
+    }
+    IFixable* fixable = object->GetFixable();
+    if (!fixable || !fixable->body || fixable->parent)
+        return;
+    const int bodyOrdinal = GetEffectiveOrdinal(fixable->body);
+    if (bodyOrdinal != -1 && bodyOrdinal < ordinal)
+        statement(fixable->body, RootName(fixable->body), {RootName(object)});
+    (void)model;
+}
+
+void CollectSettingsStatements(const assembly& model, std::vector<std::string>& list)
+{
+    const dmsDictionary& dictionary = *dmsDictionary::Prepare(false);
+    if (model.disableCheck)
+        list.push_back("set disable_check=" + dictionary.GetFlagKeyword(6));
+    if (model.checkLevel != -1)
+        list.push_back("set check_level=" + std::to_string(model.checkLevel));
+    if (!model.FormalParameters().empty()) {
+        list.push_back(SectionComment(148));
+        std::string text = "set parameters = (";
+        bool first = true;
+        for (const dmsPassport* parameter : model.FormalParameters()) {
+            text += (first ? "" : ", ") + RelativeName(parameter, &model);
+            first = false;
+        }
+        list.push_back(text + ")");
+    }
+    if (auto* store = dmsObjectStore::Current(); store && !store->activeSettings.empty()) {
+        list.push_back(SectionComment(295));
+        for (const dmsPassport* setting : store->activeSettings) {
+            const char* keyword = setting->MethodCode() == 5554   ? "set conditionChange = "
+                                  : setting->MethodCode() == 5561 ? "set positionTrace = "
+                                                                  : "set dynamics = ";
+            list.push_back(keyword + RootName(setting));
+        }
+    }
+    bool filterTitled = false;
+    auto filterTitle = [&]() {
+        if (!filterTitled)
+            list.push_back(SectionComment(202));
+        filterTitled = true;
+    };
+    bool anyPrivate = false;
+    for (int code = 1001; code <= 1054; ++code)
+        if (dictionary.IsDefinitionType(code) && !model.filter.publicTypes.test(static_cast<std::size_t>(code)))
+            anyPrivate = true;
+    if (anyPrivate) {
+        filterTitle();
+        list.push_back("set privateType = ALL");
+        for (int code = 1001; code <= 1054; ++code)
+            if (dictionary.IsDefinitionType(code) && model.filter.publicTypes.test(static_cast<std::size_t>(code)) &&
+                PublicTypeCandidates().count(code))
+                list.push_back("set publicType = " + dictionary.GetTypeKeyword(code));
+    }
+    if (const std::string text = JoinNames(model.filter.publicObjects); !text.empty()) {
+        filterTitle();
+        list.push_back("set publicObjects = (" + text + ")");
+    }
+    if (const std::string text = JoinNames(model.filter.nonFilterable); !text.empty()) {
+        filterTitle();
+        list.push_back("set nonfiltrableObjects = (" + text + ")");
+    }
+    AppendUnitStatements(list, dictionary);
+}
+
+bool WriteModelText(std::ostream& out, assembly& model, bool withIncludedFiles)
+{
+    Writer writer(model, withIncludedFiles);
+    return writer.Run(out);
+}
+
+bool WriteModelText(std::string& out, assembly& model, bool withIncludedFiles)
+{
+    std::ostringstream stream;
+    const bool ok = WriteModelText(stream, model, withIncludedFiles);
+    out = stream.str();
+    return ok;
+}
+
+bool WriteRootModelText(std::ostream& out, bool withIncludedFiles)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!store || !store->Root())
+        return false;
+    return WriteModelText(out, *store->Root(), withIncludedFiles);
+}
+
+void InstallModelTextWriter()
+{
+    SetModelTextWriter([](const assembly& model, std::string& text) {
+        return WriteModelText(text, const_cast<assembly&>(model), false);
+    });
+}
+
+}  // namespace modeltext

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "tests/model/writer/WriterFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mekvora::test::dataDir;
+using mekvora::test::readFile;
+
+std::vector<fs::path> FixtureModels()
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dataDir() / "writer"))
+        if (entry.path().extension() == ".mlr")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Read, write, read again, write again: the same objects both times and the same bytes.
+void ExpectRoundTrip(const std::string& original, const std::string& label)
+{
+    ReadModel first;
+    ASSERT_EQ(first.Read(original), 0) << label;
+    bool ok = false;
+    const std::string text1 = first.Write(&ok);
+    ASSERT_TRUE(ok) << label << "\n" << text1;
+    const auto signature1 = first.Signature();
+    first.store.reset();
+
+    ReadModel second;
+    ASSERT_EQ(second.Read(text1), 0) << label << "\n" << text1;
+    const std::string text2 = second.Write(&ok);
+    ASSERT_TRUE(ok) << label;
+    EXPECT_EQ(second.Signature(), signature1) << label << "\n" << text1;
+    EXPECT_EQ(text2, text1) << label;
+}
+
+TEST(ModelTextWriter, FixtureModelsRoundTrip)
+{
+    const auto files = FixtureModels();
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files)
+        ExpectRoundTrip(readFile(file), file.filename().string());
+}
+
+TEST(ModelTextWriter, BundledExampleRoundTrips)
+{
+    const fs::path example = dataDir().parent_path().parent_path() / "examples" / "pendulum.mlr";
+    ASSERT_TRUE(fs::exists(example));
+    ExpectRoundTrip(readFile(example), "pendulum.mlr");
+}
+
+TEST(ModelTextWriter, EmptyModelWritesOnlyItsUnits)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read(""), 0);
+    const std::string text = model.Write();
+    // No header, no statement: the text starts with the units section.
+    EXPECT_EQ(text.rfind("\n\n" + modeltext::SeparatorLine() + "\n/\\ ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nset units = SI;"), std::string::npos) << text;
+}
+
+TEST(ModelTextWriter, HeaderKeysComeFirstInFixedOrder)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("set formName=\"F\"; set remark=\"R\"; scalar a = 1; set class=\"C\";"), 0);
+    const std::string text = model.Write();
+    const std::string expected = "set remark=\"R\";\nset class=\"C\";\nset formName=\"F\";\n" +
+                                 modeltext::SeparatorLine() + "\nscalar a = 1;";
+    EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+}
+
+TEST(ModelTextWriter, CommentsAddLineFeedsBeforeTheNextStatement)
+{
+    // A comment at the start of a line keeps its line feed; each comment adds one more before the
+    // next statement.
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"scalar a = 1;\nscalar b = 2;", "scalar a = 1;\nscalar b = 2;"},
+        {"scalar a = 1;\n// one\nscalar b = 2;", "scalar a = 1;\n// one\n\nscalar b = 2;"},
+        {"scalar a = 1;\n// one\n// two\nscalar b = 2;", "scalar a = 1;\n// one\n// two\n\n\nscalar b = 2;"},
+        {"scalar a = 1; /* in line */\nscalar b = 2;", "scalar a = 1;/* in line */\n\nscalar b = 2;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.expected) << text;
+    }
+}
+
+TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 1; scalar b = a;"), 0);
+    // Move b's operand a behind b: the definition of b can no longer name it.
+    dmsPassport* a = model.root->FindChild("a");
+    ASSERT_NE(a, nullptr);
+    model.store->objectList.Remove(a);
+    model.store->objectList.Append(a);
+    FlushedMessages messages;
+    bool ok = true;
+    model.Write(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+}
+
+TEST(ModelTextWriter, StringHoldingADoubleQuoteIsRefused)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("string s = \"plain\";"), 0);
+    auto* s = dynamic_cast<dmsStringDef*>(model.root->FindChild("s"));
+    ASSERT_NE(s, nullptr);
+    s->SetText("say \"hi\"; scalar x = 1");
+    FlushedMessages messages;
+    bool ok = true;
+    const std::string text = model.Write(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+}
+
+TEST(ModelTextWriter, HeaderValueHoldingADoubleQuoteIsRefused)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 1;"), 0);
+    model.root->remark = "a \"quoted\" remark";
+    bool ok = true;
+    model.Write(&ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ModelTextWriter, UnitStatementsFollowTheNearestSystem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> changes;
+        std::vector<std::string> expected;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", {}, {"\nset units = SI;"}, {"\nset length = "}},
+        {"one quantity", {{1, "mm"}}, {"\nset units = SI;", "\nset length = mm;"}, {"\nset mass = "}},
+        {"four quantities",
+         {{1, "mm"}, {2, "g"}, {3, "min"}, {5, "kN"}},
+         {"\nset length = mm;", "\nset angle = ", "\nset mass = g;", "\nset time = min;", "\nset force = kN;",
+          "\nset inductance = "},
+         {"\nset units = "}},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read("scalar a = 1;"), 0);
+        UseUnitSystem("SI");
+        for (const auto& [quantity, unit] : c.changes)
+            currentUnitSystem()->text(quantity) = unit;
+        const std::string text = model.Write();
+        for (const auto& part : c.expected)
+            EXPECT_NE(text.find(part), std::string::npos) << c.name << "\n" << text;
+        for (const auto& part : c.absent)
+            EXPECT_EQ(text.find(part), std::string::npos) << c.name << "\n" << text;
+        UseUnitSystem("SI");
+    }
+}
+
+TEST(ModelTextWriter, AppendListItemWrapsAtTheWidth)
+{
+    struct Case {
+        std::string text, item;
+        int width;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"f(a", "b", 120, "f(a, b"},
+        {std::string(10, 'x'), "yyyy", 16, std::string(10, 'x') + ",\n\tyyyy"},
+        {std::string(10, 'x'), "yyy", 16, std::string(10, 'x') + ", yyy"},
+        // after a wrap only the last line counts
+        {std::string(30, 'x') + ",\n\tab", "cd", 16, std::string(30, 'x') + ",\n\tab, cd"},
+        {std::string(30, 'x') + ",\n\tab", std::string(20, 'z'), 16,
+         std::string(30, 'x') + ",\n\tab,\n\t" + std::string(20, 'z')},
+        // an item longer than the width still goes on its own line
+        {"", std::string(200, 'q'), 120, ",\n\t" + std::string(200, 'q')},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        modeltext::AppendListItem(text, c.item, c.width);
+        EXPECT_EQ(text, c.expected) << c.text << " + " << c.item;
+    }
+}
+
+TEST(ModelTextWriter, InstalledWriterFeedsTheStoreSnapshot)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 1;"), 0);
+    modeltext::InstallModelTextWriter();
+    model.store->TakeModelTextSnapshot();
+    ASSERT_TRUE(model.store->modelTextSnapshot.has_value());
+    EXPECT_EQ(*model.store->modelTextSnapshot, model.Write());
+}
+
+}  // namespace
