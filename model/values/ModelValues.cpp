@@ -112,7 +112,7 @@ bool dmsList::SetElement(int i, dmsPassport* element)
     if (i < 0)
         return false;
     if (i >= SlotCount())
-        GrowParameters(i + 1);
+        GrowParameters(i + 1 - SlotCount());
     return SetParam(i, element);
 }
 
@@ -224,6 +224,8 @@ void AddStringClasses(dmsClassInfoList& list)
 void AddListClasses(dmsClassInfoList& list)
 {
     auto objList = MakeValueClass("list", 1041, 5, {82});
+    objList->paramKeys[1] = 1114;  // objType: the element type of the list
+    objList->paramDescriptions[1] = "";
     list.push_back(std::move(objList));
 }
 

@@ -1,0 +1,95 @@
+#include "ReaderFixture.h"
+
+namespace {
+
+using Expressions = ReaderTest;
+
+// Each text defines "e" after four scalars a, b, c, d (operands are numbered in order of first use).
+TEST_F(Expressions, TreesFollowThePrecedenceAndTheRegrouping)
+{
+    const struct {
+        const char* expression;
+        const char* tree;
+    } cases[] = {
+        {"a - b + c - d", "(44 (43 #0 #2) (43 #1 #3))"},
+        {"a / b * c / d", "(46 (45 #0 #2) (45 #1 #3))"},
+        {"a * b / c / d", "(46 (45 #0 #1) (45 #2 #3))"},
+        {"-a * b", "(45 (42 #0) #1)"},
+        {"a + b * c", "(43 #0 (45 #1 #2))"},
+        {"(a + b) * c", "(45 (43 #0 #1) #2)"},
+        {"(a + b) * c > 0 -> a, b", "(74 (15 (45 (43 #0 #1) #2) #3) #0 #1)"},
+        {"a > 0 -> 1, b < 0 -> 2, 3", "(74 (15 #0 #1) #2 (74 (13 #3 #4) #5 #6))"},
+        {"!a > 0 -> 1, 2", "(74 (71 (15 #0 #1)) #2 #3)"},
+        {"a > 0 & b > 0 | c == d -> 1, 2", "(74 (73 (72 (15 #0 #1) (15 #2 #3)) (11 #4 #5)) #6 #7)"},
+        {"a <= b -> 1, 2", "(74 (14 #0 #1) #2 #3)"},
+        {"a != b -> 1, 2", "(74 (12 #0 #1) #2 #3)"},
+        {"pow(a, 2) + sqrt(b)", "(43 (212 #0 #1) (210 #2))"},
+        {"currentPlatform() * a", "(45 (5) #0)"},
+        {"a + a", "(43 #0 #0)"},
+        {"+a - -b", "(44 #0 (42 #1))"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read(std::string("scalar a = 1, b = 2, c = 3, d = 4;\nscalar e = ") + c.expression + ";"), 0)
+            << c.expression << " code " << error.code << " col " << error.column;
+        dmsPassport* e = Find("e");
+        ASSERT_NE(e, nullptr) << c.expression;
+        EXPECT_EQ(TreeOf(e), c.tree) << c.expression;
+        EXPECT_EQ(ExpressionOf(e)->text, c.expression);
+    }
+}
+
+TEST_F(Expressions, SingleOperandsMakeNoExpressionObject)
+{
+    ASSERT_EQ(Read("scalar a = 1;\nscalar v = -(5);\nscalar w = -7 [kg];\nscalar r = a;\nsensor s = a + 1;\n"
+                   "sensor t = s;"),
+              0)
+        << error.code << " col " << error.column;
+    // A negated number is the value itself, negated, with its written text.
+    auto* w = dynamic_cast<dmsValue*>(Find("w")->GetParamRaw(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Value(), -7.0);
+    EXPECT_EQ(w->Text(), "-7 [kg]");
+    EXPECT_EQ(Find("r")->MethodCode(), 7);
+    EXPECT_EQ(Find("r")->GetParamRaw(0), Find("a"));
+    EXPECT_EQ(Find("s")->TypeCode(), 1015);
+    EXPECT_EQ(Find("t")->MethodCode(), 7);
+    EXPECT_EQ(Find("t")->GetParamRaw(0), Find("s"));
+    // A sensor is no operand where a scalar is expected.
+    EXPECT_EQ(Read("scalar u = s;"), 21);
+}
+
+TEST_F(Expressions, ErrorsOfExpressions)
+{
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"scalar y = a -> 1, 2;", 48},
+        {"scalar y = a > 0 | 1;", 49},
+        {"scalar y = a > 0 & 1;", 49},
+        {"scalar y = !1;", 49},
+        {"scalar y = a > 0 | 1 -> 2, 3;", 48},  // "1 -> 2" compares, and the condition then lacks its arrow
+        {"scalar y = a > 0 -> 1 2;", 7},
+        {"scalar y = pow(2);", 7},
+        {"scalar y = currentPlatform(1);", 27},
+        {"scalar y = (a + 1;", 27},
+        {"scalar y = 1 + #x;", 32},
+        {"scalar y = 1 + f;", 37},
+        {"scalar y = 1 + f(1;", 27},
+        {"scalar y = 1 + f(1, 2);", 27},
+        {"scalar y = 1 + zz;", 17},
+        {"scalar y = 1 + str;", 21},
+        {"scalar y = 1 + ;", 28},
+        {"scalar y = 1 + nosuch:;", 19},
+        {"function g(x[m]) = #y;", 32},
+        {"function g(x[m]) = late + #x; scalar late = 1;", 17},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read("scalar a = 1; function f(x[m]) = #x * 2; string str = \"s\";"), 0) << error.code;
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+    }
+}
+
+}  // namespace

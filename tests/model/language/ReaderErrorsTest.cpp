@@ -1,0 +1,161 @@
+#include "ReaderFixture.h"
+
+#include <string>
+
+#include "model/core/dmsNameTable.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using ReaderErrors = ReaderTest;
+
+// Each case: one model text, the reader's code and where it stopped.
+TEST_F(ReaderErrors, CodesAndPositions)
+{
+    const struct {
+        const char* text;
+        int code;
+        int line;
+        int column;
+    } cases[] = {
+        {"5;", 2, 1, 2},
+        {"blah x = 1;", 12, 1, 6},
+        {"scalar a = 1.);", 3, 1, 15},
+        {"scalar a = 1;\n/* open", 4, 2, 8},
+        {"scalar a = 1 ? 2;", 5, 1, 15},
+        {"scalar a = 1 2;", 6, 1, 15},
+        {"scalar a 5;", 11, 1, 11},
+        {"scalar s = \"x\";", 13, 1, 15},
+        {"scalar a = zz;", 17, 1, 15},
+        {"set remark = \"x\" \"y\";", 18, 1, 21},
+        {"flag f = nosuchflag:;", 19, 1, 21},
+        {"string s = nosuch(1);", 20, 1, 19},
+        {"string s = \"a\"; scalar x = s;", 21, 1, 30},
+        {"string s = stringClass(\"a\");", 22, 1, 28},
+        {"scalar 5 = 1;", 24, 1, 10},
+        {"scalar a~b = 1;", 24, 1, 10},
+        {"string s = stringClass(\"a\", \"b\", nokey = 1);", 25, 1, 44},
+        {"set 5 = 1;", 29, 1, 7},
+        {"set nosuch = 1;", 30, 1, 12},
+        {"scalar a = #x;", 32, 1, 14},
+        {"set length = mm];", 35, 1, 17},
+        {"set length = mm", 35, 1, 16},
+        {"scalar a = 1 [k-g];", 35, 1, 17},
+        {"set units = XYZ;", 36, 1, 16},
+        {"scalar a = 1;\nscalar a < (b);", 40, 2, 11},
+        {"string s = \"abc", 46, 1, 16},
+        {"scalar a = 1e400;", 47, 1, 17},
+        {"scalar a = 1 [kg;", 56, 1, 17},
+        {"set class = \"a\";\nset class = \"b\";", 58, 2, 16},
+        {"set document = \"a\";set document = \"b\";", 59, 1, 38},
+        {"set formName = \"a\";set formName = \"b\";", 60, 1, 38},
+        {"set modelName = \"a\";set modelName = \"b\";", 61, 1, 40},
+        {"set insideParameters = no:;set insideParameters = yes:;", 62, 1, 55},
+        {"scalar a = 1;\n2e.5;", 2, 2, 4},  // a number cut short does not end the text cleanly
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.column, c.column) << c.text;
+        EXPECT_EQ(error.source, c.text) << c.text;
+    }
+}
+
+TEST_F(ReaderErrors, PositionsCountCarriageReturnLineFeedAsOneLineEndInFiles)
+{
+    mekvora::test::TempDir dir;
+    const auto file = dir / "m.mlr";
+    mekvora::test::writeFile(file, "scalar a = 1;\r\n\tscalar b = a +* 2;\r\n");
+    saMapFile source(file.string());
+    dmsTF reader;
+    try {
+        reader.ReadModel(source, root);
+        FAIL();
+    } catch (const dmsErrorTF& e) {
+        EXPECT_EQ(e.code, 28);
+        EXPECT_EQ(e.line, 2);
+        EXPECT_EQ(e.column, 17);
+        EXPECT_EQ(e.source, file.string());
+    }
+    saMapFile missing((dir / "none.mlr").string());
+    EXPECT_THROW(reader.ReadModel(missing, root), dmsFileError);
+}
+
+TEST_F(ReaderErrors, DuplicateNamesAreRefusedEveryTime)
+{
+    ASSERT_EQ(Read("scalar a = 1;"), 0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::uint64_t before = messageCount();
+        EXPECT_NE(Read("scalar a = 2;"), 0) << attempt;
+        EXPECT_GT(messageCount(), before) << "the refusal is reported";
+    }
+    auto* value = dynamic_cast<dmsValue*>(Find("a")->GetParamRaw(0));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Value(), 1.0);
+    int defined = 0;
+    for (dmsPassport* p : store->objectList.Objects())
+        defined += p->RawName() && *p->RawName() == "a";
+    EXPECT_EQ(defined, 1);
+}
+
+TEST_F(ReaderErrors, MalformedEndingsAreNotAccepted)
+{
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        // the closing parenthesis of a key list
+        {"scalar a = 1; list L = list( a, objType = scalar: a );", 27},
+        {"string s = stringClass(\"a\", \"b\"; scalar x = 1;", 7},
+        // the token after the file of an included-file statement
+        {"inline project \"x.mlr\" junk;", 18},
+        {"inline project \"x.mlr\"", 15},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+    }
+}
+
+TEST_F(ReaderErrors, MessageNumbersByCode)
+{
+    const struct {
+        int code;
+        int column;
+        bool quiet;
+        int message;
+    } cases[] = {
+        {2, 1, false, 3},   {17, 1, false, 18}, {15, 1, false, 1},  {15, 1, true, 55}, {31, 1, false, 1},
+        {54, 1, true, 55},  {0, 1, false, 1},   {63, 1, true, 55},  {39, 1, false, 1}, {50, 1, false, 0},
+        {55, 0, false, 70}, {55, 3, true, 73},  {40, 1, false, 50}, {42, 1, false, 42}, {46, 1, false, 49},
+        {47, 1, false, 65}, {48, 1, false, 43}, {49, 1, false, 44}, {51, 1, false, 45}, {56, 1, false, 66},
+        {57, 1, false, 67}, {58, 1, false, 94}, {62, 1, false, 98},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseErrorMessageNumber(c.code, c.column, c.quiet), c.message) << c.code;
+}
+
+TEST_F(ReaderErrors, ReportLogsTheMessageWithSourceLineAndColumn)
+{
+    const struct {
+        dmsErrorTF error;
+        bool quiet;
+        const char* text;  // UTF-8 of the logged message, without its prefix
+    } cases[] = {
+        {{"m.mlr", 47, 3, 9}, false, "E: Переполнение при считывании числа (m.mlr : строка - 3, колонка - 9)"},
+        {{"m.mlr", 2, 1, 2}, false, "E: Ожидается имя типа (m.mlr : строка - 1, колонка - 2)"},
+        {{"a+", 15, 1, 3}, true, "E: Встречена ошибка в строке a+ (позиция - 3)"},
+        {{"m.mlr", 15, 4, 5}, false, "E: Встречена ошибка в файле m.mlr (строка - 4, колонка - 5)"},
+    };
+    for (const auto& c : cases) {
+        ReportParseError(store.get(), c.error, c.quiet);
+        flushMessages();
+        EXPECT_EQ(toUtf8(lastMessageText(true)), c.text) << c.error.code;
+    }
+    const std::uint64_t before = messageCount();
+    ReportParseError(store.get(), dmsErrorTF{"m.mlr", 50, 1, 1}, false);
+    EXPECT_EQ(messageCount(), before);
+}
+
+}  // namespace

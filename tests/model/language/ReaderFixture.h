@@ -1,0 +1,68 @@
+// A store with an empty root model and the dictionary, for reading model texts in tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+class ReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterValueClasses();
+        BuildDictionary(true);
+        if (unitSystemList().empty())
+            buildUnitSystems();
+    }
+
+    void SetUp() override
+    {
+        store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        root = new assembly2();
+        store->SetRoot(root);
+        ClearLastParseError();
+    }
+
+    void TearDown() override { store.reset(); }
+
+    // Reads a whole model text into the root; the reader's code (0 on success) and its record.
+    int Read(const std::string& text)
+    {
+        saSFile source(text);
+        try {
+            dmsTF reader;
+            reader.ReadModel(source, root);
+            error = dmsErrorTF{};
+            return 0;
+        } catch (const dmsErrorTF& e) {
+            error = e;
+            return e.code;
+        } catch (const dmsFileError& e) {
+            error = dmsErrorTF{text, e.code, 0, 0};
+            return e.code;
+        }
+    }
+
+    dmsPassport* Find(const std::string& name) { return root->FindChild(name); }
+
+    static std::string TreeOf(dmsPassport* object)
+    {
+        vdExpression* e = ExpressionOf(object);
+        return e && e->root ? e->root->Describe() : std::string();
+    }
+
+    std::unique_ptr<dmsObjectStore> store;
+    assembly* root = nullptr;
+    dmsErrorTF error;
+};

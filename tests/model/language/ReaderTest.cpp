@@ -1,0 +1,261 @@
+#include "ReaderFixture.h"
+
+#include <filesystem>
+
+#include "model/core/dmsNameTable.h"
+#include "model/values/BuiltinFunctions.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Reader = ReaderTest;
+
+dmsValue* ValueOf(dmsPassport* object)
+{
+    for (int depth = 0; object && depth < 4; ++depth) {
+        if (auto* v = dynamic_cast<dmsValue*>(object))
+            return v;
+        object = object->SlotCount() > 0 ? object->GetParamRaw(0) : nullptr;
+    }
+    return nullptr;
+}
+
+TEST_F(Reader, ValueDefinitionKeepsCaptionUnitAndText)
+{
+    // "масса обода" in the 8-bit code page
+    const std::string caption = "\xEC\xE0\xF1\xF1\xE0 \xEE\xE1\xEE\xE4\xE0";
+    ASSERT_EQ(Read("scalar M_rim \"" + caption + "\" = 15 [ kg ];\nscalar n = -2.5[m], k = 0.3;"), 0)
+        << error.code;
+    dmsPassport* m = Find("M_rim");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->TypeCode(), 1021);
+    EXPECT_EQ(m->MethodCode(), 5);
+    EXPECT_EQ(m->Caption(), caption);
+    dmsValue* v = ValueOf(m);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Value(), 15.0);
+    EXPECT_EQ(v->Text(), "15 [ kg ]");
+    EXPECT_EQ(v->GetUnitOfValue().exponents, parseUnitExpression("kg").unit.exponents);
+    EXPECT_FALSE(v->GetUnitOfValue().isDimensionless());
+    EXPECT_EQ(ValueOf(Find("n"))->Value(), -2.5);
+    EXPECT_EQ(ValueOf(Find("n"))->Text(), "-2.5[m]");
+    EXPECT_EQ(ValueOf(Find("k"))->Value(), 0.3);
+    EXPECT_TRUE(m->IsListed());
+    EXPECT_EQ(m->GetOwner(), root);
+}
+
+TEST_F(Reader, StatementForms)
+{
+    const struct {
+        const char* text;
+        const char* name;
+        int type;
+        int method;
+    } cases[] = {
+        {"scalar a = 2; scalar b = a * 3;", "b", 1021, 115},
+        {"scalar a = 2; scalar r = a;", "r", 1021, 7},
+        {"sensor s = 1 + 2;", "s", 1015, 115},
+        {"string s = \"hello\";", "s", 1022, 5},
+        {"string s = \"x\"; string t = s;", "t", 1022, 7},
+        {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", 1022, 4511},
+        {"flag f = yes:;", "f", 1038, 7},
+        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", 1020, 5},
+        {"function g = 2 * 3;", "g", 1020, 5},
+        {"scalar a = 1, b = 2; list L = list( a, b );", "L", 1041, 5},
+        {"scalar a = 1; list L = list( a, objType = scalar: );", "L", 1041, 5},
+        {"scalar x = 1; scalar c = x > 0 -> 1, 2;", "c", 1021, 115},
+        {"scalar p = pow(2, 10) + sin(0) - currentPlatform();", "p", 1021, 115},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read(c.text), 0) << c.text << " code " << error.code << " at " << error.column;
+        dmsPassport* object = Find(c.name);
+        ASSERT_NE(object, nullptr) << c.text;
+        EXPECT_EQ(object->TypeCode(), c.type) << c.text;
+        EXPECT_EQ(object->MethodCode(), c.method) << c.text;
+        EXPECT_TRUE(object->IsListed()) << c.text;
+    }
+}
+
+TEST_F(Reader, ReferencesAndListsHoldTheNamedObjects)
+{
+    ASSERT_EQ(Read("scalar a = 1, b = 2;\nstring s = \"x\"; string t = s;\nscalar r = a;\n"
+                   "list L = list( a, b );\nflag f = on:;"),
+              0)
+        << error.code;
+    EXPECT_EQ(Find("r")->GetParamRaw(0), Find("a"));
+    EXPECT_EQ(Find("t")->GetParamRaw(0), Find("s"));
+    EXPECT_EQ(StringTextOf(Find("t")), "x");
+    dmsPassport* plain = Find("L")->GetParamRaw(0);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->SlotCount(), 2);
+    EXPECT_EQ(plain->GetParamRaw(0), Find("a"));
+    EXPECT_EQ(plain->GetParamRaw(1), Find("b"));
+    auto* flag = dynamic_cast<dmsFlagHolder*>(Find("f")->GetTarget());
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), dmsDictionary::Instance()->FindFlagCode("on:"));
+}
+
+TEST_F(Reader, FunctionKeepsItsWholeDefinitionAndArgumentUnits)
+{
+    ASSERT_EQ(Read("function f(x[m], v[m/s]) = #x * 2 + #v;\nscalar y = f(1, 2) * 3;"), 0) << error.code;
+    auto* f = dynamic_cast<dmsFuncExpression*>(Find("f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->expression.text, "f(x[m], v[m/s]) = #x * 2 + #v");
+    ASSERT_EQ(f->ArgumentUnits().size(), 2u);
+    EXPECT_EQ(f->ArgumentUnits()[0].exponents, parseUnitExpression("m").unit.exponents);
+    EXPECT_EQ(f->ArgumentUnits()[1].exponents, parseUnitExpression("m/s").unit.exponents);
+    EXPECT_EQ(TreeOf(f), "(43 (45 $0 #0) $1)");
+    EXPECT_EQ(TreeOf(Find("y")), "(45 (3 #1 #2) #3)");
+    EXPECT_EQ(ExpressionOf(Find("y"))->text, "f(1, 2) * 3");
+}
+
+TEST_F(Reader, CommentsBecomeObjectsInStatementOrder)
+{
+    ASSERT_EQ(Read("// first\nscalar a = 1;\n/* block */\n/\\ section;\nscalar b = 2; /# the rest scalar z = 3;"), 0)
+        << error.code;
+    std::vector<std::string> comments;
+    std::vector<std::string> order;
+    for (dmsPassport* p : store->objectList.Objects()) {
+        if (auto* c = dynamic_cast<dmsComment*>(p)) {
+            comments.push_back(c->Text());
+            order.push_back("#");
+        } else if (p->RawName()) {
+            order.push_back(*p->RawName());
+        }
+    }
+    EXPECT_EQ(comments, (std::vector<std::string>{"// first", "\n/* block */", "/# the rest scalar z = 3;"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"#", "a", "#", "b", "#"}));
+    EXPECT_EQ(Find("z"), nullptr);
+    EXPECT_EQ(Find("a")->GetOwner(), root);
+}
+
+TEST_F(Reader, SettingsApplyToTheModel)
+{
+    ASSERT_EQ(Read("set class = \"wheel\";\nset document = \"d\";\nset formName = \"f\";\nset modelName = \"m\";\n"
+                   "set insideParameters = yes:;\nset remark = \"r\";\nset units = SI;\nset length = mm;\n"
+                   "set check_level = 3;\nset disable_check = on:;\nscalar a = 1; set parameters = ( a );\n"
+                   "set publicType = ALL;\nset privateType = scalar;"),
+              0)
+        << error.code << " line " << error.line;
+    EXPECT_EQ(root->className, "wheel");
+    EXPECT_EQ(root->document, "d");
+    EXPECT_EQ(root->formName, "f");
+    EXPECT_EQ(root->modelName, "m");
+    EXPECT_TRUE(root->insideParameters);
+    EXPECT_EQ(root->remark, "r");
+    EXPECT_EQ(root->checkLevel, 3);
+    EXPECT_TRUE(root->disableCheck);
+    EXPECT_TRUE(root->IsFormalParameter(Find("a")));
+    EXPECT_FALSE(root->filter.publicTypes.test(1021));
+    EXPECT_TRUE(root->filter.publicTypes.test(1012));
+    EXPECT_EQ(currentUnitSystem()->unitName(1), "mm");
+}
+
+TEST_F(Reader, OnceOnlyKeysCountPerText)
+{
+    EXPECT_EQ(Read("set class = \"a\";"), 0);
+    EXPECT_EQ(Read("set class = \"b\";"), 0);  // another text may set it again
+    EXPECT_EQ(root->className, "b");
+}
+
+TEST_F(Reader, IncludedFileObjectsBelongToTheModel)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "inc.mlr", "scalar q = 7;\r\n");
+    mekvora::test::writeFile(dir / "main.mlr", "inline project \"inc.mlr\";\r\nscalar r = q * 2;\r\n");
+    saMapFile source((dir / "main.mlr").string());
+    dmsTF reader;
+    ASSERT_NO_THROW(reader.ReadModel(source, root));
+    ASSERT_NE(Find("q"), nullptr);
+    ASSERT_NE(Find("r"), nullptr);
+    EXPECT_EQ(Find("q")->GetOwner(), root);
+    EXPECT_TRUE(Find("q")->IsInlineMember());
+    ASSERT_EQ(root->inlineFiles.size(), 1u);
+
+    mekvora::test::writeFile(dir / "bad.mlr", "scalar q = ;\r\n");
+    mekvora::test::writeFile(dir / "main2.mlr", "inline project \"bad.mlr\";\r\n");
+    SetUp();
+    saMapFile second((dir / "main2.mlr").string());
+    try {
+        dmsTF again;
+        again.ReadModel(second, root);
+        ADD_FAILURE() << "the included file's error must end the reading";
+    } catch (const dmsErrorTF& e) {
+        EXPECT_EQ(e.source, (dir / "bad.mlr").string());
+        EXPECT_EQ(e.line, 1);
+    }
+}
+
+TEST_F(Reader, EntriesForDefinitionsAndValues)
+{
+    ASSERT_EQ(Read("scalar a = 4;"), 0);
+    {
+        saSFile text("x = a * 2");
+        dmsSymbolTF context(&text);
+        dmsPassport* object = context.ParseDefinition(1021, root, nullptr);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->TypeCode(), 1021);
+    }
+    {
+        saSFile text("x = 5; y = 6");
+        dmsSymbolTF context(&text);
+        try {
+            context.ParseDefinition(1021, root, nullptr);
+            ADD_FAILURE();
+        } catch (const dmsErrorTF& e) {
+            EXPECT_EQ(e.code, 32);
+        }
+    }
+    {
+        saSFile text("");
+        dmsSymbolTF context(&text);
+        try {
+            context.ParseDefinition(1021, root, nullptr);
+            ADD_FAILURE();
+        } catch (const dmsErrorTF& e) {
+            EXPECT_EQ(e.code, 24);
+        }
+    }
+    {
+        saSFile text("");
+        dmsSymbolTF context(&text);
+        EXPECT_EQ(context.ParseValueText(1021, root, -1), nullptr);
+    }
+    {
+        const std::size_t before = store->objectList.Size();
+        saSFile text("1 2");
+        dmsSymbolTF context(&text);
+        try {
+            context.ParseValueText(1021, root, -1);
+            ADD_FAILURE();
+        } catch (const dmsErrorTF& e) {
+            EXPECT_EQ(e.code, 32);
+        }
+        EXPECT_EQ(store->objectList.Size(), before);  // the value made for "1" is gone
+    }
+    int line = 0, column = 0;
+    dmsPassport* value = ParseText(1021, -1, "a + 1", line, column, root, -1);
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->IsListed());
+    EXPECT_EQ(ParseText(1021, -1, "a +", line, column, root, -1), nullptr);
+    EXPECT_EQ(line, 1);
+    EXPECT_GT(column, 1);
+    EXPECT_EQ(ParseText(1021, -1, "a", line, column, root, -1), Find("a"));
+}
+
+TEST_F(Reader, ElementReferencesReadTheirIndexAsAValue)
+{
+    ASSERT_EQ(Read("scalar a = 1, b = 2; list L = list( a, b ); scalar i = 2; scalar e = L[i] + 1;"), 0)
+        << error.code << " col " << error.column;
+    dmsPassport* e = Find("e");
+    ASSERT_NE(e, nullptr);
+    dmsPassport* container = e->GetParamRaw(0);
+    ASSERT_NE(container, nullptr);
+    auto* ref = dynamic_cast<dmsElementRef*>(container->GetParamRaw(0));
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->GetParamRaw(0), Find("L"));
+    EXPECT_EQ(ref->IndexText(), "i");
+}
+
+}  // namespace

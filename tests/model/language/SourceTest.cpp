@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "model/language/saFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string ReadAll(saFile& source)
+{
+    std::string out;
+    for (int c = source.GetChar(); !source.AtEnd(); c = source.GetChar())
+        out.push_back(static_cast<char>(c));
+    return out;
+}
+
+TEST(TextSources, StringSourceSeeksWithinItsTextAndAppends)
+{
+    saSFile source("ab");
+    ASSERT_TRUE(source.Open());
+    EXPECT_EQ(source.Seek(3, 0), -2);
+    EXPECT_EQ(source.Seek(-1, 0), -2);
+    EXPECT_EQ(source.Seek(1, 2), -2);
+    EXPECT_EQ(source.Seek(0, 2), 0);
+    EXPECT_EQ(source.Seek(0, 7), 1);
+    source.PutChar(';');
+    EXPECT_EQ(source.Name(), "ab;");
+    source.Rewind();
+    EXPECT_EQ(ReadAll(source), "ab;");
+    EXPECT_EQ(source.GetChar(), -1);
+    EXPECT_TRUE(source.AtEnd());
+}
+
+TEST(TextSources, FilesFoldLineEndsAndKeepTheLetterFF)
+{
+    mekvora::test::TempDir dir;
+    const auto file = dir / "m.mlr";
+    mekvora::test::writeFile(file, std::string("a;\r\n\xFF;\r\rb\r\n"));
+    saMapFile source(file.string());
+    ASSERT_TRUE(source.Open());
+    EXPECT_EQ(ReadAll(source), std::string("a;\n\xFF;\r\rb\n"));
+    EXPECT_EQ(source.LineCount(), 3);
+    saMapFile missing((dir / "none.mlr").string());
+    EXPECT_FALSE(missing.Open());
+    saMapFile unnamed("");
+    EXPECT_FALSE(unnamed.Open());
+}
+
+TEST(TextSources, CacheReadsAFileOnceUntilForgotten)
+{
+    mekvora::test::TempDir dir;
+    const auto file = (dir / "sub.mlt").string();
+    mekvora::test::writeFile(file, "scalar a = 1;");
+    saMapFile::SetCacheEnabled(true);
+    const int before = saMapFile::DiskReadCount();
+    for (int i = 0; i < 3; ++i) {
+        saMapFile source(file);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(source.Text(), "scalar a = 1;");
+    }
+    EXPECT_EQ(saMapFile::DiskReadCount(), before + 1);
+    saMapFile::ForgetCachedText(file);
+    mekvora::test::writeFile(file, "scalar b = 2;");
+    saMapFile again(file);
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(again.Text(), "scalar b = 2;");
+    EXPECT_EQ(saMapFile::DiskReadCount(), before + 2);
+    saMapFile::SetCacheEnabled(false);
+    saMapFile::ClearCache();
+}
+
+}  // namespace
