@@ -94,6 +94,15 @@ TEST_F(StorageSession, FailedSaveLeavesTheOldFile) {
     EXPECT_NE(Utils::Storage::WriteFile(c, data, path.string(), wr), Common::Success);
     EXPECT_EQ(mekvora::test::readFile(path), "old");
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    // A stream that stops taking bytes is a failed write, not a success.
+    Utils::Storage::WriteData toStream;
+    toStream.AddPart(box(c, {0, 0, 0}, {1, 1, 1}));
+    toStream.SetStream(Common::OutputStream([](const char*, std::int64_t) -> std::int64_t { return -1; },
+                                            [] { return 0; }));
+    EXPECT_EQ(Utils::Storage::Write(c, toStream, wr), Common::StorageWriteFailed);
+    // Without a stream there is nothing to write to.
+    EXPECT_EQ(Utils::Storage::Write(c, Utils::Storage::WriteData(), wr), Common::InvalidArgument);
 }
 
 TEST_F(StorageSession, CopiesAndTransformsKeepIndependentAttributes) {
