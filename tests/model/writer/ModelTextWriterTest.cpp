@@ -208,3 +208,36 @@ TEST(ModelTextWriter, InstalledWriterFeedsTheStoreSnapshot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelTextWriter, SettingsStatementsAreWritten)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read(readFile(dataDir() / "writer" / "units_filter.mlr")), 0);
+    const std::string text = model.Write();
+    const std::vector<std::string> expected = {
+        "set insideParameters=yes:;\n" + modeltext::SeparatorLine() + "\n",
+        "\nset parameters = (p, q);",
+        "\nset privateType = ALL;",
+        "\nset publicType = scalar;",
+        "\nset publicObjects = (p);",
+        "\nset nonfiltrableObjects = (q);",
+        "\nset units = CGS;\nset length = mm;",
+    };
+    for (const auto& part : expected)
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+    // Statements come in their fixed order.
+    EXPECT_LT(text.find("set parameters"), text.find("set privateType"));
+    EXPECT_LT(text.find("set privateType"), text.find("set units"));
+}
+
+TEST(ModelTextWriter, CheckSettings)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 1; set disable_check=on:; set check_level=7;"), 0);
+    const std::string text = model.Write();
+    EXPECT_NE(text.find("\nset disable_check=on:;\nset check_level=7;"), std::string::npos) << text;
+}
+
+}  // namespace
