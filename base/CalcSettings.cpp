@@ -102,18 +102,7 @@ void loadCalcSettings(const std::filesystem::path& file, CalcSettings& settings)
         const auto* value = root->if_contains(m.key);
         if (!value)
             continue;
-        std::visit(
-            [&](auto pointer) {
-                auto& target = settings.*pointer;
-                using T = std::decay_t<decltype(target)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    readJsonBool(*value, target);
-                else if constexpr (std::is_same_v<T, std::int32_t>)
-                    readJsonInt32(*value, target);
-                else
-                    readJsonReal(*value, target);
-            },
-            m.member);
+        std::visit([&](auto pointer) { readJsonValue(*value, settings.*pointer); }, m.member);
     }
 }
 
@@ -128,18 +117,7 @@ bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& set
         text += "\r\n   \"";
         text += m.key;
         text += "\": ";
-        std::visit(
-            [&](auto pointer) {
-                const auto& value = settings.*pointer;
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    text += value ? "true" : "false";
-                else if constexpr (std::is_same_v<T, std::int32_t>)
-                    text += std::to_string(value);
-                else
-                    text += formatShortestReal(value);
-            },
-            m.member);
+        std::visit([&](auto pointer) { text += formatJsonValue(settings.*pointer); }, m.member);
     }
     text += "\r\n}\r\n";
     return writeSettingsFile(file, text);

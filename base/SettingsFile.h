@@ -33,3 +33,15 @@ bool readJsonBool(const boost::json::value& value, bool& target);
 bool readJsonInt32(const boost::json::value& value, std::int32_t& target);
 bool readJsonUInt64(const boost::json::value& value, std::uint64_t& target);
 bool readJsonReal(const boost::json::value& value, double& target);
+
+// The same reads chosen by the target's type, for the member tables of the settings records.
+inline void readJsonValue(const boost::json::value& value, bool& target) { readJsonBool(value, target); }
+inline void readJsonValue(const boost::json::value& value, std::int32_t& target) { readJsonInt32(value, target); }
+inline void readJsonValue(const boost::json::value& value, std::uint64_t& target) { readJsonUInt64(value, target); }
+inline void readJsonValue(const boost::json::value& value, double& target) { readJsonReal(value, target); }
+
+// The JSON text of a plain value as the settings files hold it: true/false, the integer, the shortest real.
+inline std::string formatJsonValue(bool value) { return value ? "true" : "false"; }
+inline std::string formatJsonValue(std::int32_t value) { return std::to_string(value); }
+inline std::string formatJsonValue(std::uint64_t value) { return std::to_string(value); }
+inline std::string formatJsonValue(double value) { return formatShortestReal(value); }

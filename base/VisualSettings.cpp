@@ -187,14 +187,8 @@ void VisualSettings::loadFrom(const std::filesystem::path& file)
                         readColor(*value, target);
                     else if constexpr (std::is_same_v<T, std::array<ColorRef, 16>>)
                         readUserColors(*value, target);
-                    else if constexpr (std::is_same_v<T, std::uint64_t>)
-                        readJsonUInt64(*value, target);
-                    else if constexpr (std::is_same_v<T, bool>)
-                        readJsonBool(*value, target);
-                    else if constexpr (std::is_same_v<T, std::int32_t>)
-                        readJsonInt32(*value, target);
                     else
-                        readJsonReal(*value, target);
+                        readJsonValue(*value, target);
                 },
                 key.member);
         }
@@ -227,12 +221,8 @@ bool VisualSettings::saveTo(const std::filesystem::path& file) const
                             text += "\r\n         " + formatColor(value[i]);
                         }
                         text += "\r\n      ]";
-                    } else if constexpr (std::is_same_v<T, bool>) {
-                        text += value ? "true" : "false";
-                    } else if constexpr (std::is_same_v<T, double>) {
-                        text += formatShortestReal(value);
                     } else {
-                        text += fmt::format("{}", value);
+                        text += formatJsonValue(value);
                     }
                 },
                 key.member);

@@ -169,27 +169,21 @@ void Polyhedron::ReflectPoint(const TrialPoint& worst, TrialPoint& out)
         PullBack(evaluate, centroid.u, out, kPullBackStep);
 }
 
-void Polyhedron::ExpandPoint(const TrialPoint& from, TrialPoint& out)
+void Polyhedron::StretchFromCentroid(const TrialPoint& from, double factor, TrialPoint& out)
 {
+    // A copy: `from` and `out` may be the same point.
     const std::vector<double> reference = from.u;
     out = centroid;
     for (std::size_t i = 0; i < out.u.size(); ++i)
-        out.u[i] = centroid.u[i] + expansion * (reference[i] - centroid.u[i]);
+        out.u[i] = centroid.u[i] + factor * (reference[i] - centroid.u[i]);
     out.evaluated = false;
     if (!EnsureEvaluated(out))
         PullBack(evaluate, reference, out, kPullBackStep);
 }
 
-void Polyhedron::ContractPoint(const TrialPoint& from, TrialPoint& out)
-{
-    const std::vector<double> reference = from.u;
-    out = centroid;
-    for (std::size_t i = 0; i < out.u.size(); ++i)
-        out.u[i] = centroid.u[i] + contraction * (reference[i] - centroid.u[i]);
-    out.evaluated = false;
-    if (!EnsureEvaluated(out))
-        PullBack(evaluate, reference, out, kPullBackStep);
-}
+void Polyhedron::ExpandPoint(const TrialPoint& from, TrialPoint& out) { StretchFromCentroid(from, expansion, out); }
+
+void Polyhedron::ContractPoint(const TrialPoint& from, TrialPoint& out) { StretchFromCentroid(from, contraction, out); }
 
 void Polyhedron::ReplaceWorst(const TrialPoint& point)
 {

@@ -69,6 +69,8 @@ public:
 private:
     bool FinishRestoration(const TrialPoint& best, const TrialPoint& previousBest, bool moved, TrialPoint& result);
     bool CoordinateSearch(const TrialPoint& best, TrialPoint& result);
+    // The point at factor times the way from the centroid to `from`, pulled back toward `from` when it fails.
+    void StretchFromCentroid(const TrialPoint& from, double factor, TrialPoint& out);
 };
 
 }  // namespace vdopt

@@ -26,6 +26,15 @@ void putRecord(ByteVector& header, std::uint64_t liveIndex, std::uint64_t size, 
     header.insert(header.end(), sum.begin(), sum.end());
 }
 
+// The header of a frame file that holds one frame.
+ByteVector singleFrameHeader(std::uint64_t liveIndex, std::uint64_t size, const Checksum4& sum)
+{
+    ByteVector header;
+    putU64(header, 1);
+    putRecord(header, liveIndex, size, sum);
+    return header;
+}
+
 }  // namespace
 
 bool ProjectArchive::writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length,
@@ -62,11 +71,8 @@ bool ProjectArchive::SaveFrame(ByteVector frame)
         return false;
     const Checksum4 sum = folder->directory->Checksum(frame);
     const std::uint64_t live = EntryCount();
-    ByteVector header;
-    putU64(header, 1);
-    putRecord(header, live, frame.size(), sum);
     std::string path;
-    if (!writeFrameFile(header, frame.data(), frame.size(), path))
+    if (!writeFrameFile(singleFrameHeader(live, frame.size(), sum), frame.data(), frame.size(), path))
         return false;
     ProjectFileEntry e;
     e.name = path;
@@ -143,11 +149,8 @@ bool ProjectArchive::ReplaceFrame(std::uint64_t liveIndex, ByteVector frame)
     if (pos == entries.size())
         return false;
     const Checksum4 sum = folder->Checksum(frame);
-    ByteVector header;
-    putU64(header, 1);
-    putRecord(header, liveIndex, frame.size(), sum);
     std::string path;
-    if (!writeFrameFile(header, frame.data(), frame.size(), path))
+    if (!writeFrameFile(singleFrameHeader(liveIndex, frame.size(), sum), frame.data(), frame.size(), path))
         return false;
     ProjectFileEntry& p = entries[pos];
     p.name = path;

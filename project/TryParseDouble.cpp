@@ -33,22 +33,15 @@ bool TryParseDouble(const std::string& text, double& value)
         const bool digit = c >= '0' && c <= '9';
         switch (state) {
         case Start:
-            if (blank) {
-            } else if (c == '+' || c == '-') {
+            if (blank)
+                break;
+            if (c == '+' || c == '-') {
                 negative = c == '-';
                 state = AfterSign;
-            } else if (c == '.') {
-                begin = i;
-                point = true;
-                state = NeedDigit;
-            } else if (digit) {
-                begin = i;
-                nonZeroDigit = c != '0';
-                state = InNumber;
-            } else {
-                state = Reject;
+                break;
             }
-            break;
+            // Past the leading blanks, an unsigned number starts exactly as one after its sign.
+            [[fallthrough]];
         case AfterSign:
             if (c == '.') {
                 begin = i;

@@ -185,69 +185,60 @@ int classOf(const std::string& text)
     return 3;
 }
 
-bool readLines(const std::string& path, std::vector<std::string>& lines, Report& report)
+// Calls visit(line, where, number) for every line of the file; where names the file and line for error reports.
+template <class Visit>
+void forEachLine(const std::string& path, Report& report, Visit visit)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         report.error(path, "cannot be opened");
-        return false;
+        return;
     }
     std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return true;
+    for (int number = 1; std::getline(in, line); ++number)
+        visit(line, location(path, number), number);
 }
 
 void readMessages(const std::string& path, std::vector<Row>& rows, Report& report)
 {
-    std::vector<std::string> lines;
-    if (!readLines(path, lines, report))
-        return;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        const std::string where = location(path, static_cast<int>(n + 1));
+    forEachLine(path, report, [&](const std::string& line, const std::string& where, int number) {
         if (line.empty())
-            continue;
+            return;
         if (line.find('\r') != std::string::npos) {
             report.error(where, "carriage return in the line");
-            continue;
+            return;
         }
         auto fields = splitTabs(line);
         if (fields.size() != 3) {
             report.error(where, "expected group, code and text separated by single tabs (a tab inside a text is "
                                 "written \\t), got " + std::to_string(fields.size()) + " fields");
-            continue;
+            return;
         }
         Row row;
-        row.line = static_cast<int>(n + 1);
+        row.line = number;
         if (!parseInt(fields[0], row.group) || !parseInt(fields[1], row.code)) {
             report.error(where, "group and code must be integers");
-            continue;
+            return;
         }
         std::string problem;
         if (!unescape(fields[2], row.text, problem) || !checkCharacters(row.text, problem) ||
             !checkPlaceholders(row.text, problem)) {
             report.error(where, problem);
-            continue;
+            return;
         }
         if (row.text.empty()) {
             report.error(where, "empty text (an empty answer means an unknown pair)");
-            continue;
+            return;
         }
         rows.push_back(std::move(row));
-    }
+    });
 }
 
 void readGroups(const std::string& path, std::map<int, GroupFigures>& groups, Report& report)
 {
-    std::vector<std::string> lines;
-    if (!readLines(path, lines, report))
-        return;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        const std::string where = location(path, static_cast<int>(n + 1));
+    forEachLine(path, report, [&](const std::string& line, const std::string& where, int number) {
         if (line.empty() || line[0] == '#')
-            continue;
+            return;
         auto fields = splitTabs(line);
         int v[8];
         bool ok = fields.size() == 8;
@@ -255,7 +246,7 @@ void readGroups(const std::string& path, std::map<int, GroupFigures>& groups, Re
             ok = parseInt(fields[i], v[i]);
         if (!ok) {
             report.error(where, "expected eight integers: group, rows, lowest, highest, E, W, I, none");
-            continue;
+            return;
         }
         GroupFigures g;
         g.rows = v[1];
@@ -263,10 +254,10 @@ void readGroups(const std::string& path, std::map<int, GroupFigures>& groups, Re
         g.highest = v[3];
         for (int c = 0; c < 4; ++c)
             g.counts[c] = v[4 + c];
-        g.line = static_cast<int>(n + 1);
+        g.line = number;
         if (!groups.emplace(v[0], g).second)
             report.error(where, "group " + std::to_string(v[0]) + " listed twice");
-    }
+    });
 }
 
 void checkTable(const Options& opt, const std::vector<Row>& rows, const std::map<int, GroupFigures>& groups,

@@ -94,24 +94,26 @@ struct ExtrapolationData<1> {
     void Prepare(const Eigen::MatrixXd&, const Eigen::VectorXd&) {}
 };
 
-// Straight lines through the end values with the chord slopes of the end intervals.
-template <>
-struct ExtrapolationData<2> {
-    Eigen::VectorXd leftSlopes, rightSlopes, leftValues, rightValues;
+// The end points of the table, which both extensions beyond it start from.
+struct ExtrapolationEnds {
+    Eigen::VectorXd leftValues, rightValues;
     double leftArgument = 0;
     double rightArgument = 0;
     std::int64_t rowCount = 0;
+    void PrepareEnds(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots);
+};
+
+// Straight lines through the end values with the chord slopes of the end intervals.
+template <>
+struct ExtrapolationData<2> : ExtrapolationEnds {
+    Eigen::VectorXd leftSlopes, rightSlopes;
     void Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots);
 };
 
 // Constant end values.
 template <>
-struct ExtrapolationData<3> {
-    Eigen::VectorXd leftValues, rightValues;
-    double leftArgument = 0;
-    double rightArgument = 0;
-    std::int64_t rowCount = 0;
-    void Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots);
+struct ExtrapolationData<3> : ExtrapolationEnds {
+    void Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots) { PrepareEnds(values, knots); }
 };
 
 // True when the table has at least minCount points and strictly increasing finite arguments. Equal or

@@ -16,7 +16,7 @@ std::size_t LocateInterval(const Eigen::VectorXd& knots, double x)
     return index == 0 ? 0 : index - 1;
 }
 
-void ExtrapolationData<2>::Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots)
+void ExtrapolationEnds::PrepareEnds(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots)
 {
     const Eigen::Index n = knots.size();
     rowCount = values.cols();
@@ -24,18 +24,14 @@ void ExtrapolationData<2>::Prepare(const Eigen::MatrixXd& values, const Eigen::V
     rightArgument = knots(n - 1);
     leftValues = values.row(0).transpose();
     rightValues = values.row(n - 1).transpose();
-    leftSlopes = (values.row(1) - values.row(0)).transpose() / (knots(1) - leftArgument);
-    rightSlopes = (values.row(n - 1) - values.row(n - 2)).transpose() / (rightArgument - knots(n - 2));
 }
 
-void ExtrapolationData<3>::Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots)
+void ExtrapolationData<2>::Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots)
 {
+    PrepareEnds(values, knots);
     const Eigen::Index n = knots.size();
-    rowCount = values.cols();
-    leftArgument = knots(0);
-    rightArgument = knots(n - 1);
-    leftValues = values.row(0).transpose();
-    rightValues = values.row(n - 1).transpose();
+    leftSlopes = (values.row(1) - values.row(0)).transpose() / (knots(1) - leftArgument);
+    rightSlopes = (values.row(n - 1) - values.row(n - 2)).transpose() / (rightArgument - knots(n - 2));
 }
 
 bool KnotsUsable(const std::vector<double>& x, const InterpolationRows& rows, std::size_t minCount)

@@ -10,31 +10,17 @@ namespace fs = std::filesystem;
 using mekvora::test::readFile;
 using mekvora::test::writeFile;
 using projecttest::Bytes;
+using projecttest::MakeArchive;
+using projecttest::NibbleSwapped;
 using projecttest::Text;
 
 namespace {
-
-// Builds an archive from (name, data) rows through the archive writer.
-void makeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows)
-{
-    ProjectArchiveFile a;
-    ASSERT_TRUE(OpenArchiveFileForEditing(a, path));
-    for (const auto& [name, data] : rows)
-        ASSERT_TRUE(a.AddFile(name, Bytes(data), false, false));
-    ASSERT_TRUE(a.Close());
-}
-
-std::string unswapped(std::string s)
-{
-    NibbleSwap(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
-    return s;
-}
 
 class DirectoryTest : public projecttest::StorageTest {};
 
 TEST_F(DirectoryTest, WorkingFolderTakesTheFirstFreeNameAndIsRecordedInTheLock)
 {
-    makeArchive(at("fleet.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("fleet.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     fs::create_directory(privateParent());
     fs::permissions(privateParent(), fs::perms::owner_all);
     fs::create_directories(privateParent() / "fleet.mpp");
@@ -44,7 +30,7 @@ TEST_F(DirectoryTest, WorkingFolderTakesTheFirstFreeNameAndIsRecordedInTheLock)
     const fs::path expected = privateParent() / "fleet.mpp(2)";
     EXPECT_EQ(d.workingFolder, expected.string());
     EXPECT_EQ(fs::status(privateParent()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(readFile(at("fleet.mpp.lock")), "tester\n" + unswapped(expected.string()));
+    EXPECT_EQ(readFile(at("fleet.mpp.lock")), "tester\n" + NibbleSwapped(expected.string()));
     EXPECT_TRUE(fs::is_directory(expected / "car" / "PROJECT"));
     EXPECT_TRUE(fs::is_directory(expected / "car" / "INFO"));
 
@@ -60,7 +46,7 @@ TEST_F(DirectoryTest, EightBitPathTextsNameUtf8FilesOnDisk)
 {
     // "флот.mpp" in the 8-bit code page of the program's texts.
     const std::string archive = (work() / "").string() + "\xf4\xeb\xee\xf2.mpp";
-    makeArchive(archive, {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(archive, {{"car/PROJECT/car.mlr", "m"}});
     EXPECT_TRUE(fs::exists(work() / "\u0444\u043b\u043e\u0442.mpp"));
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(archive, 2));
@@ -98,7 +84,7 @@ TEST_F(DirectoryTest, LockUserNameFallsBackThroughTheEnvironment)
 
 TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     ProjectDirectory first;
     ASSERT_TRUE(first.Open(at("a.mpp"), 2));
     for (int mode : {1, 2}) {
@@ -110,7 +96,7 @@ TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
     EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
 
     // A stale lock without the working-folder line blocks as well.
-    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     writeFile(at("b.mpp.lock"), "someone");
     ProjectDirectory third;
     EXPECT_FALSE(third.Open(at("b.mpp"), 1));
@@ -120,8 +106,8 @@ TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
 
 TEST_F(DirectoryTest, OpeningRulesForPathsAndModes)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
-    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     ProjectDirectory d;
     ASSERT_TRUE(d.OpenArchive(at("a.mpp"), 1));
     EXPECT_TRUE(d.OpenArchive(at("a.mpp"), 2));
@@ -147,7 +133,7 @@ TEST_F(DirectoryTest, OpeningRulesForPathsAndModes)
 
 TEST_F(DirectoryTest, FoldersAreIndexedByTheirOwnPrefixesOnly)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"},
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"},
                               {"car/RESULTS/0", "f0"},
                               {"car2/PROJECT/car2.mlr", "m2"},
                               {"car2/INFO/project.info", "car2.mlr"},
@@ -170,7 +156,7 @@ TEST_F(DirectoryTest, FoldersAreIndexedByTheirOwnPrefixesOnly)
 
 TEST_F(DirectoryTest, OnlyFoldersFromTheArchiveCanBeMarkedRemoved)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m1"}});
     ProjectDirectory closed;
     EXPECT_FALSE(closed.AddFolder("x"));
     EXPECT_FALSE(closed.RemoveFolder("x"));
@@ -190,13 +176,7 @@ TEST_F(DirectoryTest, OnlyFoldersFromTheArchiveCanBeMarkedRemoved)
 
 TEST_F(DirectoryTest, SaveRenumbersResultsScramblesProjectFilesAndKeepsTheLockLine)
 {
-    {
-        ProjectArchiveFile a;
-        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("a.mpp")));
-        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("plain model"), false, false));
-        ASSERT_TRUE(a.AddFile("gone/PROJECT/g.mlr", Bytes("g"), false, false));
-        ASSERT_TRUE(a.Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain model"}, {"gone/PROJECT/g.mlr", "g"}}));
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("a.mpp"), 2));
     const std::string lockBefore = readFile(at("a.mpp.lock"));
@@ -233,7 +213,7 @@ TEST_F(DirectoryTest, SaveRenumbersResultsScramblesProjectFilesAndKeepsTheLockLi
 
 TEST_F(DirectoryTest, SaveWithNothingChangedWritesNothing)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}, {"old/PROJECT/o", "o"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}, {"old/PROJECT/o", "o"}});
     const std::string before = readFile(at("a.mpp"));
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("a.mpp"), 2));
@@ -243,14 +223,14 @@ TEST_F(DirectoryTest, SaveWithNothingChangedWritesNothing)
     EXPECT_TRUE(d.folderNames.count("old"));
 
     ProjectDirectory reader;
-    makeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("b.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     ASSERT_TRUE(reader.Open(at("b.mpp"), 1));
     EXPECT_FALSE(reader.Save());
 }
 
 TEST_F(DirectoryTest, AStaleCopyLockMakesTheSaveFailWithoutTouchingTheArchive)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     const std::string before = readFile(at("a.mpp"));
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("a.mpp"), 2));
@@ -275,7 +255,7 @@ TEST_F(DirectoryTest, AStaleCopyLockMakesTheSaveFailWithoutTouchingTheArchive)
 
 TEST_F(DirectoryTest, SaveCopyAsKeepsScramblingAndNeverOverwrites)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain"}});
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("a.mpp"), 1));
     ASSERT_TRUE(d.SaveCopyAs(at("copy.mpp")));
@@ -292,7 +272,7 @@ TEST_F(DirectoryTest, SaveCopyAsKeepsScramblingAndNeverOverwrites)
 
 TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     auto first = std::make_unique<ProjectDirectory>();
     ASSERT_TRUE(first->Open(at("a.mpp"), 1));
     first->Close(false);
@@ -305,7 +285,7 @@ TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
 
 TEST_F(DirectoryTest, CloseAndDeleteLeavesNothingBehind)
 {
-    makeArchive(at("results.tbl"), {{"car/RESULTS/0", "f"}});
+    MakeArchive(at("results.tbl"), {{"car/RESULTS/0", "f"}});
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("results.tbl"), 2));
     ASSERT_TRUE(d.GetFolder("car")->results.SaveFrame(Bytes("g")));
@@ -318,7 +298,7 @@ TEST_F(DirectoryTest, CloseAndDeleteLeavesNothingBehind)
 
 TEST_F(DirectoryTest, AWorkingParentThatIsNotPrivateIsRefused)
 {
-    makeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
     fs::create_directories(tmp() / "elsewhere");
     fs::create_directory_symlink(tmp() / "elsewhere", privateParent());
     ProjectDirectory d;

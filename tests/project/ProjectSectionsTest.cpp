@@ -18,13 +18,11 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        ProjectArchiveFile a;
-        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("fleet.mpp")));
-        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("model"), true, false));
-        ASSERT_TRUE(a.AddFile("car/PROJECT/sub/part.mlr", Bytes("part"), true, false));
+        std::vector<projecttest::ArchiveEntry> entries = {{"car/PROJECT/car.mlr", "model", true, false},
+                                                          {"car/PROJECT/sub/part.mlr", "part", true, false}};
         for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(a.AddFile("car/RESULTS/" + std::to_string(i), Bytes("frame" + std::to_string(i)), false, true));
-        ASSERT_TRUE(a.Close());
+            entries.push_back({"car/RESULTS/" + std::to_string(i), "frame" + std::to_string(i), false, true});
+        ASSERT_NO_FATAL_FAILURE(projecttest::MakeArchive(at("fleet.mpp"), entries));
         ASSERT_TRUE(directory.Open(at("fleet.mpp"), 2));
         car = directory.GetFolder("car");
         ASSERT_NE(car, nullptr);

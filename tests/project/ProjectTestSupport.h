@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "project/Checksums.h"
+#include "project/ProjectArchiveFile.h"
+#include "project/ProjectDirectory.h"
 #include "tests/support/TempDir.h"
 
 namespace projecttest {
@@ -20,6 +23,30 @@ inline std::filesystem::path Fixtures() { return PROJECT_FIXTURES; }
 
 inline ByteVector Bytes(const std::string& s) { return ByteVector(s.begin(), s.end()); }
 inline std::string Text(const ByteVector& b) { return std::string(b.begin(), b.end()); }
+
+// Lock files and working copies hold texts with their nibbles exchanged; the exchange undoes itself.
+inline std::string NibbleSwapped(std::string s)
+{
+    NibbleSwap(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
+    return s;
+}
+
+struct ArchiveEntry {
+    std::string name;
+    std::string data;
+    bool scrambled = false;
+    bool skipDuplicateCheck = false;
+};
+
+// Builds an archive from its entries through the archive writer.
+inline void MakeArchive(const std::string& path, const std::vector<ArchiveEntry>& entries)
+{
+    ProjectArchiveFile a;
+    ASSERT_TRUE(OpenArchiveFileForEditing(a, path));
+    for (const ArchiveEntry& e : entries)
+        ASSERT_TRUE(a.AddFile(e.name, Bytes(e.data), e.scrambled, e.skipDuplicateCheck));
+    ASSERT_TRUE(a.Close());
+}
 
 class StorageTest : public ::testing::Test {
 protected:

@@ -13,15 +13,11 @@ namespace fs = std::filesystem;
 using mekvora::test::readFile;
 using mekvora::test::writeFile;
 using projecttest::Bytes;
+using projecttest::MakeArchive;
+using projecttest::NibbleSwapped;
 using projecttest::Text;
 
 namespace {
-
-std::string swapped(std::string s)
-{
-    NibbleSwap(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
-    return s;
-}
 
 void putU64(std::string& out, std::uint64_t v)
 {
@@ -54,11 +50,8 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        ProjectArchiveFile a;
-        ASSERT_TRUE(OpenArchiveFileForEditing(a, at("fleet.mpp")));
-        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes("old model"), true, false));
-        ASSERT_TRUE(a.AddFile("car/RESULTS/0", Bytes("f0"), false, true));
-        ASSERT_TRUE(a.Close());
+        ASSERT_NO_FATAL_FAILURE(MakeArchive(
+            at("fleet.mpp"), {{"car/PROJECT/car.mlr", "old model", true, false}, {"car/RESULTS/0", "f0", false, true}}));
         archiveBytes = readFile(at("fleet.mpp"));
     }
 
@@ -69,7 +62,7 @@ protected:
         fs::permissions(privateParent(), fs::perms::owner_all);
         for (const char* s : {"PROJECT", "RESULTS", "POSTPROCESSING", "INFO"})
             fs::create_directories(folder / "car" / s);
-        writeFile(at("fleet.mpp.lock"), "tester\n" + swapped(folder.string()));
+        writeFile(at("fleet.mpp.lock"), "tester\n" + NibbleSwapped(folder.string()));
         return folder / "car";
     }
 
@@ -119,7 +112,7 @@ TEST_F(RestoreTest, AKilledEditingSessionIsRestoredIntoANewArchive)
     ASSERT_EQ(status, 'y');
 
     const std::string lock = readFile(at("fleet.mpp.lock"));
-    const fs::path oldCopy = swapped(lock.substr(lock.find('\n') + 1));
+    const fs::path oldCopy = NibbleSwapped(lock.substr(lock.find('\n') + 1));
     ASSERT_TRUE(fs::is_directory(oldCopy / "car" / "RESULTS"));
 
     const auto restored = RestoreResults(at("fleet.mpp"));
@@ -159,7 +152,7 @@ TEST_F(RestoreTest, LocksThatNameNoWorkingCopyOfOursGiveNothing)
         {"no lock", [] {}, {}},
         {"no line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester"); }, {}},
         {"nothing after the line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester\n"); }, {}},
-        {"missing folder", [&] { writeFile(at("fleet.mpp.lock"), "tester\n" + swapped((privateParent() / "fleet.mpp").string())); }, {}},
+        {"missing folder", [&] { writeFile(at("fleet.mpp.lock"), "tester\n" + NibbleSwapped((privateParent() / "fleet.mpp").string())); }, {}},
         {"outside the private parent", [&] { leaveWorkingCopy(outside); }, outside},
         {"another archive's name", [&] { leaveWorkingCopy(privateParent() / "other.mpp"); }, privateParent() / "other.mpp"},
         {"climbing out by ..", [&] { leaveWorkingCopy(privateParent() / ".." / "fleet.mpp"); }, tmp() / "fleet.mpp"},
@@ -214,10 +207,10 @@ TEST_F(RestoreTest, NothingRestoredKeepsTheOldWorkingCopy)
 TEST_F(RestoreTest, WorkingCopyFilesWinAndLinksAreNotFollowed)
 {
     const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
-    writeFile(car / "PROJECT" / "car.mlr", swapped("newer"));
+    writeFile(car / "PROJECT" / "car.mlr", NibbleSwapped("newer"));
     fs::create_directory_symlink(work(), car / "PROJECT" / "link");  // never followed
-    writeFile(car / "PROJECT" / "c:name", swapped("a name the archive refuses"));
-    writeFile(car / "POSTPROCESSING" / "p", swapped("post"));
+    writeFile(car / "PROJECT" / "c:name", NibbleSwapped("a name the archive refuses"));
+    writeFile(car / "POSTPROCESSING" / "p", NibbleSwapped("post"));
     fs::create_directories(car / "INFO" / "results.info");  // a folder where a file should be: skipped
     const auto restored = RestoreResults(at("fleet.mpp"));
     ASSERT_TRUE(restored);
