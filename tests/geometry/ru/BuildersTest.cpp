@@ -254,6 +254,21 @@ TEST_F(RuBuilders, CharacteristicPoints) {
     EXPECT_NEAR(a[0].x, -1.0, 1e-12);
     EXPECT_NEAR(a[1].x, 0.0, 1e-12);
     EXPECT_NEAR(a[2].x, 1.0, 1e-12);
+
+    // The same arc as a free-form curve (a map that stretches z turns it into a spline): found by
+    // its constant curvature.
+    RGK::Math::AffineMap3D stretch;
+    const double m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    stretch.SetMap(m, 12, 1e-7);
+    RGK::Geometry::Curve spline;
+    ASSERT_EQ(circle({0, 0, 0}, {0, 0, 1}, 1.0).Transform(context(), stretch, 1e-7, spline), 0);
+    ASSERT_NE(spline.GetType(), RGK::Geometry::TypeCircle);
+    Body freeForm;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {RGK::Math::Interval(0, M_PI)}, freeForm), 0);
+    const auto f = points(freeForm);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_NEAR(f[1].x, 0.0, 1e-7);
+    EXPECT_NEAR(f[1].y, 0.0, 1e-7);
 }
 
 TEST_F(RuBuilders, EdgePlanarity) {

@@ -243,6 +243,17 @@ TEST_F(BodyBuilders, SheetFromAClockwiseLoopAsksForTheOtherOrientation) {
             EXPECT_EQ(report.GetBody().GetFace(0).GetOrientation(), true);
         }
     }
+    // Asked for the opposite sense, the clockwise loop is right as drawn.
+    Generators::SheetBodyCreator::SurfaceData opposite(0, plane, false);
+    for (int i = 0; i < 4; ++i) {
+        Geometry::Line l;
+        Geometry::Line::CreateByTwoPoints(c, p[i], p[i + 1], l);
+        opposite.AddCurveData(l, Math::Interval(0, 1), true);
+    }
+    Generators::BodyReport reversed;
+    ASSERT_EQ(Generators::SheetBodyCreator::Create(c, opposite, reversed), Common::Success);
+    EXPECT_FALSE(reversed.GetBody().GetFace(0).GetOrientation());
+    EXPECT_NEAR(props(c, reversed.GetBody()).GetArea(), 1.0, 1e-12);
     // An open chain is not a section.
     Generators::SheetBodyCreator::SurfaceData open(0, plane, true);
     Geometry::Line l;
