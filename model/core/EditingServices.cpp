@@ -111,6 +111,8 @@ dmsPassport* ParseTypedValue(int typeCode, int methodCode, const std::string& te
     return g_parser ? g_parser(typeCode, methodCode, text) : nullptr;
 }
 
+dmsPassport* TargetOf(dmsPassport* object) { return object ? object->GetTarget() : nullptr; }
+
 char* MakeEmptyText(char* buffer)
 {
     if (buffer)

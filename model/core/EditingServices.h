@@ -22,8 +22,6 @@ bool IsNamedUserObject(const dmsPassport* object);
 // the reader); without it no text gives an object.
 using TypedValueParser = dmsPassport* (*)(int typeCode, int methodCode, const std::string& text);
 void SetTypedValueParser(TypedValueParser parser);
-template <class View>
-dmsPassport* FindTypedObject(int typeCode, int methodCode, const std::string& text, View*& view);
 
 char* MakeEmptyText(char* buffer);
 std::uint32_t TextColorOrDefault(const char* label, std::uint32_t colour);
@@ -40,7 +38,11 @@ struct NumberFormat {
 };
 
 dmsPassport* ParseTypedValue(int typeCode, int methodCode, const std::string& text);
+dmsPassport* TargetOf(dmsPassport* object);
 
+// The object a typed text gives, viewed as View through its target (FindScalar with the scalar view,
+// FindVariable with the variable view); null, and a null view, when the text gives none or the target
+// is no View.
 template <class View>
 dmsPassport* FindTypedObject(int typeCode, int methodCode, const std::string& text, View*& view)
 {
@@ -48,6 +50,6 @@ dmsPassport* FindTypedObject(int typeCode, int methodCode, const std::string& te
     dmsPassport* object = ParseTypedValue(typeCode, methodCode, text);
     if (!object)
         return nullptr;
-    view = dynamic_cast<View*>(object->GetTarget());
+    view = dynamic_cast<View*>(TargetOf(object));
     return view ? object : nullptr;
 }

@@ -349,3 +349,29 @@ TEST_F(ShellDefaults, WithoutAnInstalledFrameTheShellRootHearsTheCore)
 }
 
 }  // namespace
+
+namespace {
+
+using TypedTexts = CoreTest;
+
+TEST_F(TypedTexts, TypedTextsGiveObjectsOfTheWantedView)
+{
+    static dmsPassport* parsed;
+    parsed = Make<Scalar>("k", nullptr, 4.0);
+    EXPECT_EQ(ParseTypedValue(1021, 5, "k"), nullptr);  // no parser installed
+    SetTypedValueParser([](int type, int, const std::string& text) -> dmsPassport* {
+        return type == 1021 && text == "k" ? parsed : nullptr;
+    });
+    VariedScalar* scalar = nullptr;
+    EXPECT_EQ(FindTypedObject(1021, 5, "k", scalar), parsed);
+    ASSERT_NE(scalar, nullptr);
+    EXPECT_EQ(scalar->CurrentScalarValue(), 4.0);
+    VariableValue* variable = reinterpret_cast<VariableValue*>(1);
+    EXPECT_EQ(FindTypedObject(1021, 5, "k", variable), nullptr);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_EQ(FindTypedObject(1021, 5, "none", scalar), nullptr);
+    EXPECT_EQ(scalar, nullptr);
+    SetTypedValueParser(nullptr);
+}
+
+}  // namespace
