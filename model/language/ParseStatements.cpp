@@ -1,6 +1,7 @@
 // Statements, declarations, values, constructors, key lists, lists, settings and attachments.
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "model/core/assembly.h"
@@ -819,12 +820,22 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
     Restore<dmsPassport*> keepList(currentList_);
     int i = 0;
     int a = elementType;
+    // Elements are gathered first and stored at the end: growing the list one slot at a time would
+    // copy it once per element.
+    std::vector<dmsPassport*> elements;
+    auto store = [&] {
+        list->GrowParameters(static_cast<int>(elements.size()) - list->SlotCount());
+        for (std::size_t k = 0; k < elements.size(); ++k)
+            list->SetParam(static_cast<int>(k), elements[k]);
+    };
     for (;;) {
         currentList_ = list;
         dmsPassport* e = ParseValue(a, std::string(), nullptr, nullptr, -1, false);
         if (e == list) {
-            if (lexer_.kind == TK_RPAREN)
+            if (lexer_.kind == TK_RPAREN) {
+                store();
                 return list;
+            }
         } else if (e) {
             if (IsHolder(e)) {
                 e = Unwrap(e);
@@ -846,7 +857,9 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                     return Fail(TF_BUILD_FAILED);
                 }
             }
-            list->SetElement(i, e);
+            elements.push_back(e);
+            if (i == 0)
+                list->SetElement(0, e);  // a class keyword may be resolved by the first element's type
             if (pendingObjList_ && i == 0) {
                 dmsPassport* target = e->GetTarget();
                 int t = target ? target->GetTargetType() : kAny;
@@ -864,6 +877,7 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
         if (lexer_.kind == TK_COMMA)
             continue;
         if (lexer_.kind == TK_RPAREN) {
+            store();
             if (!keepClosing && Next()) {
                 DeleteObject(list);
                 return nullptr;

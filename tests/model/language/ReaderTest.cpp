@@ -259,3 +259,28 @@ TEST_F(Reader, ElementReferencesReadTheirIndexAsAValue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reader, LongListsKeepEveryElementInOrder)
+{
+    constexpr int kCount = 30000;
+    std::string text = "scalar a = 1, b = 2;\nlist L = list(";
+    for (int i = 0; i < kCount; ++i)
+        text += i == kCount - 1 ? "b" : "a,";
+    text += ");\nscalar s = a";
+    for (int i = 0; i < 40; ++i)
+        text += " + a";
+    text += " + b;";
+    ASSERT_EQ(Read(text), 0) << error.code;
+    dmsPassport* plain = Find("L")->GetParamRaw(0);
+    ASSERT_EQ(plain->SlotCount(), kCount);
+    EXPECT_EQ(plain->GetParamRaw(kCount - 2), Find("a"));
+    EXPECT_EQ(plain->GetParamRaw(kCount - 1), Find("b"));
+    auto* list = dynamic_cast<dmsObjList*>(Find("L"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->TargetElement(kCount), Find("b"));
+    EXPECT_EQ(Find("s")->GetParamRaw(0)->SlotCount(), 2);  // each operand once
+}
+
+}  // namespace
