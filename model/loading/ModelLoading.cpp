@@ -1,0 +1,147 @@
+#include "model/loading/ModelLoading.h"
+
+#include "base/MessageLog.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/loading/SubModelFile.h"
+#include "model/values/ModelValues.h"
+#include "project/ProjectDirectory.h"
+#include "project/ProjectFilePath.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+constexpr int kFlagDefMethod = 113;
+
+// The text cache is on only while the root model reads; whatever happens it goes off again.
+struct TextCacheSwitch {
+    TextCacheSwitch() { saMapFile::SetCacheEnabled(true); }
+    ~TextCacheSwitch()
+    {
+        saMapFile::ClearCache();
+        saMapFile::SetCacheEnabled(false);
+    }
+};
+
+}  // namespace
+
+bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode)
+{
+    return directory.OpenArchive(path, mode) && directory.IndexFolders();
+}
+
+ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string& name)
+{
+    if (!directory.IsOpen() || !directory.folderNames.count(name))
+        return nullptr;
+    return directory.GetFolder(name);
+}
+
+bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
+{
+    const ProjectFilePath file(path);
+    const int kind = file.isLibraryName ? 0 : file.kind;
+    vdManager_5s* manager = vdManager_5s::Current();
+
+    if (kind == 10) {
+        const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
+                           "Воспользуйтесь конвертором для конвертации их в MCT.";
+        logUtf8Message(text);
+        vdShell_0E::ShowMessage(text, 0x30, 44);
+        flushMessages();
+        return false;
+    }
+    const bool reload = store.Root() != nullptr;
+    if (kind == 8 || kind == 9) {
+        dmsPassport* made = CreateModelObject(1042, kind == 9 ? 5 : 305);
+        auto* fileModel = dynamic_cast<assembly*>(made);
+        if (!fileModel) {
+            delete made;
+            return false;  // no reader of structure files is built in here
+        }
+        fileModel->editable = true;
+        store.SetRoot(fileModel);
+    } else if (!reload) {
+        if (kind == 4) {
+            if (!file.Exists() || !file.IsRegularFile()) {
+                logUtf8Message("E: Файл не существует");
+                return false;
+            }
+            if (!directory || !OpenPackedProject(*directory, path, 2)) {
+                logUtf8Message("E: Файл результатов не удалось открыть");
+                return false;
+            }
+            if (directory->folderNames.empty())
+                return false;
+            const std::string first = *directory->folderNames.begin();
+            if (ProjectFolder* entry = FindPackedProject(*directory, first)) {
+                const auto modelFile = entry->ReadProjectInfo();
+                if (!modelFile || modelFile->empty())
+                    return false;
+                if (manager) {
+                    manager->archiveMode = true;
+                    manager->archiveModelEntry = *modelFile;
+                }
+            }
+        } else if (manager) {
+            manager->archiveMode = false;
+        }
+        store.SetRoot(new assembly2(loadMode));
+    }
+    assembly* root = store.Root();
+    if (manager)
+        manager->projectFileText = path;
+
+    const int last = root->SlotCount() - 1;
+    dmsStringDef* name = nullptr;
+    dmsFLAG* flag = nullptr;
+    if (reload) {
+        name = dynamic_cast<dmsStringDef*>(root->GetParamRaw(0));
+        flag = last > 0 ? dynamic_cast<dmsFLAG*>(root->GetParamRaw(last)) : nullptr;
+    }
+    const bool fresh = !name;
+    if (fresh) {
+        name = new dmsStringDef();
+        flag = new dmsFLAG(1);
+    }
+    name->SetText(path);
+    if (flag)
+        flag->SetFlag(8);
+    if (fresh) {
+        root->SetParam(0, name);
+        if (last > 0)
+            root->SetParam(last, flag);
+        else
+            delete flag;
+        name->ClearName(true);
+        if (last > 0)
+            flag->ClearName(true);
+        if (!root->EnsureModelNameTable())
+            return false;
+        store.objectList.Insert(name);
+        if (last > 0)
+            store.objectList.Insert(flag);
+        if (!store.objectList.Contains(root))
+            store.objectList.Insert(root);
+    } else if (!store.objectList.Contains(name)) {
+        store.objectList.InsertBefore(root, name);
+    }
+
+    {
+        TextCacheSwitch cache;
+        if (!modelfiles::ReadModelFile(*root)) {
+            auto& pending = modelfiles::PendingError();
+            const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
+            pending.reset();
+            if (!goOn)
+                return false;
+        }
+    }
+    flushMessages();
+    store.PublishActiveSettings();
+    return true;
+}

@@ -1,0 +1,18 @@
+// Bringing a project's model into a store: the root model from a project file by its kind, and the
+// projects held in a packed project file.
+#pragma once
+
+#include <string>
+
+class dmsObjectStore;
+class ProjectDirectory;
+class ProjectFolder;
+
+// Builds the root of the store from the project file and reads it. The directory is the project
+// manager's, used for packed projects (may be null when none is to be opened).
+bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory);
+
+// Opens a packed project file and indexes the projects it holds.
+bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode);
+// The project of that name in an open packed project, or null.
+ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string& name);

@@ -1,0 +1,324 @@
+#include "model/loading/SubModelFile.h"
+
+#include <filesystem>
+#include <istream>
+#include <iterator>
+
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/sources/ModelSource.h"
+#include "model/values/ModelValues.h"
+#include "model/writer/ModelTextWriter.h"
+#include "model/writer/TextFileSave.h"
+#include "project/ProjectFilePath.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace modelfiles {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_openFiles;
+bool g_rootPathPushed = false;
+
+std::string FullName(const assembly& model)
+{
+    std::string out;
+    model.GetFullName(out, '.', nullptr);
+    return out;
+}
+
+bool IsRoot(const assembly& model)
+{
+    auto* store = dmsObjectStore::Current();
+    return store && store->Root() == &model;
+}
+
+bool ArchiveMode()
+{
+    auto* manager = vdManager_5s::Current();
+    return manager && manager->archiveMode;
+}
+
+// Gives the kept unit system back; a sub-model's units never leak into the model that reads it.
+struct UnitGuard {
+    UnitSystem kept;
+    bool restore;
+    explicit UnitGuard(bool restoreAtEnd) : restore(restoreAtEnd)
+    {
+        if (const UnitSystem* current = currentUnitSystem())
+            kept = *current;
+    }
+    ~UnitGuard()
+    {
+        if (restore)
+            setCurrentUnitSystem(kept);
+    }
+};
+
+// Takes the path back out of the chain of open files however the read ends.
+struct OpenFileEntry {
+    explicit OpenFileEntry(std::string path) { g_openFiles.push_back(std::move(path)); }
+    ~OpenFileEntry()
+    {
+        if (!g_openFiles.empty())
+            g_openFiles.pop_back();
+    }
+};
+
+// The text source of the model's file: the file itself, or a text of a packed project or library.
+std::unique_ptr<saFile> OpenSource(const std::string& path, bool archive)
+{
+    if (!archive && (path.empty() || path.front() != ':'))
+        return std::make_unique<saMapFile>(path);
+    std::unique_ptr<std::istream> stream;
+    OpenModelSource(archive, stream, path, std::ios_base::in);
+    if (!stream)
+        return nullptr;
+    std::string text(std::istreambuf_iterator<char>(*stream), {});
+    return std::make_unique<saSFile>(std::move(text));
+}
+
+}  // namespace
+
+std::unique_ptr<PendingSourceError>& PendingError()
+{
+    static std::unique_ptr<PendingSourceError> pending;
+    return pending;
+}
+
+const std::vector<std::string>& OpenFiles() { return g_openFiles; }
+
+std::string CanonicalModelPath(const std::string& path)
+{
+    if (path.empty() || path.front() == ':')
+        return path;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    if (ec)
+        return path;
+    fs::path canonical = fs::weakly_canonical(absolute, ec);
+    return (ec ? absolute.lexically_normal() : canonical).generic_string();
+}
+
+std::string UpperCp1251(std::string text)
+{
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || u >= 0xE0)
+            c = static_cast<char>(u - 0x20);
+        else if (u == 0xB8)
+            c = static_cast<char>(0xA8);
+    }
+    return text;
+}
+
+bool UsesFile(const assembly& model, const std::string& text)
+{
+    const std::string wanted = UpperCp1251(text);
+    if (UpperCp1251(model.sourcePath) == wanted)
+        return true;
+    for (const auto& file : model.inlineFiles)
+        if (UpperCp1251(file) == wanted)
+            return true;
+    return false;
+}
+
+void UpdateSourcePath(assembly& model)
+{
+    const dmsPassport* file = model.GetParam(0);
+    const std::string text = StringTextOf(file);
+    model.sourcePath = text.empty() ? std::string() : model.ResolvePath(text);
+}
+
+bool ReadModelFile(assembly& model)
+{
+    auto* store = dmsObjectStore::Current();
+    if (!store)
+        return false;
+    std::string oldPath = model.sourcePath;
+    UpdateSourcePath(model);
+    const std::string path = model.sourcePath;
+    const ProjectFilePath file(path);
+
+    if (!path.empty() && !file.IsProjectKind()) {
+        const std::string extension = file.Extension();
+        if (!(extension == "tmp" || (!extension.empty() && (extension.front() == 'x' || extension.front() == 'X')))) {
+            logErrorArgs2(34, 34, path, FullName(model));
+            return false;
+        }
+    }
+    if (oldPath.empty())
+        oldPath = path;
+    const bool archive = ArchiveMode();
+    const bool root = IsRoot(model);
+
+    // A model may not read a file that one of the models around it is read from, however the path
+    // is spelled.
+    const std::string canonical = CanonicalModelPath(path);
+    if (!path.empty()) {
+        for (assembly* outer = model.GetAssembly(true); outer && outer != &model; outer = outer->GetAssembly(true)) {
+            if (outer == store->Root())
+                break;
+            if (!outer->sourcePath.empty() && CanonicalModelPath(outer->sourcePath) == canonical) {
+                logErrorArg(0, 41, path);
+                return false;
+            }
+            if (outer->GetAssembly(true) == outer)
+                break;
+        }
+    }
+
+    bool changed = false;
+    if (model.isLoaded) {
+        changed = path != oldPath;
+    } else if (oldPath.empty()) {
+        logErrorArg(34, 2, "");
+        return false;
+    }
+    if (changed) {
+        if (!store->IsSelfContained(&model, false)) {
+            logErrorArg(34, 0, FullName(model));
+            return false;
+        }
+        model.SaveBindings();
+        model.Clear(true);
+        model.isLoaded = false;
+    }
+    if (model.isLoaded)
+        return model.PlaceOnBaseNode();
+
+    const bool library = !path.empty() && path.front() == ':';
+    if (!archive && !library && !file.Exists()) {
+        logErrorArg(3, 2, path);
+        return false;
+    }
+    if (!archive && !library && !file.IsRegularFile()) {
+        logErrorArg(34, 2, path);
+        return false;
+    }
+    const bool pushedRoot = g_openFiles.empty() && store->Root() && !root;
+    if (pushedRoot)
+        g_openFiles.push_back(CanonicalModelPath(store->Root()->sourcePath));
+    struct RootEntry {
+        bool pushed;
+        ~RootEntry()
+        {
+            if (pushed && g_openFiles.size() == 1)
+                g_openFiles.pop_back();
+        }
+    } rootEntry{pushedRoot};
+    for (const auto& open : g_openFiles) {
+        if (!canonical.empty() && open == canonical) {
+            logErrorArg(0, 41, path);
+            return false;
+        }
+    }
+
+    dmsPassport* anchor = store->objectList.InsertionAnchor();
+    store->objectList.SetInsertionAnchor(nullptr);
+    store->objectList.SetLoading(true);
+    {
+        UnitGuard units(!root);
+        for (const auto& system : unitSystemList())
+            if (system && system->name() == "SI")
+                setCurrentUnitSystem(*system);
+        model.inlineFiles.clear();
+        OpenFileEntry entry(canonical);
+        model.sourceMode = 0;
+        std::unique_ptr<saFile> source = OpenSource(path, archive);
+        bool failed = false;
+        if (!source) {
+            failed = true;
+        } else {
+            store->PushObjectList(&model);
+            try {
+                dmsTF reader;
+                reader.ReadModel(*source, &model);
+                store->PopObjectList();
+            } catch (const dmsFileError& error) {
+                store->PopObjectList();
+                failed = error.code == TF_FILE;
+            } catch (const dmsErrorTF& error) {
+                store->PopObjectList();
+                if (error.code != 0) {
+                    failed = true;
+                    const bool ownFile = root && error.source == source->Name();
+                    PendingError() = std::make_unique<PendingSourceError>(
+                        PendingSourceError{&model, error, !ownFile});
+                    if (!ownFile)
+                        ReportParseError(store, error, false);
+                    model.isLoaded = true;
+                    model.Clear(true);
+                    saMapFile::ClearCache();
+                }
+            }
+        }
+        if (failed) {
+            store->objectList.SetLoading(false);
+            store->objectList.SetInsertionAnchor(anchor);
+            model.isLoaded = false;
+            return false;
+        }
+        if (root || g_openFiles.size() < 2)
+            store->objectList.SetLoading(false);
+    }
+    store->objectList.SetInsertionAnchor(anchor);
+
+    if (const int r = model.ApplySavedBindings(); r != 0) {
+        logErrorArg(34, r == 50 ? 1 : 23, FullName(model));
+        return false;
+    }
+    if (dmsPassport* flag = model.FilterParameter()) {
+        auto* holder = dynamic_cast<dmsFlagHolder*>(flag->GetTarget());
+        model.filter.enabled = holder && holder->FlagValue() == 416;
+    } else if (!root) {
+        model.filter.enabled = true;
+    }
+    model.isLoaded = true;
+    return model.PlaceOnBaseNode();
+}
+
+bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
+{
+    std::string text;
+    if (!modeltext::WriteModelText(text, model, false))
+        return false;  // the writer said why; the file is not touched
+    if (makeBackup && !modeltext::MakeCheckedBackup(path, modeltext::BackupPathFor(path))) {
+        logErrorArg(3, 2, modeltext::BackupPathFor(path));
+        flushMessages();
+        return false;
+    }
+    // Model files keep the line ends of text files of their home system.
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    if (!modeltext::SaveFileReplacing(path, bytes)) {
+        std::string message;
+        if (vdShell_0E* frame = vdShell_0E::Instance()) {
+            const auto slash = path.find_last_of("/\\");
+            frame->LoadMessage(319, message, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+        }
+        vdShell_0E::ShowMessage(message, 0x30, 44);
+        return false;
+    }
+    if (model.sourceMode == 0) {
+        if (auto* name = dynamic_cast<dmsStringDef*>(model.GetParamRaw(0)); name && name->IsInternal())
+            name->SetText(path);
+    } else if (model.sourceMode == 1) {
+        model.sourceMode = 0;
+    }
+    return true;
+}
+
+}  // namespace modelfiles

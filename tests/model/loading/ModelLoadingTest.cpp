@@ -1,0 +1,104 @@
+#include <filesystem>
+
+#include "model/language/saFile.h"
+#include "model/loading/ModelLoading.h"
+#include "project/ProjectDirectory.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mekvora::test::TempDir;
+using mekvora::test::writeFile;
+
+class RootLoading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        buildUnitSystems();
+        setCurrentUnitSystem(*unitSystemList().front());
+        flushMessages();
+        setMessageListener([this](std::string_view text, std::string_view) { messages.emplace_back(text); });
+        store = std::make_unique<dmsObjectStore>();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        setMessageListener(nullptr);
+        setCurrentUnitSystem(*unitSystemList().front());
+    }
+    bool Logged(const std::string& part)
+    {
+        flushMessages();
+        for (const auto& m : messages)
+            if (toUtf8(m).find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string AllMessages()
+    {
+        flushMessages();
+        std::string all;
+        for (const auto& m : messages)
+            all += toUtf8(m) + "\n";
+        return all;
+    }
+
+    TempDir dir;
+    std::unique_ptr<dmsObjectStore> store;
+    std::vector<std::string> messages;
+};
+
+TEST_F(RootLoading, ReadsTheProjectFileIntoANewRoot)
+{
+    writeFile(dir / "model.mlr", "scalar a = 1;\r\nscalar b = a + 1;\r\nset units = CGS;\r\n");
+    ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+    assembly* root = store->Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->FindChild("a"), nullptr);
+    EXPECT_NE(root->FindChild("b"), nullptr);
+    EXPECT_TRUE(root->isLoaded);
+    // The root keeps the units its file sets.
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    // The cache of file texts is off again.
+    EXPECT_FALSE(saMapFile::CacheEnabled());
+}
+
+TEST_F(RootLoading, RefusedKinds)
+{
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    writeFile(dir / "old.mbg", "binary");
+    const std::vector<Case> cases = {
+        {"old.mbg", "Прямая загрузка MBG файлов больше не поддерживается"},
+        {"missing.mpp", "E: Файл не существует"},
+        {"missing.mlr", "не найден"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        dmsObjectStore fresh;
+        EXPECT_FALSE(LoadRootModel(fresh, (dir / c.file).string(), 0, nullptr)) << c.file;
+        EXPECT_TRUE(Logged(c.message)) << c.file;
+    }
+}
+
+TEST_F(RootLoading, ReaderErrorInTheProjectFileFails)
+{
+    writeFile(dir / "bad.mlr", "scalar a = 1;\nscalar = 2;\n");
+    EXPECT_FALSE(LoadRootModel(*store, (dir / "bad.mlr").string(), 0, nullptr));
+    EXPECT_FALSE(saMapFile::CacheEnabled());
+    EXPECT_FALSE(messages.empty() && !Logged("E:"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <filesystem>
+
+#include "model/writer/ModelTextWriter.h"
+#include "tests/model/loading/LoadingFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mekvora::test::readFile;
+using mekvora::test::writeFile;
+
+TEST_F(LoadingTest, SubModelReadsItsFile)
+{
+    writeFile(dir / "parts" / "sub.mlt", "scalar a = 1;\r\nscalar b = a * 2;\r\n");
+    struct Case {
+        const char* label;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"absolute", (dir / "parts" / "sub.mlt").string()},
+        {"relative to the model file", "parts/sub.mlt"},
+        {"with dot segments", "./parts/../parts/sub.mlt"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        assembly* sub = SubModel("s" + std::to_string(n++), c.name);
+        ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << c.label;
+        EXPECT_TRUE(sub->isLoaded) << c.label;
+        EXPECT_NE(sub->FindChild("a"), nullptr) << c.label;
+        EXPECT_NE(sub->FindChild("b"), nullptr) << c.label;
+        EXPECT_TRUE(modelfiles::OpenFiles().empty()) << c.label;
+    }
+}
+
+TEST_F(LoadingTest, SubModelMayNotReadTheFileOfAModelAroundIt)
+{
+    writeFile(dir / "main.mlr", "scalar a = 1;");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink(dir / "main.mlr", dir / "link.mlr");
+    const std::vector<std::string> spellings = {
+        (dir / "main.mlr").string(), "./main.mlr", "sub/../main.mlr", (dir / "sub" / ".." / "main.mlr").string(),
+        "link.mlr"};
+    int n = 0;
+    for (const auto& name : spellings) {
+        messages.clear();
+        assembly* sub = SubModel("r" + std::to_string(n++), name);
+        EXPECT_FALSE(modelfiles::ReadModelFile(*sub)) << name;
+        EXPECT_TRUE(Logged("Рекурсивное открытие файла")) << name;
+        EXPECT_FALSE(sub->isLoaded) << name;
+        EXPECT_TRUE(modelfiles::OpenFiles().empty()) << name;
+    }
+}
+
+TEST_F(LoadingTest, FailedSubModelReadGivesTheUnitsBack)
+{
+    writeFile(dir / "bad.mlt", "set units = CGS;\nscalar a = 1;\nscalar b = ;\n");
+    selectUnitSystem("US");
+    const UnitSystem before = *currentUnitSystem();
+    assembly* sub = SubModel("bad", "bad.mlt");
+    EXPECT_FALSE(modelfiles::ReadModelFile(*sub));
+    // The read failed after the file had switched the units.
+    EXPECT_EQ(AllMessages().find("системы единиц"), std::string::npos) << AllMessages();
+    EXPECT_EQ(currentUnitSystem()->texts(), before.texts());
+    EXPECT_TRUE(modelfiles::OpenFiles().empty());
+    // A good read keeps the caller's units as well.
+    writeFile(dir / "good.mlt", "set units = CGS;\nscalar a = 1;\n");
+    assembly* good = SubModel("good", "good.mlt");
+    EXPECT_TRUE(modelfiles::ReadModelFile(*good)) << AllMessages();
+    EXPECT_EQ(currentUnitSystem()->texts(), before.texts());
+}
+
+TEST_F(LoadingTest, MissingAndWrongFiles)
+{
+    writeFile(dir / "data.txt", "scalar a = 1;");
+    fs::create_directories(dir / "folder.mlt");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing.mlt", "не найден"},
+        {"data.txt", "не является агрегатом"},
+        {"folder.mlt", "Некорректное имя файла"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        messages.clear();
+        assembly* sub = SubModel("m" + std::to_string(n++), c.name);
+        EXPECT_FALSE(modelfiles::ReadModelFile(*sub)) << c.name;
+        EXPECT_TRUE(Logged(c.message)) << c.name;
+    }
+}
+
+TEST_F(LoadingTest, SaveKeepsABackupAndWritesReadableText)
+{
+    writeFile(dir / "sub.mlt", "scalar a = 1;\n");
+    assembly* sub = SubModel("s", "sub.mlt");
+    ASSERT_TRUE(modelfiles::ReadModelFile(*sub));
+    const std::string target = (dir / "sub.mlt").string();
+    ASSERT_TRUE(modelfiles::SaveModelFile(*sub, target, true));
+    EXPECT_EQ(readFile(dir / "sub.bak"), "scalar a = 1;\n");
+    const std::string saved = readFile(target);
+    EXPECT_EQ(saved.rfind("scalar a = 1;\r\n", 0), 0u) << saved;
+    // The saved file reads back as the same model.
+    assembly* again = SubModel("t", "sub.mlt");
+    ASSERT_TRUE(modelfiles::ReadModelFile(*again));
+    EXPECT_NE(again->FindChild("a"), nullptr);
+}
+
+TEST_F(LoadingTest, FailedSaveLeavesTheOldFile)
+{
+    writeFile(dir / "sub.mlt", "scalar a = 1;\n");
+    assembly* sub = SubModel("s", "sub.mlt");
+    ASSERT_TRUE(modelfiles::ReadModelFile(*sub));
+    // A model that can not be written faithfully is not saved at all.
+    auto* text = new dmsStringDef("a \" quote");
+    sub->AddChild(text, true, true);
+    ASSERT_EQ(dmsNameTable::Register(sub->GetNameTable(), "q", text, true), 0);
+    store->objectList.Append(text);
+    EXPECT_FALSE(modelfiles::SaveModelFile(*sub, (dir / "sub.mlt").string(), true));
+    EXPECT_EQ(readFile(dir / "sub.mlt"), "scalar a = 1;\n");
+    // A target that can not be replaced leaves the file there untouched.
+    fs::create_directories(dir / "blocked.mlt");
+    store->objectList.Remove(text);
+    sub->GetChildrenForEdit().pop_back();
+    EXPECT_FALSE(modelfiles::SaveModelFile(*sub, (dir / "blocked.mlt").string(), false));
+    EXPECT_TRUE(fs::is_directory(dir / "blocked.mlt"));
+}
+
+TEST_F(LoadingTest, UsesFileComparesInCapitals)
+{
+    root->sourcePath = "C:/m/Model.mlr";
+    root->inlineFiles = {"parts/Шасси.txt"};
+    struct Case {
+        std::string text;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"c:/M/MODEL.MLR", true},
+        {"parts/\xF8\xE0\xF1\xF1\xE8.txt", false},  // cp1251 bytes: not the UTF-8 text above
+        {"PARTS/Шасси.TXT", true},
+        {"C:/m/Model.mlt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modelfiles::UsesFile(*root, c.text), c.expected) << c.text;
+    EXPECT_EQ(modelfiles::UpperCp1251("a\xE0\xFF\xB8z"), "A\xC0\xDF\xA8Z");
+}
+
+}  // namespace
