@@ -284,3 +284,48 @@ TEST_F(Reader, LongListsKeepEveryElementInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reader, DottedNamesReachIntoSubModels)
+{
+    auto* sub = new assembly1();
+    root->AddChild(sub, false, true);
+    ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
+    {
+        saSFile text("scalar B_tire = 2;\nstring name = \"tire\";");
+        dmsTF reader;
+        ASSERT_NO_THROW(reader.ReadModel(text, sub));
+    }
+    ASSERT_EQ(Read("scalar yRim = aT.B_tire * 0.48;\nscalar R_tire = aT.B_tire;\nstring s = aT.name;"), 0)
+        << error.code << " col " << error.column;
+    dmsPassport* inner = sub->FindChild("B_tire");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Find("yRim")->MethodCode(), 115);
+    EXPECT_EQ(Find("yRim")->GetParamRaw(0)->GetParamRaw(0), inner);
+    EXPECT_EQ(Find("R_tire")->MethodCode(), 7);
+    EXPECT_EQ(Find("R_tire")->GetParamRaw(0), inner);
+    EXPECT_EQ(StringTextOf(Find("s")), "tire");
+    EXPECT_EQ(Read("scalar q = aT.nothing;"), 17);
+    EXPECT_EQ(Read("scalar q = aT.name;"), 21);
+}
+
+TEST_F(Reader, AttachmentsReadEachItemOnItsOwn)
+{
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"scalar a = 1; list L = list(a); list M = list(a); list L < (M);", 41},
+        {"scalar a = 1; list L = list(a); list L < (zz);", 54},
+        {"scalar a = 1; list L = list(a); list L < zz;", 37},
+        {"scalar a = 1; list L \"c\" < (a);", 32},
+        {"list Q < (a);", 17},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+    }
+}
+
+}  // namespace
