@@ -4,28 +4,33 @@
 #include <chrono>
 #include <thread>
 
+#include "base/CalcSettings.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 
 double currentModelTime = 0.0;
 double playbackSpeedFactor = 1.0;
-double pacingTolerance = 1e-6;
+double pacingTolerance = -1.0;
 
 namespace {
 vdTimeMach_5s* g_machine = nullptr;
 
+// The geometric zero tolerance of the calculation settings, unless a tolerance was set here.
+double Tolerance() { return pacingTolerance >= 0 ? pacingTolerance : geomZeroTolerance(); }
+
 void WaitUntil(double target)
 {
+    const double tolerance = Tolerance();
     auto& frame = Frame();
     for (;;) {
         if (frame.StopRequested())
             return;
         frame.Broadcast(wm::PlaybackPace, 0, nullptr);
         const double d = SteadySeconds() - target;
-        if (d > 0 || (-pacingTolerance <= d && d <= pacingTolerance))
+        if (d > 0 || (-tolerance <= d && d <= tolerance))
             return;
         // Yield between passes instead of spinning; short naps keep the interface served.
-        const double nap = std::min(-d - pacingTolerance, 0.002);
+        const double nap = std::min(-d - tolerance, 0.002);
         if (nap > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(nap));
         else

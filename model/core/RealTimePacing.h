@@ -19,7 +19,8 @@ void SetCurrentTimeMachine(vdTimeMach_5s* machine);
 
 extern double currentModelTime;
 extern double playbackSpeedFactor;
-// The wait tolerance in seconds (the geometric zero tolerance of the calculation settings).
+// The wait tolerance in seconds; negative (the default) means the geometric zero tolerance of the
+// calculation settings.
 extern double pacingTolerance;
 
 double SteadySeconds();

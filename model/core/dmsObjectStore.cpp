@@ -9,13 +9,13 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsPassport.h"
+#include "base/CalcSettings.h"
 #include "base/Unit.h"
 #include "solver/core/RunDriver.h"
 
 namespace {
 dmsObjectStore* g_current = nullptr;
 ActiveSettings g_active;
-bool g_autoDoLinksKinematic = true;
 bool g_askBeforeForceConnections = false;
 
 bool IsClassicBody(const dmsPassport* o)
@@ -27,7 +27,6 @@ bool IsClassicBody(const dmsPassport* o)
 
 const ActiveSettings& PublishedActiveSettings() { return g_active; }
 bool AskBeforeForceConnections() { return g_askBeforeForceConnections; }
-void SetAutoDoLinksKinematic(bool value) { g_autoDoLinksKinematic = value; }
 
 dmsObjectStore* dmsObjectStore::Current() { return g_current; }
 
@@ -36,7 +35,7 @@ dmsObjectStore::dmsObjectStore(ModelManager* manager) : manager_(manager)
     kernelSession_ = CreateKernelSession();
     calcStamps_ = std::make_unique<CalcStamps>();
     g_current = this;
-    g_askBeforeForceConnections = !g_autoDoLinksKinematic;
+    g_askBeforeForceConnections = !calcSettings().autoDoLinksKinematic;
     g_active = {};
     PublishActiveSettings();
     PublishKernelContext();

@@ -102,7 +102,6 @@ struct ActiveSettings {
 const ActiveSettings& PublishedActiveSettings();
 // Whether to ask before joints are treated as force connections (the negation of the setting).
 bool AskBeforeForceConnections();
-void SetAutoDoLinksKinematic(bool value);
 
 // Writes a model as model text (installed by the model-text writer); false when writing failed.
 using ModelTextWriter = bool (*)(const assembly& model, std::string& text);

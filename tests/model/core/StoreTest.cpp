@@ -243,3 +243,23 @@ TEST(UserUnits, ChangingAUnitMakesTheSystemUser)
 }
 
 }  // namespace
+
+#include "base/CalcSettings.h"
+
+namespace {
+
+using StoreSettings = CoreTest;
+
+TEST_F(StoreSettings, TheForceConnectionQuestionFollowsTheSetting)
+{
+    const bool saved = calcSettings().autoDoLinksKinematic;
+    for (bool automatic : {true, false}) {
+        calcSettings().autoDoLinksKinematic = automatic;
+        store.reset();
+        store = std::make_unique<dmsObjectStore>();
+        EXPECT_EQ(AskBeforeForceConnections(), !automatic);
+    }
+    calcSettings().autoDoLinksKinematic = saved;
+}
+
+}  // namespace
