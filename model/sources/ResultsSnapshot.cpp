@@ -1,0 +1,292 @@
+#include "model/sources/ResultsSnapshot.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/sources/ModelSource.h"
+#include "model/values/ModelValues.h"
+#include "model/writer/ModelTextWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Generic(const std::string& path) { return fs::path(path).generic_string(); }
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<FileReference>& ModelFileMap::operator[](const std::string& path)
+{
+    auto found = index_.find(path);
+    if (found != index_.end())
+        return entries_[found->second].second;
+    index_.emplace(path, entries_.size());
+    entries_.push_back({path, {}});
+    return entries_.back().second;
+}
+
+dmsPassport* InnermostModel(const dmsPassport* object)
+{
+    for (const dmsPassport* o = object ? object->GetOwner() : nullptr; o; o = o->GetOwner()) {
+        if (o->TypeCode() != 1002)
+            continue;
+        auto* model = dynamic_cast<const assembly*>(o);
+        if (!model)
+            continue;
+        for (dmsPassport* inlined : model->inlineAssemblies)
+            if (auto* included = dynamic_cast<InlineAssembly*>(inlined); included && included->HoldsMember(object))
+                return included;
+        return const_cast<dmsPassport*>(o);
+    }
+    return nullptr;
+}
+
+void ResultsSnapshot::Describe(dmsObjectStore* theStore, const std::string& defaultFolder)
+{
+    store = theStore;
+    if (!store)
+        return;
+    const std::string source = store->Root() ? store->Root()->sourcePath : std::string();
+    std::error_code ec;
+    if (source.empty() || fs::is_directory(source, ec)) {
+        modelFolder = Generic(defaultFolder);
+        modelPath = (fs::path(defaultFolder) / "unsaved.mlr").generic_string();
+    } else {
+        modelFolder = fs::path(source).parent_path().generic_string();
+        modelPath = Generic(source);
+    }
+}
+
+std::string ResultsSnapshot::ModelSnapshotName() const
+{
+    return modelPath.size() > modelFolder.size() ? modelPath.substr(modelFolder.size() + 1) : modelPath;
+}
+
+ModelFileMap ResultsSnapshot::CollectModelFiles(bool skipLibraries) const
+{
+    ModelFileMap map;
+    map[modelPath];
+    if (!store)
+        return map;
+    for (dmsPassport* object : store->objectList.Objects()) {
+        if (!object->GetOwner())
+            continue;
+        std::vector<std::string> names;
+        object->GetFileNames(names);
+        if (names.empty())
+            continue;
+        // Files named inside a library model, or a model without a file, are not the project's.
+        bool skip = false;
+        for (dmsPassport* model = object->TypeCode() == 1002 ? object : InnermostModel(object); model;
+             model = InnermostModel(model)) {
+            const dmsPassport* file = model->GetParamRaw(0);
+            if (!file || file->TypeCode() != 1022 || StartsWith(StringTextOf(file), ":")) {
+                skip = true;
+                break;
+            }
+        }
+        if (skip)
+            continue;
+        dmsPassport* holder = InnermostModel(object);
+        std::string referring = modelPath;
+        if (holder && holder != store->Root()) {
+            if (auto* model = dynamic_cast<assembly*>(holder); model && !model->sourcePath.empty())
+                referring = Generic(model->sourcePath);
+            else
+                referring = Generic(StringTextOf(holder->GetParamRaw(0)));
+        }
+        for (const auto& name : names) {
+            if (skipLibraries && name.size() >= 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+                continue;
+            const std::string path = Generic(ResolveReferencedFilePath(object, name));
+            FileReference reference{name, std::nullopt, referring};
+            auto& list = map[path];
+            if (std::find(list.begin(), list.end(), reference) == list.end())
+                list.push_back(reference);
+        }
+    }
+    return map;
+}
+
+bool AnyPathContains(const ModelFileMap& map, const std::string& text)
+{
+    for (const auto& [path, references] : map.Entries())
+        if (path.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string ChooseOutsideFolderName(const std::string& modelFolder, const ModelFileMap& map)
+{
+    if (!AnyPathContains(map, modelFolder + "/global"))
+        return "global";
+    for (int counter = 1;; ++counter) {
+        const std::string candidate = "global(" + std::to_string(counter) + ")";
+        if (!AnyPathContains(map, modelFolder + "/" + candidate))
+            return candidate;
+    }
+}
+
+SnapshotNames ResultsSnapshot::AssignSnapshotNames(ModelFileMap& map) const
+{
+    SnapshotNames result;
+    const std::string outside = ChooseOutsideFolderName(modelFolder, map);
+    std::set<std::string> used;
+    for (auto& [path, references] : map.Entries()) {
+        std::string name;
+        if (path == modelPath) {
+            name = ModelSnapshotName();
+        } else {
+            std::error_code ec;
+            const std::string absolute = fs::absolute(fs::path(path), ec).generic_string();
+            if (StartsWith(absolute, modelFolder + "/")) {
+                const fs::path file = fs::weakly_canonical(absolute, ec);
+                const fs::path folder = fs::weakly_canonical(modelFolder, ec);
+                name = file.lexically_relative(folder).generic_string();
+                if (name.empty())
+                    name = absolute.substr(modelFolder.size() + 1);
+            } else {
+                name = outside + "/" + FileNamePart(absolute);
+                if (used.count(name)) {
+                    const auto dot = name.find_last_of('.');
+                    const bool hasDot = dot != std::string::npos && dot > outside.size();
+                    const std::string stem = hasDot ? name.substr(0, dot) : name;
+                    const std::string extension = hasDot ? name.substr(dot) : std::string();
+                    for (int counter = 1;; ++counter) {
+                        const std::string candidate = stem + "(" + std::to_string(counter) + ")" + extension;
+                        if (!used.count(candidate)) {
+                            name = candidate;
+                            break;
+                        }
+                    }
+                }
+                used.insert(name);
+            }
+        }
+        result.push_back({path, name});
+        for (auto& reference : references)
+            if (reference.writtenName != name)
+                reference.newName = name;
+    }
+    return result;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string ReplaceFileNameLiterals(const std::string& text, const std::string& writtenName,
+                                    const std::string& newName)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    auto copyUntil = [&](std::size_t end) {
+        out.append(text, i, end - i);
+        i = end;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            const auto close = text.find('"', i + 1);
+            if (close == std::string::npos) {
+                copyUntil(text.size());
+                break;
+            }
+            if (text.compare(i + 1, close - i - 1, writtenName) == 0) {
+                out += '"' + newName + '"';
+                i = close + 1;
+            } else {
+                copyUntil(close + 1);
+            }
+        } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '\\')) {
+            const auto end = text.find_first_of("\n\r", i);
+            copyUntil(end == std::string::npos ? text.size() : end);
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const auto end = text.find("*/", i + 2);
+            copyUntil(end == std::string::npos ? text.size() : end + 2);
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '#') {
+            copyUntil(text.size());
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, FileContents& contents)
+{
+    contents.clear();
+    FileContents work;
+    std::ostringstream model;
+    if (!modeltext::WriteRootModelText(model, false))
+        return false;
+    work[modelPath] = model.str();
+    auto have = [&](const std::string& path) {
+        if (work.count(path))
+            return true;
+        auto bytes = ReadWholeFile(path);
+        if (!bytes)
+            return false;
+        work[path] = std::move(*bytes);
+        return true;
+    };
+    for (const auto& [path, references] : map.Entries()) {
+        if (!have(path))
+            return false;
+        for (const auto& reference : references) {
+            if (!have(reference.referringFile))
+                return false;
+            if (reference.newName) {
+                auto& text = work[reference.referringFile];
+                text = ReplaceFileNameLiterals(text, reference.writtenName, *reference.newName);
+            }
+        }
+    }
+    for (const auto& [path, references] : map.Entries())
+        contents[path] = work[path];
+    return true;
+}
+
+bool ResultsSnapshot::BuildEntries(std::vector<std::pair<std::string, std::string>>& entries, bool skipLibraries) const
+{
+    entries.clear();
+    if (!store || StartsWith(modelPath, ":"))
+        return store != nullptr;
+    ModelFileMap map = CollectModelFiles(skipLibraries);
+    const SnapshotNames names = AssignSnapshotNames(map);
+    FileContents contents;
+    if (!GatherFileContents(modelPath, map, contents))
+        return false;
+    for (const auto& [path, name] : names)
+        entries.push_back({name, contents[path]});
+    return true;
+}

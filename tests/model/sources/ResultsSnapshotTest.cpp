@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/sources/ResultsSnapshot.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mekvora::test::readFile;
+using mekvora::test::TempDir;
+using mekvora::test::writeFile;
+
+std::string G(const fs::path& p) { return p.generic_string(); }
+
+TEST(ResultsSnapshot, SnapshotNamesInsideAndOutsideTheModelFolder)
+{
+    TempDir dir;
+    const fs::path m = dir / "m";
+    ResultsSnapshot snapshot;
+    snapshot.modelFolder = G(m);
+    snapshot.modelPath = G(m / "model.mlr");
+    ModelFileMap map;
+    map[snapshot.modelPath];
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {m / "tables" / "a.tbl", "tables/a.tbl"},
+        {dir / "d" / "a.tbl", "global/a.tbl"},
+        {dir / "e" / "a.tbl", "global/a(1).tbl"},
+        {dir / "f" / "a.tbl", "global/a(2).tbl"},
+        {dir / "x" / "data", "global/data"},
+        {dir / "y" / "data", "global/data(1)"},
+        // a sibling whose name begins with the model folder's name lies outside
+        {dir / "m2" / "x.txt", "global/x.txt"},
+        {m / "sub" / ".." / "b.tbl", "b.tbl"},
+    };
+    for (const auto& [path, name] : cases)
+        map[G(path)].push_back({"written/" + name, std::nullopt, snapshot.modelPath});
+    const SnapshotNames names = snapshot.AssignSnapshotNames(map);
+    ASSERT_EQ(names.size(), cases.size() + 1);
+    EXPECT_EQ(names[0].second, "model.mlr");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(names[i + 1].second, cases[i].second) << cases[i].first;
+        EXPECT_EQ(map.Entries()[i + 1].second.front().newName, cases[i].second);
+    }
+}
+
+TEST(ResultsSnapshot, OutsideFolderAvoidsTakenNames)
+{
+    struct Case {
+        std::vector<std::string> paths;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"/m/model.mlr", "/o/a.tbl"}, "global"},
+        {{"/m/model.mlr", "/m/global/a.tbl"}, "global(1)"},
+        {{"/m/model.mlr", "/m/globalsettings.txt"}, "global(1)"},  // a plain substring test
+        {{"/m/model.mlr", "/m/global/a.tbl", "/m/global(1)/b.tbl"}, "global(2)"},
+    };
+    for (const auto& c : cases) {
+        ModelFileMap map;
+        for (const auto& p : c.paths)
+            map[p];
+        EXPECT_EQ(ChooseOutsideFolderName("/m", map), c.expected) << c.paths.back();
+    }
+}
+
+TEST(ResultsSnapshot, FileNamesAreReplacedOnlyAsWholeStringLiterals)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"assembly a = assembly(\"t.tbl\");", "assembly a = assembly(\"global/t.tbl\");"},
+        {"string s = \"t.tbl\"; string u = \"t.tbl\";", "string s = \"global/t.tbl\"; string u = \"global/t.tbl\";"},
+        // not inside longer strings, names or comments
+        {"string s = \"old/t.tbl\";", "string s = \"old/t.tbl\";"},
+        {"string s = \"t.tbl2\";", "string s = \"t.tbl2\";"},
+        {"// \"t.tbl\"\nstring s = \"x\";", "// \"t.tbl\"\nstring s = \"x\";"},
+        {"/* \"t.tbl\" */", "/* \"t.tbl\" */"},
+        {"/\\ \"t.tbl\"\n", "/\\ \"t.tbl\"\n"},
+        {"/# \"t.tbl\"", "/# \"t.tbl\""},
+        {"scalar t = 1; string s = \"t.tbl\"", "scalar t = 1; string s = \"global/t.tbl\""},
+        {"string s = \"t.tbl", "string s = \"t.tbl"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceFileNameLiterals(c.text, "t.tbl", "global/t.tbl"), c.expected) << c.text;
+}
+
+TEST(ResultsSnapshot, GatheredTextsNameTheStoredFiles)
+{
+    buildUnitSystems();
+    TempDir dir;
+    dmsObjectStore store;
+    auto* root = new assembly2();
+    store.SetRoot(root);
+    root->EnsureModelNameTable();
+    store.objectList.Append(root);
+    const std::string modelPath = G(dir / "m" / "model.mlr");
+    const std::string sub = G(dir / "m" / "sub.mlt");
+    const std::string table = G(dir / "o" / "t.tbl");
+    const std::string subText = "string s = \"../o/t.tbl\"; // \"../o/t.tbl\"\n";
+    writeFile(sub, subText);
+    writeFile(table, "1 2 3");
+
+    ModelFileMap map;
+    map[modelPath];
+    map[table].push_back({"../o/t.tbl", std::string("global/t.tbl"), sub});
+    map[sub];
+    FileContents contents;
+    ASSERT_TRUE(GatherFileContents(modelPath, map, contents));
+    EXPECT_EQ(contents[sub], "string s = \"global/t.tbl\"; // \"../o/t.tbl\"\n");
+    EXPECT_EQ(contents[table], "1 2 3");
+    EXPECT_EQ(contents.count(modelPath), 1u);
+    EXPECT_EQ(readFile(sub), subText);  // the file on disk stays as it was
+
+    map[G(dir / "o" / "missing.tbl")];
+    EXPECT_FALSE(GatherFileContents(modelPath, map, contents));
+    EXPECT_TRUE(contents.empty());
+}
+
+}  // namespace
