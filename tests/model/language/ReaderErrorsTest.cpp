@@ -159,3 +159,42 @@ TEST_F(ReaderErrors, ReportLogsTheMessageWithSourceLineAndColumn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReaderErrors, SettingsRefuseWhatTheModelDoesNotHold)
+{
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"scalar a = 1; set ground = a;", 12},
+        {"set ground = zz;", 17},
+        {"set ground = zz", 18},
+        {"set check_level = -1;", 38},
+        {"set check_level = x;", 38},
+        {"set publicObjects = ( zz );", 17},
+        {"scalar a = 1; set parameters = a;", 37},
+        {"scalar a = 1; set parameters = ( a b );", 27},
+        {"scalar a = 1; set parameters = ( 5 );", 24},
+        {"set parameter = zz;", 17},
+        {"set privateType = nosuchtype;", 12},
+        {"set publicType = ALL", 4},
+        {"set insideParameters = maybe:;", 30},
+        {"set remark \"x\";", 11},
+        {"inline 5;", 29},
+        {"inline nothing \"x\";", 30},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+    }
+    SetUp();
+    const std::uint64_t before = messageCount();
+    EXPECT_EQ(Read("set nonfiltrableObjects = ( zz );"), 17);
+    ASSERT_GT(messageCount(), before);
+    EXPECT_EQ(toUtf8(messageText(messageCount() - 1, true)),
+              "E: В фильтры можно вносить только объекты, которые были определены");
+}
+
+}  // namespace
