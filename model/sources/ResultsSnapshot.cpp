@@ -11,6 +11,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
+#include "base/PathSettings.h"
 #include "model/writer/ModelTextWriter.h"
 
 namespace {
@@ -288,5 +289,38 @@ bool ResultsSnapshot::BuildEntries(std::vector<std::pair<std::string, std::strin
         return false;
     for (const auto& [path, name] : names)
         entries.push_back({name, contents[path]});
+    return true;
+}
+
+bool ResultsSnapshot::Prepare(const std::string& path, dmsObjectStore* theStore, int skipLibraries,
+                              ResultStoreAccess& access)
+{
+    resultsPath = path;
+    store = theStore;
+    if (!store)
+        return false;
+    Describe(store, defaultFileFolder());
+    if (!access.IsOpen() && !access.OpenForResults(resultsPath))
+        return false;
+    const std::string name = FileNamePart(resultsPath);
+    if (!access.RegisterResultName(name))
+        return false;
+    auto undo = [&]() {
+        access.UnregisterResultName(name);
+        return false;
+    };
+    if (!access.HasResultStore(name))
+        return undo();
+    if (StartsWith(modelPath, ":")) {
+        if (!access.WriteProjectInfo(name, modelPath, false))
+            return undo();
+    } else {
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (!BuildEntries(entries, skipLibraries == 1))
+            return undo();
+        if (!access.AddFiles(name, entries) || !access.WriteProjectInfo(name, ModelSnapshotName(), true))
+            return undo();
+    }
+    access.MakeCurrent(name);
     return true;
 }

@@ -36,8 +36,29 @@ private:
 using SnapshotNames = std::vector<std::pair<std::string, std::string>>;  // (full path, snapshot name)
 using FileContents = std::map<std::string, std::string>;
 
+// What the snapshot needs of the project manager's project directory and its result stores.
+class ResultStoreAccess {
+public:
+    virtual ~ResultStoreAccess() = default;
+    virtual bool IsOpen() const = 0;
+    // Opens the archive at the results path for writing and makes it ready to take results.
+    virtual bool OpenForResults(const std::string& resultsPath) = 0;
+    // False when the name is registered already.
+    virtual bool RegisterResultName(const std::string& name) = 0;
+    virtual void UnregisterResultName(const std::string& name) = 0;
+    virtual bool HasResultStore(const std::string& name) = 0;
+    virtual bool AddFiles(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) = 0;
+    virtual bool WriteProjectInfo(const std::string& name, const std::string& mainFile, bool mustExist) = 0;
+    virtual void MakeCurrent(const std::string& name) = 0;
+};
+
 class ResultsSnapshot {
 public:
+    // Makes the result store of the results file ready and current: registers the file's name, takes
+    // its store and fills it with the snapshot. On failure the name is registered no longer, so that
+    // a later attempt with the same results file is not refused.
+    bool Prepare(const std::string& resultsPath, dmsObjectStore* store, int skipLibraries, ResultStoreAccess& access);
+
     // Sets the store and the model's folder and path ("unsaved.mlr" in the default folder for a model
     // without a file).
     void Describe(dmsObjectStore* store, const std::string& defaultFolder);
@@ -50,6 +71,7 @@ public:
     bool BuildEntries(std::vector<std::pair<std::string, std::string>>& entries, bool skipLibraries) const;
 
     dmsObjectStore* store = nullptr;
+    std::string resultsPath;
     std::string modelFolder;
     std::string modelPath;
 };

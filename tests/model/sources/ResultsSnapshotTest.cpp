@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ResultsSnapshot.h"
+#include "model/values/ModelValues.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -121,6 +124,101 @@ TEST(ResultsSnapshot, GatheredTextsNameTheStoredFiles)
     map[G(dir / "o" / "missing.tbl")];
     EXPECT_FALSE(GatherFileContents(modelPath, map, contents));
     EXPECT_TRUE(contents.empty());
+}
+
+struct FakeResults : ResultStoreAccess {
+    bool open = true;
+    std::set<std::string> names;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> files;
+    std::map<std::string, std::pair<std::string, bool>> info;
+    std::string current;
+    bool IsOpen() const override { return open; }
+    bool OpenForResults(const std::string&) override { return open = true; }
+    bool RegisterResultName(const std::string& name) override { return names.insert(name).second; }
+    void UnregisterResultName(const std::string& name) override { names.erase(name); }
+    bool HasResultStore(const std::string&) override { return true; }
+    bool AddFiles(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) override
+    {
+        files[name] = entries;
+        return true;
+    }
+    bool WriteProjectInfo(const std::string& name, const std::string& main, bool mustExist) override
+    {
+        info[name] = {main, mustExist};
+        return true;
+    }
+    void MakeCurrent(const std::string& name) override { current = name; }
+};
+
+class SnapshotPrepare : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        buildUnitSystems();
+        root = new assembly2();
+        store.SetRoot(root);
+        root->EnsureModelNameTable();
+        store.objectList.Append(root);
+    }
+    TempDir dir;
+    dmsObjectStore store;
+    assembly2* root = nullptr;
+    FakeResults results;
+    ResultsSnapshot snapshot;
+};
+
+TEST_F(SnapshotPrepare, StoresTheModelTextUnderItsName)
+{
+    root->sourcePath = G(dir / "m" / "model.mlr");
+    ASSERT_TRUE(snapshot.Prepare(G(dir / "r" / "run1.res"), &store, 0, results));
+    EXPECT_EQ(results.current, "run1.res");
+    ASSERT_EQ(results.files["run1.res"].size(), 1u);
+    EXPECT_EQ(results.files["run1.res"][0].first, "model.mlr");
+    EXPECT_EQ(results.info["run1.res"], std::make_pair(std::string("model.mlr"), true));
+    // The same results file name while the directory stays open is refused.
+    EXPECT_FALSE(snapshot.Prepare(G(dir / "r" / "run1.res"), &store, 0, results));
+}
+
+TEST_F(SnapshotPrepare, LibraryModelsStoreNoFiles)
+{
+    root->sourcePath = ":Pendulum";
+    ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
+    EXPECT_TRUE(results.files.empty());
+    EXPECT_EQ(results.info["run.res"], std::make_pair(std::string(":Pendulum"), false));
+}
+
+TEST_F(SnapshotPrepare, FailureGivesTheNameBack)
+{
+    root->sourcePath = G(dir / "m" / "model.mlr");
+    auto* own = new dmsStringDef(root->sourcePath);
+    own->ClearName(true);
+    ASSERT_TRUE(root->SetParam(0, own));
+    // A sub-model whose file is missing makes the snapshot fail.
+    auto* file = new dmsStringDef("sub.mlt");
+    file->ClearName(false);
+    root->AddChild(file, true, true);
+    store.objectList.Append(file);
+    auto* sub = new assembly1();
+    sub->SetParam(0, file);
+    root->AddChild(sub, true, true);
+    store.objectList.Append(sub);
+    EXPECT_FALSE(snapshot.Prepare("run.res", &store, 0, results));
+    EXPECT_TRUE(results.names.empty());
+    EXPECT_TRUE(results.current.empty());
+    // Once the file is there, the same results file is accepted.
+    writeFile(dir / "m" / "sub.mlt", "scalar a = 1;");
+    ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
+    std::vector<std::string> names;
+    for (const auto& entry : results.files["run.res"])
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"model.mlr", "sub.mlt"}));
+}
+
+TEST_F(SnapshotPrepare, UnsavedModel)
+{
+    ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
+    EXPECT_EQ(results.info["run.res"].first, "unsaved.mlr");
+    EXPECT_EQ(fs::path(snapshot.modelPath).filename(), "unsaved.mlr");
 }
 
 }  // namespace
