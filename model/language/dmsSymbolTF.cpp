@@ -173,6 +173,9 @@ void dmsSymbolTF::DeleteObject(dmsPassport* object)
         pendingObjList_ = nullptr;
     if (currentList_ == object)
         currentList_ = nullptr;
+    // A name entered for an object that is refused afterwards must not outlive the object.
+    if (const auto& name = object->RawName(); name && table_ && dmsNameTable::Find(table_, *name) == object)
+        dmsNameTable::Remove(table_, std::string_view(*name));
     if (auto* store = dmsObjectStore::Current())
         store->DeleteObject(object);
     else

@@ -329,3 +329,38 @@ TEST_F(Reader, AttachmentsReadEachItemOnItsOwn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
+{
+    ASSERT_EQ(Read("string st = \"x.mlt\";\nscalar k = 3;\n"
+                   "assembly a2 = assembly2( st, visible = show:, #scalar typeM = k, #other = 2 );"),
+              0)
+        << error.code << " col " << error.column;
+    auto* a2 = dynamic_cast<assembly*>(Find("a2"));
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ(a2->MethodCode(), 6);
+    ASSERT_EQ(a2->savedBindings.size(), 2u);
+    EXPECT_EQ(a2->savedBindings[0].name, "typeM");
+    EXPECT_EQ(a2->savedBindings[0].partner, Find("k"));
+    EXPECT_EQ(a2->savedBindings[1].name, "other");
+    ASSERT_NE(dynamic_cast<dmsValue*>(a2->savedBindings[1].partner), nullptr);
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"assembly a3 = assembly2( st, visible = yes: );", 19},
+        {"assembly a3 = assembly2( st, nokey = 1 );", 25},
+        {"assembly a3 = assembly2( st, visible show: );", 11},
+        {"assembly a3 = assembly2( st, #nosuchtype x = 1 );", 12},
+        {"assembly a3 = assembly2( st, #scalar x 1 );", 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+    // The refused objects took their name with them.
+    EXPECT_EQ(Read("assembly a3 = assembly2( st, visible = hide: );"), 0) << error.code;
+    EXPECT_NE(Find("a3"), nullptr);
+}
+
+}  // namespace
