@@ -1,0 +1,185 @@
+#include "plotter/Callbacks.h"
+#include "plotter/GraphView.h"
+#include "plotter/OptionsDialog.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/Window.h"
+#include "tests/plotter/PlotterTestSupport.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vdPlotter::Window;
+
+struct ShownView : testing::Test {
+    void SetUp() override
+    {
+        plottertest::ensureApplication();
+        window = Window::create(nullptr);
+        ASSERT_TRUE(window);
+        window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "m"});
+        window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 10.0}}, {1, {0.0, 5.0}}});
+        plotter()->resize(800, 600);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { Window::destroy(window); }
+    PlotterWindow* plotter() const { return static_cast<PlotterWindow*>(window->view()); }
+    GraphView* view() const { return plotter()->graph(); }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(pos), view()->mapToGlobal(QPointF(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    }
+
+    Window* window = nullptr;
+};
+
+TEST_F(ShownView, DraggingOneIntervalShiftsTheAbscissaByOneStep)
+{
+    GraphView* v = view();
+    const QRect g = v->gridRect;
+    const auto before = v->abscissa.range();
+    const int cell = g.width() / (static_cast<int>(v->abscissa.labels().size()) - 1);
+    const QPoint start = g.center();
+    mouse(QEvent::MouseButtonPress, start);
+    EXPECT_TRUE(v->dragging);
+    mouse(QEvent::MouseMove, start + QPoint(cell / 2, 0));
+    EXPECT_EQ(v->horShift, cell / 2);
+    EXPECT_EQ(v->abscissa.range(), before);
+    mouse(QEvent::MouseMove, start + QPoint(cell, 0));
+    mouse(QEvent::MouseButtonRelease, start + QPoint(cell, 0));
+    EXPECT_EQ(v->horShift, 0);
+    const double step = (before.second - before.first) / v->abscissa.intervalCount();
+    EXPECT_NEAR(v->abscissa.range().first, before.first - step, 1e-9);
+    EXPECT_FALSE(v->dragging);
+}
+
+TEST_F(ShownView, AbscissaHoverAndDoubleClick)
+{
+    GraphView* v = view();
+    int clicked = -99;
+    QObject::connect(v, &GraphView::axisClicked, [&](int axis) { clicked = axis; });
+    const QPoint onAbscissa(v->gridRect.center().x(), v->gridRect.bottom() + 5);
+    mouse(QEvent::MouseMove, onAbscissa);
+    EXPECT_EQ(v->hoveredAxis, -1);
+    mouse(QEvent::MouseButtonPress, onAbscissa);  // a single click does nothing
+    EXPECT_EQ(clicked, -99);
+    // The window answers the double click with the options dialog opened on that axis.
+    static int editedAxis = -99;
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget())) {
+            editedAxis = dialog->editedAxis();
+            dialog->reject();
+        }
+    });
+    mouse(QEvent::MouseButtonDblClick, onAbscissa);
+    EXPECT_EQ(clicked, -1);
+    EXPECT_EQ(editedAxis, -1);
+    EXPECT_EQ(v->hoveredAxis, -2);
+}
+
+TEST_F(ShownView, ClickOnABandMakesItsOrdinateActive)
+{
+    GraphView* v = view();
+    EXPECT_EQ(v->activeAxisIndex, 0);
+    // The band of display position 1 ends at the grid's left edge.
+    const QPoint onSecondBand(v->gridRect.left() - 5, v->gridRect.center().y());
+    mouse(QEvent::MouseMove, onSecondBand);
+    EXPECT_EQ(v->hoveredAxis, 1);
+    mouse(QEvent::MouseButtonPress, onSecondBand);
+    EXPECT_EQ(v->activeAxisIndex, 1);
+    mouse(QEvent::MouseButtonPress, onSecondBand, Qt::RightButton);  // other buttons pass through
+    EXPECT_EQ(v->activeAxisIndex, 1);
+}
+
+TEST_F(ShownView, RubberBandZoomsToItsFractions)
+{
+    GraphView* v = view();
+    v->zoomMode = 2;
+    const QRect g = v->gridRect;
+    const auto yBefore = v->ordinates[0].range();
+    const QPoint a(g.left() + g.width() / 10, g.top() + 10);
+    const QPoint b(g.left() + g.width() * 4 / 10, g.bottom() - 10);
+    mouse(QEvent::MouseButtonPress, a);
+    mouse(QEvent::MouseMove, a);
+    mouse(QEvent::MouseMove, b);
+    EXPECT_FALSE(v->rubberBand.isEmpty());
+    mouse(QEvent::MouseButtonRelease, b);
+    const auto x = v->abscissa.range();
+    EXPECT_LT(x.second - x.first, 10.0);
+    EXPECT_EQ(v->ordinates[0].range(), yBefore);  // mode 2 is horizontal only
+    EXPECT_TRUE(v->rubberBand.isEmpty());
+}
+
+TEST_F(ShownView, RubberBandInversionIsUndoneByASecondInversion)
+{
+    GraphView* v = view();
+    v->renderPlotImage();
+    const QImage before = v->plotImage.copy();
+    v->rubberBand = QRect(v->gridRect.topLeft() + QPoint(5, 5), QSize(40, 30));
+    v->invertRubberBand();
+    EXPECT_NE(v->plotImage, before);
+    v->invertRubberBand();
+    EXPECT_EQ(v->plotImage, before);
+    v->rubberBand = QRect(v->gridRect.topLeft() + QPoint(5, 5), QSize(1, 30));
+    v->invertRubberBand();
+    v->invertRubberBand();
+    EXPECT_EQ(v->plotImage, before);
+}
+
+TEST_F(ShownView, AcceptedOptionsApplyToTheWindow)
+{
+    static int requests = 0;
+    static int opened = 0;
+    static int closed = 0;
+    requests = opened = closed = 0;
+    vdPlotter::Callbacks::setWindowResizeRequestFuncPtr([](Window*, int, int) { ++requests; });
+    vdPlotter::Callbacks::setModalDialogAboutToOpenFuncPtr([] { ++opened; });
+    vdPlotter::Callbacks::setModalDialogClosedFuncPtr([] { ++closed; });
+    const QSize viewBefore = view()->size();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->windowOptions.showScrollbars = false;
+        dialog->windowOptions.title = QStringLiteral("Renamed");
+        dialog->ordinateOptions[1].userTitle = QStringLiteral("Bee");
+        dialog->accept();
+    });
+    plotter()->button(1)->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(plotter()->windowTitle(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(plotter()->areScrollBarsShown());
+    EXPECT_EQ(view()->size(), viewBefore + QSize(18, 18));
+    EXPECT_EQ(view()->plotAt(1)->userTitle, QStringLiteral("Bee"));
+    EXPECT_EQ(requests, 1);
+    vdPlotter::Callbacks::setWindowResizeRequestFuncPtr(nullptr);
+    vdPlotter::Callbacks::setModalDialogAboutToOpenFuncPtr(nullptr);
+    vdPlotter::Callbacks::setModalDialogClosedFuncPtr(nullptr);
+}
+
+TEST_F(ShownView, CancelledOptionsChangeNothing)
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget())) {
+            dialog->windowOptions.title = QStringLiteral("Renamed");
+            dialog->reject();
+        }
+    });
+    plotter()->setWindowTitle(QStringLiteral("Kept"));
+    plotter()->button(1)->click();
+    EXPECT_EQ(plotter()->windowTitle(), QStringLiteral("Kept"));
+}
+
+}  // namespace
