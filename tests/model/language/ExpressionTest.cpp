@@ -83,6 +83,10 @@ TEST_F(Expressions, ErrorsOfExpressions)
         {"scalar y = 1 + ;", 28},
         {"scalar y = 1 + nosuch:;", 19},
         {"function g(x[m]) = #y;", 32},
+        {"function g(x) = 1;", 35},
+        {"function g(x[m] y[m]) = 1;", 27},
+        {"function g(5[m]) = 1;", 24},
+        {"function g(x[m]) 1;", 11},
         {"function g(x[m]) = late + #x; scalar late = 1;", 17},
     };
     for (const auto& c : cases) {

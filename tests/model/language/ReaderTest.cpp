@@ -355,6 +355,7 @@ TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
         {"assembly a3 = assembly2( st, visible show: );", 11},
         {"assembly a3 = assembly2( st, #nosuchtype x = 1 );", 12},
         {"assembly a3 = assembly2( st, #scalar x 1 );", 11},
+        {"assembly st = assembly2( st, visible = show: );", 9},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.text), c.code) << c.text;
