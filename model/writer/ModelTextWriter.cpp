@@ -121,7 +121,9 @@ private:
     const dmsDictionary& dictionary_;
     dmsObjectStore* store_;
     std::map<const dmsPassport*, std::string> names_;
-    std::string separator_;
+    // The text written before the next statement, one for each output (a file starts without one).
+    std::map<const std::ostream*, std::string> separators_;
+    std::string* separator_ = nullptr;
     std::string deferred_;
     std::vector<std::unique_ptr<IncludedFile>> included_;
     bool failed_ = false;
@@ -379,25 +381,25 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
         }
         if (writing) {
             if (caption.empty()) {
-                output << separator_ << t << ' ' << source << ';';
+                output << *separator_ << t << ' ' << source << ';';
             } else {
                 const auto eq = source.find('=');
                 std::string left = source.substr(0, eq);
                 const std::string right = eq == std::string::npos ? std::string() : source.substr(eq + 1);
                 if (left.empty() || left.back() != ' ')
                     left += ' ';
-                output << separator_ << t << ' ' << left << '"' << caption << '"' << '=' << right << ';';
+                output << *separator_ << t << ' ' << left << '"' << caption << '"' << '=' << right << ';';
             }
         }
     } else if (type == kGravity) {
-        deferred_ += separator_ + t + " " + name + captionPart + definition + ";";
+        deferred_ += *separator_ + t + " " + name + captionPart + definition + ";";
     } else if (writing) {
-        output << separator_ << t << ' ' << name << captionPart << definition << ';';
+        output << *separator_ << t << ' ' << name << captionPart << definition << ';';
     }
     names_[o] = RelativeName(o, &model_);
     if (writing)
         WriteMembershipStatements(output, o, dictionary_, model_);
-    separator_ = "\n";
+    *separator_ = "\n";
 }
 
 void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
@@ -419,7 +421,7 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             text = text.substr(0, text.find('\0'));
             output << text;
         }
-        separator_ += "\n";
+        *separator_ += "\n";
         return;
     }
     case kValue: names_[o] = LiteralText(o); return;
@@ -435,9 +437,9 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             return;
         }
         if (writing)
-            output << separator_ << dictionary_.GetTypeKeyword(kInline) << ' '
+            output << *separator_ << dictionary_.GetTypeKeyword(kInline) << ' '
                    << dictionary_.GetOperatorKeyword(kIncludeOperator) << ' ' << file << ';';
-        separator_ += "\n";
+        *separator_ += "\n";
         return;
     }
     default: break;
@@ -468,6 +470,7 @@ void Writer::ObjectStep(dmsPassport* o, std::ostream* output, bool writing)
         if (o->GetTarget() == o)
             return;
     }
+    separator_ = &separators_[output];
     StatementStep(o, *output, writing);
 }
 
@@ -550,6 +553,18 @@ bool Writer::Run(std::ostream& out)
     store_->objectList.NumberForAssembly(&model_);
     if (!PrepareIncludedFiles())
         return false;
+    if (withIncluded_ && !included_.empty()) {
+        // The objects of the included files are written too, into their files: they take their
+        // places in the numbering.
+        int n = 0;
+        for (dmsPassport* o : store_->objectList.Objects()) {
+            const bool own = o->ListOrdinal() != -1;
+            bool included = false;
+            for (const auto& file : included_)
+                included = included || file->object->HoldsMember(o);
+            o->SetListOrdinal(own || (included && !o->IsInternal()) ? n++ : -1);
+        }
+    }
 
     // header
     std::string header;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -238,6 +239,74 @@ TEST(ModelTextWriter, CheckSettings)
     ASSERT_EQ(model.Read("scalar a = 1; set disable_check=on:; set check_level=7;"), 0);
     const std::string text = model.Write();
     EXPECT_NE(text.find("\nset disable_check=on:;\nset check_level=7;"), std::string::npos) << text;
+}
+
+}  // namespace
+
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+class IncludedFiles : public ::testing::Test {
+protected:
+    void TearDown() override { setQuestionHook(nullptr); }
+    std::string MainText() const
+    {
+        return "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() + "\";\nscalar c = b;";
+    }
+    mekvora::test::TempDir dir;
+};
+
+TEST_F(IncludedFiles, IncludedObjectsAreReferredToButNotWritten)
+{
+    mekvora::test::writeFile(dir / "part.mlr", "scalar b = 2;\r\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read(MainText()), 0);
+    bool ok = false;
+    const std::string text = model.Write(&ok);
+    EXPECT_TRUE(ok);
+    // The included-file statement adds a line feed before the next statement.
+    const std::string expected = "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() +
+                                 "\";\n\nscalar c = b;";
+    EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), expected) << text;
+    EXPECT_EQ(text.find("scalar b"), std::string::npos);
+    // Read again, the included file gives its objects back and the text comes out the same.
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0);
+    EXPECT_EQ(again.Write(), text);
+}
+
+TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
+{
+    const std::string original = "scalar b = 2;\r\n";
+    mekvora::test::writeFile(dir / "part.mlr", original);
+    ReadModel model;
+    ASSERT_EQ(model.Read(MainText()), 0);
+    std::vector<std::string> asked;
+    struct Case {
+        int answer;
+        bool expectOk;
+        std::string partText;
+    };
+    for (const Case c : {Case{kAnswerNo, false, original}, Case{kAnswerYes, true, "scalar b = 2;"}}) {
+        asked.clear();
+        setQuestionHook([&](const UserQuestion& q) {
+            asked.push_back(q.text);
+            return c.answer;
+        });
+        model.store->MakeCurrent();
+        std::ostringstream out;
+        EXPECT_EQ(modeltext::WriteModelText(out, *model.root, true), c.expectOk);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"), c.partText);
+        if (c.expectOk) {
+            EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr.bak"), original);
+            EXPECT_EQ(out.str().find("scalar b"), std::string::npos);
+        } else {
+            EXPECT_TRUE(out.str().empty());  // nothing is written after a refusal
+            EXPECT_FALSE(std::filesystem::exists(dir / "part.mlr.bak"));
+        }
+    }
 }
 
 }  // namespace
