@@ -49,7 +49,10 @@ std::vector<double> column(const GraphView* view, int plot, bool keys)
 
 ResultTable sineTable()
 {
-    return readResultTableFile((mekvora::test::dataDir() / "plotter" / "sine.tbl").string());
+    const auto fromEnvironment = mekvora::test::dataDir() / "plotter" / "sine.tbl";
+    if (std::filesystem::exists(fromEnvironment))
+        return readResultTableFile(fromEnvironment.string());
+    return readResultTableFile(std::string(PLOTTER_TEST_DATA) + "/sine.tbl");
 }
 
 TEST(ResultTableFile, ReadsHeadersAndRows)
