@@ -1,6 +1,8 @@
 #include "model/language/ObjectFactory.h"
 
 #include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
 #include "model/core/dmsShell.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -29,6 +31,19 @@ dmsPassport* CreateModelObject(int type, int method)
 {
     switch (type) {
     case 1: return new dmsExpression(1);
+    case 3: {
+        // The placeholder takes its place in the model at once: it stands where the text named it.
+        auto* placeholder = new dmsUndefedObject();
+        dmsObjectStore* store = dmsObjectStore::Current();
+        const auto& contexts = ActiveParseContexts();
+        dmsPassport* owner = !contexts.empty() && contexts.back()->Passport() ? contexts.back()->Passport()
+                                                                              : (store ? store->Root() : nullptr);
+        if (owner)
+            owner->AddChild(placeholder, false, true);
+        if (store)
+            store->objectList.Insert(placeholder);
+        return placeholder;
+    }
     case 81: return nullptr;  // comments are made by the reader, not here
     case 82: return new dmsList(5);
     case 83: return new dmsElementRef();

@@ -181,6 +181,13 @@ private:
     std::string text_;
 };
 
+// The placeholder of an object that the model text names but that could not be made (type 3,
+// method 2, no parameters).
+class dmsUndefedObject : public dmsPassport {
+public:
+    dmsUndefedObject() : dmsPassport(3, 2, 0, std::nullopt, nullptr) {}
+};
+
 // An expression object (method 115): parameter 0 is the operand container (a list), the tree refers
 // to its elements. Type 1 (any) gives the expression type 85.
 class dmsExpression : public dmsPassport {

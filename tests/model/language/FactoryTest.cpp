@@ -37,6 +37,14 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         EXPECT_EQ(object->GetOwner(), nullptr);
         store->DeleteObject(object);
     }
+    // The placeholder alone is placed in the model as soon as it is made.
+    dmsPassport* placeholder = CreateModelObject(3, 9);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->MethodCode(), 2);
+    EXPECT_EQ(placeholder->GetOwner(), root);
+    EXPECT_TRUE(placeholder->IsListed());
+    store->DeleteObject(placeholder);
+
     auto* stringFile = CreateModelObject(1022, 6);
     EXPECT_EQ(stringFile->SlotCount(), 0);
     store->DeleteObject(stringFile);

@@ -295,6 +295,29 @@ TEST(Lexer, RawReaders)
     EXPECT_THROW(lexer.ReadUpTo(')', out), dmsErrorTF);
 }
 
+TEST(Lexer, PushedSourceIsReadAndTheOuterOneResumes)
+{
+    saSFile outer("a\nb c;");
+    saSFile inner("x;");
+    outer.Open();
+    inner.Open();
+    dmsLexer lexer;
+    lexer.SetSource(&outer);
+    lexer.NextToken();
+    ASSERT_EQ(lexer.text, "a");
+    const auto line = lexer.reader.line;
+    const auto column = lexer.reader.column;
+    auto saved = lexer.PushSource(&inner);
+    lexer.NextToken();
+    EXPECT_EQ(lexer.text, "x");
+    EXPECT_EQ(lexer.reader.line, 1u);
+    EXPECT_EQ(lexer.PopSource(std::move(saved)), &outer);
+    EXPECT_EQ(lexer.reader.line, line);
+    EXPECT_EQ(lexer.reader.column, column);
+    lexer.NextToken();
+    EXPECT_EQ(lexer.text, "b");
+}
+
 TEST(NumberFormats, WidthAndPrecisionAndBounds)
 {
     char buffer[32];
