@@ -1,7 +1,10 @@
 #include "model/loading/ModelLoading.h"
 
 #include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
@@ -144,4 +147,41 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     flushMessages();
     store.PublishActiveSettings();
     return true;
+}
+
+assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int methodCode, dmsPassport* mountNode,
+                         int typeCode)
+{
+    assembly* root = store.Root();
+    if (!root)
+        return nullptr;
+    dmsPassport* made = CreateModelObject(typeCode, methodCode);
+    auto* model = dynamic_cast<assembly*>(made);
+    if (!model) {
+        delete made;
+        return nullptr;
+    }
+    auto* name = new dmsStringDef(fileName);
+    name->ClearName(false);
+    store.objectList.Insert(name);
+    store.objectList.Insert(model);
+    root->AddChild(name, true, true);
+    root->AddChild(model, true, true);
+    model->SetParam(0, name);
+    if (mountNode)
+        model->SetParam(1, mountNode);
+    const std::string unique = store.MakeUniqueName(root->EnsureModelNameTable(), typeCode);
+    dmsNameTable::Register(root->EnsureModelNameTable(), unique, model, true);
+
+    if (!modelfiles::ReadModelFile(*model)) {
+        Frame().Broadcast(wm::ObjectsDeleted, 0, model);
+        store.DeleteObject(model);
+        store.DeleteObject(name);
+        Frame().Broadcast(wm::ModelChanged, 0, nullptr);
+        flushMessages();
+        return nullptr;
+    }
+    if (typeCode != 1048)
+        Frame().Broadcast(wm::ObjectChanged, 0, model);
+    return model;
 }

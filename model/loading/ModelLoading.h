@@ -12,6 +12,15 @@ class ProjectFolder;
 // manager's, used for packed projects (may be null when none is to be opened).
 bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory);
 
+class assembly;
+class dmsPassport;
+
+// Inserts a model file as a sub-model of the open project: a file-name string and the sub-model are
+// made, listed, named in the root and read. Null (and nothing left behind) when the file can not be
+// read.
+assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int methodCode, dmsPassport* mountNode,
+                         int typeCode);
+
 // Opens a packed project file and indexes the projects it holds.
 bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode);
 // The project of that name in an open packed project, or null.

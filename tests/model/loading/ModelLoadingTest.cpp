@@ -102,3 +102,37 @@ TEST_F(RootLoading, ReaderErrorInTheProjectFileFails)
 }
 
 }  // namespace
+
+#include "model/core/dmsObjectStore.h"
+#include "model/loading/SubModelFile.h"
+
+namespace {
+
+TEST_F(RootLoading, NewSubAssemblyReadsTheFileOrLeavesNothing)
+{
+    writeFile(dir / "model.mlr", "scalar a = 1;\n");
+    writeFile(dir / "sub.mlt", "scalar x = 5;\n");
+    writeFile(dir / "bad.mlt", "scalar x = ;\n");
+    ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+    const std::size_t before = store->objectList.Size();
+
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    ASSERT_NE(sub, nullptr) << AllMessages();
+    EXPECT_NE(sub->FindChild("x"), nullptr);
+    EXPECT_FALSE(sub->GetName().empty());
+    EXPECT_EQ(store->Root()->FindChild(sub->GetName()), sub);
+    const std::size_t withSub = store->objectList.Size();
+    EXPECT_GT(withSub, before);
+
+    for (const char* file : {"bad.mlt", "missing.mlt"}) {
+        EXPECT_EQ(NewSubAssembly(*store, (dir / file).string(), 6, nullptr, 1002), nullptr) << file;
+        EXPECT_EQ(store->objectList.Size(), withSub) << file;
+        modelfiles::PendingError().reset();
+    }
+    // The project's own file can not become one of its sub-models, however it is spelled.
+    EXPECT_EQ(NewSubAssembly(*store, (dir / "." / "model.mlr").string(), 6, nullptr, 1002), nullptr);
+    EXPECT_TRUE(Logged("Рекурсивное открытие файла"));
+    EXPECT_EQ(store->objectList.Size(), withSub);
+}
+
+}  // namespace
