@@ -365,3 +365,23 @@ TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reader, TheBundledExampleReads)
+{
+    const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "pendulum.mlr";
+    saMapFile source(file.string());
+    dmsTF reader;
+    try {
+        reader.ReadModel(source, root);
+    } catch (const dmsErrorTF& e) {
+        FAIL() << e.code << " at " << e.line << ":" << e.column;
+    }
+    for (const char* name : {"L", "m", "g", "T0", "vMax", "torque", "damped", "E0", "title", "shown"})
+        EXPECT_NE(Find(name), nullptr) << name;
+    EXPECT_EQ(root->modelName, "pendulum");
+    EXPECT_EQ(Find("damped")->TypeCode(), 1020);
+}
+
+}  // namespace
