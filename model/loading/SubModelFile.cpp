@@ -232,7 +232,15 @@ bool ReadModelFile(assembly& model)
         model.inlineFiles.clear();
         OpenFileEntry entry(canonical);
         model.sourceMode = 0;
-        std::unique_ptr<saFile> source = OpenSource(path, archive);
+        // A packed project holds its sub-model files under the names the models give them.
+        std::string readPath = path;
+        if (archive && !root) {
+            const std::string name = StringTextOf(model.GetParam(0));
+            const auto& services = GetModelSourceServices();
+            if (services.packedFile && services.packedFile(name))
+                readPath = name;
+        }
+        std::unique_ptr<saFile> source = OpenSource(readPath, archive);
         bool failed = false;
         if (!source) {
             failed = true;

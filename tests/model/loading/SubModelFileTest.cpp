@@ -147,3 +147,30 @@ TEST_F(LoadingTest, UsesFileComparesInCapitals)
 }
 
 }  // namespace
+
+#include "model/sources/ModelSource.h"
+#include "shell/vdManager_5s.h"
+
+namespace {
+
+TEST_F(LoadingTest, SubModelOfAPackedProjectReadsFromMemory)
+{
+    vdManager_5s manager;
+    manager.archiveMode = true;
+    manager.MakeCurrent();
+    ModelSourceServices services;
+    services.packedFile = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "parts/sub.mlt")
+            return std::string("scalar fromArchive = 3;\n");
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    // Nothing of that name lies on disk.
+    assembly* sub = SubModel("s", "parts/sub.mlt");
+    const bool read = modelfiles::ReadModelFile(*sub);
+    SetModelSourceServices({});
+    ASSERT_TRUE(read) << AllMessages();
+    EXPECT_NE(sub->FindChild("fromArchive"), nullptr);
+}
+
+}  // namespace
