@@ -180,7 +180,8 @@ void GraphView::paintEvent(QPaintEvent* event)
     const QRect& g = gridRect;
 
     painter.setClipRegion(event->region(), Qt::ReplaceClip);
-    if (event->region().contains(g)) {
+    // QRegion::contains(QRect) answers overlap; the cached picture is drawn only for a whole grid.
+    if ((QRegion(g) - event->region()).isEmpty()) {
         renderPlotImage();
         painter.drawImage(g.topLeft(), plotImage);
     }
