@@ -275,7 +275,7 @@ private:
         const bool soft = c_.firstOperand_ && !args_;
         c_.firstOperand_ = false;
         switch (lexer_.kind) {
-        case TK_NUMBER: return NewValueOperand(lexer_.number, lexer_.unit, std::string());
+        case TK_NUMBER: return NewValueOperand(lexer_.number, lexer_.unit, lexer_.CurrentTokenText());
         case TK_NAME:
         case TK_DOTTED: return NameOperand(soft);
         case TK_FLAG: {

@@ -169,6 +169,7 @@ int dmsLexer::NextToken()
         }
         if (IsBlank(c))
             continue;
+        tokenStart = before;
 
         auto pair = [&](int second, std::uint32_t both, std::uint32_t single) {
             if (reader.GetChar() == second) {
@@ -646,6 +647,17 @@ void dmsLexer::ReadStatementText(std::string& out)
         return;
     }
     out = Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::string dmsLexer::CurrentTokenText() const
+{
+    const std::string_view all = reader.source->Text();
+    const auto size = static_cast<std::int64_t>(all.size());
+    const std::int64_t end = std::min(reader.source->Tell(), size);
+    const std::int64_t start = std::clamp<std::int64_t>(tokenStart, 0, size);
+    if (end <= start)
+        return {};
+    return Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 void dmsLexer::ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end)

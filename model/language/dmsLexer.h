@@ -80,6 +80,8 @@ public:
     Unit previousUnit;
     dmsCharReader reader;
     std::int64_t statementStart = 0;
+    // Where the current token's first character stands (after the blanks before it).
+    std::int64_t tokenStart = 0;
     bool unitsMode = false;
     bool pushedBack = false;
     bool keepComments = true;
@@ -107,6 +109,8 @@ public:
     void ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end);
     std::string SourceTextSinceMark() { std::string s; ReadStatementText(s); return s; }
     void MarkStatement() { statementStart = reader.source ? reader.source->Tell() : 0; }
+    // The text of the current token as written, from its first character up to the position read.
+    std::string CurrentTokenText() const;
 
     std::unique_ptr<SavedSource> PushSource(saFile* source);
     saFile* PopSource(std::unique_ptr<SavedSource> saved);
