@@ -1,6 +1,8 @@
 #include "plotter/PlotData.h"
 #include "plotter/Callbacks.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -182,28 +184,28 @@ PlotGroup* PlotGroup::appendPoint(double x, const QMap<int, double>& values)
     if (!keysPtr->append(x, true, KeyCoordVector::RefuseRepeat | KeyCoordVector::RefuseNaN))
         return nullptr;
 
-    PlotGroup* split = nullptr;
-    const QList<Plot*> members = plots.values();
-    for (Plot* p : members) {
+    // The set may not change while it is walked: curves without a value leave afterwards.
+    QVarLengthArray<Plot*, 8> leaving;
+    for (Plot* p : std::as_const(plots)) {
         const auto it = values.constFind(p->logicalIndex);
-        if (it != values.constEnd()) {
-            if (p->values.append(it.value(), true, 0))
-                emit pointAppendedToPlot(p->logicalIndex);
+        if (it == values.constEnd()) {
+            leaving.append(p);
             continue;
         }
-        if (!split) {
-            split = new PlotGroup;
-            *split->keysPtr = *keysPtr;
-            split->keysPtr->coords.pop_back();
-            // Range and order of the copy are those of the abscissas it really holds.
-            KeyCoordVector& k = *split->keysPtr;
-            KeyCoordVector rebuilt;
-            rebuilt.conversion = UnitConversion{k.conversion.units, k.conversion.units, 1.0, 0.0};
-            for (double v : k.coords)
-                rebuilt.append(v, true, 0);
-            rebuilt.conversion = k.conversion;
-            k = rebuilt;
-        }
+        if (p->values.append(it.value(), true, 0))
+            emit pointAppendedToPlot(p->logicalIndex);
+    }
+    if (leaving.isEmpty())
+        return nullptr;
+
+    auto* split = new PlotGroup;
+    // The copy holds every abscissa but the new one; its range and order are those of what it holds.
+    KeyCoordVector& k = *split->keysPtr;
+    k.conversion = UnitConversion{keysPtr->conversion.units, keysPtr->conversion.units, 1.0, 0.0};
+    for (std::size_t i = 0; i + 1 < keysPtr->coords.size(); ++i)
+        k.append(keysPtr->coords[i], true, 0);
+    k.conversion = keysPtr->conversion;
+    for (Plot* p : leaving) {
         plots.remove(p);
         emit plotRemoved(p->logicalIndex);
         split->plots.insert(p);
