@@ -10,6 +10,7 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         buildUnitSystems();
+        dmsDictionary::Prepare(false);
         setCurrentUnitSystem(*unitSystemList().front());
         flushMessages();
         setMessageListener([this](std::string_view text, std::string_view) { messages.emplace_back(text); });

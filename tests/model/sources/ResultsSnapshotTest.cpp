@@ -6,6 +6,7 @@
 
 #include "base/Unit.h"
 #include "model/core/assembly.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ResultsSnapshot.h"
 #include "model/values/ModelValues.h"
@@ -155,6 +156,7 @@ protected:
     void SetUp() override
     {
         buildUnitSystems();
+        dmsDictionary::Prepare(false);
         root = new assembly2();
         store.SetRoot(root);
         root->EnsureModelNameTable();

@@ -12,7 +12,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mekvora::test::dataDir;
+
+// The shared fixtures, also when the program runs outside the source tree.
+fs::path dataDir()
+{
+    const fs::path configured = mekvora::test::dataDir();
+    return fs::exists(configured) ? configured : fs::path(MEKVORA_SOURCE_DIR) / "tests" / "data";
+}
 using mekvora::test::readFile;
 
 std::vector<fs::path> FixtureModels()
@@ -54,7 +60,7 @@ TEST(ModelTextWriter, FixtureModelsRoundTrip)
 
 TEST(ModelTextWriter, BundledExampleRoundTrips)
 {
-    const fs::path example = dataDir().parent_path().parent_path() / "examples" / "pendulum.mlr";
+    const fs::path example = fs::path(MEKVORA_SOURCE_DIR) / "examples" / "pendulum.mlr";
     ASSERT_TRUE(fs::exists(example));
     ExpectRoundTrip(readFile(example), "pendulum.mlr");
 }

@@ -14,6 +14,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 
 // Makes a predefined unit system current as it was defined (also after the current one was changed).
@@ -34,6 +35,8 @@ struct ReadModel {
     {
         store.reset();
         UseUnitSystem("SI");
+        // The root takes its parameter slots from the vocabulary.
+        dmsDictionary::Prepare(false);
         store = std::make_unique<dmsObjectStore>();
         root = new assembly2();
         store->SetRoot(root);
