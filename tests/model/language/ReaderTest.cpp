@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "model/core/dmsNameTable.h"
+#include "model/core/dmsShell.h"
 #include "model/values/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
 
@@ -382,6 +383,29 @@ TEST_F(Reader, TheBundledExampleReads)
         EXPECT_NE(Find(name), nullptr) << name;
     EXPECT_EQ(root->modelName, "pendulum");
     EXPECT_EQ(Find("damped")->TypeCode(), 1020);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Reader, ElementPathsReachMembersOfListElements)
+{
+    auto* sub = new assembly1();
+    root->AddChild(sub, false, true);
+    ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
+    {
+        saSFile text("scalar B_tire = 2;");
+        dmsTF reader;
+        ASSERT_NO_THROW(reader.ReadModel(text, sub));
+    }
+    ASSERT_EQ(Read("list A = list( aT );\nscalar z = A[1].B_tire * 2;"), 0) << error.code << " col " << error.column;
+    dmsPassport* operands = Find("z")->GetParamRaw(0);
+    ASSERT_NE(operands, nullptr);
+    auto* shell = dynamic_cast<dmsShell*>(operands->GetParamRaw(0));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->GetTarget(), sub->FindChild("B_tire"));
+    EXPECT_EQ(Read("scalar w = A[1].nothing;"), 17);
 }
 
 }  // namespace
