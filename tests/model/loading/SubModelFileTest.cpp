@@ -174,3 +174,30 @@ TEST_F(LoadingTest, SubModelOfAPackedProjectReadsFromMemory)
 }
 
 }  // namespace
+
+#include "model/loading/Inclusions.h"
+
+namespace {
+
+TEST_F(LoadingTest, ForgottenInclusionNoLongerUsesItsFile)
+{
+    auto* name = new dmsStringDef((dir / "part.mlr").string());
+    name->ClearName(false);
+    auto* inclusion = new InlineAssembly();
+    inclusion->SetParam(0, name);
+    root->inlineFiles = {"other.mlr", (dir / "part.mlr").string()};
+    root->inlineAssemblies.insert(inclusion);
+    EXPECT_TRUE(modelfiles::UsesFile(*root, (dir / "part.mlr").string()));
+
+    EXPECT_TRUE(ForgetInclusion(*root, inclusion));
+    EXPECT_FALSE(modelfiles::UsesFile(*root, (dir / "part.mlr").string()));
+    EXPECT_EQ(root->inlineFiles, std::vector<std::string>{"other.mlr"});
+    EXPECT_TRUE(root->inlineAssemblies.empty());
+    // A second call finds nothing to forget; other objects are not inclusions.
+    EXPECT_FALSE(ForgetInclusion(*root, inclusion));
+    EXPECT_FALSE(ForgetInclusion(*root, name));
+    delete inclusion;
+    delete name;
+}
+
+}  // namespace
