@@ -411,6 +411,8 @@ TEST(PlotterTranslator, SharedByAllWindows)
         EXPECT_EQ(PlotterWindow::translRefCounter, before + 2);
         QTranslator* shared = PlotterWindow::pTranslator;
         ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->language(), QStringLiteral("ru_RU"));  // the embedded catalogue, without messages
+        EXPECT_EQ(a.plotter()->button(1)->toolTip(), QStringLiteral("Show all options"));
         Window::destroy(a.window);
         EXPECT_EQ(PlotterWindow::pTranslator, shared);
     }
