@@ -10,8 +10,7 @@
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/language/dmsSymbolTF.h"
-#include "model/language/saFile.h"
+#include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/vdShell_0E.h"
@@ -38,29 +37,16 @@ void installDictionaryHooks(const vdShell_0E& frame)
     dmsDictionary::SetFrameHooks(std::move(hooks));
 }
 
-// Reads the model text into the root model of a fresh store and logs what the reading reports.
+// Loads the project's model into a fresh store (the root model reads its file) and logs what the
+// loading reports.
 void openModel(const std::string& path)
 {
     dmsObjectStore store;
     store.MakeCurrent();
-    auto* root = new assembly2();
-    root->sourcePath = path;
-    store.SetRoot(root);
-    saMapFile source(path);
-    try {
-        dmsTF reader;
-        reader.ReadModel(source, root);
-        store.modelBeingRead = false;
+    if (LoadRootModel(store, path, 0, nullptr)) {
         logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
         addMessageArg(fromUtf8(path));
         addMessageIntArg(static_cast<std::int32_t>(store.objectList.Size()));
-    } catch (const dmsErrorTF& error) {
-        dmsErrorTF shown = error;
-        if (shown.source.find('\n') == std::string::npos)
-            shown.source = fromUtf8(shown.source);  // a file name (a string source shows its text)
-        ReportParseError(&store, shown, false);
-    } catch (const dmsFileError& error) {
-        ReportParseError(&store, dmsErrorTF{fromUtf8(path), error.code, 0, 0}, false);
     }
     flushMessages();
 }
