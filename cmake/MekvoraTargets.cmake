@@ -56,7 +56,7 @@ function(mekvora_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;MEKVORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endfunction()
 
 # Adds every sub-folder of the current folder that has its own CMakeLists.txt.

@@ -24,7 +24,7 @@ private:
 std::string readFile(const std::filesystem::path& file);
 // Writes bytes to a file, creating its folder.
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
-// The folder of shared test fixtures (tests/data).
+// The folder of shared test fixtures: $MEKVORA_TEST_DATA, else tests/data of the source tree.
 std::filesystem::path dataDir();
 
 }  // namespace mekvora::test
