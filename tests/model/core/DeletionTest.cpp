@@ -227,3 +227,38 @@ TEST_F(ModelDeletion, ADeletedSubModelLeavesNoNameBehind)
 }
 
 }  // namespace
+
+namespace {
+
+using EmptyClear = CoreTest;
+
+TEST_F(EmptyClear, AnEmptySubModelStillLosesItsTableAndPosts)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    ClearAssembly(sub, false, false);
+    EXPECT_EQ(sub->GetNameTable(), nullptr);
+    EXPECT_EQ(frame.posted, (std::vector<int>{6032}));
+    EXPECT_TRUE(sub->IsListed());
+}
+
+TEST_F(EmptyClear, ExternalBindingsOfBodiesNeedAPartnerOutsideTheModel)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->EnsureModelNameTable();
+    auto* value = Make("value", sub, 84, 0);
+    auto* body = Make("body", sub, 1012, 0);
+    auto* outside = Make("outside", root, 1012, 0);
+    auto* inside = Make("inside", sub, 1012, 0);
+    EXPECT_FALSE(value->HasExternalBinding());
+    value->BindDirect(Make("v2", root, 84, 0));
+    EXPECT_TRUE(value->HasExternalBinding());
+    body->BindDirect(outside);
+    EXPECT_FALSE(body->HasExternalBinding());  // not a formal parameter
+    sub->AddParameter(body);
+    EXPECT_TRUE(body->HasExternalBinding());  // a formal parameter bound to a body outside its model
+    body->BindDirect(inside);
+    EXPECT_FALSE(body->HasExternalBinding());
+}
+
+}  // namespace
