@@ -23,11 +23,6 @@ dmsPassport* g_expansionOwner = nullptr;
 constexpr int kAny = 1;
 constexpr int kReference = 7;
 
-bool IsValueLike(int type)
-{
-    return type == 84 || type == 1015 || type == 1020 || type == 1021 || type == 1025 || type == 1047;
-}
-
 bool IsHolder(dmsPassport* object)
 {
     return object && (object->IsKindOf(3) || (object->MethodCode() == kReference && object->IsUnnamed()));

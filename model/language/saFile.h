@@ -17,7 +17,7 @@ public:
     virtual int GetChar() = 0;
     // The number of characters consumed so far (the index of the next character).
     virtual std::int64_t Tell() const = 0;
-    virtual int PutChar(int c) { return 0; }
+    virtual int PutChar(int /*c*/) { return 0; }
     // origin 0: from the start, 1: from the current position, 2: from the end. 0 on success.
     virtual int Seek(std::int64_t offset, int origin) = 0;
     virtual void SetPosition(std::int64_t position) = 0;

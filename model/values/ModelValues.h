@@ -73,7 +73,7 @@ public:
     explicit dmsFLAG(std::int32_t flag);
     int FlagValue() const override { return flag_; }
     void SetFlag(std::int32_t flag) { flag_ = flag; }
-    bool FlagEquals(int index, int value) override { return flag_ == value; }
+    bool FlagEquals(int /*index*/, int value) override { return flag_ == value; }
 
 private:
     std::int32_t flag_;
