@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/core/ModelUnit.h"
+#include "model/core/Semantic.h"
 
 class dmsPassport;
 
@@ -22,7 +23,17 @@ std::string UnitText(const ModelUnit& unit);
 // dimensionless; false after logging (5,103).
 bool CheckPosTraceParameters(dmsPassport& command, PosTraceParameters& record);
 
-namespace Mekvora {
-template <class T>
-struct Semantic;
-}
+// The check as the operation of a command's mix-in: the command derives from it and calls
+// CheckParameters first in its verification.
+template <class Command>
+struct PosTraceSemantic {
+    bool CheckParameters(PosTraceParameters& record)
+    {
+        return CheckPosTraceParameters(static_cast<Command&>(*this), record);
+    }
+};
+
+class dmsComPosTraceUser;
+
+template <>
+struct Mekvora::Semantic<dmsComPosTraceUser> : PosTraceSemantic<dmsComPosTraceUser> {};

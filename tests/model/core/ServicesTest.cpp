@@ -375,3 +375,25 @@ TEST_F(TypedTexts, TypedTextsGiveObjectsOfTheWantedView)
 }
 
 }  // namespace
+
+namespace {
+
+class TraceCommand : public dmsPassport, public PosTraceSemantic<TraceCommand> {
+public:
+    TraceCommand() : dmsPassport(1801, 5561, 2, std::nullopt, nullptr) {}
+    bool Verify() override { return CheckParameters(parameters); }
+    PosTraceParameters parameters;
+};
+
+using TraceMixIn = CoreTest;
+
+TEST_F(TraceMixIn, TheCommandChecksThroughItsMixIn)
+{
+    auto* command = Make<TraceCommand>("trace");
+    auto* points = Make<UnitObject>("points", command, 84, ModelUnit{});
+    command->SetParam(0, points);
+    EXPECT_TRUE(command->Verify());
+    EXPECT_EQ(command->parameters.points, points);
+}
+
+}  // namespace
