@@ -4,6 +4,7 @@
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
 #include <TopoDS.hxx>
+#include <gp_GTrsf.hxx>
 #include <gp_Mat.hxx>
 
 #include <cmath>
@@ -34,6 +35,37 @@ bool toTrsf(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision) {
     trsf.SetValues(map.Linear(0, 0), map.Linear(0, 1), map.Linear(0, 2), t.x(), map.Linear(1, 0), map.Linear(1, 1),
                    map.Linear(1, 2), t.y(), map.Linear(2, 0), map.Linear(2, 1), map.Linear(2, 2), t.z());
     return true;
+}
+
+bool toSimilarity(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision) {
+    // A uniform scale times a rotation or mirror: the columns are orthogonal and of one length.
+    double s2 = 0.0;
+    for (int k = 0; k < 3; ++k) s2 += map.Linear(k, 0) * map.Linear(k, 0);
+    if (!(s2 > 1e-24)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += map.Linear(k, i) * map.Linear(k, j);
+            if (std::fabs(s / s2 - (i == j ? 1.0 : 0.0)) > std::max(precision, 1e-9)) return false;
+        }
+    const double f = std::sqrt(s2);
+    gp_Trsf unit;
+    const Math::Vector3D& t = map.Translation();
+    unit.SetValues(map.Linear(0, 0) / f, map.Linear(0, 1) / f, map.Linear(0, 2) / f, t.x(), map.Linear(1, 0) / f,
+                   map.Linear(1, 1) / f, map.Linear(1, 2) / f, t.y(), map.Linear(2, 0) / f, map.Linear(2, 1) / f,
+                   map.Linear(2, 2) / f, t.z());
+    gp_Trsf scale;
+    scale.SetScale(gp_Pnt(0, 0, 0), f);
+    trsf = unit * scale;  // scale about the origin first, then turn and move
+    return true;
+}
+
+gp_GTrsf toGTrsf(const Math::AffineMap3D& map) {
+    gp_GTrsf g;
+    for (int r = 1; r <= 3; ++r)
+        for (int col = 1; col <= 3; ++col) g.SetValue(r, col, map.Linear(r - 1, col - 1));
+    g.SetTranslationPart(gp_XYZ(map.Translation().x(), map.Translation().y(), map.Translation().z()));
+    return g;
 }
 
 Geometry::Curve makeCurve(const Handle(Geom_Curve)& c, bool reversed) {

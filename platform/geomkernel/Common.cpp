@@ -48,7 +48,7 @@ std::string ResultToString(Result result) {
     case InterpolationFailed: return "the interpolation failed";
     case CallbackFailed: return "a function evaluated for the kernel failed";
     case ContourNotClosed: return "the contour is not closed";
-    case ProjectionFailed: return "the curve does not lie on the surface";
+    case ProjectionFailed: return "the curve could not be projected onto the surface";
     case NoSession: return "no kernel session";
     case NotConnected: return "the curves do not join end to start";
     case OrientationMismatch: return "the contour runs against the orientation asked for";

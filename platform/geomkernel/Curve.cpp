@@ -13,7 +13,13 @@
 #include <Geom2d_TrimmedCurve.hxx>
 #include <GeomAPI.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_Interpolate.hxx>
+#include <TColStd_HArray1OfBoolean.hxx>
+#include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_Array1OfVec.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomConvert.hxx>
 #include <GeomProjLib.hxx>
@@ -73,6 +79,38 @@ Derived wrap(const Handle(Geom_Curve)& c) {
     return d;
 }
 
+// A cubic spline through projected samples at the source parameters (so the source interval stays
+// valid on the result), refined until it follows the projection within the tolerance.
+template <class Project>
+Result fitProjection(const Handle(Geom_Curve)& c, double a, double b, Project&& project, double tol,
+                     Handle(Geom_Curve)& out) {
+    for (int segments = 16; segments <= 4096; segments *= 2) {
+        std::vector<gp_Pnt> pts;
+        std::vector<double> us;
+        for (int k = 0; k <= segments; ++k) {
+            const double u = a + (b - a) * k / segments;
+            gp_Pnt q;
+            if (!project(c->Value(u), q)) return Common::ProjectionFailed;
+            us.push_back(u);
+            pts.push_back(q);
+        }
+        Handle(Geom_BSplineCurve) bs = occ::interpolateCurve(pts, us, 3);
+        if (bs.IsNull()) return Common::ProjectionFailed;
+        double worst = 0.0;
+        for (int k = 0; k < segments; ++k) {
+            const double u = a + (b - a) * (k + 0.5) / segments;
+            gp_Pnt q;
+            if (!project(c->Value(u), q)) return Common::ProjectionFailed;
+            worst = std::max(worst, bs->Value(u).Distance(q));
+        }
+        if (worst <= tol || segments == 4096) {
+            out = bs;
+            return Common::Success;
+        }
+    }
+    return Common::ProjectionFailed;
+}
+
 // Projection along the plane's normal that keeps the curve's own parameters, so that the source
 // interval serves the projection: exact for curves in a parallel plane (moved) and for lines (a
 // linear spline over the interval); otherwise a cubic spline through projected samples at the
@@ -81,49 +119,32 @@ Result projectOnPlane(const Common::Context& ctx, const Curve& curve, const Inte
                       Handle(Geom_Curve)& out) {
     const Handle(Geom_Curve)& c = occ::curveOf(curve);
     const gp_Dir n = pln.Axis().Direction();
-    auto project = [&](const gp_Pnt& p) {
+    auto onPlane = [&](const gp_Pnt& p) {
         const gp_Vec d(pln.Location(), p);
         return p.Translated(-gp_Vec(n) * d.Dot(gp_Vec(n)));
+    };
+    auto project = [&](const gp_Pnt& p, gp_Pnt& q) {
+        q = onPlane(p);
+        return true;
     };
     Curve::PlanarityReport planarity;
     if (curve.IsPlanar(ctx, Curve::PlanarityData(), planarity) == Common::Success && planarity.type == 1 &&
         occ::vec(planarity.normal).Crossed(gp_Vec(n)).Magnitude() < 1e-12) {
         const gp_Pnt p0 = c->Value(c->IsPeriodic() ? c->FirstParameter() : std::clamp(0.0, c->FirstParameter(), c->LastParameter()));
         gp_Trsf move;
-        move.SetTranslation(gp_Vec(p0, project(p0)));
+        move.SetTranslation(gp_Vec(p0, onPlane(p0)));
         out = Handle(Geom_Curve)::DownCast(c->Transformed(move));
         return Common::Success;
     }
     double a, b;
     occRange(curve, interval, a, b);
     if (curve.GetType() == TypeLine) {
-        const gp_Pnt pa = project(c->Value(a)), pb = project(c->Value(b));
+        const gp_Pnt pa = onPlane(c->Value(a)), pb = onPlane(c->Value(b));
         if (pa.Distance(pb) <= ctx.GetLinearPrecision()) return Common::ProjectionFailed;
         out = occ::interpolateCurve({pa, pb}, {a, b}, 1);
         return out.IsNull() ? Common::ProjectionFailed : Common::Success;
     }
-    const double tol = ctx.GetLinearPrecision();
-    for (int segments = 16; segments <= 4096; segments *= 2) {
-        std::vector<gp_Pnt> pts;
-        std::vector<double> us;
-        for (int k = 0; k <= segments; ++k) {
-            const double u = a + (b - a) * k / segments;
-            us.push_back(u);
-            pts.push_back(project(c->Value(u)));
-        }
-        Handle(Geom_BSplineCurve) bs = occ::interpolateCurve(pts, us, 3);
-        if (bs.IsNull()) return Common::ProjectionFailed;
-        double worst = 0.0;
-        for (int k = 0; k < segments; ++k) {
-            const double u = a + (b - a) * (k + 0.5) / segments;
-            worst = std::max(worst, bs->Value(u).Distance(project(c->Value(u))));
-        }
-        if (worst <= tol || segments == 4096) {
-            out = bs;
-            return Common::Success;
-        }
-    }
-    return Common::ProjectionFailed;
+    return fitProjection(c, a, b, project, ctx.GetLinearPrecision(), out);
 }
 }  // namespace
 
@@ -551,21 +572,99 @@ bool Ellipse::IsValid() const { return GetType() == TypeEllipse && GetMinorRadiu
 
 Result NURBSCurve::CreateCurveGlobalInt(const Common::Context& ctx, const Math::Vector3DArrayView& points,
                                         const std::vector<int>& derivativeIndices, std::vector<double>& knots,
-                                        NURBSCurve& curve, int degree, bool closed, double, bool,
+                                        NURBSCurve& curve, int degree, bool closed, double tolerance, bool periodic,
                                         KnotGenerateMethod method) {
-    if (!derivativeIndices.empty()) return Common::NotSupported;
     if (degree < 1) return Common::InvalidArgument;
+    if (!(tolerance >= 0.0)) return Common::InvalidArgument;
+    const double tol = std::max(tolerance, ctx.GetLinearPrecision());
+    const std::vector<Vector3D> input(points.begin(), points.end());
+    if (!derivativeIndices.empty() && derivativeIndices.size() != input.size()) return Common::InvalidArgument;
+    // Split the input into positions and the tangents attached to them. Positions closer than the
+    // tolerance to the one before are the same point sampled twice: they are merged, keeping the tangent.
     std::vector<gp_Pnt> pts;
-    for (const auto& p : points) pts.push_back(occ::pnt(p));
-    if (closed && pts.size() >= 2 && pts.front().Distance(pts.back()) > ctx.GetLinearPrecision())
-        pts.push_back(pts.front());
-    if (pts.size() < 2) return Common::InvalidArgument;
+    std::vector<gp_Vec> tangents;
+    std::vector<bool> hasTangent;
+    for (std::size_t k = 0; k < input.size(); ++k) {
+        const int order = derivativeIndices.empty() ? 0 : derivativeIndices[k];
+        if (order == 1) {
+            if (pts.empty() || hasTangent.back()) return Common::InvalidArgument;
+            const gp_Vec t = occ::vec(input[k]);
+            if (t.Magnitude() <= ctx.GetLinearPrecision()) return Common::DegenerateGeometry;
+            tangents.back() = t;
+            hasTangent.back() = true;
+            continue;
+        }
+        if (order != 0) return Common::NotSupported;
+        const gp_Pnt p = occ::pnt(input[k]);
+        if (!pts.empty() && pts.back().Distance(p) <= tol) continue;
+        pts.push_back(p);
+        tangents.emplace_back();
+        hasTangent.push_back(false);
+    }
+    const bool anyTangent = std::find(hasTangent.begin(), hasTangent.end(), true) != hasTangent.end();
+    const bool endsMeet = pts.size() >= 2 && pts.front().Distance(pts.back()) <= tol;
+    if (periodic) {
+        // A periodic curve closes by itself: a repeated start point is dropped.
+        if (endsMeet) {
+            if (hasTangent.back() && !hasTangent.front()) {
+                tangents.front() = tangents.back();
+                hasTangent.front() = true;
+            }
+            pts.pop_back();
+            tangents.pop_back();
+            hasTangent.pop_back();
+        }
+        if (pts.size() < 2) return Common::InvalidArgument;
+    } else {
+        if (closed && endsMeet) pts.back() = pts.front();  // closes exactly, not just within the tolerance
+        if (closed && pts.size() >= 2 && !endsMeet) {
+            pts.push_back(pts.front());
+            tangents.push_back(tangents.front());
+            hasTangent.push_back(hasTangent.front());
+        }
+        if (pts.size() < 2) return Common::InvalidArgument;
+    }
     return occ::guarded([&] {
+        std::vector<gp_Pnt> run = pts;
+        if (periodic) run.push_back(pts.front());
         std::vector<double> params;
-        if (!occ::parametersFor(pts, static_cast<int>(method), params)) return Common::DegenerateGeometry;
-        std::vector<double> k;
-        Handle(Geom_BSplineCurve) bs = occ::interpolateCurve(pts, params, degree, &k);
+        if (!occ::parametersFor(run, static_cast<int>(method), params)) return Common::DegenerateGeometry;
+        Handle(Geom_BSplineCurve) bs;
+        if (!periodic && !anyTangent) {
+            bs = occ::interpolateCurve(run, params, degree, nullptr);
+        } else if (!anyTangent) {
+            bs = occ::interpolatePeriodic(pts, params, degree);
+        } else {
+            // Tangent-constrained fits are cubic.
+            const int n = static_cast<int>(pts.size());
+            Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
+            for (int k = 0; k < n; ++k) hp->SetValue(k + 1, pts[k]);
+            Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, static_cast<int>(params.size()));
+            for (std::size_t k = 0; k < params.size(); ++k) hu->SetValue(static_cast<int>(k) + 1, params[k]);
+            GeomAPI_Interpolate fit(hp, hu, periodic ? Standard_True : Standard_False, tol);
+            if (anyTangent) {
+                TColgp_Array1OfVec tv(1, n);
+                Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
+                for (int k = 0; k < n; ++k) {
+                    tv.SetValue(k + 1, hasTangent[k] ? tangents[k] : gp_Vec(1, 0, 0));
+                    flags->SetValue(k + 1, hasTangent[k] ? Standard_True : Standard_False);
+                }
+                fit.Load(tv, flags, Standard_True);
+            }
+            fit.Perform();
+            if (!fit.IsDone()) return Common::InterpolationFailed;
+            bs = fit.Curve();
+        }
         if (bs.IsNull()) return Common::InterpolationFailed;
+        // The fit must pass within the tolerance of every point it was given.
+        GeomAPI_ProjectPointOnCurve proj;
+        for (const gp_Pnt& p : pts) {
+            proj.Init(p, bs);
+            if (proj.NbPoints() == 0 || proj.LowerDistance() > tol) return Common::InterpolationFailed;
+        }
+        std::vector<double> k;
+        for (int i = 1; i <= bs->NbKnots(); ++i)
+            for (int m = 0; m < bs->Multiplicity(i); ++m) k.push_back(bs->Knot(i));
         knots = k;
         curve = wrap<NURBSCurve>(bs);
         return Common::Success;
@@ -595,22 +694,35 @@ Result ParametricCurve::ProjectCurveOnSurface(const Common::Context& ctx, const 
             result.push_back(ParametricCurve(occ::makeCurve(projected, occ::isReversed(curve))));
             return Common::Success;
         }
-        // Other surfaces: the curve must already lie on the surface.
+        // Other surfaces: a curve already lying on the surface is kept as it is; any other curve is
+        // carried onto the surface point by point (nearest point) at its own parameters.
         Interval i = interval;
         if (i.IsInfinite()) return Common::NotSupported;
-        for (int k = 0; k <= 16; ++k) {
+        const Handle(Geom_Surface) target = occ::surfaceOf(surface);
+        bool lies = true;
+        for (int k = 0; k <= 16 && lies; ++k) {
             Vector3D p;
             if (Result r = curve.EvaluatePoint(ctx, i.GetStart() + i.GetLength() * k / 16.0, p); r != Common::Success)
                 return r;
-            Math::Vector2D uv;
-            if (Result r = surface.FindNearestPoint(ctx, Surface::FindNearestPointData(p, p, tol), uv);
-                r != Common::Success)
-                return Common::ProjectionFailed;
-            Vector3D q;
-            surface.EvaluatePoint(ctx, uv.x(), uv.y(), q);
-            if (q.DistanceTo(p) > 100 * tol) return Common::ProjectionFailed;
+            GeomAPI_ProjectPointOnSurf near(occ::pnt(p), target);
+            lies = near.NbPoints() > 0 && near.LowerDistance() <= tol;
         }
-        result.push_back(ParametricCurve(curve));
+        if (lies) {
+            result.push_back(ParametricCurve(curve));
+            return Common::Success;
+        }
+        GeomAPI_ProjectPointOnSurf near;
+        auto project = [&](const gp_Pnt& p, gp_Pnt& q) {
+            near.Init(p, target);
+            if (near.NbPoints() == 0) return false;
+            q = near.NearestPoint();
+            return true;
+        };
+        double a, b;
+        occRange(curve, i, a, b);
+        Handle(Geom_Curve) projected;
+        if (Result r = fitProjection(occ::curveOf(curve), a, b, project, tol, projected); r != Common::Success) return r;
+        result.push_back(ParametricCurve(occ::makeCurve(projected, occ::isReversed(curve))));
         return Common::Success;
     });
 }

@@ -410,6 +410,29 @@ Result Rotation::Run(const Common::Context& c, const Data& data, Report& report)
 Result Loft::Run(const Common::Context& c, const Data& data, Report& report) {
     if (data.sections.size() < 2) return Common::InvalidArgument;
     return occ::guarded([&] {
+        // Sections that are all poles span no surface: the loft through them is the chain of
+        // straight edges from pole to pole (a single point when they all coincide).
+        bool polesOnly = true;
+        for (const auto& s : data.sections) {
+            if (s.body.IsEmpty()) return Common::EmptyObject;
+            polesOnly = polesOnly && s.body.GetBodyType() == Topols::Body::Acorn;
+        }
+        if (polesOnly) {
+            const double prec = std::max(data.precision, c.GetLinearPrecision());
+            std::vector<gp_Pnt> poles;
+            for (const auto& s : data.sections) {
+                TopExp_Explorer vx(occ::shapeOf(s.body), TopAbs_VERTEX);
+                const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vx.Current()));
+                if (poles.empty() || poles.back().Distance(p) > prec) poles.push_back(p);
+            }
+            if (data.closed && poles.size() > 2 && poles.front().Distance(poles.back()) > prec)
+                poles.push_back(poles.front());
+            if (poles.size() == 1) return bodyResult(BRepBuilderAPI_MakeVertex(poles.front()).Vertex(), report, {});
+            BRepBuilderAPI_MakeWire chain;
+            for (std::size_t k = 0; k + 1 < poles.size(); ++k) chain.Add(BRepBuilderAPI_MakeEdge(poles[k], poles[k + 1]).Edge());
+            if (!chain.IsDone()) return Common::Failure;
+            return bodyResult(chain.Wire(), report, {});
+        }
         BRepOffsetAPI_ThruSections loft(data.solid, !data.smooth, std::max(data.precision, c.GetLinearPrecision()));
         loft.CheckCompatibility(Standard_False);
         for (const auto& s : data.sections) {

@@ -185,9 +185,13 @@ class NURBSCurve : public Curve {
 public:
     enum class KnotGenerateMethod : int { Uniform = 0, ChordLength = 1, Centripetal = 2 };
     NURBSCurve() = default;
-    // Global interpolation through the points at the given degree (1 to 3, lowered to fit the point
-    // count). A closed curve ends where it starts. tolerance and periodic are accepted for callers;
-    // derivativeIndices must be empty. knots receives the knot vector.
+    // Global interpolation through the points at the given degree (lowered to fit the point count).
+    // derivativeIndices is empty (all entries are points) or gives each entry's order: 0 a point,
+    // 1 the tangent at the point just before it. Points within the tolerance of their predecessor
+    // are merged, and the fit must pass within the tolerance of every point. A closed curve ends
+    // where it starts; a periodic one is smooth across its seam (to order degree - 1; even degrees
+    // are raised by one). Tangent-constrained fits are cubic (and only once differentiable across the
+    // seam when also periodic). knots receives the knot vector (each knot repeated by its multiplicity).
     static Common::Result CreateCurveGlobalInt(const Common::Context& c, const Math::Vector3DArrayView& points,
                                                const std::vector<int>& derivativeIndices, std::vector<double>& knots,
                                                NURBSCurve& curve, int degree, bool closed, double tolerance,
@@ -208,9 +212,9 @@ class ParametricCurve : public Curve {
 public:
     ParametricCurve() = default;
     explicit ParametricCurve(const Curve& c) : Curve(c) {}
-    // Projects the curve over the interval onto the surface. Planes keep the source's parameters,
-    // so the source interval stays valid for the projection; other surfaces accept only curves that
-    // already lie on them.
+    // Projects the curve over the interval onto the surface, keeping the source's parameters so the
+    // source interval stays valid for the projection: along the normal onto planes, to the nearest
+    // surface point onto other surfaces (a curve already lying on the surface is kept as it is).
     static Common::Result ProjectCurveOnSurface(const Common::Context& c, const Surface& surface, const Curve& curve,
                                                 const Math::Interval& interval, double precision,
                                                 Common::ArrayList<ParametricCurve>& result, bool split = false);

@@ -131,5 +131,47 @@ Handle(Geom_BSplineCurve) interpolateCurve(const std::vector<gp_Pnt>& points, co
     return new Geom_BSplineCurve(poles, knots, mults, p);
 }
 
+Handle(Geom_BSplineCurve) interpolatePeriodic(const std::vector<gp_Pnt>& points, const std::vector<double>& params,
+                                              int degree) {
+    // One knot at every point's parameter, period params.back(): an odd degree then gives a
+    // well-posed cyclic system and a curve that is smooth to order degree - 1 everywhere, seam included.
+    const int n = static_cast<int>(points.size());
+    if (n < 2 || static_cast<int>(params.size()) != n + 1) return nullptr;
+    int p = std::max(1, std::min(degree, n - 1));
+    if (p % 2 == 0) p = p + 1 <= n - 1 ? p + 1 : p - 1;
+    if (p < 1) return nullptr;
+    TColgp_Array1OfPnt poles(1, n);
+    for (int k = 1; k <= n; ++k) poles.SetValue(k, gp_Pnt(0, 0, 0));
+    TColStd_Array1OfReal knots(1, n + 1);
+    TColStd_Array1OfInteger mults(1, n + 1);
+    for (int k = 0; k <= n; ++k) {
+        knots.SetValue(k + 1, params[k]);
+        mults.SetValue(k + 1, 1);
+    }
+    Handle(Geom_BSplineCurve) unit = new Geom_BSplineCurve(poles, knots, mults, p, Standard_True);
+    // Collocation matrix column by column: the curve with one unit pole is that pole's basis function.
+    std::vector<Eigen::Triplet<double>> entries;
+    for (int j = 1; j <= n; ++j) {
+        unit->SetPole(j, gp_Pnt(1, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            const double v = unit->Value(params[i]).X();
+            if (std::fabs(v) > 1e-15) entries.emplace_back(i, j - 1, v);
+        }
+        unit->SetPole(j, gp_Pnt(0, 0, 0));
+    }
+    Eigen::SparseMatrix<double> A(n, n);
+    A.setFromTriplets(entries.begin(), entries.end());
+    A.makeCompressed();
+    Eigen::MatrixXd Q(n, 3);
+    for (int k = 0; k < n; ++k) Q.row(k) << points[k].X(), points[k].Y(), points[k].Z();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+    lu.compute(A);
+    if (lu.info() != Eigen::Success) return nullptr;
+    const Eigen::MatrixXd P = lu.solve(Q);
+    if (lu.info() != Eigen::Success || !P.allFinite()) return nullptr;
+    for (int k = 0; k < n; ++k) poles.SetValue(k + 1, gp_Pnt(P(k, 0), P(k, 1), P(k, 2)));
+    return new Geom_BSplineCurve(poles, knots, mults, p, Standard_True);
+}
+
 }  // namespace occ
 }  // namespace RGK

@@ -9,6 +9,7 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
+#include <gp_GTrsf.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -64,6 +65,10 @@ gp_Ax2 ax2(const Math::LCS3D& frame);
 Math::LCS3D lcs(const gp_Ax2& ax);
 // The rigid (or mirror) part of a map; false when the map scales or shears.
 bool toTrsf(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision);
+// A map that scales uniformly besides turning and moving; false when it stretches or shears.
+bool toSimilarity(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision);
+// Any affine map.
+gp_GTrsf toGTrsf(const Math::AffineMap3D& map);
 
 Geometry::Curve makeCurve(const Handle(Geom_Curve)& c, bool reversed = false);
 Geometry::Surface makeSurface(const Handle(Geom_Surface)& s);
@@ -109,5 +114,9 @@ bool parametersFor(const std::vector<gp_Pnt>& points, int method, std::vector<do
 // knots by averaging). Null on a singular system.
 Handle(Geom_BSplineCurve) interpolateCurve(const std::vector<gp_Pnt>& points, const std::vector<double>& params,
                                            int degree, std::vector<double>* knots = nullptr);
+// Periodic interpolation: params holds one more parameter than points, that of the start point
+// come round again (the period). Even degrees are raised by one.
+Handle(Geom_BSplineCurve) interpolatePeriodic(const std::vector<gp_Pnt>& points, const std::vector<double>& params,
+                                              int degree);
 }  // namespace occ
 }  // namespace RGK

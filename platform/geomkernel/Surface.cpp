@@ -16,7 +16,9 @@
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <GeomConvert.hxx>
 #include <Precision.hxx>
+#include <gp_Ax3.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 
 #include <cmath>
@@ -250,9 +252,41 @@ Result Surface::Transform(const Common::Context& ctx, const Math::AffineMap3D& m
                           bool) const {
     if (IsEmpty()) return Common::EmptyObject;
     return occ::guarded([&] {
+        const double tol = std::max(precision, ctx.GetLinearPrecision());
+        const Handle(Geom_Surface)& s = occ::surfaceOf(*this);
         gp_Trsf trsf;
-        if (!occ::toTrsf(map, trsf, std::max(precision, ctx.GetLinearPrecision()))) return Common::NotSupported;
-        result = occ::makeSurface(Handle(Geom_Surface)::DownCast(occ::surfaceOf(*this)->Transformed(trsf)));
+        // Rigid maps and uniform scales keep the surface's kind (a sphere stays a sphere).
+        if (occ::toTrsf(map, trsf, tol) || occ::toSimilarity(map, trsf, tol)) {
+            result = occ::makeSurface(Handle(Geom_Surface)::DownCast(s->Transformed(trsf)));
+            return Common::Success;
+        }
+        // Stretches and shears: a plane stays a plane (its parameters follow the mapped axes); any
+        // other surface is mapped exactly through the poles of its B-spline form, which needs bounds.
+        const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s);
+        if (!plane.IsNull()) {
+            const gp_Ax3 pos = plane->Position();
+            const gp_GTrsf g = occ::toGTrsf(map);
+            gp_XYZ o = pos.Location().XYZ(), u = pos.XDirection().XYZ(), v = pos.YDirection().XYZ();
+            g.Transforms(o);
+            gp_XYZ u2 = u, v2 = v;
+            u2.Multiply(g.VectorialPart());
+            v2.Multiply(g.VectorialPart());
+            const gp_Vec n = gp_Vec(u2).Crossed(gp_Vec(v2));
+            if (n.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+            result = occ::makeSurface(new Geom_Plane(gp_Ax3(gp_Pnt(o), gp_Dir(n), gp_Dir(u2))));
+            return Common::Success;
+        }
+        double u1, uu2, v1, vv2;
+        s->Bounds(u1, uu2, v1, vv2);
+        if (Precision::IsInfinite(u1) || Precision::IsInfinite(uu2) || Precision::IsInfinite(v1) ||
+            Precision::IsInfinite(vv2))
+            return Common::NotSupported;
+        Handle(Geom_BSplineSurface) bs = GeomConvert::SurfaceToBSplineSurface(s);
+        if (bs.IsNull()) return Common::Failure;
+        for (int i = 1; i <= bs->NbUPoles(); ++i)
+            for (int j = 1; j <= bs->NbVPoles(); ++j)
+                bs->SetPole(i, j, occ::pnt(map.Apply(occ::v3(bs->Pole(i, j)))));
+        result = occ::makeSurface(bs);
         return Common::Success;
     });
 }

@@ -15,6 +15,7 @@
 #include <TopoDS.hxx>
 
 #include <cmath>
+#include <vector>
 
 namespace RGK {
 namespace Generators {
@@ -59,33 +60,68 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
 
         BRepAdaptor_CompCurve path(spine);
         const double f = path.FirstParameter(), l = path.LastParameter();
-        gp_Pnt p0;
+        gp_Pnt p0, pEnd;
         gp_Vec t0;
         path.D1(f, p0, t0);
+        pEnd = path.Value(l);
         if (t0.Magnitude() < 1e-14) return Common::DegenerateGeometry;
         t0.Normalize();
+        const bool closedPath = p0.Distance(pEnd) <= c.GetLinearPrecision();
         GProp_GProps lp;
         BRepGProp::LinearProperties(profile, lp);
         const gp_Pnt profileCentre = lp.CentreOfMass();
-        BRepOffsetAPI_ThruSections loft(solid, Standard_False, std::max(data.precision, c.GetLinearPrecision()));
-        loft.CheckCompatibility(Standard_False);
-        gp_Trsf frame;  // accumulated rotation-minimising turn of the profile
+
+        // Frames along the path: the rotation-minimising turn of the profile (none when aligned
+        // parallel). On a closed path that turn comes back rolled about the tangent by the path's
+        // twist; with the lock set that roll is spread evenly along the path so the profile meets
+        // itself where the path closes.
+        const int samples = closedPath ? kSections : kSections + 1;  // a closed path reuses its first section
+        std::vector<gp_Pnt> at(kSections + 1);
+        std::vector<gp_Vec> tangent(kSections + 1);
+        std::vector<gp_Trsf> frame(kSections + 1);
+        gp_Trsf acc;
         gp_Vec prevT = t0;
         for (int k = 0; k <= kSections; ++k) {
             const double s = static_cast<double>(k) / kSections;
-            gp_Pnt p;
             gp_Vec tan;
-            path.D1(f + (l - f) * s, p, tan);
+            path.D1(f + (l - f) * s, at[k], tan);
             if (tan.Magnitude() < 1e-14) return Common::DegenerateGeometry;
             tan.Normalize();
-            if (data.alignment != 1) frame = minimalRotation(prevT, tan, gp_Pnt()) * frame;
+            if (data.alignment != 1) acc = minimalRotation(prevT, tan, gp_Pnt()) * acc;
             prevT = tan;
+            tangent[k] = tan;
+            frame[k] = acc;
+        }
+        if (closedPath && data.lockType == 1 && data.alignment != 1) {
+            // The roll left over at the end: the angle between the start's reference direction carried
+            // round the path and that direction itself, measured about the start tangent.
+            gp_Vec ref = t0.Crossed(std::fabs(t0.X()) < 0.9 ? gp_Vec(1, 0, 0) : gp_Vec(0, 1, 0));
+            ref.Normalize();
+            gp_Vec carried = ref.Transformed(frame[kSections]);
+            carried -= tangent[kSections] * carried.Dot(tangent[kSections]);
+            if (carried.Magnitude() > 1e-12) {
+                const double roll = std::atan2(ref.Crossed(carried).Dot(t0), ref.Dot(carried));
+                for (int k = 0; k <= kSections; ++k) {
+                    gp_Trsf undo;
+                    undo.SetRotation(gp_Ax1(gp_Pnt(), gp_Dir(tangent[k])), -roll * k / kSections);
+                    frame[k] = undo * frame[k];
+                }
+            }
+        }
+
+        BRepOffsetAPI_ThruSections loft(solid, Standard_False, std::max(data.precision, c.GetLinearPrecision()));
+        loft.CheckCompatibility(Standard_False);
+        TopoDS_Wire first;
+        for (int k = 0; k < samples; ++k) {
+            const double s = static_cast<double>(k) / kSections;
+            const gp_Pnt& p = at[k];
+            const gp_Vec& tan = tangent[k];
             // Profile carried from the path start to p, turned with the path.
             gp_Trsf move;
             move.SetTranslation(gp_Vec(p0.XYZ()).Reversed());
             gp_Trsf toP;
             toP.SetTranslation(gp_Vec(p.XYZ()));
-            gp_Trsf place = toP * frame * move;
+            gp_Trsf place = toP * frame[k] * move;
             if (data.twist) {
                 double phi = 0.0;
                 if (Result r = data.twist->Evaluate(c, s, phi); r != Common::Success) return r;
@@ -108,8 +144,13 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
                 place = sc * place;
             }
             BRepBuilderAPI_Transform tr(profile, place, Standard_True);
-            loft.AddWire(TopoDS::Wire(tr.Shape()));
+            const TopoDS_Wire w = TopoDS::Wire(tr.Shape());
+            if (k == 0) first = w;
+            loft.AddWire(w);
         }
+        // The very same first section again closes the loft on itself. Laws that do not come back to
+        // their start values jump back over the last step (a bridge), still closed.
+        if (closedPath) loft.AddWire(first);
         loft.Build();
         if (!loft.IsDone()) return Common::SweepFailed;
         return detail::bodyResult(loft.Shape(), report, {});

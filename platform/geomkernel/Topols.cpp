@@ -417,6 +417,18 @@ Result Part::EvaluateMassInertialProperties(const Common::Context&, const Body& 
         BRepGProp::SurfaceProperties(s, areaProps);
         area = areaProps.Mass();
         switch (body.GetBodyType()) {
+        case Body::Acorn: {
+            // Points carry no measure: a point-only body has no mass, volume or area, and its centre
+            // is the mean of its points, so sums over bodies neither gain mass nor move their centre.
+            gp_XYZ sum;
+            int count = 0;
+            for (TopExp_Explorer vx(s, TopAbs_VERTEX); vx.More(); vx.Next(), ++count)
+                sum += BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).XYZ();
+            if (count == 0) return Common::EmptyObject;
+            sum /= count;
+            properties.Set(0.0, 0.0, 0.0, {sum.X(), sum.Y(), sum.Z()}, Vector3D(0, 0, 0), Vector3D(0, 0, 0));
+            return Common::Success;
+        }
         case Body::Solid:
             BRepGProp::VolumeProperties(s, props);
             volume = props.Mass();

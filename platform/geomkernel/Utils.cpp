@@ -5,7 +5,9 @@
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BOPAlgo_CheckResult.hxx>
+#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -31,9 +33,20 @@ Result entityShape(const Common::Context& c, const DistanceCalculator::Entity& e
     shape = occ::shapeOf(e.GetTopol());
     if (e.GetMap()) {
         gp_Trsf t;
-        if (!occ::toTrsf(*e.GetMap(), t, c.GetLinearPrecision())) return Common::NotSupported;
-        // A located view: the geometry is shared, nothing is copied.
-        shape = shape.Moved(TopLoc_Location(t));
+        if (occ::toTrsf(*e.GetMap(), t, c.GetLinearPrecision())) {
+            // A located view: the geometry is shared, nothing is copied.
+            shape = shape.Moved(TopLoc_Location(t));
+        } else if (occ::toSimilarity(*e.GetMap(), t, c.GetLinearPrecision())) {
+            // Locations can not scale: the scaled copy is made.
+            BRepBuilderAPI_Transform tr(shape, t, Standard_True);
+            if (!tr.IsDone()) return Common::Failure;
+            shape = tr.Shape();
+        } else {
+            if (std::fabs(e.GetMap()->Determinant()) < 1e-15) return Common::DegenerateGeometry;
+            BRepBuilderAPI_GTransform tr(shape, occ::toGTrsf(*e.GetMap()), Standard_True);
+            if (!tr.IsDone()) return Common::Failure;
+            shape = tr.Shape();
+        }
     }
     return Common::Success;
 }
