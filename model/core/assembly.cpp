@@ -9,6 +9,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/loading/SubModelFile.h"
 
 AssemblyFilter::AssemblyFilter(bool allTypes)
 {
@@ -562,6 +563,13 @@ bool VerifyDrawn(assembly& model)
     return true;
 }
 }  // namespace
+
+bool assembly::Update()
+{
+    if (!GetParamRaw(0))
+        return true;
+    return modelfiles::ReadModelFile(*this);
+}
 
 // The model follows its base node and keeps its drawing in step around its own update and
 // verification (reading the file is the reader's business).

@@ -54,7 +54,8 @@ public:
     ~assembly() override;
 
     void DeleteChildren() override;
-    bool Update() override { return true; }
+    // Reads the model's file (a model without a file parameter has nothing to read).
+    bool Update() override;
     // Re-reading after a change of the file name is the reader's; here the model is placed on its mount node.
     bool Verify() override { return PlaceOnBaseNode(); }
     void SetNameTable(dmsNameTable* table) override;
@@ -150,6 +151,8 @@ public:
 class InlineAssembly : public assembly {
 public:
     InlineAssembly() : assembly(0, 5, 1, 2002) {}
+    // The including model reads the included file's objects itself.
+    bool Update() override { return true; }
     void AddChild(dmsPassport* child, bool append, bool takeOver) override;
     bool HoldsMember(const dmsPassport* object) const { return members_.count(const_cast<dmsPassport*>(object)) != 0; }
     void ForgetMember(const dmsPassport* object) { members_.erase(const_cast<dmsPassport*>(object)); }

@@ -201,3 +201,28 @@ TEST_F(LoadingTest, ForgottenInclusionNoLongerUsesItsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A sub-model that the reader makes is brought up to date through its own Update: that is where
+// its file must be read.
+TEST_F(LoadingTest, UpdatingASubModelReadsItsFile)
+{
+    writeFile(dir / "sub.mlt", "scalar x = 3;\r\n");
+    for (const bool placed : {false, true}) {
+        assembly* sub = placed ? static_cast<assembly*>(SubModel("p", "sub.mlt")) : SubModel("q", "sub.mlt");
+        ASSERT_TRUE(sub->Update()) << AllMessages();
+        EXPECT_TRUE(sub->isLoaded);
+        EXPECT_NE(sub->FindChild("x"), nullptr);
+    }
+    // A missing file fails the update with the reader's message.
+    assembly* missing = SubModel("m", "missing.mlt");
+    EXPECT_FALSE(missing->Update());
+    EXPECT_TRUE(Logged("missing.mlt"));
+
+    // A model without a file has nothing to read.
+    assembly2 bare;
+    EXPECT_TRUE(bare.Update());
+}
+
+}  // namespace
