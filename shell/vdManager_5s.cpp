@@ -24,3 +24,13 @@ void vdManager_5s::MakeCurrent()
     else
         selectUnitSystem("SI");
 }
+
+void vdManager_5s::SetCurrentRaw(vdManager_5s* manager) { g_current = manager; }
+
+std::string vdManager_5s::ProjectPath() const
+{
+    // A root model named by a library name has no file of its own to save into.
+    if (projectFileText.empty() || projectFileText.front() == ':')
+        return {};
+    return projectFileText;
+}

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "project/ProjectDirectory.h"
+
 class UnitSystem;
 
 class vdManager_5s {
@@ -23,6 +25,27 @@ public:
     void* Store() const { return store_; }
     void SetStore(void* store) { store_ = store; }
 
+    // Becomes the active manager without telling the windows (no unit system change either).
+    void SetCurrent() { SetCurrentRaw(this); }
+
+    // The project's file when it is known and its root model is not a library name; else empty.
+    virtual std::string ProjectPath() const;
+    // Whether the project's file is one that a sub-model of the project reads (logs (4,67) then).
+    virtual bool IsFileNameInUse(const std::string& /*fileName*/) const { return false; }
+    void SetProjectFileName(const std::string& fileName) { projectFileText = fileName; }
+    // Saves the project under its file name; the model-aware manager writes the model.
+    virtual bool SaveProject(bool /*silent*/) { return false; }
+    // Asks for the target with the dialog that fits the project's file kind and saves there; the
+    // name receives the chosen file.
+    virtual bool SaveProjectAsWithDialog(std::string& /*fileName*/, int /*kind*/, bool /*silent*/) { return false; }
+    virtual bool SaveResults(const std::string& /*fileName*/) { return false; }
+    virtual bool SaveResultsAsWithDialog(std::string& /*fileName*/) { return false; }
+    // True unless the project was opened from a packed project file.
+    bool IsUnpackedProject() const { return !archiveMode; }
+
+    // The packed project this manager opened (closed when none).
+    ProjectDirectory& Directory() { return directory_; }
+
     // The unit system of the root model; null when there is no root or it has none.
     virtual const UnitSystem* ModelUnitSystem() const { return nullptr; }
 
@@ -37,6 +60,9 @@ public:
     std::string archiveModelEntry;
 
 private:
+    static void SetCurrentRaw(vdManager_5s* manager);
+
+    ProjectDirectory directory_;
     void* store_ = nullptr;
     bool modified_ = false;
 };

@@ -38,6 +38,24 @@ std::string captionText(int captionId)
 
 void setQuestionHook(QuestionHook hook) { questionHook() = std::move(hook); }
 
+namespace {
+FileChooserHook& fileChooserHook()
+{
+    static FileChooserHook hook;
+    return hook;
+}
+}  // namespace
+
+void setFileChooserHook(FileChooserHook hook) { fileChooserHook() = std::move(hook); }
+
+std::string vdShell_0E::ChooseFile(std::string_view fileName, std::string_view filter, int mode,
+                                   std::string_view title) const
+{
+    if (const auto& hook = fileChooserHook())
+        return hook(fileName, filter, mode, title);
+    return {};
+}
+
 int showMessageBox(unsigned flags, void* /*parent*/)
 {
     return ask(UserQuestion{lastMessageText(false), std::string(ProductTitle()), flags});

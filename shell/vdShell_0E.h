@@ -62,6 +62,12 @@ int showMessageBox(unsigned flags, void* parent);
 bool StopRequested();
 void SetStopRequested(bool stop);
 
+// The file dialog as the windowed frame installs it: start name, filter, dialog kind, title -> the
+// chosen file, empty when cancelled.
+using FileChooserHook =
+    std::function<std::string(std::string_view fileName, std::string_view filter, int mode, std::string_view title)>;
+void setFileChooserHook(FileChooserHook hook);
+
 class vdShell_0E : public vdShell_5s {
 public:
     // Becomes the one frame: settings read, unit systems built with "SI" current, the log listener
@@ -103,8 +109,9 @@ public:
     // Commands are greyed and enabled by the menus and bars, which do not exist here.
     void DisableCommand(int /*commandId*/) {}
     void EnableCommand(int /*commandId*/) {}
-    // The file dialog; without one the choice is cancelled (empty name).
-    std::string ChooseFile(std::string_view /*fileName*/, std::string_view /*filter*/, int /*mode*/) { return {}; }
+    // The file dialog (through the chooser hook); without one the choice is cancelled (empty name).
+    std::string ChooseFile(std::string_view fileName, std::string_view filter, int mode,
+                           std::string_view title = {}) const;
     // Opens the model text at an error; false while there is no editor to open it in.
     bool ShowSourceError(const void* /*errorRecord*/, int /*line*/, int /*column*/) { return false; }
 

@@ -3,12 +3,15 @@
 #include "base/CalcSettings.h"
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
+#include "model/writer/ModelTextWriter.h"
 
 vdShell_5s::vdShell_5s()
 {
     loadCalcSettings();
     PathSettings::load();
     VisualSettings::load();
+    // Results snapshots keep the model as text; without the writer they would be empty.
+    modeltext::InstallModelTextWriter();
 }
 
 vdShell_5s::~vdShell_5s()

@@ -1,0 +1,138 @@
+#include "shell/MekvoraDoc.h"
+
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+std::int32_t g_nextDocument = 0;
+int g_livingDocuments = 0;
+
+// The document acts on its own project even while another one is current (a save command of a
+// window of another project must not write the wrong project); the current one is given back.
+class OwnProjectCurrent {
+public:
+    explicit OwnProjectCurrent(vdManager_5s* own) : previous_(vdManager_5s::Current())
+    {
+        if (own)
+            own->SetCurrent();
+    }
+    ~OwnProjectCurrent()
+    {
+        if (previous_)
+            previous_->SetCurrent();
+    }
+    OwnProjectCurrent(const OwnProjectCurrent&) = delete;
+    OwnProjectCurrent& operator=(const OwnProjectCurrent&) = delete;
+
+private:
+    vdManager_5s* previous_;
+};
+
+std::string ChooseTarget(int kind, const char* title)
+{
+    const vdShell_0E* frame = vdShell_0E::Instance();
+    return frame ? frame->ChooseFile({}, {}, kind, title) : std::string();
+}
+
+struct WaitCursor {
+    WaitCursor()
+    {
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->BeginWaitCursor();
+    }
+    ~WaitCursor()
+    {
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->EndWaitCursor();
+    }
+};
+
+}  // namespace
+
+MekvoraDoc::MekvoraDoc(vdManager_5s* manager) : manager_(manager), number_(30000 + g_nextDocument++)
+{
+    ++g_livingDocuments;
+}
+
+MekvoraDoc::~MekvoraDoc() { --g_livingDocuments; }
+
+int MekvoraDoc::LivingCount() { return g_livingDocuments; }
+
+bool MekvoraDoc::Save(bool silent)
+{
+    if (!manager_)
+        return false;
+    OwnProjectCurrent current(manager_);
+    if (!manager_->ProjectPath().empty())
+        return manager_->SaveProject(silent);
+    std::string name;
+    SaveAs(name, silent);
+    return !name.empty();
+}
+
+void MekvoraDoc::SaveAs(std::string& fileName, bool silent)
+{
+    if (!manager_) {
+        fileName.clear();
+        return;
+    }
+    OwnProjectCurrent current(manager_);
+    if (!manager_->ProjectPath().empty()) {
+        if (!manager_->SaveProjectAsWithDialog(fileName, 1, silent))
+            fileName.clear();
+        return;
+    }
+    const std::string chosen = ChooseTarget(3, "Сохранить проект");
+    if (chosen.empty() || manager_->IsFileNameInUse(chosen)) {
+        fileName.clear();
+        return;
+    }
+    fileName = chosen;
+    manager_->SetProjectFileName(chosen);
+    WaitCursor wait;
+    if (!manager_->SaveProject(false))
+        fileName.clear();
+}
+
+bool MekvoraDoc::SaveResults(std::string& fileName)
+{
+    if (!manager_) {
+        fileName.clear();
+        return false;
+    }
+    OwnProjectCurrent current(manager_);
+    if (manager_->IsUnpackedProject()) {
+        SaveResultsAs(fileName);
+        return !fileName.empty();
+    }
+    fileName = manager_->projectFileText;
+    if (!manager_->SaveResults(fileName)) {
+        fileName.clear();
+        return false;
+    }
+    return true;
+}
+
+void MekvoraDoc::SaveResultsAs(std::string& fileName)
+{
+    if (!manager_) {
+        fileName.clear();
+        return;
+    }
+    OwnProjectCurrent current(manager_);
+    if (!manager_->ProjectPath().empty()) {
+        if (!manager_->SaveResultsAsWithDialog(fileName))
+            fileName.clear();
+        return;
+    }
+    const std::string chosen = ChooseTarget(4, "Сохранить результаты расчёта");
+    if (chosen.empty()) {
+        fileName.clear();
+        return;
+    }
+    fileName = chosen;
+    WaitCursor wait;
+    if (!manager_->SaveResults(fileName))
+        fileName.clear();
+}

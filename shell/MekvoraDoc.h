@@ -1,0 +1,41 @@
+// MekvoraDoc: the frame's record of one open project. It pairs a project manager with a document
+// number that stays unique while the program runs and offers the frame the saving of the project
+// and of its results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class vdManager_5s;
+
+class MekvoraDoc {
+public:
+    // The manager is not owned; it must outlive the document.
+    explicit MekvoraDoc(vdManager_5s* manager);
+    virtual ~MekvoraDoc();
+    MekvoraDoc(const MekvoraDoc&) = delete;
+    MekvoraDoc& operator=(const MekvoraDoc&) = delete;
+
+    // 30000 and up in the order of creation, never reused.
+    std::int32_t Number() const { return number_; }
+    static int LivingCount();
+
+    virtual bool IsSame(const MekvoraDoc* other) const { return other == this; }
+    virtual bool CanModify() const { return true; }
+    virtual vdManager_5s* Manager() const { return manager_; }
+
+    // Saves in place when the project has a file of its own, else asks for one.
+    virtual bool Save(bool silent);
+    // The name receives the file saved to; empty when nothing was saved.
+    virtual void SaveAs(std::string& fileName, bool silent);
+    virtual bool SaveResults(std::string& fileName);
+    virtual void SaveResultsAs(std::string& fileName);
+
+    virtual bool UpdateMenu(void* /*menu*/, int /*commandId*/) { return false; }
+    virtual bool ExecuteCommand() { return false; }
+    virtual bool Activated() { return true; }
+
+private:
+    vdManager_5s* manager_;
+    std::int32_t number_ = -1;
+};
