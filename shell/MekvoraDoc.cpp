@@ -1,5 +1,12 @@
 #include "shell/MekvoraDoc.h"
 
+#include <algorithm>
+
+#include "model/core/CoreServices.h"
+#include "model/core/ModelObjectList.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -135,4 +142,99 @@ void MekvoraDoc::SaveResultsAs(std::string& fileName)
     WaitCursor wait;
     if (!manager_->SaveResults(fileName))
         fileName.clear();
+}
+
+dmsObjectStore* MekvoraDoc::MakeOwnProjectCurrent() const
+{
+    if (!manager_)
+        return nullptr;
+    manager_->SetCurrent();
+    auto* store = static_cast<dmsObjectStore*>(manager_->Store());
+    if (store)
+        store->MakeCurrent();
+    return store;
+}
+
+bool MekvoraDoc::CanDeleteObject(dmsPassport* object, bool ask)
+{
+    dmsObjectStore* store = MakeOwnProjectCurrent();
+    if (!store || !object || IsModelFixedOrRunning() || object->IsInternal())
+        return false;
+    assembly* root = store->Root();
+    if (!root || object == root || !root->Contains(object, true, false))
+        return false;
+    if (store->objectList.CountContainingInlineOperators(object) > 1)
+        return false;
+    if (!ask)
+        return true;
+    std::string question;
+    if (const vdShell_0E* frame = vdShell_0E::Instance())
+        frame->LoadMessage(20, question, FullDottedName(object));
+    return vdShell_0E::AskYesNo(question);
+}
+
+namespace {
+
+// Deletes what uses the object, the farthest users first, then the object. A user that can not be
+// deleted stops the walk rather than looping over it.
+void DeleteWithDependents(dmsObjectStore& store, dmsPassport* object)
+{
+    while (object->HasUsers()) {
+        const std::size_t before = object->Users().size();
+        DeleteWithDependents(store, object->Users().back());
+        if (object->HasUsers() && object->Users().size() >= before)
+            return;
+    }
+    store.DeleteObject(object);
+}
+
+void Broadcast(unsigned message, const void* object)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(object));
+}
+
+}  // namespace
+
+bool MekvoraDoc::DeleteObject(dmsPassport* object, bool notify)
+{
+    dmsObjectStore* store = MakeOwnProjectCurrent();
+    if (!store || !object)
+        return true;
+    if (object->HasUsers()) {
+        DeleteWithDependents(*store, object);
+        if (notify)
+            Broadcast(kMsgModelChanged, nullptr);
+        return true;
+    }
+    if (notify)
+        Broadcast(kMsgObjectsDeleting, object);
+    store->DeleteObject(object);
+    if (notify)
+        Broadcast(kMsgModelChanged, nullptr);
+    return true;
+}
+
+bool MekvoraDoc::RefreshObject(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    vdManager_5s* previous = vdManager_5s::Current();
+    auto* previousStore = dmsObjectStore::Current();
+    const bool switched = previous != manager_;
+    if (switched)
+        MakeOwnProjectCurrent();
+    bool done = object->Update();
+    if (!done && vdShell_0E::Instance()) {
+        // The windows redraw what changed; that counts as the refresh.
+        Broadcast(kMsgObjectChanged, object);
+        done = true;
+    }
+    if (switched) {
+        if (previous)
+            previous->SetCurrent();
+        if (previousStore)
+            previousStore->MakeCurrent();
+    }
+    return done;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class dmsPassport;
+class dmsObjectStore;
 class vdManager_5s;
 
 class MekvoraDoc {
@@ -31,11 +33,22 @@ public:
     virtual bool SaveResults(std::string& fileName);
     virtual void SaveResultsAs(std::string& fileName);
 
+    // Whether the object may be deleted now; with the ask flag the user confirms. Makes this
+    // document's project current (it stays current).
+    virtual bool CanDeleteObject(dmsPassport* object, bool ask);
+    // Deletes the object (and, when others depend on it, those first); always true.
+    virtual bool DeleteObject(dmsPassport* object, bool notify);
+    // Brings the object up to date in its own project; the current document is given back after.
+    virtual bool RefreshObject(dmsPassport* object);
+
     virtual bool UpdateMenu(void* /*menu*/, int /*commandId*/) { return false; }
     virtual bool ExecuteCommand() { return false; }
     virtual bool Activated() { return true; }
 
 private:
+    // Makes the manager and its object store current (no notifications); the store or null.
+    dmsObjectStore* MakeOwnProjectCurrent() const;
+
     vdManager_5s* manager_;
     std::int32_t number_ = -1;
 };

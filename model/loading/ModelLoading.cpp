@@ -49,6 +49,9 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     const ProjectFilePath file(path);
     const int kind = file.isLibraryName ? 0 : file.kind;
     vdManager_5s* manager = vdManager_5s::Current();
+    // A packed project is opened into the current manager's own directory unless the caller gives one.
+    if (!directory && manager)
+        directory = &manager->Directory();
 
     if (kind == 10) {
         const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "

@@ -217,3 +217,157 @@ TEST(FrameStartUp, InstallsTheModelTextWriter)
 }
 
 }  // namespace
+
+#include "model/core/dmsNameTable.h"
+#include "model/values/ModelValues.h"
+
+namespace {
+
+class RunningManager : public ModelManager {
+public:
+    bool IsCommandRunning() const override { return running; }
+    bool running = false;
+};
+
+class Recorder : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
+    {
+        messages.push_back({message, lParam});
+    }
+    std::vector<std::pair<unsigned, std::intptr_t>> messages;
+};
+
+// A project whose store holds a root model with two plain objects.
+struct Project {
+    Project()
+    {
+        store.MakeCurrent();
+        root = new assembly2();
+        store.SetRoot(root);
+        root->EnsureModelNameTable();
+        store.objectList.Append(root);
+        a = Add("a");
+        b = Add("b");
+        manager.SetStore(&store);
+    }
+    dmsPassport* Add(const std::string& name)
+    {
+        auto* object = new dmsStringDef("text");
+        root->AddChild(object, true, true);
+        dmsNameTable::Register(root->GetNameTable(), name, object, true);
+        store.objectList.Append(object);
+        return object;
+    }
+    vdManager_5s manager;
+    dmsObjectStore store;
+    assembly* root = nullptr;
+    dmsPassport* a = nullptr;
+    dmsPassport* b = nullptr;
+};
+
+class DocumentObjects : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        setQuestionHook([this](const UserQuestion&) {
+            ++questions;
+            return answer;
+        });
+        SetCurrentManager(&running);
+        frame.AddBroadcastListener(&recorder);
+    }
+    void TearDown() override
+    {
+        frame.RemoveBroadcastListener(&recorder);
+        SetCurrentManager(nullptr);
+        setQuestionHook(nullptr);
+        DocumentTest::TearDown();
+    }
+    RunningManager running;
+    Recorder recorder;
+    int questions = 0;
+    int answer = kAnswerYes;
+};
+
+TEST_F(DocumentObjects, CanDeleteObjectRefusals)
+{
+    Project project;
+    MekvoraDoc doc(&project.manager);
+    auto* internal = project.Add("internal");
+    internal->MarkInternal();
+    struct Case {
+        const char* label;
+        dmsPassport* object;
+        bool running;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain object", project.a, false, true},
+        {"root model", project.root, false, false},
+        {"internal object", internal, false, false},
+        {"while a calculation runs", project.a, true, false},
+        {"no object", nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        running.running = c.running;
+        for (const bool ask : {false, true}) {
+            questions = 0;
+            EXPECT_EQ(doc.CanDeleteObject(c.object, ask), c.expected) << c.label << " ask " << ask;
+            EXPECT_EQ(questions, c.expected && ask ? 1 : 0) << c.label << " ask " << ask;
+        }
+    }
+    // The user's answer decides when asked.
+    answer = kAnswerNo;
+    EXPECT_FALSE(doc.CanDeleteObject(project.a, true));
+}
+
+TEST_F(DocumentObjects, CanDeleteObjectMakesTheDocumentsProjectCurrent)
+{
+    Project own;
+    Project other;
+    other.manager.SetCurrent();
+    other.store.MakeCurrent();
+    MekvoraDoc doc(&own.manager);
+    // An object of the other project is not this document's to delete.
+    EXPECT_FALSE(doc.CanDeleteObject(other.a, false));
+    EXPECT_EQ(vdManager_5s::Current(), &own.manager);
+    EXPECT_EQ(dmsObjectStore::Current(), &own.store);
+    EXPECT_TRUE(doc.CanDeleteObject(own.a, false));
+}
+
+TEST_F(DocumentObjects, DeleteObjectNotifiesAroundTheDeletion)
+{
+    Project project;
+    MekvoraDoc doc(&project.manager);
+    const std::size_t before = project.store.objectList.Size();
+    dmsPassport* a = project.a;
+    EXPECT_TRUE(doc.DeleteObject(a, true));
+    EXPECT_EQ(project.store.objectList.Size(), before - 1);
+    EXPECT_EQ(project.root->FindChild("a"), nullptr);
+    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[0].first, static_cast<unsigned>(kMsgObjectsDeleting));
+    EXPECT_EQ(recorder.messages[0].second, reinterpret_cast<std::intptr_t>(a));
+    EXPECT_EQ(recorder.messages[1].first, static_cast<unsigned>(kMsgModelChanged));
+    EXPECT_EQ(recorder.messages[1].second, 0);
+
+    recorder.messages.clear();
+    EXPECT_TRUE(doc.DeleteObject(project.b, false));
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(project.root->FindChild("b"), nullptr);
+}
+
+TEST_F(DocumentObjects, RefreshObjectGivesTheCurrentProjectBack)
+{
+    Project own;
+    Project other;
+    other.manager.SetCurrent();
+    other.store.MakeCurrent();
+    MekvoraDoc doc(&own.manager);
+    EXPECT_TRUE(doc.RefreshObject(own.a));
+    EXPECT_EQ(vdManager_5s::Current(), &other.manager);
+    EXPECT_EQ(dmsObjectStore::Current(), &other.store);
+}
+
+}  // namespace

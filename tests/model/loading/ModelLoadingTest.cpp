@@ -1,6 +1,8 @@
 #include <filesystem>
 
 #include "model/language/saFile.h"
+#include "project/ProjectArchiveFile.h"
+#include "shell/vdManager_5s.h"
 #include "model/loading/ModelLoading.h"
 #include "project/ProjectDirectory.h"
 #include "tests/support/TempDir.h"
@@ -133,6 +135,31 @@ TEST_F(RootLoading, NewSubAssemblyReadsTheFileOrLeavesNothing)
     EXPECT_EQ(NewSubAssembly(*store, (dir / "." / "model.mlr").string(), 6, nullptr, 1002), nullptr);
     EXPECT_TRUE(Logged("Рекурсивное открытие файла"));
     EXPECT_EQ(store->objectList.Size(), withSub);
+}
+
+}  // namespace
+
+namespace {
+
+// A packed project opens into the current manager's own directory when the caller gives none.
+TEST_F(RootLoading, PackedProjectOpensIntoTheManagersDirectory)
+{
+    const std::string path = (dir / "empty.mpp").string();
+    ProjectArchiveFile archive;
+    ASSERT_TRUE(archive.CreateEmptyFile(path));
+
+    // Without a manager there is nowhere to open it.
+    EXPECT_FALSE(LoadRootModel(*store, path, 0, nullptr));
+    EXPECT_TRUE(Logged("E: Файл результатов не удалось открыть"));
+
+    messages.clear();
+    vdManager_5s manager;
+    manager.MakeCurrent();
+    dmsObjectStore fresh;
+    // The archive holds no project: false without a message.
+    EXPECT_FALSE(LoadRootModel(fresh, path, 0, nullptr));
+    EXPECT_TRUE(manager.Directory().IsOpen());
+    EXPECT_FALSE(Logged("E:")) << AllMessages();
 }
 
 }  // namespace

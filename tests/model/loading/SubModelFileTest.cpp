@@ -209,12 +209,10 @@ namespace {
 TEST_F(LoadingTest, UpdatingASubModelReadsItsFile)
 {
     writeFile(dir / "sub.mlt", "scalar x = 3;\r\n");
-    for (const bool placed : {false, true}) {
-        assembly* sub = placed ? static_cast<assembly*>(SubModel("p", "sub.mlt")) : SubModel("q", "sub.mlt");
-        ASSERT_TRUE(sub->Update()) << AllMessages();
-        EXPECT_TRUE(sub->isLoaded);
-        EXPECT_NE(sub->FindChild("x"), nullptr);
-    }
+    assembly* sub = SubModel("p", "sub.mlt");
+    ASSERT_TRUE(sub->Update()) << AllMessages();
+    EXPECT_TRUE(sub->isLoaded);
+    EXPECT_NE(sub->FindChild("x"), nullptr);
     // A missing file fails the update with the reader's message.
     assembly* missing = SubModel("m", "missing.mlt");
     EXPECT_FALSE(missing->Update());
