@@ -56,27 +56,27 @@ void coreLogErrorArgs2(int group, int code, std::string_view text1, std::string_
 class ModelFrame {
 public:
     virtual ~ModelFrame() = default;
-    virtual void Broadcast(int message, std::intptr_t wParam, const dmsPassport* object) {}
-    virtual void BroadcastPost(int message, std::intptr_t wParam, const dmsPassport* object) {}
+    virtual void Broadcast(int /*message*/, std::intptr_t /*wParam*/, const dmsPassport* /*object*/) {}
+    virtual void BroadcastPost(int /*message*/, std::intptr_t /*wParam*/, const dmsPassport* /*object*/) {}
     virtual void SetOperation(int code) { operation_ = code; }
     virtual void ClearOperation() { operation_ = 0; }
     int CurrentOperation() const { return operation_; }
     virtual bool StopRequested() const { return false; }
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
-    virtual void DisableCommand(int commandId) {}
-    virtual void EnableCommand(int commandId) {}
-    virtual std::string LoadMessage(int id) { return {}; }
-    virtual void ShowMessageBox(const std::string& text, int style, int captionId) {}
+    virtual void DisableCommand(int /*commandId*/) {}
+    virtual void EnableCommand(int /*commandId*/) {}
+    virtual std::string LoadMessage(int /*id*/) { return {}; }
+    virtual void ShowMessageBox(const std::string& /*text*/, int /*style*/, int /*captionId*/) {}
     virtual void NotifyModelPrepared() {}
     virtual void RefreshProjectDisplay() {}
     // The desktop window (the native list of objects being edited).
     virtual bool IsDesktopOpen() const { return false; }
-    virtual bool AddToDesktop(dmsPassport* object, int mode) { return false; }
-    virtual bool DesktopContains(const dmsPassport* object) const { return false; }
+    virtual bool AddToDesktop(dmsPassport* /*object*/, int /*mode*/) { return false; }
+    virtual bool DesktopContains(const dmsPassport* /*object*/) const { return false; }
     virtual dmsPassport* DesktopLastObject() const { return nullptr; }
     virtual bool DesktopStateFlag() const { return false; }
-    virtual bool DesktopMayTake(const dmsPassport* object) const { return false; }
+    virtual bool DesktopMayTake(const dmsPassport* /*object*/) const { return false; }
     virtual void ApplyDesktopValues() {}
     virtual void RestoreDesktopValues() {}
 
@@ -92,11 +92,11 @@ class ModelManager {
 public:
     virtual ~ModelManager() = default;
     // Called just before a model object is destroyed, after the core has done its own share.
-    virtual void OnObjectRemoved(dmsPassport* object) {}
+    virtual void OnObjectRemoved(dmsPassport* /*object*/) {}
     virtual bool HasTestedProjectPath() const { return false; }
     virtual bool PrepareCalculation();
     virtual void EndCalculation();
-    virtual void SetModified(bool flag) {}
+    virtual void SetModified(bool /*flag*/) {}
     virtual bool IsCommandRunning() const { return false; }
     virtual bool HoldsProject() const { return true; }
 };
@@ -109,19 +109,19 @@ void SetCurrentManager(ModelManager* manager);
 class ModelVocabulary {
 public:
     virtual ~ModelVocabulary() = default;
-    virtual int GetParamCount(int typeCode, int methodCode) const { return 0; }
-    virtual std::string GetTypeKeyword(int typeCode) const { return {}; }
+    virtual int GetParamCount(int /*typeCode*/, int /*methodCode*/) const { return 0; }
+    virtual std::string GetTypeKeyword(int /*typeCode*/) const { return {}; }
     // Whether the name is the keyword of a class of a function, sensor or scalar type.
-    virtual bool IsClassKeyword(std::string_view name) const { return false; }
-    virtual bool IsCompatible(int requiredType, int actualType, const dmsPassport* object) const
+    virtual bool IsClassKeyword(std::string_view /*name*/) const { return false; }
+    virtual bool IsCompatible(int requiredType, int actualType, const dmsPassport* /*object*/) const
     {
         return requiredType == 1 || requiredType == actualType;
     }
-    virtual bool IsParameterType(int typeCode) const { return true; }
-    virtual int GetParamKey(int typeCode, int methodCode, int index) const { return 1; }
-    virtual int GetFlagDefault(int typeCode, int methodCode, int key) const { return 1; }
-    virtual int GetParamKind(int typeCode, int methodCode, int index) const { return 1; }
-    virtual bool AcceptsMembers(int containerType, int memberType, const dmsPassport* member) const
+    virtual bool IsParameterType(int /*typeCode*/) const { return true; }
+    virtual int GetParamKey(int /*typeCode*/, int /*methodCode*/, int /*index*/) const { return 1; }
+    virtual int GetFlagDefault(int /*typeCode*/, int /*methodCode*/, int /*key*/) const { return 1; }
+    virtual int GetParamKind(int /*typeCode*/, int /*methodCode*/, int /*index*/) const { return 1; }
+    virtual bool AcceptsMembers(int /*containerType*/, int /*memberType*/, const dmsPassport* /*member*/) const
     {
         return false;
     }

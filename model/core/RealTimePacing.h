@@ -8,7 +8,7 @@ public:
     virtual ~vdTimeMach_5s() = default;
     virtual void Start();
     virtual void End() {}
-    virtual void ShowPace(double wallSeconds, double scaledModelSeconds) {}
+    virtual void ShowPace(double /*wallSeconds*/, double /*scaledModelSeconds*/) {}
 
     double lastWallTime = 0.0;
     double lastModelTime = 0.0;

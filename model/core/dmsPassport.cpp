@@ -1,7 +1,9 @@
 #include "model/core/dmsPassport.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
+#include <stdexcept>
 
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -16,11 +18,43 @@ void dmsParamArray::Resize(int n)
 {
     slots.reset();
     count = 0;
+    capacity = 0;
     if (n > 0) {
         slots = std::make_unique<dmsPassport*[]>(n);
         std::fill_n(slots.get(), n, nullptr);
         count = n;
+        capacity = n;
     }
+}
+
+void dmsParamArray::Append(int n)
+{
+    if (n <= 0)
+        return;
+    if (n > std::numeric_limits<int>::max() - count)
+        throw std::length_error("too many parameter slots");
+    const int needed = count + n;
+    if (needed > capacity) {
+        int grown = capacity > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max()
+                                                                      : std::max(capacity * 2, 4);
+        grown = std::max(grown, needed);
+        auto bigger = std::make_unique<dmsPassport*[]>(grown);
+        std::fill_n(bigger.get(), grown, nullptr);
+        if (slots)
+            std::copy_n(slots.get(), count, bigger.get());
+        slots = std::move(bigger);
+        capacity = grown;
+    }
+    std::fill_n(slots.get() + count, n, nullptr);
+    count = needed;
+}
+
+void dmsParamArray::RemoveAt(int i)
+{
+    if (!slots || i < 0 || i >= count)
+        return;
+    std::copy(slots.get() + i + 1, slots.get() + count, slots.get() + i);
+    slots[--count] = nullptr;
 }
 
 dmsPassport* dmsParamArray::Get(int i, bool resolveShell) const
@@ -43,13 +77,14 @@ void dmsParamArray::Free()
 {
     slots.reset();
     count = 0;
+    capacity = 0;
 }
 
 // ---- construction and destruction ----
 
 dmsPassport::dmsPassport(int typeCode, int methodCode) : typeCode_(typeCode), methodCode_(methodCode)
 {
-    const auto count = static_cast<short>(Vocabulary().GetParamCount(typeCode, methodCode));
+    const int count = Vocabulary().GetParamCount(typeCode, methodCode);
     parameters_.Resize(count);
     RegisterInGraph();
 }
@@ -221,34 +256,16 @@ dmsPassport* dmsPassport::GetParam(int i) const
 
 int dmsPassport::GetParamCount() const { return Vocabulary().GetParamCount(typeCode_, methodCode_); }
 
-void dmsPassport::GrowParameters(int n)
-{
-    if (n <= 0)
-        return;
-    const int old = parameters_.count;
-    auto grown = std::make_unique<dmsPassport*[]>(old + n);
-    std::fill_n(grown.get(), old + n, nullptr);
-    for (int i = 0; i < old; ++i)
-        grown[i] = parameters_.slots[i];
-    parameters_.slots = std::move(grown);
-    parameters_.count = old + n;
-}
+void dmsPassport::GrowParameters(int n) { parameters_.Append(n); }
 
-bool dmsPassport::SetParam(int index, dmsPassport* object)
+bool dmsPassport::SetParam(int i, dmsPassport* object)
 {
-    const int i = static_cast<short>(index);
     if (object && object->IsKindOf(3))
         object = object->GetParamRaw(0);
 
     if (typeCode_ == typecode::LIST && !object && i >= 0 && i < parameters_.count) {
         dmsPassport* removed = parameters_.slots[i];
-        const int count = parameters_.count;
-        auto shorter = std::make_unique<dmsPassport*[]>(count - 1 > 0 ? count - 1 : 1);
-        for (int k = 0, j = 0; k < count; ++k)
-            if (k != i)
-                shorter[j++] = parameters_.slots[k];
-        parameters_.slots = count - 1 > 0 ? std::move(shorter) : nullptr;
-        parameters_.count = count - 1;
+        parameters_.RemoveAt(i);
         DropReferenceTo(removed);
         return true;
     }

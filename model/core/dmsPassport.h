@@ -28,9 +28,15 @@ class ModelObjectList;
 // The fixed-size array of parameter slots inside every passport; a null slot is an empty parameter.
 struct dmsParamArray {
     int count = 0;
+    int capacity = 0;  // slots allocated; those past count are null
     std::unique_ptr<dmsPassport*[]> slots;
 
     void Resize(int n);
+    // Adds n null slots after the existing ones; the storage grows geometrically so that lists built
+    // one element at a time stay linear.
+    void Append(int n);
+    // Removes slot i and closes the gap (the later slots move down by one).
+    void RemoveAt(int i);
     dmsPassport* Get(int i, bool resolveShell) const;
     void Set(int i, dmsPassport* object);
     void Free();
@@ -64,7 +70,7 @@ public:
     virtual dmsObjectVector& GetChildrenForEdit() { return children_; }
     virtual void AddChild(dmsPassport* child, bool append, bool takeOver);
     virtual void Detach();
-    virtual void SetNameTable(dmsNameTable* table) {}
+    virtual void SetNameTable(dmsNameTable* /*table*/) {}
     virtual dmsNameTable* GetNameTable() const { return nameTable_.get(); }
     virtual void SetName(std::optional<std::string_view> text);
     virtual std::string GetRefText() const;
@@ -77,8 +83,8 @@ public:
     virtual bool FlagEquals(int index, int value);
     virtual void GetFileNames(std::vector<std::string>& names) const { names.clear(); }
     virtual dmsPassport* ReservedQuery() { return nullptr; }
-    virtual void SaveState(std::vector<std::uint8_t>& buffer) const {}
-    virtual void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) {}
+    virtual void SaveState(std::vector<std::uint8_t>& /*buffer*/) const {}
+    virtual void RestoreState(const std::vector<std::uint8_t>& /*buffer*/, std::size_t& /*offset*/) {}
     virtual void ReservedAction() {}
     virtual IFixable* GetFixable() { return nullptr; }
     virtual IFixable* GetResolvedFixable() { return nullptr; }
@@ -92,7 +98,7 @@ public:
     virtual bool ReservedTest() const { return false; }
     // Units carried by value-like objects (values, variables, functions, spectra, references);
     // the base carries none. Used by GetUnit.
-    virtual bool CarriedUnit(ModelUnit& out) const { return false; }
+    virtual bool CarriedUnit(ModelUnit& /*out*/) const { return false; }
 
     // ---- codes and parameters ----
     int TypeCode() const { return typeCode_; }
@@ -102,8 +108,11 @@ public:
     dmsPassport* GetParam(int i) const;
     dmsPassport* GetParamAt(int i, bool resolved) const { return resolved ? GetParam(i) : GetParamRaw(i); }
     // Stores an object into slot i; false when the store was refused (an index beyond the count).
+    // Slot indices are full ints: lists and operand lists may hold far more than 32,767 entries.
     bool SetParam(int i, dmsPassport* object);
     int GetParamCount() const;
+    // Adds n empty slots after the existing ones: n is how many to add, not the new slot count
+    // (GrowParameters(k - SlotCount()) makes k slots). n <= 0 does nothing.
     void GrowParameters(int n);
 
     // ---- owner, children, users ----

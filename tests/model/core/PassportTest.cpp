@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/core/dmsShell.h"
 
@@ -73,6 +74,70 @@ TEST_F(Passport, RemovingAListSlotShiftsTheRestAndDropsTheUserOnlyWhenGone)
     list->SetParam(1, nullptr);
     EXPECT_EQ(UsesOf(a, list), 0);
     EXPECT_EQ(list->SlotCount(), 1);
+}
+
+// Indices are full ints: a list or operand list longer than 32,767 entries keeps every element.
+TEST_F(Passport, ListsKeepElementsBeyondSixteenBitIndices)
+{
+    constexpr int kCount = 40000;
+    auto* list = Make("L", nullptr, 82, 0);
+    std::vector<dmsPassport*> pool;
+    for (int k = 0; k < 7; ++k)
+        pool.push_back(Make(""));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(list->SetParam(i, pool[i % 7])) << i;
+    ASSERT_EQ(list->SlotCount(), kCount);
+    for (int i : {32766, 32767, 32768, 35000, 39999})
+        EXPECT_EQ(list->GetParamRaw(i), pool[i % 7]) << i;
+
+    // Removing an element far up shifts exactly the later ones.
+    ASSERT_TRUE(list->SetParam(35000, nullptr));
+    ASSERT_EQ(list->SlotCount(), kCount - 1);
+    EXPECT_EQ(list->GetParamRaw(34999), pool[34999 % 7]);
+    EXPECT_EQ(list->GetParamRaw(35000), pool[35001 % 7]);
+    EXPECT_EQ(list->GetParamRaw(kCount - 2), pool[(kCount - 1) % 7]);
+    EXPECT_EQ(list->GetParamRaw(kCount - 1), nullptr);
+
+    // Overwriting a high slot of a non-list object, and refusing one past the end.
+    auto* holder = Make("h", nullptr, 1012, 0);
+    holder->GrowParameters(kCount);
+    EXPECT_TRUE(holder->SetParam(kCount - 1, pool[0]));
+    EXPECT_EQ(holder->GetParam(kCount - 1), pool[0]);
+    EXPECT_EQ(UsesOf(pool[0], holder), 1);
+    EXPECT_FALSE(holder->SetParam(kCount + 1, pool[1]));
+
+    // A vocabulary count above 32,767 makes as many slots.
+    vocabulary.counts[{1012, 9}] = kCount;
+    auto* wide = Make<dmsPassport>("", root, 1012, 9);
+    EXPECT_EQ(wide->SlotCount(), kCount);
+}
+
+TEST_F(Passport, GrowParametersAddsEmptySlotsAndKeepsTheOldOnes)
+{
+    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* x = Make("x");
+    holder->SetParam(1, x);
+    const struct {
+        int add;
+        int slots;
+    } cases[] = {{0, 2}, {-3, 2}, {1, 3}, {5, 8}, {100, 108}};
+    for (const auto& c : cases) {
+        holder->GrowParameters(c.add);
+        EXPECT_EQ(holder->SlotCount(), c.slots) << c.add;
+        EXPECT_EQ(holder->GetParamRaw(1), x);
+        EXPECT_EQ(holder->GetParamRaw(c.slots - 1), c.slots == 2 ? x : nullptr);
+    }
+    // Slots freed by list removal come back empty when the array grows again.
+    auto* list = Make("L", nullptr, 82, 0);
+    for (int i = 0; i < 3; ++i)
+        list->SetParam(i, x);
+    list->SetParam(2, nullptr);
+    list->SetParam(1, nullptr);
+    list->GrowParameters(2);
+    ASSERT_EQ(list->SlotCount(), 3);
+    EXPECT_EQ(list->GetParamRaw(0), x);
+    EXPECT_EQ(list->GetParamRaw(1), nullptr);
+    EXPECT_EQ(list->GetParamRaw(2), nullptr);
 }
 
 TEST_F(Passport, GetParamLooksThroughShellsAndTargets)

@@ -140,8 +140,9 @@ TEST_F(Store, FixModelChecksGroundGravityAndCycles)
         if (!c.ok) {
             EXPECT_EQ(Codes().back(), c.message) << c.what;
         }
-        if (c.cycle)
+        if (c.cycle) {
             EXPECT_EQ(Last()->args.at(1), "s1 -> s2 -> s1");
+        }
         if (c.ok) {
             EXPECT_TRUE(store->ReleaseModel());
             EXPECT_FALSE(store->IsFixed());
