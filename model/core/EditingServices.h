@@ -40,6 +40,16 @@ struct NumberFormat {
 dmsPassport* ParseTypedValue(int typeCode, int methodCode, const std::string& text);
 dmsPassport* TargetOf(dmsPassport* object);
 
+// One value of the expected type read from a text in the context object (the root model when none is
+// given), through the model text reader. Reader errors are reported quietly and give null, with the
+// line and column of the error; creationLimit -1 means none. Null without a current store.
+dmsPassport* ParseInModel(int expectedType, int creationLimit, const std::string& text, int& line, int& column,
+                          dmsPassport* context, int elementNumber);
+
+// The parser that start-up installs with SetTypedValueParser: the text is read as a value of the type
+// in the root model; a name gives the named object and a reference gives the object it refers to.
+dmsPassport* ParseTypedValueText(int typeCode, int methodCode, const std::string& text);
+
 // The object a typed text gives, viewed as View through its target (FindScalar with the scalar view,
 // FindVariable with the variable view); null, and a null view, when the text gives none or the target
 // is no View.
@@ -52,4 +62,18 @@ dmsPassport* FindTypedObject(int typeCode, int methodCode, const std::string& te
         return nullptr;
     view = dynamic_cast<View*>(TargetOf(object));
     return view ? object : nullptr;
+}
+
+// A scalar (type 1021) of the method given by a typed text, viewed through its target as ScalarView.
+template <class ScalarView>
+dmsPassport* FindScalar(int methodCode, const std::string& text, ScalarView*& view)
+{
+    return FindTypedObject(1021, methodCode, text, view);
+}
+
+// A variable of the type and method given by a typed text, viewed through its target as VariableView.
+template <class VariableView>
+dmsPassport* FindVariable(int typeCode, int methodCode, const std::string& text, VariableView*& view)
+{
+    return FindTypedObject(typeCode, methodCode, text, view);
 }
