@@ -5,12 +5,14 @@
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
+#include "model/core/IFixable.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/vocabulary/dmsTypeVisibility.h"
 
 namespace {
 
@@ -26,19 +28,60 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-std::string Upper1251(std::string s)
+bool IsUnitOperator(int op) { return (op >= 3 && op <= 18) || op == 20 || op == 21; }
+
+constexpr int kFirstUserType = 1000;
+constexpr int kLastUserType = 1054;
+constexpr int kObjectList = 1041;
+constexpr short kMaxCheckLevel = 32767;
+
+// The object that fixes this one in place, or none: a fixed object would leave its fixation when a
+// caller binds the parameter to something else.
+const dmsPassport* FixedTo(dmsPassport* object)
 {
-    for (char& c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (u >= 'a' && u <= 'z')
-            c = static_cast<char>(u - 32);
-        else if (u >= 0xE0)
-            c = static_cast<char>(u - 32);
-    }
-    return s;
+    IFixable* fixable = object ? object->GetFixable() : nullptr;
+    if (!fixable || !fixable->parent)
+        return nullptr;
+    const dmsPassport* parent = fixable->parent->Owner();
+    return parent ? parent : fixable->body;
 }
 
-bool IsUnitOperator(int op) { return (op >= 3 && op <= 18) || op == 20 || op == 21; }
+// Appends a formal parameter after the checks every way of declaring one shares; raises the
+// reader's error for an object fixed to another.
+bool AddCheckedParameter(dmsPassport* object, assembly* model)
+{
+    if (const dmsPassport* parent = FixedTo(object)) {
+        logErrorArgs2(35, 5, object->GetDottedName(), parent->GetDottedName());
+        throw static_cast<int>(TF_BUILD_FAILED);
+    }
+    if (!model->IsFormalParameter(object))
+        model->AddParameter(object);
+    return true;
+}
+
+void LogBadCheckLevel(const assembly* model) { logErrorArg(43, 5, model->GetDottedName()); }
+
+bool SetCheckLevel(double level, assembly* model)
+{
+    if (!(level >= 0.0) || level > kMaxCheckLevel) {
+        LogBadCheckLevel(model);
+        return false;
+    }
+    model->checkLevel = static_cast<short>(level);
+    return true;
+}
+
+bool ApplyVisibility(int op, const std::string& text, assembly* model)
+{
+    dmsPublicTypes types;
+    for (int t = kFirstUserType; t <= kLastUserType; ++t)
+        types.set(static_cast<std::size_t>(t - kFirstUserType), model->filter.publicTypes.test(static_cast<std::size_t>(t)));
+    if (const int code = ApplyTypeVisibility(op, text, types))
+        throw code;
+    for (int t = kFirstUserType; t <= kLastUserType; ++t)
+        model->filter.publicTypes.set(static_cast<std::size_t>(t), types.test(static_cast<std::size_t>(t - kFirstUserType)));
+    return true;
+}
 
 }  // namespace
 
@@ -73,29 +116,15 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         dmsPassport* found = model->FindChild(text);
         if (!found)
             throw static_cast<int>(TF_UNDEFINED);
-        if (!model->IsFormalParameter(found))
-            model->AddParameter(found);
-        return true;
+        if (!found->IsParameter()) {
+            logErrorArg(35, 19, found->GetDottedName());
+            throw static_cast<int>(TF_BAD_PARAM_VALUE);
+        }
+        return AddCheckedParameter(found, model);
     }
     case 24: model->remark = text; return true;
     case 25:
-    case 26: {
-        const bool show = op == 26;
-        if (Upper1251(text) == "ALL") {
-            for (int t = 1000; t <= 1054; ++t)
-                model->filter.publicTypes.set(static_cast<std::size_t>(t), show);
-            return true;
-        }
-        const int type = dictionary ? dictionary->FindTypeCode(text) : 1;
-        if (type < 1000 || type > 1054)
-            throw static_cast<int>(TF_BAD_TYPE);
-        model->filter.publicTypes.set(static_cast<std::size_t>(type), show);
-        if (!show && dictionary)
-            for (int t = 1000; t <= 1054; ++t)
-                if (dictionary->IsCompanionType(type, t))
-                    model->filter.publicTypes.reset(static_cast<std::size_t>(t));
-        return true;
-    }
+    case 26: return ApplyVisibility(op, text, model);
     case 27:
     case 35: {
         dmsPassport* found = model->FindChild(text);
@@ -111,7 +140,8 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         dmsPassport* found = model->FindChild(text);
         if (!found)
             throw static_cast<int>(TF_UNDEFINED);
-        if (auto* store = dmsObjectStore::Current())
+        // A sub-model's own choice of command does not steer the whole model.
+        if (auto* store = dmsObjectStore::Current(); store && store->Root() == model)
             store->SetActiveSetting(found);
         return true;
     }
@@ -130,12 +160,17 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         return true;
     }
     case 39: {
+        const std::string number = Trim(text);
         double level = 0.0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), level);
-        if (result.ec != std::errc() || result.ptr != text.data() + text.size() || level < 0.0 || level > 32767.0)
-            throw static_cast<int>(TF_BUILD_FAILED);
-        model->checkLevel = static_cast<short>(level);
-        return true;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), level);
+        if (result.ec != std::errc() || result.ptr == number.data())
+            return false;
+        // Anything after the number is a unit: the level is a plain count.
+        if (result.ptr != number.data() + number.size()) {
+            LogBadCheckLevel(model);
+            return false;
+        }
+        return SetCheckLevel(level, model);
     }
     case 40: model->className = text; return true;
     case 41: model->document = text; return true;
@@ -167,21 +202,67 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
     if (statementType != kSet || !model || !object)
         return true;
     switch (op) {
+    case 2:
+        if (auto* store = dmsObjectStore::Current())
+            store->modelLists.ground = object;
+        model->ground = object->GetTarget();
+        return true;
+    case 23:
     case 28:
-        if (!model->IsFormalParameter(object))
-            model->AddParameter(object);
-        return true;
+        if (object->IsParameter()) {
+            if (object->IsInternal()) {
+                logErrorArg(35, 13, object->GetDottedName());
+                return false;
+            }
+            return AddCheckedParameter(object, model);
+        }
+        if (object->TypeCode() == kObjectList) {
+            logErrorArg(35, 20, object->GetDottedName());
+        } else {
+            const dmsDictionary* dictionary = dmsDictionary::Instance();
+            logErrorArg(35, 12, dictionary ? dictionary->GetTypeKeyword(object->TypeCode()) : std::string());
+        }
+        return false;
     case 27:
-        if (std::find(model->filter.publicObjects.begin(), model->filter.publicObjects.end(), object) ==
-            model->filter.publicObjects.end())
-            model->filter.publicObjects.push_back(object);
-        model->filter.enabled = true;
+    case 35: {
+        // A filter names what the enclosing model sees of this one: only its own first-level objects.
+        if (object->GetOwner() != model) {
+            logError(4, 91);
+            return false;
+        }
+        auto& names = op == 27 ? model->filter.publicObjects : model->filter.nonFilterable;
+        if (std::find(names.begin(), names.end(), object) == names.end())
+            names.push_back(object);
+        if (op == 27)
+            model->filter.enabled = true;
         return true;
-    case 35:
-        if (std::find(model->filter.nonFilterable.begin(), model->filter.nonFilterable.end(), object) ==
-            model->filter.nonFilterable.end())
-            model->filter.nonFilterable.push_back(object);
+    }
+    case 29:
+    case 30:
+    case 31:
+        if (auto* store = dmsObjectStore::Current())
+            store->SetActiveSetting(object);
         return true;
+    case 38: {
+        auto* flag = dynamic_cast<dmsFLAG*>(object);
+        const dmsDictionary* dictionary = dmsDictionary::Instance();
+        const std::string keyword = flag && dictionary ? dictionary->GetFlagKeyword(flag->FlagValue()) : std::string();
+        if (keyword != "on:" && keyword != "off:")
+            return false;
+        model->disableCheck = keyword == "on:";
+        return true;
+    }
+    case 39: {
+        if (object->GetTargetType() != 1021)
+            return false;
+        // The number sits in the definition's value object, below any reference or holder.
+        const dmsValue* scalar = nullptr;
+        for (dmsPassport* at = object->GetTarget(); at && !scalar; at = at->SlotCount() > 0 ? at->GetParamRaw(0) : nullptr)
+            scalar = dynamic_cast<const dmsValue*>(at);
+        if (!scalar || !scalar->GetUnitOfValue().isDimensionless())
+            return false;
+        return SetCheckLevel(scalar->Value(), model);
+    }
     default: return true;
     }
 }

@@ -1,0 +1,129 @@
+#include "ReaderFixture.h"
+
+#include <string>
+
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+
+namespace {
+
+using Settings = ReaderTest;
+
+constexpr int kSet = 2001;
+
+// The newest message, in UTF-8, or empty when nothing was logged since `before`.
+std::string MessageSince(std::uint64_t before)
+{
+    return messageCount() > before ? toUtf8(lastMessageText(true)) : std::string();
+}
+
+TEST_F(Settings, StatementsRefuseWithTheirCodeAndMessage)
+{
+    const struct {
+        const char* text;
+        int code;
+        const char* message;  // part of the message the refusal logs; empty: none expected
+    } cases[] = {
+        {"scalar a = 1; set parameter = a;", 0, ""},
+        {"set parameter = zz;", 17, ""},
+        {"set check_level = 2.7;", 0, ""},
+        {"set check_level = -1;", 30, "уровень проверки для объекта"},
+        {"set check_level = 3 mm;", 30, "уровень проверки для объекта"},
+        {"set check_level = 40000;", 30, "уровень проверки для объекта"},
+        {"set check_level = x;", 30, ""},
+        {"set privateType = nosuchtype;", 12, ""},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::uint64_t before = messageCount();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+        if (*c.message) {
+            EXPECT_NE(MessageSince(before).find(c.message), std::string::npos) << c.text << ": " << MessageSince(before);
+        }
+    }
+    SetUp();
+    ASSERT_EQ(Read("set check_level = 2.7;"), 0);
+    EXPECT_EQ(root->checkLevel, 2);
+    ASSERT_EQ(Read("set check_level = -1;"), 30);
+    EXPECT_EQ(root->checkLevel, 2) << "a refused level leaves the one before";
+}
+
+TEST_F(Settings, ObjectsThatCanNotBeParametersAreRefused)
+{
+    const int arrayType = dmsDictionary::Instance()->FindTypeCode("scalar_array");
+    auto* array = new dmsPassport(arrayType, 5);
+    ASSERT_NE(array, nullptr);
+    root->AddChild(array, false, true);
+    ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "v", array, false), 0);
+    ASSERT_FALSE(array->IsParameter());
+
+    std::uint64_t before = messageCount();
+    EXPECT_EQ(Read("set parameter = v;"), 23);
+    EXPECT_NE(MessageSince(before).find("не может быть параметром агрегата"), std::string::npos);
+    before = messageCount();
+    EXPECT_EQ(Read("set parameters = ( v );"), 21);
+    EXPECT_NE(MessageSince(before).find("не могут быть параметрами агрегата"), std::string::npos);
+    EXPECT_TRUE(root->FormalParameters().empty());
+}
+
+bool UserTypesAll(const assembly* model, bool value)
+{
+    for (int t = 1000; t <= 1054; ++t)
+        if (model->filter.publicTypes.test(static_cast<std::size_t>(t)) != value)
+            return false;
+    return true;
+}
+
+TEST_F(Settings, PublicAndPrivateTypesUndoEachOther)
+{
+    ASSERT_EQ(Read("set privateType = aLl;"), 0);
+    EXPECT_TRUE(UserTypesAll(root, false));
+    ASSERT_EQ(Read("set publicType = ALL;"), 0);
+    EXPECT_TRUE(UserTypesAll(root, true)) << "ALL as public type makes every user type public again";
+
+    ASSERT_EQ(Read("set privateType = ALL;\nset publicType = scalar;"), 0);
+    EXPECT_TRUE(root->filter.publicTypes.test(1021));
+    root->filter.publicTypes.reset(1021);
+    EXPECT_TRUE(UserTypesAll(root, false)) << "a public type keyword sets only its own bit";
+}
+
+TEST_F(Settings, ObjectValuesAreCheckedLikeNames)
+{
+    ASSERT_EQ(Read("scalar a = 1;\nscalar lvl = 4;\nscalar len = 2 [mm];"), 0) << error.code;
+    auto* sub = new assembly1();
+    root->AddChild(sub, false, true);
+    dmsPassport* a = Find("a");
+    ASSERT_NE(a, nullptr);
+
+    a->MarkInternal();
+    std::uint64_t before = messageCount();
+    EXPECT_FALSE(ApplyAssemblyParameter(kSet, 28, a, root));
+    EXPECT_NE(MessageSince(before).find("Системный объект"), std::string::npos);
+    EXPECT_FALSE(root->IsFormalParameter(a));
+    a->ClearInternal();
+    EXPECT_TRUE(ApplyAssemblyParameter(kSet, 28, a, root));
+    EXPECT_TRUE(root->IsFormalParameter(a));
+
+    // Filters take only the model's own first-level objects.
+    before = messageCount();
+    EXPECT_FALSE(ApplyAssemblyParameter(kSet, 27, a, sub));
+    EXPECT_NE(MessageSince(before).find("первого уровня"), std::string::npos);
+    EXPECT_TRUE(sub->filter.publicObjects.empty());
+    EXPECT_TRUE(ApplyAssemblyParameter(kSet, 35, a, root));
+    ASSERT_EQ(root->filter.nonFilterable.size(), 1u);
+
+    EXPECT_TRUE(ApplyAssemblyParameter(kSet, 39, Find("lvl"), root));
+    EXPECT_EQ(root->checkLevel, 4);
+    before = messageCount();
+    EXPECT_FALSE(ApplyAssemblyParameter(kSet, 39, Find("len"), root));
+    EXPECT_EQ(messageCount(), before) << "a level with a unit is refused without a message here";
+    EXPECT_EQ(root->checkLevel, 4);
+
+    // Other statement kinds and operators do nothing.
+    EXPECT_TRUE(ApplyAssemblyParameter(2002, 39, Find("len"), root));
+    EXPECT_TRUE(ApplySetting(2002, 24, "x", root));
+    EXPECT_TRUE(ApplySetting(kSet, 19, "x", root));
+    EXPECT_TRUE(root->remark.empty());
+}
+
+}  // namespace
