@@ -79,6 +79,9 @@ int ProjectFilePath::KindFromExtension(const std::string& extension)
     static const std::unordered_map<std::string, int> table = {
         {"mlr", 1}, {"xmlr", 1}, {"mlt", 2}, {"xmlt", 2}, {"mlf", 3},  {"xmlf", 3},     {"mpp", 4},  {"xmpp", 4},
         {"tbl", 5}, {"tb2", 6},  {"RGK_XML", 8}, {"mct", 9}, {"xmct", 9}, {"mbg", 10}, {"xmbg", 10}};
+    // Extensions are compared exactly as written: "MLR" is no project text.
+    if (extension.empty())
+        return 7;
     const auto it = table.find(extension);
     return it == table.end() ? 0 : it->second;
 }
@@ -144,7 +147,9 @@ std::string ResolveProjectPath(const ProjectFilePath& base, const std::string& n
 {
     if (!name.empty() && name[0] == ':')
         return name;
-    return PathToAnsi(base.path / AnsiToPath(name));
+    // ".." steps are taken here, so that one file reached by two spellings is one path to the project
+    // (checks of what lies inside the project folder compare these texts).
+    return PathToAnsi((base.path / AnsiToPath(name)).lexically_normal());
 }
 
 bool CopyProjectFile(const ProjectFilePath& source, const ProjectFilePath& target, bool overwrite)

@@ -41,6 +41,8 @@ public:
     bool IsBinaryKind() const { return !isLibraryName && (kind == 4 || kind == 10); }
     bool IsTableKind() const { return !isLibraryName && (kind == 5 || kind == 6); }
 
+    // The kind of an extension written without its dot, compared case-sensitively; 7 for no extension,
+    // 0 for an unknown one.
     static int KindFromExtension(const std::string& extension);
 
     std::filesystem::path path;
@@ -57,6 +59,8 @@ private:
     Status status() const;
 };
 
+// The name appended to the base's path (a name with a root replaces it), with "." and ".." steps
+// taken; library names (a leading ':') come back unchanged.
 std::string ResolveProjectPath(const ProjectFilePath& base, const std::string& name);
 bool CopyProjectFile(const ProjectFilePath& source, const ProjectFilePath& target, bool overwrite);
 std::string TimestampedFileName(const std::string& name, const std::string& extension);

@@ -32,16 +32,20 @@ TEST(ProjectFilePathTest, KindsAndFlagsFromTheText)
         {"a/b.RGK_XML", 8, false, false, false, "RGK_XML", "b", "a"},
         {"a/b.xmpp", 4, true, false, false, "xmpp", "b", "a"},
         {"a/b.tb2", 6, false, false, false, "tb2", "b", "a"},
-        {"a/.profile", 0, false, false, false, "", ".profile", "a"},
+        {"a/.profile", 7, false, false, false, "", ".profile", "a"},
         {"archive.tar.gz", 0, false, false, false, "gz", "archive.tar", ""},
         {"dir\\model.mlt", 2, false, false, false, "mlt", "model", "dir"},
-        {"a/..", 0, false, false, false, "", "..", "a"},
+        {"a/..", 7, false, false, false, "", "..", "a"},
         {":", 0, false, true, false, "", ":", ":"},
         {"::", 0, false, true, true, "", "::", "::"},
         {":tire", 0, false, true, false, "", ":tire", ":"},
         {":a:b/c.mlr", 0, false, true, false, "", "c.mlr", ":a:b"},
         {"::m/x/y", 0, false, true, true, "", "y", "::m"},
-        {"", 0, false, false, false, "", "", ""},
+        {"", 7, false, false, false, "", "", ""},
+        {"a/noext", 7, false, false, false, "", "noext", "a"},
+        {"p.XMLF", 0, false, false, false, "XMLF", "p", ""},
+        {"p.xmlf", 3, true, false, false, "xmlf", "p", ""},
+        {"p.Mlr", 0, false, false, false, "Mlr", "p", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,7 +72,7 @@ TEST(ProjectFilePathTest, KindGroups)
         {"m.tbl", false, false, false, false, true},  {"m.mct", false, true, true, false, false},
         {"m.mbg", false, false, true, true, false},   {"m.RGK_XML", false, false, true, false, false},
         {":lib", true, true, false, false, false},    {"::lib/m", true, true, false, false, false},
-        {"m.txt", false, false, false, false, false},
+        {"m.txt", false, false, false, false, false}, {"m", false, false, false, false, false},
     };
     for (const auto& c : cases) {
         const ProjectFilePath p(c.text);
@@ -128,6 +132,23 @@ TEST_F(FilePathDiskTest, ResolveAndCopy)
     EXPECT_EQ(ResolveProjectPath(base, "/x.tbl"), "/x.tbl");
     EXPECT_EQ(ResolveProjectPath(base, ":tire"), ":tire");
     EXPECT_EQ(ResolveProjectPath(base, "::lib/m"), "::lib/m");
+
+    // One file spelled through ".." and "." steps resolves to one text.
+    const ProjectFilePath project("/work/p");
+    const struct {
+        const char* name;
+        const char* resolved;
+    } steps[] = {
+        {"../x.tbl", "/work/x.tbl"},
+        {"a/./b/../c.tbl", "/work/p/a/c.tbl"},
+        {"..\\q\\r.tbl", "/work/q/r.tbl"},
+        {"../../../../x.tbl", "/x.tbl"},
+        {"/abs/../y.tbl", "/y.tbl"},
+        {":lib/../m", ":lib/../m"},
+    };
+    for (const auto& c : steps)
+        EXPECT_EQ(ResolveProjectPath(project, c.name), c.resolved) << c.name;
+    EXPECT_EQ(ResolveProjectPath(ProjectFilePath("rel/dir"), "../../../t.tbl"), "../t.tbl");
 
     writeFile(at("a.mlr"), "A");
     writeFile(at("b.mlr"), "B");

@@ -140,7 +140,7 @@ TEST_F(Names, ResolvePathUsesTheModelsFolder)
         std::string resolved;
     } cases[] = {
         {"", ""}, {"::lib/model", "::lib/model"}, {"data.tbl", "/models/sub/data.tbl"},
-        {"..\\other\\t.tbl", "/models/sub/../other/t.tbl"}, {"/abs/t.tbl", "/abs/t.tbl"},
+        {"..\\other\\t.tbl", "/models/other/t.tbl"}, {"/abs/t.tbl", "/abs/t.tbl"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(inSub->ResolvePath(c.text), c.resolved) << c.text;
