@@ -9,7 +9,9 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
+#include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
+#include "geometry/ru/KernelSessionFactory.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv)
             RegisterValueClasses();
             BuildDictionary(false);
             installDictionaryHooks(frame);
+            InstallObjectCoreHooks();
+            // Before the first store: each store makes its kernel session through the factory.
+            ru::install_kernel_session_factory();
             logError(50, 0);
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
