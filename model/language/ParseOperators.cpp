@@ -8,6 +8,7 @@
 #include "model/core/IFixable.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/loading/Inclusions.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
@@ -26,6 +27,28 @@ std::string Trim(const std::string& s)
         return {};
     const auto last = s.find_last_not_of(" \t\r\n\v\f");
     return s.substr(first, last - first + 1);
+}
+
+// Letter case does not tell files apart on the systems models are shared with.
+std::string Upper1251(std::string s)
+{
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || u >= 0xE0)
+            c = static_cast<char>(u - 32);
+    }
+    return s;
+}
+
+// True when the model is read from the file or includes it already: reading it again would repeat
+// its objects, or never end.
+bool IsFileInUse(const assembly& model, const std::string& written, const std::string& resolved)
+{
+    const std::string key = Upper1251(written);
+    if (!model.sourcePath.empty() && Upper1251(model.sourcePath) == Upper1251(resolved))
+        return true;
+    return std::any_of(model.inlineFiles.begin(), model.inlineFiles.end(),
+                       [&](const std::string& f) { return Upper1251(f) == key; });
 }
 
 bool IsUnitOperator(int op) { return (op >= 3 && op <= 18) || op == 20 || op == 21; }
@@ -301,11 +324,20 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
         included->SetParam(0, value);
         passport_->AddChild(included, false, true);
         const std::string path = StringTextOf(value);
+        if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
+            logErrorArg(0, 41, path);
+            return FailCode(TF_BUILD_FAILED);
+        }
         if (model) {
             model->inlineAssemblies.insert(included);
             model->inlineFiles.push_back(path);
         }
-        return ReadIncludedFile(included, path);
+        const int rc = ReadIncludedFile(included, path);
+        // A failed inclusion leaves no trace in the list of included files, so that the file, once
+        // mended, may be included again.
+        if (rc != 0 && model)
+            ForgetInclusion(*model, included);
+        return rc;
     }
 
     if (int rc = Next())
@@ -384,7 +416,7 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     return endStatement();
 }
 
-int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path)
+std::string dmsSymbolTF::ResolveIncludedPath(const std::string& path) const
 {
     namespace fs = std::filesystem;
     fs::path file(path);
@@ -395,6 +427,13 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
                 file = folder / file;
         }
     }
+    return file.string();
+}
+
+int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(ResolveIncludedPath(path));
     // A file that is being read already would include itself without end.
     for (dmsSymbolTF* context : ActiveParseContexts())
         if (context->lexer_.Source() && context->lexer_.Source()->Name() == file.string())
@@ -412,8 +451,10 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
         nested.table_ = table_;
         nested.ownTable_.reset();
         nested.lexer_.SetSource(&source);
-        if (!source.Open())
+        if (!fs::is_regular_file(file) || !source.Open()) {
+            logErrorArgs2(3, 0, file.string(), file.parent_path().string());
             return FailCode(TF_BUILD_FAILED);
+        }
         for (;;) {
             const int rc = nested.lexer_.NextToken();
             if (rc == TF_UNEXPECTED_END)

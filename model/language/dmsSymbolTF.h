@@ -105,6 +105,8 @@ private:
     int FlagCodeFor(const std::string& keyword);
     assembly* SettingsModel() const;
     int ReadIncludedFile(dmsPassport* inlineObject, const std::string& path);
+    // The file an inline statement names, found beside the file being read when it is relative.
+    std::string ResolveIncludedPath(const std::string& path) const;
     static bool IsHolderObject(dmsPassport* object);
 
     dmsLexer lexer_;

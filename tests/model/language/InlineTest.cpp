@@ -1,0 +1,95 @@
+#include "ReaderFixture.h"
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Inline = ReaderTest;
+
+class InlineFiles : public ReaderTest {
+protected:
+    // Reads the file of the temporary folder into the root; the reader's code, 0 on success.
+    int ReadFile(const std::string& name)
+    {
+        saMapFile source((dir / name).string());
+        try {
+            dmsTF reader;
+            reader.ReadModel(source, root);
+            return 0;
+        } catch (const dmsErrorTF& e) {
+            error = e;
+            return e.code;
+        }
+    }
+
+    std::string LastMessage() { return toUtf8(lastMessageText(true)); }
+
+    mekvora::test::TempDir dir;
+};
+
+TEST_F(InlineFiles, RepeatedInclusionIsRefused)
+{
+    mekvora::test::writeFile(dir / "inc.mlr", "scalar q = 7;\r\n");
+    mekvora::test::writeFile(dir / "self.mlr", "inline project \"self.mlr\";\r\n");
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"inline project \"inc.mlr\";\r\ninline project \"inc.mlr\";\r\n", 38},
+        {"inline project \"inc.mlr\";\r\ninline project \"INC.mlr\";\r\n", 38},
+        {"inline project \"self.mlr\";\r\n", 38},
+        {"inline project \"inc.mlr\";\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        mekvora::test::writeFile(dir / "main.mlr", c.text);
+        EXPECT_EQ(ReadFile("main.mlr"), c.code) << c.text;
+        EXPECT_LE(root->inlineFiles.size(), 1u) << c.text;
+    }
+    SetUp();
+    mekvora::test::writeFile(dir / "main.mlr", "inline project \"inc.mlr\";\r\ninline project \"Inc.MLR\";\r\n");
+    ASSERT_EQ(ReadFile("main.mlr"), 38);
+    EXPECT_NE(LastMessage().find("Рекурсивное открытие файла"), std::string::npos) << LastMessage();
+}
+
+// A file that could not be included is not in use: once it is there and sound, the same model may
+// include it.
+TEST_F(InlineFiles, FailedInclusionMayBeRetried)
+{
+    const struct {
+        const char* name;
+        const char* firstContent;  // null: the file is missing at first
+        const char* message;
+    } cases[] = {
+        {"missing.mlr", nullptr, "Невозможно открыть файл"},
+        {"broken.mlr", "scalar q = ;\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string statement = std::string("inline project \"") + c.name + "\";\r\n";
+        mekvora::test::writeFile(dir / "first.mlr", statement);
+        mekvora::test::writeFile(dir / "second.mlr", statement);
+        std::filesystem::remove(dir / c.name);
+        if (c.firstContent)
+            mekvora::test::writeFile(dir / c.name, c.firstContent);
+
+        const std::uint64_t before = messageCount();
+        EXPECT_NE(ReadFile("first.mlr"), 0) << c.name;
+        if (*c.message) {
+            ASSERT_GT(messageCount(), before);
+            EXPECT_NE(LastMessage().find(c.message), std::string::npos) << LastMessage();
+        }
+        EXPECT_TRUE(root->inlineFiles.empty()) << c.name;
+        EXPECT_TRUE(root->inlineAssemblies.empty()) << c.name;
+
+        mekvora::test::writeFile(dir / c.name, "scalar q = 7;\r\n");
+        EXPECT_EQ(ReadFile("second.mlr"), 0) << c.name << " code " << error.code;
+        EXPECT_NE(Find("q"), nullptr) << c.name;
+        EXPECT_EQ(root->inlineFiles.size(), 1u) << c.name;
+    }
+}
+
+}  // namespace
