@@ -48,6 +48,25 @@ FileChooserHook& fileChooserHook()
 
 void setFileChooserHook(FileChooserHook hook) { fileChooserHook() = std::move(hook); }
 
+namespace {
+SourceErrorHook& sourceErrorHook()
+{
+    static SourceErrorHook hook;
+    return hook;
+}
+}  // namespace
+
+void setSourceErrorHook(SourceErrorHook hook) { sourceErrorHook() = std::move(hook); }
+
+bool vdShell_0E::IsWindowAlive() const { return static_cast<bool>(sourceErrorHook()); }
+
+bool vdShell_0E::ShowSourceError(const void* errorRecord, int line, int column)
+{
+    if (const auto& hook = sourceErrorHook())
+        return hook(errorRecord, line, column);
+    return false;
+}
+
 std::string vdShell_0E::ChooseFile(std::string_view fileName, std::string_view filter, int mode,
                                    std::string_view title) const
 {

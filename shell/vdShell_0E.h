@@ -68,6 +68,11 @@ using FileChooserHook =
     std::function<std::string(std::string_view fileName, std::string_view filter, int mode, std::string_view title)>;
 void setFileChooserHook(FileChooserHook hook);
 
+// The model text editor as the windowed frame installs it: shows the source at the error record
+// (a dmsErrorTF), line and column; true when the text is to be read again.
+using SourceErrorHook = std::function<bool(const void* errorRecord, int line, int column)>;
+void setSourceErrorHook(SourceErrorHook hook);
+
 class vdShell_0E : public vdShell_5s {
 public:
     // Becomes the one frame: settings read, unit systems built with "SI" current, the log listener
@@ -95,7 +100,8 @@ public:
     int Operation() const { return operation_; }
 
     bool IsDesktopOpen() const { return false; }
-    bool IsWindowAlive() const { return false; }
+    // The window exists once the interface has installed its model text editor.
+    bool IsWindowAlive() const;
     int GetTextLineWidth() const { return textLineWidth_; }
     void SetTextLineWidth(int width) { textLineWidth_ = width; }
 
@@ -112,8 +118,9 @@ public:
     // The file dialog (through the chooser hook); without one the choice is cancelled (empty name).
     std::string ChooseFile(std::string_view fileName, std::string_view filter, int mode,
                            std::string_view title = {}) const;
-    // Opens the model text at an error; false while there is no editor to open it in.
-    bool ShowSourceError(const void* /*errorRecord*/, int /*line*/, int /*column*/) { return false; }
+    // Opens the model text at an error (through the editor hook); true when the user mended the text
+    // and wants it read again, false while there is no editor to open it in.
+    bool ShowSourceError(const void* errorRecord, int line, int column);
 
     // The text of a string resource with "@1" .. "@5" filled; empty while no resources are loaded.
     std::string& LoadMessage(int id, std::string& out, std::string_view a1 = {}, std::string_view a2 = {},

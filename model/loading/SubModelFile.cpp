@@ -6,6 +6,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
+#include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -86,6 +87,14 @@ std::unique_ptr<saFile> OpenSource(const std::string& path, bool archive)
 }
 
 }  // namespace
+
+std::string LibraryModelFileText(const std::string& modelName, const std::string& modelText)
+{
+    std::string text = "set modelName=\"" + modelName + "\";\n";
+    if (!modelText.empty())
+        text += "//{\n" + modelText;
+    return text;
+}
 
 std::unique_ptr<PendingSourceError>& PendingError()
 {
@@ -226,9 +235,7 @@ bool ReadModelFile(assembly& model)
     store->objectList.SetLoading(true);
     {
         UnitGuard units(!root);
-        for (const auto& system : unitSystemList())
-            if (system && system->name() == "SI")
-                setCurrentUnitSystem(*system);
+        selectUnitSystem("SI");
         model.inlineFiles.clear();
         OpenFileEntry entry(canonical);
         model.sourceMode = 0;
@@ -240,11 +247,14 @@ bool ReadModelFile(assembly& model)
             if (services.packedFile && services.packedFile(name))
                 readPath = name;
         }
-        std::unique_ptr<saFile> source = OpenSource(readPath, archive);
         bool failed = false;
-        if (!source) {
-            failed = true;
-        } else {
+        for (bool readAgain = true; readAgain;) {
+            readAgain = false;
+            std::unique_ptr<saFile> source = OpenSource(readPath, archive);
+            if (!source) {
+                failed = true;
+                break;
+            }
             store->PushObjectList(&model);
             try {
                 dmsTF reader;
@@ -255,17 +265,34 @@ bool ReadModelFile(assembly& model)
                 failed = error.code == TF_FILE;
             } catch (const dmsErrorTF& error) {
                 store->PopObjectList();
-                if (error.code != 0) {
-                    failed = true;
-                    const bool ownFile = root && error.source == source->Name();
-                    PendingError() = std::make_unique<PendingSourceError>(
-                        PendingSourceError{&model, error, !ownFile});
-                    if (!ownFile)
-                        ReportParseError(store, error, false);
+                if (error.code == 0)
+                    break;
+                const bool ownFile = root && error.source == source->Name();
+                PendingError() = std::make_unique<PendingSourceError>(PendingSourceError{&model, error, !ownFile});
+                if (!ownFile && ReportParseError(store, error, false)) {
+                    // The user mended the text in the editor: read it anew, keeping what was bound
+                    // to the model's formal parameters.
+                    if (vdShell_0E* frame = vdShell_0E::Instance())
+                        frame->BeginWaitCursor();
                     model.isLoaded = true;
-                    model.Clear(true);
+                    model.SaveBindings();
+                    model.Clear(false);
+                    model.isLoaded = false;
+                    model.inlineFiles.clear();
                     saMapFile::ClearCache();
+                    selectUnitSystem("SI");
+                    if (vdShell_0E* frame = vdShell_0E::Instance())
+                        frame->EndWaitCursor();
+                    readAgain = true;
+                    continue;
                 }
+                failed = true;
+                model.isLoaded = true;
+                const bool massDeletion = IsMassDeletion();
+                SetMassDeletion(true);
+                model.Clear(true);
+                SetMassDeletion(massDeletion);
+                saMapFile::ClearCache();
             }
         }
         if (failed) {
@@ -298,6 +325,16 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
     std::string text;
     if (!modeltext::WriteModelText(text, model, false))
         return false;  // the writer said why; the file is not touched
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".mlt") == 0) {
+        // A library model file: its model name first, then the model text as its body.
+        const std::string name =
+            model.libraryModelName.empty() ? StringTextOf(model.GetParam(0)) : model.libraryModelName;
+        if (name.find('"') != std::string::npos) {
+            logErrorArg(34, 2, name);  // the name could not be read back from the header
+            return false;
+        }
+        text = LibraryModelFileText(name, text);
+    }
     if (makeBackup && !modeltext::MakeCheckedBackup(path, modeltext::BackupPathFor(path))) {
         logErrorArg(3, 2, modeltext::BackupPathFor(path));
         flushMessages();

@@ -37,6 +37,8 @@ bool ReadModelFile(assembly& model);
 // new text through a temporary file, so that a failure never loses the old file.
 bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup);
 
+// The text of a library model file: the "modelName" header line, then "//{" and the model text.
+std::string LibraryModelFileText(const std::string& modelName, const std::string& modelText);
 // Whether the text names the model's file or one of its included files (compared in capitals of the
 // 8-bit code page).
 bool UsesFile(const assembly& model, const std::string& text);

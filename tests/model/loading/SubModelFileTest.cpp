@@ -99,12 +99,22 @@ TEST_F(LoadingTest, SaveKeepsABackupAndWritesReadableText)
     const std::string target = (dir / "sub.mlt").string();
     ASSERT_TRUE(modelfiles::SaveModelFile(*sub, target, true));
     EXPECT_EQ(readFile(dir / "sub.bak"), "scalar a = 1;\n");
+    // A library model file names its model first; the model text follows as its body.
     const std::string saved = readFile(target);
-    EXPECT_EQ(saved.rfind("scalar a = 1;\r\n", 0), 0u) << saved;
-    // The saved file reads back as the same model.
-    assembly* again = SubModel("t", "sub.mlt");
-    ASSERT_TRUE(modelfiles::ReadModelFile(*again));
-    EXPECT_NE(again->FindChild("a"), nullptr);
+    EXPECT_EQ(saved.rfind("set modelName=\"sub.mlt\";\r\n//{\r\nscalar a = 1;\r\n", 0), 0u) << saved;
+    // A plain model file is the model text alone.
+    const std::string plain = (dir / "plain.mlr").string();
+    ASSERT_TRUE(modelfiles::SaveModelFile(*sub, plain, false));
+    EXPECT_EQ(readFile(plain).rfind("scalar a = 1;\r\n", 0), 0u) << readFile(plain);
+    // Both read back as the same model; the library form under its recorded name.
+    sub->libraryModelName = "Wheel";
+    ASSERT_TRUE(modelfiles::SaveModelFile(*sub, target, false));
+    EXPECT_EQ(readFile(target).rfind("set modelName=\"Wheel\";\r\n", 0), 0u);
+    for (const char* file : {"sub.mlt", "plain.mlr"}) {
+        assembly* again = SubModel(std::string("t") + file[0], file);
+        ASSERT_TRUE(modelfiles::ReadModelFile(*again)) << file << AllMessages();
+        EXPECT_NE(again->FindChild("a"), nullptr) << file;
+    }
 }
 
 TEST_F(LoadingTest, FailedSaveLeavesTheOldFile)
@@ -221,6 +231,38 @@ TEST_F(LoadingTest, UpdatingASubModelReadsItsFile)
     // A model without a file has nothing to read.
     assembly2 bare;
     EXPECT_TRUE(bare.Update());
+}
+
+}  // namespace
+
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+// When the user mends the text at the reported error and asks for it to be read again, the model
+// reads the mended file; declining leaves the model empty and the read failed.
+TEST_F(LoadingTest, ReaderErrorReadsAgainWhenTheUserMendedTheText)
+{
+    vdShell_0E frame;
+    for (const bool mend : {true, false}) {
+        writeFile(dir / "sub.mlt", "scalar x = ;\n");
+        int shown = 0;
+        setSourceErrorHook([&](const void*, int, int) {
+            ++shown;
+            if (mend)
+                writeFile(dir / "sub.mlt", "scalar x = 2;\n");
+            return mend;
+        });
+        assembly* sub = SubModel(mend ? "mended" : "declined", "sub.mlt");
+        const bool read = modelfiles::ReadModelFile(*sub);
+        setSourceErrorHook(nullptr);
+        EXPECT_EQ(shown, 1) << mend;
+        EXPECT_EQ(read, mend) << mend << AllMessages();
+        EXPECT_EQ(sub->FindChild("x") != nullptr, mend) << mend;
+        ASSERT_NE(modelfiles::PendingError(), nullptr);
+        EXPECT_TRUE(modelfiles::PendingError()->reportedByRead);
+        modelfiles::PendingError().reset();
+    }
 }
 
 }  // namespace
