@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MessageLog.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -235,4 +236,14 @@ void RegisterValueClasses()
 {
     RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
     RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
+}
+
+bool dmsStringDef::SetText(std::string text)
+{
+    if (text.find('"') != std::string::npos) {
+        logError(4, 134);
+        return false;
+    }
+    text_ = std::move(text);
+    return true;
 }

@@ -98,7 +98,9 @@ class dmsStringDef : public dmsString {
 public:
     explicit dmsStringDef(std::string text = {});
     std::string Text() const override { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    // The model text has no escapes, so a double quote could never be written back: such a value is
+    // refused with a message and the text stays as it was.
+    bool SetText(std::string text);
     std::string GetValueText() const override { return text_; }
 
 private:

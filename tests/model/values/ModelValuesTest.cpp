@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
 
@@ -62,6 +64,37 @@ TEST_F(Values, ReferencesAnswerWithTheirTargetsText)
     EXPECT_EQ(flagRef->FlagValue(), 17);
     for (dmsPassport* p : std::initializer_list<dmsPassport*>{flagRef, flag, refRef, ref, text})
         delete p;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringValue, ADoubleQuoteIsRefusedAndTheTextKept)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"plain", true},
+        {"", true},
+        {"it's ok; /* not a comment */", true},
+        {"say \"hi\"", false},
+        {"\"", false},
+        {"tail\"", false},
+    };
+    for (const auto& c : cases) {
+        dmsStringDef value("before");
+        const std::uint64_t messages = messageCount();
+        EXPECT_EQ(value.SetText(c.text), c.accepted) << c.text;
+        EXPECT_EQ(value.Text(), c.accepted ? std::string(c.text) : std::string("before")) << c.text;
+        EXPECT_EQ(messageCount() > messages, !c.accepted) << c.text;
+    }
+    const std::uint64_t messages = messageCount();
+    dmsStringDef value;
+    ASSERT_FALSE(value.SetText("a\"b"));
+    ASSERT_GT(messageCount(), messages);
+    EXPECT_EQ(toUtf8(lastMessageText(true)), "E: Значение строки должно быть задано без кавычек");
 }
 
 }  // namespace
