@@ -1,11 +1,14 @@
 #include "model/loading/ModelLoading.h"
 
+#include <algorithm>
+
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
@@ -187,4 +190,78 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
     if (typeCode != 1048)
         Frame().Broadcast(wm::ObjectChanged, 0, model);
     return model;
+}
+
+dmsStringDef* MakeFileNameString(int methodCode)
+{
+    if (methodCode != 9 && methodCode != 10)
+        return nullptr;
+    const vdShell_0E* frame = vdShell_0E::Instance();
+    const std::string chosen = frame ? frame->ChooseFile({}, {}, 2) : std::string();
+    if (chosen.empty())
+        return nullptr;
+    auto* text = new dmsStringDef(chosen);
+    text->ClearName(false);
+    return text;
+}
+
+void PlaceInRootChildren(dmsObjectStore& store, dmsPassport* object)
+{
+    assembly* root = store.Root();
+    if (!object || !root)
+        return;
+    ModelFrame& frame = Frame();
+    const bool desktop = frame.IsDesktopOpen();
+    dmsPassport* anchor = desktop ? frame.DesktopLastObject() : store.objectList.InsertionAnchor();
+    // A second placing must not list the object twice.
+    auto& children = root->GetChildrenForEdit();
+    if (std::find(children.begin(), children.end(), object) != children.end())
+        return;
+    if (!desktop && !anchor) {
+        root->AddChild(object, true, true);
+        return;
+    }
+    root->AddChild(object, true, true);
+    if (!anchor || std::find(children.begin(), children.end(), anchor) == children.end())
+        return;
+    children.erase(std::find(children.begin(), children.end(), object));
+    children.insert(std::find(children.begin(), children.end(), anchor), object);
+}
+
+dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
+{
+    dmsPassport* object = nullptr;
+    if (typeCode == typecode::ASSEMBLY) {
+        object = CreateModelObject(typeCode, methodCode);
+    } else if (typeCode == 1022) {
+        if (methodCode == 6) {
+            object = CreateModelObject(typeCode, methodCode);
+            if (auto* text = dynamic_cast<dmsStringDef*>(object)) {
+                const vdShell_0E* frame = vdShell_0E::Instance();
+                text->SetText(frame ? frame->ChooseFile({}, {}, 2) : std::string());
+            }
+        } else if (methodCode == 9 || methodCode == 10) {
+            object = MakeFileNameString(methodCode);
+        } else {
+            object = CreateModelObject(typeCode, methodCode);
+        }
+    } else {
+        object = CreateModelObject(typeCode, methodCode);
+        if (!object) {
+            logErrorArg(4, 51, dmsDictionary::Prepare(false)->GetTypeKeyword(typeCode));
+            flushMessages();
+            return nullptr;
+        }
+    }
+    if (!object)
+        return nullptr;
+    PlaceInRootChildren(store, object);
+    if ((typeCode == typecode::ASSEMBLY && methodCode == 8) ||
+        !dmsDictionary::Prepare(false)->EditsOnCreation(typeCode, methodCode))
+        return object;
+    if (object->Edit())
+        return object;
+    store.DeleteObject(object);
+    Frame().Broadcast(wm::ModelChanged, 0, nullptr);
+    return nullptr;
 }

@@ -25,3 +25,13 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
 bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode);
 // The project of that name in an open packed project, or null.
 ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string& name);
+
+// Creates one object of the type interactively and places it among the root's children: null when
+// the type can not be made here, the file dialog was cancelled or the edit dialog was.
+dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode);
+// Puts a new object among the root's children: just before the insertion anchor (the desktop's last
+// object while the desktop is open) when that is a child of the root, else at the end.
+void PlaceInRootChildren(dmsObjectStore& store, dmsPassport* object);
+class dmsStringDef;
+// A file-name string (methods 9 and 10) with the file the user chooses; null when cancelled.
+dmsStringDef* MakeFileNameString(int methodCode);

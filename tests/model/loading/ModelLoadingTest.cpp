@@ -163,3 +163,110 @@ TEST_F(RootLoading, PackedProjectOpensIntoTheManagersDirectory)
 }
 
 }  // namespace
+
+#include "model/language/ObjectFactory.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+class NewObjects : public RootLoading {
+protected:
+    void SetUp() override
+    {
+        RootLoading::SetUp();
+        dmsDictionary::Prepare(false);
+        setFileChooserHook([this](std::string_view, std::string_view, int mode, std::string_view) {
+            modes.push_back(mode);
+            return chosen;
+        });
+        writeFile(dir / "model.mlr", "scalar a = 1;\nscalar b = 2;\n");
+        ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+        root = store->Root();
+    }
+    void TearDown() override
+    {
+        setFileChooserHook(nullptr);
+        RootLoading::TearDown();
+    }
+    std::vector<dmsPassport*>& Children() { return root->GetChildrenForEdit(); }
+
+    vdShell_0E frame;
+    assembly* root = nullptr;
+    std::string chosen;
+    std::vector<int> modes;
+};
+
+TEST_F(NewObjects, FileNameStringFollowsTheFileDialog)
+{
+    const std::size_t children = Children().size();
+    const std::size_t listed = store->objectList.Size();
+    // Cancelled: nothing is made.
+    for (const int method : {9, 10})
+        EXPECT_EQ(NewObject(*store, 1022, method), nullptr) << method;
+    EXPECT_EQ(Children().size(), children);
+    EXPECT_EQ(store->objectList.Size(), listed);
+    EXPECT_EQ(modes, (std::vector<int>{2, 2}));
+    EXPECT_EQ(MakeFileNameString(5), nullptr);
+
+    chosen = "/data/wheel.tbl";
+    auto* text = dynamic_cast<dmsStringDef*>(NewObject(*store, 1022, 9));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), chosen);
+    EXPECT_EQ(Children().back(), text);
+}
+
+TEST_F(NewObjects, UnknownTypeIsLoggedWithItsKeyword)
+{
+    const std::size_t children = Children().size();
+    const int type = 1031;  // a type the factory can not make here
+    ASSERT_EQ(CreateModelObject(type, 5), nullptr);
+    EXPECT_EQ(NewObject(*store, type, 5), nullptr);
+    EXPECT_TRUE(Logged("нельзя создавать объекты типа")) << AllMessages();
+    EXPECT_EQ(Children().size(), children);
+}
+
+TEST_F(NewObjects, PlaceInRootChildren)
+{
+    dmsPassport* a = root->FindChild("a");
+    dmsPassport* b = root->FindChild("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    writeFile(dir / "sub.mlt", "scalar inner = 1;\n");
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    ASSERT_NE(sub, nullptr) << AllMessages();
+    dmsPassport* inner = sub->FindChild("inner");
+    ASSERT_NE(inner, nullptr);
+
+    struct Case {
+        const char* label;
+        dmsPassport* anchor;
+        dmsPassport* expectedNext;  // null: placed last
+    };
+    const std::vector<Case> cases = {
+        {"no anchor", nullptr, nullptr},
+        {"anchor among the root's children", b, b},
+        {"anchor inside a sub-model", inner, nullptr},
+    };
+    for (const auto& c : cases) {
+        store->objectList.SetInsertionAnchor(c.anchor);
+        auto* object = new dmsStringDef("x");
+        PlaceInRootChildren(*store, object);
+        auto& children = Children();
+        const auto at = std::find(children.begin(), children.end(), object);
+        ASSERT_NE(at, children.end()) << c.label;
+        EXPECT_EQ(std::count(children.begin(), children.end(), object), 1) << c.label;
+        if (c.expectedNext)
+            EXPECT_EQ(*(at + 1), c.expectedNext) << c.label;
+        else
+            EXPECT_EQ(at + 1, children.end()) << c.label;
+        // Placing it again changes nothing.
+        const auto before = children;
+        PlaceInRootChildren(*store, object);
+        EXPECT_EQ(children, before) << c.label;
+    }
+    store->objectList.SetInsertionAnchor(nullptr);
+}
+
+}  // namespace
