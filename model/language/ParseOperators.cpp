@@ -420,7 +420,8 @@ std::string dmsSymbolTF::ResolveIncludedPath(const std::string& path) const
 {
     namespace fs = std::filesystem;
     fs::path file(path);
-    if (file.is_relative()) {
+    // Library names are found by the model sources, not beside the including file.
+    if (!path.empty() && path.front() != ':' && file.is_relative()) {
         if (auto* here = dynamic_cast<saMapFile*>(lexer_.Source()); here) {
             const fs::path folder = fs::path(here->Name()).parent_path();
             if (!folder.empty())
@@ -451,7 +452,8 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
         nested.table_ = table_;
         nested.ownTable_.reset();
         nested.lexer_.SetSource(&source);
-        if (!fs::is_regular_file(file) || !source.Open()) {
+        const bool libraryName = !path.empty() && path.front() == ':';
+        if ((!libraryName && !fs::is_regular_file(file)) || !source.Open()) {
             logErrorArgs2(3, 0, file.string(), file.parent_path().string());
             return FailCode(TF_BUILD_FAILED);
         }

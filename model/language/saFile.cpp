@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <memory>
+
+#include "model/sources/ModelSource.h"
 
 int saSFile::GetChar()
 {
@@ -94,12 +97,24 @@ bool saMapFile::Open()
             return true;
         }
     }
-    std::ifstream in(name_, std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
+    std::string bytes;
+    if (name_.front() == ':') {
+        // Library and archive names are no paths: the model sources know where their texts live.
+        std::unique_ptr<std::istream> library;
+        OpenModelSource(false, library, name_, std::ios::in | std::ios::binary);
+        if (!library || !*library)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(*library), std::istreambuf_iterator<char>());
+        if (library->bad())
+            return false;
+    } else {
+        std::ifstream in(name_, std::ios::binary);
+        if (!in)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return false;
+    }
     ++cache.diskReads;
     content_ = FoldLineEnds(bytes);
     lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -90,6 +91,22 @@ TEST_F(InlineFiles, FailedInclusionMayBeRetried)
         EXPECT_NE(Find("q"), nullptr) << c.name;
         EXPECT_EQ(root->inlineFiles.size(), 1u) << c.name;
     }
+}
+
+TEST_F(InlineFiles, LibraryTextsAreIncludedByTheirName)
+{
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services;
+    services.builtinText = [](const std::string& name) -> std::optional<std::string> {
+        if (name == ":parts/inc")
+            return std::string("scalar q = 7;\r\n");
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    mekvora::test::writeFile(dir / "main.mlr", "inline project \":parts/inc\";\r\nscalar r = q * 2;\r\n");
+    EXPECT_EQ(ReadFile("main.mlr"), 0) << error.code;
+    EXPECT_NE(Find("q"), nullptr);
+    SetModelSourceServices(saved);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "model/language/saFile.h"
+#include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -66,6 +70,48 @@ TEST(TextSources, CacheReadsAFileOnceUntilForgotten)
     EXPECT_EQ(saMapFile::DiskReadCount(), before + 2);
     saMapFile::SetCacheEnabled(false);
     saMapFile::ClearCache();
+}
+
+}  // namespace
+
+namespace {
+
+// Library and archive names are opened through the model sources, never as paths on disk.
+TEST(TextSources, LibraryNamesOpenThroughTheModelSources)
+{
+    mekvora::test::TempDir dir;
+    const auto module = (dir / "module.mlt").string();
+    mekvora::test::writeFile(module, "scalar m = 2;\r\n");
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services;
+    services.builtinText = [](const std::string& name) -> std::optional<std::string> {
+        if (name == ":parts/rim")
+            return std::string("scalar r = 1;\r\n");
+        return std::nullopt;
+    };
+    services.moduleFile = [module](const std::string& name) -> std::optional<std::string> {
+        if (name == "::mod")
+            return module;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+
+    const struct {
+        const char* name;
+        bool opens;
+        const char* text;
+    } cases[] = {
+        {":parts/rim", true, "scalar r = 1;\n"},
+        {"::mod", true, "scalar m = 2;\n"},
+        {":parts/none", false, ""},
+        {"::none", false, ""},
+    };
+    for (const auto& c : cases) {
+        saMapFile source(c.name);
+        EXPECT_EQ(source.Open(), c.opens) << c.name;
+        EXPECT_EQ(source.Text(), c.text) << c.name;
+    }
+    SetModelSourceServices(saved);
 }
 
 }  // namespace
