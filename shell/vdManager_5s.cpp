@@ -1,6 +1,8 @@
 #include "shell/vdManager_5s.h"
 
 #include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 
 namespace {
 
@@ -33,4 +35,11 @@ std::string vdManager_5s::ProjectPath() const
     if (projectFileText.empty() || projectFileText.front() == ':')
         return {};
     return projectFileText;
+}
+
+const UnitSystem* vdManager_5s::ModelUnitSystem() const
+{
+    const auto* store = static_cast<const dmsObjectStore*>(store_);
+    const assembly* root = store ? store->Root() : nullptr;
+    return root ? root->unitSystem.get() : nullptr;
 }

@@ -47,7 +47,7 @@ public:
     ProjectDirectory& Directory() { return directory_; }
 
     // The unit system of the root model; null when there is no root or it has none.
-    virtual const UnitSystem* ModelUnitSystem() const { return nullptr; }
+    virtual const UnitSystem* ModelUnitSystem() const;
 
     bool IsModified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/IFixable.h"
 #include "project/ProjectFilePath.h"
@@ -563,6 +564,12 @@ bool VerifyDrawn(assembly& model)
     return true;
 }
 }  // namespace
+
+void assembly::SetUnitSystem(const UnitSystem& system)
+{
+    unitSystem = std::make_shared<const UnitSystem>(system);
+    isLoaded = true;
+}
 
 bool assembly::Update()
 {

@@ -14,6 +14,7 @@
 #include "model/core/dmsPassport.h"
 
 class dmsNameTable;
+class UnitSystem;
 
 // What the models need of node objects (the construction-geometry layer installs it): the global
 // frame of a node and bringing it up to date. Without it no object counts as a node.
@@ -87,6 +88,8 @@ public:
     void SetPlacement(const CoordinateFrame& frame);
     // The frame of the base node (identity without one).
     CoordinateFrame BaseNodeFrame() const;
+    // Keeps a copy of the units in force at the end of the model's file; the model counts as loaded.
+    void SetUnitSystem(const UnitSystem& system);
     void EnableFilter();
     void DisableFilter();
     // Takes the table over as the model's own (frees the old one).
@@ -109,6 +112,8 @@ public:
     dmsPassport* ground = nullptr;
     int sourceMode = 0;
     std::vector<std::string> inlineFiles;
+    // The model's own units (its file's); the project manager makes the root's current again.
+    std::shared_ptr<const UnitSystem> unitSystem;
     std::set<dmsPassport*> inlineAssemblies;
 
 protected:

@@ -301,6 +301,9 @@ bool ReadModelFile(assembly& model)
             model.isLoaded = false;
             return false;
         }
+        // The model keeps the units its file ends with; a sub-model gives the reader's units back.
+        if (const UnitSystem* units = currentUnitSystem())
+            model.SetUnitSystem(*units);
         if (root || g_openFiles.size() < 2)
             store->objectList.SetLoading(false);
     }

@@ -270,3 +270,34 @@ TEST_F(NewObjects, PlaceInRootChildren)
 }
 
 }  // namespace
+
+namespace {
+
+// The root keeps its file's units; making its project current again brings them back.
+TEST_F(RootLoading, ModelKeepsItsUnitsAndItsProjectGivesThemBack)
+{
+    writeFile(dir / "model.mlr", "scalar a = 1;\r\nset units = CGS;\r\n");
+    writeFile(dir / "sub.mlt", "set units = CGS;\r\nscalar x = 1;\r\n");
+    vdManager_5s manager;
+    manager.SetStore(store.get());
+    manager.MakeCurrent();
+    ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+    ASSERT_NE(store->Root()->unitSystem, nullptr);
+    EXPECT_EQ(store->Root()->unitSystem->name(), "CGS");
+
+    selectUnitSystem("SI");
+    // A sub-model keeps its own units and leaves the reader's in force.
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    ASSERT_NE(sub, nullptr) << AllMessages();
+    ASSERT_NE(sub->unitSystem, nullptr);
+    EXPECT_EQ(sub->unitSystem->name(), "CGS");
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+
+    vdManager_5s other;
+    other.MakeCurrent();
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+    manager.MakeCurrent();
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+}
+
+}  // namespace
