@@ -1,8 +1,10 @@
 #include "shell/vdManager_5s.h"
 
+#include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/loading/SubModelFile.h"
 
 namespace {
 
@@ -42,4 +44,24 @@ const UnitSystem* vdManager_5s::ModelUnitSystem() const
     const auto* store = static_cast<const dmsObjectStore*>(store_);
     const assembly* root = store ? store->Root() : nullptr;
     return root ? root->unitSystem.get() : nullptr;
+}
+
+bool vdManager_5s::IsFileNameInUse(const std::string& fileName) const
+{
+    const auto* store = static_cast<const dmsObjectStore*>(store_);
+    if (!store || fileName.empty())
+        return false;
+    // Saving the project over a file that one of its sub-models reads would destroy that sub-model.
+    for (dmsPassport* object : store->objectList.ToVector()) {
+        auto* model = dynamic_cast<assembly*>(object);
+        if (!model || model == store->Root())
+            continue;
+        if (modelfiles::UsesFile(*model, fileName) ||
+            (!model->sourcePath.empty() &&
+             modelfiles::CanonicalModelPath(model->sourcePath) == modelfiles::CanonicalModelPath(fileName))) {
+            logErrorArg(4, 67, fileName);
+            return true;
+        }
+    }
+    return false;
 }

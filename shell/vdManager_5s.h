@@ -31,7 +31,7 @@ public:
     // The project's file when it is known and its root model is not a library name; else empty.
     virtual std::string ProjectPath() const;
     // Whether the project's file is one that a sub-model of the project reads (logs (4,67) then).
-    virtual bool IsFileNameInUse(const std::string& /*fileName*/) const { return false; }
+    virtual bool IsFileNameInUse(const std::string& fileName) const;
     void SetProjectFileName(const std::string& fileName) { projectFileText = fileName; }
     // Saves the project under its file name; the model-aware manager writes the model.
     virtual bool SaveProject(bool /*silent*/) { return false; }

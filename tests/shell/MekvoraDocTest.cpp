@@ -371,3 +371,49 @@ TEST_F(DocumentObjects, RefreshObjectGivesTheCurrentProjectBack)
 }
 
 }  // namespace
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+
+namespace {
+
+// A new project may not be saved over the file one of its sub-models reads.
+TEST_F(DocumentObjects, FileOfASubModelIsInUse)
+{
+    std::vector<std::string> logged;
+    setMessageListener([&](std::string_view text, std::string_view) { logged.push_back(toUtf8(std::string(text))); });
+    Project project;
+    auto* sub = new assembly1();
+    project.root->AddChild(sub, true, true);
+    project.store.objectList.Append(sub);
+    sub->sourcePath = "/p/parts/sub.mlr";
+    struct Case {
+        std::string name;
+        bool inUse;
+    };
+    const std::vector<Case> cases = {
+        {"/p/parts/sub.mlr", true},
+        {"/p/parts/../parts/sub.mlr", true},
+        {"/p/parts/SUB.MLR", true},
+        {"/p/main.mlr", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        logged.clear();
+        EXPECT_EQ(project.manager.IsFileNameInUse(c.name), c.inUse) << c.name;
+        flushMessages();
+        const bool reported = !logged.empty() && logged.back().find("используется в других агрегатах") != std::string::npos;
+        EXPECT_EQ(reported, c.inUse) << c.name;
+    }
+    // Through the document: nothing is saved and no name comes back.
+    MekvoraDoc doc(&project.manager);
+    chosen = "/p/parts/sub.mlr";
+    std::string name = "x";
+    doc.SaveAs(name, false);
+    EXPECT_TRUE(name.empty());
+    EXPECT_TRUE(project.manager.projectFileText.empty());
+    flushMessages();
+    setMessageListener(nullptr);
+}
+
+}  // namespace
