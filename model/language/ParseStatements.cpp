@@ -718,10 +718,43 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                 if (lexer_.kind != TK_ASSIGN)
                     return FailCode(TF_EQUAL_SIGN);
             }
-            dmsPassport* v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
+            dmsPassport* v = nullptr;
+            // A bare list of objects, possibly typed by "objType" among its elements.
+            const bool bareList = (type == kAny || type == 1041) && lexer_.PeekNonBlank() == '(';
+            if (bareList) {
+                if (int rc = Next())
+                    return rc;
+                v = ParseList(kAny, true);
+            } else {
+                v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
+            }
             if (!v)
                 return LastParseError().code ? LastParseError().code : TF_BAD_PARAM_VALUE;
-            if (IsHolder(v)) {
+            if (bareList) {
+                ListObject(v);
+                if (!v->GetOwner())
+                    Adopt(v);
+                v->ClearName(false);
+                if (pendingObjList_ && !pendingObjList_->IsListed()) {
+                    dmsPassport* objects = pendingObjList_;
+                    pendingObjList_ = nullptr;
+                    ListObject(objects);
+                    if (!objects->GetOwner())
+                        Adopt(objects);
+                    objects->ClearName(false);
+                    // The elements were read before the key made the object list: type it by the first.
+                    if (auto* typed = dynamic_cast<dmsObjList*>(objects); typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
+                        dmsPassport* first = v->GetParamRaw(0)->GetTarget();
+                        if (first)
+                            typed->SetElementType(first->TypeCode() == 84 ? 1021 : first->GetTargetType());
+                    }
+                    if (!objects->Update())
+                        return FailCode(TF_BAD_PARAM_VALUE);
+                    v = objects;
+                }
+                if (int rc = Next())
+                    return rc;
+            } else if (IsHolder(v)) {
                 v = Unwrap(v);
             } else {
                 ListObject(v);
@@ -764,6 +797,12 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
         NextThrown();
         if (lexer_.kind != TK_ASSIGN)
             return FailCode(TF_EQUAL_SIGN);
+        // "objType" among the elements of a list handed to a sub-model makes the list an object list.
+        if (key == 1114 && object->TypeCode() == 82 && inParameterList_ && !pendingObjList_) {
+            pendingObjList_ = CreateModelObject(1041, 5);
+            if (pendingObjList_)
+                pendingObjList_->SetParam(0, object);
+        }
         dmsPassport* receiver = object;
         if (receiver->TypeCode() == 82 && pendingObjList_)
             receiver = pendingObjList_;
