@@ -222,8 +222,14 @@ bool MekvoraDoc::RefreshObject(dmsPassport* object)
     vdManager_5s* previous = vdManager_5s::Current();
     auto* previousStore = dmsObjectStore::Current();
     const bool switched = previous != manager_;
-    if (switched)
-        MakeOwnProjectCurrent();
+    // Documents of the frame's list are switched as the frame switches them (the windows follow).
+    vdShell_0E* frame = vdShell_0E::Instance();
+    MekvoraDoc* previousDocument = frame && previous ? frame->FindDocument(previous) : nullptr;
+    const bool listed = frame && frame->FindDocument(manager_) == this;
+    if (switched) {
+        if (!listed || !frame->ActivateDocument(number_))
+            MakeOwnProjectCurrent();
+    }
     bool done = object->Update();
     if (!done && vdShell_0E::Instance()) {
         // The windows redraw what changed; that counts as the refresh.
@@ -231,7 +237,9 @@ bool MekvoraDoc::RefreshObject(dmsPassport* object)
         done = true;
     }
     if (switched) {
-        if (previous)
+        if (previousDocument)
+            frame->ActivateDocument(previousDocument->Number());
+        else if (previous)
             previous->SetCurrent();
         if (previousStore)
             previousStore->MakeCurrent();

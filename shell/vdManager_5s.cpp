@@ -22,14 +22,20 @@ vdManager_5s* vdManager_5s::Current() { return g_current; }
 
 void vdManager_5s::MakeCurrent()
 {
-    g_current = this;
+    SetCurrentRaw(this);
     if (const UnitSystem* system = ModelUnitSystem())
         setCurrentUnitSystem(*system);
     else
         selectUnitSystem("SI");
 }
 
-void vdManager_5s::SetCurrentRaw(vdManager_5s* manager) { g_current = manager; }
+void vdManager_5s::SetCurrentRaw(vdManager_5s* manager)
+{
+    g_current = manager;
+    // The model code works on the current store: it must be the current project's.
+    if (manager && manager->store_)
+        static_cast<dmsObjectStore*>(manager->store_)->MakeCurrent();
+}
 
 std::string vdManager_5s::ProjectPath() const
 {

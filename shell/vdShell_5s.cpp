@@ -4,6 +4,16 @@
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/MekvoraDoc.h"
+#include "shell/vdManager_5s.h"
+
+#include <algorithm>
+
+// The document never owns its manager; the frame owns both and drops the document first.
+struct vdShell_5s::OpenProject {
+    std::unique_ptr<vdManager_5s> manager;
+    std::unique_ptr<MekvoraDoc> document;
+};
 
 vdShell_5s::vdShell_5s()
 {
@@ -16,6 +26,8 @@ vdShell_5s::vdShell_5s()
 
 vdShell_5s::~vdShell_5s()
 {
+    while (!documents_.empty())
+        CloseDocument(documents_.back()->document.get());
     // A settings file that cannot be written must not take the shut-down with it.
     try {
         saveCalcSettings();
@@ -29,4 +41,49 @@ vdShell_5s::~vdShell_5s()
         VisualSettings::save();
     } catch (...) {
     }
+}
+
+std::unique_ptr<vdManager_5s> vdShell_5s::MakeManager() { return std::make_unique<vdManager_5s>(); }
+
+MekvoraDoc* vdShell_5s::CreateDocument()
+{
+    auto project = std::make_unique<OpenProject>();
+    project->manager = MakeManager();
+    project->document = std::make_unique<MekvoraDoc>(project->manager.get());
+    MekvoraDoc* document = project->document.get();
+    vdManager_5s* manager = project->manager.get();
+    documents_.push_back(std::move(project));
+    manager->MakeCurrent();
+    return document;
+}
+
+MekvoraDoc* vdShell_5s::FindDocument(const vdManager_5s* manager) const
+{
+    for (const auto& project : documents_)
+        if (project->manager.get() == manager)
+            return project->document.get();
+    return nullptr;
+}
+
+bool vdShell_5s::ActivateDocument(std::int32_t number)
+{
+    for (const auto& project : documents_) {
+        if (project->document->Number() == number) {
+            project->manager->MakeCurrent();
+            return project->document->Activated();
+        }
+    }
+    return false;
+}
+
+void vdShell_5s::CloseDocument(MekvoraDoc* document)
+{
+    const auto it = std::find_if(documents_.begin(), documents_.end(),
+                                 [document](const auto& project) { return project->document.get() == document; });
+    if (it == documents_.end())
+        return;
+    std::unique_ptr<OpenProject> project = std::move(*it);
+    documents_.erase(it);
+    project->document.reset();
+    project->manager.reset();
 }

@@ -2,6 +2,13 @@
 // writes them back when the frame goes away.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MekvoraDoc;
+class vdManager_5s;
+
 class vdShell_5s {
 public:
     // Reads CalcSettings.json, PathSettings.json and VisualSettings.json, in this order.
@@ -10,4 +17,22 @@ public:
     virtual ~vdShell_5s();
     vdShell_5s(const vdShell_5s&) = delete;
     vdShell_5s& operator=(const vdShell_5s&) = delete;
+
+    // The open projects: a new project manager with its document, appended to the list and made
+    // current.
+    MekvoraDoc* CreateDocument();
+    MekvoraDoc* FindDocument(const vdManager_5s* manager) const;
+    // Makes the numbered document's manager current, then tells the document; false when none.
+    bool ActivateDocument(std::int32_t number);
+    // Drops the document and its project manager.
+    void CloseDocument(MekvoraDoc* document);
+    std::size_t DocumentCount() const { return documents_.size(); }
+
+protected:
+    // The project manager of a new document; the windowed frame makes its own kind.
+    virtual std::unique_ptr<vdManager_5s> MakeManager();
+
+private:
+    struct OpenProject;
+    std::vector<std::unique_ptr<OpenProject>> documents_;
 };

@@ -417,3 +417,55 @@ TEST_F(DocumentObjects, FileOfASubModelIsInUse)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, FrameListsItsDocuments)
+{
+    MekvoraDoc* first = frame.CreateDocument();
+    MekvoraDoc* second = frame.CreateDocument();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Number(), first->Number() + 1);
+    EXPECT_EQ(frame.DocumentCount(), 2u);
+    // The new document's project is current.
+    EXPECT_EQ(vdManager_5s::Current(), second->Manager());
+    EXPECT_EQ(frame.FindDocument(first->Manager()), first);
+
+    EXPECT_TRUE(frame.ActivateDocument(first->Number()));
+    EXPECT_EQ(vdManager_5s::Current(), first->Manager());
+    EXPECT_FALSE(frame.ActivateDocument(-1));
+
+    const int living = MekvoraDoc::LivingCount();
+    const std::int32_t closed = first->Number();
+    frame.CloseDocument(first);
+    EXPECT_EQ(MekvoraDoc::LivingCount(), living - 1);
+    EXPECT_EQ(frame.DocumentCount(), 1u);
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);  // its manager went with it
+    EXPECT_FALSE(frame.ActivateDocument(closed));
+    // Numbers are not reused.
+    EXPECT_EQ(frame.CreateDocument()->Number(), closed + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentObjects, RefreshObjectThroughTheFramesList)
+{
+    Project own;
+    Project other;
+    MekvoraDoc* ownDoc = frame.CreateDocument();
+    ownDoc->Manager()->SetStore(&own.store);
+    MekvoraDoc* otherDoc = frame.CreateDocument();
+    otherDoc->Manager()->SetStore(&other.store);
+    otherDoc->Manager()->MakeCurrent();
+    EXPECT_EQ(dmsObjectStore::Current(), &other.store);
+    EXPECT_TRUE(ownDoc->RefreshObject(own.a));
+    EXPECT_EQ(vdManager_5s::Current(), otherDoc->Manager());
+    EXPECT_EQ(dmsObjectStore::Current(), &other.store);
+    frame.CloseDocument(ownDoc);
+    frame.CloseDocument(otherDoc);
+}
+
+}  // namespace
