@@ -129,10 +129,19 @@ TEST(ModelTextWriter, StringHoldingADoubleQuoteIsRefused)
     ASSERT_EQ(model.Read("string s = \"plain\";"), 0);
     auto* s = dynamic_cast<dmsStringDef*>(model.root->FindChild("s"));
     ASSERT_NE(s, nullptr);
-    s->SetText("say \"hi\"; scalar x = 1");
+    // The value itself refuses the quote, so the model stays writable...
+    EXPECT_FALSE(s->SetText("say \"hi\"; scalar x = 1"));
+    bool ok = false;
+    EXPECT_NE(model.Write(&ok).find("\"plain\""), std::string::npos);
+    EXPECT_TRUE(ok);
+    // ...and a string made with one anyway is not written: its text would end the string early.
+    auto* quoted = new dmsStringDef("say \"hi\"; scalar x = 1");
+    model.root->AddChild(quoted, true, true);
+    ASSERT_EQ(dmsNameTable::Register(model.root->GetNameTable(), "q", quoted, true), 0);
+    model.store->objectList.Append(quoted);
     FlushedMessages messages;
-    bool ok = true;
-    const std::string text = model.Write(&ok);
+    ok = true;
+    model.Write(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
 }
