@@ -301,3 +301,27 @@ TEST_F(RootLoading, ModelKeepsItsUnitsAndItsProjectGivesThemBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A sub-model defined in the model text reads its own file while the project is read.
+TEST_F(RootLoading, SubModelDefinedInTheTextReadsItsFile)
+{
+    writeFile(dir / "parts" / "wheel.mlt", "scalar radius = 0.3;\r\n");
+    writeFile(dir / "model.mlr", "string st = \"parts/wheel.mlt\";\r\nassembly w = assembly2( st );\r\n");
+    ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+    auto* wheel = dynamic_cast<assembly*>(store->Root()->FindChild("w"));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_TRUE(wheel->isLoaded);
+    EXPECT_NE(wheel->FindChild("radius"), nullptr);
+
+    // A definition naming a file that is not there stops the read with the reason.
+    messages.clear();
+    writeFile(dir / "broken.mlr", "string st = \"parts/none.mlt\";\r\nassembly w = assembly2( st );\r\n");
+    dmsObjectStore fresh;
+    EXPECT_FALSE(LoadRootModel(fresh, (dir / "broken.mlr").string(), 0, nullptr));
+    EXPECT_TRUE(Logged("none.mlt")) << AllMessages();
+    modelfiles::PendingError().reset();
+}
+
+}  // namespace
