@@ -469,3 +469,27 @@ TEST_F(DocumentObjects, RefreshObjectThroughTheFramesList)
 }
 
 }  // namespace
+
+namespace {
+
+// An object that two included parts share can not be deleted; one that only one includes can.
+TEST_F(DocumentObjects, ObjectsOfIncludedParts)
+{
+    Project project;
+    project.root->inlineFiles = {"part1.mlr", "part2.mlr"};
+    std::vector<InlineAssembly*> parts;
+    for (int i = 0; i < 2; ++i) {
+        auto* part = new InlineAssembly();
+        project.root->AddChild(part, true, true);
+        project.store.objectList.Append(part);
+        parts.push_back(part);
+    }
+    parts[0]->AddChild(project.a, true, true);
+    parts[0]->AddChild(project.b, true, true);
+    parts[1]->AddChild(project.a, true, true);
+    MekvoraDoc doc(&project.manager);
+    EXPECT_FALSE(doc.CanDeleteObject(project.a, false));
+    EXPECT_TRUE(doc.CanDeleteObject(project.b, false));
+}
+
+}  // namespace
