@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <optional>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -11,6 +12,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/sources/HeaderAssignment.h"
 #include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
 #include "model/writer/ModelTextWriter.h"
@@ -162,6 +164,18 @@ bool ReadModelFile(assembly& model)
             logErrorArgs2(34, 34, path, FullName(model));
             return false;
         }
+    }
+    // A library model is known by the name its text records, or by its library name; a model file
+    // on disk outside the library records none that counts.
+    if (!path.empty() && path.front() == ':') {
+        std::unique_ptr<std::istream> stream;
+        OpenModelSource(false, stream, path, std::ios_base::in);
+        std::optional<std::string> name;
+        if (stream) {
+            const std::string text(std::istreambuf_iterator<char>(*stream), {});
+            name = FindHeaderAssignment(text, "modelName");
+        }
+        model.libraryModelName = name && !name->empty() ? *name : path;
     }
     if (oldPath.empty())
         oldPath = path;

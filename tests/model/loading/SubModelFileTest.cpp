@@ -266,3 +266,37 @@ TEST_F(LoadingTest, ReaderErrorReadsAgainWhenTheUserMendedTheText)
 }
 
 }  // namespace
+
+#include "model/sources/ModelSource.h"
+
+namespace {
+
+// A library model is known by the model name its text records, else by its library name.
+TEST_F(LoadingTest, LibraryModelTakesItsRecordedName)
+{
+    ModelSourceServices services;
+    services.builtinText = [](const std::string& name) -> std::optional<std::string> {
+        if (name == ":lib:wheel")
+            return std::string("set modelName=\"Wheel\";\nscalar r = 1;\n");
+        if (name == ":lib:plain")
+            return std::string("scalar r = 1;\n");
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {{":lib:wheel", "Wheel"}, {":lib:plain", ":lib:plain"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        assembly* sub = SubModel("l" + std::to_string(n++), c.file);
+        const bool read = modelfiles::ReadModelFile(*sub);
+        EXPECT_TRUE(read) << c.file << AllMessages();
+        EXPECT_EQ(sub->libraryModelName, c.expected);
+        EXPECT_NE(sub->FindChild("r"), nullptr) << c.file;
+    }
+    SetModelSourceServices({});
+}
+
+}  // namespace
