@@ -337,6 +337,37 @@ bool ReadModelFile(assembly& model)
     return model.PlaceOnBaseNode();
 }
 
+bool VerifyModelFile(assembly& model)
+{
+    if (!model.isLoaded)
+        return model.Update();
+    std::string oldPath = model.sourcePath;
+    UpdateSourcePath(model);
+    std::string newPath = model.sourcePath;
+    // A packed project may be saved under another extension without becoming another file.
+    if (ProjectFilePath(newPath).kind == 4) {
+        for (std::string* text : {&oldPath, &newPath})
+            if (const auto dot = text->rfind('.'); dot != std::string::npos)
+                text->resize(dot);
+    }
+    auto* store = dmsObjectStore::Current();
+    if (!ArchiveMode() && newPath != oldPath) {
+        if (store && !store->IsSelfContained(&model, true)) {
+            logErrorArg(34, 0, FullName(model));
+            return false;
+        }
+        if (store && model.GetOwner() != store->Root() && model.HasRedefinedParameters()) {
+            logErrorArg(34, 22, FullName(model));
+            return false;
+        }
+        model.SaveBindings();
+        model.Clear(false);
+        model.isLoaded = false;
+        return model.Update();
+    }
+    return model.PlaceOnBaseNode();
+}
+
 bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
 {
     std::string text;

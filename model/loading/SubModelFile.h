@@ -33,6 +33,10 @@ void UpdateSourcePath(assembly& model);
 // reason logged, or with the reader's error left in PendingError for the caller to report.
 bool ReadModelFile(assembly& model);
 
+// Checks a loaded model against its file name: reads the new file when the name now resolves to
+// another one (keeping the bindings of its formal parameters), else places the model on its node.
+// A model not yet loaded is brought up to date instead.
+bool VerifyModelFile(assembly& model);
 // Writes the model as model text to the path: a backup of the old file first when asked, then the
 // new text through a temporary file, so that a failure never loses the old file.
 bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup);

@@ -300,3 +300,33 @@ TEST_F(LoadingTest, LibraryModelTakesItsRecordedName)
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded sub-model whose file name now names another file reads that file on verification; an
+// unchanged name only places it.
+TEST_F(LoadingTest, VerifyReadsANewlyNamedFile)
+{
+    writeFile(dir / "one.mlt", "scalar first = 1;\n");
+    writeFile(dir / "two.mlt", "scalar second = 2;\n");
+    assembly* sub = SubModel("s", "one.mlt");
+    ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << AllMessages();
+    ASSERT_NE(sub->FindChild("first"), nullptr);
+
+    EXPECT_TRUE(modelfiles::VerifyModelFile(*sub));
+    EXPECT_NE(sub->FindChild("first"), nullptr);
+
+    auto* name = dynamic_cast<dmsStringDef*>(sub->GetParamRaw(0));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->SetText("two.mlt"));
+    EXPECT_TRUE(modelfiles::VerifyModelFile(*sub)) << AllMessages();
+    EXPECT_EQ(sub->FindChild("first"), nullptr);
+    EXPECT_NE(sub->FindChild("second"), nullptr);
+
+    // A name that leads nowhere fails with the reason.
+    ASSERT_TRUE(name->SetText("none.mlt"));
+    EXPECT_FALSE(modelfiles::VerifyModelFile(*sub));
+    EXPECT_TRUE(Logged("none.mlt"));
+}
+
+}  // namespace
