@@ -10,6 +10,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/loading/Inclusions.h"
 #include "model/loading/SubModelFile.h"
 
 AssemblyFilter::AssemblyFilter(bool allTypes)
@@ -492,6 +493,20 @@ bool CanEditAssemblyForm(const dmsPassport* object, bool force)
     auto* store = dmsObjectStore::Current();
     auto* root = store ? store->Root() : nullptr;
     return root && object->GetOwner() == static_cast<dmsPassport*>(root) && !IsReadOnlySourcePath(root->sourcePath);
+}
+
+InlineAssembly::~InlineAssembly()
+{
+    // The inclusion hangs right below its model. While a whole part is cleared that model may be gone
+    // already; a model that stays keeps only inclusions that are still alive.
+    auto* store = dmsObjectStore::Current();
+    dmsPassport* owner = GetOwner();
+    if (!store || !owner || owner->TypeCode() != typecode::ASSEMBLY || !store->dependencyGraph.IsLive(owner))
+        return;
+    // Only an inclusion the model still counts: a failed one has given its file entry back already, and
+    // the entry left under that name may belong to a later inclusion of the same file.
+    if (auto* model = dynamic_cast<assembly*>(owner); model && model->inlineAssemblies.count(this))
+        ForgetInclusion(*model, this);
 }
 
 void InlineAssembly::AddChild(dmsPassport* child, bool append, bool takeOver)

@@ -156,6 +156,8 @@ public:
 class InlineAssembly : public assembly {
 public:
     InlineAssembly() : assembly(0, 5, 1, 2002) {}
+    // A deleted inclusion no longer holds its file: the model may include it again.
+    ~InlineAssembly() override;
     // The including model reads the included file's objects itself.
     bool Update() override { return true; }
     void AddChild(dmsPassport* child, bool append, bool takeOver) override;

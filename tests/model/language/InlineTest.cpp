@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
@@ -91,6 +92,42 @@ TEST_F(InlineFiles, FailedInclusionMayBeRetried)
         EXPECT_NE(Find("q"), nullptr) << c.name;
         EXPECT_EQ(root->inlineFiles.size(), 1u) << c.name;
     }
+}
+
+std::vector<dmsPassport*> InclusionsOf(assembly* model)
+{
+    std::vector<dmsPassport*> found;
+    for (auto* c : model->GetChildren())
+        if (c->TypeCode() == 2002)
+            found.push_back(c);
+    return found;
+}
+
+// Deleting an inclusion gives its file back: the model may include the file again.
+TEST_F(InlineFiles, DeletedInclusionMayBeIncludedAgain)
+{
+    mekvora::test::writeFile(dir / "inc.mlr", "scalar q = 7;\r\n");
+    mekvora::test::writeFile(dir / "other.mlr", "scalar p = 1;\r\n");
+    mekvora::test::writeFile(dir / "main.mlr", "inline project \"inc.mlr\";\r\ninline project \"other.mlr\";\r\n");
+    ASSERT_EQ(ReadFile("main.mlr"), 0) << error.code;
+    ASSERT_EQ(root->inlineFiles.size(), 2u);
+    auto inclusions = InclusionsOf(root);
+    ASSERT_EQ(inclusions.size(), 2u);
+
+    // What the file brought goes first, as a user would clear it; then the inclusion itself.
+    ASSERT_TRUE(store->DeleteObject(Find("q")));
+    ASSERT_TRUE(store->DeleteObject(inclusions[0]));
+    EXPECT_EQ(root->inlineFiles, std::vector<std::string>{"other.mlr"});
+    EXPECT_EQ(root->inlineAssemblies.count(inclusions[0]), 0u);
+    EXPECT_EQ(root->inlineAssemblies.size(), 1u);
+
+    mekvora::test::writeFile(dir / "again.mlr", "inline project \"inc.mlr\";\r\n");
+    EXPECT_EQ(ReadFile("again.mlr"), 0) << error.code << " " << LastMessage();
+    EXPECT_NE(Find("q"), nullptr);
+    EXPECT_EQ(root->inlineFiles.size(), 2u);
+    // The file still included stays refused.
+    mekvora::test::writeFile(dir / "twice.mlr", "inline project \"other.mlr\";\r\n");
+    EXPECT_EQ(ReadFile("twice.mlr"), 38);
 }
 
 TEST_F(InlineFiles, LibraryTextsAreIncludedByTheirName)
