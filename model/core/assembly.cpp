@@ -593,6 +593,13 @@ bool assembly::Update()
     return modelfiles::ReadModelFile(*this);
 }
 
+bool assembly::Verify()
+{
+    if (!GetParamRaw(0))
+        return PlaceOnBaseNode();
+    return modelfiles::VerifyModelFile(*this);
+}
+
 // The model follows its base node and keeps its drawing in step around its own update and
 // verification (reading the file is the reader's business).
 bool assembly1::Update() { return UpdateDrawn(*this); }

@@ -57,8 +57,9 @@ public:
     void DeleteChildren() override;
     // Reads the model's file (a model without a file parameter has nothing to read).
     bool Update() override;
-    // Re-reading after a change of the file name is the reader's; here the model is placed on its mount node.
-    bool Verify() override { return PlaceOnBaseNode(); }
+    // Reads the file again when the model's file name now leads to another file; else places the
+    // model on its mount node.
+    bool Verify() override;
     void SetNameTable(dmsNameTable* table) override;
     dmsNameTable* GetNameTable() const override { return modelNameTable_.get(); }
     bool IsKindOf(int family) const override { return family == 1 || family == 2 || family == 4; }
@@ -160,6 +161,7 @@ public:
     ~InlineAssembly() override;
     // The including model reads the included file's objects itself.
     bool Update() override { return true; }
+    bool Verify() override { return PlaceOnBaseNode(); }
     void AddChild(dmsPassport* child, bool append, bool takeOver) override;
     bool HoldsMember(const dmsPassport* object) const { return members_.count(const_cast<dmsPassport*>(object)) != 0; }
     void ForgetMember(const dmsPassport* object) { members_.erase(const_cast<dmsPassport*>(object)); }
