@@ -335,10 +335,15 @@ namespace {
 
 TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
 {
-    ASSERT_EQ(Read("string st = \"x.mlt\";\nscalar k = 3;\n"
+    // The sub-model is read when it is made: its file must be there and offer both parameters.
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "x.mlt",
+                             "scalar typeM = 1;\nscalar other = 1;\nset parameters = ( typeM, other );\n");
+    const std::string file = (dir / "x.mlt").generic_string();
+    ASSERT_EQ(Read("string st = \"" + file + "\";\nscalar k = 3;\n"
                    "assembly a2 = assembly2( st, visible = show:, #scalar typeM = k, #other = 2 );"),
               0)
-        << error.code << " col " << error.column;
+        << error.code << " col " << error.column << " " << toUtf8(lastMessageText(true));
     auto* a2 = dynamic_cast<assembly*>(Find("a2"));
     ASSERT_NE(a2, nullptr);
     EXPECT_EQ(a2->MethodCode(), 6);
