@@ -347,11 +347,14 @@ TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
     auto* a2 = dynamic_cast<assembly*>(Find("a2"));
     ASSERT_NE(a2, nullptr);
     EXPECT_EQ(a2->MethodCode(), 6);
-    ASSERT_EQ(a2->savedBindings.size(), 2u);
-    EXPECT_EQ(a2->savedBindings[0].name, "typeM");
-    EXPECT_EQ(a2->savedBindings[0].partner, Find("k"));
-    EXPECT_EQ(a2->savedBindings[1].name, "other");
-    ASSERT_NE(dynamic_cast<dmsValue*>(a2->savedBindings[1].partner), nullptr);
+    // The file was read, so the saved bindings were applied to its parameters and let go.
+    EXPECT_TRUE(a2->savedBindings.empty());
+    dmsPassport* typeM = a2->FindChild("typeM");
+    dmsPassport* other = a2->FindChild("other");
+    ASSERT_NE(typeM, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(typeM->Partner(), Find("k"));
+    ASSERT_NE(dynamic_cast<dmsValue*>(other->Partner()), nullptr);
     const struct {
         const char* text;
         int code;
