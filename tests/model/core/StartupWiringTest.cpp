@@ -14,32 +14,21 @@
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "tests/model/ModelStoreFixture.h"
 
 namespace {
 
-class StartupWiring : public ::testing::Test {
+class StartupWiring : public ModelStoreTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterValueClasses();
-        BuildDictionary(true);
-        if (unitSystemList().empty())
-            buildUnitSystems();
-    }
-
     void SetUp() override
     {
-        store = std::make_unique<dmsObjectStore>();
-        store->MakeCurrent();
-        root = new assembly2();
-        store->SetRoot(root);
-        ClearLastParseError();
+        ModelStoreTest::SetUp();
         InstallObjectCoreHooks();
     }
 
     void TearDown() override
     {
-        store.reset();
+        ModelStoreTest::TearDown();
         // Other tests of this program run with no hooks and no parser.
         dmsDictionary::SetObjectHooks({});
         SetTypedValueParser(nullptr);
@@ -65,9 +54,6 @@ protected:
         reader.ReadModel(source, sub);
         return sub;
     }
-
-    std::unique_ptr<dmsObjectStore> store;
-    assembly* root = nullptr;
 };
 
 TEST_F(StartupWiring, EveryObjectHookAnswersForModelObjects)

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "base/MessageLog.h"
@@ -14,28 +13,10 @@
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "tests/model/ModelStoreFixture.h"
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ModelStoreTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterValueClasses();
-        BuildDictionary(true);
-        if (unitSystemList().empty())
-            buildUnitSystems();
-    }
-
-    void SetUp() override
-    {
-        store = std::make_unique<dmsObjectStore>();
-        store->MakeCurrent();
-        root = new assembly2();
-        store->SetRoot(root);
-        ClearLastParseError();
-    }
-
-    void TearDown() override { store.reset(); }
-
     // Reads a whole model text into the root; the reader's code (0 on success) and its record.
     int Read(const std::string& text)
     {
@@ -62,7 +43,5 @@ protected:
         return e && e->root ? e->root->Describe() : std::string();
     }
 
-    std::unique_ptr<dmsObjectStore> store;
-    assembly* root = nullptr;
     dmsErrorTF error;
 };
