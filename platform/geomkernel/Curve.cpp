@@ -308,12 +308,7 @@ Result Curve::FindBoundingBox(const Common::Context& ctx, const Interval& interv
         if (rigid) c = Handle(Geom_Curve)::DownCast(c->Transformed(trsf));
         Bnd_Box bb;
         BndLib_Add3dCurve::AddOptimal(GeomAdaptor_Curve(c, a, b), 0.0, bb);
-        if (bb.IsVoid()) return Common::Failure;
-        bb.SetGap(0.0);  // the exact extent, without the box's safety margin
-        double x0, y0, z0, x1, y1, z1;
-        bb.Get(x0, y0, z0, x1, y1, z1);
-        box = Math::BoundingBox({x0, y0, z0}, {x1, y1, z1});
-        return Common::Success;
+        return occ::exactBox(bb, box) ? Common::Success : Common::Failure;
     });
 }
 

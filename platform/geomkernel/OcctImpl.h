@@ -2,6 +2,7 @@
 // the guard that turns every OpenCASCADE failure into a Result. Included only by this folder's .cpp files.
 #pragma once
 
+#include <Bnd_Box.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_ErrorHandler.hxx>
@@ -82,6 +83,16 @@ const TopoDS_Shape& shapeOf(const Topols::Topol& t);
 const TopoDS_Shape& ownerOf(const Topols::Topol& t);
 // Deep copy of attributes (new records).
 std::vector<Attributes::Attribute> cloneAttributes(const std::vector<Attributes::Attribute>& a);
+
+// The exact extent of a filled box, without its safety margin; false when nothing was added to it.
+inline bool exactBox(Bnd_Box& bb, Math::BoundingBox& box) {
+    if (bb.IsVoid()) return false;
+    bb.SetGap(0.0);
+    double x0, y0, z0, x1, y1, z1;
+    bb.Get(x0, y0, z0, x1, y1, z1);
+    box = Math::BoundingBox({x0, y0, z0}, {x1, y1, z1});
+    return true;
+}
 
 // Runs f (returning Result) with every OpenCASCADE or standard failure turned into a Result.
 template <class F>

@@ -180,11 +180,8 @@ Result Surface::FindBoundingBox(const Common::Context&, const Math::UVBox& uv, M
         BndLib_AddSurface::AddOptimal(GeomAdaptor_Surface(occ::surfaceOf(*this), uv.GetU().GetStart(),
                                                           uv.GetU().GetEnd(), uv.GetV().GetStart(), uv.GetV().GetEnd()),
                                       0.0, bb);
-        if (bb.IsVoid()) return Common::Failure;
-        bb.SetGap(0.0);  // the exact extent, without the box's safety margin
-        double x0, y0, z0, x1, y1, z1;
-        bb.Get(x0, y0, z0, x1, y1, z1);
-        Math::BoundingBox box({x0, y0, z0}, {x1, y1, z1});
+        Math::BoundingBox box;
+        if (!occ::exactBox(bb, box)) return Common::Failure;
         if (map) box.SelfMapping(*map);
         result = box;
         return Common::Success;

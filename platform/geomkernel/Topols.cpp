@@ -146,12 +146,7 @@ Result Topol::FindBoundingBox(const Common::Context&, Math::BoundingBox& box) co
     return occ::guarded([&] {
         Bnd_Box bb;
         BRepBndLib::AddOptimal(m_impl->shape, bb, Standard_False, Standard_False);
-        if (bb.IsVoid()) return Common::Failure;
-        bb.SetGap(0.0);  // the exact extent, without the box's safety margin
-        double x0, y0, z0, x1, y1, z1;
-        bb.Get(x0, y0, z0, x1, y1, z1);
-        box = Math::BoundingBox({x0, y0, z0}, {x1, y1, z1});
-        return Common::Success;
+        return occ::exactBox(bb, box) ? Common::Success : Common::Failure;
     });
 }
 
