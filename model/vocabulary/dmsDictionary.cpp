@@ -40,6 +40,12 @@ dmsFrameHooks& FrameHookSlot() {
 
 bool Contains(const dmsCodeSet& set, int32_t code) { return set.find(code) != set.end(); }
 
+// A field of a type's row, or the fallback when the type has no row.
+template <class T>
+T FieldOr(const dmsTypeInfo* row, T dmsTypeInfo::*field, T fallback) {
+  return row ? row->*field : fallback;
+}
+
 }  // namespace
 
 dmsDictionary::dmsDictionary()
@@ -149,8 +155,7 @@ const dmsFlagInfo* dmsDictionary::FirstFlag(int32_t flag) const {
 // ---- type table ----
 
 std::string dmsDictionary::GetTypeKeyword(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t ? t->keyword : std::string();
+  return FieldOr(FirstType(type), &dmsTypeInfo::keyword, std::string());
 }
 
 int32_t dmsDictionary::FindTypeCode(const std::string& text) const {
@@ -164,13 +169,11 @@ int32_t dmsDictionary::FindTypeCode(const std::string& text) const {
 bool dmsDictionary::IsTypeCode(int32_t type) const { return FirstType(type) != nullptr; }
 
 int32_t dmsDictionary::GetTypeDefaultMethod(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t ? t->defaultMethod : kErrorCode;
+  return FieldOr(FirstType(type), &dmsTypeInfo::defaultMethod, kErrorCode);
 }
 
 int32_t dmsDictionary::GetTypeBitmapId(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t ? t->bitmapId : kNoTextId;
+  return FieldOr(FirstType(type), &dmsTypeInfo::bitmapId, kNoTextId);
 }
 
 std::string dmsDictionary::GetTypeDisplayName(int32_t type) const {
@@ -184,23 +187,19 @@ std::string dmsDictionary::GetTypeDisplayName(int32_t type) const {
 }
 
 bool dmsDictionary::IsDefinitionType(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t && t->isDefinitionType;
+  return FieldOr(FirstType(type), &dmsTypeInfo::isDefinitionType, false);
 }
 
 bool dmsDictionary::IsParameterType(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t && t->isParameterType;
+  return FieldOr(FirstType(type), &dmsTypeInfo::isParameterType, false);
 }
 
 bool dmsDictionary::AcceptsParameterBindings(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t && t->acceptsBindings;
+  return FieldOr(FirstType(type), &dmsTypeInfo::acceptsBindings, false);
 }
 
 bool dmsDictionary::IsInlineDefinable(int32_t type) const {
-  const dmsTypeInfo* t = FirstType(type);
-  return t && t->isInlineDefinable;
+  return FieldOr(FirstType(type), &dmsTypeInfo::isInlineDefinable, false);
 }
 
 bool dmsDictionary::HasMemberTypes(int32_t type) const {
