@@ -533,46 +533,26 @@ void OptionsDialog::placeRowFrames()
         ordinateOptions[rowToOrdinate[r]].position = static_cast<int>(r);
 }
 
-void OptionsDialog::moveOrdinateDown()
-{
-    const int c = axes.ordinatesList->count();
-    const int a = axes.ordinatesList->currentRow();
-    if (c == 0 || a < 0)
-        return;
-    const int target = (a + 1) % c;
-    if (target == a)
-        return;
-    axes.ordinatesList->setUpdatesEnabled(false);
-    if (target == a + 1) {
-        rowFrames_.swapItemsAt(a, target);
-        visibilityBoxes.swapItemsAt(a, target);
-        rowToOrdinate.swapItemsAt(a, target);
-    } else {
-        // Down from the last row: it goes to the top and the others move down one place.
-        rowFrames_.move(a, target);
-        visibilityBoxes.move(a, target);
-        rowToOrdinate.move(a, target);
-    }
-    placeRowFrames();
-    axes.ordinatesList->setUpdatesEnabled(true);
-    axes.ordinatesList->setCurrentRow(target);
-}
+void OptionsDialog::moveOrdinateDown() { moveOrdinateBy(1); }
 
-void OptionsDialog::moveOrdinateUp()
+void OptionsDialog::moveOrdinateUp() { moveOrdinateBy(-1); }
+
+void OptionsDialog::moveOrdinateBy(int step)
 {
     const int c = axes.ordinatesList->count();
     const int a = axes.ordinatesList->currentRow();
     if (c == 0 || a < 0)
         return;
-    const int target = (c + a - 1) % c;
+    const int target = (c + a + step) % c;
     if (target == a)
         return;
     axes.ordinatesList->setUpdatesEnabled(false);
-    if (target == a - 1) {
+    if (target == a + step) {
         rowFrames_.swapItemsAt(a, target);
         visibilityBoxes.swapItemsAt(a, target);
         rowToOrdinate.swapItemsAt(a, target);
     } else {
+        // Past either end the row wraps round: the others shift one place to make room.
         rowFrames_.move(a, target);
         visibilityBoxes.move(a, target);
         rowToOrdinate.move(a, target);

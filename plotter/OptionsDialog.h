@@ -170,6 +170,8 @@ private slots:
     void enableOrdinatesMovement(int row);
     void moveOrdinateUp();
     void moveOrdinateDown();
+    // One row up (-1) or down (+1), wrapping round at the ends.
+    void moveOrdinateBy(int step);
     void showScaleOptions(int index);
     void changeDataAxisScaleType(int index);
     void changeDataAxisVisible(bool visible);
