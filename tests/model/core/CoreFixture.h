@@ -12,6 +12,7 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/core/IFixable.h"
 
 class TestVocabulary : public ModelVocabulary {
 public:
@@ -57,6 +58,22 @@ public:
     int verifyCount = 0;
     bool failVerify = false;
     static inline std::vector<dmsPassport*> order;
+};
+
+// A point-like object that can be fixed to a body; it counts as loose while it has none.
+class FixableObject : public CountingObject, public IFixable {
+public:
+    explicit FixableObject(int slots) : CountingObject(1010, slots) {}
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    dmsPassport* Owner() override { return this; }
+    const dmsPassport* Owner() const override { return this; }
+    dmsImage* Image() override { return nullptr; }
+    const dmsImage* Image() const override { return nullptr; }
+    bool CanBeFixed() const override { return !body; }
+    void ForEachFixable(const std::function<void(IFixable*)>& f) override { f(this); }
+    dmsPassport* CollectByType(int, std::vector<dmsPassport*>&) override { return nullptr; }
+    void OnFixationChanged() override {}
 };
 
 struct RecordingFrame : ModelFrame {

@@ -144,18 +144,8 @@ TEST_F(Deletion, DeleteAllWithoutRootDestroysTheList)
 
 namespace {
 
-struct FixedPoint : CountingObject, IFixable {
-    FixedPoint() : CountingObject(1010, 0) {}
-    IFixable* GetFixable() override { return this; }
-    IFixable* GetResolvedFixable() override { return this; }
-    dmsPassport* Owner() override { return this; }
-    const dmsPassport* Owner() const override { return this; }
-    dmsImage* Image() override { return nullptr; }
-    const dmsImage* Image() const override { return nullptr; }
-    bool CanBeFixed() const override { return !body; }
-    void ForEachFixable(const std::function<void(IFixable*)>& f) override { f(this); }
-    dmsPassport* CollectByType(int, std::vector<dmsPassport*>&) override { return nullptr; }
-    void OnFixationChanged() override {}
+struct FixedPoint : FixableObject {
+    FixedPoint() : FixableObject(0) {}
 };
 
 class FixedDeletion : public CoreTest {

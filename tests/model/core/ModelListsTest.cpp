@@ -83,20 +83,10 @@ TEST_F(ModelLists, ReportAtomsNeedsARunDriver)
 }
 
 // A point-like drawable object that can be fixed to a body.
-struct LoosePoint : CountingObject, IFixable, DrawableHolder {
+struct LoosePoint : FixableObject, DrawableHolder {
     void OnVisibilityChanged() override { ++visibilityChanges; }
     int visibilityChanges = 0;
-    LoosePoint() : CountingObject(1010, 1) {}
-    IFixable* GetFixable() override { return this; }
-    IFixable* GetResolvedFixable() override { return this; }
-    dmsPassport* Owner() override { return this; }
-    const dmsPassport* Owner() const override { return this; }
-    dmsImage* Image() override { return nullptr; }
-    const dmsImage* Image() const override { return nullptr; }
-    bool CanBeFixed() const override { return !body; }
-    void ForEachFixable(const std::function<void(IFixable*)>& f) override { f(this); }
-    dmsPassport* CollectByType(int, std::vector<dmsPassport*>&) override { return nullptr; }
-    void OnFixationChanged() override {}
+    LoosePoint() : FixableObject(1) {}
 };
 
 struct MemberVocabulary : TestVocabulary {
