@@ -78,24 +78,11 @@ bool ModelObjectList::Insert(dmsPassport* object)
     return false;
 }
 
-void ModelObjectList::InsertBefore(dmsPassport* anchor, dmsPassport* object)
-{
-    if (!anchor) {
-        Insert(object);
-        return;
-    }
-    if (!object || object == anchor)
-        return;
-    if (Diverting() && !anchor->isListed_) {
-        Frame().AddToDesktop(object, 0);
-        return;
-    }
-    TakeOut(object);
-    IndexName(object);
-    Link(anchor->isListed_ ? anchor->listNode_ : nodes_.end(), object);
-}
+void ModelObjectList::InsertBefore(dmsPassport* anchor, dmsPassport* object) { InsertBeside(anchor, object, false); }
 
-void ModelObjectList::InsertAfter(dmsPassport* anchor, dmsPassport* object)
+void ModelObjectList::InsertAfter(dmsPassport* anchor, dmsPassport* object) { InsertBeside(anchor, object, true); }
+
+void ModelObjectList::InsertBeside(dmsPassport* anchor, dmsPassport* object, bool after)
 {
     if (!anchor) {
         Insert(object);
@@ -109,7 +96,10 @@ void ModelObjectList::InsertAfter(dmsPassport* anchor, dmsPassport* object)
     }
     TakeOut(object);
     IndexName(object);
-    Link(anchor->isListed_ ? std::next(anchor->listNode_) : nodes_.end(), object);
+    if (!anchor->isListed_)
+        Link(nodes_.end(), object);
+    else
+        Link(after ? std::next(anchor->listNode_) : anchor->listNode_, object);
 }
 
 void ModelObjectList::InsertSeveralBefore(dmsPassport* anchor, const std::vector<dmsPassport*>& objects)

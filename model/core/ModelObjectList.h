@@ -51,6 +51,7 @@ public:
     bool Contains(const dmsPassport* object) const;
 
 private:
+    void InsertBeside(dmsPassport* anchor, dmsPassport* object, bool after);
     void Link(Nodes::iterator before, dmsPassport* object);
     void TakeOut(dmsPassport* object);
     void IndexName(dmsPassport* object);
