@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -17,7 +18,31 @@
 #include "model/values/ModelValues.h"
 #include "tests/support/TempDir.h"
 
-class LoadingTest : public ::testing::Test {
+// Keeps what the message log sends to the listener, to be searched by the tests.
+class LoggedMessagesTest : public ::testing::Test {
+protected:
+    bool Logged(const std::string& part)
+    {
+        flushMessages();
+        for (const auto& m : messages)
+            if (toUtf8(m).find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string AllMessages()
+    {
+        flushMessages();
+        std::string all;
+        for (const auto& m : messages)
+            all += toUtf8(m) + "\n";
+        return all;
+    }
+
+    std::vector<std::string> messages;
+};
+
+class LoadingTest : public LoggedMessagesTest {
 protected:
     void SetUp() override
     {
@@ -56,26 +81,7 @@ protected:
         return model;
     }
 
-    bool Logged(const std::string& part)
-    {
-        flushMessages();
-        for (const auto& m : messages)
-            if (toUtf8(m).find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::string AllMessages()
-    {
-        flushMessages();
-        std::string all;
-        for (const auto& m : messages)
-            all += toUtf8(m) + "\n";
-        return all;
-    }
-
     mekvora::test::TempDir dir;
     std::unique_ptr<dmsObjectStore> store;
     assembly2* root = nullptr;
-    std::vector<std::string> messages;
 };

@@ -5,6 +5,7 @@
 #include "shell/vdManager_5s.h"
 #include "model/loading/ModelLoading.h"
 #include "project/ProjectDirectory.h"
+#include "tests/model/loading/LoadingFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using mekvora::test::TempDir;
 using mekvora::test::writeFile;
 
-class RootLoading : public ::testing::Test {
+class RootLoading : public LoggedMessagesTest {
 protected:
     void SetUp() override
     {
@@ -37,27 +38,9 @@ protected:
         setMessageListener(nullptr);
         setCurrentUnitSystem(*unitSystemList().front());
     }
-    bool Logged(const std::string& part)
-    {
-        flushMessages();
-        for (const auto& m : messages)
-            if (toUtf8(m).find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::string AllMessages()
-    {
-        flushMessages();
-        std::string all;
-        for (const auto& m : messages)
-            all += toUtf8(m) + "\n";
-        return all;
-    }
 
     TempDir dir;
     std::unique_ptr<dmsObjectStore> store;
-    std::vector<std::string> messages;
 };
 
 TEST_F(RootLoading, ReadsTheProjectFileIntoANewRoot)
