@@ -371,6 +371,16 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
             return nullptr;
         }
     };
+    // An expression read in place of an object joins the model and its object list.
+    auto listedExpression = [&]() -> dmsPassport* {
+        bool soft = false;
+        dmsPassport* result = expression(false, soft);
+        if (result) {
+            Adopt(result);
+            ListObject(result);
+        }
+        return result;
+    };
 
     if (IsValueLike(a)) {
         if (a == 84 || a == 1015 || a == 1021) {
@@ -400,13 +410,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_TILDE: {
         if (a != 1021 && a != kAny)
             return Fail(TF_WRONG_TYPE);
-        bool soft = false;
-        dmsPassport* result = expression(false, soft);
-        if (result) {
-            Adopt(result);
-            ListObject(result);
-        }
-        return result;
+        return listedExpression();
     }
     case TK_NAME: {
         const std::string text = lexer_.text;
@@ -469,13 +473,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
                 return currentList_;
             return nullptr;
         }
-        bool soft = false;
-        dmsPassport* result = expression(false, soft);
-        if (result) {
-            Adopt(result);
-            ListObject(result);
-        }
-        return result;
+        return listedExpression();
     }
     case TK_DOTTED: {
         dmsPassport* target = ResolveDottedName(a);
