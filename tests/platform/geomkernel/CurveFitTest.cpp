@@ -57,12 +57,7 @@ TEST_F(CurveFit, ClosedButNotPeriodicCurveEndsWhereItStarts) {
     Geometry::NURBSCurve curve;
     ASSERT_EQ(fit(pts, {}, curve, 3, true, 1e-4, false), Common::Success);
     EXPECT_EQ(curve.GetPoleCount(), 9);
-    Math::Interval i;
-    curve.GetInterval(i);
-    Vector3D a, b;
-    curve.EvaluatePoint(c, i.GetStart(), a);
-    curve.EvaluatePoint(c, i.GetEnd(), b);
-    expectNear(a, b, 1e-12);
+    expectEndsMeet(c, curve, 1e-12);
 }
 
 TEST_F(CurveFit, PointsCloserThanTheToleranceAreOnePoint) {

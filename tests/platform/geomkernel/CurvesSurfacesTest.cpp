@@ -136,12 +136,7 @@ TEST_F(CurvesSurfaces, InterpolationPassesThroughThePointsAtEachDegree) {
     ASSERT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {}, knots,
                                                          closed, 3, true, 0.0, false, 1),
               Common::Success);
-    Math::Interval i;
-    closed.GetInterval(i);
-    Vector3D a, b;
-    closed.EvaluatePoint(c, i.GetStart(), a);
-    closed.EvaluatePoint(c, i.GetEnd(), b);
-    expectNear(a, b, 1e-12);
+    expectEndsMeet(c, closed, 1e-12);
     Geometry::NURBSCurve bad;
     EXPECT_NE(Geometry::NURBSCurve::CreateCurveGlobalInt(c, {{1, 0, 0}, {1, 0, 0}}, {}, knots, bad, 1, false, 0, false, 1),
               Common::Success);

@@ -79,4 +79,14 @@ inline void expectNear(const Vector3D& a, const Vector3D& b, double tol) {
     EXPECT_NEAR(a.z(), b.z(), tol);
 }
 
+// The curve ends where it starts.
+inline void expectEndsMeet(const Common::Context& c, const Geometry::Curve& curve, double tol) {
+    Math::Interval i;
+    curve.GetInterval(i);
+    Vector3D a, b;
+    curve.EvaluatePoint(c, i.GetStart(), a);
+    curve.EvaluatePoint(c, i.GetEnd(), b);
+    expectNear(a, b, tol);
+}
+
 }  // namespace kerneltest
