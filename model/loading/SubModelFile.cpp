@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_openFiles;
-bool g_rootPathPushed = false;
 
 std::string FullName(const assembly& model)
 {

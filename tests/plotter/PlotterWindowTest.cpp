@@ -417,8 +417,9 @@ TEST(PlotterTranslator, SharedByAllWindows)
         EXPECT_EQ(PlotterWindow::pTranslator, shared);
     }
     EXPECT_EQ(PlotterWindow::translRefCounter, before);
-    if (before == 0)
+    if (before == 0) {
         EXPECT_EQ(PlotterWindow::pTranslator, nullptr);
+    }
 }
 
 Window* resizedWindow = nullptr;

@@ -21,8 +21,9 @@ TEST(SaveImageArithmetic, MillimetresAndPixels)
         EXPECT_NEAR(pixelsToMillimetres(c.px, c.dpi), c.mm, 1e-6) << c.px << " px";
         // Shown with two decimals, the value still gives back the same pixel count.
         const double shown = std::round(c.mm * 100) / 100;
-        if (c.px > 10)
+        if (c.px > 10) {
             EXPECT_EQ(millimetresToPixels(shown, c.dpi), c.px) << c.px << " px";
+        }
     }
     EXPECT_EQ(millimetresToPixels(254.00, 96), 960);
     EXPECT_EQ(millimetresToPixels(127.00, 96), 480);

@@ -30,8 +30,9 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         if (!object)
             continue;
         EXPECT_EQ(object->TypeCode(), c.storedType) << c.type << "," << c.method;
-        if (c.type != 160)
+        if (c.type != 160) {
             EXPECT_EQ(object->MethodCode(), c.storedMethod) << c.type << "," << c.method;
+        }
         EXPECT_FALSE(object->RawName().has_value());
         EXPECT_FALSE(object->IsListed());
         EXPECT_EQ(object->GetOwner(), nullptr);

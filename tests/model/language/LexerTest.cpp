@@ -245,8 +245,9 @@ TEST(Lexer, BracketTextKeepsNestedBrackets)
         ASSERT_EQ(lexer.kind, TK_LBRACKET) << c.text;
         std::string inner;
         EXPECT_EQ(lexer.ReadBracketText(inner), c.code) << c.text;
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(inner, c.inner) << c.text;
+        }
     }
 }
 

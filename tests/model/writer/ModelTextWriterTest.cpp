@@ -303,7 +303,7 @@ TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
         bool expectOk;
         std::string partText;
     };
-    for (const Case c : {Case{kAnswerNo, false, original}, Case{kAnswerYes, true, "scalar b = 2;"}}) {
+    for (const Case& c : {Case{kAnswerNo, false, original}, Case{kAnswerYes, true, "scalar b = 2;"}}) {
         asked.clear();
         setQuestionHook([&](const UserQuestion& q) {
             asked.push_back(q.text);

@@ -85,7 +85,7 @@ TEST_F(ScaledMaps, DistanceToAScaledOrStretchedBody) {
         const Utils::DistanceCalculator::Data data(Utils::DistanceCalculator::Entity(unit, map(k.m)),
                                                    Utils::DistanceCalculator::Entity(k.from), 1e-7);
         ASSERT_EQ(Utils::DistanceCalculator::FindGlobal(c, data, report), k.result);
-        if (k.result == Common::Success) EXPECT_NEAR(report.GetDistance(), k.distance, 1e-7);
+        if (k.result == Common::Success) { EXPECT_NEAR(report.GetDistance(), k.distance, 1e-7); }
     }
 }
 

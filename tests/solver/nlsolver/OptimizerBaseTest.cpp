@@ -196,8 +196,8 @@ TEST(OptimizerBase, StopsAndFailuresReturnTheStartPoint) {
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(x, start);
     EXPECT_EQ(measure, 0.0);
-    if (c.stop) EXPECT_EQ(calls, c.failAtCall - 1);
-    if (c.failAtCall == 1) EXPECT_EQ(reports, 0);
+    if (c.stop) { EXPECT_EQ(calls, c.failAtCall - 1); }
+    if (c.failAtCall == 1) { EXPECT_EQ(reports, 0); }
   }
 }
 

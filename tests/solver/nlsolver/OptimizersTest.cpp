@@ -175,7 +175,7 @@ TEST(Optimizers, InteriorPointCases) {
     InteriorPoint ip(bound, 1, 0, 1);
     const auto [ok, message, x, step] = ip.UnconstrainedMinimize(Eigen::VectorXd::Constant(1, c.start));
     EXPECT_EQ(message, c.message) << c.start;
-    if (message == NLSolverMessages::InfeasibleStartPoint) EXPECT_EQ(x[0], c.start);
+    if (message == NLSolverMessages::InfeasibleStartPoint) { EXPECT_EQ(x[0], c.start); }
   }
   // Without constraints the plain path refuses.
   InteriorPoint plain(Unconstrained(&Problems::Booth), 2, 0, 0);
