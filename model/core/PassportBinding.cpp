@@ -193,18 +193,10 @@ bool dmsPassport::GetUnit(ModelUnit& out) const
         return false;
     }
     ModelUnit unit;
-    if (t->CarriedUnit(unit)) {
-        out = unit;
-        return true;
-    }
-    // A scalar that keeps no unit of its own is measured in the unit of the value or expression that
-    // defines it (its first parameter).
-    if (t->typeCode_ == typecode::SCALAR) {
-        const dmsPassport* definition = t->GetParam(0);
-        if (definition && definition != t && definition->typeCode_ != typecode::SCALAR)
-            return definition->GetUnit(out);
-    }
-    return false;
+    if (!t->CarriedUnit(unit))
+        return false;
+    out = unit;
+    return true;
 }
 
 bool dmsPassport::VerifyDependents(dmsPassport* object)

@@ -98,7 +98,7 @@ dmsPassport* CreateModelObject(int type, int method)
     default: break;
     }
     if (type == 1021 && method == 5)
-        return new dmsPassport(1021, 5, 1, std::nullopt, nullptr);
+        return new dmsScalar();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     if (type == 1009 && method >= 914 && method <= 919)

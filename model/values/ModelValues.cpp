@@ -50,6 +50,14 @@ std::string vdTreeExpr::Describe() const
     return out + ")";
 }
 
+bool dmsScalar::CarriedUnit(ModelUnit& out) const
+{
+    const dmsPassport* definition = GetParam(0);
+    if (!definition || definition == this || definition->TypeCode() == 1021)
+        return false;
+    return definition->GetUnit(out);
+}
+
 dmsValue::dmsValue(double value) : dmsPassport(84, 112, 0, std::nullopt, nullptr), value_(value) {}
 
 dmsFLAG::dmsFLAG(std::int32_t flag) : dmsPassport(1038, 113, 0, std::nullopt, nullptr), flag_(flag) {}

@@ -190,6 +190,14 @@ public:
     dmsUndefedObject() : dmsPassport(3, 2, 0, std::nullopt, nullptr) {}
 };
 
+// A scalar defined by a value or an expression (type 1021, method 5): parameter 0 is the definition.
+// It keeps no unit of its own and is measured in the unit of its definition.
+class dmsScalar : public dmsPassport {
+public:
+    dmsScalar() : dmsPassport(1021, 5, 1, std::nullopt, nullptr) {}
+    bool CarriedUnit(ModelUnit& out) const override;
+};
+
 // An expression object (method 115): parameter 0 is the operand container (a list), the tree refers
 // to its elements. Type 1 (any) gives the expression type 85.
 class dmsExpression : public dmsPassport {
