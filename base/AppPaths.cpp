@@ -79,10 +79,7 @@ std::filesystem::path pathFromText(const std::string& cp1251)
     return std::filesystem::path(utf8);
 }
 
-std::string textFromPath(const std::filesystem::path& path)
-{
-    return fromUtf8(path.string());
-}
+std::string textFromPath(const std::filesystem::path& path) { return fromUtf8(path.string()); }
 
 std::string programPath() { return textFromPath(AppPaths::instance().programFile); }
 std::string programFolder() { return textFromPath(AppPaths::instance().programFile.parent_path()); }
@@ -95,10 +92,7 @@ std::string translationsFolder()
     return textFromPath(AppPaths::instance().programFile.parent_path() / "translations");
 }
 
-std::string errorLogPath()
-{
-    return textFromPath(AppPaths::instance().userDataDir / "Logs" / "ErrorLog.txt");
-}
+std::string errorLogPath() { return textFromPath(AppPaths::instance().userDataDir / "Logs" / "ErrorLog.txt"); }
 
 std::string tempSourceFolder()
 {

@@ -15,7 +15,9 @@ struct Member {
     MemberPointer member;
 };
 
+// clang-format off
 #define MEMBER(name) Member{#name, &CalcSettings::name}
+// clang-format on
 
 // Members in the order of the record and of the file.
 const Member kMembers[] = {
@@ -71,10 +73,7 @@ const Member kMembers[] = {
 
 #undef MEMBER
 
-std::filesystem::path settingsFile()
-{
-    return AppPaths::instance().userDataDir / "CalcSettings.json";
-}
+std::filesystem::path settingsFile() { return AppPaths::instance().userDataDir / "CalcSettings.json"; }
 
 }  // namespace
 

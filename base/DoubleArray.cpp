@@ -66,10 +66,7 @@ void DoubleArray::swap(DoubleArray& other) noexcept
     std::swap(data_, other.data_);
 }
 
-void DoubleArray::fill(double x)
-{
-    std::fill_n(data_.get(), count_, x);
-}
+void DoubleArray::fill(double x) { std::fill_n(data_.get(), count_, x); }
 
 void DoubleArray::pushBack(double x)
 {

@@ -177,7 +177,10 @@ void truncateMessages(std::uint64_t count) { MessageLog::instance().truncateMess
 void notifyLastMessage() { MessageLog::instance().notifyLastMessage(); }
 void flushMessages() { MessageLog::instance().flushMessages(); }
 void setMessageListener(MessageListener listener) { MessageLog::instance().setMessageListener(std::move(listener)); }
-std::string messageText(std::uint64_t index, bool keepPrefix) { return MessageLog::instance().messageText(index, keepPrefix); }
+std::string messageText(std::uint64_t index, bool keepPrefix)
+{
+    return MessageLog::instance().messageText(index, keepPrefix);
+}
 std::string lastMessageText(bool keepPrefix) { return MessageLog::instance().lastMessageText(keepPrefix); }
 
 void logErrorArg(int group, int code, std::string_view text)

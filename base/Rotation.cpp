@@ -9,10 +9,7 @@ namespace {
 
 constexpr double kLengthTolerance = 1e-8;
 
-bool isZeroLength(double l)
-{
-    return l == 0.0 || IsWithinZeroTolerance(l);
-}
+bool isZeroLength(double l) { return l == 0.0 || IsWithinZeroTolerance(l); }
 
 void setColumns(Matrix3& out, const Vector3& a, const Vector3& b, const Vector3& c)
 {
@@ -60,9 +57,9 @@ Matrix3& rotationFromTwoVectors(int order, const Vector3& f, const Vector3& s, M
 Matrix3& quaternionToMatrix(const Quaternion& q, Matrix3& out)
 {
     const double w = q.w, x = q.x, y = q.y, z = q.z;
-    out = Matrix3{{1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y,
-                   2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x,
-                   2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * x * x - 2 * y * y}};
+    out = Matrix3{{1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y, 2 * x * y + 2 * w * z,
+                   1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x, 2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x,
+                   1 - 2 * x * x - 2 * y * y}};
     return out;
 }
 
@@ -104,16 +101,14 @@ Matrix3& rotationVectorToMatrix(const Vector3& r, Matrix3& out)
     const double d = x * x + y * y + z * z;
     if (d < 1e-24) {
         const double h = 1 - d / 2;
-        out = Matrix3{{h + x * x / 2, x * y / 2 - z, x * z / 2 + y,
-                       x * y / 2 + z, h + y * y / 2, y * z / 2 - x,
+        out = Matrix3{{h + x * x / 2, x * y / 2 - z, x * z / 2 + y, x * y / 2 + z, h + y * y / 2, y * z / 2 - x,
                        x * z / 2 - y, y * z / 2 + x, h + z * z / 2}};
         return out;
     }
     const double a = std::sqrt(d), c = std::cos(a), s = std::sin(a);
     const double k = (1 - c) / d, g = s / a;
-    out = Matrix3{{c + k * x * x, k * x * y - g * z, k * x * z + g * y,
-                   k * x * y + g * z, c + k * y * y, k * y * z - g * x,
-                   k * x * z - g * y, k * y * z + g * x, c + k * z * z}};
+    out = Matrix3{{c + k * x * x, k * x * y - g * z, k * x * z + g * y, k * x * y + g * z, c + k * y * y,
+                   k * y * z - g * x, k * x * z - g * y, k * y * z + g * x, c + k * z * z}};
     return out;
 }
 

@@ -72,9 +72,21 @@ bool SymMatrix3::principalAxes(Vector3& values, Matrix3& rotation) const
         // The plane of the pivot: (p, q, o) rotated about the remaining axis.
         double p, q, o;
         switch (pivot) {
-        case 0: p = a.yy; q = a.zz; o = a.yz; break;
-        case 1: p = a.zz; q = a.xx; o = a.xz; break;
-        default: p = a.xx; q = a.yy; o = a.xy; break;
+        case 0:
+            p = a.yy;
+            q = a.zz;
+            o = a.yz;
+            break;
+        case 1:
+            p = a.zz;
+            q = a.xx;
+            o = a.xz;
+            break;
+        default:
+            p = a.xx;
+            q = a.yy;
+            o = a.xy;
+            break;
         }
         const double angle = 0.5 * std::atan2(2 * o, p - q);
         Matrix3 r;
@@ -93,13 +105,33 @@ bool SymMatrix3::principalAxes(Vector3& values, Matrix3& rotation) const
     const double va = a.xx, vb = a.yy, vc = a.zz;
     int largest, middle, order;
     if (vb >= va) {
-        if (vc >= vb) { largest = 2; middle = 1; order = 5; }
-        else if (vc >= va) { largest = 1; middle = 2; order = 2; }
-        else { largest = 1; middle = 0; order = 3; }
+        if (vc >= vb) {
+            largest = 2;
+            middle = 1;
+            order = 5;
+        } else if (vc >= va) {
+            largest = 1;
+            middle = 2;
+            order = 2;
+        } else {
+            largest = 1;
+            middle = 0;
+            order = 3;
+        }
     } else {
-        if (vb >= vc) { largest = 0; middle = 1; order = 0; }
-        else if (va >= vc) { largest = 0; middle = 2; order = 1; }
-        else { largest = 2; middle = 0; order = 4; }
+        if (vb >= vc) {
+            largest = 0;
+            middle = 1;
+            order = 0;
+        } else if (va >= vc) {
+            largest = 0;
+            middle = 2;
+            order = 1;
+        } else {
+            largest = 2;
+            middle = 0;
+            order = 4;
+        }
     }
     Vector3 first = v.column(largest);
     Vector3 second = v.column(middle);

@@ -14,48 +14,31 @@ std::unique_ptr<UnitSystem>& currentSystemSlot()
 }  // namespace
 
 const std::array<BaseUnitEntry, 20> baseUnitTable = {{
-    {"", {0, 0, 0, 0, 0, 0}, 0, 0},
-    {"m", {0, 1, 0, 0, 0, 0}, 0, 0},
-    {"kg", {1, 0, 0, 0, 0, 0}, 0, 0},
-    {"s", {0, 0, 1, 0, 0, 0}, 0, 0},
-    {"rad", {0, 0, 0, 1, 0, 0}, 0, 0},
-    {"N", {1, 1, -2, 0, 0, 0}, 0, 0},
-    {"J", {1, 2, -2, 0, 0, 0}, 0, 0},
-    {"Pa", {1, -1, -2, 0, 0, 0}, 0, 0},
-    {"W", {1, 2, -3, 0, 0, 0}, 0, 0},
-    {"Hz", {0, 0, -1, 0, 0, 0}, 0, 0},
-    {"K", {0, 0, 0, 0, 1, 0}, 0, 0},
-    {"A", {0, 0, 0, 0, 0, 1}, 0, 0},
-    {"V", {1, 2, -3, 0, 0, -1}, 0, 0},
-    {"Ohm", {1, 2, -3, 0, 0, -2}, 0, 0},
-    {"F", {-1, -2, 4, 0, 0, 2}, 0, 0},
-    {"C", {0, 0, 1, 0, 0, 1}, 0, 0},
-    {"T", {1, 0, -2, 0, 0, -1}, 0, 0},
-    {"1", {0, 0, 0, 0, 0, 0}, 0, 0},
-    {"Wb", {1, 2, -2, 0, 0, -1}, 0, 0},
-    {"H", {1, 2, -2, 0, 0, -2}, 0, 0},
+    {"", {0, 0, 0, 0, 0, 0}, 0, 0},     {"m", {0, 1, 0, 0, 0, 0}, 0, 0},     {"kg", {1, 0, 0, 0, 0, 0}, 0, 0},
+    {"s", {0, 0, 1, 0, 0, 0}, 0, 0},    {"rad", {0, 0, 0, 1, 0, 0}, 0, 0},   {"N", {1, 1, -2, 0, 0, 0}, 0, 0},
+    {"J", {1, 2, -2, 0, 0, 0}, 0, 0},   {"Pa", {1, -1, -2, 0, 0, 0}, 0, 0},  {"W", {1, 2, -3, 0, 0, 0}, 0, 0},
+    {"Hz", {0, 0, -1, 0, 0, 0}, 0, 0},  {"K", {0, 0, 0, 0, 1, 0}, 0, 0},     {"A", {0, 0, 0, 0, 0, 1}, 0, 0},
+    {"V", {1, 2, -3, 0, 0, -1}, 0, 0},  {"Ohm", {1, 2, -3, 0, 0, -2}, 0, 0}, {"F", {-1, -2, 4, 0, 0, 2}, 0, 0},
+    {"C", {0, 0, 1, 0, 0, 1}, 0, 0},    {"T", {1, 0, -2, 0, 0, -1}, 0, 0},   {"1", {0, 0, 0, 0, 0, 0}, 0, 0},
+    {"Wb", {1, 2, -2, 0, 0, -1}, 0, 0}, {"H", {1, 2, -2, 0, 0, -2}, 0, 0},
 }};
 
 const std::array<UnitSymbolEntry, 73> unitSymbolTable = {{
-    {"m", 1, 1},         {"cm", 1, 0.01},         {"mm", 1, 0.001},     {"mcm", 1, 1e-6},
-    {"km", 1, 1000},     {"in", 1, 0.0254},       {"mile", 1, 1609.344}, {"kg", 2, 1},
-    {"g", 2, 0.001},     {"t", 2, 1000},          {"s", 3, 1},          {"ms", 3, 0.001},
-    {"h", 3, 3600},      {"min", 3, 60},          {"deg", 4, 0.01745329251994}, {"rad", 4, 1},
-    {"N", 5, 1},         {"kN", 5, 1000},         {"tf", 5, 9806.65},   {"kgf", 5, 9.80665},
-    {"J", 6, 1},         {"kJ", 6, 1000},         {"Pa", 7, 1},         {"kPa", 7, 1000},
-    {"MPa", 7, 1000000}, {"atm", 7, 101325},      {"W", 8, 1},          {"kW", 8, 1000},
-    {"MW", 8, 1000000},  {"Hz", 9, 1},            {"kHz", 9, 1000},     {"MHz", 9, 1000000},
-    {"lb", 2, 0.45359237}, {"din", 5, 1e-5},      {"K", 10, 1},         {"erg", 6, 1e-7},
-    {"ft", 1, 0.3048},   {"lbf", 5, 4.44822},     {"cal", 6, 4.1868},   {"kcal", 6, 4186.8},
-    {"hp", 8, 745.7},    {"at", 7, 98066.5},      {"A", 11, 1},         {"kA", 11, 1000},
-    {"mA", 11, 0.001},   {"V", 12, 1},            {"kV", 12, 1000},     {"MV", 12, 1000000},
-    {"mV", 12, 0.001},   {"Ohm", 13, 1},          {"kOhm", 13, 1000},   {"MOhm", 13, 1000000},
-    {"mOhm", 13, 0.001}, {"F", 14, 1},            {"mkF", 14, 1e-6},    {"nF", 14, 1e-9},
-    {"pF", 14, 1e-12},   {"C", 15, 1},            {"T", 16, 1},         {"kT", 16, 1000},
-    {"MT", 16, 1000000}, {"Gs", 16, 0.0001},      {"1", 17, 1},         {"%", 17, 0.01},
-    {"Wb", 18, 1},       {"kWb", 18, 1000},       {"MWb", 18, 1000000}, {"H", 19, 1},
-    {"kH", 19, 1000},    {"mH", 19, 0.001},       {"mkH", 19, 1e-6},    {"nH", 19, 1e-9},
-    {"pH", 19, 1e-12},
+    {"m", 1, 1},         {"cm", 1, 0.01},       {"mm", 1, 0.001},      {"mcm", 1, 1e-6},   {"km", 1, 1000},
+    {"in", 1, 0.0254},   {"mile", 1, 1609.344}, {"kg", 2, 1},          {"g", 2, 0.001},    {"t", 2, 1000},
+    {"s", 3, 1},         {"ms", 3, 0.001},      {"h", 3, 3600},        {"min", 3, 60},     {"deg", 4, 0.01745329251994},
+    {"rad", 4, 1},       {"N", 5, 1},           {"kN", 5, 1000},       {"tf", 5, 9806.65}, {"kgf", 5, 9.80665},
+    {"J", 6, 1},         {"kJ", 6, 1000},       {"Pa", 7, 1},          {"kPa", 7, 1000},   {"MPa", 7, 1000000},
+    {"atm", 7, 101325},  {"W", 8, 1},           {"kW", 8, 1000},       {"MW", 8, 1000000}, {"Hz", 9, 1},
+    {"kHz", 9, 1000},    {"MHz", 9, 1000000},   {"lb", 2, 0.45359237}, {"din", 5, 1e-5},   {"K", 10, 1},
+    {"erg", 6, 1e-7},    {"ft", 1, 0.3048},     {"lbf", 5, 4.44822},   {"cal", 6, 4.1868}, {"kcal", 6, 4186.8},
+    {"hp", 8, 745.7},    {"at", 7, 98066.5},    {"A", 11, 1},          {"kA", 11, 1000},   {"mA", 11, 0.001},
+    {"V", 12, 1},        {"kV", 12, 1000},      {"MV", 12, 1000000},   {"mV", 12, 0.001},  {"Ohm", 13, 1},
+    {"kOhm", 13, 1000},  {"MOhm", 13, 1000000}, {"mOhm", 13, 0.001},   {"F", 14, 1},       {"mkF", 14, 1e-6},
+    {"nF", 14, 1e-9},    {"pF", 14, 1e-12},     {"C", 15, 1},          {"T", 16, 1},       {"kT", 16, 1000},
+    {"MT", 16, 1000000}, {"Gs", 16, 0.0001},    {"1", 17, 1},          {"%", 17, 0.01},    {"Wb", 18, 1},
+    {"kWb", 18, 1000},   {"MWb", 18, 1000000},  {"H", 19, 1},          {"kH", 19, 1000},   {"mH", 19, 0.001},
+    {"mkH", 19, 1e-6},   {"nH", 19, 1e-9},      {"pH", 19, 1e-12},
 }};
 
 bool Unit::isDimensionless() const
@@ -127,20 +110,18 @@ enum class CharClass { Blank, Letter, Slash, Caret, One, Digit, Zero, Other };
 CharClass classify(char ch)
 {
     switch (ch) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return CharClass::Blank;
-    case '/':
-        return CharClass::Slash;
-    case '^':
-        return CharClass::Caret;
-    case '0':
-        return CharClass::Zero;
-    case '1':
-        return CharClass::One;
-    case '%':
-        return CharClass::Letter;
-    default:
-        break;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return CharClass::Blank;
+    case '/': return CharClass::Slash;
+    case '^': return CharClass::Caret;
+    case '0': return CharClass::Zero;
+    case '1': return CharClass::One;
+    case '%': return CharClass::Letter;
+    default: break;
     }
     if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))
         return CharClass::Letter;
@@ -165,17 +146,10 @@ public:
         switch (state_) {
         case State::AfterOne:
         case State::AfterSlash:
-        case State::AfterCaret:
-            ok = false;
-            break;
-        case State::InSymbol:
-            ok = applySymbol();
-            break;
-        case State::InNumber:
-            ok = applyNumber();
-            break;
-        default:
-            break;
+        case State::AfterCaret: ok = false; break;
+        case State::InSymbol: ok = applySymbol(); break;
+        case State::InNumber: ok = applyNumber(); break;
+        default: break;
         }
         return {accumulated_, ok};
     }
@@ -220,18 +194,14 @@ private:
             switch (c) {
             case CharClass::One:
             case CharClass::Digit:
-            case CharClass::Zero:
-                ++tokenLength_;
-                return true;
+            case CharClass::Zero: ++tokenLength_; return true;
             case CharClass::Blank:
                 if (!applyNumber())
                     return false;
                 state_ = State::AfterNumber;
                 return true;
-            case CharClass::Slash:
-                return applyNumber() && divide();
-            default:
-                return false;
+            case CharClass::Slash: return applyNumber() && divide();
+            default: return false;
             }
         case State::AfterNumber:
             switch (c) {
@@ -332,10 +302,7 @@ private:
 
 }  // namespace
 
-ParsedUnit parseUnitExpression(std::string_view text)
-{
-    return UnitParser(text).run();
-}
+ParsedUnit parseUnitExpression(std::string_view text) { return UnitParser(text).run(); }
 
 std::string_view stripUnitBrackets(std::string_view text)
 {
@@ -379,7 +346,7 @@ struct BaseQuantity {
     UnitDimension dimension;
 };
 constexpr BaseQuantity kPrintOrder[] = {
-    {kQuantityMass, kMass},     {kQuantityLength, kLength},           {kQuantityTime, kTime},
+    {kQuantityMass, kMass},   {kQuantityLength, kLength},           {kQuantityTime, kTime},
     {kQuantityAngle, kAngle}, {kQuantityTemperature, kTemperature}, {kQuantityCurrent, kCurrent},
 };
 
@@ -454,10 +421,7 @@ std::vector<std::unique_ptr<UnitSystem>>& unitSystemList()
     return list;
 }
 
-UnitSystem* currentUnitSystem()
-{
-    return currentSystemSlot().get();
-}
+UnitSystem* currentUnitSystem() { return currentSystemSlot().get(); }
 
 void buildUnitSystems()
 {

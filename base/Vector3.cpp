@@ -6,10 +6,7 @@ double VectorLength(const Vector3& v, double tolerance)
     return (-tolerance <= l && l <= tolerance) ? 0.0 : l;
 }
 
-Matrix3 Matrix3::transposed() const
-{
-    return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}};
-}
+Matrix3 Matrix3::transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
 
 void Matrix3::Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out)
 {
@@ -44,10 +41,7 @@ CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)
 
 namespace {
 
-bool within(double d, double tol)
-{
-    return -tol <= d && d <= tol;
-}
+bool within(double d, double tol) { return -tol <= d && d <= tol; }
 
 }  // namespace
 

@@ -13,9 +13,27 @@ struct Vector3 {
     double& element(std::uint8_t i) { return (&x)[i]; }
     double element(std::uint8_t i) const { return (&x)[i]; }
 
-    Vector3& operator+=(const Vector3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3& operator-=(const Vector3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3& operator*=(double k) { x *= k; y *= k; z *= k; return *this; }
+    Vector3& operator+=(const Vector3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3& operator*=(double k)
+    {
+        x *= k;
+        y *= k;
+        z *= k;
+        return *this;
+    }
     friend Vector3 operator+(Vector3 a, const Vector3& b) { return a += b; }
     friend Vector3 operator-(Vector3 a, const Vector3& b) { return a -= b; }
     friend Vector3 operator*(Vector3 a, double k) { return a *= k; }
@@ -42,7 +60,12 @@ struct Matrix3 {
 
     static Matrix3 identity() { return Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
     Vector3 column(int c) const { return {m[c], m[3 + c], m[6 + c]}; }
-    void setColumn(int c, const Vector3& v) { m[c] = v.x; m[3 + c] = v.y; m[6 + c] = v.z; }
+    void setColumn(int c, const Vector3& v)
+    {
+        m[c] = v.x;
+        m[3 + c] = v.y;
+        m[6 + c] = v.z;
+    }
     Matrix3 transposed() const;
 
     // out = a · b; out may be a or b.

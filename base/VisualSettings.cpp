@@ -80,7 +80,10 @@ const std::vector<Section>& sections()
           {"show", &VS::refbook_show},
           {"docked", &VS::refbook_docked}}},
         {"journal",
-         {{"x", &VS::journal_x}, {"y", &VS::journal_y}, {"width", &VS::journal_width}, {"height", &VS::journal_height}}},
+         {{"x", &VS::journal_x},
+          {"y", &VS::journal_y},
+          {"width", &VS::journal_width},
+          {"height", &VS::journal_height}}},
         {"welcome",
          {{"width", &VS::welcome_width},
           {"show", &VS::welcome_show},
@@ -91,10 +94,7 @@ const std::vector<Section>& sections()
     return table;
 }
 
-std::filesystem::path settingsFile()
-{
-    return AppPaths::instance().userDataDir / "VisualSettings.json";
-}
+std::filesystem::path settingsFile() { return AppPaths::instance().userDataDir / "VisualSettings.json"; }
 
 void readUserColors(const boost::json::value& value, std::array<ColorRef, 16>& colors)
 {

@@ -13,10 +13,7 @@
 // Red in the lowest byte, green in the next, blue in the third.
 using ColorRef = std::uint32_t;
 
-constexpr ColorRef makeColor(std::uint32_t r, std::uint32_t g, std::uint32_t b)
-{
-    return r | (g << 8) | (b << 16);
-}
+constexpr ColorRef makeColor(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
 
 struct VisualSettings {
     std::string main_window_font = "Arial";

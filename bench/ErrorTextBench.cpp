@@ -50,23 +50,14 @@ void lookUpAll(benchmark::State& state, const std::vector<Key>& pairs)
     state.counters["pairs"] = static_cast<double>(pairs.size());
 }
 
-void BM_ErrorTextHit(benchmark::State& state)
-{
-    lookUpAll(state, keys().known);
-}
+void BM_ErrorTextHit(benchmark::State& state) { lookUpAll(state, keys().known); }
 BENCHMARK(BM_ErrorTextHit);
 
-void BM_ErrorTextMiss(benchmark::State& state)
-{
-    lookUpAll(state, keys().unknown);
-}
+void BM_ErrorTextMiss(benchmark::State& state) { lookUpAll(state, keys().unknown); }
 BENCHMARK(BM_ErrorTextMiss);
 
 // The 579-byte text: the copy, not the probe, dominates here.
-void BM_ErrorTextLongest(benchmark::State& state)
-{
-    lookUpAll(state, std::vector<Key>{{40, 164}});
-}
+void BM_ErrorTextLongest(benchmark::State& state) { lookUpAll(state, std::vector<Key>{{40, 164}}); }
 BENCHMARK(BM_ErrorTextLongest);
 
 }  // namespace

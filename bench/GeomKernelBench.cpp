@@ -11,7 +11,8 @@ namespace {
 
 using namespace RGK;
 
-Common::Context context() {
+Common::Context context()
+{
     Common::Session session;
     Common::Instance::CreateSession(Common::Instance::CreateSessionData(), session);
     Common::Context c;
@@ -20,7 +21,8 @@ Common::Context context() {
 }
 
 // A prism over a regular 62-gon: 62 sides and two caps, 64 faces.
-Topols::Body prism64(const Common::Context& c, const Math::Vector3D& base) {
+Topols::Body prism64(const Common::Context& c, const Math::Vector3D& base)
+{
     const int n = 62;
     Geometry::Plane plane;
     Geometry::Plane::CreateByNormalAndPoint(c, {0, 0, 1}, base, plane);
@@ -39,7 +41,8 @@ Topols::Body prism64(const Common::Context& c, const Math::Vector3D& base) {
     return solid.GetBody();
 }
 
-void BM_FacetSolid64FacesAtSideLength(benchmark::State& state) {
+void BM_FacetSolid64FacesAtSideLength(benchmark::State& state)
+{
     const Common::Context c = context();
     const Topols::Body body = prism64(c, {0, 0, 0});
     const double side = 1.0 / static_cast<double>(state.range(0));
@@ -49,7 +52,8 @@ void BM_FacetSolid64FacesAtSideLength(benchmark::State& state) {
         data.SetMeshMode(1);
         data.SetSideLengthTolerance(side);
         Generators::Faceter::Report report;
-        if (Generators::Faceter::Create(c, data, report) != Common::Success) state.SkipWithError("faceting failed");
+        if (Generators::Faceter::Create(c, data, report) != Common::Success)
+            state.SkipWithError("faceting failed");
         faces = report.GetMesh().GetFaceCount();
         benchmark::DoNotOptimize(faces);
     }
@@ -58,7 +62,8 @@ void BM_FacetSolid64FacesAtSideLength(benchmark::State& state) {
 }
 BENCHMARK(BM_FacetSolid64FacesAtSideLength)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-void BM_DistanceBetweenTwoSolids(benchmark::State& state) {
+void BM_DistanceBetweenTwoSolids(benchmark::State& state)
+{
     const Common::Context c = context();
     const Topols::Body a = prism64(c, {0, 0, 0});
     Geometry::Sphere s;
@@ -73,13 +78,15 @@ void BM_DistanceBetweenTwoSolids(benchmark::State& state) {
     for (auto _ : state) {
         Utils::DistanceCalculator::Report report;
         Utils::DistanceCalculator::FindGlobal(
-            c, {Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(sphere.GetBody()), 1e-7}, report);
+            c, {Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(sphere.GetBody()), 1e-7},
+            report);
         benchmark::DoNotOptimize(report.distance);
     }
 }
 BENCHMARK(BM_DistanceBetweenTwoSolids)->Unit(benchmark::kMillisecond);
 
-void BM_MassPropertiesOfABooleanUnion(benchmark::State& state) {
+void BM_MassPropertiesOfABooleanUnion(benchmark::State& state)
+{
     const Common::Context c = context();
     Generators::BodyReport box, cyl, u;
     Generators::PrimitiveGenerator::CreateBox(c, {0, Math::LCS3D({-1, -1, 0}), {2, 2, 1}}, box);
@@ -95,7 +102,8 @@ void BM_MassPropertiesOfABooleanUnion(benchmark::State& state) {
 }
 BENCHMARK(BM_MassPropertiesOfABooleanUnion)->Unit(benchmark::kMicrosecond);
 
-void BM_BooleanUnionThenMassProperties(benchmark::State& state) {
+void BM_BooleanUnionThenMassProperties(benchmark::State& state)
+{
     const Common::Context c = context();
     Generators::BodyReport box, cyl;
     Generators::PrimitiveGenerator::CreateBox(c, {0, Math::LCS3D({-1, -1, 0}), {2, 2, 1}}, box);

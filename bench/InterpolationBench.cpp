@@ -30,8 +30,10 @@ std::vector<double> Arguments(bool sorted)
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> in(0.0, kKnots - 1.0);
     std::vector<double> a(kArguments);
-    for (double& v : a) v = in(random);
-    if (sorted) std::sort(a.begin(), a.end());
+    for (double& v : a)
+        v = in(random);
+    if (sorted)
+        std::sort(a.begin(), a.end());
     return a;
 }
 
@@ -41,7 +43,8 @@ void Evaluate(benchmark::State& state, bool sorted)
     const auto args = Arguments(sorted);
     for (auto _ : state) {
         double sum = 0;
-        for (double x : args) sum += spline->Value(x, 0) + spline->Derivative1(x, 0);
+        for (double x : args)
+            sum += spline->Value(x, 0) + spline->Derivative1(x, 0);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kArguments);

@@ -51,9 +51,6 @@ std::string findErrorText(int group, int code)
 
 }  // namespace
 
-std::string errorText(int group, int code)
-{
-    return findErrorText(group, code);
-}
+std::string errorText(int group, int code) { return findErrorText(group, code); }
 
 }  // namespace vd

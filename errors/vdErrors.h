@@ -5,13 +5,13 @@
 
 // Everything else in the library stays hidden; only this function is part of its interface.
 #if defined(_WIN32)
-#  if defined(VDERRORS_BUILDING)
-#    define VDERRORS_API __declspec(dllexport)
-#  else
-#    define VDERRORS_API __declspec(dllimport)
-#  endif
+#if defined(VDERRORS_BUILDING)
+#define VDERRORS_API __declspec(dllexport)
 #else
-#  define VDERRORS_API __attribute__((visibility("default")))
+#define VDERRORS_API __declspec(dllimport)
+#endif
+#else
+#define VDERRORS_API __attribute__((visibility("default")))
 #endif
 
 namespace vd {

@@ -46,10 +46,7 @@ public:
     TrialPoint NewPoint() const;
     bool EnsureEvaluated(TrialPoint& point) const { return vdopt::EnsureEvaluated(evaluate, point); }
     // Near-feasible: the violation is within the tolerance criterion plus half of epsilon.
-    bool NearFeasible(const TrialPoint& point) const
-    {
-        return point.violation <= toleranceCriterion + 0.5 * epsilon;
-    }
+    bool NearFeasible(const TrialPoint& point) const { return point.violation <= toleranceCriterion + 0.5 * epsilon; }
 
     bool Build(const TrialPoint& start, double size);
     void Sort();

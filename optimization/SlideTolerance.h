@@ -5,13 +5,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(VDOPTIMIZATION_BUILDING)
-#    define VDOPTIMIZATION_API __declspec(dllexport)
-#  else
-#    define VDOPTIMIZATION_API __declspec(dllimport)
-#  endif
+#if defined(VDOPTIMIZATION_BUILDING)
+#define VDOPTIMIZATION_API __declspec(dllexport)
 #else
-#  define VDOPTIMIZATION_API __attribute__((visibility("default")))
+#define VDOPTIMIZATION_API __declspec(dllimport)
+#endif
+#else
+#define VDOPTIMIZATION_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

@@ -57,8 +57,8 @@ VDOPTIMIZATION_API void SlideToleranceInit(uint64_t n, bool minimise, const doub
 {
     variableCount = n;
     holder.state.reset();
-    holder.invalid = !ValidSetUp(n, lower, upper, callback, equalityCount, equalityScale, inequalityCount,
-                                 inequalityScale);
+    holder.invalid =
+        !ValidSetUp(n, lower, upper, callback, equalityCount, equalityScale, inequalityCount, inequalityScale);
     if (holder.invalid)
         return;
 

@@ -35,10 +35,26 @@ public:
     void setLogScale(int baseIndex, double multiplier);
     void rebuild(std::pair<double, double> r, int intervals, int anchor);
     double valueToFraction(double x) const { return scale->valueToFraction(x); }
-    void shiftBySteps(int k) { if (scale) scale->shiftBySteps(k); }
-    void zoomStep(bool outward) { if (scale) scale->zoomStep(outward); }
-    void zoomToFractions(double a, double b) { if (scale) scale->zoomToFractions(a, b); }
-    void fitToFractions(double a, double b) { if (scale) scale->fitToFractions(a, b); }
+    void shiftBySteps(int k)
+    {
+        if (scale)
+            scale->shiftBySteps(k);
+    }
+    void zoomStep(bool outward)
+    {
+        if (scale)
+            scale->zoomStep(outward);
+    }
+    void zoomToFractions(double a, double b)
+    {
+        if (scale)
+            scale->zoomToFractions(a, b);
+    }
+    void fitToFractions(double a, double b)
+    {
+        if (scale)
+            scale->fitToFractions(a, b);
+    }
     QString scaleSuffix(QChar c) const;
     bool hasSameUnits(const AbstractAxis& other) const;
     const QString& unitsOf() const { return units(); }

@@ -119,16 +119,15 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
     upper = u * e;
 
     const int g = std::max(1, decimalOrder(std::max(std::fabs(d), std::fabs(e))));
-    const bool factorForm = g < precision
-                            && ((p >= 0 && g + p >= precision) || (p < 0 && (g > -p ? g + 1 : 2 - p) >= precision));
+    const bool factorForm =
+        g < precision && ((p >= 0 && g + p >= precision) || (p < 0 && (g > -p ? g + 1 : 2 - p) >= precision));
     int decimals = 0;
     double first = 0.0;
     double stride = w;
     if (g >= precision) {
         const double whole = std::floor(d);
-        offsetText = std::fabs(whole) > 9.223372036854776e18
-                         ? QStringLiteral("...")
-                         : QString::number(static_cast<long long>(whole));
+        offsetText = std::fabs(whole) > 9.223372036854776e18 ? QStringLiteral("...")
+                                                             : QString::number(static_cast<long long>(whole));
         labelFactor = u;
         exponentText = exponentOf(p);
         first = d - whole;
@@ -204,10 +203,22 @@ void LogAxisScale::setBaseKind(int kind)
 {
     baseKind = kind;
     switch (kind) {
-    case 0: base = 1.2599210498948732; lnBase = 0.23104906018664842; break;
-    case 1: base = 2.0; lnBase = 0.6931471805599453; break;
-    case 2: base = 2.718281828459045; lnBase = 1.0; break;
-    case 3: base = 10.0; lnBase = 2.302585092994046; break;
+    case 0:
+        base = 1.2599210498948732;
+        lnBase = 0.23104906018664842;
+        break;
+    case 1:
+        base = 2.0;
+        lnBase = 0.6931471805599453;
+        break;
+    case 2:
+        base = 2.718281828459045;
+        lnBase = 1.0;
+        break;
+    case 3:
+        base = 10.0;
+        lnBase = 2.302585092994046;
+        break;
     default: break;
     }
 }
@@ -361,21 +372,27 @@ void LogAxisScale::shiftBySteps(int k)
         a *= f;
         b *= f;
         if (k < 0) {
-            if (a < kTiny) a = -kTiny;
-            if (b < kTiny) b = -kTiny;
+            if (a < kTiny)
+                a = -kTiny;
+            if (b < kTiny)
+                b = -kTiny;
         }
     } else if (upper >= 0) {
         a = std::pow(negativeStepRatio, -k) * lower;
         b = std::pow(positiveStepRatio, k) * upper;
-        if (k > 0 && a > -kTiny) a = kTiny;
-        if (k < 0 && b < kTiny) b = -kTiny;
+        if (k > 0 && a > -kTiny)
+            a = kTiny;
+        if (k < 0 && b < kTiny)
+            b = -kTiny;
     } else {
         const double c = std::pow(negativeStepRatio, -k);
         a *= c;
         b *= c;
         if (k > 0) {
-            if (a > -kTiny) a = kTiny;
-            if (b > -kTiny) b = kTiny;
+            if (a > -kTiny)
+                a = kTiny;
+            if (b > -kTiny)
+                b = kTiny;
         }
     }
     rebuild({a, b}, intervalCount(), 0);

@@ -35,9 +35,8 @@ public:
     ~GraphView() override;
 
     // Axes and layout.
-    void recreateAxes(const QString& name, const QString& userTitle, const QString& units,
-                      const QList<QString>& names, const QList<QString>& userTitles,
-                      const QList<QString>& unitsList);
+    void recreateAxes(const QString& name, const QString& userTitle, const QString& units, const QList<QString>& names,
+                      const QList<QString>& userTitles, const QList<QString>& unitsList);
     void clearAxes();
     void updateLayout(QSize size);
     int ordinateAtPosition(int position) const;

@@ -112,8 +112,8 @@ void GraphView::freezeAllGraphs()
             copy->logicalIndex = index;
             copy->position = std::max(0, index);
             copy->sourcePlot = source;
-            copy->userTitle = (source->userTitle.isEmpty() ? source->name : source->userTitle)
-                              + QString(copies, QLatin1Char('*'));
+            copy->userTitle =
+                (source->userTitle.isEmpty() ? source->name : source->userTitle) + QString(copies, QLatin1Char('*'));
             copy->color = paletteColor(c);
             c = (c + 1) % 8;
             PlotAxis axis = ordinates[d];
@@ -189,8 +189,8 @@ void GraphView::ordinateLineSettings(int index, int& style, qint8& thicknessPx, 
 void GraphView::applyScale(AbstractAxis& axis, const AxisSettings& s, bool& changed)
 {
     bool scaleChanged = false;
-    if (s.scaleKind == axis.scaleKind() && s.intervals == axis.intervalCount() && s.precision == axis.precision()
-        && axis.hasRange(s.range)) {
+    if (s.scaleKind == axis.scaleKind() && s.intervals == axis.intervalCount() && s.precision == axis.precision() &&
+        axis.hasRange(s.range)) {
         int base = 0;
         double mult = 0.0;
         if (axis.logParameters(base, mult) && (base != s.logBaseIndex || mult != s.logMultiplier)) {

@@ -25,8 +25,8 @@ namespace {
 
 QCursor zoomCursor(int mode)
 {
-    const QString name = QStringLiteral(":/images/zoom_%1_cursor.png").arg(mode <= 3 ? QStringLiteral("in")
-                                                                                       : QStringLiteral("out"));
+    const QString name =
+        QStringLiteral(":/images/zoom_%1_cursor.png").arg(mode <= 3 ? QStringLiteral("in") : QStringLiteral("out"));
     const QPixmap pixmap(name);
     if (pixmap.isNull())
         return QCursor(Qt::CrossCursor);
@@ -164,16 +164,16 @@ void GraphView::mouseMoveEvent(QMouseEvent* event)
     }
     const Measures m = measures();
     const QFontMetrics fm(marksFont, this);
-    if (pos.x() >= gridRect.left() - fm.horizontalAdvance(xLabels.first()) && pos.x() <= gridRect.right()
-        && pos.y() >= gridRect.bottom() && pos.y() <= height() - margin) {
+    if (pos.x() >= gridRect.left() - fm.horizontalAdvance(xLabels.first()) && pos.x() <= gridRect.right() &&
+        pos.y() >= gridRect.bottom() && pos.y() <= height() - margin) {
         event->accept();
         hoveredAxis = -1;
         setCursor(Qt::PointingHandCursor);
         updateOutsideGrid();
         return;
     }
-    if (pos.x() >= margin && pos.x() <= gridRect.left() && pos.y() >= gridRect.top() - m.hm - 1
-        && pos.y() <= height() - margin) {
+    if (pos.x() >= margin && pos.x() <= gridRect.left() && pos.y() >= gridRect.top() - m.hm - 1 &&
+        pos.y() <= height() - margin) {
         int left = margin;
         for (qsizetype p = 0; p < ordinates.size(); ++p) {
             const int k = ordinateAtPosition(static_cast<int>(p));
@@ -449,8 +449,8 @@ void GraphView::updateOrdinatesStep()
         if (!axis.plot || axis.labels().size() <= 1 || axis.plot->values.empty())
             continue;
         const auto [lower, upper] = axis.range();
-        step = std::max(step, clampedStepCount((axis.plot->values.max - axis.plot->values.min) * axis.intervalCount()
-                                               / (upper - lower)));
+        step = std::max(step, clampedStepCount((axis.plot->values.max - axis.plot->values.min) * axis.intervalCount() /
+                                               (upper - lower)));
     }
     emit ordinatesStepChanged(step);
 }

@@ -10,8 +10,8 @@
 #include <new>
 
 namespace {
-const QColor kPalette[8] = {QColor(0, 0, 0),     QColor(255, 0, 0),   QColor(51, 153, 102), QColor(170, 85, 0),
-                            QColor(0, 0, 255),   QColor(204, 51, 153), QColor(0, 204, 255), QColor(204, 76, 0)};
+const QColor kPalette[8] = {QColor(0, 0, 0),   QColor(255, 0, 0),    QColor(51, 153, 102), QColor(170, 85, 0),
+                            QColor(0, 0, 255), QColor(204, 51, 153), QColor(0, 204, 255),  QColor(204, 76, 0)};
 
 int nearestInt(double v) { return static_cast<int>(std::trunc(v + (v < 0 ? -0.5 : 0.5))); }
 }  // namespace
@@ -237,8 +237,8 @@ void GraphView::updateLayout(QSize sz)
         }
         const bool canShrinkTitles = !titlesFontSizeFixed && titlesFont.pointSize() > 1;
         const bool canShrinkMarks = !marksFontSizeFixed && marksFont.pointSize() > 1;
-        if ((titlesFontSizeFixed && marksFontSizeFixed) || (!titlesFontSizeFixed && !canShrinkTitles)
-            || (!marksFontSizeFixed && !canShrinkMarks))
+        if ((titlesFontSizeFixed && marksFontSizeFixed) || (!titlesFontSizeFixed && !canShrinkTitles) ||
+            (!marksFontSizeFixed && !canShrinkMarks))
             break;
         if (!titlesFontSizeFixed)
             titlesFont.setPointSize(titlesFont.pointSize() - 1);
@@ -263,9 +263,9 @@ void GraphView::updateLayout(QSize sz)
             heightRaised = true;
         }
         if (widthRaised || heightRaised) {
-            proposed = QSize(widthRaised ? gridRect.width() + axesWidth + 2 * margin - 11 : minimumWidth(),
-                             heightRaised ? m.bottomHeight + gridRect.height() + m.hm + 2 * margin + 3
-                                          : minimumHeight());
+            proposed =
+                QSize(widthRaised ? gridRect.width() + axesWidth + 2 * margin - 11 : minimumWidth(),
+                      heightRaised ? m.bottomHeight + gridRect.height() + m.hm + 2 * margin + 3 : minimumHeight());
         }
     }
 

@@ -112,8 +112,8 @@ void GraphView::renderPlotImage()
                         havePrevious = false;
                         continue;
                     }
-                    const double x = std::clamp(abscissa.valueToFraction(plot->keys->coords[i]) * w + horShift,
-                                                -DBL_MAX, DBL_MAX);
+                    const double x =
+                        std::clamp(abscissa.valueToFraction(plot->keys->coords[i]) * w + horShift, -DBL_MAX, DBL_MAX);
                     const double y = std::clamp((1.0 - axis.valueToFraction(value)) * h, -DBL_MAX, DBL_MAX);
                     if (std::isnan(x) || std::isnan(y)) {
                         havePrevious = false;
@@ -202,8 +202,8 @@ void GraphView::paintEvent(QPaintEvent* event)
     }
 
     painter.setFont(titlesFont);
-    const QString xTitle = abscissa.title() + QStringLiteral("  ") + abscissa.scaleSuffix(QLatin1Char('x'))
-                           + QStringLiteral("  ") + abscissa.units();
+    const QString xTitle = abscissa.title() + QStringLiteral("  ") + abscissa.scaleSuffix(QLatin1Char('x')) +
+                           QStringLiteral("  ") + abscissa.units();
     painter.drawText(g.left() + (g.width() - fmTitles.horizontalAdvance(abscissa.title())) / 2,
                      g.bottom() + m.gap30 + m.hm + m.ht + m.ht * 60 / 100 + 3, xTitle);
 
@@ -221,8 +221,8 @@ void GraphView::paintEvent(QPaintEvent* event)
         painter.rotate(-90);
         painter.setFont(titlesFont);
         painter.drawText(-g.bottom(), x0,
-                         axis.title() + QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) + QStringLiteral("  ")
-                             + axis.units());
+                         axis.title() + QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) +
+                             QStringLiteral("  ") + axis.units());
         painter.rotate(90);
 
         QPen sample(axis.color());

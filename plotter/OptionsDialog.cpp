@@ -138,7 +138,9 @@ void OptionsDialog::buildAxesPage()
     a.axisGroupBox->setObjectName(QStringLiteral("axisGroupBox"));
     a.axisGroupBox->setMinimumWidth(333);
     auto* grid = new QGridLayout(a.axisGroupBox);
-    auto label = [&](const char* text, int row) { grid->addWidget(new QLabel(axesText(text), a.axisGroupBox), row, 0); };
+    auto label = [&](const char* text, int row) {
+        grid->addWidget(new QLabel(axesText(text), a.axisGroupBox), row, 0);
+    };
     auto lineEdit = [&](const char* name) {
         auto* e = new QLineEdit(a.axisGroupBox);
         e->setObjectName(QString::fromLatin1(name));
@@ -211,8 +213,8 @@ void OptionsDialog::buildAxesPage()
     logLayout->addWidget(new QLabel(axesText("base:"), a.logScaleOptionsWdg), 0, 0);
     a.logBaseComboBox = new QComboBox(a.logScaleOptionsWdg);
     a.logBaseComboBox->setObjectName(QStringLiteral("logBaseComboBox"));
-    a.logBaseComboBox->addItems({axesText("(1/3 of octave)"), axesText("2 (1 octave)"), QStringLiteral("e"),
-                                 QStringLiteral("10")});
+    a.logBaseComboBox->addItems(
+        {axesText("(1/3 of octave)"), axesText("2 (1 octave)"), QStringLiteral("e"), QStringLiteral("10")});
     a.logBaseComboBox->setCurrentIndex(3);
     logLayout->addWidget(a.logBaseComboBox, 0, 1);
     logLayout->addWidget(new QLabel(axesText("multiplier:"), a.logScaleOptionsWdg), 1, 0);
@@ -365,8 +367,8 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
     axes.lineStyleComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     axes.lineStyleComboBox->setIconSize(QSize(80, 18));
     axes.lineStyleComboBox->setMinimumSize(QSize(80, 18));
-    for (const char* file : {"solid_line.png", "dash_line.png", "dot_line.png", "dashdot_line.png",
-                             "dashdotdot_line.png"})
+    for (const char* file :
+         {"solid_line.png", "dash_line.png", "dot_line.png", "dashdot_line.png", "dashdotdot_line.png"})
         axes.lineStyleComboBox->addItem(QIcon(QStringLiteral(":/images/") + QString::fromLatin1(file)), QString());
     auto* popup = new QListView(axes.lineStyleComboBox);
     popup->setViewMode(QListView::IconMode);
@@ -727,8 +729,8 @@ void OptionsDialog::changeDataAxisUnits()
     if (newUnits != r->units) {
         // Bounds the host cannot convert would be shown under units they are not in: the units
         // stay as they were and the field says why.
-        if (!vdPlotter::Callbacks::convertValueToNewUnits(lower, r->units, newUnits, lower)
-            || !vdPlotter::Callbacks::convertValueToNewUnits(upper, r->units, newUnits, upper)) {
+        if (!vdPlotter::Callbacks::convertValueToNewUnits(lower, r->units, newUnits, lower) ||
+            !vdPlotter::Callbacks::convertValueToNewUnits(upper, r->units, newUnits, upper)) {
             if (markInvalid(axes.unitsEdit, dialogText("The values cannot be converted to these units")))
                 lockAxisSwitching(axis);
             return;

@@ -141,8 +141,8 @@ void OptionsDialog::buildWindowPage()
         combo->setObjectName(QString::fromLatin1(comboName));
         combo->setMinimumHeight(23);
         combo->setEditable(false);
-        combo->setFontFilters(QFontComboBox::ScalableFonts | QFontComboBox::MonospacedFonts
-                              | QFontComboBox::ProportionalFonts);
+        combo->setFontFilters(QFontComboBox::ScalableFonts | QFontComboBox::MonospacedFonts |
+                              QFontComboBox::ProportionalFonts);
         button = new QPushButton(windowText("Choose..."), stack);
         button->setObjectName(QString::fromLatin1(buttonName));
         button->setMinimumHeight(25);
@@ -157,8 +157,8 @@ void OptionsDialog::buildWindowPage()
     w.fixTitlesFontSizeChBox->setMinimumWidth(100);
     fonts->addWidget(w.fixTitlesFontSizeChBox, 0, 2);
     fonts->addWidget(new QLabel(windowText("Font for marks:"), w.widgetFrame), 1, 0);
-    chooser(w.marksFontChooserStack, w.marksFontComboBox, w.marksFontBtn, "marksFontChooserStack",
-            "marksFontComboBox", "marksFontBtn");
+    chooser(w.marksFontChooserStack, w.marksFontComboBox, w.marksFontBtn, "marksFontChooserStack", "marksFontComboBox",
+            "marksFontBtn");
     fonts->addWidget(w.marksFontChooserStack, 1, 1);
     w.fixMarksFontSizeChBox = new QCheckBox(windowText("fix size"), w.widgetFrame);
     fonts->addWidget(w.fixMarksFontSizeChBox, 1, 2);

@@ -33,8 +33,8 @@ bool UnitConversion::setUnits(const QString& from, const QString& to)
     }
     double zero = 0.0;
     double one = 1.0;
-    if (!vdPlotter::Callbacks::convertValueToNewUnits(0.0, newFrom, newTo, zero)
-        || !vdPlotter::Callbacks::convertValueToNewUnits(1.0, newFrom, newTo, one))
+    if (!vdPlotter::Callbacks::convertValueToNewUnits(0.0, newFrom, newTo, zero) ||
+        !vdPlotter::Callbacks::convertValueToNewUnits(1.0, newFrom, newTo, one))
         return false;
     sourceUnits = newFrom;
     units = newTo;
@@ -161,8 +161,8 @@ bool PlotGroup::addPlot(Plot* plot)
         return false;
     if (plots.contains(plot))
         return true;
-    const bool accepted = plot->keys == keysPtr || (!plot->keys && keysPtr->empty())
-                          || (plot->keys && *plot->keys == *keysPtr);
+    const bool accepted =
+        plot->keys == keysPtr || (!plot->keys && keysPtr->empty()) || (plot->keys && *plot->keys == *keysPtr);
     if (!accepted)
         return false;
     plots.insert(plot);

@@ -163,13 +163,12 @@ PlotterWindow::PlotterWindow(QWidget* parent, vdPlotter::Window* owner_) : QWidg
     freezeButton->setEnabled(false);
 
     toolBar->move(0, 0);
-    const QList<QList<QToolButton*>> groupsOfButtons = {
-        {optionsButton, tableButton},
-        {normalGridButton, finerGridButton, coarserGridButton},
-        {zoomInButton, zoomOutButton},
-        {autoScaleButton},
-        {activeOnlyButton, rescaleToActiveButton, newWindowButton},
-        {freezeButton}};
+    const QList<QList<QToolButton*>> groupsOfButtons = {{optionsButton, tableButton},
+                                                        {normalGridButton, finerGridButton, coarserGridButton},
+                                                        {zoomInButton, zoomOutButton},
+                                                        {autoScaleButton},
+                                                        {activeOnlyButton, rescaleToActiveButton, newWindowButton},
+                                                        {freezeButton}};
     int x = 2;
     for (const auto& group : groupsOfButtons) {
         for (QToolButton* b : group) {
@@ -242,9 +241,9 @@ PlotterWindow::~PlotterWindow()
 
 QToolButton* PlotterWindow::button(int number) const
 {
-    QToolButton* const all[] = {optionsButton,  tableButton,     normalGridButton,      finerGridButton,
-                                coarserGridButton, zoomInButton, zoomOutButton,         autoScaleButton,
-                                activeOnlyButton, rescaleToActiveButton, newWindowButton, freezeButton};
+    QToolButton* const all[] = {optionsButton,     tableButton,           normalGridButton, finerGridButton,
+                                coarserGridButton, zoomInButton,          zoomOutButton,    autoScaleButton,
+                                activeOnlyButton,  rescaleToActiveButton, newWindowButton,  freezeButton};
     return number >= 1 && number <= 12 ? all[number - 1] : nullptr;
 }
 
@@ -366,9 +365,15 @@ void PlotterWindow::graphViewMinimumSizeChanged(QSize newSize)
 
 void PlotterWindow::graphViewAxisClicked(int selectedAxisIndex) { customizeView(&selectedAxisIndex); }
 
-void PlotterWindow::changeHorScrollRange(uint steps) { changeScrollRange(horizontalScrollBar, steps, horizontalScrollValue); }
+void PlotterWindow::changeHorScrollRange(uint steps)
+{
+    changeScrollRange(horizontalScrollBar, steps, horizontalScrollValue);
+}
 
-void PlotterWindow::changeVertScrollRange(uint steps) { changeScrollRange(verticalScrollBar, steps, verticalScrollValue); }
+void PlotterWindow::changeVertScrollRange(uint steps)
+{
+    changeScrollRange(verticalScrollBar, steps, verticalScrollValue);
+}
 
 void PlotterWindow::horShiftGraphsTo(int newValue)
 {

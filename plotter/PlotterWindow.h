@@ -46,9 +46,8 @@ public:
     ~PlotterWindow() override;
 
     void addPlotsSegments(const PlotsSegments& segments);
-    void recreateAxes(const QString& name, const QString& userTitle, const QString& units,
-                      const QList<QString>& names, const QList<QString>& userTitles,
-                      const QList<QString>& unitsList);
+    void recreateAxes(const QString& name, const QString& userTitle, const QString& units, const QList<QString>& names,
+                      const QList<QString>& userTitles, const QList<QString>& unitsList);
     void setFeatureEnabled(Feature feature, bool on);
     void setMargins(int m);
 

@@ -163,8 +163,8 @@ void SaveImageDialog::selectPath()
     for (const QByteArray& format : QImageWriter::supportedImageFormats())
         filter += QStringLiteral("*.") + QString::fromLatin1(format) + QStringLiteral(";;");
     QString selected = filter.section(QStringLiteral(";;"), 0, 0);
-    const QString name = QFileDialog::getSaveFileName(this, tr2("Choose file to save the image to..."), QString(),
-                                                      filter, &selected);
+    const QString name =
+        QFileDialog::getSaveFileName(this, tr2("Choose file to save the image to..."), QString(), filter, &selected);
     if (name.isEmpty())
         return;
     imagePathEdit_->setText(QDir::toNativeSeparators(completeImageFileName(name, selected)));

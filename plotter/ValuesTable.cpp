@@ -31,8 +31,7 @@ void GraphTableModel::setPlotGroup(PlotGroup* group)
     connections_ << connect(group, &PlotGroup::plotNameChanged, this, &GraphTableModel::updatePlotDataOnTitleChange)
                  << connect(group, &PlotGroup::plotUserTitleChanged, this,
                             &GraphTableModel::updatePlotDataOnTitleChange)
-                 << connect(group, &PlotGroup::pointAppendedToPlot, this,
-                            &GraphTableModel::updatePlotDataOnPointAppend)
+                 << connect(group, &PlotGroup::pointAppendedToPlot, this, &GraphTableModel::updatePlotDataOnPointAppend)
                  // A curve that leaves the group must leave the table too, or its column would
                  // read a vector the group no longer holds.
                  << connect(group, &PlotGroup::plotRemoved, this, &GraphTableModel::updatePlotDataOnPlotRemoved)
@@ -100,8 +99,8 @@ QVariant GraphTableModel::data(const QModelIndex& index, int role) const
 
 QVariant GraphTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && group_ && section >= 0
-        && section <= columnPlots_.size()) {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && group_ && section >= 0 &&
+        section <= columnPlots_.size()) {
         QString title;
         QString units;
         if (section == 0) {
@@ -301,8 +300,8 @@ QString selectionToText(const QModelIndexList& selected)
 
 void PlotGroupValuesTableDialog::copySelectedCells()
 {
-    const QModelIndexList selected = tableView_->selectionModel() ? tableView_->selectionModel()->selectedIndexes()
-                                                                    : QModelIndexList();
+    const QModelIndexList selected =
+        tableView_->selectionModel() ? tableView_->selectionModel()->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty())
         return;
     const QString text = selectionToText(selected);

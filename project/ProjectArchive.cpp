@@ -48,8 +48,7 @@ bool ProjectArchive::writeFrameFile(const ByteVector& header, const std::uint8_t
         const auto type = fs::symlink_status(projectstorage::AnsiToPath(path), ec).type();
         fs::path temp = projectstorage::AnsiToPath(path);
         temp += ".tmp";
-        if (type == fs::file_type::not_found &&
-            fs::symlink_status(temp, ec).type() == fs::file_type::not_found)
+        if (type == fs::file_type::not_found && fs::symlink_status(temp, ec).type() == fs::file_type::not_found)
             break;
         ++nextFileNumber;
     }
@@ -90,7 +89,8 @@ bool ProjectArchive::SaveFrame(ByteVector frame)
     return true;
 }
 
-bool ProjectArchive::SaveFrames(const ByteVector& data, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans)
+bool ProjectArchive::SaveFrames(const ByteVector& data,
+                                const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans)
 {
     if (!folder->additionsAllowed)
         return false;

@@ -38,7 +38,12 @@ public:
     // file is never written over by a later addition or replacement.
     std::uint64_t nextFileNumber = 0;
 
-    void ResetCursor() { selected = entries.size(); selectedIndex = 0; liveCount.reset(); }
+    void ResetCursor()
+    {
+        selected = entries.size();
+        selectedIndex = 0;
+        liveCount.reset();
+    }
 
 private:
     bool writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length, std::string& path);

@@ -15,7 +15,8 @@ using projectstorage::AnsiToPath;
 namespace {
 
 // Windows-1251 bytes of "Не удалось открыть файл".
-const char* const kCannotOpen = "\xcd\xe5\x20\xf3\xe4\xe0\xeb\xee\xf1\xfc\x20\xee\xf2\xea\xf0\xfb\xf2\xfc\x20\xf4\xe0\xe9\xeb";
+const char* const kCannotOpen =
+    "\xcd\xe5\x20\xf3\xe4\xe0\xeb\xee\xf1\xfc\x20\xee\xf2\xea\xf0\xfb\xf2\xfc\x20\xf4\xe0\xe9\xeb";
 
 void putU64(ByteVector& out, std::uint64_t v)
 {
@@ -102,7 +103,7 @@ bool ProjectArchiveFile::OpenFile(const std::string& filePath, int openMode)
 
 bool ProjectArchiveFile::fileSize(std::uint64_t& size)
 {
-    struct stat st{};
+    struct stat st {};
     if (archiveFd < 0 || ::fstat(archiveFd, &st) != 0) {
         fail(Unavailable, std::strerror(errno));
         return false;

@@ -65,7 +65,7 @@ ProjectFilePath::ProjectFilePath(const std::string& t)
     if (isLibraryName)
         return;
     const std::string ext = Extension();
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         lastWriteTime = static_cast<std::int64_t>(st.st_mtime);
     kind = KindFromExtension(ext);
@@ -77,8 +77,8 @@ std::string ProjectFilePath::text() const { return PathToAnsi(path); }
 int ProjectFilePath::KindFromExtension(const std::string& extension)
 {
     static const std::unordered_map<std::string, int> table = {
-        {"mlr", 1}, {"xmlr", 1}, {"mlt", 2}, {"xmlt", 2}, {"mlf", 3},  {"xmlf", 3},     {"mpp", 4},  {"xmpp", 4},
-        {"tbl", 5}, {"tb2", 6},  {"RGK_XML", 8}, {"mct", 9}, {"xmct", 9}, {"mbg", 10}, {"xmbg", 10}};
+        {"mlr", 1}, {"xmlr", 1}, {"mlt", 2},     {"xmlt", 2}, {"mlf", 3},  {"xmlf", 3}, {"mpp", 4},  {"xmpp", 4},
+        {"tbl", 5}, {"tb2", 6},  {"RGK_XML", 8}, {"mct", 9},  {"xmct", 9}, {"mbg", 10}, {"xmbg", 10}};
     // Extensions are compared exactly as written: "MLR" is no project text.
     if (extension.empty())
         return 7;

@@ -55,7 +55,9 @@ public:
 private:
     std::string text() const;
     // exists, is a folder, is a regular file
-    struct Status { bool exists = false, directory = false, regular = false; };
+    struct Status {
+        bool exists = false, directory = false, regular = false;
+    };
     Status status() const;
 };
 

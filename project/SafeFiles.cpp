@@ -41,7 +41,7 @@ std::optional<fs::path> PrivateWorkingParent()
     const fs::path parent = temp / ("MekvoraSuite-" + std::to_string(::geteuid()));
     if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(parent.c_str(), &st) != 0)
         return std::nullopt;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
@@ -74,7 +74,7 @@ bool IsInsideWithoutLinks(const fs::path& root, const fs::path& target)
         if (part == ".." || part == "." || part.empty())
             return false;
         walk /= part;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(walk.c_str(), &st) != 0)
             return errno == ENOENT;  // nothing further down exists, so nothing can be a link
         if (S_ISLNK(st.st_mode))
@@ -88,7 +88,7 @@ namespace {
 // Removes the entry `name` of the open folder `dirFd` and, for a folder, everything in it.
 bool removeAt(int dirFd, const char* name)
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
@@ -135,7 +135,7 @@ bool ReadWholeFile(const fs::path& file, ByteVector& out)
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;

@@ -87,11 +87,8 @@ bool TryParseDouble(const std::string& text, double& value)
             else
                 state = Reject;
             break;
-        case Trailing:
-            state = blank ? Trailing : Reject;
-            break;
-        case Reject:
-            break;
+        case Trailing: state = blank ? Trailing : Reject; break;
+        case Reject: break;
         }
     }
     if (state != InNumber && state != Trailing)

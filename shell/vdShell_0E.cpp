@@ -130,8 +130,9 @@ void vdShell_0E::ForgetPostedObject(const void* object)
 {
     if (!object)
         return;
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [object](const Posted& p) { return p.object == object; }),
-                  posted_.end());
+    posted_.erase(
+        std::remove_if(posted_.begin(), posted_.end(), [object](const Posted& p) { return p.object == object; }),
+        posted_.end());
 }
 
 bool vdShell_0E::PumpMessage()
@@ -159,10 +160,7 @@ std::string& vdShell_0E::LoadMessage(int id, std::string& out, std::string_view 
     return out;
 }
 
-std::string vdShell_0E::LoadResourceString(int /*id*/) const
-{
-    return {};
-}
+std::string vdShell_0E::LoadResourceString(int /*id*/) const { return {}; }
 
 bool vdShell_0E::AskYesNo(std::string_view text)
 {

@@ -15,8 +15,8 @@
 // Window messages the model core broadcasts through the frame.
 enum FrameMessage : unsigned {
     kMsgModelPrepared = 6028,
-    kMsgModelChanged = 6032,    // a sub-model was cleared or the model changed; no object
-    kMsgObjectsDeleting = 6033, // also the frame's operation while objects are deleted
+    kMsgModelChanged = 6032,     // a sub-model was cleared or the model changed; no object
+    kMsgObjectsDeleting = 6033,  // also the frame's operation while objects are deleted
     kMsgObjectChanged = 6038,
     kMsgEditingEnded = 6039,
     kMsgPlaybackPacing = 6059,

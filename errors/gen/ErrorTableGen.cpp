@@ -57,10 +57,7 @@ private:
     int count_ = 0;
 };
 
-std::string location(const std::string& file, int line)
-{
-    return file + ":" + std::to_string(line);
-}
+std::string location(const std::string& file, int line) { return file + ":" + std::to_string(line); }
 
 bool parseInt(const std::string& s, int& out)
 {
@@ -211,7 +208,8 @@ void readMessages(const std::string& path, std::vector<Row>& rows, Report& repor
         auto fields = splitTabs(line);
         if (fields.size() != 3) {
             report.error(where, "expected group, code and text separated by single tabs (a tab inside a text is "
-                                "written \\t), got " + std::to_string(fields.size()) + " fields");
+                                "written \\t), got " +
+                                    std::to_string(fields.size()) + " fields");
             return;
         }
         Row row;
@@ -309,9 +307,8 @@ void checkTable(const Options& opt, const std::vector<Row>& rows, const std::map
         report.error(opt.messagesPath,
                      "holds " + std::to_string(rows.size()) + " texts, expected " + std::to_string(*opt.total));
     if (!rows.empty()) {
-        auto [minIt, maxIt] = std::minmax_element(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            return a.text.size() < b.text.size();
-        });
+        auto [minIt, maxIt] = std::minmax_element(
+            rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.text.size() < b.text.size(); });
         if (opt.shortest && static_cast<long>(minIt->text.size()) != *opt.shortest)
             report.error(location(opt.messagesPath, minIt->line),
                          "the shortest text has " + std::to_string(minIt->text.size()) + " bytes, expected " +
@@ -325,14 +322,14 @@ void checkTable(const Options& opt, const std::vector<Row>& rows, const std::map
         long tabbed = std::count_if(rows.begin(), rows.end(),
                                     [](const Row& r) { return r.text.find('\t') != std::string::npos; });
         if (tabbed != *opt.tabTexts)
-            report.error(opt.messagesPath, std::to_string(tabbed) + " texts hold a tab, expected " +
-                                               std::to_string(*opt.tabTexts));
+            report.error(opt.messagesPath,
+                         std::to_string(tabbed) + " texts hold a tab, expected " + std::to_string(*opt.tabTexts));
     }
     // Callers that report a text without arguments rely on it needing none; a placeholder slipped into such a text
     // would reach the user unfilled, so the number of texts free of placeholders is held fixed.
     if (opt.plainTexts) {
-        long plain = std::count_if(rows.begin(), rows.end(),
-                                   [](const Row& r) { return r.text.find('@') == std::string::npos; });
+        long plain =
+            std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.text.find('@') == std::string::npos; });
         if (plain != *opt.plainTexts)
             report.error(opt.messagesPath, std::to_string(plain) + " texts have no placeholder, expected " +
                                                std::to_string(*opt.plainTexts));
@@ -363,8 +360,7 @@ bool writeRows(const std::string& path, const std::vector<Row>& rows, Report& re
     std::ostringstream os;
     os << "// Generated from errors/messages.tsv by vdErrorsGen; do not edit.\n";
     for (const Row& row : rows)
-        os << "{" << row.group << ", " << row.code << ", " << cLiteral(row.text) << ", " << row.text.size()
-           << "u},\n";
+        os << "{" << row.group << ", " << row.code << ", " << cLiteral(row.text) << ", " << row.text.size() << "u},\n";
     std::filesystem::path target(path);
     std::error_code ec;
     if (target.has_parent_path())

@@ -54,9 +54,9 @@ Result make_section_from_curves(const Context& context, const RgkCurves& curves,
                                 const Vector3D& firstPoint, const Vector3D& secondPoint, Body& body);
 Result make_sheet_body_from_non_planar_curves(const Context& context, RgkCurves curves, RgkIntervals intervals,
                                               Body& body);
-Result make_extrude_with_wireframe_data(const Context& context, const RgkCurves& curves,
-                                        const RgkIntervals& intervals, const Vector3D& firstPoint,
-                                        const Vector3D& secondPoint, Body& body, ExtrudeWireframeData& wireframe);
+Result make_extrude_with_wireframe_data(const Context& context, const RgkCurves& curves, const RgkIntervals& intervals,
+                                        const Vector3D& firstPoint, const Vector3D& secondPoint, Body& body,
+                                        ExtrudeWireframeData& wireframe);
 Result make_extrude(const Context& context, const RgkCurves& curves, const RgkIntervals& intervals,
                     const Vector3D& firstPoint, const Vector3D& secondPoint, Body& body);
 Result make_extrude_with_projection_plane_and_wireframe_data(const Context& context, const RgkCurves& curves,

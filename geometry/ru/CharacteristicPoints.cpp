@@ -17,25 +17,33 @@ namespace {
 const Geo::Curve::OutputPointsOptions kSampling(0.1, 0.1, 1000.0, false);
 constexpr double kCurvatureTolerance = 1e-8;
 
-void addEndVertices(const RGK::Topols::Edge& edge, std::vector<Vector3>& out) {
+void addEndVertices(const RGK::Topols::Edge& edge, std::vector<Vector3>& out)
+{
     out.push_back(from_rgk(edge.GetVertex1().GetPoint().GetCoords()));
     out.push_back(from_rgk(edge.GetVertex2().GetPoint().GetCoords()));
 }
 
-bool lessXYZ(const Vector3& a, const Vector3& b) {
-    if (a.x < b.x) return true;
-    if (b.x < a.x) return false;
-    if (a.y < b.y) return true;
-    if (b.y < a.y) return false;
+bool lessXYZ(const Vector3& a, const Vector3& b)
+{
+    if (a.x < b.x)
+        return true;
+    if (b.x < a.x)
+        return false;
+    if (a.y < b.y)
+        return true;
+    if (b.y < a.y)
+        return false;
     return a.z < b.z;
 }
 }  // namespace
 
-Result check_is_edge_planar(const RGK::Common::Context& context, const RGK::Topols::Edge& edge, bool& planar) {
+Result check_is_edge_planar(const RGK::Common::Context& context, const RGK::Topols::Edge& edge, bool& planar)
+{
     const Geo::Curve curve = edge.GetCurve();
     RGK::Common::ArrayList<Vector3D> samples;
     RGK::Common::ArrayList<double> params;
-    if (Result r = curve.OutputPoints(context, edge.GetInterval(), kSampling, samples, params); r != Success) return r;
+    if (Result r = curve.OutputPoints(context, edge.GetInterval(), kSampling, samples, params); r != Success)
+        return r;
     Geo::Plane plane;
     if (Geo::Plane::CreateIfPointsOnPlane(context, samples, plane) == Success) {
         planar = true;
@@ -60,14 +68,17 @@ Result check_is_edge_planar(const RGK::Common::Context& context, const RGK::Topo
 }
 
 Result get_characteristic_points(const RGK::Common::Context& context, const RGK::Topols::Body& body,
-                                 std::vector<Vector3>& points) {
+                                 std::vector<Vector3>& points)
+{
     std::vector<Vector3> out;
     if (body.GetEdgeCount() == 0)
-        for (const auto& v : body.GetVertices()) out.push_back(from_rgk(v.GetPoint().GetCoords()));
+        for (const auto& v : body.GetVertices())
+            out.push_back(from_rgk(v.GetPoint().GetCoords()));
     const double geomZero = geomZeroTolerance();
     for (const auto& edge : body.GetEdges()) {
         bool planar = true;
-        if (Result r = check_is_edge_planar(context, edge, planar); r != Success) return r;
+        if (Result r = check_is_edge_planar(context, edge, planar); r != Success)
+            return r;
         if (!planar) {
             addEndVertices(edge, out);
             continue;
@@ -91,7 +102,8 @@ Result get_characteristic_points(const RGK::Common::Context& context, const RGK:
             }
             if (valid) {
                 out.push_back(from_rgk(centre));
-                if (edge.IsEdgeOpen()) addEndVertices(edge, out);
+                if (edge.IsEdgeOpen())
+                    addEndVertices(edge, out);
             } else {
                 addEndVertices(edge, out);
             }
@@ -100,14 +112,16 @@ Result get_characteristic_points(const RGK::Common::Context& context, const RGK:
         // No analytic form: a circle if every sample has the same curvature and centre of curvature.
         RGK::Common::ArrayList<Vector3D> samples;
         RGK::Common::ArrayList<double> params;
-        if (Result r = curve.OutputPoints(context, edge.GetInterval(), kSampling, samples, params); r != Success) return r;
+        if (Result r = curve.OutputPoints(context, edge.GetInterval(), kSampling, samples, params); r != Success)
+            return r;
         const std::size_t n = std::min(samples.size(), params.size());
         std::vector<Vector3D> centres;
         std::vector<double> curvatures;
         bool straightPiece = false;
         for (std::size_t i = 0; i < n; ++i) {
             Vector3D k;
-            if (Result r = curve.EvaluateCurvature(context, params[i], k); r != Success) return r;
+            if (Result r = curve.EvaluateCurvature(context, params[i], k); r != Success)
+                return r;
             const double kk = k.Length();
             if (std::fabs(kk) <= geomZero) {
                 straightPiece = true;
@@ -135,7 +149,8 @@ Result get_characteristic_points(const RGK::Common::Context& context, const RGK:
                        std::fabs(curvatures[i] - meanCurvature) <= kCurvatureTolerance;
         if (circular) {
             out.push_back(from_rgk(meanCentre));
-            if (edge.IsEdgeOpen()) addEndVertices(edge, out);
+            if (edge.IsEdgeOpen())
+                addEndVertices(edge, out);
         } else {
             addEndVertices(edge, out);
         }

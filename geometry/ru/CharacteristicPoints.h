@@ -9,7 +9,8 @@
 namespace ru {
 // Writes the flag only when the sampling succeeds: true when the edge's samples lie on one plane
 // (or on one straight line for an open edge).
-RGK::Common::Result check_is_edge_planar(const RGK::Common::Context& context, const RGK::Topols::Edge& edge, bool& planar);
+RGK::Common::Result check_is_edge_planar(const RGK::Common::Context& context, const RGK::Topols::Edge& edge,
+                                         bool& planar);
 // Sorted (x, then y, then z) and without near duplicates; the list is replaced only on success.
 RGK::Common::Result get_characteristic_points(const RGK::Common::Context& context, const RGK::Topols::Body& body,
                                               std::vector<Vector3>& points);

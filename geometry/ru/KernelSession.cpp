@@ -9,7 +9,8 @@ KernelSession* currentKernelSession = nullptr;
 namespace {
 // Starts the kernel while the program loads and ends it at exit.
 struct StartKernelInstance {
-    StartKernelInstance() {
+    StartKernelInstance()
+    {
         RGK::Common::Instance::Start();
         std::atexit([] { RGK::Common::Instance::End(); });
     }
@@ -19,7 +20,8 @@ const StartKernelInstance startKernelInstance;
 
 namespace ru {
 
-KernelSession* create_session(void* storage) {
+KernelSession* create_session(void* storage)
+{
     auto* record = new (storage) KernelSession();
     RGK::Common::Instance::CreateSessionData data;
     data.SetMaxThreads(2);
@@ -28,10 +30,13 @@ KernelSession* create_session(void* storage) {
     return record;
 }
 
-void close_session(KernelSession* session) {
-    if (!session) return;
+void close_session(KernelSession* session)
+{
+    if (!session)
+        return;
     RGK::Common::Instance::CloseSession(session->session);
-    if (currentKernelSession == session) currentKernelSession = nullptr;
+    if (currentKernelSession == session)
+        currentKernelSession = nullptr;
     session->~KernelSession();
 }
 

@@ -11,14 +11,17 @@ namespace {
 // One store's session: its record lives in storage owned here, as the store's would.
 class StoreKernelSession : public KernelSessionHandle {
 public:
-    StoreKernelSession() : m_storage(new unsigned char[sizeof(KernelSession)]) {
+    StoreKernelSession() : m_storage(new unsigned char[sizeof(KernelSession)])
+    {
         m_record = create_session(m_storage.get());
         currentKernelSession = m_record;
     }
     ~StoreKernelSession() override { Close(); }
     void* MainContext() override { return m_record ? &m_record->mainContext : nullptr; }
-    void Close() override {
-        if (!m_record) return;
+    void Close() override
+    {
+        if (!m_record)
+            return;
         close_session(m_record);
         m_record = nullptr;
         m_storage.reset();
@@ -30,7 +33,8 @@ private:
 };
 }  // namespace
 
-void install_kernel_session_factory() {
+void install_kernel_session_factory()
+{
     SetKernelSessionFactory([] { return std::make_unique<StoreKernelSession>(); });
 }
 

@@ -13,16 +13,19 @@ using RGK::Common::Result;
 
 namespace {
 Result kernelProperties(const RGK::Common::Context& context, const RGK::Topols::Body& body, double density,
-                        RGK::Math::MassInertialProperties& props) {
+                        RGK::Math::MassInertialProperties& props)
+{
     RGK::Math::BoundingBox box;
-    if (Result r = body.FindBoundingBox(context, box); r != RGK::Common::Success) return r;
+    if (Result r = body.FindBoundingBox(context, box); r != RGK::Common::Success)
+        return r;
     const double n = box.GetNorm(context.GetLinearPrecision(), 0);
     const RGK::Mesh::FacetData facets(0.2 * n, 0.2, 0.2 * n);
     return RGK::Topols::Part::EvaluateMassInertialProperties(context, body, density, facets, props);
 }
 }  // namespace
 
-void get_mass_properties(const RGK::Math::MassInertialProperties& p, MassInertia& mip) {
+void get_mass_properties(const RGK::Math::MassInertialProperties& p, MassInertia& mip)
+{
     const double m = p.GetMass();
     const RGK::Math::Vector3D c = p.GetCenterOfMass();
     const RGK::Math::Vector3D J = p.GetAxialMoments();
@@ -40,31 +43,38 @@ void get_mass_properties(const RGK::Math::MassInertialProperties& p, MassInertia
 }
 
 Result get_mip_with_bbox_precision(const RGK::Common::Context& context, const RGK::Topols::Body& body, double density,
-                                   MassInertia& mip) {
+                                   MassInertia& mip)
+{
     RGK::Math::MassInertialProperties props;
-    if (Result r = kernelProperties(context, body, density, props); r != RGK::Common::Success) return r;
+    if (Result r = kernelProperties(context, body, density, props); r != RGK::Common::Success)
+        return r;
     get_mass_properties(props, mip);
     return RGK::Common::Success;
 }
 
 Result get_mip_and_area(const RGK::Common::Context& context, const RGK::Topols::Body& body, double density,
-                        MassInertia& mip, double& area) {
+                        MassInertia& mip, double& area)
+{
     RGK::Math::MassInertialProperties props;
-    if (Result r = kernelProperties(context, body, density, props); r != RGK::Common::Success) return r;
+    if (Result r = kernelProperties(context, body, density, props); r != RGK::Common::Success)
+        return r;
     get_mass_properties(props, mip);
     area = props.GetArea();
     return RGK::Common::Success;
 }
 
-Result get_volume(const RGK::Common::Context& context, const RGK::Topols::Body& body, double& volume) {
+Result get_volume(const RGK::Common::Context& context, const RGK::Topols::Body& body, double& volume)
+{
     RGK::Math::MassInertialProperties props;
-    if (Result r = kernelProperties(context, body, 1.0, props); r != RGK::Common::Success) return r;
+    if (Result r = kernelProperties(context, body, 1.0, props); r != RGK::Common::Success)
+        return r;
     volume = props.GetVolume();
     return RGK::Common::Success;
 }
 
 Result get_mip_by_mass_or_density(const RGK::Common::Context& context, const RGK::Topols::Body& body, double value,
-                                  bool isMass, MassInertia& mip) {
+                                  bool isMass, MassInertia& mip)
+{
     if (value == 0.0) {
         mip = MassInertia{};
         return RGK::Common::Success;
@@ -72,17 +82,20 @@ Result get_mip_by_mass_or_density(const RGK::Common::Context& context, const RGK
     double density = value;
     if (isMass) {
         RGK::Math::MassInertialProperties unit;
-        if (Result r = kernelProperties(context, body, 1.0, unit); r != RGK::Common::Success) return r;
+        if (Result r = kernelProperties(context, body, 1.0, unit); r != RGK::Common::Success)
+            return r;
         const double volume = unit.GetVolume();
         // A mass spread over no volume has no density: refused rather than reported as inf or NaN.
-        if (!std::isfinite(volume) || volume == 0.0) return RGK::Common::DegenerateGeometry;
+        if (!std::isfinite(volume) || volume == 0.0)
+            return RGK::Common::DegenerateGeometry;
         density = value / volume;
     }
     return get_mip_with_bbox_precision(context, body, density, mip);
 }
 
 Result get_curves_bbox(const RGK::Common::Context& context, const RgkCurves& curves, const RgkIntervals& intervals,
-                       RGK::Math::BoundingBox& box) {
+                       RGK::Math::BoundingBox& box)
+{
     RGK::Math::BoundingBox running;
     const std::size_t n = std::min(curves.size(), intervals.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -96,33 +109,42 @@ Result get_curves_bbox(const RGK::Common::Context& context, const RgkCurves& cur
 }
 
 Result get_curves_bbox_in_SKP(const RGK::Common::Context& context, const RgkCurves& curvesInLSK,
-                              const RgkIntervals& intervals, const CoordinateFrame& LSK, RGK::Math::BoundingBox& box) {
-    if (Result r = get_curves_bbox(context, curvesInLSK, intervals, box); r != RGK::Common::Success) return r;
+                              const RgkIntervals& intervals, const CoordinateFrame& LSK, RGK::Math::BoundingBox& box)
+{
+    if (Result r = get_curves_bbox(context, curvesInLSK, intervals, box); r != RGK::Common::Success)
+        return r;
     box.SelfMapping(make_affine_map(LSK, context.GetLinearPrecision()));
     return RGK::Common::Success;
 }
 
 Result get_curve_points(const RGK::Common::Context& context, const RGK::Geometry::Curve& curve,
                         const RGK::Math::Interval& interval, const RGK::Geometry::Curve::OutputPointsOptions& options,
-                        RGK::Common::ArrayList<RGK::Math::Vector3D>& points) {
+                        RGK::Common::ArrayList<RGK::Math::Vector3D>& points)
+{
     RGK::Common::ArrayList<double> parameters;
     return curve.OutputPoints(context, interval, options, points, parameters);
 }
 
 Result check_is_scale_law_periodic(const RGK::Common::Context& context, const RGK::Math::ScalarFunctionByCurve& law,
-                                   bool& periodic) {
+                                   bool& periodic)
+{
     double f0 = 0, f1 = 0;
-    if (Result r = law.Evaluate(context, 0.0, f0); r != RGK::Common::Success) return r;
-    if (Result r = law.Evaluate(context, 1.0, f1); r != RGK::Common::Success) return r;
+    if (Result r = law.Evaluate(context, 0.0, f0); r != RGK::Common::Success)
+        return r;
+    if (Result r = law.Evaluate(context, 1.0, f1); r != RGK::Common::Success)
+        return r;
     periodic = std::fabs(f0 - f1) < context.GetLinearPrecision();
     return RGK::Common::Success;
 }
 
 Result check_is_twist_law_periodic(const RGK::Common::Context& context, const RGK::Math::ScalarFunctionByCurve& law,
-                                   bool& periodic) {
+                                   bool& periodic)
+{
     double f0 = 0, f1 = 0;
-    if (Result r = law.Evaluate(context, 0.0, f0); r != RGK::Common::Success) return r;
-    if (Result r = law.Evaluate(context, 1.0, f1); r != RGK::Common::Success) return r;
+    if (Result r = law.Evaluate(context, 0.0, f0); r != RGK::Common::Success)
+        return r;
+    if (Result r = law.Evaluate(context, 1.0, f1); r != RGK::Common::Success)
+        return r;
     // A plain remainder would call a difference just below a full turn non-periodic.
     const double turn = 2.0 * M_PI;
     const double rest = std::fmod(std::fabs(f0 - f1), turn);
@@ -130,14 +152,17 @@ Result check_is_twist_law_periodic(const RGK::Common::Context& context, const RG
     return RGK::Common::Success;
 }
 
-Result check_self_intersections(const RGK::Common::Context& context, const RGK::Topols::Topol& body, bool& intersects) {
+Result check_self_intersections(const RGK::Common::Context& context, const RGK::Topols::Topol& body, bool& intersects)
+{
     RGK::Utils::Check::Data data(body);
     data.SetCheckIntersections(true);
     data.SetCheckSelfIntersections(true);
     RGK::Utils::Check::Report report;
-    if (Result r = RGK::Utils::Check::DoCheck(context, data, report); r != RGK::Common::Success) return r;
+    if (Result r = RGK::Utils::Check::DoCheck(context, data, report); r != RGK::Common::Success)
+        return r;
     for (const auto& e : report.GetErrors())
-        if (e.GetType() == 21 || e.GetType() == 120) intersects = true;
+        if (e.GetType() == 21 || e.GetType() == 120)
+            intersects = true;
     return RGK::Common::Success;
 }
 

@@ -16,8 +16,8 @@ RGK::Common::Result get_mip_by_mass_or_density(const RGK::Common::Context& conte
                                                double value, bool isMass, MassInertia& mip);
 RGK::Common::Result get_mip_with_bbox_precision(const RGK::Common::Context& context, const RGK::Topols::Body& body,
                                                 double density, MassInertia& mip);
-RGK::Common::Result get_mip_and_area(const RGK::Common::Context& context, const RGK::Topols::Body& body,
-                                     double density, MassInertia& mip, double& area);
+RGK::Common::Result get_mip_and_area(const RGK::Common::Context& context, const RGK::Topols::Body& body, double density,
+                                     MassInertia& mip, double& area);
 RGK::Common::Result get_volume(const RGK::Common::Context& context, const RGK::Topols::Body& body, double& volume);
 // Kernel moments about the frame origin -> the record about the centre of mass.
 void get_mass_properties(const RGK::Math::MassInertialProperties& properties, MassInertia& mip);

@@ -32,7 +32,12 @@ public:
     // Every message flushed so far, so that callers and tests see what was reported.
     const std::vector<CoreMessage>& Flushed() const { return flushed_; }
     int FlushCount() const { return flushCount_; }
-    void Reset() { pending_.clear(); flushed_.clear(); flushCount_ = 0; }
+    void Reset()
+    {
+        pending_.clear();
+        flushed_.clear();
+        flushCount_ = 0;
+    }
 
 private:
     std::vector<CoreMessage> pending_;

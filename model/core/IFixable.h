@@ -21,6 +21,6 @@ public:
     virtual dmsPassport* CollectByType(int typeCode, std::vector<dmsPassport*>& out) = 0;
     virtual void OnFixationChanged() = 0;
 
-    dmsPassport* body = nullptr;    // the body (or node) the object is fixed to; null when free
-    IFixable* parent = nullptr;     // the fixable through which it is fixed; null at the top of a chain
+    dmsPassport* body = nullptr;  // the body (or node) the object is fixed to; null when free
+    IFixable* parent = nullptr;   // the fixable through which it is fixed; null at the top of a chain
 };

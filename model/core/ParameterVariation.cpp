@@ -13,10 +13,7 @@ const std::vector<int> kDependentTypes = {typecode::COMMAND,
                                           typecode::IDENTIFICATION_VALUE,
                                           typecode::RESTRICTION};
 
-VariedScalar* AsVaried(dmsPassport* object)
-{
-    return object ? dynamic_cast<VariedScalar*>(object) : nullptr;
-}
+VariedScalar* AsVaried(dmsPassport* object) { return object ? dynamic_cast<VariedScalar*>(object) : nullptr; }
 
 // Steps 1 to 6; false when the values were refused or the model could not be prepared.
 bool SetAndPrepare(const std::vector<dmsPassport*>& varied, const std::vector<double>& values)

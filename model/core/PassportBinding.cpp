@@ -183,14 +183,12 @@ bool dmsPassport::GetUnit(ModelUnit& out) const
     case typecode::SENSOR:
     case typecode::SCALAR:
     case typecode::FUNCTION:
-    case typecode::OMEGA_SPECTRUM:
-        break;
+    case typecode::OMEGA_SPECTRUM: break;
     case typecode::CONDITION:
         if (t->methodCode_ != 3101 && (t->methodCode_ < 3104 || t->methodCode_ > 3106))
             return false;
         break;
-    default:
-        return false;
+    default: return false;
     }
     ModelUnit unit;
     if (!t->CarriedUnit(unit))

@@ -198,8 +198,7 @@ bool dmsPassport::Rename(std::string_view newName)
         table = o->GetNameTable();
 
     const std::optional<std::string> oldName = name_;
-    const bool registeredUnderOld =
-        table && oldName && dmsNameTable::Find(table, *oldName) == this;
+    const bool registeredUnderOld = table && oldName && dmsNameTable::Find(table, *oldName) == this;
 
     // The new name is checked before the old one is given up: a refused rename keeps the old name.
     if (newName.empty()) {

@@ -36,4 +36,5 @@ struct PosTraceSemantic {
 class dmsComPosTraceUser;
 
 template <>
-struct Mekvora::Semantic<dmsComPosTraceUser> : PosTraceSemantic<dmsComPosTraceUser> {};
+struct Mekvora::Semantic<dmsComPosTraceUser> : PosTraceSemantic<dmsComPosTraceUser> {
+};

@@ -50,8 +50,8 @@ void SetCurrentTimeMachine(vdTimeMach_5s* machine) { g_machine = machine; }
 
 double SteadySeconds()
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<double>(ns.count()) / 1e9;
 }
 

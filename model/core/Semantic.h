@@ -4,5 +4,6 @@
 
 namespace Mekvora {
 template <class T>
-struct Semantic {};
+struct Semantic {
+};
 }  // namespace Mekvora

@@ -26,10 +26,7 @@ void AssemblyFilter::Forget(const dmsPassport* object)
     drop(nonFilterable);
 }
 
-bool IsReadOnlySourcePath(const std::string& path)
-{
-    return !path.empty() && ProjectFilePath(path).IsReadOnlyKind();
-}
+bool IsReadOnlySourcePath(const std::string& path) { return !path.empty() && ProjectFilePath(path).IsReadOnlyKind(); }
 
 assembly::assembly(int sourceMode, int methodCode, int paramCount, int typeCode)
     : dmsPassport(typeCode, methodCode, paramCount, std::nullopt, nullptr), sourceMode(sourceMode)
@@ -348,8 +345,8 @@ int assembly::ApplySavedBinding(dmsPassport* object)
     if (!object)
         return 0;
     const std::string name = object->GetName();
-    auto it = std::find_if(savedBindings.begin(), savedBindings.end(),
-                           [&](const SavedBinding& b) { return b.name == name; });
+    auto it =
+        std::find_if(savedBindings.begin(), savedBindings.end(), [&](const SavedBinding& b) { return b.name == name; });
     if (it == savedBindings.end())
         return 0;
     if (int code = Rebind(*this, object, it->partner))
@@ -482,7 +479,8 @@ bool HasAssemblyForm(const dmsPassport* object, bool force)
     if (!object)
         return false;
     auto* model = dynamic_cast<const assembly*>(object);
-    const bool offers = force || (object->TypeCode() == typecode::ASSEMBLY && model && !model->FormalParameters().empty());
+    const bool offers =
+        force || (object->TypeCode() == typecode::ASSEMBLY && model && !model->FormalParameters().empty());
     return offers && object->GetOwner() && object->GetOwner()->TypeCode() == typecode::ASSEMBLY;
 }
 

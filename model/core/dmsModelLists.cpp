@@ -20,9 +20,8 @@ BodyServices& Bodies()
 
 void dmsModelLists::Clear()
 {
-    for (auto* list : {&bodies, &flexBodies, &joints, &forces, &forceLoads, &sensors, &conditions, &motions,
-                       &events, &mics, &mipControls, &soils, &loads, &commands, &cosimulations, &rigidJoints,
-                       &jointConstraints})
+    for (auto* list : {&bodies, &flexBodies, &joints, &forces, &forceLoads, &sensors, &conditions, &motions, &events,
+                       &mics, &mipControls, &soils, &loads, &commands, &cosimulations, &rigidJoints, &jointConstraints})
         list->clear();
 }
 
@@ -40,13 +39,20 @@ void dmsModelLists::Collect()
             list.push_back(o->GetResolvedTarget());
     };
     const std::pair<int, std::vector<dmsPassport*>*> table[] = {
-        {typecode::BODY, &bodies},          {typecode::FLEX_BODY, &flexBodies},
-        {typecode::JOINT, &joints},         {typecode::FORCE, &forces},
-        {typecode::FORCE_LOAD, &forceLoads}, {typecode::SENSOR, &sensors},
-        {typecode::CONDITION, &conditions}, {typecode::MOTION, &motions},
-        {typecode::EVENT, &events},         {typecode::dmsMIC, &mics},
-        {typecode::MIP_CONTROL, &mipControls}, {typecode::COMMAND, &commands},
-        {typecode::COSIMULATION, &cosimulations}, {typecode::SOIL, &soils},
+        {typecode::BODY, &bodies},
+        {typecode::FLEX_BODY, &flexBodies},
+        {typecode::JOINT, &joints},
+        {typecode::FORCE, &forces},
+        {typecode::FORCE_LOAD, &forceLoads},
+        {typecode::SENSOR, &sensors},
+        {typecode::CONDITION, &conditions},
+        {typecode::MOTION, &motions},
+        {typecode::EVENT, &events},
+        {typecode::dmsMIC, &mics},
+        {typecode::MIP_CONTROL, &mipControls},
+        {typecode::COMMAND, &commands},
+        {typecode::COSIMULATION, &cosimulations},
+        {typecode::SOIL, &soils},
     };
     for (const auto& [type, list] : table)
         collect(type, *list);

@@ -25,8 +25,8 @@ public:
     std::uint32_t userObjectCount = 0;
     dmsPassport* ground = nullptr;
     dmsPassport* gravity = nullptr;
-    std::vector<dmsPassport*> bodies, flexBodies, joints, forces, forceLoads, sensors, conditions, motions,
-        events, mics, mipControls, soils, loads, commands, cosimulations, rigidJoints, jointConstraints;
+    std::vector<dmsPassport*> bodies, flexBodies, joints, forces, forceLoads, sensors, conditions, motions, events,
+        mics, mipControls, soils, loads, commands, cosimulations, rigidJoints, jointConstraints;
 };
 
 // Hooks through which the bodies subsystem takes part in the ground attachment and the fixation

@@ -99,10 +99,7 @@ dmsPassport* dmsObjectStore::PublishActiveSettings()
     return last;
 }
 
-void dmsObjectStore::SetRoot(assembly* root)
-{
-    root_ = root;
-}
+void dmsObjectStore::SetRoot(assembly* root) { root_ = root; }
 
 void dmsObjectStore::MarkLevelChanged(int level)
 {
@@ -547,8 +544,8 @@ bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
         return false;
     const auto first = unitText.find_first_not_of(" \n\t\r\v\f");
     const auto last = unitText.find_last_not_of(" \n\t\r\v\f");
-    const std::string trimmed = first == std::string_view::npos ? std::string()
-                                                                 : std::string(unitText.substr(first, last - first + 1));
+    const std::string trimmed =
+        first == std::string_view::npos ? std::string() : std::string(unitText.substr(first, last - first + 1));
     if (trimmed == current->unitName(quantityCode))
         return true;
     current->text(quantityCode) = trimmed;

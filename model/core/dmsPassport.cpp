@@ -36,7 +36,7 @@ void dmsParamArray::Append(int n)
     const int needed = count + n;
     if (needed > capacity) {
         int grown = capacity > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max()
-                                                                      : std::max(capacity * 2, 4);
+                                                                   : std::max(capacity * 2, 4);
         grown = std::max(grown, needed);
         auto bigger = std::make_unique<dmsPassport*[]>(grown);
         std::fill_n(bigger.get(), grown, nullptr);
@@ -89,8 +89,7 @@ dmsPassport::dmsPassport(int typeCode, int methodCode) : typeCode_(typeCode), me
     RegisterInGraph();
 }
 
-dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<std::string> name,
-                         dmsPassport* owner)
+dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<std::string> name, dmsPassport* owner)
     : typeCode_(typeCode), methodCode_(methodCode), owner_(owner), name_(std::move(name))
 {
     parameters_.Resize(count);
@@ -406,8 +405,8 @@ bool dmsPassport::CollectUsers(const dmsPassport* object, dmsObjectSet& result, 
     return true;
 }
 
-void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode,
-                                bool useDictionary, bool searchStore)
+void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode, bool useDictionary,
+                                bool searchStore)
 {
     if (!container || typeCode == typecode::dmsObjUserUsual_beg1 || container->GetChildren().empty())
         return;
@@ -418,9 +417,9 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
     else
         candidates = container->GetChildren();
     for (auto* x : candidates) {
-        bool accepted = typeCode == 1 || x->typeCode_ == typeCode ||
-                        (typeCode != typecode::PARAMETER && useDictionary &&
-                         Vocabulary().IsCompatible(typeCode, x->typeCode_, x));
+        bool accepted =
+            typeCode == 1 || x->typeCode_ == typeCode ||
+            (typeCode != typecode::PARAMETER && useDictionary && Vocabulary().IsCompatible(typeCode, x->typeCode_, x));
         if (typeCode == typecode::PARAMETER) {
             auto* model = x->GetAssembly(true);
             accepted = model && model->IsFormalParameter(x);
@@ -542,10 +541,7 @@ bool dmsPassport::IsParameter() const
     return Vocabulary().IsParameterType(t->typeCode_);
 }
 
-dmsPassport* dmsPassport::CastTo(int typeCode)
-{
-    return (typeCode == 1 || typeCode == typeCode_) ? this : nullptr;
-}
+dmsPassport* dmsPassport::CastTo(int typeCode) { return (typeCode == 1 || typeCode == typeCode_) ? this : nullptr; }
 
 bool dmsPassport::FlagEquals(int index, int value)
 {

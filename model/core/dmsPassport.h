@@ -140,8 +140,8 @@ public:
     bool IsModifiable() const;
     static bool CollectUsers(const dmsPassport* object, dmsObjectSet& result, int typeCode, int methodCode,
                              bool skipBound);
-    static void CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode,
-                              bool useDictionary, bool searchStore);
+    static void CollectByType(const dmsPassport* container, dmsObjectVector& result, int typeCode, bool useDictionary,
+                              bool searchStore);
 
     // ---- names (lookup and renaming) ----
     std::string GetName() const;

@@ -12,10 +12,7 @@ namespace {
 constexpr int kReference = 7;
 constexpr int kExpressionMethod = 115;
 
-bool IsExpressionType(int type)
-{
-    return type == 1015 || type == 1021 || type == 1025 || type == 1047 || type == 85;
-}
+bool IsExpressionType(int type) { return type == 1015 || type == 1021 || type == 1025 || type == 1047 || type == 85; }
 
 dmsPassport* MakeGeneric(int type, int method)
 {
@@ -93,8 +90,7 @@ dmsPassport* CreateModelObject(int type, int method)
     case 1803:
     case 1806:
     case 1807:
-    case 1808:
-        return method == 6 ? new dmsPassport(type, 6, 0, std::nullopt, nullptr) : nullptr;
+    case 1808: return method == 6 ? new dmsPassport(type, 6, 0, std::nullopt, nullptr) : nullptr;
     default: break;
     }
     if (type == 1021 && method == 5)

@@ -13,8 +13,7 @@ using Tree = std::unique_ptr<vdTreeExpr>;
 
 class ExpressionParser {
 public:
-    ExpressionParser(dmsSymbolTF& context, int expected, const FormalArgumentList* args, dmsList* container,
-                     int limit)
+    ExpressionParser(dmsSymbolTF& context, int expected, const FormalArgumentList* args, dmsList* container, int limit)
         : c_(context), lexer_(context.lexer_), expected_(expected), args_(args), container_(container), limit_(limit)
     {
     }
@@ -157,8 +156,8 @@ private:
             if (multiply)
                 numerator = vdTreeExpr::Node(45, std::move(numerator), std::move(factor));
             else
-                denominator = denominator ? vdTreeExpr::Node(45, std::move(denominator), std::move(factor))
-                                          : std::move(factor);
+                denominator =
+                    denominator ? vdTreeExpr::Node(45, std::move(denominator), std::move(factor)) : std::move(factor);
         }
         if (denominator)
             numerator = vdTreeExpr::Node(46, std::move(numerator), std::move(denominator));
@@ -187,10 +186,7 @@ private:
     }
 
     // A failure of the first operand tells the value reader that the text is no expression.
-    [[noreturn]] void Fail(int code, bool soft)
-    {
-        c_.Throw(soft ? 0 : code);
-    }
+    [[noreturn]] void Fail(int code, bool soft) { c_.Throw(soft ? 0 : code); }
 
     Tree NewValueOperand(double number, const Unit& unit, std::string text)
     {
@@ -239,7 +235,8 @@ private:
         }
         if (!chosen)
             Fail(TF_INCOMPATIBLE, soft);
-        if (chosen == 1041 && expected_ != 1 && !c_.dictionary_->IsCompatible(expected_, object->GetTargetType(), object))
+        if (chosen == 1041 && expected_ != 1 &&
+            !c_.dictionary_->IsCompatible(expected_, object->GetTargetType(), object))
             Fail(TF_INCOMPATIBLE, soft);
         if (chosen != 1020 || object->GetTarget()->TypeCode() != 1020)
             return vdTreeExpr::Leaf(2, AddOperand(object));

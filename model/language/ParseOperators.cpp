@@ -98,11 +98,13 @@ bool ApplyVisibility(int op, const std::string& text, assembly* model)
 {
     dmsPublicTypes types;
     for (int t = kFirstUserType; t <= kLastUserType; ++t)
-        types.set(static_cast<std::size_t>(t - kFirstUserType), model->filter.publicTypes.test(static_cast<std::size_t>(t)));
+        types.set(static_cast<std::size_t>(t - kFirstUserType),
+                  model->filter.publicTypes.test(static_cast<std::size_t>(t)));
     if (const int code = ApplyTypeVisibility(op, text, types))
         throw code;
     for (int t = kFirstUserType; t <= kLastUserType; ++t)
-        model->filter.publicTypes.set(static_cast<std::size_t>(t), types.test(static_cast<std::size_t>(t - kFirstUserType)));
+        model->filter.publicTypes.set(static_cast<std::size_t>(t),
+                                      types.test(static_cast<std::size_t>(t - kFirstUserType)));
     return true;
 }
 
@@ -280,7 +282,8 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
             return false;
         // The number sits in the definition's value object, below any reference or holder.
         const dmsValue* scalar = nullptr;
-        for (dmsPassport* at = object->GetTarget(); at && !scalar; at = at->SlotCount() > 0 ? at->GetParamRaw(0) : nullptr)
+        for (dmsPassport* at = object->GetTarget(); at && !scalar;
+             at = at->SlotCount() > 0 ? at->GetParamRaw(0) : nullptr)
             scalar = dynamic_cast<const dmsValue*>(at);
         if (!scalar || !scalar->GetUnitOfValue().isDimensionless())
             return false;

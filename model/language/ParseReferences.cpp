@@ -44,8 +44,8 @@ dmsPassport* dmsSymbolTF::ResolveDottedName(int expected)
     dmsPassport* object = passport_ ? passport_->FindChild(lexer_.text) : nullptr;
     if (!object)
         return Fail(TF_UNDEFINED);
-    dmsPassport* target = object->TypeCode() == 160 && object->GetParamRaw(0) ? object->GetParamRaw(0)
-                                                                               : object->GetTarget();
+    dmsPassport* target =
+        object->TypeCode() == 160 && object->GetParamRaw(0) ? object->GetParamRaw(0) : object->GetTarget();
     const int t = target ? target->TypeCode() : object->TypeCode();
     if (t == 1041)
         return CheckReference(target, expected) ? object : nullptr;

@@ -114,8 +114,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         Adopt(ref);
         object = ref;
     }
-    if (type == 1022 && object->TypeCode() == 83 && object->GetTarget() &&
-        object->GetTarget()->TypeCode() == 1022) {
+    if (type == 1022 && object->TypeCode() == 83 && object->GetTarget() && object->GetTarget()->TypeCode() == 1022) {
         auto* ref = new dmsStringRef();
         ref->SetParam(0, object);
         ref->SetCaption(object->Caption());
@@ -688,7 +687,8 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
     bool firstBinding = true;
     bool bindings = false;
     for (;;) {
-        if (lexer_.kind == TK_PARAM_WORD && (bindings || (firstBinding && dictionary_->AcceptsParameterBindings(object->TypeCode())))) {
+        if (lexer_.kind == TK_PARAM_WORD &&
+            (bindings || (firstBinding && dictionary_->AcceptsParameterBindings(object->TypeCode())))) {
             inParameterList_ = true;
             if (firstBinding) {
                 bindings = true;
@@ -741,7 +741,8 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                         Adopt(objects);
                     objects->ClearName(false);
                     // The elements were read before the key made the object list: type it by the first.
-                    if (auto* typed = dynamic_cast<dmsObjList*>(objects); typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
+                    if (auto* typed = dynamic_cast<dmsObjList*>(objects);
+                        typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
                         dmsPassport* first = v->GetParamRaw(0)->GetTarget();
                         if (first)
                             typed->SetElementType(first->TypeCode() == 84 ? 1021 : first->GetTargetType());

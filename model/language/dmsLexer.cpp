@@ -508,9 +508,8 @@ int dmsLexer::ReadUnitText()
             reader.UngetChar();
             return TF_BRACKET;
         }
-        const bool allowed = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' ||
-                             c == '%' || c == '/' || c == '^' || IsDigit(c) || (c >= 'A' && c <= 'Z') ||
-                             (c >= 'a' && c <= 'z');
+        const bool allowed = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '%' ||
+                             c == '/' || c == '^' || IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!allowed)
             return TF_BAD_UNIT;
         text.push_back(static_cast<char>(c));

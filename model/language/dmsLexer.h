@@ -107,7 +107,12 @@ public:
     bool SeekLine(int line);
     void ReadStatementText(std::string& out);
     void ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end);
-    std::string SourceTextSinceMark() { std::string s; ReadStatementText(s); return s; }
+    std::string SourceTextSinceMark()
+    {
+        std::string s;
+        ReadStatementText(s);
+        return s;
+    }
     void MarkStatement() { statementStart = reader.source ? reader.source->Tell() : 0; }
     // The text of the current token as written, from its first character up to the position read.
     std::string CurrentTokenText() const;

@@ -61,8 +61,8 @@ public:
     std::int32_t ElementNumber() const { return elementNumber_; }
 
     // The expression reader (public for the value parser's callers and tests).
-    dmsPassport* ParseExpressionValue(int expected, const FormalArgumentList* args, dmsPassport* defined,
-                                      int limit, bool defineGiven);
+    dmsPassport* ParseExpressionValue(int expected, const FormalArgumentList* args, dmsPassport* defined, int limit,
+                                      bool defineGiven);
 
 private:
     friend class ExpressionParser;
@@ -81,8 +81,8 @@ private:
     int ParseDeclarationList(int type);
     dmsPassport* ParseDeclaration(int type);
     dmsPassport* ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited, std::uint32_t nameKind);
-    dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args,
-                            dmsPassport* edited, int limit, bool fromKeys);
+    dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args, dmsPassport* edited,
+                            int limit, bool fromKeys);
     int ParseParameters(dmsPassport* object);
     int ParseKeysAfterParameters(dmsPassport* object);
     int ParseKeyList(dmsPassport* object);
@@ -116,7 +116,7 @@ private:
     dmsNameTable* table_ = nullptr;
     saFile* source_ = nullptr;
     bool inParameterList_ = false;
-    bool attachment_ = false;  // the last declaration attached objects instead of defining one
+    bool attachment_ = false;      // the last declaration attached objects instead of defining one
     bool anyOperandType_ = false;  // inside the arguments of objectState
     bool firstOperand_ = false;
     std::int32_t elementNumber_ = -1;

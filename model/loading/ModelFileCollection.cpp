@@ -27,7 +27,7 @@ bool IsAbsolute(const std::string& name)
     if (name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '\\')
         return true;
     if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\')
-        return true;  // a network root
+        return true;                          // a network root
     return !name.empty() && name[0] == '\\';  // a root of this system's file tree
 }
 
@@ -68,7 +68,9 @@ void CollectModelFiles(const dmsObjectStore& store, std::vector<ModelFileEntry>&
 
     std::set<std::string> seen;
     std::vector<const dmsPassport*> covered;
-    auto isCovered = [&](const dmsPassport* o) { return std::find(covered.begin(), covered.end(), o) != covered.end(); };
+    auto isCovered = [&](const dmsPassport* o) {
+        return std::find(covered.begin(), covered.end(), o) != covered.end();
+    };
     auto add = [&](const std::string& path, bool relative) {
         const std::string upper = modelfiles::UpperCp1251(path);
         if (seen.insert(upper).second) {

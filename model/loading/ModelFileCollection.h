@@ -9,8 +9,8 @@ class dmsObjectStore;
 class dmsPassport;
 
 struct ModelFileEntry {
-    std::string path;               // '\' as separator
-    bool relativeToModel = false;   // found relative to a model file (or the project file itself)
+    std::string path;              // '\' as separator
+    bool relativeToModel = false;  // found relative to a model file (or the project file itself)
 };
 
 // Lists the root's project file and every file that a model object names, in discovery order, and

@@ -27,8 +27,8 @@ bool InWord(unsigned char c) { return BeginsWord(c) || c == '.' || (c >= '0' && 
 std::optional<std::string> FindHeaderAssignment(std::string_view text, std::string_view name)
 {
     State state = State::StatementStart;
-    State back = State::StatementStart;        // where a comment, string or bracket returns to
-    State bracketBack = State::Skip;           // a bracket always returns to skipping
+    State back = State::StatementStart;  // where a comment, string or bracket returns to
+    State bracketBack = State::Skip;     // a bracket always returns to skipping
     bool setSeen = false;
     std::size_t wordStart = 0, valueStart = 0;
 

@@ -48,10 +48,7 @@ std::unique_ptr<std::istream> OpenFile(const std::string& path, std::ios_base::o
     return nullptr;
 }
 
-bool EndsWithMlt(const std::string& name)
-{
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mlt") == 0;
-}
+bool EndsWithMlt(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mlt") == 0; }
 
 // Library-model inheritance of a file on disk: its header names the library model it is read as.
 std::unique_ptr<std::istream> OpenInherited(const std::string& path, std::ios_base::openmode mode)

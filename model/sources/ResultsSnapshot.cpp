@@ -203,8 +203,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
-std::string ReplaceFileNameLiterals(const std::string& text, const std::string& writtenName,
-                                    const std::string& newName)
+std::string ReplaceFileNameLiterals(const std::string& text, const std::string& writtenName, const std::string& newName)
 {
     std::string out;
     out.reserve(text.size());

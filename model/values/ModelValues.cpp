@@ -89,17 +89,11 @@ dmsPassport* dmsStringRef::GetTarget()
     return p ? p->GetTarget() : this;
 }
 
-std::string dmsStringRef::Text() const
-{
-    return StringTextOf(GetParamRaw(0));
-}
+std::string dmsStringRef::Text() const { return StringTextOf(GetParamRaw(0)); }
 
 dmsStringClass::dmsStringClass() : dmsString(1022, 4511, 2, std::nullopt, nullptr) {}
 
-std::string dmsStringClass::Text() const
-{
-    return StringTextOf(GetParamRaw(0));
-}
+std::string dmsStringClass::Text() const { return StringTextOf(GetParamRaw(0)); }
 
 std::string StringTextOf(const dmsPassport* object)
 {

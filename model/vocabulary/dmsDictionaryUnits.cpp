@@ -5,29 +5,32 @@
 namespace {
 
 // An empty field means "no unit"; a field that does not parse leaves the caller's unit as it was.
-void ParseField(const std::string& field, Unit& unit) {
-  if (field.empty()) {
-    unit = Unit{};
-    return;
-  }
-  parseUnit(unit, field);
+void ParseField(const std::string& field, Unit& unit)
+{
+    if (field.empty()) {
+        unit = Unit{};
+        return;
+    }
+    parseUnit(unit, field);
 }
 
 }  // namespace
 
-void dmsDictionary::GetParamUnit(int32_t type, int32_t method, int i, Unit& unit) const {
-  if (method == 7 || !HasClass(type, method)) {
-    unit = Unit{};
-    return;
-  }
-  ParseField(GetParamUnitText(type, method, i), unit);
+void dmsDictionary::GetParamUnit(int32_t type, int32_t method, int i, Unit& unit) const
+{
+    if (method == 7 || !HasClass(type, method)) {
+        unit = Unit{};
+        return;
+    }
+    ParseField(GetParamUnitText(type, method, i), unit);
 }
 
-void dmsDictionary::GetKeyUnit(int32_t key, Unit& unit) const {
-  const std::string text = GetKeyUnitText(key);
-  if (text.empty()) {
-    unit = Unit{};
-    return;
-  }
-  parseUnit(unit, text);
+void dmsDictionary::GetKeyUnit(int32_t key, Unit& unit) const
+{
+    const std::string text = GetKeyUnitText(key);
+    if (text.empty()) {
+        unit = Unit{};
+        return;
+    }
+    parseUnit(unit, text);
 }

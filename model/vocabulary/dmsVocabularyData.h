@@ -7,53 +7,53 @@
 namespace dmsVocabularyData {
 
 struct NameCode {
-  const char* name;
-  int32_t code;
+    const char* name;
+    int32_t code;
 };
 
 struct TypeRow {
-  const char* keyword;
-  const char* kind;
-  bool isPrivate;
-  bool isParameter;
-  bool isNested;
-  bool noList;
-  const char* defaultMethod;
-  const char* bitmap;
-  bool isText;
-  const char* attachable;   // comma-separated kind names
-  const char* companions;   // comma-separated kind names
-  const char* accepted;     // comma-separated kind names
+    const char* keyword;
+    const char* kind;
+    bool isPrivate;
+    bool isParameter;
+    bool isNested;
+    bool noList;
+    const char* defaultMethod;
+    const char* bitmap;
+    bool isText;
+    const char* attachable;  // comma-separated kind names
+    const char* companions;  // comma-separated kind names
+    const char* accepted;    // comma-separated kind names
 };
 
 struct FlagRecord {
-  const char* keyword;
-  const char* alternative;
-  const char* flag;
-  const char* picture;
+    const char* keyword;
+    const char* alternative;
+    const char* flag;
+    const char* picture;
 };
 
 struct KeyRecord {
-  const char* keyword;
-  const char* key;
-  const char* valueType;
-  const char* elementType;
-  const char* unitText;
-  const char* picture;
-  const char* allowedFlags;  // comma-separated flag names, in builder order
-  const char* defaultFlag;
+    const char* keyword;
+    const char* key;
+    const char* valueType;
+    const char* elementType;
+    const char* unitText;
+    const char* picture;
+    const char* allowedFlags;  // comma-separated flag names, in builder order
+    const char* defaultFlag;
 };
 
 struct OperatorRow {
-  const char* statementKind;
-  const char* keyword;
-  const char* operatorName;
-  const char* valueType;
+    const char* statementKind;
+    const char* keyword;
+    const char* operatorName;
+    const char* valueType;
 };
 
 struct HelpTopic {
-  const char* marker;
-  const char* address;
+    const char* marker;
+    const char* address;
 };
 
 extern const NameCode kObjectKinds[];

@@ -350,8 +350,7 @@ std::string Writer::DefinitionText(dmsPassport* o)
         }
     }
     // 4. closing parenthesis
-    const bool open = !(type == kObjList && method == kDefine) && method != kReference &&
-                      method != kExpressionMethod &&
+    const bool open = !(type == kObjList && method == kDefine) && method != kReference && method != kExpressionMethod &&
                       !(type == kScalar && method != 3821 && method != 3502 && method != 8) &&
                       !(type == kString && method != 117 && method != 4511);
     if (open)
@@ -651,10 +650,10 @@ void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& d
         return;
     }
     static const std::pair<const char*, int> explicitUnits[] = {
-        {"length", 1},       {"angle", 4},       {"mass", 2},        {"time", 3},        {"force", 5},
-        {"work", 6},         {"pressure", 7},    {"power", 8},       {"frequency", 9},   {"temperature", 10},
-        {"current", 11},     {"voltage", 12},    {"resistance", 13}, {"capacity", 14},   {"charge", 15},
-        {"induction", 16},   {"magnet_flux", 18}, {"inductance", 19}};
+        {"length", 1},     {"angle", 4},        {"mass", 2},        {"time", 3},      {"force", 5},
+        {"work", 6},       {"pressure", 7},     {"power", 8},       {"frequency", 9}, {"temperature", 10},
+        {"current", 11},   {"voltage", 12},     {"resistance", 13}, {"capacity", 14}, {"charge", 15},
+        {"induction", 16}, {"magnet_flux", 18}, {"inductance", 19}};
     for (const auto& [keyword, quantity] : explicitUnits)
         list.push_back(std::string("set ") + keyword + " = " + current->unitName(quantity));
 }

@@ -25,7 +25,8 @@ struct Context::SessionState {
     std::map<std::string, Attributes::Type> definitions;
 };
 
-std::string ResultToString(Result result) {
+std::string ResultToString(Result result)
+{
     switch (result) {
     case Success: return "success";
     case Failure: return "the operation failed";
@@ -62,66 +63,82 @@ double Context::GetLinearPrecision() const { return kLinearPrecision; }
 double Context::GetAngularPrecision() const { return kAngularPrecision; }
 double Context::GetUnitPrecision() const { return kUnitPrecision; }
 
-Session Context::GetSession() const {
+Session Context::GetSession() const
+{
     Session s;
     s.m_state = m_state;
     return s;
 }
 
-bool Context::IsValid() const {
-    if (!m_state) return false;
+bool Context::IsValid() const
+{
+    if (!m_state)
+        return false;
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->open;
 }
 
 Session::Session() = default;
 
-Result Session::CreateMainContext(Context& context) const {
-    if (!m_state) return NoSession;
+Result Session::CreateMainContext(Context& context) const
+{
+    if (!m_state)
+        return NoSession;
     context.m_state = m_state;
     return Success;
 }
 
 Result Session::AddAttributeDefinition(const std::string& name, Attributes::Type type,
-                                       Attributes::Definition& definition) const {
-    if (!m_state) return NoSession;
-    if (name.empty()) return InvalidArgument;
+                                       Attributes::Definition& definition) const
+{
+    if (!m_state)
+        return NoSession;
+    if (name.empty())
+        return InvalidArgument;
     std::lock_guard<std::mutex> lock(m_state->mutex);
     auto [it, inserted] = m_state->definitions.emplace(name, type);
-    if (!inserted && it->second != type) return AttributeTypeMismatch;
+    if (!inserted && it->second != type)
+        return AttributeTypeMismatch;
     definition = Attributes::Definition(name, type);
     return Success;
 }
 
-bool Session::IsOpen() const {
-    if (!m_state) return false;
+bool Session::IsOpen() const
+{
+    if (!m_state)
+        return false;
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->open;
 }
 
 unsigned Session::GetMaxThreads() const { return m_state ? m_state->maxThreads : 0; }
 
-Result Instance::Start() {
+Result Instance::Start()
+{
     g_started = true;
     return Success;
 }
 
-Result Instance::End() {
+Result Instance::End()
+{
     g_started = false;
     return Success;
 }
 
 bool Instance::IsStarted() { return g_started; }
 
-Result Instance::CreateSession(const CreateSessionData& data, Session& session) {
+Result Instance::CreateSession(const CreateSessionData& data, Session& session)
+{
     auto state = std::make_shared<Context::SessionState>();
     state->maxThreads = data.GetMaxThreads() == 0 ? 1 : data.GetMaxThreads();
     session.m_state = std::move(state);
     return Success;
 }
 
-Result Instance::CloseSession(Session& session) {
-    if (!session.m_state) return NoSession;
+Result Instance::CloseSession(Session& session)
+{
+    if (!session.m_state)
+        return NoSession;
     {
         std::lock_guard<std::mutex> lock(session.m_state->mutex);
         session.m_state->open = false;

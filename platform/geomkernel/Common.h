@@ -53,7 +53,10 @@ template <class T>
 using ArrayList = std::vector<T>;
 struct Allocator {
     template <class T>
-    static void Free(std::vector<T>& array) { std::vector<T>().swap(array); }
+    static void Free(std::vector<T>& array)
+    {
+        std::vector<T>().swap(array);
+    }
 };
 
 class Session;

@@ -53,19 +53,21 @@ namespace Generators {
 using Common::Result;
 using Math::Vector3D;
 
-const Topols::Body& BodyReport::GetBody(unsigned i) const {
+const Topols::Body& BodyReport::GetBody(unsigned i) const
+{
     static const Topols::Body none;
     return i < m_bodies.size() ? m_bodies[i] : none;
 }
 
-void SheetBodyCreator::SurfaceData::AddCurveData(const Geometry::Curve& curve, const Math::Interval& interval,
-                                                 bool fwd) {
+void SheetBodyCreator::SurfaceData::AddCurveData(const Geometry::Curve& curve, const Math::Interval& interval, bool fwd)
+{
     curves.push_back(curve);
     intervals.push_back(interval);
     forward.push_back(fwd);
 }
 
-void WireBodyCreator::CurveData::AddCurve(const Geometry::Curve& curve, const Math::Interval& interval, bool fwd) {
+void WireBodyCreator::CurveData::AddCurve(const Geometry::Curve& curve, const Math::Interval& interval, bool fwd)
+{
     curves.push_back(curve);
     intervals.push_back(interval);
     forward.push_back(fwd);
@@ -73,10 +75,13 @@ void WireBodyCreator::CurveData::AddCurve(const Geometry::Curve& curve, const Ma
 
 namespace detail {
 
-TopoDS_Shape simplify(const TopoDS_Shape& s) {
-    if (s.IsNull() || s.ShapeType() != TopAbs_COMPOUND) return s;
+TopoDS_Shape simplify(const TopoDS_Shape& s)
+{
+    if (s.IsNull() || s.ShapeType() != TopAbs_COMPOUND)
+        return s;
     TopoDS_Iterator it(s);
-    if (!it.More()) return s;
+    if (!it.More())
+        return s;
     TopoDS_Shape first = it.Value();
     it.Next();
     return it.More() ? s : simplify(first);
@@ -85,9 +90,11 @@ TopoDS_Shape simplify(const TopoDS_Shape& s) {
 bool isEmptyShape(const TopoDS_Shape& s) { return s.IsNull() || !TopExp_Explorer(s, TopAbs_VERTEX).More(); }
 
 Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<Math::Interval>& intervals,
-                  const std::vector<bool>& forward, double precision, bool mustClose, TopoDS_Wire& wire) {
+                  const std::vector<bool>& forward, double precision, bool mustClose, TopoDS_Wire& wire)
+{
     const std::size_t n = std::min(curves.size(), intervals.size());
-    if (n == 0) return Common::InvalidArgument;
+    if (n == 0)
+        return Common::InvalidArgument;
     struct Piece {
         Handle(Geom_Curve) c;
         double a, b;
@@ -97,9 +104,11 @@ Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < n; ++i) {
         const Geometry::Curve& curve = curves[i];
-        if (curve.IsEmpty()) return Common::EmptyObject;
+        if (curve.IsEmpty())
+            return Common::EmptyObject;
         const Math::Interval& iv = intervals[i];
-        if (iv.IsInfinite() || !(iv.GetEnd() > iv.GetStart())) return Common::InvalidArgument;
+        if (iv.IsInfinite() || !(iv.GetEnd() > iv.GetStart()))
+            return Common::InvalidArgument;
         Piece p;
         p.c = occ::curveOf(curve);
         const bool rev = occ::isReversed(curve);
@@ -127,16 +136,21 @@ Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<
     };
     if (n > 1) {
         const Piece& second = pieces[1];
-        const bool endTouches = pieces[0].end.Distance(second.start) <= tol || pieces[0].end.Distance(second.end) <= tol;
-        if (!endTouches) flip(pieces[0]);
+        const bool endTouches =
+            pieces[0].end.Distance(second.start) <= tol || pieces[0].end.Distance(second.end) <= tol;
+        if (!endTouches)
+            flip(pieces[0]);
     }
     for (std::size_t i = 1; i < n; ++i) {
-        if (pieces[i - 1].end.Distance(pieces[i].start) > tol) flip(pieces[i]);
-        if (pieces[i - 1].end.Distance(pieces[i].start) > tol) return Common::NotConnected;
+        if (pieces[i - 1].end.Distance(pieces[i].start) > tol)
+            flip(pieces[i]);
+        if (pieces[i - 1].end.Distance(pieces[i].start) > tol)
+            return Common::NotConnected;
         joints[i] = vertexAt(pieces[i].start, pieces[i - 1].end.Distance(pieces[i].start));
     }
     const bool closed = pieces.back().end.Distance(pieces.front().start) <= tol;
-    if (mustClose && !closed) return Common::ContourNotClosed;
+    if (mustClose && !closed)
+        return Common::ContourNotClosed;
     const bool runBackwards = !forward.empty() && !forward[0];
     const double closeGap = pieces.back().end.Distance(pieces.front().start);
     joints[0] = vertexAt(pieces.front().start, closed ? closeGap : 0.0);
@@ -151,7 +165,8 @@ Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<
         v1.Orientation(TopAbs_FORWARD);
         v2.Orientation(TopAbs_FORWARD);
         BRepBuilderAPI_MakeEdge mk(p.c, v1, v2, p.a, p.b);
-        if (!mk.IsDone()) return Common::DegenerateGeometry;
+        if (!mk.IsDone())
+            return Common::DegenerateGeometry;
         TopoDS_Edge e = mk.Edge();
         bb.Add(w, p.reversed ? e.Reversed() : e);
     }
@@ -160,10 +175,12 @@ Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<
     return Common::Success;
 }
 
-Result faceOnSurface(const Handle(Geom_Surface)& surface, const TopoDS_Wire& wire, bool sameSense, double precision,
-                     TopoDS_Face& face) {
+Result faceOnSurface(const Handle(Geom_Surface) & surface, const TopoDS_Wire& wire, bool sameSense, double precision,
+                     TopoDS_Face& face)
+{
     BRepBuilderAPI_MakeFace mk(surface, wire, Standard_False);
-    if (!mk.IsDone()) return Common::Failure;
+    if (!mk.IsDone())
+        return Common::Failure;
     TopoDS_Face f = mk.Face();
     ShapeFix_Face fix(f);
     fix.SetPrecision(precision);
@@ -175,10 +192,12 @@ Result faceOnSurface(const Handle(Geom_Surface)& surface, const TopoDS_Wire& wir
     // opposite sense.
     BRepTopAdaptor_FClass2d cls(f, precision);
     const bool counterClockwise = cls.PerformInfinitePoint() != TopAbs_IN;
-    if (counterClockwise != sameSense) return Common::OrientationMismatch;
+    if (counterClockwise != sameSense)
+        return Common::OrientationMismatch;
     if (!sameSense) {
         BRepBuilderAPI_MakeFace mk2(surface, TopoDS::Wire(wire.Reversed()), Standard_False);
-        if (!mk2.IsDone()) return Common::Failure;
+        if (!mk2.IsDone())
+            return Common::Failure;
         ShapeFix_Face fix2(mk2.Face());
         fix2.SetPrecision(precision);
         fix2.FixAddNaturalBoundMode() = Standard_False;
@@ -190,19 +209,25 @@ Result faceOnSurface(const Handle(Geom_Surface)& surface, const TopoDS_Wire& wir
     return Common::Success;
 }
 
-TopoDS_Wire outerWireOf(const TopoDS_Shape& s) {
+TopoDS_Wire outerWireOf(const TopoDS_Shape& s)
+{
     TopExp_Explorer fx(s, TopAbs_FACE);
-    if (fx.More()) return BRepTools::OuterWire(TopoDS::Face(fx.Current()));
+    if (fx.More())
+        return BRepTools::OuterWire(TopoDS::Face(fx.Current()));
     TopExp_Explorer wx(s, TopAbs_WIRE);
-    if (wx.More()) return TopoDS::Wire(wx.Current());
+    if (wx.More())
+        return TopoDS::Wire(wx.Current());
     BRepBuilderAPI_MakeWire mk;
-    for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next()) mk.Add(TopoDS::Edge(ex.Current()));
+    for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next())
+        mk.Add(TopoDS::Edge(ex.Current()));
     return mk.IsDone() ? mk.Wire() : TopoDS_Wire();
 }
 
-Result bodyResult(const TopoDS_Shape& s, BodyReport& report, std::vector<Attributes::Attribute> attributes) {
+Result bodyResult(const TopoDS_Shape& s, BodyReport& report, std::vector<Attributes::Attribute> attributes)
+{
     const TopoDS_Shape simple = simplify(s);
-    if (isEmptyShape(simple)) return Common::EmptyObject;
+    if (isEmptyShape(simple))
+        return Common::EmptyObject;
     report.SetBody(occ::makeBody(simple, std::move(attributes)));
     return Common::Success;
 }
@@ -211,19 +236,24 @@ Result bodyResult(const TopoDS_Shape& s, BodyReport& report, std::vector<Attribu
 
 using detail::bodyResult;
 
-Result PrimitiveGenerator::CreateBox(const Common::Context& c, const BoxData& data, Report& report) {
+Result PrimitiveGenerator::CreateBox(const Common::Context& c, const BoxData& data, Report& report)
+{
     const double p = c.GetLinearPrecision();
-    if (!(data.sizes.x() > p && data.sizes.y() > p && data.sizes.z() > p)) return Common::DegenerateGeometry;
+    if (!(data.sizes.x() > p && data.sizes.y() > p && data.sizes.z() > p))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         BRepPrimAPI_MakeBox mk(occ::ax2(data.frame), data.sizes.x(), data.sizes.y(), data.sizes.z());
         return bodyResult(mk.Solid(), report, {});
     });
 }
 
-Result PrimitiveGenerator::CreateCylinder(const Common::Context& c, const CylinderData& data, Report& report) {
-    if (data.cylinder.IsEmpty()) return Common::EmptyObject;
+Result PrimitiveGenerator::CreateCylinder(const Common::Context& c, const CylinderData& data, Report& report)
+{
+    if (data.cylinder.IsEmpty())
+        return Common::EmptyObject;
     const double r = data.cylinder.GetRadius();
-    if (!(r > c.GetLinearPrecision()) || !(data.height > c.GetLinearPrecision())) return Common::DegenerateGeometry;
+    if (!(r > c.GetLinearPrecision()) || !(data.height > c.GetLinearPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         const Math::LCS3D f = data.cylinder.GetLCS();
         const Math::LCS3D base(f.GetOrigin() + f.GetZAxis() * data.start, f.GetXAxis(), f.GetYAxis(), f.GetZAxis());
@@ -232,22 +262,29 @@ Result PrimitiveGenerator::CreateCylinder(const Common::Context& c, const Cylind
     });
 }
 
-Result PrimitiveGenerator::CreateSphere(const Common::Context& c, const SphereData& data, Report& report) {
-    if (data.sphere.IsEmpty()) return Common::EmptyObject;
+Result PrimitiveGenerator::CreateSphere(const Common::Context& c, const SphereData& data, Report& report)
+{
+    if (data.sphere.IsEmpty())
+        return Common::EmptyObject;
     const double r = data.sphere.GetRadius();
-    if (!(r > c.GetLinearPrecision())) return Common::DegenerateGeometry;
+    if (!(r > c.GetLinearPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         BRepPrimAPI_MakeSphere mk(occ::ax2(data.sphere.GetLCS()), r);
         return bodyResult(mk.Solid(), report, {});
     });
 }
 
-Result AcornBodyCreator::Create(const Common::Context&, const PointData& data, Report& report) {
-    return occ::guarded([&] { return bodyResult(BRepBuilderAPI_MakeVertex(occ::pnt(data.point)).Vertex(), report, {}); });
+Result AcornBodyCreator::Create(const Common::Context&, const PointData& data, Report& report)
+{
+    return occ::guarded(
+        [&] { return bodyResult(BRepBuilderAPI_MakeVertex(occ::pnt(data.point)).Vertex(), report, {}); });
 }
 
-Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceData& data, Report& report) {
-    if (data.surface.IsEmpty()) return Common::EmptyObject;
+Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceData& data, Report& report)
+{
+    if (data.surface.IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         const double prec = std::max(data.precision, c.GetLinearPrecision());
         TopoDS_Wire wire;
@@ -262,8 +299,10 @@ Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceData& dat
     });
 }
 
-Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceUVBoxData& data, Report& report) {
-    if (data.surface.IsEmpty()) return Common::EmptyObject;
+Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceUVBoxData& data, Report& report)
+{
+    if (data.surface.IsEmpty())
+        return Common::EmptyObject;
     const Math::Interval& u = data.box.GetU();
     const Math::Interval& v = data.box.GetV();
     if (u.IsInfinite() || v.IsInfinite() || !(u.GetLength() > 0.0) || !(v.GetLength() > 0.0))
@@ -271,20 +310,24 @@ Result SheetBodyCreator::Create(const Common::Context& c, const SurfaceUVBoxData
     return occ::guarded([&] {
         BRepBuilderAPI_MakeFace mk(occ::surfaceOf(data.surface), u.GetStart(), u.GetEnd(), v.GetStart(), v.GetEnd(),
                                    std::max(data.precision, c.GetLinearPrecision()));
-        if (!mk.IsDone()) return Common::Failure;
+        if (!mk.IsDone())
+            return Common::Failure;
         return bodyResult(mk.Face(), report, {});
     });
 }
 
-Result SheetBodyCreator::Create(const Common::Context&, const FaceData& data, Report& report) {
-    if (data.face.IsEmpty()) return Common::EmptyObject;
+Result SheetBodyCreator::Create(const Common::Context&, const FaceData& data, Report& report)
+{
+    if (data.face.IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         BRepBuilderAPI_Copy copy(occ::shapeOf(data.face));
         return bodyResult(copy.Shape(), report, {});
     });
 }
 
-Result WireBodyCreator::Create(const Common::Context& c, const CurveData& data, Report& report) {
+Result WireBodyCreator::Create(const Common::Context& c, const CurveData& data, Report& report)
+{
     return occ::guarded([&] {
         TopoDS_Wire wire;
         if (Result r = detail::chainEdges(data.curves, data.intervals, data.forward,
@@ -295,52 +338,66 @@ Result WireBodyCreator::Create(const Common::Context& c, const CurveData& data, 
     });
 }
 
-Result WireBodyCreator::Create(const Common::Context&, const EdgeData& data, Report& report) {
-    if (data.edges.empty()) return Common::InvalidArgument;
+Result WireBodyCreator::Create(const Common::Context&, const EdgeData& data, Report& report)
+{
+    if (data.edges.empty())
+        return Common::InvalidArgument;
     return occ::guarded([&] {
         BRepBuilderAPI_MakeWire mk;
         for (const auto& e : data.edges) {
-            if (e.IsEmpty()) return Common::EmptyObject;
+            if (e.IsEmpty())
+                return Common::EmptyObject;
             mk.Add(TopoDS::Edge(BRepBuilderAPI_Copy(occ::shapeOf(e)).Shape()));
-            if (!mk.IsDone()) return Common::NotConnected;
+            if (!mk.IsDone())
+                return Common::NotConnected;
         }
         return bodyResult(mk.Wire(), report, {});
     });
 }
 
-Result BodyManager::Copy(const Common::Context&, const CopyData& data, Report& report) {
-    if (data.body.IsEmpty()) return Common::EmptyObject;
+Result BodyManager::Copy(const Common::Context&, const CopyData& data, Report& report)
+{
+    if (data.body.IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         BRepBuilderAPI_Copy copy(occ::shapeOf(data.body), Standard_True);
         return bodyResult(copy.Shape(), report, occ::cloneAttributes(data.body.GetAttributes()));
     });
 }
 
-Result BodyTransformer::Transform(const Common::Context& c, const Data& data, Report& report) {
-    if (data.body.IsEmpty()) return Common::EmptyObject;
-    if (std::fabs(data.map.Determinant()) < 1e-15) return Common::DegenerateGeometry;
+Result BodyTransformer::Transform(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.body.IsEmpty())
+        return Common::EmptyObject;
+    if (std::fabs(data.map.Determinant()) < 1e-15)
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         gp_Trsf trsf;
         TopoDS_Shape out;
         if (occ::toTrsf(data.map, trsf, std::max(data.precision, c.GetLinearPrecision()))) {
             BRepBuilderAPI_Transform tr(occ::shapeOf(data.body), trsf, Standard_True);
-            if (!tr.IsDone()) return Common::Failure;
+            if (!tr.IsDone())
+                return Common::Failure;
             out = tr.Shape();
         } else {
             gp_GTrsf g;
             for (int r = 1; r <= 3; ++r)
-                for (int col = 1; col <= 3; ++col) g.SetValue(r, col, data.map.Linear(r - 1, col - 1));
+                for (int col = 1; col <= 3; ++col)
+                    g.SetValue(r, col, data.map.Linear(r - 1, col - 1));
             g.SetTranslationPart(occ::vec(data.map.Translation()).XYZ());
             BRepBuilderAPI_GTransform tr(occ::shapeOf(data.body), g, Standard_True);
-            if (!tr.IsDone()) return Common::Failure;
+            if (!tr.IsDone())
+                return Common::Failure;
             out = tr.Shape();
         }
         return bodyResult(out, report, occ::cloneAttributes(data.body.GetAttributes()));
     });
 }
 
-Result Boolean::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.target.IsEmpty() || data.tool.IsEmpty()) return Common::EmptyObject;
+Result Boolean::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.target.IsEmpty() || data.tool.IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         const TopoDS_Shape& a = occ::shapeOf(data.target);
         const TopoDS_Shape& b = occ::shapeOf(data.tool);
@@ -354,43 +411,66 @@ Result Boolean::Run(const Common::Context& c, const Data& data, Report& report) 
             op.SetFuzzyValue(std::max(data.precision, c.GetLinearPrecision()) * 0.1);
             op.SetRunParallel(Standard_False);
             op.Build();
-            if (!op.IsDone() || op.HasErrors()) return false;
+            if (!op.IsDone() || op.HasErrors())
+                return false;
             result = op.Shape();
             return true;
         };
         bool ok = false;
         switch (data.function) {
-        case Function::Unite: { BRepAlgoAPI_Fuse op; ok = run(op); break; }
-        case Function::Subtract: { BRepAlgoAPI_Cut op; ok = run(op); break; }
-        case Function::Intersect: { BRepAlgoAPI_Common op; ok = run(op); break; }
+        case Function::Unite: {
+            BRepAlgoAPI_Fuse op;
+            ok = run(op);
+            break;
+        }
+        case Function::Subtract: {
+            BRepAlgoAPI_Cut op;
+            ok = run(op);
+            break;
+        }
+        case Function::Intersect: {
+            BRepAlgoAPI_Common op;
+            ok = run(op);
+            break;
+        }
         default: return Common::InvalidArgument;
         }
-        if (!ok) return Common::BooleanFailed;
-        if (detail::isEmptyShape(result)) return Common::EmptyObject;
+        if (!ok)
+            return Common::BooleanFailed;
+        if (detail::isEmptyShape(result))
+            return Common::EmptyObject;
         // Faces split only by the operation are merged back.
         ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_True);
         unify.Build();
-        if (!unify.Shape().IsNull()) result = unify.Shape();
+        if (!unify.Shape().IsNull())
+            result = unify.Shape();
         return bodyResult(result, report, occ::cloneAttributes(data.target.GetAttributes()));
     });
 }
 
-Result Extrusion::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.profile.IsEmpty()) return Common::EmptyObject;
+Result Extrusion::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.profile.IsEmpty())
+        return Common::EmptyObject;
     const Vector3D d = data.direction.GetNorm(1e-300);
-    if (d.Length() == 0.0 || !(std::fabs(data.distance) > c.GetLinearPrecision())) return Common::DegenerateGeometry;
+    if (d.Length() == 0.0 || !(std::fabs(data.distance) > c.GetLinearPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         BRepPrimAPI_MakePrism mk(occ::shapeOf(data.profile), occ::vec(d * data.distance), Standard_True);
-        if (!mk.IsDone()) return Common::Failure;
+        if (!mk.IsDone())
+            return Common::Failure;
         return bodyResult(mk.Shape(), report, {});
     });
 }
 
-Result Rotation::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.profile.IsEmpty()) return Common::EmptyObject;
+Result Rotation::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.profile.IsEmpty())
+        return Common::EmptyObject;
     const Vector3D d = data.axis.GetDirection().GetNorm(1e-300);
     const double sweep = data.angle1 - data.angle2;
-    if (d.Length() == 0.0 || !(sweep > c.GetAngularPrecision())) return Common::DegenerateGeometry;
+    if (d.Length() == 0.0 || !(sweep > c.GetAngularPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         const gp_Ax1 ax(occ::pnt(data.axis.GetOrigin()), gp_Dir(d.x(), d.y(), d.z()));
         TopoDS_Shape profile = occ::shapeOf(data.profile);
@@ -402,19 +482,23 @@ Result Rotation::Run(const Common::Context& c, const Data& data, Report& report)
         const bool full = sweep >= 2.0 * M_PI - c.GetAngularPrecision();
         BRepPrimAPI_MakeRevol mk = full ? BRepPrimAPI_MakeRevol(profile, ax, Standard_True)
                                         : BRepPrimAPI_MakeRevol(profile, ax, sweep, Standard_True);
-        if (!mk.IsDone()) return Common::Failure;
+        if (!mk.IsDone())
+            return Common::Failure;
         return bodyResult(mk.Shape(), report, {});
     });
 }
 
-Result Loft::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.sections.size() < 2) return Common::InvalidArgument;
+Result Loft::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.sections.size() < 2)
+        return Common::InvalidArgument;
     return occ::guarded([&] {
         // Sections that are all poles span no surface: the loft through them is the chain of
         // straight edges from pole to pole (a single point when they all coincide).
         bool polesOnly = true;
         for (const auto& s : data.sections) {
-            if (s.body.IsEmpty()) return Common::EmptyObject;
+            if (s.body.IsEmpty())
+                return Common::EmptyObject;
             polesOnly = polesOnly && s.body.GetBodyType() == Topols::Body::Acorn;
         }
         if (polesOnly) {
@@ -423,46 +507,57 @@ Result Loft::Run(const Common::Context& c, const Data& data, Report& report) {
             for (const auto& s : data.sections) {
                 TopExp_Explorer vx(occ::shapeOf(s.body), TopAbs_VERTEX);
                 const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vx.Current()));
-                if (poles.empty() || poles.back().Distance(p) > prec) poles.push_back(p);
+                if (poles.empty() || poles.back().Distance(p) > prec)
+                    poles.push_back(p);
             }
             if (data.closed && poles.size() > 2 && poles.front().Distance(poles.back()) > prec)
                 poles.push_back(poles.front());
-            if (poles.size() == 1) return bodyResult(BRepBuilderAPI_MakeVertex(poles.front()).Vertex(), report, {});
+            if (poles.size() == 1)
+                return bodyResult(BRepBuilderAPI_MakeVertex(poles.front()).Vertex(), report, {});
             BRepBuilderAPI_MakeWire chain;
-            for (std::size_t k = 0; k + 1 < poles.size(); ++k) chain.Add(BRepBuilderAPI_MakeEdge(poles[k], poles[k + 1]).Edge());
-            if (!chain.IsDone()) return Common::Failure;
+            for (std::size_t k = 0; k + 1 < poles.size(); ++k)
+                chain.Add(BRepBuilderAPI_MakeEdge(poles[k], poles[k + 1]).Edge());
+            if (!chain.IsDone())
+                return Common::Failure;
             return bodyResult(chain.Wire(), report, {});
         }
         BRepOffsetAPI_ThruSections loft(data.solid, !data.smooth, std::max(data.precision, c.GetLinearPrecision()));
         loft.CheckCompatibility(Standard_False);
         for (const auto& s : data.sections) {
-            if (s.body.IsEmpty()) return Common::EmptyObject;
+            if (s.body.IsEmpty())
+                return Common::EmptyObject;
             if (s.body.GetBodyType() == Topols::Body::Acorn) {
                 TopExp_Explorer vx(occ::shapeOf(s.body), TopAbs_VERTEX);
                 loft.AddVertex(TopoDS::Vertex(vx.Current()));
             } else {
                 const TopoDS_Wire w = detail::outerWireOf(occ::shapeOf(s.body));
-                if (w.IsNull()) return Common::InvalidArgument;
+                if (w.IsNull())
+                    return Common::InvalidArgument;
                 loft.AddWire(w);
             }
         }
         loft.Build();
-        if (!loft.IsDone()) return Common::Failure;
+        if (!loft.IsDone())
+            return Common::Failure;
         return bodyResult(loft.Shape(), report, {});
     });
 }
 
-Result Sewing::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.faces.empty()) return Common::InvalidArgument;
+Result Sewing::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.faces.empty())
+        return Common::InvalidArgument;
     return occ::guarded([&] {
         BRepBuilderAPI_Sewing sew(std::max(data.tolerance, c.GetLinearPrecision()));
         for (const auto& f : data.faces) {
-            if (f.IsEmpty()) return Common::EmptyObject;
+            if (f.IsEmpty())
+                return Common::EmptyObject;
             sew.Add(occ::shapeOf(f));
         }
         sew.Perform();
         TopoDS_Shape s = sew.SewedShape();
-        if (s.IsNull()) return Common::Failure;
+        if (s.IsNull())
+            return Common::Failure;
         s = detail::simplify(s);
         if (data.makeSolid && s.ShapeType() == TopAbs_SHELL && BRep_Tool::IsClosed(s)) {
             BRepBuilderAPI_MakeSolid mk(TopoDS::Shell(s));

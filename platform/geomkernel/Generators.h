@@ -40,7 +40,9 @@ public:
     // A box from the frame's origin along its axes by the sizes.
     struct BoxData : DataBase {
         BoxData(int o, const Math::LCS3D& frame, const Math::Vector3D& sizes, bool flag = false)
-            : DataBase(o), frame(frame), sizes(sizes), flag(flag) {}
+            : DataBase(o), frame(frame), sizes(sizes), flag(flag)
+        {
+        }
         Math::LCS3D frame;
         Math::Vector3D sizes;
         bool flag;
@@ -48,13 +50,17 @@ public:
     // A cylinder on the surface's axis from height start to start + height.
     struct CylinderData : DataBase {
         CylinderData(int o, const Geometry::Cylinder& cylinder, double start, double height, bool flag = false)
-            : DataBase(o), cylinder(cylinder), start(start), height(height), flag(flag) {}
+            : DataBase(o), cylinder(cylinder), start(start), height(height), flag(flag)
+        {
+        }
         Geometry::Cylinder cylinder;
         double start, height;
         bool flag;
     };
     struct SphereData : DataBase {
-        SphereData(int o, const Geometry::Sphere& sphere, bool flag = false) : DataBase(o), sphere(sphere), flag(flag) {}
+        SphereData(int o, const Geometry::Sphere& sphere, bool flag = false) : DataBase(o), sphere(sphere), flag(flag)
+        {
+        }
         Geometry::Sphere sphere;
         bool flag;
     };
@@ -83,7 +89,9 @@ public:
     // curve's flag tells which way the chain runs: along that curve (true) or against it. A chain
     // whose turning sense does not give the asked face sense is refused with 52 (OrientationMismatch).
     struct SurfaceData : DataBase {
-        SurfaceData(int o, const Geometry::Surface& s, bool sameSense) : DataBase(o), surface(s), sameSense(sameSense) {}
+        SurfaceData(int o, const Geometry::Surface& s, bool sameSense) : DataBase(o), surface(s), sameSense(sameSense)
+        {
+        }
         void AddCurveData(const Geometry::Curve& curve, const Math::Interval& interval, bool forward);
         Geometry::Surface surface;
         bool sameSense;
@@ -92,13 +100,18 @@ public:
         std::vector<bool> forward;
     };
     struct SurfaceUVBoxData : DataBase {
-        SurfaceUVBoxData(int o, const Geometry::Surface& s, const Math::UVBox& box) : DataBase(o), surface(s), box(box) {}
+        SurfaceUVBoxData(int o, const Geometry::Surface& s, const Math::UVBox& box) : DataBase(o), surface(s), box(box)
+        {
+        }
         Geometry::Surface surface;
         Math::UVBox box;
     };
     // A sheet body holding a copy of one face.
     struct FaceData : DataBase {
-        FaceData(int o, const Topols::Face& f, bool f1 = false, bool f2 = true) : DataBase(o), face(f), flag1(f1), flag2(f2) {}
+        FaceData(int o, const Topols::Face& f, bool f1 = false, bool f2 = true)
+            : DataBase(o), face(f), flag1(f1), flag2(f2)
+        {
+        }
         Topols::Face face;
         bool flag1, flag2;
     };
@@ -119,7 +132,10 @@ public:
         std::vector<bool> forward;
     };
     struct EdgeData : DataBase {
-        EdgeData(int o, const std::vector<Topols::Edge>& edges, bool flag = false) : DataBase(o), edges(edges), flag(flag) {}
+        EdgeData(int o, const std::vector<Topols::Edge>& edges, bool flag = false)
+            : DataBase(o), edges(edges), flag(flag)
+        {
+        }
         std::vector<Topols::Edge> edges;
         bool flag;
     };
@@ -131,7 +147,10 @@ class BodyManager {
 public:
     using Report = BodyReport;
     struct CopyData : DataBase {
-        CopyData(int o, const Topols::Body& b, bool f1 = false, bool f2 = false) : DataBase(o), body(b), flag1(f1), flag2(f2) {}
+        CopyData(int o, const Topols::Body& b, bool f1 = false, bool f2 = false)
+            : DataBase(o), body(b), flag1(f1), flag2(f2)
+        {
+        }
         Topols::Body body;
         bool flag1, flag2;
     };
@@ -157,7 +176,9 @@ public:
     using Report = BodyReport;
     struct Data : DataBase {
         Data(int o, const Topols::Body& target, const Topols::Body& tool, Function f)
-            : DataBase(o), target(target), tool(tool), function(f) {}
+            : DataBase(o), target(target), tool(tool), function(f)
+        {
+        }
         Topols::Body target, tool;
         Function function;
     };
@@ -171,7 +192,9 @@ public:
     // Sheet -> solid, wire -> sheet: the profile swept by distance along the direction (normalised).
     struct Data : DataBase {
         Data(int o, const Topols::Body& profile, const Math::Vector3D& direction, double distance)
-            : DataBase(o), profile(profile), direction(direction), distance(distance) {}
+            : DataBase(o), profile(profile), direction(direction), distance(distance)
+        {
+        }
         Topols::Body profile;
         Math::Vector3D direction;
         double distance;
@@ -186,7 +209,9 @@ public:
     // [angle2, angle1], the profile itself lying at angle 0).
     struct Data : DataBase {
         Data(int o, const Topols::Body& profile, const Math::Axis3D& axis, double angle1, double angle2)
-            : DataBase(o), profile(profile), axis(axis), angle1(angle1), angle2(angle2) {}
+            : DataBase(o), profile(profile), axis(axis), angle1(angle1), angle2(angle2)
+        {
+        }
         Topols::Body profile;
         Math::Axis3D axis;
         double angle1, angle2;
@@ -205,9 +230,13 @@ public:
     // jump back over the last step); lock type 1 spreads the roll a turning profile gathers round a
     // closed path evenly along it, so the profile meets itself where the path closes.
     struct Data : DataBase {
-        Data(int o, const Topols::Body& profile, const Topols::Body& path) : DataBase(o), profile(profile), path(path) {}
+        Data(int o, const Topols::Body& profile, const Topols::Body& path) : DataBase(o), profile(profile), path(path)
+        {
+        }
         Data(int o, const Topols::Body& profile, const Topols::Body& path, const Topols::Vertex& start)
-            : DataBase(o), profile(profile), path(path), start(start) {}
+            : DataBase(o), profile(profile), path(path), start(start)
+        {
+        }
         void SetLockType(int type) { lockType = type; }
         void SetAlignment(int a) { alignment = a; }
         void SetTwistLaw(const Math::ScalarFunctionByCurve& law) { twist = law; }
@@ -231,7 +260,9 @@ public:
     struct Data : DataBase {
         // A section is a planar sheet (its outer boundary is used) or an acorn (a pole).
         struct Section {
-            Section(const Topols::Body& b, const Topols::Vertex& v, bool flag = false) : body(b), vertex(v), flag(flag) {}
+            Section(const Topols::Body& b, const Topols::Vertex& v, bool flag = false) : body(b), vertex(v), flag(flag)
+            {
+            }
             Topols::Body body;
             Topols::Vertex vertex;
             bool flag;
@@ -239,8 +270,10 @@ public:
         // smooth: sections joined by smooth surfaces (false: ruled between neighbours).
         Data(int o, const std::vector<Section>& sections, bool closed = false, bool solid = true, int bodyType = 0,
              bool smooth = true, bool f5 = false, bool f6 = false, bool f7 = false, bool f8 = false)
-            : DataBase(o), sections(sections), closed(closed), solid(solid), bodyType(bodyType), smooth(smooth),
-              flags{f5, f6, f7, f8} {}
+            : DataBase(o), sections(sections), closed(closed), solid(solid), bodyType(bodyType),
+              smooth(smooth), flags{f5, f6, f7, f8}
+        {
+        }
         std::vector<Section> sections;
         bool closed, solid;
         int bodyType;
@@ -257,7 +290,9 @@ public:
     struct Data : DataBase {
         Data(int o, const std::vector<Topols::Body>& faces, double tolerance, bool f1 = true, bool f2 = true,
              bool makeSolid = true)
-            : DataBase(o), faces(faces), tolerance(tolerance), flag1(f1), flag2(f2), makeSolid(makeSolid) {}
+            : DataBase(o), faces(faces), tolerance(tolerance), flag1(f1), flag2(f2), makeSolid(makeSolid)
+        {
+        }
         std::vector<Topols::Body> faces;
         double tolerance;
         bool flag1, flag2, makeSolid;

@@ -21,7 +21,7 @@ bool isEmptyShape(const TopoDS_Shape& s);
 Common::Result chainEdges(const std::vector<Geometry::Curve>& curves, const std::vector<Math::Interval>& intervals,
                           const std::vector<bool>& forward, double precision, bool mustClose, TopoDS_Wire& wire);
 // The face of the surface bounded by the wire, with the asked sense; 52 when the wire turns the other way.
-Common::Result faceOnSurface(const Handle(Geom_Surface)& surface, const TopoDS_Wire& wire, bool sameSense,
+Common::Result faceOnSurface(const Handle(Geom_Surface) & surface, const TopoDS_Wire& wire, bool sameSense,
                              double precision, TopoDS_Face& face);
 TopoDS_Wire outerWireOf(const TopoDS_Shape& s);
 Common::Result bodyResult(const TopoDS_Shape& s, BodyReport& report, std::vector<Attributes::Attribute> attributes);

@@ -49,7 +49,9 @@ public:
     public:
         OutputPointsOptions() = default;
         OutputPointsOptions(double chordTolerance, double angleTolerance, double maxStep, bool exact = false)
-            : chord(chordTolerance), angle(angleTolerance), step(maxStep), exactEnds(exact) {}
+            : chord(chordTolerance), angle(angleTolerance), step(maxStep), exactEnds(exact)
+        {
+        }
         double chord = 0.1;
         double angle = 0.1;
         double step = 1000.0;
@@ -108,8 +110,8 @@ public:
     Common::Result EvaluateTangent(const Common::Context& c, double t, Math::Vector3D& tangent) const;
     // Curvature vector: curvature times the unit principal normal (zero on straight pieces).
     Common::Result EvaluateCurvature(const Common::Context& c, double t, Math::Vector3D& curvature) const;
-    Common::Result EvaluateDerivatives(const Common::Context& c, double t, Math::Vector3D& point,
-                                       Math::Vector3D& d1, Math::Vector3D& d2) const;
+    Common::Result EvaluateDerivatives(const Common::Context& c, double t, Math::Vector3D& point, Math::Vector3D& d1,
+                                       Math::Vector3D& d2) const;
     // The natural interval: periodic for closed periodic curves, infinite for lines.
     Common::Result GetInterval(Math::Interval& interval) const;
     // The interval from one point of the curve to another (both must lie on it).
@@ -129,8 +131,8 @@ public:
     Common::Result GetAnalyticCurve(Curve& analytic) const;
     Common::Result MakeReversed(Curve& reversed) const;
     Common::Result IsPlanar(const Common::Context& c, const PlanarityData& data, PlanarityReport& report) const;
-    Common::Result Transform(const Common::Context& c, const Math::AffineMap3D& map, double precision,
-                             Curve& result, bool keepParameters = true) const;
+    Common::Result Transform(const Common::Context& c, const Math::AffineMap3D& map, double precision, Curve& result,
+                             bool keepParameters = true) const;
     static Common::Result IntersectCurve(const Common::Context& c, const IntersectData& data, IntersectReport& report);
 
     const std::shared_ptr<const CurveImpl>& impl() const { return m_impl; }
@@ -199,7 +201,8 @@ public:
     static Common::Result CreateCurveGlobalInt(const Common::Context& c, const Math::Vector3DArrayView& points,
                                                const std::vector<int>& derivativeIndices, std::vector<double>& knots,
                                                NURBSCurve& curve, int degree, bool closed, double tolerance,
-                                               bool periodic, int method) {
+                                               bool periodic, int method)
+    {
         return CreateCurveGlobalInt(c, points, derivativeIndices, knots, curve, degree, closed, tolerance, periodic,
                                     static_cast<KnotGenerateMethod>(method));
     }
@@ -239,7 +242,9 @@ public:
     class FindNearestPointData {
     public:
         FindNearestPointData(const Math::Vector3D& point, const Math::Vector3D& guess, double precision)
-            : point(point), guess(guess), precision(precision) {}
+            : point(point), guess(guess), precision(precision)
+        {
+        }
         Math::Vector3D point;
         Math::Vector3D guess;
         double precision;
@@ -293,8 +298,8 @@ public:
                                     Math::Vector2D& uv) const;
     Common::Result MakeCurveUIsoparam(const Common::Context& c, double u, Curve& curve) const;
     Common::Result MakeCurveVIsoparam(const Common::Context& c, double v, Curve& curve) const;
-    Common::Result Transform(const Common::Context& c, const Math::AffineMap3D& map, double precision,
-                             Surface& result, bool keepParameters = true) const;
+    Common::Result Transform(const Common::Context& c, const Math::AffineMap3D& map, double precision, Surface& result,
+                             bool keepParameters = true) const;
     static Common::Result IntersectCurve(const Common::Context& c, const IntersectCurveData& data,
                                          IntersectCurveReport& report);
 
@@ -312,8 +317,8 @@ public:
                                                  const Math::Vector3D& point, Plane& plane);
     static Common::Result CreateByThreePoints(const Common::Context& c, const Math::Vector3D& a,
                                               const Math::Vector3D& b, const Math::Vector3D& p3, Plane& plane);
-    static Common::Result CreateByLineAndPoint(const Common::Context& c, const Line& line,
-                                               const Math::Vector3D& point, Plane& plane);
+    static Common::Result CreateByLineAndPoint(const Common::Context& c, const Line& line, const Math::Vector3D& point,
+                                               Plane& plane);
     // NotPlanar when the points do not lie on one plane within the linear precision or are collinear.
     static Common::Result CreateIfPointsOnPlane(const Common::Context& c, const Math::Vector3DArrayView& points,
                                                 Plane& plane);

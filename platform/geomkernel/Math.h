@@ -112,7 +112,10 @@ public:
     const Vector3D& GetXAxis() const { return m_x; }
     const Vector3D& GetYAxis() const { return m_y; }
     const Vector3D& GetZAxis() const { return m_z; }
-    Vector3D ToGlobal(const Vector3D& local) const { return m_origin + m_x * local.x() + m_y * local.y() + m_z * local.z(); }
+    Vector3D ToGlobal(const Vector3D& local) const
+    {
+        return m_origin + m_x * local.x() + m_y * local.y() + m_z * local.z();
+    }
 
 private:
     Vector3D m_origin;

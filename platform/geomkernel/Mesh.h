@@ -68,9 +68,17 @@ public:
     template <class Id>
     class Iterator {
     public:
-        Iterator(const SurfaceMesh* mesh, std::uint32_t i, bool validOnly) : m_mesh(mesh), m_i(i), m_valid(validOnly) { skip(); }
+        Iterator(const SurfaceMesh* mesh, std::uint32_t i, bool validOnly) : m_mesh(mesh), m_i(i), m_valid(validOnly)
+        {
+            skip();
+        }
         Id operator*() const { return Id{m_i}; }
-        Iterator& operator++() { ++m_i; skip(); return *this; }
+        Iterator& operator++()
+        {
+            ++m_i;
+            skip();
+            return *this;
+        }
         bool operator==(const Iterator& o) const { return m_i == o.m_i; }
         bool operator!=(const Iterator& o) const { return m_i != o.m_i; }
 
@@ -128,12 +136,16 @@ private:
 };
 
 template <class Id>
-void SurfaceMesh::Iterator<Id>::skip() {
-    if (!m_valid) return;
+void SurfaceMesh::Iterator<Id>::skip()
+{
+    if (!m_valid)
+        return;
     if constexpr (std::is_same_v<Id, FaceId>) {
-        while (m_i < m_mesh->GetFaceCount() && m_mesh->m_faces[m_i].removed) ++m_i;
+        while (m_i < m_mesh->GetFaceCount() && m_mesh->m_faces[m_i].removed)
+            ++m_i;
     } else if constexpr (std::is_same_v<Id, EdgeId>) {
-        while (m_i < m_mesh->GetEdgeCount() && m_mesh->m_edges[m_i].removed) ++m_i;
+        while (m_i < m_mesh->GetEdgeCount() && m_mesh->m_edges[m_i].removed)
+            ++m_i;
     }
 }
 

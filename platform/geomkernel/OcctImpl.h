@@ -71,11 +71,11 @@ bool toSimilarity(const Math::AffineMap3D& map, gp_Trsf& trsf, double precision)
 // Any affine map.
 gp_GTrsf toGTrsf(const Math::AffineMap3D& map);
 
-Geometry::Curve makeCurve(const Handle(Geom_Curve)& c, bool reversed = false);
-Geometry::Surface makeSurface(const Handle(Geom_Surface)& s);
-const Handle(Geom_Curve)& curveOf(const Geometry::Curve& c);
+Geometry::Curve makeCurve(const Handle(Geom_Curve) & c, bool reversed = false);
+Geometry::Surface makeSurface(const Handle(Geom_Surface) & s);
+const Handle(Geom_Curve) & curveOf(const Geometry::Curve& c);
 bool isReversed(const Geometry::Curve& c);
-const Handle(Geom_Surface)& surfaceOf(const Geometry::Surface& s);
+const Handle(Geom_Surface) & surfaceOf(const Geometry::Surface& s);
 
 Topols::Body makeBody(const TopoDS_Shape& shape, std::vector<Attributes::Attribute> attributes = {});
 Topols::Topol makeSub(const TopoDS_Shape& shape, const TopoDS_Shape& owner);
@@ -85,8 +85,10 @@ const TopoDS_Shape& ownerOf(const Topols::Topol& t);
 std::vector<Attributes::Attribute> cloneAttributes(const std::vector<Attributes::Attribute>& a);
 
 // The exact extent of a filled box, without its safety margin; false when nothing was added to it.
-inline bool exactBox(Bnd_Box& bb, Math::BoundingBox& box) {
-    if (bb.IsVoid()) return false;
+inline bool exactBox(Bnd_Box& bb, Math::BoundingBox& box)
+{
+    if (bb.IsVoid())
+        return false;
     bb.SetGap(0.0);
     double x0, y0, z0, x1, y1, z1;
     bb.Get(x0, y0, z0, x1, y1, z1);
@@ -96,7 +98,8 @@ inline bool exactBox(Bnd_Box& bb, Math::BoundingBox& box) {
 
 // Runs f (returning Result) with every OpenCASCADE or standard failure turned into a Result.
 template <class F>
-Common::Result guarded(F&& f) {
+Common::Result guarded(F&& f)
+{
     try {
         OCC_CATCH_SIGNALS
         return f();
@@ -127,7 +130,7 @@ Handle(Geom_BSplineCurve) interpolateCurve(const std::vector<gp_Pnt>& points, co
                                            int degree, std::vector<double>* knots = nullptr);
 // Periodic interpolation: params holds one more parameter than points, that of the start point
 // come round again (the period). Even degrees are raised by one.
-Handle(Geom_BSplineCurve) interpolatePeriodic(const std::vector<gp_Pnt>& points, const std::vector<double>& params,
-                                              int degree);
+Handle(Geom_BSplineCurve)
+    interpolatePeriodic(const std::vector<gp_Pnt>& points, const std::vector<double>& params, int degree);
 }  // namespace occ
 }  // namespace RGK

@@ -23,13 +23,15 @@ namespace {
 constexpr const char* kRoot = "MekvoraGeometryStorage";
 constexpr const char* kVersion = "1";
 
-std::string formatDouble(double v) {
+std::string formatDouble(double v)
+{
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
 }
 
-Result parse(const std::string& text, Storage::ReadReport& report) {
+Result parse(const std::string& text, Storage::ReadReport& report)
+{
     Storage::ReadReport out;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
@@ -57,7 +59,8 @@ Result parse(const std::string& text, Storage::ReadReport& report) {
         for (pugi::xml_node a : part.children("Attribute")) {
             const std::string type = a.attribute("type").as_string();
             const std::string name = a.attribute("name").as_string();
-            if (name.empty()) continue;
+            if (name.empty())
+                continue;
             if (type == "Int") {
                 Attributes::Attribute attr{Attributes::Definition(name, Attributes::Type::Int)};
                 attr.SetInt(a.attribute("value").as_int());
@@ -80,7 +83,8 @@ Result parse(const std::string& text, Storage::ReadReport& report) {
     return Common::Success;
 }
 
-Result compose(const Storage::WriteData& data, std::string& text) {
+Result compose(const Storage::WriteData& data, std::string& text)
+{
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -89,7 +93,8 @@ Result compose(const Storage::WriteData& data, std::string& text) {
     root.append_attribute("version") = kVersion;
     root.append_attribute("document") = data.GetDocumentName().c_str();
     for (const auto& body : data.GetParts()) {
-        if (body.IsEmpty()) return Common::EmptyObject;
+        if (body.IsEmpty())
+            return Common::EmptyObject;
         pugi::xml_node part = root.append_child("Part");
         part.append_attribute("bodyType") = body.GetBodyType();
         for (const auto& a : body.GetAttributes()) {
@@ -118,13 +123,15 @@ Result compose(const Storage::WriteData& data, std::string& text) {
 }
 }  // namespace
 
-Result Storage::Read(const Common::Context&, const ReadData& data, ReadReport& report) {
+Result Storage::Read(const Common::Context&, const ReadData& data, ReadReport& report)
+{
     return occ::guarded([&] {
         std::string text;
         char buf[65536];
         for (;;) {
             const std::int64_t n = data.stream.Read(buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             text.append(buf, static_cast<std::size_t>(n));
         }
         if (text.empty()) {
@@ -135,11 +142,14 @@ Result Storage::Read(const Common::Context&, const ReadData& data, ReadReport& r
     });
 }
 
-Result Storage::Write(const Common::Context&, const WriteData& data, WriteReport& report) {
-    if (!data.GetStream()) return Common::InvalidArgument;
+Result Storage::Write(const Common::Context&, const WriteData& data, WriteReport& report)
+{
+    if (!data.GetStream())
+        return Common::InvalidArgument;
     return occ::guarded([&] {
         std::string text;
-        if (Result r = compose(data, text); r != Common::Success) return r;
+        if (Result r = compose(data, text); r != Common::Success)
+            return r;
         const std::int64_t n = data.GetStream()->Write(text.data(), static_cast<std::int64_t>(text.size()));
         if (n != static_cast<std::int64_t>(text.size()) || data.GetStream()->Flush() != 0)
             return Common::StorageWriteFailed;
@@ -148,7 +158,8 @@ Result Storage::Write(const Common::Context&, const WriteData& data, WriteReport
     });
 }
 
-Result Storage::ReadFile(const Common::Context& c, const std::string& path, ReadReport& report) {
+Result Storage::ReadFile(const Common::Context& c, const std::string& path, ReadReport& report)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         report.m_message = "cannot open " + path;
@@ -162,8 +173,8 @@ Result Storage::ReadFile(const Common::Context& c, const std::string& path, Read
     return Read(c, data, report);
 }
 
-Result Storage::WriteFile(const Common::Context& c, const WriteData& data, const std::string& path,
-                          WriteReport& report) {
+Result Storage::WriteFile(const Common::Context& c, const WriteData& data, const std::string& path, WriteReport& report)
+{
     namespace fs = std::filesystem;
     const fs::path target(path);
     fs::path temp = target;
@@ -171,17 +182,22 @@ Result Storage::WriteFile(const Common::Context& c, const WriteData& data, const
     Result r = Common::Success;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Common::StorageWriteFailed;
+        if (!out)
+            return Common::StorageWriteFailed;
         WriteData copy = data;
         copy.SetStream(Common::OutputStream(
             [&out](const char* buf, std::int64_t count) -> std::int64_t {
                 out.write(buf, count);
                 return out.good() ? count : -1;
             },
-            [&out]() { out.flush(); return out.good() ? 0 : -1; }));
+            [&out]() {
+                out.flush();
+                return out.good() ? 0 : -1;
+            }));
         r = Write(c, copy, report);
         out.close();
-        if (r == Common::Success && out.fail()) r = Common::StorageWriteFailed;
+        if (r == Common::Success && out.fail())
+            r = Common::StorageWriteFailed;
     }
     std::error_code ec;
     if (r != Common::Success) {

@@ -33,7 +33,8 @@ using Math::Vector3D;
 namespace {
 constexpr double kFar = 1e6;
 
-Handle(Geom_Surface) basis(const Handle(Geom_Surface)& s) {
+Handle(Geom_Surface) basis(const Handle(Geom_Surface) & s)
+{
     Handle(Geom_Surface) b = s;
     while (!b.IsNull() && b->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
         b = Handle(Geom_RectangularTrimmedSurface)::DownCast(b)->BasisSurface();
@@ -41,13 +42,15 @@ Handle(Geom_Surface) basis(const Handle(Geom_Surface)& s) {
 }
 
 template <class Derived>
-Derived wrap(const Handle(Geom_Surface)& s) {
+Derived wrap(const Handle(Geom_Surface) & s)
+{
     Derived d;
     static_cast<Surface&>(d) = occ::makeSurface(s);
     return d;
 }
 
-void finite(const Interval& i, double& a, double& b) {
+void finite(const Interval& i, double& a, double& b)
+{
     if (i.IsInfinite()) {
         a = -kFar;
         b = kFar;
@@ -60,9 +63,12 @@ void finite(const Interval& i, double& a, double& b) {
 
 Surface::IntersectCurveData::IntersectCurveData(const Surface& s, const Curve& c, const Interval& interval,
                                                 double tolerance)
-    : interval(interval), tolerance(tolerance), m_s(std::make_shared<Surface>(s)), m_c(std::make_shared<Curve>(c)) {}
+    : interval(interval), tolerance(tolerance), m_s(std::make_shared<Surface>(s)), m_c(std::make_shared<Curve>(c))
+{
+}
 
-void Surface::IntersectCurveReport::Add(const Vector3D& p, double t, const Math::Vector2D& uv) {
+void Surface::IntersectCurveReport::Add(const Vector3D& p, double t, const Math::Vector2D& uv)
+{
     m_points.push_back(p);
     m_t.push_back(t);
     m_uv.push_back(uv);
@@ -72,44 +78,60 @@ Surface::Surface() = default;
 
 bool Surface::IsEmpty() const { return occ::surfaceOf(*this).IsNull(); }
 
-int Surface::GetType() const {
+int Surface::GetType() const
+{
     const Handle(Geom_Surface) b = basis(occ::surfaceOf(*this));
-    if (b.IsNull()) return TypeUnknown;
-    if (b->IsKind(STANDARD_TYPE(Geom_Plane))) return TypePlane;
-    if (b->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) return TypeCylinder;
-    if (b->IsKind(STANDARD_TYPE(Geom_SphericalSurface))) return TypeSphere;
-    if (b->IsKind(STANDARD_TYPE(Geom_ConicalSurface))) return TypeCone;
-    if (b->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) return TypeTorus;
-    if (b->IsKind(STANDARD_TYPE(Geom_BSplineSurface))) return TypeNURBSSurface;
+    if (b.IsNull())
+        return TypeUnknown;
+    if (b->IsKind(STANDARD_TYPE(Geom_Plane)))
+        return TypePlane;
+    if (b->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)))
+        return TypeCylinder;
+    if (b->IsKind(STANDARD_TYPE(Geom_SphericalSurface)))
+        return TypeSphere;
+    if (b->IsKind(STANDARD_TYPE(Geom_ConicalSurface)))
+        return TypeCone;
+    if (b->IsKind(STANDARD_TYPE(Geom_ToroidalSurface)))
+        return TypeTorus;
+    if (b->IsKind(STANDARD_TYPE(Geom_BSplineSurface)))
+        return TypeNURBSSurface;
     return TypeOtherSurface;
 }
 
-Result Surface::EvaluatePoint(const Common::Context&, double u, double v, Vector3D& p) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::EvaluatePoint(const Common::Context&, double u, double v, Vector3D& p) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         p = occ::v3(occ::surfaceOf(*this)->Value(u, v));
         return Common::Success;
     });
 }
 
-Result Surface::EvaluatePointNormal(const Common::Context& ctx, double u, double v, Vector3D& p, Vector3D& n) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::EvaluatePointNormal(const Common::Context& ctx, double u, double v, Vector3D& p, Vector3D& n) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         GeomLProp_SLProps props(occ::surfaceOf(*this), u, v, 1, ctx.GetLinearPrecision());
-        if (!props.IsNormalDefined()) return Common::DegenerateGeometry;
+        if (!props.IsNormalDefined())
+            return Common::DegenerateGeometry;
         p = occ::v3(props.Value());
         n = occ::v3(props.Normal());
         return Common::Success;
     });
 }
 
-Result Surface::EvaluateNormal(const Common::Context& ctx, double u, double v, Vector3D& n) const {
+Result Surface::EvaluateNormal(const Common::Context& ctx, double u, double v, Vector3D& n) const
+{
     Vector3D p;
     return EvaluatePointNormal(ctx, u, v, p, n);
 }
 
-Result Surface::EvaluateTangentU(const Common::Context&, double u, double v, Vector3D& du) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::EvaluateTangentU(const Common::Context&, double u, double v, Vector3D& du) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         gp_Pnt p;
         gp_Vec a, b;
@@ -119,8 +141,10 @@ Result Surface::EvaluateTangentU(const Common::Context&, double u, double v, Vec
     });
 }
 
-Result Surface::EvaluateTangentV(const Common::Context&, double u, double v, Vector3D& dv) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::EvaluateTangentV(const Common::Context&, double u, double v, Vector3D& dv) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         gp_Pnt p;
         gp_Vec a, b;
@@ -131,11 +155,14 @@ Result Surface::EvaluateTangentV(const Common::Context&, double u, double v, Vec
 }
 
 Result Surface::EvaluateCurvature(const Common::Context& ctx, double u, double v, Vector3D& normal, Vector3D& dir1,
-                                  Vector3D& dir2, double& k1, double& k2) const {
-    if (IsEmpty()) return Common::EmptyObject;
+                                  Vector3D& dir2, double& k1, double& k2) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         GeomLProp_SLProps props(occ::surfaceOf(*this), u, v, 2, ctx.GetLinearPrecision());
-        if (!props.IsNormalDefined() || !props.IsCurvatureDefined()) return Common::DegenerateGeometry;
+        if (!props.IsNormalDefined() || !props.IsCurvatureDefined())
+            return Common::DegenerateGeometry;
         normal = occ::v3(props.Normal());
         k1 = props.MaxCurvature();
         k2 = props.MinCurvature();
@@ -155,14 +182,17 @@ Result Surface::EvaluateCurvature(const Common::Context& ctx, double u, double v
     });
 }
 
-Result Surface::GetUVBox(Math::UVBox& box) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::GetUVBox(Math::UVBox& box) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         const Handle(Geom_Surface)& s = occ::surfaceOf(*this);
         double u1, u2, v1, v2;
         s->Bounds(u1, u2, v1, v2);
         auto type = [](double a, double b, bool periodic) {
-            if (Precision::IsInfinite(a) || Precision::IsInfinite(b)) return int(Interval::Infinite);
+            if (Precision::IsInfinite(a) || Precision::IsInfinite(b))
+                return int(Interval::Infinite);
             return periodic ? int(Interval::Periodic) : int(Interval::Finite);
         };
         box = Math::UVBox(Interval(u1, u2, type(u1, u2, s->IsUPeriodic())),
@@ -172,24 +202,31 @@ Result Surface::GetUVBox(Math::UVBox& box) const {
 }
 
 Result Surface::FindBoundingBox(const Common::Context&, const Math::UVBox& uv, Math::BoundingBox& result,
-                                const Math::AffineMap3D* map, bool) const {
-    if (IsEmpty()) return Common::EmptyObject;
-    if (uv.GetU().IsInfinite() || uv.GetV().IsInfinite()) return Common::InvalidArgument;
+                                const Math::AffineMap3D* map, bool) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
+    if (uv.GetU().IsInfinite() || uv.GetV().IsInfinite())
+        return Common::InvalidArgument;
     return occ::guarded([&] {
         Bnd_Box bb;
         BndLib_AddSurface::AddOptimal(GeomAdaptor_Surface(occ::surfaceOf(*this), uv.GetU().GetStart(),
                                                           uv.GetU().GetEnd(), uv.GetV().GetStart(), uv.GetV().GetEnd()),
                                       0.0, bb);
         Math::BoundingBox box;
-        if (!occ::exactBox(bb, box)) return Common::Failure;
-        if (map) box.SelfMapping(*map);
+        if (!occ::exactBox(bb, box))
+            return Common::Failure;
+        if (map)
+            box.SelfMapping(*map);
         result = box;
         return Common::Success;
     });
 }
 
-Result Surface::FindNearestPoint(const Common::Context& ctx, const FindNearestPointData& data, Math::Vector2D& uv) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::FindNearestPoint(const Common::Context& ctx, const FindNearestPointData& data, Math::Vector2D& uv) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         const Handle(Geom_Surface)& s = occ::surfaceOf(*this);
         const double tol = std::max(data.precision, ctx.GetLinearPrecision());
@@ -202,7 +239,11 @@ Result Surface::FindNearestPoint(const Common::Context& ctx, const FindNearestPo
             const double d = proj.Distance(i);
             const double g = occ::v3(s->Value(u, v)).DistanceTo(data.guess);
             if (d < bd - tol || (d <= bd + tol && g < bg)) {
-                bu = u; bv = v; bd = std::min(d, bd); bg = g; found = true;
+                bu = u;
+                bv = v;
+                bd = std::min(d, bd);
+                bg = g;
+                found = true;
             }
         }
         if (!found) {
@@ -216,38 +257,52 @@ Result Surface::FindNearestPoint(const Common::Context& ctx, const FindNearestPo
                 for (int j = 0; j <= 40; ++j) {
                     const double u = u1 + (u2 - u1) * i / 40.0, v = v1 + (v2 - v1) * j / 40.0;
                     const double d = occ::v3(s->Value(u, v)).DistanceTo(data.point);
-                    if (d < bd) { bd = d; bu = u; bv = v; found = true; }
+                    if (d < bd) {
+                        bd = d;
+                        bu = u;
+                        bv = v;
+                        found = true;
+                    }
                 }
         }
-        if (!found) return Common::Failure;
+        if (!found)
+            return Common::Failure;
         uv = Math::Vector2D(bu, bv);
         return Common::Success;
     });
 }
 
-Result Surface::MakeCurveUIsoparam(const Common::Context&, double u, Curve& curve) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::MakeCurveUIsoparam(const Common::Context&, double u, Curve& curve) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         Handle(Geom_Curve) c = occ::surfaceOf(*this)->UIso(u);
-        if (c.IsNull()) return Common::Failure;
+        if (c.IsNull())
+            return Common::Failure;
         curve = occ::makeCurve(c);
         return Common::Success;
     });
 }
 
-Result Surface::MakeCurveVIsoparam(const Common::Context&, double v, Curve& curve) const {
-    if (IsEmpty()) return Common::EmptyObject;
+Result Surface::MakeCurveVIsoparam(const Common::Context&, double v, Curve& curve) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         Handle(Geom_Curve) c = occ::surfaceOf(*this)->VIso(v);
-        if (c.IsNull()) return Common::Failure;
+        if (c.IsNull())
+            return Common::Failure;
         curve = occ::makeCurve(c);
         return Common::Success;
     });
 }
 
 Result Surface::Transform(const Common::Context& ctx, const Math::AffineMap3D& map, double precision, Surface& result,
-                          bool) const {
-    if (IsEmpty()) return Common::EmptyObject;
+                          bool) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         const double tol = std::max(precision, ctx.GetLinearPrecision());
         const Handle(Geom_Surface)& s = occ::surfaceOf(*this);
@@ -269,7 +324,8 @@ Result Surface::Transform(const Common::Context& ctx, const Math::AffineMap3D& m
             u2.Multiply(g.VectorialPart());
             v2.Multiply(g.VectorialPart());
             const gp_Vec n = gp_Vec(u2).Crossed(gp_Vec(v2));
-            if (n.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+            if (n.Magnitude() < 1e-14)
+                return Common::DegenerateGeometry;
             result = occ::makeSurface(new Geom_Plane(gp_Ax3(gp_Pnt(o), gp_Dir(n), gp_Dir(u2))));
             return Common::Success;
         }
@@ -279,7 +335,8 @@ Result Surface::Transform(const Common::Context& ctx, const Math::AffineMap3D& m
             Precision::IsInfinite(vv2))
             return Common::NotSupported;
         Handle(Geom_BSplineSurface) bs = GeomConvert::SurfaceToBSplineSurface(s);
-        if (bs.IsNull()) return Common::Failure;
+        if (bs.IsNull())
+            return Common::Failure;
         for (int i = 1; i <= bs->NbUPoles(); ++i)
             for (int j = 1; j <= bs->NbVPoles(); ++j)
                 bs->SetPole(i, j, occ::pnt(map.Apply(occ::v3(bs->Pole(i, j)))));
@@ -288,10 +345,12 @@ Result Surface::Transform(const Common::Context& ctx, const Math::AffineMap3D& m
     });
 }
 
-Result Surface::IntersectCurve(const Common::Context& ctx, const IntersectCurveData& data, IntersectCurveReport& report) {
+Result Surface::IntersectCurve(const Common::Context& ctx, const IntersectCurveData& data, IntersectCurveReport& report)
+{
     const Surface& s = data.GetSurface();
     const Curve& c = data.GetCurve();
-    if (s.IsEmpty() || c.IsEmpty()) return Common::EmptyObject;
+    if (s.IsEmpty() || c.IsEmpty())
+        return Common::EmptyObject;
     return occ::guarded([&] {
         double a, b;
         finite(data.interval, a, b);
@@ -299,7 +358,8 @@ Result Surface::IntersectCurve(const Common::Context& ctx, const IntersectCurveD
         const double oa = rev ? -b : a, ob = rev ? -a : b;
         Handle(Geom_Curve) trimmed = new Geom_TrimmedCurve(occ::curveOf(c), oa, ob);
         GeomAPI_IntCS inter(trimmed, occ::surfaceOf(s));
-        if (!inter.IsDone()) return Common::Failure;
+        if (!inter.IsDone())
+            return Common::Failure;
         IntersectCurveReport out;
         for (int i = 1; i <= inter.NbPoints(); ++i) {
             double u, v, w;
@@ -313,7 +373,8 @@ Result Surface::IntersectCurve(const Common::Context& ctx, const IntersectCurveD
 }
 
 Result Plane::CreateByNormalAndPoint(const Common::Context& ctx, const Vector3D& normal, const Vector3D& point,
-                                     Plane& plane) {
+                                     Plane& plane)
+{
     if (normal.Length() <= ctx.GetLinearPrecision() * 1e-3 || !std::isfinite(normal.Length()))
         return Common::DegenerateGeometry;
     return occ::guarded([&] {
@@ -323,10 +384,12 @@ Result Plane::CreateByNormalAndPoint(const Common::Context& ctx, const Vector3D&
 }
 
 Result Plane::CreateByThreePoints(const Common::Context& ctx, const Vector3D& a, const Vector3D& b, const Vector3D& c,
-                                  Plane& plane) {
+                                  Plane& plane)
+{
     const Vector3D x = b - a;
     const Vector3D n = x.VectorMultiply(c - a);
-    if (n.Length() <= ctx.GetLinearPrecision() * std::max(x.Length(), (c - a).Length())) return Common::DegenerateGeometry;
+    if (n.Length() <= ctx.GetLinearPrecision() * std::max(x.Length(), (c - a).Length()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         const Vector3D z = n.GetNorm(0.0);
         const Vector3D xa = x.GetNorm(0.0);
@@ -335,11 +398,14 @@ Result Plane::CreateByThreePoints(const Common::Context& ctx, const Vector3D& a,
     });
 }
 
-Result Plane::CreateByLineAndPoint(const Common::Context& ctx, const Line& line, const Vector3D& point, Plane& plane) {
-    if (line.IsEmpty()) return Common::EmptyObject;
+Result Plane::CreateByLineAndPoint(const Common::Context& ctx, const Line& line, const Vector3D& point, Plane& plane)
+{
+    if (line.IsEmpty())
+        return Common::EmptyObject;
     const Math::Axis3D axis = line.GetAxis();
     const Vector3D n = axis.GetDirection().VectorMultiply(point - axis.GetOrigin());
-    if (n.Length() <= ctx.GetLinearPrecision()) return Common::DegenerateGeometry;
+    if (n.Length() <= ctx.GetLinearPrecision())
+        return Common::DegenerateGeometry;
     const Vector3D x = axis.GetDirection().GetNorm(0.0);
     const Vector3D z = n.GetNorm(0.0);
     return occ::guarded([&] {
@@ -348,54 +414,67 @@ Result Plane::CreateByLineAndPoint(const Common::Context& ctx, const Line& line,
     });
 }
 
-Result Plane::CreateIfPointsOnPlane(const Common::Context& ctx, const Math::Vector3DArrayView& points, Plane& plane) {
-    if (points.size() < 3) return Common::NotPlanar;
+Result Plane::CreateIfPointsOnPlane(const Common::Context& ctx, const Math::Vector3DArrayView& points, Plane& plane)
+{
+    if (points.size() < 3)
+        return Common::NotPlanar;
     return occ::guarded([&] {
         TColgp_Array1OfPnt pts(1, static_cast<int>(points.size()));
-        for (std::size_t i = 0; i < points.size(); ++i) pts.SetValue(static_cast<int>(i) + 1, occ::pnt(points[i]));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            pts.SetValue(static_cast<int>(i) + 1, occ::pnt(points[i]));
         GProp_PEquation eq(pts, ctx.GetLinearPrecision());
-        if (!eq.IsPlanar()) return Common::NotPlanar;
+        if (!eq.IsPlanar())
+            return Common::NotPlanar;
         const gp_Pln pln = eq.Plane();
         plane = wrap<Plane>(new Geom_Plane(pln));
         return Common::Success;
     });
 }
 
-Math::LCS3D Plane::GetLCS() const {
+Math::LCS3D Plane::GetLCS() const
+{
     const Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(basis(occ::surfaceOf(*this)));
     return p.IsNull() ? Math::LCS3D() : occ::lcs(p->Position().Ax2());
 }
 
-Result Cylinder::Create(const Common::Context& ctx, const Math::LCS3D& frame, double radius, Cylinder& cylinder) {
-    if (!(radius > ctx.GetLinearPrecision())) return Common::DegenerateGeometry;
+Result Cylinder::Create(const Common::Context& ctx, const Math::LCS3D& frame, double radius, Cylinder& cylinder)
+{
+    if (!(radius > ctx.GetLinearPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         cylinder = wrap<Cylinder>(new Geom_CylindricalSurface(gp_Ax3(occ::ax2(frame)), radius));
         return Common::Success;
     });
 }
 
-Math::LCS3D Cylinder::GetLCS() const {
+Math::LCS3D Cylinder::GetLCS() const
+{
     const Handle(Geom_CylindricalSurface) c = Handle(Geom_CylindricalSurface)::DownCast(basis(occ::surfaceOf(*this)));
     return c.IsNull() ? Math::LCS3D() : occ::lcs(c->Position().Ax2());
 }
-double Cylinder::GetRadius() const {
+double Cylinder::GetRadius() const
+{
     const Handle(Geom_CylindricalSurface) c = Handle(Geom_CylindricalSurface)::DownCast(basis(occ::surfaceOf(*this)));
     return c.IsNull() ? 0.0 : c->Radius();
 }
 
-Result Sphere::Create(const Common::Context& ctx, const Math::LCS3D& frame, double radius, Sphere& sphere) {
-    if (!(radius > ctx.GetLinearPrecision())) return Common::DegenerateGeometry;
+Result Sphere::Create(const Common::Context& ctx, const Math::LCS3D& frame, double radius, Sphere& sphere)
+{
+    if (!(radius > ctx.GetLinearPrecision()))
+        return Common::DegenerateGeometry;
     return occ::guarded([&] {
         sphere = wrap<Sphere>(new Geom_SphericalSurface(gp_Ax3(occ::ax2(frame)), radius));
         return Common::Success;
     });
 }
 
-Math::LCS3D Sphere::GetLCS() const {
+Math::LCS3D Sphere::GetLCS() const
+{
     const Handle(Geom_SphericalSurface) s = Handle(Geom_SphericalSurface)::DownCast(basis(occ::surfaceOf(*this)));
     return s.IsNull() ? Math::LCS3D() : occ::lcs(s->Position().Ax2());
 }
-double Sphere::GetRadius() const {
+double Sphere::GetRadius() const
+{
     const Handle(Geom_SphericalSurface) s = Handle(Geom_SphericalSurface)::DownCast(basis(occ::surfaceOf(*this)));
     return s.IsNull() ? 0.0 : s->Radius();
 }

@@ -26,35 +26,46 @@ namespace {
 constexpr int kSections = 32;
 
 // The minimal rotation taking unit vector a onto unit vector b.
-gp_Trsf minimalRotation(const gp_Vec& a, const gp_Vec& b, const gp_Pnt& about) {
+gp_Trsf minimalRotation(const gp_Vec& a, const gp_Vec& b, const gp_Pnt& about)
+{
     gp_Trsf t;
     const gp_Vec axis = a.Crossed(b);
     const double s = axis.Magnitude(), c = a.Dot(b);
-    if (s < 1e-14) return t;  // parallel (a turn back by pi does not occur between close samples)
+    if (s < 1e-14)
+        return t;  // parallel (a turn back by pi does not occur between close samples)
     t.SetRotation(gp_Ax1(about, gp_Dir(axis)), std::atan2(s, c));
     return t;
 }
 }  // namespace
 
-Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
-    if (data.profile.IsEmpty() || data.path.IsEmpty()) return Common::EmptyObject;
-    if (data.path.GetBodyType() != Topols::Body::Wire) return Common::InvalidArgument;
+Result Sweep::Run(const Common::Context& c, const Data& data, Report& report)
+{
+    if (data.profile.IsEmpty() || data.path.IsEmpty())
+        return Common::EmptyObject;
+    if (data.path.GetBodyType() != Topols::Body::Wire)
+        return Common::InvalidArgument;
     return occ::guarded([&]() -> Result {
         const TopoDS_Wire spine = detail::outerWireOf(occ::shapeOf(data.path));
-        if (spine.IsNull()) return Common::InvalidArgument;
+        if (spine.IsNull())
+            return Common::InvalidArgument;
         const int profileType = data.profile.GetBodyType();
         const bool solid = profileType == Topols::Body::Sheet;
         const TopoDS_Wire profile = detail::outerWireOf(occ::shapeOf(data.profile));
-        if (profile.IsNull()) return Common::InvalidArgument;
+        if (profile.IsNull())
+            return Common::InvalidArgument;
 
         if (!data.twist && !data.scale) {
             BRepOffsetAPI_MakePipeShell pipe(spine);
-            if (data.alignment == 1) pipe.SetMode(gp_Ax2());
-            else pipe.SetMode(Standard_True);
+            if (data.alignment == 1)
+                pipe.SetMode(gp_Ax2());
+            else
+                pipe.SetMode(Standard_True);
             pipe.Add(profile, Standard_False, Standard_False);
             pipe.Build();
-            if (!pipe.IsDone()) return Common::SweepFailed;
-            if (solid && !pipe.MakeSolid()) return Common::SweepFailed;
+            if (!pipe.IsDone())
+                return Common::SweepFailed;
+            if (solid && !pipe.MakeSolid())
+                return Common::SweepFailed;
             return detail::bodyResult(pipe.Shape(), report, {});
         }
 
@@ -64,7 +75,8 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
         gp_Vec t0;
         path.D1(f, p0, t0);
         pEnd = path.Value(l);
-        if (t0.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+        if (t0.Magnitude() < 1e-14)
+            return Common::DegenerateGeometry;
         t0.Normalize();
         const bool closedPath = p0.Distance(pEnd) <= c.GetLinearPrecision();
         GProp_GProps lp;
@@ -85,9 +97,11 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
             const double s = static_cast<double>(k) / kSections;
             gp_Vec tan;
             path.D1(f + (l - f) * s, at[k], tan);
-            if (tan.Magnitude() < 1e-14) return Common::DegenerateGeometry;
+            if (tan.Magnitude() < 1e-14)
+                return Common::DegenerateGeometry;
             tan.Normalize();
-            if (data.alignment != 1) acc = minimalRotation(prevT, tan, gp_Pnt()) * acc;
+            if (data.alignment != 1)
+                acc = minimalRotation(prevT, tan, gp_Pnt()) * acc;
             prevT = tan;
             tangent[k] = tan;
             frame[k] = acc;
@@ -124,20 +138,22 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
             gp_Trsf place = toP * frame[k] * move;
             if (data.twist) {
                 double phi = 0.0;
-                if (Result r = data.twist->Evaluate(c, s, phi); r != Common::Success) return r;
+                if (Result r = data.twist->Evaluate(c, s, phi); r != Common::Success)
+                    return r;
                 gp_Trsf tw;
                 tw.SetRotation(gp_Ax1(p, gp_Dir(tan)), phi);
                 place = tw * place;
             }
             if (data.scale) {
                 double k2 = 1.0;
-                if (Result r = data.scale->Evaluate(c, s, k2); r != Common::Success) return r;
+                if (Result r = data.scale->Evaluate(c, s, k2); r != Common::Success)
+                    return r;
                 k2 = std::max(k2, 1e-6);
                 const gp_Pnt centre = profileCentre.Transformed(place);
                 const gp_Pnt q = data.scalePoint ? occ::pnt(*data.scalePoint).Transformed(place) : centre;
                 gp_Trsf sc;
                 switch (data.scaleType) {
-                case 0: sc.SetScale(centre, k2); break;  // size only
+                case 0: sc.SetScale(centre, k2); break;                            // size only
                 case 1: sc.SetTranslation(gp_Vec(q, centre) * (k2 - 1.0)); break;  // position only
                 default: sc.SetScale(q, k2); break;
                 }
@@ -145,14 +161,17 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report) {
             }
             BRepBuilderAPI_Transform tr(profile, place, Standard_True);
             const TopoDS_Wire w = TopoDS::Wire(tr.Shape());
-            if (k == 0) first = w;
+            if (k == 0)
+                first = w;
             loft.AddWire(w);
         }
         // The very same first section again closes the loft on itself. Laws that do not come back to
         // their start values jump back over the last step (a bridge), still closed.
-        if (closedPath) loft.AddWire(first);
+        if (closedPath)
+            loft.AddWire(first);
         loft.Build();
-        if (!loft.IsDone()) return Common::SweepFailed;
+        if (!loft.IsDone())
+            return Common::SweepFailed;
         return detail::bodyResult(loft.Shape(), report, {});
     });
 }

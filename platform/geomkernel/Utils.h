@@ -38,7 +38,10 @@ public:
     };
     class Data {
     public:
-        Data(const Entity& first, const Entity& second, double accuracy) : first(first), second(second), accuracy(accuracy) {}
+        Data(const Entity& first, const Entity& second, double accuracy)
+            : first(first), second(second), accuracy(accuracy)
+        {
+        }
         Entity first, second;
         double accuracy;
     };

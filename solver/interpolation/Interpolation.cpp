@@ -48,12 +48,16 @@ std::shared_ptr<Interpolation> CreateInterpolation(int splineKind, int extrapola
     int kind = splineKind;
     while (kind >= 0 && kind < kSplineKinds && arguments.size() < kMinPoints[static_cast<std::size_t>(kind)])
         kind = kFallback[static_cast<std::size_t>(kind)];
-    if (kind < 0 || kind >= kSplineKinds) return {};
-    if (extrapolationKind < 0 || extrapolationKind >= kExtrapolationKinds) return {};
+    if (kind < 0 || kind >= kSplineKinds)
+        return {};
+    if (extrapolationKind < 0 || extrapolationKind >= kExtrapolationKinds)
+        return {};
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i - 1] - kOrderTolerance > arguments[i]) return {};
+        if (arguments[i - 1] - kOrderTolerance > arguments[i])
+            return {};
     for (const auto& row : rows)
-        if (row.size() != arguments.size()) return {};
+        if (row.size() != arguments.size())
+            return {};
     std::shared_ptr<Interpolation> result =
         kMakers[static_cast<std::size_t>(kind)][static_cast<std::size_t>(extrapolationKind)]();
     result->prepared = false;
@@ -64,7 +68,8 @@ std::shared_ptr<Interpolation> CreateInterpolation(int splineKind, int extrapola
 
 bool Interpolation::EnsurePrepared()
 {
-    if (!prepared) prepared = Prepare();
+    if (!prepared)
+        prepared = Prepare();
     return prepared;
 }
 

@@ -50,12 +50,18 @@ public:
     bool PrepareTable(const std::vector<double>& x, const InterpolationRows& rows)
     {
         bool ok = false;
-        if constexpr (kx == 0) ok = PrepareChords(x, rows, *this);
-        else if constexpr (kx == 1) ok = PrepareCubicC2(x, rows, ky, *this);
-        else if constexpr (kx == 2) ok = PrepareQuarticC3(x, rows, ky, *this);
-        else if constexpr (kx == 3) ok = PrepareAkimaC1(x, rows, ky, *this);
-        else ok = PrepareAkimaC2(x, rows, ky, *this);
-        if (ok) ExtrapolationData<ky>::Prepare(this->coef[0], this->knots);
+        if constexpr (kx == 0)
+            ok = PrepareChords(x, rows, *this);
+        else if constexpr (kx == 1)
+            ok = PrepareCubicC2(x, rows, ky, *this);
+        else if constexpr (kx == 2)
+            ok = PrepareQuarticC3(x, rows, ky, *this);
+        else if constexpr (kx == 3)
+            ok = PrepareAkimaC1(x, rows, ky, *this);
+        else
+            ok = PrepareAkimaC2(x, rows, ky, *this);
+        if (ok)
+            ExtrapolationData<ky>::Prepare(this->coef[0], this->knots);
         return ok;
     }
 
@@ -67,7 +73,8 @@ public:
         double r = 0;
         for (int p = D; p >= order; --p) {
             double factor = 1;
-            for (int f = 0; f < order; ++f) factor *= p - f;
+            for (int f = 0; f < order; ++f)
+                factor *= p - f;
             r = r * t + factor * c(p);
         }
         return r;
@@ -78,13 +85,15 @@ public:
     {
         static constexpr double inverse[] = {1.0, 0.5, 1.0 / 3, 0.25, 0.2, 1.0 / 6};
         double r = 0;
-        for (int p = D; p >= 0; --p) r = r * t + this->coef[p](static_cast<Eigen::Index>(i), j) * inverse[p];
+        for (int p = D; p >= 0; --p)
+            r = r * t + this->coef[p](static_cast<Eigen::Index>(i), j) * inverse[p];
         return r * t;
     }
 
     double FullInterval(std::size_t i, std::int64_t j) const
     {
-        return PieceIntegral(i, j, this->knots(static_cast<Eigen::Index>(i) + 1) - this->knots(static_cast<Eigen::Index>(i)));
+        return PieceIntegral(i, j,
+                             this->knots(static_cast<Eigen::Index>(i) + 1) - this->knots(static_cast<Eigen::Index>(i)));
     }
 
     // Evaluation of derivative `order` (0 value, 4 integral from the knot) for the rows j0 .. j1-1.
@@ -102,11 +111,15 @@ public:
                 const auto& values = left ? this->leftValues : this->rightValues;
                 for (std::int64_t j = j0; j < j1; ++j) {
                     double slope = 0;
-                    if constexpr (ky == 2) slope = left ? this->leftSlopes(j) : this->rightSlopes(j);
+                    if constexpr (ky == 2)
+                        slope = left ? this->leftSlopes(j) : this->rightSlopes(j);
                     double r = 0;
-                    if constexpr (order == 0) r = values(j) + slope * s;
-                    else if constexpr (order == 1) r = slope;
-                    else if constexpr (order == 4) r = values(j) * s + slope * s * s * 0.5;
+                    if constexpr (order == 0)
+                        r = values(j) + slope * s;
+                    else if constexpr (order == 1)
+                        r = slope;
+                    else if constexpr (order == 4)
+                        r = values(j) * s + slope * s * s * 0.5;
                     out[j - j0] = r;
                 }
                 return;
@@ -115,8 +128,10 @@ public:
         const std::size_t i = this->Locate(x);
         const double t = x - this->knots(static_cast<Eigen::Index>(i));
         for (std::int64_t j = j0; j < j1; ++j) {
-            if constexpr (order == 4) out[j - j0] = PieceIntegral(i, j, t);
-            else out[j - j0] = Piece<order>(i, j, t);
+            if constexpr (order == 4)
+                out[j - j0] = PieceIntegral(i, j, t);
+            else
+                out[j - j0] = Piece<order>(i, j, t);
         }
     }
 
@@ -134,7 +149,8 @@ public:
             } else {
                 sum = FullInterval(i, j) - PieceIntegral(i, j, tu);
                 sum += PieceIntegral(h, j, tv);
-                for (std::size_t q = i + 1; q < h; ++q) sum += FullInterval(q, j);
+                for (std::size_t q = i + 1; q < h; ++q)
+                    sum += FullInterval(q, j);
             }
             out[j - j0] += sign * sum;
         }
@@ -142,7 +158,8 @@ public:
 
     void IntegrateRows(double a, double b, std::int64_t j0, std::int64_t j1, double* out) const
     {
-        for (std::int64_t j = j0; j < j1; ++j) out[j - j0] = 0;
+        for (std::int64_t j = j0; j < j1; ++j)
+            out[j - j0] = 0;
         double sign = 1;
         if (a > b) {
             std::swap(a, b);
@@ -158,7 +175,8 @@ public:
             if (periods != 0) {
                 for (std::int64_t j = j0; j < j1; ++j) {
                     double whole = 0;
-                    for (Eigen::Index q = 0; q + 1 < this->knots.size(); ++q) whole += FullInterval(q, j);
+                    for (Eigen::Index q = 0; q + 1 < this->knots.size(); ++q)
+                        whole += FullInterval(q, j);
                     out[j - j0] += sign * periods * whole;
                 }
             }
@@ -174,7 +192,8 @@ public:
                 const auto& values = left ? this->leftValues : this->rightValues;
                 for (std::int64_t j = j0; j < j1; ++j) {
                     double slope = 0;
-                    if constexpr (ky == 2) slope = left ? this->leftSlopes(j) : this->rightSlopes(j);
+                    if constexpr (ky == 2)
+                        slope = left ? this->leftSlopes(j) : this->rightSlopes(j);
                     out[j - j0] += sign * factor * (values(j) * s + slope * s * s * 0.5);
                 }
             };
@@ -245,7 +264,8 @@ private:
     {
         double r = 0;
         const auto j = static_cast<std::int64_t>(row);
-        if constexpr (kx == 0 && (order == 2 || order == 3)) return 0.0;
+        if constexpr (kx == 0 && (order == 2 || order == 3))
+            return 0.0;
         this->template Evaluate<order>(x, j, j + 1, &r);
         return r;
     }
@@ -253,7 +273,8 @@ private:
     void All(double x, InterpolationOut out) const
     {
         if constexpr (kx == 0 && (order == 2 || order == 3)) {
-            for (std::int64_t j = 0; j < this->RowCount(); ++j) out[static_cast<std::size_t>(j)] = 0.0;
+            for (std::int64_t j = 0; j < this->RowCount(); ++j)
+                out[static_cast<std::size_t>(j)] = 0.0;
         } else {
             this->template Evaluate<order>(x, 0, this->RowCount(), out.data());
         }

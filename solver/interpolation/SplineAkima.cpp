@@ -30,7 +30,8 @@ std::vector<double> EstimateWithEnds(const std::vector<double>& q, double first,
     out[n - 1] = last;
     out[1] = (q[0] + q[1]) / 2;
     out[n - 2] = (q[n - 3] + q[n - 2]) / 2;
-    for (long i = 2; i <= n - 3; ++i) out[i] = AkimaEstimate(q[i - 2], q[i - 1], q[i], q[i + 1]);
+    for (long i = 2; i <= n - 3; ++i)
+        out[i] = AkimaEstimate(q[i - 2], q[i - 1], q[i], q[i + 1]);
     return out;
 }
 
@@ -41,7 +42,8 @@ std::vector<double> EstimatePeriodic(const std::vector<double>& q)
     const long n = intervals + 1;
     std::vector<double> out(static_cast<std::size_t>(n));
     auto at = [&](long i) { return q[static_cast<std::size_t>(Cyclic(i, intervals))]; };
-    for (long i = 0; i < n; ++i) out[i] = AkimaEstimate(at(i - 2), at(i - 1), at(i), at(i + 1));
+    for (long i = 0; i < n; ++i)
+        out[i] = AkimaEstimate(at(i - 2), at(i - 1), at(i), at(i + 1));
     return out;
 }
 
@@ -50,13 +52,15 @@ std::vector<double> EstimateExtended(const std::vector<double>& d)
 {
     const long n = static_cast<long>(d.size()) + 1;
     Extended e(-2, n);
-    for (long i = 0; i <= n - 2; ++i) e[i] = d[i];
+    for (long i = 0; i <= n - 2; ++i)
+        e[i] = d[i];
     e[-1] = 2 * e[0] - e[1];
     e[-2] = 2 * e[-1] - e[0];
     e[n - 1] = 2 * e[n - 2] - e[n - 3];
     e[n] = 2 * e[n - 1] - e[n - 2];
     std::vector<double> out(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) out[i] = AkimaEstimate(e[i - 2], e[i - 1], e[i], e[i + 1]);
+    for (long i = 0; i < n; ++i)
+        out[i] = AkimaEstimate(e[i - 2], e[i - 1], e[i], e[i + 1]);
     return out;
 }
 
@@ -83,20 +87,26 @@ void GhostEstimates(const Eigen::VectorXd& xs, const std::vector<double>& d, std
 {
     const long n = static_cast<long>(xs.size());
     Extended X(-4, n + 3);
-    for (long i = 0; i < n; ++i) X[i] = xs(i);
+    for (long i = 0; i < n; ++i)
+        X[i] = xs(i);
     const double P = xs(4) - xs(0);
-    for (long i = 0; i < 4; ++i) X[i - 4] = xs(i) - P;
+    for (long i = 0; i < 4; ++i)
+        X[i - 4] = xs(i) - P;
     const double Q = xs(n - 1) - xs(n - 5);
-    for (long i = 0; i < 4; ++i) X[n + i] = xs(n - 4 + i) + Q;
+    for (long i = 0; i < 4; ++i)
+        X[n + i] = xs(n - 4 + i) + Q;
 
     Extended delta(-4, n + 2), D2(-4, n + 1), D3(-4, n);
-    for (long i = 0; i <= n - 2; ++i) delta[i] = d[i];
+    for (long i = 0; i <= n - 2; ++i)
+        delta[i] = d[i];
     auto second = [&](long k) { D2[k] = (delta[k + 1] - delta[k]) / (X[k + 2] - X[k]); };
     auto third = [&](long k) { D3[k] = (D2[k + 1] - D2[k]) / (X[k + 3] - X[k]); };
-    for (long k = 0; k <= 2; ++k) second(k);
+    for (long k = 0; k <= 2; ++k)
+        second(k);
     third(0);
     third(1);
-    for (long k = n - 5; k <= n - 3; ++k) second(k);
+    for (long k = n - 5; k <= n - 3; ++k)
+        second(k);
     third(n - 5);
     third(n - 4);
     for (long k = -1; k >= -4; --k) {
@@ -110,9 +120,11 @@ void GhostEstimates(const Eigen::VectorXd& xs, const std::vector<double>& d, std
         delta[k + 2] = delta[k + 1] + (X[k + 3] - X[k + 1]) * D2[k + 1];
     }
     Extended slope(-2, n + 1);
-    for (long i = -2; i <= n + 1; ++i) slope[i] = AkimaEstimate(delta[i - 2], delta[i - 1], delta[i], delta[i + 1]);
+    for (long i = -2; i <= n + 1; ++i)
+        slope[i] = AkimaEstimate(delta[i - 2], delta[i - 1], delta[i], delta[i + 1]);
     Extended e(-2, n);
-    for (long k = -2; k <= n; ++k) e[k] = (slope[k + 1] - slope[k]) / (X[k + 1] - X[k]);
+    for (long k = -2; k <= n; ++k)
+        e[k] = (slope[k + 1] - slope[k]) / (X[k + 1] - X[k]);
     s.assign(static_cast<std::size_t>(n), 0.0);
     c.assign(static_cast<std::size_t>(n), 0.0);
     for (long i = 0; i < n; ++i) {
@@ -125,7 +137,8 @@ void GhostEstimates(const Eigen::VectorXd& xs, const std::vector<double>& d, std
 
 bool PrepareAkimaC1(const std::vector<double>& x, const InterpolationRows& rows, int ky, SplineData<1>& data)
 {
-    if (!KnotsUsable(x, rows, 3)) return false;
+    if (!KnotsUsable(x, rows, 3))
+        return false;
     const TableView t = MakeTableView(x, rows);
     const Eigen::Index n = t.x.size();
     Eigen::MatrixXd s(n, t.y.cols());
@@ -140,7 +153,8 @@ bool PrepareAkimaC1(const std::vector<double>& x, const InterpolationRows& rows,
 
 bool PrepareAkimaC2(const std::vector<double>& x, const InterpolationRows& rows, int ky, SplineData<3>& data)
 {
-    if (!KnotsUsable(x, rows, 5)) return false;
+    if (!KnotsUsable(x, rows, 5))
+        return false;
     const TableView t = MakeTableView(x, rows);
     const Eigen::Index n = t.x.size();
     const Eigen::Index m = t.y.cols();
@@ -152,7 +166,8 @@ bool PrepareAkimaC2(const std::vector<double>& x, const InterpolationRows& rows,
             GhostEstimates(t.x, d, s, c);
         } else {
             s = KnotSlopes(d, ky);
-            for (Eigen::Index i = 0; i + 1 < n; ++i) e[i] = (s[i + 1] - s[i]) / t.h(i);
+            for (Eigen::Index i = 0; i + 1 < n; ++i)
+                e[i] = (s[i + 1] - s[i]) / t.h(i);
             c = ky == 0 ? EstimatePeriodic(e) : EstimateWithEnds(e, 0.0, 0.0);
         }
         for (Eigen::Index i = 0; i + 1 < n; ++i) {

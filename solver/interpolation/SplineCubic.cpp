@@ -83,8 +83,10 @@ Eigen::MatrixXd PeriodicSlopes(const TableView& t)
     for (Eigen::Index i = 1; i <= n - 2; ++i) {
         const Eigen::Index r = i - 1;
         const double lambda = t.h(i - 1) / (t.h(i - 1) + t.h(i));
-        if (r > 0) l(r) = 1 - lambda;
-        if (r < size - 1) u(r) = lambda;
+        if (r > 0)
+            l(r) = 1 - lambda;
+        if (r < size - 1)
+            u(r) = lambda;
         b.row(r).head(m) = 3 * ((1 - lambda) * t.delta.row(i - 1) + lambda * t.delta.row(i));
     }
     b(0, m) += 1 - t.h(0) / (t.h(0) + t.h(1));
@@ -98,7 +100,8 @@ Eigen::MatrixXd PeriodicSlopes(const TableView& t)
         const double b0 = 3 * ((1 - mu) * t.delta(n - 2, j) + mu * t.delta(0, j));
         const double s0 = (b0 - mu * b(0, j) - (1 - mu) * b(size - 1, j)) / denominator;
         s(0, j) = s0;
-        for (Eigen::Index i = 1; i <= n - 2; ++i) s(i, j) = b(i - 1, j) - b(i - 1, m) * s0;
+        for (Eigen::Index i = 1; i <= n - 2; ++i)
+            s(i, j) = b(i - 1, j) - b(i - 1, m) * s0;
         s(n - 1, j) = s0;
     }
     return s;
@@ -108,7 +111,8 @@ Eigen::MatrixXd PeriodicSlopes(const TableView& t)
 
 bool PrepareCubicC2(const std::vector<double>& x, const InterpolationRows& rows, int ky, SplineData<1>& data)
 {
-    if (!KnotsUsable(x, rows, 4)) return false;
+    if (!KnotsUsable(x, rows, 4))
+        return false;
     const TableView t = MakeTableView(x, rows);
     Eigen::MatrixXd s;
     switch (ky) {

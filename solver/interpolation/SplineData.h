@@ -40,12 +40,14 @@ struct SplineData {
     {
         const double t = x - knots(static_cast<Eigen::Index>(i));
         double r = 0;
-        for (int p = degree; p >= 0; --p) r = r * t + coef[p](static_cast<Eigen::Index>(i), row);
+        for (int p = degree; p >= 0; --p)
+            r = r * t + coef[p](static_cast<Eigen::Index>(i), row);
         return r;
     }
     void PieceValues(std::size_t i, double x, double* out) const
     {
-        for (std::int64_t j = 0; j < rowCount; ++j) out[j] = PieceValue(i, x, j);
+        for (std::int64_t j = 0; j < rowCount; ++j)
+            out[j] = PieceValue(i, x, j);
     }
 
     // Last interval found; sorted sweeps then find their interval without a search. Relaxed atomics keep
@@ -55,11 +57,14 @@ struct SplineData {
     std::size_t Locate(double x) const
     {
         const Eigen::Index n = knots.size();
-        if (!(x > knots(0))) return 0;  // also a NaN argument
-        if (x >= knots(n - 1)) return static_cast<std::size_t>(n - 2);
+        if (!(x > knots(0)))
+            return 0;  // also a NaN argument
+        if (x >= knots(n - 1))
+            return static_cast<std::size_t>(n - 2);
         std::size_t i = lastInterval.load(std::memory_order_relaxed);
         if (i + 1 < static_cast<std::size_t>(n)) {
-            if (knots(i) < x && x <= knots(i + 1)) return i;
+            if (knots(i) < x && x <= knots(i + 1))
+                return i;
             if (i + 2 < static_cast<std::size_t>(n) && knots(i + 1) < x && x <= knots(i + 2)) {
                 lastInterval.store(i + 1, std::memory_order_relaxed);
                 return i + 1;
@@ -148,7 +153,8 @@ void StartData(SplineData<k>& data, const TableView& t)
     data.rowCount = m;
     data.knots = t.x;
     data.coef[0] = t.y;
-    for (int p = 1; p <= SplineData<k>::degree; ++p) data.coef[p].resize(n - 1, m);
+    for (int p = 1; p <= SplineData<k>::degree; ++p)
+        data.coef[p].resize(n - 1, m);
     data.lastInterval.store(0, std::memory_order_relaxed);
 }
 

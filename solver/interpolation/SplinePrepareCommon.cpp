@@ -8,8 +8,10 @@
 std::size_t LocateInterval(const Eigen::VectorXd& knots, double x)
 {
     const Eigen::Index n = knots.size();
-    if (x <= knots(0)) return 0;
-    if (x >= knots(n - 1)) return static_cast<std::size_t>(n - 2);
+    if (x <= knots(0))
+        return 0;
+    if (x >= knots(n - 1))
+        return static_cast<std::size_t>(n - 2);
     const double* first = knots.data();
     const double* k = std::lower_bound(first, first + n, x);
     const std::size_t index = static_cast<std::size_t>(k - first);
@@ -36,13 +38,17 @@ void ExtrapolationData<2>::Prepare(const Eigen::MatrixXd& values, const Eigen::V
 
 bool KnotsUsable(const std::vector<double>& x, const InterpolationRows& rows, std::size_t minCount)
 {
-    if (x.size() < minCount || x.size() < 2) return false;
+    if (x.size() < minCount || x.size() < 2)
+        return false;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!std::isfinite(x[i])) return false;
-        if (i > 0 && !(x[i] > x[i - 1])) return false;
+        if (!std::isfinite(x[i]))
+            return false;
+        if (i > 0 && !(x[i] > x[i - 1]))
+            return false;
     }
     for (const auto& row : rows)
-        if (row.size() != x.size()) return false;
+        if (row.size() != x.size())
+            return false;
     return true;
 }
 
@@ -55,10 +61,12 @@ TableView MakeTableView(const std::vector<double>& x, const InterpolationRows& r
     TableView t;
     t.x = Eigen::Map<const Eigen::VectorXd>(x.data(), n);
     t.y.resize(n, m);
-    for (Eigen::Index j = 0; j < m; ++j) t.y.col(j) = Eigen::Map<const Eigen::VectorXd>(rows[j].data(), n);
+    for (Eigen::Index j = 0; j < m; ++j)
+        t.y.col(j) = Eigen::Map<const Eigen::VectorXd>(rows[j].data(), n);
     t.h = t.x.tail(n - 1) - t.x.head(n - 1);
     t.delta.resize(n - 1, m);
-    for (Eigen::Index i = 0; i + 1 < n; ++i) t.delta.row(i) = (t.y.row(i + 1) - t.y.row(i)) / t.h(i);
+    for (Eigen::Index i = 0; i + 1 < n; ++i)
+        t.delta.row(i) = (t.y.row(i + 1) - t.y.row(i)) / t.h(i);
     return t;
 }
 
@@ -85,7 +93,8 @@ void SolveTridiagonal(Eigen::VectorXd l, Eigen::VectorXd a, const Eigen::VectorX
         b.row(i) -= w * b.row(i - 1);
     }
     b.row(n - 1) /= a(n - 1);
-    for (Eigen::Index i = n - 2; i >= 0; --i) b.row(i) = (b.row(i) - u(i) * b.row(i + 1)) / a(i);
+    for (Eigen::Index i = n - 2; i >= 0; --i)
+        b.row(i) = (b.row(i) - u(i) * b.row(i + 1)) / a(i);
 }
 
 double AkimaEstimate(double p, double q, double r, double t)
@@ -100,7 +109,8 @@ double AkimaEstimate(double p, double q, double r, double t)
 
 bool PrepareChords(const std::vector<double>& x, const InterpolationRows& rows, SplineData<0>& data)
 {
-    if (!KnotsUsable(x, rows, 2)) return false;
+    if (!KnotsUsable(x, rows, 2))
+        return false;
     const spline_detail::TableView t = spline_detail::MakeTableView(x, rows);
     spline_detail::StartData(data, t);
     data.coef[1] = t.delta;

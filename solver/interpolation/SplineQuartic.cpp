@@ -17,7 +17,8 @@ struct SlopeRow {
     double At(long col) const
     {
         for (const auto& [c, v] : entries)
-            if (c == col) return v;
+            if (c == col)
+                return v;
         return 0.0;
     }
 
@@ -34,7 +35,8 @@ struct SlopeRow {
                     found = true;
                 }
             }
-            if (!found) out.entries.emplace_back(c, -f * v);
+            if (!found)
+                out.entries.emplace_back(c, -f * v);
         }
         std::erase_if(out.entries, [eliminated](const auto& e) { return e.first == eliminated; });
         return out;
@@ -76,17 +78,13 @@ SlopeRow NotAKnotRow(const Intervals& iv, long k)
 {
     const double a = iv.h(k - 1), b = iv.h(k);
     SlopeRow row;
-    row.entries = {{k - 1, (a + b) / (a * a)},
-                   {k, 3 * (a + b) / (a * b) + b / (a * a) + a / (b * b)},
-                   {k + 1, (a + b) / (b * b)}};
+    row.entries = {
+        {k - 1, (a + b) / (a * a)}, {k, 3 * (a + b) / (a * b) + b / (a * a) + a / (b * b)}, {k + 1, (a + b) / (b * b)}};
     row.rhs = 2 * iv.t.delta.row(k - 1) * (b / a + 2) / a + 2 * iv.t.delta.row(k) * (a / b + 2) / b;
     return row;
 }
 
-SlopeRow FixedSlopeRow(long col, const Eigen::RowVectorXd& value)
-{
-    return SlopeRow{{{col, 1.0}}, value};
-}
+SlopeRow FixedSlopeRow(long col, const Eigen::RowVectorXd& value) { return SlopeRow{{{col, 1.0}}, value}; }
 
 Eigen::MatrixXd SolveBanded(const std::vector<SlopeRow>& rows, long size, long m)
 {
@@ -110,8 +108,10 @@ Eigen::MatrixXd OpenSlopes(const TableView& t, int ky)
     const long mid = (n - 1) / 2;
     std::vector<SlopeRow> rows(static_cast<std::size_t>(n));
     rows[mid] = NotAKnotRow(iv, mid);
-    for (long k = mid - 1; k >= 1; --k) rows[k] = IntervalRow(iv, k).ReducedBy(rows[k + 1], k + 2);
-    for (long k = mid; k <= n - 3; ++k) rows[k + 1] = IntervalRow(iv, k).ReducedBy(rows[k], k - 1);
+    for (long k = mid - 1; k >= 1; --k)
+        rows[k] = IntervalRow(iv, k).ReducedBy(rows[k + 1], k + 2);
+    for (long k = mid; k <= n - 3; ++k)
+        rows[k + 1] = IntervalRow(iv, k).ReducedBy(rows[k], k - 1);
     if (ky == 1) {
         rows[0] = NotAKnotRow(iv, 1).ReducedBy(rows[1], 2);
         rows[n - 1] = NotAKnotRow(iv, n - 2).ReducedBy(rows[n - 2], n - 3);
@@ -140,7 +140,8 @@ Eigen::MatrixXd PeriodicSlopes(const TableView& t)
     std::vector<SlopeRow> rows(static_cast<std::size_t>(N));
     rows[0] = IntervalRow(iv, N - 1, d.row(N - 2), lastToFirst, d.row(0));
     rows[1] = IntervalRow(iv, 0, d.row(N - 1), endToSecond, d.row(1));
-    for (long l = 2; l <= N - 3; ++l) rows[l] = IntervalRow(iv, l - 1).ReducedBy(rows[l - 1], l - 2);
+    for (long l = 2; l <= N - 3; ++l)
+        rows[l] = IntervalRow(iv, l - 1).ReducedBy(rows[l - 1], l - 2);
     rows[N - 2] = IntervalRow(iv, N - 3).ReducedBy(rows[N - 3], N - 4);
     rows[N - 1] = IntervalRow(iv, N - 2).ReducedBy(rows[N - 2], N - 3);
 
@@ -173,7 +174,8 @@ Eigen::MatrixXd PeriodicSlopes(const TableView& t)
         const double r2 = q.rhs(j) - eps * b(0, j);
         const double sA = (r1 * a22 - a12 * r2) / det;  // s_{N-2}
         const double sB = (a11 * r2 - r1 * a21) / det;  // s_{N-1}
-        for (long i = 0; i < size; ++i) s(i, j) = b(i, j) - sA * z2(i) - sB * z1(i);
+        for (long i = 0; i < size; ++i)
+            s(i, j) = b(i, j) - sA * z2(i) - sB * z1(i);
         s(N - 2, j) = sA;
         s(N - 1, j) = sB;
         s(N, j) = s(0, j);
@@ -192,7 +194,8 @@ void FillQuartic(SplineData<2>& data, const TableView& t, const Eigen::MatrixXd&
                     (3 * s(L, j) + s(L + 1, j)) / h(L)) /
                    (h(L - 1) + h(L));
         for (long i = L; i >= 0; --i) {
-            if (i < L) q = 2 * (s(i, j) + s(i + 1, j)) / (h(i) * h(i)) - 4 * d(i, j) / (h(i) * h(i)) - q;
+            if (i < L)
+                q = 2 * (s(i, j) + s(i + 1, j)) / (h(i) * h(i)) - 4 * d(i, j) / (h(i) * h(i)) - q;
             const double c2 = (4 * d(i, j) - 3 * s(i, j) - s(i + 1, j) - h(i) * h(i) * q) / (2 * h(i));
             data.coef[1](i, j) = s(i, j);
             data.coef[2](i, j) = c2;
@@ -206,7 +209,8 @@ void FillQuartic(SplineData<2>& data, const TableView& t, const Eigen::MatrixXd&
 
 bool PrepareQuarticC3(const std::vector<double>& x, const InterpolationRows& rows, int ky, SplineData<2>& data)
 {
-    if (!KnotsUsable(x, rows, 5)) return false;
+    if (!KnotsUsable(x, rows, 5))
+        return false;
     if (ky != 0 || x.size() % 2 == 0) {
         const TableView t = MakeTableView(x, rows);
         const Eigen::MatrixXd s = ky == 0 ? PeriodicSlopes(t) : OpenSlopes(t, ky);
@@ -219,7 +223,8 @@ bool PrepareQuarticC3(const std::vector<double>& x, const InterpolationRows& row
     std::vector<double> xs(x);
     xs.insert(xs.begin() + static_cast<long>(k) + 1, (x[k] + x[k + 1]) / 2);
     InterpolationRows ys(rows);
-    for (auto& row : ys) row.insert(row.begin() + static_cast<long>(k) + 1, (row[k] + row[k + 1]) / 2);
+    for (auto& row : ys)
+        row.insert(row.begin() + static_cast<long>(k) + 1, (row[k] + row[k + 1]) / 2);
     const TableView t = MakeTableView(xs, ys);
     const Eigen::MatrixXd s = PeriodicSlopes(t);
     StartData(data, t);

@@ -26,7 +26,8 @@ void Table1D::clear()
 void Table1D::setGrid(double from, double to, double firstStep, bool linearGrowth)
 {
     closedFormSearch = true;
-    if (!(from < to)) return;
+    if (!(from < to))
+        return;
     buildGrowingGrid(xValues, pointCount, from, to, firstStep, linearGrowth);
     gridKind = linearGrowth ? kGridLinearGrowth : kGridQuadraticGrowth;
 }
@@ -41,8 +42,10 @@ std::uint64_t Table1D::usableCount() const
 double Table1D::value(double x) const
 {
     const std::uint64_t n = usableCount();
-    if (n == 0) return 0.0;
-    if (n == 1) return yValues[0];
+    if (n == 0)
+        return 0.0;
+    if (n == 1)
+        return yValues[0];
     std::uint64_t i = 0;
     if (x <= xValues[0]) {
         i = 0;
@@ -59,7 +62,8 @@ double Table1D::value(double x) const
             }
         }
     }
-    if (withinZero(x - xValues[i])) return yValues[i];
+    if (withinZero(x - xValues[i]))
+        return yValues[i];
     return yValues[i] + (yValues[i + 1] - yValues[i]) * (x - xValues[i]) / (xValues[i + 1] - xValues[i]);
 }
 
@@ -68,7 +72,8 @@ void Table1D::smooth(std::uint64_t maxPasses, double factor)
     for (std::uint64_t pass = 0; pass < maxPasses; ++pass) {
         bool changed = false;
         smoothPass(factor, changed, 0.0);
-        if (!changed) break;
+        if (!changed)
+            break;
     }
 }
 
@@ -76,20 +81,24 @@ void Table1D::smoothPass(double factor, bool& changed, double threshold)
 {
     changed = false;
     const std::uint64_t n = usableCount();
-    if (n < 3) return;
+    if (n < 3)
+        return;
     std::vector<double> predicted(n, 0.0), offset(n, 0.0);
     std::vector<int> sign(n, 0);
     for (std::uint64_t k = 1; k + 1 < n; ++k) {
         predicted[k] = yValues[k - 1] + (yValues[k + 1] - yValues[k - 1]) * (xValues[k] - xValues[k - 1]) /
                                             (xValues[k + 1] - xValues[k - 1]);
         offset[k] = yValues[k] - predicted[k];
-        if (withinZero(offset[k]) || std::abs(offset[k]) <= kDeadZone) sign[k] = 0;
-        else sign[k] = offset[k] > 0 ? 1 : -1;
+        if (withinZero(offset[k]) || std::abs(offset[k]) <= kDeadZone)
+            sign[k] = 0;
+        else
+            sign[k] = offset[k] > 0 ? 1 : -1;
     }
     std::uint64_t start = 1;
     while (start + 1 < n) {
         std::uint64_t end = start;
-        while (end + 2 < n && sign[end + 1] == sign[start]) ++end;
+        while (end + 2 < n && sign[end + 1] == sign[start])
+            ++end;
         if (sign[start] != 0 && end - start + 1 <= 3) {
             for (std::uint64_t k = start; k <= end; ++k) {
                 if (std::abs(predicted[k] - yValues[k]) > threshold) {
@@ -111,12 +120,14 @@ void Table1D::makeInverse(const Table1D& original)
     pointCount = n;
     gridKind = kGridIrregular;
     sortByArgument();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     std::vector<double> xs{xValues[0]}, ys{yValues[0]};
     double reference = xValues[0];
     const double tolerance = geomZeroTolerance();
     for (std::uint64_t k = 1; k < n; ++k) {
-        if (std::abs(xValues[k] - reference) <= tolerance) continue;
+        if (std::abs(xValues[k] - reference) <= tolerance)
+            continue;
         reference = xValues[k];
         xs.push_back(xValues[k]);
         ys.push_back(yValues[k]);
@@ -147,7 +158,8 @@ void Table1D::removeDuplicateArgs()
 void Table1D::sortByArgument()
 {
     const std::uint64_t n = usableCount();
-    if (std::is_sorted(xValues.begin(), xValues.begin() + static_cast<long>(n))) return;
+    if (std::is_sorted(xValues.begin(), xValues.begin() + static_cast<long>(n)))
+        return;
     std::vector<std::uint64_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return xValues[a] < xValues[b]; });
@@ -169,7 +181,8 @@ double Table1D::gauss(double to, double from, Weight weight) const
     const double xs[3] = {from + (1 - node) * h, from + h, from + (1 + node) * h};
     const double ws[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
     double sum = 0;
-    for (int k = 0; k < 3; ++k) sum += ws[k] * value(xs[k]) * weight(xs[k]);
+    for (int k = 0; k < 3; ++k)
+        sum += ws[k] * value(xs[k]) * weight(xs[k]);
     return h * sum;
 }
 

@@ -12,28 +12,34 @@ bool withinZero(double d) { return std::abs(d) <= zeroTolerance(); }
 // Index of an axis at its ends; empty inside.
 std::optional<std::uint64_t> EndIndex(const std::vector<double>& axis, std::uint64_t count, double v)
 {
-    if (v <= axis[0]) return 0;
-    if (v >= axis[count - 1]) return count - 2;
+    if (v <= axis[0])
+        return 0;
+    if (v >= axis[count - 1])
+        return count - 2;
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> ScanIndex(const std::vector<double>& axis, std::uint64_t count, double v)
 {
     for (std::uint64_t i = 0; i + 1 < count; ++i)
-        if (axis[i] <= v && v < axis[i + 1]) return i;
+        if (axis[i] <= v && v < axis[i + 1])
+            return i;
     return std::nullopt;
 }
 
 // The value in cell (i, k); the indices are known to lie inside both axes and zValues.
 double CellValue(const std::vector<double>& xs, const std::vector<double>& ys,
-                 const std::vector<std::vector<double>>& z, std::uint64_t countX, std::uint64_t countY,
-                 std::uint64_t i, std::uint64_t k, double x, double y)
+                 const std::vector<std::vector<double>>& z, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
+                 std::uint64_t k, double x, double y)
 {
     const bool onX = withinZero(x - xs[i]);
     const bool onY = withinZero(y - ys[k]);
-    if (onX && onY) return z[i][k];
-    if (onX && k + 1 != countY) return linearInterpolate(ys[k], ys[k + 1], z[i][k], z[i][k + 1], y);
-    if (onY && i + 1 != countX) return linearInterpolate(xs[i], xs[i + 1], z[i][k], z[i + 1][k], x);
+    if (onX && onY)
+        return z[i][k];
+    if (onX && k + 1 != countY)
+        return linearInterpolate(ys[k], ys[k + 1], z[i][k], z[i][k + 1], y);
+    if (onY && i + 1 != countX)
+        return linearInterpolate(xs[i], xs[i + 1], z[i][k], z[i + 1][k], x);
     const double low = linearInterpolate(ys[k], ys[k + 1], z[i][k], z[i][k + 1], y);
     const double high = linearInterpolate(ys[k], ys[k + 1], z[i + 1][k], z[i + 1][k + 1], y);
     return linearInterpolate(xs[i], xs[i + 1], low, high, x);
@@ -41,18 +47,18 @@ double CellValue(const std::vector<double>& xs, const std::vector<double>& ys,
 
 // Counts may be set apart from the vectors by the owners: a cell is used only when every value it reads
 // exists.
-bool CellInside(const std::vector<double>& xs, const std::vector<double>& ys,
-                const std::vector<std::vector<double>>& z, std::uint64_t i, std::uint64_t k)
+bool CellInside(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<std::vector<double>>& z,
+                std::uint64_t i, std::uint64_t k)
 {
-    return i + 1 < xs.size() && k + 1 < ys.size() && i + 1 < z.size() && k + 1 < z[i].size() &&
-           k + 1 < z[i + 1].size();
+    return i + 1 < xs.size() && k + 1 < ys.size() && i + 1 < z.size() && k + 1 < z[i].size() && k + 1 < z[i + 1].size();
 }
 
 // Interval of an evenly spaced axis by one division, clamped to the table.
 std::uint64_t UniformIndex(double v, double first, double step, std::uint32_t count)
 {
     const double index = std::floor((v - first) / step);
-    if (!(index > 0)) return 0;
+    if (!(index > 0))
+        return 0;
     const double last = static_cast<double>(count) - 2;
     return index > last ? count - 2 : static_cast<std::uint64_t>(index);
 }
@@ -66,7 +72,8 @@ void BuildUniformAxis(std::vector<double>& arguments, std::uint32_t& count, doub
         count = 0;
         return;
     }
-    if (from > to) return;
+    if (from > to)
+        return;
     double points = 0;
     double h = 0;
     if (byStep) {
@@ -77,11 +84,13 @@ void BuildUniformAxis(std::vector<double>& arguments, std::uint32_t& count, doub
         points = std::trunc(stepOrCount);
     }
     // A zero, negative or huge step or point count would ask for no or endless points.
-    if (!(points >= 2) || !(points <= 4294967295.0) || !(h > 0)) return;
+    if (!(points >= 2) || !(points <= 4294967295.0) || !(h > 0))
+        return;
     step = h;
     count = static_cast<std::uint32_t>(points);
     arguments.resize(count);
-    for (std::uint32_t i = 1; i + 1 < count; ++i) arguments[i] = from + i * step;
+    for (std::uint32_t i = 1; i + 1 < count; ++i)
+        arguments[i] = from + i * step;
     arguments.front() = from;
     arguments.back() = to;
 }
@@ -90,7 +99,8 @@ void BuildUniformAxis(std::vector<double>& arguments, std::uint32_t& count, doub
 
 void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstStep, bool linearGrowth)
 {
-    if (!(from < to)) return;
+    if (!(from < to))
+        return;
     const std::int16_t kind = linearGrowth ? kGridLinearGrowth : kGridQuadraticGrowth;
     if (firstAxis) {
         buildGrowingGrid(xValues, countX, from, to, firstStep, linearGrowth);
@@ -105,18 +115,24 @@ double Table2D::value(double x, double y) const
 {
     const std::uint64_t nx = std::min<std::uint64_t>(countX, xValues.size());
     const std::uint64_t ny = std::min<std::uint64_t>(countY, yValues.size());
-    if (nx < 2 || ny < 2) return 0.0;
+    if (nx < 2 || ny < 2)
+        return 0.0;
     std::optional<std::uint64_t> i = EndIndex(xValues, nx, x);
     std::optional<std::uint64_t> k = EndIndex(yValues, ny, y);
     const auto growing = [](std::int16_t kind) { return kind == kGridLinearGrowth || kind == kGridQuadraticGrowth; };
-    if (!i && growing(gridKindX)) i = growingGridInterval(gridKindX, xValues[0], xValues[1], x, nx);
-    if (!k && growing(gridKindY)) k = growingGridInterval(gridKindY, yValues[0], yValues[1], y, ny);
+    if (!i && growing(gridKindX))
+        i = growingGridInterval(gridKindX, xValues[0], xValues[1], x, nx);
+    if (!k && growing(gridKindY))
+        k = growingGridInterval(gridKindY, yValues[0], yValues[1], y, ny);
     if (!i) {
         i = ScanIndex(xValues, nx, x);
-        if (!i) return 0.0;
+        if (!i)
+            return 0.0;
     }
-    if (!k) k = ScanIndex(yValues, ny, y);
-    if (!k || !CellInside(xValues, yValues, zValues, *i, *k)) return 0.0;
+    if (!k)
+        k = ScanIndex(yValues, ny, y);
+    if (!k || !CellInside(xValues, yValues, zValues, *i, *k))
+        return 0.0;
     return CellValue(xValues, yValues, zValues, countX, countY, *i, *k, x, y);
 }
 
@@ -131,22 +147,32 @@ void UniformTable2D::clear()
 
 void UniformTable2D::setAxisGrid(bool firstAxis, double from, double to, bool byStep, double stepOrCount)
 {
-    if (firstAxis) BuildUniformAxis(xValues, countX, stepX, from, to, byStep, stepOrCount);
-    else BuildUniformAxis(yValues, countY, stepY, from, to, byStep, stepOrCount);
+    if (firstAxis)
+        BuildUniformAxis(xValues, countX, stepX, from, to, byStep, stepOrCount);
+    else
+        BuildUniformAxis(yValues, countY, stepY, from, to, byStep, stepOrCount);
 }
 
 double UniformTable2D::value(double x, double y) const
 {
     const std::uint32_t nx = static_cast<std::uint32_t>(std::min<std::uint64_t>(countX, xValues.size()));
     const std::uint32_t ny = static_cast<std::uint32_t>(std::min<std::uint64_t>(countY, yValues.size()));
-    if (nx < 2 || ny < 2) return 0.0;
+    if (nx < 2 || ny < 2)
+        return 0.0;
     std::uint64_t i = 0, k = 0;
-    if (x <= xValues[0]) i = 0;
-    else if (x >= xValues[nx - 1]) i = nx - 2;
-    else i = UniformIndex(x, xValues[0], stepX, nx);
-    if (y <= yValues[0]) k = 0;
-    else if (y >= yValues[ny - 1]) k = ny - 2;
-    else k = UniformIndex(y, yValues[0], stepY, ny);
-    if (!CellInside(xValues, yValues, zValues, i, k)) return 0.0;
+    if (x <= xValues[0])
+        i = 0;
+    else if (x >= xValues[nx - 1])
+        i = nx - 2;
+    else
+        i = UniformIndex(x, xValues[0], stepX, nx);
+    if (y <= yValues[0])
+        k = 0;
+    else if (y >= yValues[ny - 1])
+        k = ny - 2;
+    else
+        k = UniformIndex(y, yValues[0], stepY, ny);
+    if (!CellInside(xValues, yValues, zValues, i, k))
+        return 0.0;
     return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
 }

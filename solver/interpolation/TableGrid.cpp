@@ -22,7 +22,8 @@ void buildGrowingGrid(std::vector<double>& arguments, std::uint64_t& count, doub
         const double l = std::cbrt((std::sqrt(11664 - 3 * c * c) + 108) / (72 * c));
         m = std::ceil(l + 1 / (12 * l) + 0.5);
     }
-    if (!(m >= 2)) m = 2;
+    if (!(m >= 2))
+        m = 2;
     const auto points = static_cast<std::uint64_t>(m);
     arguments.resize(points);
     const double mm = static_cast<double>(points);
@@ -39,7 +40,8 @@ void buildGrowingGrid(std::vector<double>& arguments, std::uint64_t& count, doub
 
 std::uint64_t growingGridInterval(std::int16_t gridKind, double x0, double x1, double x, std::uint64_t count)
 {
-    if (count < 2) return 0;
+    if (count < 2)
+        return 0;
     const double h = x1 - x0;
     double index = 0;
     if (gridKind == kGridLinearGrowth) {
@@ -50,8 +52,10 @@ std::uint64_t growingGridInterval(std::int16_t gridKind, double x0, double x1, d
         index = std::floor(g / 6 + 1 / (2 * g) - 0.5);
     }
     const double last = static_cast<double>(count - 2);
-    if (!(index > 0)) return 0;  // also NaN
-    if (index > last) return count - 2;
+    if (!(index > 0))
+        return 0;  // also NaN
+    if (index > last)
+        return count - 2;
     return static_cast<std::uint64_t>(index);
 }
 

@@ -9,12 +9,12 @@ namespace Mekvora::NLSolver {
 
 class CovarianceMatrixAdaptation : public Optimizer {
 public:
-  CovarianceMatrixAdaptation(const ObjectiveData& objectiveData, std::int64_t variableCount,
-                             std::int64_t equalityCount, std::int64_t inequalityCount);
-  // The measure of the result is the final step size.
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    CovarianceMatrixAdaptation(const ObjectiveData& objectiveData, std::int64_t variableCount,
+                               std::int64_t equalityCount, std::int64_t inequalityCount);
+    // The measure of the result is the final step size.
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 
-  double initialStepSize = 0.5;
+    double initialStepSize = 0.5;
 };
 
 }  // namespace Mekvora::NLSolver

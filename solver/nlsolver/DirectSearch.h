@@ -8,18 +8,20 @@ namespace Mekvora::NLSolver {
 
 class CoordinateSearch : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 class HookeJeeves : public Optimizer {
 public:
-  HookeJeeves(const ObjectiveData& objectiveData, std::int64_t variableCount, std::int64_t equalityCount,
-              std::int64_t inequalityCount)
-      : Optimizer(9, true, objectiveData, variableCount, equalityCount, inequalityCount) {}
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    HookeJeeves(const ObjectiveData& objectiveData, std::int64_t variableCount, std::int64_t equalityCount,
+                std::int64_t inequalityCount)
+        : Optimizer(9, true, objectiveData, variableCount, equalityCount, inequalityCount)
+    {
+    }
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 
-  std::uint64_t maxSearchIterations = 1000;
+    std::uint64_t maxSearchIterations = 1000;
 };
 
 }  // namespace Mekvora::NLSolver

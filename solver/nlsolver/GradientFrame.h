@@ -9,10 +9,10 @@
 namespace Mekvora::NLSolver {
 
 struct GradientFrameState {
-  Eigen::VectorXd x;
-  Eigen::VectorXd g;
-  double value = 0.0;
-  double e = 0.0;
+    Eigen::VectorXd x;
+    Eigen::VectorXd g;
+    double value = 0.0;
+    double e = 0.0;
 };
 
 // step moves state.x (or ends the run with a result); bookkeeping runs after the new gradient.

@@ -6,53 +6,57 @@
 
 namespace Mekvora::NLSolver {
 
-OptimizerResult GradientDescent::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) {
-  return RunGradientFrame(
-      *this, f, start,
-      [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
-        const Eigen::VectorXd previous = s.x;
-        const Eigen::VectorXd direction = -s.g / s.e;
-        s.x = SearchAlongDirection(f, previous, scale, direction, s.value, s.g).first;
-        return std::nullopt;
-      },
-      nullptr);
+OptimizerResult GradientDescent::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start)
+{
+    return RunGradientFrame(
+        *this, f, start,
+        [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
+            const Eigen::VectorXd previous = s.x;
+            const Eigen::VectorXd direction = -s.g / s.e;
+            s.x = SearchAlongDirection(f, previous, scale, direction, s.value, s.g).first;
+            return std::nullopt;
+        },
+        nullptr);
 }
 
-OptimizerResult ConjugateGradient::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) {
-  Eigen::VectorXd d, previousDirection, previousGradient;
-  bool first = true;
-  return RunGradientFrame(
-      *this, f, start,
-      [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
-        if (first) {
-          d = -s.g;
-          first = false;
-        }
-        const Eigen::VectorXd previous = s.x;
-        previousDirection = d;
-        previousGradient = s.g;
-        s.x = SearchAlongDirection(f, previous, scale, previousDirection, s.value, previousGradient).first;
-        return std::nullopt;
-      },
-      [&](GradientFrameState& s) {
-        double beta = s.g.dot(s.g - previousGradient) / previousGradient.dot(previousGradient);
-        if (!(beta > 0.0)) beta = 0.0;
-        d = beta * previousDirection - s.g;
-      });
+OptimizerResult ConjugateGradient::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start)
+{
+    Eigen::VectorXd d, previousDirection, previousGradient;
+    bool first = true;
+    return RunGradientFrame(
+        *this, f, start,
+        [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
+            if (first) {
+                d = -s.g;
+                first = false;
+            }
+            const Eigen::VectorXd previous = s.x;
+            previousDirection = d;
+            previousGradient = s.g;
+            s.x = SearchAlongDirection(f, previous, scale, previousDirection, s.value, previousGradient).first;
+            return std::nullopt;
+        },
+        [&](GradientFrameState& s) {
+            double beta = s.g.dot(s.g - previousGradient) / previousGradient.dot(previousGradient);
+            if (!(beta > 0.0))
+                beta = 0.0;
+            d = beta * previousDirection - s.g;
+        });
 }
 
-OptimizerResult Momentum::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) {
-  Eigen::VectorXd v = Eigen::VectorXd::Zero(start.size());
-  Eigen::VectorXd previous;
-  return RunGradientFrame(
-      *this, f, start,
-      [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
-        previous = s.x;
-        const Eigen::VectorXd shifted = previous + 0.8 * v;
-        s.x = SearchAlongDirection(f, shifted, scale, -s.g, s.value, s.g).first;
-        return std::nullopt;
-      },
-      [&](GradientFrameState& s) { v = s.x - previous; });
+OptimizerResult Momentum::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start)
+{
+    Eigen::VectorXd v = Eigen::VectorXd::Zero(start.size());
+    Eigen::VectorXd previous;
+    return RunGradientFrame(
+        *this, f, start,
+        [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
+            previous = s.x;
+            const Eigen::VectorXd shifted = previous + 0.8 * v;
+            s.x = SearchAlongDirection(f, shifted, scale, -s.g, s.value, s.g).first;
+            return std::nullopt;
+        },
+        [&](GradientFrameState& s) { v = s.x - previous; });
 }
 
 }  // namespace Mekvora::NLSolver

@@ -8,20 +8,20 @@ namespace Mekvora::NLSolver {
 
 class GradientDescent : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 class ConjugateGradient : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 class Momentum : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 }  // namespace Mekvora::NLSolver

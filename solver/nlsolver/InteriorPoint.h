@@ -8,19 +8,19 @@ namespace Mekvora::NLSolver {
 
 class InteriorPoint : public Optimizer {
 public:
-  InteriorPoint(const ObjectiveData& objectiveData, std::int64_t variableCount, std::int64_t equalityCount,
-                std::int64_t inequalityCount);
-  // Runs its own iteration on the constraints; needs no constraint handler.
-  OptimizerResult UnconstrainedMinimize(const Eigen::VectorXd& start) override;
-  // Refuses: the method is only for problems with constraints.
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    InteriorPoint(const ObjectiveData& objectiveData, std::int64_t variableCount, std::int64_t equalityCount,
+                  std::int64_t inequalityCount);
+    // Runs its own iteration on the constraints; needs no constraint handler.
+    OptimizerResult UnconstrainedMinimize(const Eigen::VectorXd& start) override;
+    // Refuses: the method is only for problems with constraints.
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 
-  double initialBarrierParameter = 10.0;
-  double barrierParameter = 10.0;
-  double maxBarrierParameter = 10000.0;
-  double barrierFactor = 5.0;
-  std::int64_t innerIterations = 1;
-  bool useExactHessian = false;
+    double initialBarrierParameter = 10.0;
+    double barrierParameter = 10.0;
+    double maxBarrierParameter = 10000.0;
+    double barrierFactor = 5.0;
+    std::int64_t innerIterations = 1;
+    bool useExactHessian = false;
 };
 
 }  // namespace Mekvora::NLSolver

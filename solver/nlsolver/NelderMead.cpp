@@ -8,107 +8,121 @@ namespace Mekvora::NLSolver {
 
 NelderMead::NelderMead(const ObjectiveData& objectiveData, std::int64_t variableCount, std::int64_t equalityCount,
                        std::int64_t inequalityCount)
-    : Optimizer(10, true, objectiveData, variableCount, equalityCount, inequalityCount) {}
+    : Optimizer(10, true, objectiveData, variableCount, equalityCount, inequalityCount)
+{
+}
 
 namespace {
 
-double Spread(const Eigen::VectorXd& values) {
-  const double mean = values.mean();
-  return std::sqrt((values.array() - mean).square().sum() / static_cast<double>(values.size()));
+double Spread(const Eigen::VectorXd& values)
+{
+    const double mean = values.mean();
+    return std::sqrt((values.array() - mean).square().sum() / static_cast<double>(values.size()));
 }
 
 }  // namespace
 
-OptimizerResult NelderMead::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& y0) {
-  const Eigen::Index n = y0.size();
-  const double L = simplexSize;
-  Eigen::MatrixXd D = Eigen::MatrixXd::Identity(n, n);
-  for (Eigen::Index i = 0; i < n && i < static_cast<Eigen::Index>(bounds.size()); ++i) {
-    const VariableBound& b = bounds[static_cast<std::size_t>(i)];
-    const double gap = y0[i] - b.upper;
-    if (b.kind != 3 && b.kind != 2 && -L <= gap && gap <= L) D(i, i) = -1.0;
-  }
-  const double dn = static_cast<double>(n);
-  const double p = L * (std::sqrt(dn + 1.0) + dn - 1.0) / (dn * std::sqrt(2.0));
-  const double q = L * (std::sqrt(dn + 1.0) - 1.0) / (dn * std::sqrt(2.0));
-  Eigen::MatrixXd simplex(n, n + 1);
-  simplex.col(0) = y0;
-  const Eigen::VectorXd columnSum = D.rowwise().sum();
-  for (Eigen::Index k = 0; k < n; ++k) simplex.col(k + 1) = y0 + p * D.col(k) + q * (columnSum - D.col(k));
-  Eigen::VectorXd values(n + 1);
-  for (Eigen::Index k = 0; k <= n; ++k) values[k] = Evaluate(f, simplex.col(k), scale);
+OptimizerResult NelderMead::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& y0)
+{
+    const Eigen::Index n = y0.size();
+    const double L = simplexSize;
+    Eigen::MatrixXd D = Eigen::MatrixXd::Identity(n, n);
+    for (Eigen::Index i = 0; i < n && i < static_cast<Eigen::Index>(bounds.size()); ++i) {
+        const VariableBound& b = bounds[static_cast<std::size_t>(i)];
+        const double gap = y0[i] - b.upper;
+        if (b.kind != 3 && b.kind != 2 && -L <= gap && gap <= L)
+            D(i, i) = -1.0;
+    }
+    const double dn = static_cast<double>(n);
+    const double p = L * (std::sqrt(dn + 1.0) + dn - 1.0) / (dn * std::sqrt(2.0));
+    const double q = L * (std::sqrt(dn + 1.0) - 1.0) / (dn * std::sqrt(2.0));
+    Eigen::MatrixXd simplex(n, n + 1);
+    simplex.col(0) = y0;
+    const Eigen::VectorXd columnSum = D.rowwise().sum();
+    for (Eigen::Index k = 0; k < n; ++k)
+        simplex.col(k + 1) = y0 + p * D.col(k) + q * (columnSum - D.col(k));
+    Eigen::VectorXd values(n + 1);
+    for (Eigen::Index k = 0; k <= n; ++k)
+        values[k] = Evaluate(f, simplex.col(k), scale);
 
-  double sigma = Spread(values);
-  // The spread of values that include one that is not a number is not a number and would pass the test.
-  auto ended = [&](Eigen::Index b) -> OptimizerResult {
-    if (std::isnan(sigma)) return {false, NLSolverMessages::ObjectiveFunctionFailed, simplex.col(b), sigma};
-    return {true, NLSolverMessages::OptimumFound, simplex.col(b), sigma};
-  };
-  if (callbackData) ReportProgress(simplex.col(0), values[0], sigma, constraintViolation);
-  if (!(spreadTolerance < sigma - kMargin)) return ended(0);
-  Eigen::Index b = 0;
-  std::vector<Eigen::Index> order(static_cast<std::size_t>(n + 1));
-  for (;;) {
-    if (LimitsReached()) return {false, NLSolverMessages::ParameterAccuracyNotReached, simplex.col(b), sigma};
-    std::iota(order.begin(), order.end(), 0);
-    // Values that are not numbers go last; a plain "<" would not be an ordering and could break the sort.
-    std::sort(order.begin(), order.end(), [&](Eigen::Index l, Eigen::Index r) {
-      return values[l] < values[r] || (!std::isnan(values[l]) && std::isnan(values[r]));
-    });
-    Eigen::MatrixXd sorted(n, n + 1);
-    Eigen::VectorXd sortedValues(n + 1);
-    for (Eigen::Index k = 0; k <= n; ++k) {
-      sorted.col(k) = simplex.col(order[static_cast<std::size_t>(k)]);
-      sortedValues[k] = values[order[static_cast<std::size_t>(k)]];
-    }
-    simplex = sorted;
-    values = sortedValues;
-    const double fb = values[0];
-    double fw = values[n];
-    const double fs = values[n > 0 ? n - 1 : 0];
-    const Eigen::VectorXd c = n > 0 ? Eigen::VectorXd(simplex.leftCols(n).rowwise().mean()) : Eigen::VectorXd();
-    const Eigen::VectorXd xr = c + reflectionCoefficient * (c - simplex.col(n));
-    const double fr = Evaluate(f, xr, scale);
-    if (fr < fb - kMargin) {
-      const Eigen::VectorXd xe = c + expansionCoefficient * (xr - c);
-      const double fe = Evaluate(f, xe, scale);
-      if (fe < fr - kMargin) {
-        simplex.col(n) = xe;
-        values[n] = fe;
-      } else {
-        simplex.col(n) = xr;
-        values[n] = fr;
-      }
-    } else if (fr - kMargin > fs) {
-      if (!(fr - kMargin > fw)) {
-        simplex.col(n) = xr;
-        values[n] = fr;
-        fw = fr;
-      }
-      const Eigen::VectorXd xc = c + contractionCoefficient * (simplex.col(n) - c);
-      const double fc = Evaluate(f, xc, scale);
-      if (fc - kMargin > fw) {
-        for (Eigen::Index k = 1; k <= n; ++k) {
-          simplex.col(k) = (simplex.col(k) + simplex.col(0)) * 0.5;
-          values[k] = Evaluate(f, simplex.col(k), scale);
+    double sigma = Spread(values);
+    // The spread of values that include one that is not a number is not a number and would pass the test.
+    auto ended = [&](Eigen::Index b) -> OptimizerResult {
+        if (std::isnan(sigma))
+            return {false, NLSolverMessages::ObjectiveFunctionFailed, simplex.col(b), sigma};
+        return {true, NLSolverMessages::OptimumFound, simplex.col(b), sigma};
+    };
+    if (callbackData)
+        ReportProgress(simplex.col(0), values[0], sigma, constraintViolation);
+    if (!(spreadTolerance < sigma - kMargin))
+        return ended(0);
+    Eigen::Index b = 0;
+    std::vector<Eigen::Index> order(static_cast<std::size_t>(n + 1));
+    for (;;) {
+        if (LimitsReached())
+            return {false, NLSolverMessages::ParameterAccuracyNotReached, simplex.col(b), sigma};
+        std::iota(order.begin(), order.end(), 0);
+        // Values that are not numbers go last; a plain "<" would not be an ordering and could break the sort.
+        std::sort(order.begin(), order.end(), [&](Eigen::Index l, Eigen::Index r) {
+            return values[l] < values[r] || (!std::isnan(values[l]) && std::isnan(values[r]));
+        });
+        Eigen::MatrixXd sorted(n, n + 1);
+        Eigen::VectorXd sortedValues(n + 1);
+        for (Eigen::Index k = 0; k <= n; ++k) {
+            sorted.col(k) = simplex.col(order[static_cast<std::size_t>(k)]);
+            sortedValues[k] = values[order[static_cast<std::size_t>(k)]];
         }
-      } else {
-        simplex.col(n) = xc;
-        values[n] = fc;
-      }
-    } else {
-      simplex.col(n) = xr;
-      values[n] = fr;
+        simplex = sorted;
+        values = sortedValues;
+        const double fb = values[0];
+        double fw = values[n];
+        const double fs = values[n > 0 ? n - 1 : 0];
+        const Eigen::VectorXd c = n > 0 ? Eigen::VectorXd(simplex.leftCols(n).rowwise().mean()) : Eigen::VectorXd();
+        const Eigen::VectorXd xr = c + reflectionCoefficient * (c - simplex.col(n));
+        const double fr = Evaluate(f, xr, scale);
+        if (fr < fb - kMargin) {
+            const Eigen::VectorXd xe = c + expansionCoefficient * (xr - c);
+            const double fe = Evaluate(f, xe, scale);
+            if (fe < fr - kMargin) {
+                simplex.col(n) = xe;
+                values[n] = fe;
+            } else {
+                simplex.col(n) = xr;
+                values[n] = fr;
+            }
+        } else if (fr - kMargin > fs) {
+            if (!(fr - kMargin > fw)) {
+                simplex.col(n) = xr;
+                values[n] = fr;
+                fw = fr;
+            }
+            const Eigen::VectorXd xc = c + contractionCoefficient * (simplex.col(n) - c);
+            const double fc = Evaluate(f, xc, scale);
+            if (fc - kMargin > fw) {
+                for (Eigen::Index k = 1; k <= n; ++k) {
+                    simplex.col(k) = (simplex.col(k) + simplex.col(0)) * 0.5;
+                    values[k] = Evaluate(f, simplex.col(k), scale);
+                }
+            } else {
+                simplex.col(n) = xc;
+                values[n] = fc;
+            }
+        } else {
+            simplex.col(n) = xr;
+            values[n] = fr;
+        }
+        sigma = Spread(values);
+        b = 0;
+        for (Eigen::Index k = 1; k <= n; ++k) {
+            if (values[k] < values[b])
+                b = k;
+        }
+        ++iterationCount;
+        if (callbackData)
+            ReportProgress(simplex.col(b), values[b], sigma, constraintViolation);
+        if (!(spreadTolerance < sigma - kMargin))
+            return ended(b);
     }
-    sigma = Spread(values);
-    b = 0;
-    for (Eigen::Index k = 1; k <= n; ++k) {
-      if (values[k] < values[b]) b = k;
-    }
-    ++iterationCount;
-    if (callbackData) ReportProgress(simplex.col(b), values[b], sigma, constraintViolation);
-    if (!(spreadTolerance < sigma - kMargin)) return ended(b);
-  }
 }
 
 }  // namespace Mekvora::NLSolver

@@ -8,20 +8,20 @@ namespace Mekvora::NLSolver {
 
 class OptModifiedNewton : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 class OptDampedNewton : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 class OptQuasiNewton : public Optimizer {
 public:
-  using Optimizer::Optimizer;
-  OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
+    using Optimizer::Optimizer;
+    OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) override;
 };
 
 }  // namespace Mekvora::NLSolver

@@ -18,74 +18,73 @@ Eigen::VectorXd UnscaleVariables(const Eigen::VectorXd& y, const Eigen::VectorXd
 
 class Optimizer {
 public:
-  Optimizer(int kind, bool withConstraintHandler, const ObjectiveData& objectiveData, std::int64_t variableCount,
-            std::int64_t equalityCount, std::int64_t inequalityCount);
-  virtual ~Optimizer();
-  Optimizer(const Optimizer&) = delete;
-  Optimizer& operator=(const Optimizer&) = delete;
+    Optimizer(int kind, bool withConstraintHandler, const ObjectiveData& objectiveData, std::int64_t variableCount,
+              std::int64_t equalityCount, std::int64_t inequalityCount);
+    virtual ~Optimizer();
+    Optimizer(const Optimizer&) = delete;
+    Optimizer& operator=(const Optimizer&) = delete;
 
-  // Solves the constrained problem as a sequence of subproblems of the constraint handler.
-  virtual OptimizerResult UnconstrainedMinimize(const Eigen::VectorXd& start);
-  // The algorithm: f takes points in the caller's units, start and the returned point are scaled.
-  virtual OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) = 0;
-  // Minimises the objective value alone, ignoring the constraints.
-  virtual OptimizerResult Minimize(const Eigen::VectorXd& start);
+    // Solves the constrained problem as a sequence of subproblems of the constraint handler.
+    virtual OptimizerResult UnconstrainedMinimize(const Eigen::VectorXd& start);
+    // The algorithm: f takes points in the caller's units, start and the returned point are scaled.
+    virtual OptimizerResult MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start) = 0;
+    // Minimises the objective value alone, ignoring the constraints.
+    virtual OptimizerResult Minimize(const Eigen::VectorXd& start);
 
-  // Shared machinery of the algorithms; y is always a scaled point.
-  void ApplyBounds(Eigen::VectorXd& x) const;
-  void CheckStop() const;
-  double Evaluate(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
-  std::tuple<double, std::vector<double>, std::vector<double>> EvaluateObjectiveData(
-      const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
-  std::pair<Eigen::VectorXd, double> Gradient(const ScaledObjective& f, const Eigen::VectorXd& y,
-                                              const Eigen::VectorXd& scale);
-  std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd> GradientAndHessian(const ScaledObjective& f,
-                                                                          const Eigen::VectorXd& y,
-                                                                          const Eigen::VectorXd& scale);
-  std::tuple<double, Eigen::VectorXd, std::vector<double>, std::vector<Eigen::VectorXd>, std::vector<double>,
-             std::vector<Eigen::VectorXd>>
-  ObjectiveDataGradients(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
-  std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd, std::vector<Eigen::VectorXd>, std::vector<Eigen::MatrixXd>,
-             std::vector<Eigen::VectorXd>, std::vector<Eigen::MatrixXd>>
-  ObjectiveDataSecondDerivatives(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
-  // Sum of the absolute equality residuals plus the positive parts of the inequality values.
-  static double ConstraintViolation(const std::vector<double>& h, const std::vector<double>& g);
-  std::pair<bool, NLSolverMessages::Message> CheckConvergence(double step, double violation) const;
-  std::pair<Eigen::VectorXd, double> SearchAlongDirection(const ScaledObjective& f, const Eigen::VectorXd& y,
-                                                          const Eigen::VectorXd& scale,
-                                                          const Eigen::VectorXd& direction, double fy,
-                                                          const Eigen::VectorXd& gradient);
-  void ReportProgress(const Eigen::VectorXd& y, double value, double measure, double violation) const;
-  bool LimitsReached() const;
+    // Shared machinery of the algorithms; y is always a scaled point.
+    void ApplyBounds(Eigen::VectorXd& x) const;
+    void CheckStop() const;
+    double Evaluate(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    std::tuple<double, std::vector<double>, std::vector<double>>
+    EvaluateObjectiveData(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    std::pair<Eigen::VectorXd, double> Gradient(const ScaledObjective& f, const Eigen::VectorXd& y,
+                                                const Eigen::VectorXd& scale);
+    std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd>
+    GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    std::tuple<double, Eigen::VectorXd, std::vector<double>, std::vector<Eigen::VectorXd>, std::vector<double>,
+               std::vector<Eigen::VectorXd>>
+    ObjectiveDataGradients(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd, std::vector<Eigen::VectorXd>, std::vector<Eigen::MatrixXd>,
+               std::vector<Eigen::VectorXd>, std::vector<Eigen::MatrixXd>>
+    ObjectiveDataSecondDerivatives(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    // Sum of the absolute equality residuals plus the positive parts of the inequality values.
+    static double ConstraintViolation(const std::vector<double>& h, const std::vector<double>& g);
+    std::pair<bool, NLSolverMessages::Message> CheckConvergence(double step, double violation) const;
+    std::pair<Eigen::VectorXd, double> SearchAlongDirection(const ScaledObjective& f, const Eigen::VectorXd& y,
+                                                            const Eigen::VectorXd& scale,
+                                                            const Eigen::VectorXd& direction, double fy,
+                                                            const Eigen::VectorXd& gradient);
+    void ReportProgress(const Eigen::VectorXd& y, double value, double measure, double violation) const;
+    bool LimitsReached() const;
 
-  std::unique_ptr<LineSearch> lineSearch;
-  int kind;
-  ObjectiveData objectiveData;
-  std::int64_t variableCount;
-  std::int64_t equalityCount;
-  std::int64_t inequalityCount;
-  std::uint64_t maxEvaluations = 1000;
-  std::uint64_t maxIterations = 100;
-  std::uint64_t maxOuterIterations = kDefaultMaxOuterIterations;
-  double tolerance = kDefaultTolerance;
-  double stepTolerance = kDefaultStepTolerance;
-  double spreadTolerance = 0.001;
-  double constraintTolerance = 0.001;
-  double differenceStep = kDefaultDifferenceStep;
-  std::int32_t lineSearchKind = 1;
-  std::int32_t univarMinimizerKind = 2;
-  Eigen::VectorXd scale;
-  bool constrained;
-  double constraintViolation = 0.0;
-  std::int32_t constraintHandlerKind = 0;
-  std::unique_ptr<ConstraintHandler> constraintHandler;
-  std::vector<VariableBound> bounds;
-  CallbackData callbackData;
-  CallbackStopFunction callbackStop;
+    std::unique_ptr<LineSearch> lineSearch;
+    int kind;
+    ObjectiveData objectiveData;
+    std::int64_t variableCount;
+    std::int64_t equalityCount;
+    std::int64_t inequalityCount;
+    std::uint64_t maxEvaluations = 1000;
+    std::uint64_t maxIterations = 100;
+    std::uint64_t maxOuterIterations = kDefaultMaxOuterIterations;
+    double tolerance = kDefaultTolerance;
+    double stepTolerance = kDefaultStepTolerance;
+    double spreadTolerance = 0.001;
+    double constraintTolerance = 0.001;
+    double differenceStep = kDefaultDifferenceStep;
+    std::int32_t lineSearchKind = 1;
+    std::int32_t univarMinimizerKind = 2;
+    Eigen::VectorXd scale;
+    bool constrained;
+    double constraintViolation = 0.0;
+    std::int32_t constraintHandlerKind = 0;
+    std::unique_ptr<ConstraintHandler> constraintHandler;
+    std::vector<VariableBound> bounds;
+    CallbackData callbackData;
+    CallbackStopFunction callbackStop;
 
-  // Process-wide: one optimisation runs at a time.
-  static inline std::uint64_t evaluationCount = 0;
-  static inline std::uint64_t iterationCount = 0;
+    // Process-wide: one optimisation runs at a time.
+    static inline std::uint64_t evaluationCount = 0;
+    static inline std::uint64_t iterationCount = 0;
 };
 
 }  // namespace Mekvora::NLSolver

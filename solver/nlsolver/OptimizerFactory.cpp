@@ -15,21 +15,23 @@ namespace {
 
 template <typename Method>
 std::unique_ptr<Optimizer> WithApproximateSearch(int kind, const ObjectiveData& data, std::int64_t n, std::int64_t mE,
-                                                 std::int64_t mI) {
-  auto optimizer = std::make_unique<Method>(kind, true, data, n, mE, mI);
-  optimizer->lineSearch = CreateLineSearch(optimizer->lineSearchKind, optimizer->univarMinimizerKind);
-  return optimizer;
+                                                 std::int64_t mI)
+{
+    auto optimizer = std::make_unique<Method>(kind, true, data, n, mE, mI);
+    optimizer->lineSearch = CreateLineSearch(optimizer->lineSearchKind, optimizer->univarMinimizerKind);
+    return optimizer;
 }
 
 }  // namespace
 
 std::unique_ptr<Optimizer> CreateOptimizer(int kind, const ObjectiveData& data, std::int64_t n, std::int64_t mE,
-                                           std::int64_t mI) {
-  switch (kind) {
+                                           std::int64_t mI)
+{
+    switch (kind) {
     case 0: {
-      auto optimizer = std::make_unique<CoordinateSearch>(0, true, data, n, mE, mI);
-      optimizer->lineSearch = std::make_unique<LineSearchExact>(optimizer->univarMinimizerKind, 1e-4);
-      return optimizer;
+        auto optimizer = std::make_unique<CoordinateSearch>(0, true, data, n, mE, mI);
+        optimizer->lineSearch = std::make_unique<LineSearchExact>(optimizer->univarMinimizerKind, 1e-4);
+        return optimizer;
     }
     case 1: return WithApproximateSearch<GradientDescent>(kind, data, n, mE, mI);
     case 2: return WithApproximateSearch<ConjugateGradient>(kind, data, n, mE, mI);
@@ -44,7 +46,7 @@ std::unique_ptr<Optimizer> CreateOptimizer(int kind, const ObjectiveData& data, 
     case 11: return std::make_unique<TreeSearch>(data, n, mE, mI);
     case 12: return std::make_unique<InteriorPoint>(data, n, mE, mI);
     default: return nullptr;
-  }
+    }
 }
 
 }  // namespace Mekvora::NLSolver

@@ -23,9 +23,9 @@ using CallbackStopFunction = std::function<bool()>;
 
 // kind 1 clamps to [lower, upper], kind 2 shifts once by the period upper - lower, anything else is free.
 struct VariableBound {
-  std::int32_t kind = 3;
-  double lower = -std::numeric_limits<double>::infinity();
-  double upper = std::numeric_limits<double>::infinity();
+    std::int32_t kind = 3;
+    double lower = -std::numeric_limits<double>::infinity();
+    double upper = std::numeric_limits<double>::infinity();
 };
 
 // (success, message, point, final convergence measure) - the measure is never the objective value.

@@ -21,10 +21,7 @@ DoubleArray arrayOf(std::vector<double> values)
     return a;
 }
 
-std::vector<double> valuesOf(const DoubleArray& a)
-{
-    return std::vector<double>(a.data(), a.data() + a.count());
-}
+std::vector<double> valuesOf(const DoubleArray& a) { return std::vector<double>(a.data(), a.data() + a.count()); }
 
 }  // namespace
 
@@ -201,9 +198,11 @@ TEST(SymMatrix3, PrincipalAxes)
         SymMatrix3 s;
     };
     const Case cases[] = {
-        {{5, 1, 1, 0.5, 0, 0}},   {{4, 1, 1, 1e-14, 0, 0}}, {{3, 2, 1, 0, 0, 0}},     {{4, 5, 6, 1, 2, 3}},
-        {{0, 0, 0, 1, 1, 1}},     {{1, 1, 1, 0, 0, 0}},     {{2, 2, 3, 1, 0, 0}},     {{1e-3, 2e-3, 5e-4, 1e-4, -2e-4, 3e-4}},
-        {{0, 0, 0, 0, 0, 0}},     {{-1, 2, -3, 0.7, 0.1, -0.2}},
+        {{5, 1, 1, 0.5, 0, 0}}, {{4, 1, 1, 1e-14, 0, 0}},
+        {{3, 2, 1, 0, 0, 0}},   {{4, 5, 6, 1, 2, 3}},
+        {{0, 0, 0, 1, 1, 1}},   {{1, 1, 1, 0, 0, 0}},
+        {{2, 2, 3, 1, 0, 0}},   {{1e-3, 2e-3, 5e-4, 1e-4, -2e-4, 3e-4}},
+        {{0, 0, 0, 0, 0, 0}},   {{-1, 2, -3, 0.7, 0.1, -0.2}},
     };
     for (const auto& c : cases) {
         Vector3 values;

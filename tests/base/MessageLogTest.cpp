@@ -15,10 +15,7 @@ using mekvora::test::writeFile;
 
 namespace {
 
-std::string lastText(const MessageLog& log)
-{
-    return log.entries().back().text;
-}
+std::string lastText(const MessageLog& log) { return log.entries().back().text; }
 
 }  // namespace
 
@@ -32,11 +29,11 @@ TEST(MessageLog, PlaceholdersAreFilledInOrder)
     const Case cases[] = {
         {"E: @2 then @1", {"A", "B"}, "E: B then A"},
         {"@1 and @1", {"x"}, "x and x"},
-        {"@1!", {"@1"}, "@1!"},                       // the argument's own @1 is not filled again
-        {"@1 @2", {"<@2>", "B"}, "<@2> B"},           // nor its @2 by the next call
+        {"@1!", {"@1"}, "@1!"},              // the argument's own @1 is not filled again
+        {"@1 @2", {"<@2>", "B"}, "<@2> B"},  // nor its @2 by the next call
         {"no placeholder", {"x", "y"}, "no placeholder"},
         {"@1@1", {""}, ""},
-        {"@10", {"A"}, "A0"},                         // a plain byte match, as stored texts expect
+        {"@10", {"A"}, "A0"},  // a plain byte match, as stored texts expect
         {"[@3|@1|@2]", {"1", "22", "333"}, "[333|1|22]"},
     };
     TempDir dir;

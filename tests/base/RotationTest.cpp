@@ -33,9 +33,9 @@ Matrix3 columns(const Vector3& x, const Vector3& y, const Vector3& z)
 Matrix3 axisAngle(Vector3 n, double a)
 {
     const double c = std::cos(a), s = std::sin(a), t = 1 - c;
-    return Matrix3{{t * n.x * n.x + c, t * n.x * n.y - s * n.z, t * n.x * n.z + s * n.y,
-                    t * n.x * n.y + s * n.z, t * n.y * n.y + c, t * n.y * n.z - s * n.x,
-                    t * n.x * n.z - s * n.y, t * n.y * n.z + s * n.x, t * n.z * n.z + c}};
+    return Matrix3{{t * n.x * n.x + c, t * n.x * n.y - s * n.z, t * n.x * n.z + s * n.y, t * n.x * n.y + s * n.z,
+                    t * n.y * n.y + c, t * n.y * n.z - s * n.x, t * n.x * n.z - s * n.y, t * n.y * n.z + s * n.x,
+                    t * n.z * n.z + c}};
 }
 
 }  // namespace
@@ -51,9 +51,9 @@ TEST(Rotation, FrameFromTwoVectors)
     const Case cases[] = {
         {0, X, Y, Matrix3::identity()},
         {1, X, Y, columns(X, -Z, Y)},
-        {0, X, Vector3{2, 0, 0}, Matrix3::identity()},           // parallel: falls back to the y axis
-        {0, Y, Vector3{0, 3, 0}, columns(Y, X, -Z)},              // parallel to y: falls back to the x axis
-        {0, X, Vector3{1, 5e-9, 0}, Matrix3::identity()},         // a cross product of 5e-9 counts as zero
+        {0, X, Vector3{2, 0, 0}, Matrix3::identity()},     // parallel: falls back to the y axis
+        {0, Y, Vector3{0, 3, 0}, columns(Y, X, -Z)},       // parallel to y: falls back to the x axis
+        {0, X, Vector3{1, 5e-9, 0}, Matrix3::identity()},  // a cross product of 5e-9 counts as zero
         {2, Y, Z, Matrix3::identity()},
         {3, Y, X, Matrix3::identity()},
         {4, Z, X, Matrix3::identity()},
@@ -86,8 +86,13 @@ TEST(Rotation, QuaternionsAndMatricesAgree)
         double angle;
     };
     const Case cases[] = {
-        {{0, 0, 1}, 0.3}, {{1, 0, 0}, 3.0}, {{0, 1, 0}, kPi}, {{0, 0, 1}, kPi}, {{1, 0, 0}, kPi},
-        {Vector3{1, -2, 2} * (1.0 / 3), 2.5}, {Vector3{1, 1, 0} * std::sqrt(0.5), 0.0},
+        {{0, 0, 1}, 0.3},
+        {{1, 0, 0}, 3.0},
+        {{0, 1, 0}, kPi},
+        {{0, 0, 1}, kPi},
+        {{1, 0, 0}, kPi},
+        {Vector3{1, -2, 2} * (1.0 / 3), 2.5},
+        {Vector3{1, 1, 0} * std::sqrt(0.5), 0.0},
     };
     for (const auto& c : cases) {
         const Quaternion q{std::cos(c.angle / 2), c.axis.x * std::sin(c.angle / 2), c.axis.y * std::sin(c.angle / 2),
@@ -198,8 +203,8 @@ TEST(Rotation, Angles)
         double in, out;
     };
     const Normalised normalised[] = {
-        {3 * kPi, kPi}, {-3 * kPi, -kPi}, {7, 7 - kTwoPi}, {kPi, kPi}, {-kPi, -kPi}, {0, 0}, {-7, -7 + kTwoPi},
-        {1e6, std::remainder(1e6, kTwoPi)},
+        {3 * kPi, kPi}, {-3 * kPi, -kPi}, {7, 7 - kTwoPi},   {kPi, kPi},
+        {-kPi, -kPi},   {0, 0},           {-7, -7 + kTwoPi}, {1e6, std::remainder(1e6, kTwoPi)},
     };
     for (const auto& c : normalised)
         EXPECT_NEAR(normalizeAngle(c.in), c.out, 1e-9) << c.in;

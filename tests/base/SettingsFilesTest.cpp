@@ -14,57 +14,56 @@ using mekvora::test::writeFile;
 
 namespace {
 
-const char* const kDefaultCalcSettings =
-    "{\r\n"
-    "   \"corrPos\": true,\r\n"
-    "   \"corrVel\": true,\r\n"
-    "   \"autoDoLinksKinematic\": true,\r\n"
-    "   \"endParkDelta\": false,\r\n"
-    "   \"endParkAV\": false,\r\n"
-    "   \"endParkAVDelta\": true,\r\n"
-    "   \"flagNumCalcForceJac_ALL\": false,\r\n"
-    "   \"is_use_rgk_distance_calculator\": false,\r\n"
-    "   \"is_check_global_minimum_distance\": false,\r\n"
-    "   \"setOptimalValues\": false,\r\n"
-    "   \"NLT_iterNoG\": 3,\r\n"
-    "   \"NLT_maxIter\": 16,\r\n"
-    "   \"maxIterAddDiag\": 3,\r\n"
-    "   \"maxIterVel\": 4,\r\n"
-    "   \"iterParkMax\": 64,\r\n"
-    "   \"NStepEqtnStabilization\": 16,\r\n"
-    "   \"distance_max_iter\": 1000,\r\n"
-    "   \"start_n_branches\": 2,\r\n"
-    "   \"start_n_tree_iterations\": 10,\r\n"
-    "   \"n_global_minimum_check_time_step_factor\": 5,\r\n"
-    "   \"FlowVisionCosim_port\": 3739,\r\n"
-    "   \"zero\": 1e-12,\r\n"
-    "   \"geom_zero\": 1e-06,\r\n"
-    "   \"minAtomMass\": 1e-09,\r\n"
-    "   \"maxVel\": 1e+08,\r\n"
-    "   \"maxAcc\": 1e+08,\r\n"
-    "   \"ERR_VDC_PosPrecision\": 1e-05,\r\n"
-    "   \"ERR_VDC_VelPrecision\": 0.001,\r\n"
-    "   \"TEqtnStabilization\": 0.1,\r\n"
-    "   \"ksiEqtnStabilization\": 0.4,\r\n"
-    "   \"AbsAccStabilizationLimit\": 1,\r\n"
-    "   \"RelAccStabilizationLimit\": 0.001,\r\n"
-    "   \"limitDeviation_GM\": 1e-24,\r\n"
-    "   \"NLT_goalPrecision\": 1e-10,\r\n"
-    "   \"goalPrecisionVel\": 1e-08,\r\n"
-    "   \"d1_AddDiagRel\": 1e-10,\r\n"
-    "   \"limitDeviation_FJ\": 1e-24,\r\n"
-    "   \"k_link\": 1e+08,\r\n"
-    "   \"damp_link\": 1e-04,\r\n"
-    "   \"precisionP\": 1e-06,\r\n"
-    "   \"dX\": 1e-06,\r\n"
-    "   \"absErrDeltaPark\": 1e-10,\r\n"
-    "   \"relErrDeltaPark\": 1e-10,\r\n"
-    "   \"absErrAVPark\": 0.001,\r\n"
-    "   \"relErrAVPark\": 1e-05,\r\n"
-    "   \"distance_tolerance\": 1e-06,\r\n"
-    "   \"superellipsoid_parameter\": 0.5,\r\n"
-    "   \"bounding_box_min_size_factor\": 0.05\r\n"
-    "}\r\n";
+const char* const kDefaultCalcSettings = "{\r\n"
+                                         "   \"corrPos\": true,\r\n"
+                                         "   \"corrVel\": true,\r\n"
+                                         "   \"autoDoLinksKinematic\": true,\r\n"
+                                         "   \"endParkDelta\": false,\r\n"
+                                         "   \"endParkAV\": false,\r\n"
+                                         "   \"endParkAVDelta\": true,\r\n"
+                                         "   \"flagNumCalcForceJac_ALL\": false,\r\n"
+                                         "   \"is_use_rgk_distance_calculator\": false,\r\n"
+                                         "   \"is_check_global_minimum_distance\": false,\r\n"
+                                         "   \"setOptimalValues\": false,\r\n"
+                                         "   \"NLT_iterNoG\": 3,\r\n"
+                                         "   \"NLT_maxIter\": 16,\r\n"
+                                         "   \"maxIterAddDiag\": 3,\r\n"
+                                         "   \"maxIterVel\": 4,\r\n"
+                                         "   \"iterParkMax\": 64,\r\n"
+                                         "   \"NStepEqtnStabilization\": 16,\r\n"
+                                         "   \"distance_max_iter\": 1000,\r\n"
+                                         "   \"start_n_branches\": 2,\r\n"
+                                         "   \"start_n_tree_iterations\": 10,\r\n"
+                                         "   \"n_global_minimum_check_time_step_factor\": 5,\r\n"
+                                         "   \"FlowVisionCosim_port\": 3739,\r\n"
+                                         "   \"zero\": 1e-12,\r\n"
+                                         "   \"geom_zero\": 1e-06,\r\n"
+                                         "   \"minAtomMass\": 1e-09,\r\n"
+                                         "   \"maxVel\": 1e+08,\r\n"
+                                         "   \"maxAcc\": 1e+08,\r\n"
+                                         "   \"ERR_VDC_PosPrecision\": 1e-05,\r\n"
+                                         "   \"ERR_VDC_VelPrecision\": 0.001,\r\n"
+                                         "   \"TEqtnStabilization\": 0.1,\r\n"
+                                         "   \"ksiEqtnStabilization\": 0.4,\r\n"
+                                         "   \"AbsAccStabilizationLimit\": 1,\r\n"
+                                         "   \"RelAccStabilizationLimit\": 0.001,\r\n"
+                                         "   \"limitDeviation_GM\": 1e-24,\r\n"
+                                         "   \"NLT_goalPrecision\": 1e-10,\r\n"
+                                         "   \"goalPrecisionVel\": 1e-08,\r\n"
+                                         "   \"d1_AddDiagRel\": 1e-10,\r\n"
+                                         "   \"limitDeviation_FJ\": 1e-24,\r\n"
+                                         "   \"k_link\": 1e+08,\r\n"
+                                         "   \"damp_link\": 1e-04,\r\n"
+                                         "   \"precisionP\": 1e-06,\r\n"
+                                         "   \"dX\": 1e-06,\r\n"
+                                         "   \"absErrDeltaPark\": 1e-10,\r\n"
+                                         "   \"relErrDeltaPark\": 1e-10,\r\n"
+                                         "   \"absErrAVPark\": 0.001,\r\n"
+                                         "   \"relErrAVPark\": 1e-05,\r\n"
+                                         "   \"distance_tolerance\": 1e-06,\r\n"
+                                         "   \"superellipsoid_parameter\": 0.5,\r\n"
+                                         "   \"bounding_box_min_size_factor\": 0.05\r\n"
+                                         "}\r\n";
 
 }  // namespace
 
@@ -136,8 +135,15 @@ TEST(CalcSettings, RealsAreWrittenShortestAndReadBackExactly)
         const char* text;
     };
     const Case cases[] = {
-        {2.0, "2"}, {1000, "1000"}, {1e-4, "1e-04"}, {0.1, "0.1"}, {1e8, "1e+08"}, {-0.5, "-0.5"},
-        {123456789012.0, "123456789012"}, {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"},
+        {2.0, "2"},
+        {1000, "1000"},
+        {1e-4, "1e-04"},
+        {0.1, "0.1"},
+        {1e8, "1e+08"},
+        {-0.5, "-0.5"},
+        {123456789012.0, "123456789012"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e300, "1e+300"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatShortestReal(c.value), c.text);

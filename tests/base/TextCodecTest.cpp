@@ -21,10 +21,10 @@ TEST(TextCodec, KnownCharacters)
         std::string utf8;
     };
     const Case cases[] = {
-        {"\xA8", "\xD0\x81"},                          // Ё
-        {"\xC0\xFF", "\xD0\x90\xD1\x8F"},              // А я
-        {"\xB9", "\xE2\x84\x96"},                      // №
-        {"\x88", "\xE2\x82\xAC"},                      // euro sign
+        {"\xA8", "\xD0\x81"},              // Ё
+        {"\xC0\xFF", "\xD0\x90\xD1\x8F"},  // А я
+        {"\xB9", "\xE2\x84\x96"},          // №
+        {"\x88", "\xE2\x82\xAC"},          // euro sign
         {"abc", "abc"},
     };
     for (const auto& c : cases) {
@@ -35,9 +35,17 @@ TEST(TextCodec, KnownCharacters)
 
 TEST(TextCodec, WhatWindows1251LacksIsSkipped)
 {
-    EXPECT_EQ(fromUtf8("a\xE4\xB8\xAD" "b"), "ab");   // a CJK character
-    EXPECT_EQ(fromUtf8("a\xF0\x9F\x98\x80" "b"), "ab");  // an emoji (four bytes)
-    EXPECT_EQ(fromUtf8("a\x80\xC3" "b"), "ab");          // stray continuation, cut sequence
-    EXPECT_EQ(fromUtf8("a\xD0"), "a");                   // truncated at the end
-    EXPECT_EQ(toUtf8("a\x98" "b"), "ab");
+    EXPECT_EQ(fromUtf8("a\xE4\xB8\xAD"
+                       "b"),
+              "ab");  // a CJK character
+    EXPECT_EQ(fromUtf8("a\xF0\x9F\x98\x80"
+                       "b"),
+              "ab");  // an emoji (four bytes)
+    EXPECT_EQ(fromUtf8("a\x80\xC3"
+                       "b"),
+              "ab");                    // stray continuation, cut sequence
+    EXPECT_EQ(fromUtf8("a\xD0"), "a");  // truncated at the end
+    EXPECT_EQ(toUtf8("a\x98"
+                     "b"),
+              "ab");
 }

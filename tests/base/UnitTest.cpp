@@ -90,10 +90,36 @@ TEST(UnitText, ParsesTheGrammar)
 TEST(UnitText, RefusesWhatTheGrammarLacks)
 {
     const char* const cases[] = {
-        "1", "1 s", "1 /", "m /", "1/m/s", "m 1", "m 2", "m0", "m^0", "m^^2", "m2^2", "m ^2 ^3", "MM", "ohm",
-        "m,s", "2m", "m2s", "m / s / s", "s-1", "kg*m", "[m]", "m.s", "\xEC", "m^", "/",
+        "1",
+        "1 s",
+        "1 /",
+        "m /",
+        "1/m/s",
+        "m 1",
+        "m 2",
+        "m0",
+        "m^0",
+        "m^^2",
+        "m2^2",
+        "m ^2 ^3",
+        "MM",
+        "ohm",
+        "m,s",
+        "2m",
+        "m2s",
+        "m / s / s",
+        "s-1",
+        "kg*m",
+        "[m]",
+        "m.s",
+        "\xEC",
+        "m^",
+        "/",
         // powers are bounded, so that long numbers neither hang nor overflow
-        "m100", "m99999999999", "m^99999999999999999999999", "m99 m99 m99 m99 m99 m99 m99 m99 m99 m99 m99",
+        "m100",
+        "m99999999999",
+        "m^99999999999999999999999",
+        "m99 m99 m99 m99 m99 m99 m99 m99 m99 m99 m99",
     };
     for (const char* text : cases)
         EXPECT_FALSE(parseUnitExpression(text).ok) << text;
@@ -124,7 +150,10 @@ TEST(UnitText, BracketsAndConversions)
         double factor;
     };
     const Case cases[] = {
-        {"kN", true, true, 0.001}, {"km", false, true, -1}, {"k m", false, false, -1}, {"[kgf]", true, true, 1 / 9.80665},
+        {"kN", true, true, 0.001},
+        {"km", false, true, -1},
+        {"k m", false, false, -1},
+        {"[kgf]", true, true, 1 / 9.80665},
     };
     for (const auto& c : cases) {
         double factor = -1;
@@ -162,10 +191,8 @@ TEST(UnitArithmetic, ProductsQuotientsAndRoots)
         double factor;
     };
     const Case cases[] = {
-        {"s2 / m4", true, {0, -2, 1, 0, 0, 0}, 1},
-        {"km2", true, {0, 1, 0, 0, 0, 0}, 1000},
-        {"mm2", true, {0, 1, 0, 0, 0, 0}, 0.001},
-        {"m", false, {0, 1, 0, 0, 0, 0}, 1},
+        {"s2 / m4", true, {0, -2, 1, 0, 0, 0}, 1}, {"km2", true, {0, 1, 0, 0, 0, 0}, 1000},
+        {"mm2", true, {0, 1, 0, 0, 0, 0}, 0.001},  {"m", false, {0, 1, 0, 0, 0, 0}, 1},
         {"kg m2", false, {1, 2, 0, 0, 0, 0}, 1},
     };
     for (const auto& c : cases) {

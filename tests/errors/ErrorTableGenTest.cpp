@@ -17,16 +17,14 @@ using mekvora::test::TempDir;
 using mekvora::test::writeFile;
 
 // Two groups: group 1 with codes 0..2 (two errors, one information), group 5 with one unprefixed text.
-const std::string kGroups =
-    "# group\trows\tlowest\thighest\tE\tW\tI\tnone\n"
-    "1\t3\t0\t2\t2\t0\t1\t0\n"
-    "5\t1\t7\t7\t0\t0\t0\t1\n";
+const std::string kGroups = "# group\trows\tlowest\thighest\tE\tW\tI\tnone\n"
+                            "1\t3\t0\t2\t2\t0\t1\t0\n"
+                            "5\t1\t7\t7\t0\t0\t0\t1\n";
 
-const std::string kMessages =
-    "1\t0\tE: Ошибка в объекте < @1 >\n"
-    "1\t1\tE: Порядок @2 и @1\\nвторая строка\n"
-    "1\t2\tI: Ёлка и ёж\\n\\t\\tВы согласны?\n"
-    "5\t7\t@1\n";
+const std::string kMessages = "1\t0\tE: Ошибка в объекте < @1 >\n"
+                              "1\t1\tE: Порядок @2 и @1\\nвторая строка\n"
+                              "1\t2\tI: Ёлка и ёж\\n\\t\\tВы согласны?\n"
+                              "5\t7\t@1\n";
 
 struct GenRun {
     int status;

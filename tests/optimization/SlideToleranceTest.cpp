@@ -79,7 +79,7 @@ void Init(const Model& model, const std::vector<double>& lower, const std::vecto
 
 // Runs Step until it stops reporting 0 (or a safety cap well above the iteration limit).
 Outcome Solve(const Model& model, const std::vector<double>& lower, const std::vector<double>& upper,
-            const std::vector<double>& start, const Settings& s = {})
+              const std::vector<double>& start, const Settings& s = {})
 {
     Init(model, lower, upper, s);
     Outcome o;

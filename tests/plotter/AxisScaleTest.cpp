@@ -46,18 +46,17 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, LinearRebuild,
-    testing::Values(LinearCase{"unit range, precision 4", 0, 1, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
-                    LinearCase{"unit range, precision 5", 0, 1, 10, 0, 5, 0, 1, "0.0", "1.0", "", "", ""},
-                    LinearCase{"unit range, precision 2", 0, 1, 10, 0, 2, 0, 1, "0", "10", "", "-1", "*10^(-1)"},
-                    LinearCase{"empty range widened", 5, 5, 10, 0, 4, 4.5, 5.5, "4.5", "5.5", "", "", ""},
-                    LinearCase{"empty range, offset form", 5, 5, 10, 0, 2, 4.5, 5.5, "0", "10", "45", "-1",
-                               "(45+x)*10^(-1)"},
-                    LinearCase{"NaN gives the unit range", kNaN, 3, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
-                    LinearCase{"anchored at the top", 0, 37, 10, 2, 5, -60, 40, "-60", "40", "", "", ""},
-                    LinearCase{"centred, factor form", 123456, 123789, 5, 1, 4, 123300, 123800, "1233", "1238", "",
-                               "2", "*10^2"},
-                    LinearCase{"reversed range", 1, 0, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
-                    LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""}),
+    testing::Values(
+        LinearCase{"unit range, precision 4", 0, 1, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+        LinearCase{"unit range, precision 5", 0, 1, 10, 0, 5, 0, 1, "0.0", "1.0", "", "", ""},
+        LinearCase{"unit range, precision 2", 0, 1, 10, 0, 2, 0, 1, "0", "10", "", "-1", "*10^(-1)"},
+        LinearCase{"empty range widened", 5, 5, 10, 0, 4, 4.5, 5.5, "4.5", "5.5", "", "", ""},
+        LinearCase{"empty range, offset form", 5, 5, 10, 0, 2, 4.5, 5.5, "0", "10", "45", "-1", "(45+x)*10^(-1)"},
+        LinearCase{"NaN gives the unit range", kNaN, 3, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+        LinearCase{"anchored at the top", 0, 37, 10, 2, 5, -60, 40, "-60", "40", "", "", ""},
+        LinearCase{"centred, factor form", 123456, 123789, 5, 1, 4, 123300, 123800, "1233", "1238", "", "2", "*10^2"},
+        LinearCase{"reversed range", 1, 0, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
+        LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""}),
     [](const testing::TestParamInfo<LinearCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "plotter/PlotData.h"
 #include "tests/plotter/PlotterTestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,8 +198,9 @@ TEST(Units, SameUnitsAsksTheHostOnlyForDifferentTexts)
 {
     EXPECT_TRUE(sameUnits(QStringLiteral("m"), QStringLiteral("m")));
     EXPECT_FALSE(sameUnits(QStringLiteral("m"), QStringLiteral("metre")));
-    vdPlotter::Callbacks::setAreUnitsEqualFuncPtr(
-        [](const std::string& a, const std::string& b) { return (a == "m" && b == "metre") || (a == "metre" && b == "m"); });
+    vdPlotter::Callbacks::setAreUnitsEqualFuncPtr([](const std::string& a, const std::string& b) {
+        return (a == "m" && b == "metre") || (a == "metre" && b == "m");
+    });
     EXPECT_TRUE(sameUnits(QStringLiteral("m"), QStringLiteral("metre")));
     vdPlotter::Callbacks::setAreUnitsEqualFuncPtr([](const std::string&, const std::string&) -> bool { throw 1; });
     EXPECT_FALSE(sameUnits(QStringLiteral("m"), QStringLiteral("metre")));

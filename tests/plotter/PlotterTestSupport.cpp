@@ -23,9 +23,8 @@ bool convertUnits(double value, const std::string& from, const std::string& to, 
 {
     // value in `to` = value in `from` * factor + offset
     static const std::map<std::pair<std::string, std::string>, std::pair<double, double>> table = {
-        {{"m", "mm"}, {1000.0, 0.0}}, {{"mm", "m"}, {0.001, 0.0}},
-        {{"C", "K"}, {1.0, 273.15}},  {{"K", "C"}, {1.0, -273.15}},
-        {{"m", "m"}, {1.0, 0.0}},     {{"mm", "mm"}, {1.0, 0.0}}};
+        {{"m", "mm"}, {1000.0, 0.0}}, {{"mm", "m"}, {0.001, 0.0}}, {{"C", "K"}, {1.0, 273.15}},
+        {{"K", "C"}, {1.0, -273.15}}, {{"m", "m"}, {1.0, 0.0}},    {{"mm", "mm"}, {1.0, 0.0}}};
     const auto it = table.find({from, to});
     if (it == table.end())
         return false;

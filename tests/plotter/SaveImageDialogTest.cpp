@@ -16,7 +16,8 @@ TEST(SaveImageArithmetic, MillimetresAndPixels)
         int dpi;
         double mm;
     };
-    const Case cases[] = {{960, 96, 254.002}, {480, 96, 127.001}, {96, 96, 25.4002}, {300, 300, 25.4002}, {1, 72, 0.352781}};
+    const Case cases[] = {
+        {960, 96, 254.002}, {480, 96, 127.001}, {96, 96, 25.4002}, {300, 300, 25.4002}, {1, 72, 0.352781}};
     for (const Case& c : cases) {
         EXPECT_NEAR(pixelsToMillimetres(c.px, c.dpi), c.mm, 1e-6) << c.px << " px";
         // Shown with two decimals, the value still gives back the same pixel count.

@@ -133,8 +133,7 @@ TEST(ValuesTableCopy, SelectionText)
         QString text;
     };
     const Case cases[] = {
-        {"corners of a 3 x 3 block", cells(model, {{0, 0}, {0, 2}, {2, 0}, {2, 2}}),
-         QStringLiteral("a0\ta2\nc0\tc2")},
+        {"corners of a 3 x 3 block", cells(model, {{0, 0}, {0, 2}, {2, 0}, {2, 2}}), QStringLiteral("a0\ta2\nc0\tc2")},
         {"one cell", cells(model, {{1, 1}}), QStringLiteral("b1")},
         {"a row", cells(model, {{1, 0}, {1, 1}, {1, 2}}), QStringLiteral("b0\tb1\tb2")},
         {"a column", cells(model, {{0, 1}, {1, 1}}), QStringLiteral("a1\nb1")},

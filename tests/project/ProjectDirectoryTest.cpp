@@ -176,7 +176,8 @@ TEST_F(DirectoryTest, OnlyFoldersFromTheArchiveCanBeMarkedRemoved)
 
 TEST_F(DirectoryTest, SaveRenumbersResultsScramblesProjectFilesAndKeepsTheLockLine)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain model"}, {"gone/PROJECT/g.mlr", "g"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "plain model"}, {"gone/PROJECT/g.mlr", "g"}}));
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(at("a.mpp"), 2));
     const std::string lockBefore = readFile(at("a.mpp.lock"));

@@ -139,12 +139,8 @@ TEST_F(FilePathDiskTest, ResolveAndCopy)
         const char* name;
         const char* resolved;
     } steps[] = {
-        {"../x.tbl", "/work/x.tbl"},
-        {"a/./b/../c.tbl", "/work/p/a/c.tbl"},
-        {"..\\q\\r.tbl", "/work/q/r.tbl"},
-        {"../../../../x.tbl", "/x.tbl"},
-        {"/abs/../y.tbl", "/y.tbl"},
-        {":lib/../m", ":lib/../m"},
+        {"../x.tbl", "/work/x.tbl"},     {"a/./b/../c.tbl", "/work/p/a/c.tbl"}, {"..\\q\\r.tbl", "/work/q/r.tbl"},
+        {"../../../../x.tbl", "/x.tbl"}, {"/abs/../y.tbl", "/y.tbl"},           {":lib/../m", ":lib/../m"},
     };
     for (const auto& c : steps)
         EXPECT_EQ(ResolveProjectPath(project, c.name), c.resolved) << c.name;

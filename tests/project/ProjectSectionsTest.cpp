@@ -49,7 +49,8 @@ protected:
 
 TEST_F(SectionsTest, ABlockOfFramesIsOneFileWithHeaderRecords)
 {
-    const std::string data = "0123456789" "abcdefg";
+    const std::string data = "0123456789"
+                             "abcdefg";
     ASSERT_TRUE(car->results.SaveFrames(Bytes(data), {{0, 10}, {10, 0}, {10, 7}}));
     const std::string file = readFile(car->results.folderPath + "5");
     ASSERT_EQ(file.size(), 68u + 17u);
@@ -68,8 +69,8 @@ TEST_F(SectionsTest, ABlockOfFramesIsOneFileWithHeaderRecords)
 
     ASSERT_TRUE(car->results.SaveFrames(Bytes("xy"), {{0, 1}, {1, 1}}));
     EXPECT_TRUE(fs::exists(car->results.folderPath + "8"));
-    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame0", "frame1", "frame2", "frame3", "frame4", "0123456789", "",
-                                                      "abcdefg", "x", "y"}));
+    EXPECT_EQ(liveFrames(), (std::vector<std::string>{"frame0", "frame1", "frame2", "frame3", "frame4", "0123456789",
+                                                      "", "abcdefg", "x", "y"}));
     EXPECT_FALSE(car->results.SaveFrames(Bytes("z"), {{0, 2}}));  // a span past the data
 }
 

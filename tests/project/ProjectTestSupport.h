@@ -70,10 +70,7 @@ protected:
     std::filesystem::path tmp() const { return dir.path() / "tmp"; }
     std::filesystem::path work() const { return dir.path() / "work"; }
     std::string at(const std::string& name) const { return (work() / name).string(); }
-    std::filesystem::path privateParent() const
-    {
-        return tmp() / ("MekvoraSuite-" + std::to_string(::geteuid()));
-    }
+    std::filesystem::path privateParent() const { return tmp() / ("MekvoraSuite-" + std::to_string(::geteuid())); }
 
     mekvora::test::TempDir dir;
     std::string savedTmp;

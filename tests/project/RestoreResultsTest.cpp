@@ -50,8 +50,8 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(MakeArchive(
-            at("fleet.mpp"), {{"car/PROJECT/car.mlr", "old model", true, false}, {"car/RESULTS/0", "f0", false, true}}));
+        ASSERT_NO_FATAL_FAILURE(MakeArchive(at("fleet.mpp"), {{"car/PROJECT/car.mlr", "old model", true, false},
+                                                              {"car/RESULTS/0", "f0", false, true}}));
         archiveBytes = readFile(at("fleet.mpp"));
     }
 
@@ -152,9 +152,12 @@ TEST_F(RestoreTest, LocksThatNameNoWorkingCopyOfOursGiveNothing)
         {"no lock", [] {}, {}},
         {"no line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester"); }, {}},
         {"nothing after the line feed", [&] { writeFile(at("fleet.mpp.lock"), "tester\n"); }, {}},
-        {"missing folder", [&] { writeFile(at("fleet.mpp.lock"), "tester\n" + NibbleSwapped((privateParent() / "fleet.mpp").string())); }, {}},
+        {"missing folder",
+         [&] { writeFile(at("fleet.mpp.lock"), "tester\n" + NibbleSwapped((privateParent() / "fleet.mpp").string())); },
+         {}},
         {"outside the private parent", [&] { leaveWorkingCopy(outside); }, outside},
-        {"another archive's name", [&] { leaveWorkingCopy(privateParent() / "other.mpp"); }, privateParent() / "other.mpp"},
+        {"another archive's name", [&] { leaveWorkingCopy(privateParent() / "other.mpp"); },
+         privateParent() / "other.mpp"},
         {"climbing out by ..", [&] { leaveWorkingCopy(privateParent() / ".." / "fleet.mpp"); }, tmp() / "fleet.mpp"},
         {"a link to elsewhere",
          [&] {

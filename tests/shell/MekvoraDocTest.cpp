@@ -304,10 +304,8 @@ TEST_F(DocumentObjects, CanDeleteObjectRefusals)
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"plain object", project.a, false, true},
-        {"root model", project.root, false, false},
-        {"internal object", internal, false, false},
-        {"while a calculation runs", project.a, true, false},
+        {"plain object", project.a, false, true},    {"root model", project.root, false, false},
+        {"internal object", internal, false, false}, {"while a calculation runs", project.a, true, false},
         {"no object", nullptr, false, false},
     };
     for (const auto& c : cases) {
@@ -402,7 +400,8 @@ TEST_F(DocumentObjects, FileOfASubModelIsInUse)
         logged.clear();
         EXPECT_EQ(project.manager.IsFileNameInUse(c.name), c.inUse) << c.name;
         flushMessages();
-        const bool reported = !logged.empty() && logged.back().find("используется в других агрегатах") != std::string::npos;
+        const bool reported =
+            !logged.empty() && logged.back().find("используется в других агрегатах") != std::string::npos;
         EXPECT_EQ(reported, c.inUse) << c.name;
     }
     // Through the document: nothing is saved and no name comes back.

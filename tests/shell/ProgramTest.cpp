@@ -31,7 +31,8 @@ TEST(Program, StartsLogsItsTitleAndWritesItsSettings)
     EXPECT_NE(log.find("MekvoraSuite 1.01.06 (Linux x64)"), std::string::npos) << log;
     EXPECT_NE(log.find("20.07.2026"), std::string::npos) << log;
     // the project path is logged without the caret and the hide mark, in UTF-8 again
-    EXPECT_NE(log.find(" /projects/\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C.mlr\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" /projects/\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C.mlr\r\n"), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("[hide]"), std::string::npos);
     EXPECT_EQ(log.find('^'), std::string::npos);
 

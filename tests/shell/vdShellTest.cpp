@@ -18,10 +18,7 @@ using mekvora::test::writeFile;
 
 namespace {
 
-std::filesystem::path dataFile(const char* name)
-{
-    return AppPaths::instance().userDataDir / name;
-}
+std::filesystem::path dataFile(const char* name) { return AppPaths::instance().userDataDir / name; }
 
 struct Recorder : BroadcastListener {
     struct Message {

@@ -90,8 +90,7 @@ const boost::json::object& chooseLanguage(const boost::json::array& versions, st
 
 // Resolves one path key against the metadata file's folder and checks that something exists there.
 // Empty when the key is absent or empty.
-std::string readPathKey(const boost::json::object& version, const std::filesystem::path& metadataPath,
-                        const char* key)
+std::string readPathKey(const boost::json::object& version, const std::filesystem::path& metadataPath, const char* key)
 {
     const boost::json::value* value = version.if_contains(key);
     if (!value)
@@ -111,9 +110,7 @@ std::string readPathKey(const boost::json::object& version, const std::filesyste
 
 }  // namespace
 
-void pathFromUtf8(std::filesystem::path&)
-{
-}
+void pathFromUtf8(std::filesystem::path&) {}
 
 void loadExampleMetadata(std::filesystem::path& path, std::string_view language, ExampleMetadata& record)
 {

@@ -37,10 +37,7 @@ public:
 
 namespace {
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int kAnnotationRole = Qt::UserRole + 1;
 constexpr int kLargest = 16777215;
@@ -52,9 +49,7 @@ ExamplesBrowser::ExamplesBrowser(QWidget* parent) : ExamplesBrowser(parent, fals
     populateTree(ui->treeWidget, getRootItems(), nullptr);
 }
 
-ExamplesBrowser::ExamplesBrowser(QWidget* parent, FromExamplesLibrary) : ExamplesBrowser(parent, true)
-{
-}
+ExamplesBrowser::ExamplesBrowser(QWidget* parent, FromExamplesLibrary) : ExamplesBrowser(parent, true) {}
 
 ExamplesBrowser::ExamplesBrowser(QWidget* parent, bool fromLibrary)
     : QDialog(parent), previewCache(std::make_unique<PreviewCache>()), ui(std::make_unique<ExamplesBrowserForm>()),
@@ -86,10 +81,7 @@ std::span<const GeneratedExamples::ExampleNode> ExamplesBrowser::getRootItems()
     return GeneratedExamples::builtInExamples();
 }
 
-QString ExamplesBrowser::appDirPath()
-{
-    return QCoreApplication::applicationDirPath();
-}
+QString ExamplesBrowser::appDirPath() { return QCoreApplication::applicationDirPath(); }
 
 void ExamplesBrowser::done(int)
 {
@@ -249,8 +241,8 @@ void ExamplesBrowser::updateAnnotation(QString text)
     area->setMaximumHeight(200);
     const QMargins margins = ui->descriptionText->contentsMargins();
     const int width = area->width() - margins.left() - margins.right() - 2 * area->frameWidth();
-    const QRect bounds = QFontMetrics(ui->descriptionText->font())
-                             .boundingRect(QRect(0, 0, width, kLargest), Qt::TextWordWrap, text);
+    const QRect bounds =
+        QFontMetrics(ui->descriptionText->font()).boundingRect(QRect(0, 0, width, kLargest), Qt::TextWordWrap, text);
     const int height = margins.top() + bounds.height() + 6 + margins.bottom() + 2 * area->frameWidth();
     area->setFixedHeight(std::min(height, 200));
 }

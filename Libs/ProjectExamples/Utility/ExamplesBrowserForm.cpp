@@ -57,8 +57,7 @@ QLabel* value(QWidget* parent, const char* name, bool wrapping = false)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setSizePolicy(
-        policy(QSizePolicy::Preferred, wrapping ? QSizePolicy::Preferred : QSizePolicy::Fixed, label));
+    label->setSizePolicy(policy(QSizePolicy::Preferred, wrapping ? QSizePolicy::Preferred : QSizePolicy::Fixed, label));
     label->setStyleSheet("line-height: 50%");
     label->setWordWrap(wrapping);
     return label;
@@ -188,9 +187,12 @@ void ExamplesBrowserForm::setupUi(QDialog* window)
         bool wrapping;
     };
     const Row rows[] = {
-        {&l3, "l3", &l_dirName, "l_dirName", false},       {&l1, "l1", &l_autor, "l_autor", false},
-        {&l2, "l2", &l_createDate, "l_createDate", false}, {&l4, "l4", &l_editDate, "l_editDate", false},
-        {&l7, "l7", &l_version, "l_version", false},       {&l5, "l5", &l_modules, "l_modules", true},
+        {&l3, "l3", &l_dirName, "l_dirName", false},
+        {&l1, "l1", &l_autor, "l_autor", false},
+        {&l2, "l2", &l_createDate, "l_createDate", false},
+        {&l4, "l4", &l_editDate, "l_editDate", false},
+        {&l7, "l7", &l_version, "l_version", false},
+        {&l5, "l5", &l_modules, "l_modules", true},
         {&l6, "l6", &l_time, "l_time", false},
     };
     int row = 0;

@@ -12,12 +12,6 @@ ExamplesBrowserUtility::ExamplesBrowserUtility() : ExamplesBrowser(nullptr, From
     populateTree(findChild<QTreeWidget*>("treeWidget"), roots, nullptr);
 }
 
-QString ExamplesBrowserUtility::appDirPath()
-{
-    return QString();
-}
+QString ExamplesBrowserUtility::appDirPath() { return QString(); }
 
-void ExamplesBrowserUtility::done(int result)
-{
-    QDialog::done(result);
-}
+void ExamplesBrowserUtility::done(int result) { QDialog::done(result); }

@@ -13,10 +13,7 @@ ExamplesLibrary::~ExamplesLibrary()
     rootNodes_.clear();
 }
 
-std::span<const ExampleNode> ExamplesLibrary::rootNodes()
-{
-    return rootNodes(QCoreApplication::arguments());
-}
+std::span<const ExampleNode> ExamplesLibrary::rootNodes() { return rootNodes(QCoreApplication::arguments()); }
 
 std::span<const ExampleNode> ExamplesLibrary::rootNodes(const QStringList& arguments)
 {
@@ -72,9 +69,6 @@ const ExampleNode builtIn[] = {
 
 }  // namespace
 
-std::span<const ExampleNode> builtInExamples()
-{
-    return builtIn;
-}
+std::span<const ExampleNode> builtInExamples() { return builtIn; }
 
 }  // namespace GeneratedExamples

@@ -16,10 +16,7 @@ namespace vd::window {
 
 namespace {
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool openUrl(const QUrl& url)
 {
@@ -33,8 +30,7 @@ QString chooseFolder(QWidget* parent, const QString& caption, const QString& sta
     return hook ? hook(parent, caption, start) : QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
-QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text,
+QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
@@ -65,10 +61,7 @@ QString freeSibling(const QString& target, const QString& purpose)
     }
 }
 
-bool isWithin(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder + "/");
-}
+bool isWithin(const QString& path, const QString& folder) { return path == folder || path.startsWith(folder + "/"); }
 
 }  // namespace
 
@@ -105,9 +98,8 @@ void ExamplesBrowser::onDownloadProjectClicked()
     // both (links, "..", doubled separators).
     const QString canonicalSource = QFileInfo(source).canonicalFilePath();
     const QString canonicalChosen = QFileInfo(chosen).canonicalFilePath();
-    const bool inside = isWithin(target, source) ||
-                        (!canonicalSource.isEmpty() && !canonicalChosen.isEmpty() &&
-                         isWithin(canonicalChosen + "/" + folderName, canonicalSource));
+    const bool inside = isWithin(target, source) || (!canonicalSource.isEmpty() && !canonicalChosen.isEmpty() &&
+                                                     isWithin(canonicalChosen + "/" + folderName, canonicalSource));
     if (inside) {
         message(this, QMessageBox::Critical, "Ошибка", "Не удалось сохранить проект.");
         return;
@@ -115,12 +107,11 @@ void ExamplesBrowser::onDownloadProjectClicked()
 
     bool replace = false;
     if (QFileInfo(target).isDir()) {
-        const auto answer =
-            message(this, QMessageBox::Question, "Подтверждение",
-                    QString("Папка '%1' уже существует.\n\nПерезаписать существующую папку?\n"
-                            "(Нет - сохранить с новым именем)")
-                        .arg(folderName),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer = message(this, QMessageBox::Question, "Подтверждение",
+                                    QString("Папка '%1' уже существует.\n\nПерезаписать существующую папку?\n"
+                                            "(Нет - сохранить с новым именем)")
+                                        .arg(folderName),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {
             replace = true;
         } else if (answer == QMessageBox::No) {

@@ -9,7 +9,8 @@ using RGK::Topols::Body;
 
 class RuBuilders : public RuTest {};
 
-TEST_F(RuBuilders, DegenerateInputIsRefusedAndTheOutputKept) {
+TEST_F(RuBuilders, DegenerateInputIsRefusedAndTheOutputKept)
+{
     Body keep;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(), {1, 1, 1}, keep), 0);
     const Body before = keep;
@@ -27,9 +28,8 @@ TEST_F(RuBuilders, DegenerateInputIsRefusedAndTheOutputKept) {
         {"sphere of negative radius", ru::make_sphere(context(), {0, 0, 0}, -1.0, keep)},
         {"plane sheet of zero size", ru::make_plane_sheet_body(context(), 0.0, 1.0, keep)},
         {"extrusion between equal points", ru::make_extrude(context(), curves, intervals, {1, 1, 1}, {1, 1, 1}, keep)},
-        {"extrusion of zero thickness",
-         ru::make_extrude_with_projection_plane_and_wireframe_data(context(), curves, intervals, plane, {0, 0, 1}, 0.0,
-                                                                   keep, wf)},
+        {"extrusion of zero thickness", ru::make_extrude_with_projection_plane_and_wireframe_data(
+                                            context(), curves, intervals, plane, {0, 0, 1}, 0.0, keep, wf)},
         {"rotation about a zero axis",
          ru::make_rotate_with_wireframe_data(context(), curves, intervals, {0, 0, 0}, {0, 0, 0}, {}, 1.0, keep, rwf)},
         {"sphere line of zero radius", ru::make_sphere_line(context(), 0.0, 2.0, keep)},
@@ -41,7 +41,8 @@ TEST_F(RuBuilders, DegenerateInputIsRefusedAndTheOutputKept) {
     }
 }
 
-TEST_F(RuBuilders, BooleanOnCopiesAccumulatesIntoTheTarget) {
+TEST_F(RuBuilders, BooleanOnCopiesAccumulatesIntoTheTarget)
+{
     Body acc, tool;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0, 0, 0}), {1, 1, 1}, acc), 0);
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0.5, 0, 0}), {1, 1, 1}, tool), 0);
@@ -52,7 +53,8 @@ TEST_F(RuBuilders, BooleanOnCopiesAccumulatesIntoTheTarget) {
     EXPECT_NEAR(volume(acc), 0.5, 1e-9);
 }
 
-TEST_F(RuBuilders, FrameTransforms) {
+TEST_F(RuBuilders, FrameTransforms)
+{
     Body unit;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(), {1, 1, 1}, unit), 0);
     CoordinateFrame sk;
@@ -77,7 +79,8 @@ TEST_F(RuBuilders, FrameTransforms) {
     expectNear3(centre(copy), {0.5, 0.5, 0.5}, 1e-12);
 }
 
-TEST_F(RuBuilders, SectionsOnAPlane) {
+TEST_F(RuBuilders, SectionsOnAPlane)
+{
     RGK::Geometry::Plane z0;
     RGK::Geometry::Plane::CreateByNormalAndPoint(context(), {0, 0, 1}, {0, 0, 0}, z0);
     auto area = [&](const Body& b) {
@@ -116,17 +119,20 @@ TEST_F(RuBuilders, SectionsOnAPlane) {
     }
 }
 
-TEST_F(RuBuilders, ExtrusionWithWireframeData) {
+TEST_F(RuBuilders, ExtrusionWithWireframeData)
+{
     for (bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise);
         ru::RgkCurves curves;
         ru::RgkIntervals intervals;
         std::vector<Vector3D> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
-        if (clockwise) std::reverse(square.begin(), square.end());
+        if (clockwise)
+            std::reverse(square.begin(), square.end());
         polygon(square, curves, intervals);
         ru::ExtrudeWireframeData wf;
         Body solid;
-        ASSERT_EQ(ru::make_extrude_with_wireframe_data(context(), curves, intervals, {0, 0, 0}, {0, 0, 2}, solid, wf), 0);
+        ASSERT_EQ(ru::make_extrude_with_wireframe_data(context(), curves, intervals, {0, 0, 0}, {0, 0, 2}, solid, wf),
+                  0);
         expectNear3(wf.direction, {0, 0, 1}, 1e-15);
         EXPECT_EQ(wf.length, 2.0);
         EXPECT_EQ(wf.profile_body.GetBodyType(), RGK::Topols::Body::Sheet);
@@ -139,15 +145,17 @@ TEST_F(RuBuilders, ExtrusionWithWireframeData) {
     }
 }
 
-TEST_F(RuBuilders, RotationsAndTheirStartAngle) {
+TEST_F(RuBuilders, RotationsAndTheirStartAngle)
+{
     ru::RgkCurves curves;
     ru::RgkIntervals intervals;
     polygon({{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {1, 0, 0}}, curves, intervals);
     ru::RotationWireframeData wf;
     wf.start_angle = 123.0;
     Body tube, quarter;
-    ASSERT_EQ(ru::make_rotate_with_wireframe_data(context(), curves, intervals, {0, 0, 0}, {0, 0, 1}, {}, 2 * M_PI, tube, wf),
-              0);
+    ASSERT_EQ(
+        ru::make_rotate_with_wireframe_data(context(), curves, intervals, {0, 0, 0}, {0, 0, 1}, {}, 2 * M_PI, tube, wf),
+        0);
     EXPECT_NEAR(volume(tube), 3 * M_PI, 1e-7);
     EXPECT_EQ(wf.start_angle, 123.0);
     EXPECT_EQ(wf.angle, 2 * M_PI);
@@ -168,7 +176,8 @@ TEST_F(RuBuilders, RotationsAndTheirStartAngle) {
     EXPECT_EQ(surface.GetBodyType(), RGK::Topols::Body::Sheet);
 }
 
-TEST_F(RuBuilders, SphereLineIsACapsule) {
+TEST_F(RuBuilders, SphereLineIsACapsule)
+{
     Body capsule;
     ASSERT_EQ(ru::make_sphere_line(context(), 1.0, 4.0, capsule), 0);
     RGK::Math::BoundingBox box;
@@ -179,7 +188,8 @@ TEST_F(RuBuilders, SphereLineIsACapsule) {
     EXPECT_NEAR(volume(capsule), M_PI * 4.0 + 4.0 / 3.0 * M_PI, 1e-6);
 }
 
-TEST_F(RuBuilders, DirectionalSpheres) {
+TEST_F(RuBuilders, DirectionalSpheres)
+{
     RGK::Geometry::Line line;
     RGK::Geometry::Line::CreateByTwoPoints(context(), {0, 0, 0}, {3, 0, 0}, line);
     Body capsule;
@@ -193,7 +203,8 @@ TEST_F(RuBuilders, DirectionalSpheres) {
     EXPECT_NEAR(volume(torus), 2 * M_PI * M_PI * 2.0 * 0.25, 1e-4);  // no end spheres
 }
 
-TEST_F(RuBuilders, NonPlanarCurvesLieOnTheLowestBoxFace) {
+TEST_F(RuBuilders, NonPlanarCurvesLieOnTheLowestBoxFace)
+{
     ru::RgkCurves curves;
     ru::RgkIntervals intervals;
     polygon({{0, 0, 0}, {1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {0, 0, 0}}, curves, intervals);
@@ -205,10 +216,12 @@ TEST_F(RuBuilders, NonPlanarCurvesLieOnTheLowestBoxFace) {
     EXPECT_NEAR(box.GetMin().z(), 0.0, 1e-6);
 }
 
-TEST_F(RuBuilders, SurfaceThroughPointsAndSuperellipsoid) {
+TEST_F(RuBuilders, SurfaceThroughPointsAndSuperellipsoid)
+{
     std::vector<Vector3D> grid;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) grid.push_back({double(i), double(j), 0.0});
+        for (int j = 0; j < 4; ++j)
+            grid.push_back({double(i), double(j), 0.0});
     Body sheet;
     ASSERT_EQ(ru::make_sheet_body_from_nurbs_surface_from_points(context(), 3, 4, grid, 2, 2, sheet), 0);
     MassInertia mip;
@@ -220,7 +233,8 @@ TEST_F(RuBuilders, SurfaceThroughPointsAndSuperellipsoid) {
     for (double z : {-0.5, 0.0, 0.5}) {
         std::vector<Vector3D> row;
         const double r = std::sqrt(1 - z * z);
-        for (int k = 0; k < 16; ++k) row.push_back({r * std::cos(k * M_PI / 8), r * std::sin(k * M_PI / 8), z});
+        for (int k = 0; k < 16; ++k)
+            row.push_back({r * std::cos(k * M_PI / 8), r * std::sin(k * M_PI / 8), z});
         rows.push_back(row);
     }
     rows.push_back({{0, 0, 1}});
@@ -230,7 +244,8 @@ TEST_F(RuBuilders, SurfaceThroughPointsAndSuperellipsoid) {
     EXPECT_NEAR(volume(blob), 4.0 / 3.0 * M_PI, 0.1);
 }
 
-TEST_F(RuBuilders, CharacteristicPoints) {
+TEST_F(RuBuilders, CharacteristicPoints)
+{
     auto points = [&](const Body& b) {
         std::vector<Vector3> out;
         EXPECT_EQ(ru::get_characteristic_points(context(), b, out), 0);
@@ -271,12 +286,15 @@ TEST_F(RuBuilders, CharacteristicPoints) {
     EXPECT_NEAR(f[1].y, 0.0, 1e-7);
 }
 
-TEST_F(RuBuilders, EdgePlanarity) {
+TEST_F(RuBuilders, EdgePlanarity)
+{
     std::vector<Vector3D> helix;
-    for (int k = 0; k < 12; ++k) helix.push_back({std::cos(0.5 * k), std::sin(0.5 * k), 0.2 * k});
+    for (int k = 0; k < 12; ++k)
+        helix.push_back({std::cos(0.5 * k), std::sin(0.5 * k), 0.2 * k});
     RGK::Geometry::NURBSCurve spline;
     std::vector<double> knots;
-    ASSERT_EQ(RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), helix, {}, knots, spline, 3, false, 0, false, 1), 0);
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), helix, {}, knots, spline, 3, false, 0, false, 1), 0);
     RGK::Math::Interval i;
     spline.GetInterval(i);
     Body wire;

@@ -7,7 +7,8 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/KernelSession.h"
 
-TEST(KernelSessionRecord, CurrentPointerNeverOutlivesItsStore) {
+TEST(KernelSessionRecord, CurrentPointerNeverOutlivesItsStore)
+{
     auto storeA = std::make_unique<unsigned char[]>(sizeof(KernelSession));
     auto storeB = std::make_unique<unsigned char[]>(sizeof(KernelSession));
     KernelSession* a = ru::create_session(storeA.get());
@@ -23,7 +24,8 @@ TEST(KernelSessionRecord, CurrentPointerNeverOutlivesItsStore) {
     EXPECT_EQ(currentKernelSession, nullptr);
 }
 
-TEST(KernelSessionRecord, ContextsOfAClosedSessionAreNoLongerValid) {
+TEST(KernelSessionRecord, ContextsOfAClosedSessionAreNoLongerValid)
+{
     auto store = std::make_unique<unsigned char[]>(sizeof(KernelSession));
     KernelSession* s = ru::create_session(store.get());
     const RGK::Common::Context kept = s->mainContext;
@@ -31,7 +33,8 @@ TEST(KernelSessionRecord, ContextsOfAClosedSessionAreNoLongerValid) {
     EXPECT_FALSE(kept.IsValid());
 }
 
-TEST(KernelSessionRecord, StoresGetKernelSessionsThroughTheFactory) {
+TEST(KernelSessionRecord, StoresGetKernelSessionsThroughTheFactory)
+{
     ru::install_kernel_session_factory();
     auto first = CreateKernelSession();
     auto* context = static_cast<RGK::Common::Context*>(first->MainContext());

@@ -7,7 +7,8 @@ using RGK::Topols::Body;
 
 class RuPolesAndPoints : public RuTest {};
 
-TEST_F(RuPolesAndPoints, SuperellipsoidOfTwoPolesIsTheSegmentBetweenThem) {
+TEST_F(RuPolesAndPoints, SuperellipsoidOfTwoPolesIsTheSegmentBetweenThem)
+{
     const std::vector<std::vector<Vector3D>> rows{{{0, 0, -1}, {5, 5, 5}}, {{0, 0, 2}}};
     Body blob;
     ASSERT_EQ(ru::make_superellipsoid(context(), rows, blob), 0);
@@ -21,7 +22,8 @@ TEST_F(RuPolesAndPoints, SuperellipsoidOfTwoPolesIsTheSegmentBetweenThem) {
     EXPECT_NEAR(mip.Izz, 0.0, 1e-12);
 }
 
-TEST_F(RuPolesAndPoints, PointBodyAddsNoMassAndStaysAtItsPoint) {
+TEST_F(RuPolesAndPoints, PointBodyAddsNoMassAndStaysAtItsPoint)
+{
     Body point;
     ASSERT_EQ(ru::make_point_body(context(), {2, -1, 4}, point), 0);
     MassInertia mip;
@@ -31,7 +33,8 @@ TEST_F(RuPolesAndPoints, PointBodyAddsNoMassAndStaysAtItsPoint) {
     EXPECT_NEAR(mip.cx, 2.0, 1e-12);
     EXPECT_NEAR(mip.cy, -1.0, 1e-12);
     EXPECT_NEAR(mip.cz, 4.0, 1e-12);
-    for (double v : {mip.Ixx, mip.Iyy, mip.Izz, mip.Ixy, mip.Ixz, mip.Iyz}) EXPECT_EQ(v, 0.0);
+    for (double v : {mip.Ixx, mip.Iyy, mip.Izz, mip.Ixy, mip.Ixz, mip.Iyz})
+        EXPECT_EQ(v, 0.0);
     double v = -1;
     ASSERT_EQ(ru::get_volume(context(), point, v), 0);
     EXPECT_EQ(v, 0.0);

@@ -6,7 +6,8 @@ using RGK::Math::Vector3D;
 
 class RuQueries : public RuTest {};
 
-TEST_F(RuQueries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel) {
+TEST_F(RuQueries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel)
+{
     MassInertia mip;
     mip.mass = 5;
     mip.Ixy = 3;
@@ -15,7 +16,8 @@ TEST_F(RuQueries, ZeroValueGivesZeroPropertiesWithoutAskingTheKernel) {
     EXPECT_EQ(mip.Ixy, 0.0);
 }
 
-TEST_F(RuQueries, UnitCubeCentredAndMoved) {
+TEST_F(RuQueries, UnitCubeCentredAndMoved)
+{
     for (const Vector3D& centre : {Vector3D(0, 0, 0), Vector3D(1, 0, 0)}) {
         RGK::Topols::Body cube;
         ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D(centre - Vector3D(0.5, 0.5, 0.5)), {1, 1, 1}, cube), 0);
@@ -23,12 +25,15 @@ TEST_F(RuQueries, UnitCubeCentredAndMoved) {
         ASSERT_EQ(ru::get_mip_by_mass_or_density(context(), cube, 1.0, false, mip), 0);
         EXPECT_NEAR(mip.mass, 1.0, 1e-12);
         expectNear3({mip.cx, mip.cy, mip.cz}, centre, 1e-12);
-        for (double I : {mip.Ixx, mip.Iyy, mip.Izz}) EXPECT_NEAR(I, 1.0 / 6.0, 1e-12);
-        for (double I : {mip.Ixy, mip.Ixz, mip.Iyz}) EXPECT_NEAR(I, 0.0, 1e-12);
+        for (double I : {mip.Ixx, mip.Iyy, mip.Izz})
+            EXPECT_NEAR(I, 1.0 / 6.0, 1e-12);
+        for (double I : {mip.Ixy, mip.Ixz, mip.Iyz})
+            EXPECT_NEAR(I, 0.0, 1e-12);
     }
 }
 
-TEST_F(RuQueries, MassAndTheMatchingDensityGiveTheSameRecord) {
+TEST_F(RuQueries, MassAndTheMatchingDensityGiveTheSameRecord)
+{
     RGK::Topols::Body b;
     ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({1, 2, 3}), 0.5, 2.0, b), 0);
     const double V = volume(b);
@@ -37,11 +42,13 @@ TEST_F(RuQueries, MassAndTheMatchingDensityGiveTheSameRecord) {
     ASSERT_EQ(ru::get_mip_by_mass_or_density(context(), b, 10.0 / V, false, byDensity), 0);
     const double* a = &byMass.mass;
     const double* d = &byDensity.mass;
-    for (int i = 0; i < 10; ++i) EXPECT_NEAR(a[i], d[i], 1e-9 * (1 + std::fabs(a[i])));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(a[i], d[i], 1e-9 * (1 + std::fabs(a[i])));
     EXPECT_NEAR(byMass.mass, 10.0, 1e-9);
 }
 
-TEST_F(RuQueries, MassOnABodyWithoutVolumeIsRefused) {
+TEST_F(RuQueries, MassOnABodyWithoutVolumeIsRefused)
+{
     RGK::Topols::Body sheet;
     ASSERT_EQ(ru::make_plane_sheet_body(context(), 2.0, 1.0, sheet), 0);
     MassInertia mip;
@@ -53,7 +60,8 @@ TEST_F(RuQueries, MassOnABodyWithoutVolumeIsRefused) {
     EXPECT_NEAR(area, 2.0, 1e-12);
 }
 
-TEST_F(RuQueries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign) {
+TEST_F(RuQueries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign)
+{
     // Boxes [0,2]x[0,1]x[0,1] and [0,1]x[1,3]x[0,1]: an L in the XY plane.
     RGK::Topols::Body a, b, l;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({0, 0, 0}), {2, 1, 1}, a), 0);
@@ -75,7 +83,8 @@ TEST_F(RuQueries, ProductsOfInertiaOfAnLShapeHaveTheTensorSign) {
     EXPECT_NEAR(mip.Ixx, iyy + izz - m * (yc * yc + 0.25), 1e-9);
 }
 
-TEST_F(RuQueries, LawPeriodicity) {
+TEST_F(RuQueries, LawPeriodicity)
+{
     struct Case {
         double f0, f1;
         bool twist, scale;
@@ -103,7 +112,8 @@ TEST_F(RuQueries, LawPeriodicity) {
     EXPECT_TRUE(untouched);
 }
 
-TEST_F(RuQueries, BoxesOfCurveLists) {
+TEST_F(RuQueries, BoxesOfCurveLists)
+{
     RGK::Math::BoundingBox box({0, 0, 0}, {1, 1, 1});
     ASSERT_EQ(ru::get_curves_bbox(context(), {}, {}, box), 0);
     EXPECT_TRUE(box.IsEmpty());
@@ -119,7 +129,8 @@ TEST_F(RuQueries, BoxesOfCurveLists) {
     expectNear3(box.GetMax(), {10, 2, 0}, 1e-9);
 }
 
-TEST_F(RuQueries, CleanBodyLeavesTheFlagFalse) {
+TEST_F(RuQueries, CleanBodyLeavesTheFlagFalse)
+{
     RGK::Topols::Body b;
     ASSERT_EQ(ru::make_sphere(context(), {0, 0, 0}, 1.0, b), 0);
     bool flag = false;

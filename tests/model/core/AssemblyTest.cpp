@@ -54,8 +54,8 @@ TEST_F(Assembly, ContainsLooksForTheNearestModel)
         const dmsPassport* object;
         bool contained;
     } cases[] = {
-        {root, top, true},   {root, inSub, false}, {sub, inSub, true},
-        {root, sub, true},   {root, inStructure, false}, {sub, nullptr, false},
+        {root, top, true}, {root, inSub, false},       {sub, inSub, true},
+        {root, sub, true}, {root, inStructure, false}, {sub, nullptr, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.model->Contains(c.object, false, false), c.contained);
@@ -183,7 +183,7 @@ TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
     const struct {
         std::string path;
         bool readOnly;
-    } cases[] = {{"a.mlr", false}, {"a.mlt", true}, {"a.xmlf", true}, {"a.mpp", true}, {"a.mct", true},
+    } cases[] = {{"a.mlr", false}, {"a.mlt", true}, {"a.xmlf", true},     {"a.mpp", true}, {"a.mct", true},
                  {"::lib", true},  {":lib", true},  {"dir.mlt/a", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsReadOnlySourcePath(c.path), c.readOnly) << c.path;

@@ -48,8 +48,8 @@ TEST_F(Binding, DimensionsAndModelsDecideWhetherABindingIsAccepted)
     for (const auto& c : cases) {
         MessageSink().Reset();
         auto* formal = Make<UnitObject>("", sub, c.formalType, c.formalUnit);
-        auto* actual = Make<UnitObject>("", c.actualInSub ? static_cast<dmsPassport*>(sub) : root, c.actualType,
-                                        c.actualUnit);
+        auto* actual =
+            Make<UnitObject>("", c.actualInSub ? static_cast<dmsPassport*>(sub) : root, c.actualType, c.actualUnit);
         EXPECT_EQ(formal->BindTo(actual, true, false), c.ok) << c.what;
         EXPECT_EQ(formal->Partner(), c.ok ? actual : nullptr) << c.what;
         if (c.ok) {

@@ -12,7 +12,7 @@ TEST(NameTableHash, BucketsFollowTheSignedByteHash)
     } cases[] = {
         {"a", 97},
         {"ab", 21},
-        {std::string(1, '\xC0'), 194},       // h = -64
+        {std::string(1, '\xC0'), 194},                 // h = -64
         {std::string("\xC7\xE2\xE5\xED\xEE", 5), -1},  // a Cyrillic name: checked against a direct sum below
     };
     for (const auto& c : cases) {

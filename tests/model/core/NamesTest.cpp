@@ -44,8 +44,8 @@ TEST_F(Names, FindChildResolvesDottedAndBracketedNames)
         std::string name;
         dmsPassport* found;
     } cases[] = {
-        {"Body", body},      {"Body.Node", node}, {"L[2]", second}, {"L.[2]", second},
-        {"Nobody.Node", nullptr}, {"", nullptr},  {"Body.Missing", nullptr},
+        {"Body", body},           {"Body.Node", node}, {"L[2]", second},          {"L.[2]", second},
+        {"Nobody.Node", nullptr}, {"", nullptr},       {"Body.Missing", nullptr},
     };
     for (const auto& c : cases)
         EXPECT_EQ(root->FindChild(c.name), c.found) << c.name;
@@ -139,8 +139,11 @@ TEST_F(Names, ResolvePathUsesTheModelsFolder)
         std::string text;
         std::string resolved;
     } cases[] = {
-        {"", ""}, {"::lib/model", "::lib/model"}, {"data.tbl", "/models/sub/data.tbl"},
-        {"..\\other\\t.tbl", "/models/other/t.tbl"}, {"/abs/t.tbl", "/abs/t.tbl"},
+        {"", ""},
+        {"::lib/model", "::lib/model"},
+        {"data.tbl", "/models/sub/data.tbl"},
+        {"..\\other\\t.tbl", "/models/other/t.tbl"},
+        {"/abs/t.tbl", "/abs/t.tbl"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(inSub->ResolvePath(c.text), c.resolved) << c.text;

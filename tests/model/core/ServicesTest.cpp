@@ -22,8 +22,8 @@ TEST(Palette, ColoursLabelsAndUnpacking)
         const char* label;
         int index;
         std::uint32_t colour;
-    } cases[] = {{label, 0, 0u}, {empty, 0, 0xffffffu}, {nullptr, 0, 0xffffffu}, {label, 9, 0u},
-                 {empty, 73, 0xff0000u}, {empty, 99, 0x660033u}};
+    } cases[] = {{label, 0, 0u}, {empty, 0, 0xffffffu},  {nullptr, 0, 0xffffffu},
+                 {label, 9, 0u}, {empty, 73, 0xff0000u}, {empty, 99, 0x660033u}};
     for (const auto& c : cases)
         EXPECT_EQ(PaletteColor(c.label, c.index), c.colour) << c.index;
     EXPECT_EQ(TextColorOrDefault(label, 0x123456), 0x123456u);
@@ -206,7 +206,9 @@ TEST_F(Services, PositionTracePointsMustBeAPureNumber)
         ModelUnit unit;
         bool ok;
         std::string text;
-    } cases[] = {{"no unit", ModelUnit{}, true, ""}, {"percent", percent, true, ""}, {"metre", metre, false, "[m]"},
+    } cases[] = {{"no unit", ModelUnit{}, true, ""},
+                 {"percent", percent, true, ""},
+                 {"metre", metre, false, "[m]"},
                  {"per second", perSecond, false, " [1/s]"}};
     for (const auto& c : cases) {
         MessageSink().Reset();

@@ -91,9 +91,9 @@ TEST(Lexer, TokenTextsAndFunctionIds)
             item += ":" + std::to_string(lexer.functionId);
         seen.push_back(item);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"18:sin:201", "3:x", "8", "18:pow:212", "2", "10", "2", "8",
-                                              "3:foo:1", "7", "3:z", "8", "4:a.b", "28:a.b", "28:c",
-                                              "1:two\nlines", "19:word", "6:yes:", "11"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"18:sin:201", "3:x", "8", "18:pow:212", "2", "10", "2", "8", "3:foo:1",
+                                              "7", "3:z", "8", "4:a.b", "28:a.b", "28:c", "1:two\nlines", "19:word",
+                                              "6:yes:", "11"}));
     EXPECT_EQ(lexer.reader.line, 2u);  // the string spans a line end
 
     // A pushed-back token comes again with its fields, then reading goes on.
@@ -230,11 +230,8 @@ TEST(Lexer, BracketTextKeepsNestedBrackets)
         int code;
         const char* inner;
     } cases[] = {
-        {"x[a[b]c] ;", 0, "a[b]c"},
-        {"x[N1_R-1+~];", 0, "N1_R-1+~"},
-        {"x[[1]];", 54, ""},
-        {"x[abc", 56, ""},
-        {"x[a[[b]]];", 1, ""},
+        {"x[a[b]c] ;", 0, "a[b]c"}, {"x[N1_R-1+~];", 0, "N1_R-1+~"}, {"x[[1]];", 54, ""},
+        {"x[abc", 56, ""},          {"x[a[[b]]];", 1, ""},
     };
     for (const auto& c : cases) {
         saSFile source(c.text);

@@ -126,8 +126,8 @@ TEST_F(ReaderErrors, MessageNumbersByCode)
         bool quiet;
         int message;
     } cases[] = {
-        {2, 1, false, 3},   {17, 1, false, 18}, {15, 1, false, 1},  {15, 1, true, 55}, {31, 1, false, 1},
-        {54, 1, true, 55},  {0, 1, false, 1},   {63, 1, true, 55},  {39, 1, false, 1}, {50, 1, false, 0},
+        {2, 1, false, 3},   {17, 1, false, 18}, {15, 1, false, 1},  {15, 1, true, 55},  {31, 1, false, 1},
+        {54, 1, true, 55},  {0, 1, false, 1},   {63, 1, true, 55},  {39, 1, false, 1},  {50, 1, false, 0},
         {55, 0, false, 70}, {55, 3, true, 73},  {40, 1, false, 50}, {42, 1, false, 42}, {46, 1, false, 49},
         {47, 1, false, 65}, {48, 1, false, 43}, {49, 1, false, 44}, {51, 1, false, 45}, {56, 1, false, 66},
         {57, 1, false, 67}, {58, 1, false, 94}, {62, 1, false, 98},

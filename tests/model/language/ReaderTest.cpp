@@ -25,8 +25,7 @@ TEST_F(Reader, ValueDefinitionKeepsCaptionUnitAndText)
 {
     // "масса обода" in the 8-bit code page
     const std::string caption = "\xEC\xE0\xF1\xF1\xE0 \xEE\xE1\xEE\xE4\xE0";
-    ASSERT_EQ(Read("scalar M_rim \"" + caption + "\" = 15 [ kg ];\nscalar n = -2.5[m], k = 0.3;"), 0)
-        << error.code;
+    ASSERT_EQ(Read("scalar M_rim \"" + caption + "\" = 15 [ kg ];\nscalar n = -2.5[m], k = 0.3;"), 0) << error.code;
     dmsPassport* m = Find("M_rim");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->TypeCode(), 1021);
@@ -340,7 +339,8 @@ TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
     mekvora::test::writeFile(dir / "x.mlt",
                              "scalar typeM = 1;\nscalar other = 1;\nset parameters = ( typeM, other );\n");
     const std::string file = (dir / "x.mlt").generic_string();
-    ASSERT_EQ(Read("string st = \"" + file + "\";\nscalar k = 3;\n"
+    ASSERT_EQ(Read("string st = \"" + file +
+                   "\";\nscalar k = 3;\n"
                    "assembly a2 = assembly2( st, visible = show:, #scalar typeM = k, #other = 2 );"),
               0)
         << error.code << " col " << error.column << " " << toUtf8(lastMessageText(true));

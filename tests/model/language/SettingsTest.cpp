@@ -38,7 +38,8 @@ TEST_F(Settings, StatementsRefuseWithTheirCodeAndMessage)
         const std::uint64_t before = messageCount();
         EXPECT_EQ(Read(c.text), c.code) << c.text;
         if (*c.message) {
-            EXPECT_NE(MessageSince(before).find(c.message), std::string::npos) << c.text << ": " << MessageSince(before);
+            EXPECT_NE(MessageSince(before).find(c.message), std::string::npos)
+                << c.text << ": " << MessageSince(before);
         }
     }
     SetUp();

@@ -18,8 +18,8 @@ TEST_F(LoadingTest, CollectsModelFilesAndTheirCommonFolder)
     for (const auto& f : files)
         got.push_back({f.path, f.relativeToModel});
     const std::vector<std::pair<std::string, bool>> expected = {
-        {"C:\\m\\model.mlr", true},   {"C:\\tables\\sub.mlt", true}, {"C:\\m\\parts\\sub2.mlt", true},
-        {"D:\\data\\t.mlt", false},  {"::lib.Wheel", false},
+        {"C:\\m\\model.mlr", true}, {"C:\\tables\\sub.mlt", true}, {"C:\\m\\parts\\sub2.mlt", true},
+        {"D:\\data\\t.mlt", false}, {"::lib.Wheel", false},
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(common, "C:");

@@ -37,9 +37,8 @@ TEST_F(LoadingTest, SubModelMayNotReadTheFileOfAModelAroundIt)
     writeFile(dir / "main.mlr", "scalar a = 1;");
     fs::create_directories(dir / "sub");
     fs::create_symlink(dir / "main.mlr", dir / "link.mlr");
-    const std::vector<std::string> spellings = {
-        (dir / "main.mlr").string(), "./main.mlr", "sub/../main.mlr", (dir / "sub" / ".." / "main.mlr").string(),
-        "link.mlr"};
+    const std::vector<std::string> spellings = {(dir / "main.mlr").string(), "./main.mlr", "sub/../main.mlr",
+                                                (dir / "sub" / ".." / "main.mlr").string(), "link.mlr"};
     int n = 0;
     for (const auto& name : spellings) {
         messages.clear();

@@ -31,9 +31,9 @@ TEST(BuiltinFunctions, NamesResolveByteForByteWithTheirArgumentCounts)
         int id;
         int arguments;
     } cases[] = {
-        {"sin", 201, 1},       {"pow", 212, 2},         {"_D", 217, 1},          {"_Di", 218, 2},
-        {"localX", 222, 2},    {"distancePP", 225, 2},  {"objectState", 229, 2}, {"currentPlatform", 230, 0},
-        {"mod", 243, 2},       {"maxAbsList", 239, 1},
+        {"sin", 201, 1},    {"pow", 212, 2},        {"_D", 217, 1},          {"_Di", 218, 2},
+        {"localX", 222, 2}, {"distancePP", 225, 2}, {"objectState", 229, 2}, {"currentPlatform", 230, 0},
+        {"mod", 243, 2},    {"maxAbsList", 239, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindBuiltinFunctionId(c.name), c.id) << c.name;

@@ -76,12 +76,8 @@ TEST(StringValue, ADoubleQuoteIsRefusedAndTheTextKept)
         const char* text;
         bool accepted;
     } cases[] = {
-        {"plain", true},
-        {"", true},
-        {"it's ok; /* not a comment */", true},
-        {"say \"hi\"", false},
-        {"\"", false},
-        {"tail\"", false},
+        {"plain", true},       {"", true},    {"it's ok; /* not a comment */", true},
+        {"say \"hi\"", false}, {"\"", false}, {"tail\"", false},
     };
     for (const auto& c : cases) {
         dmsStringDef value("before");

@@ -14,17 +14,17 @@ namespace {
 
 // Stands in for a model object: the dictionary only sees it through the hooks.
 struct FakeObject {
-  explicit FakeObject(int32_t t = 1, int32_t m = 1) : type(t), method(m) {}
-  int32_t type;
-  int32_t method;
-  FakeObject* target = nullptr;
-  bool isList = false;
-  std::vector<FakeObject*> elements;
-  std::set<int32_t> castsTo;
-  std::string ref, full;
-  std::vector<FakeObject*> params;
-  bool isFlag = false;
-  int32_t flag = 0;
+    explicit FakeObject(int32_t t = 1, int32_t m = 1) : type(t), method(m) {}
+    int32_t type;
+    int32_t method;
+    FakeObject* target = nullptr;
+    bool isList = false;
+    std::vector<FakeObject*> elements;
+    std::set<int32_t> castsTo;
+    std::string ref, full;
+    std::vector<FakeObject*> params;
+    bool isFlag = false;
+    int32_t flag = 0;
 };
 
 dmsPassport* P(FakeObject* o) { return reinterpret_cast<dmsPassport*>(o); }
@@ -32,278 +32,293 @@ FakeObject* F(dmsPassport* p) { return reinterpret_cast<FakeObject*>(p); }
 
 bool desktopOpen = false;
 
-dmsObjectHooks FakeHooks() {
-  dmsObjectHooks h;
-  h.typeCode = [](dmsPassport* p) { return F(p)->type; };
-  h.methodCode = [](dmsPassport* p) { return F(p)->method; };
-  h.target = [](dmsPassport* p) { return F(p)->target ? P(F(p)->target) : p; };
-  h.castTo = [](dmsPassport* p, int32_t t) { return F(p)->castsTo.count(t) ? p : nullptr; };
-  h.listElements = [](dmsPassport* p, std::vector<dmsPassport*>& out) {
-    if (!F(p)->isList) return false;
-    for (FakeObject* e : F(p)->elements) out.push_back(P(e));
-    return true;
-  };
-  h.refText = [](dmsPassport* p) { return F(p)->ref; };
-  h.fullName = [](dmsPassport* p) { return F(p)->full; };
-  h.paramSlotCount = [](dmsPassport* p) { return static_cast<int>(F(p)->params.size()); };
-  h.paramSlot = [](dmsPassport* p, int i) { return F(p)->params[i] ? P(F(p)->params[i]) : nullptr; };
-  h.flagValue = [](dmsPassport* p, int32_t& flag) {
-    flag = F(p)->flag;
-    return F(p)->isFlag;
-  };
-  return h;
+dmsObjectHooks FakeHooks()
+{
+    dmsObjectHooks h;
+    h.typeCode = [](dmsPassport* p) { return F(p)->type; };
+    h.methodCode = [](dmsPassport* p) { return F(p)->method; };
+    h.target = [](dmsPassport* p) { return F(p)->target ? P(F(p)->target) : p; };
+    h.castTo = [](dmsPassport* p, int32_t t) { return F(p)->castsTo.count(t) ? p : nullptr; };
+    h.listElements = [](dmsPassport* p, std::vector<dmsPassport*>& out) {
+        if (!F(p)->isList)
+            return false;
+        for (FakeObject* e : F(p)->elements)
+            out.push_back(P(e));
+        return true;
+    };
+    h.refText = [](dmsPassport* p) { return F(p)->ref; };
+    h.fullName = [](dmsPassport* p) { return F(p)->full; };
+    h.paramSlotCount = [](dmsPassport* p) { return static_cast<int>(F(p)->params.size()); };
+    h.paramSlot = [](dmsPassport* p, int i) { return F(p)->params[i] ? P(F(p)->params[i]) : nullptr; };
+    h.flagValue = [](dmsPassport* p, int32_t& flag) {
+        flag = F(p)->flag;
+        return F(p)->isFlag;
+    };
+    return h;
 }
 
 // A family the tests register, as a model-object family does at start-up.
-void RegisterTestClasses(dmsClassInfoList& list) {
-  auto copy = std::make_unique<dmsClassInfo>();
-  copy->keyword = "copy";
-  copy->typeCode = 1021;
-  copy->methodCode = 8;
-  copy->declaredParamCount = 1;
-  copy->paramKinds[0] = 1021;
-  list.push_back(std::move(copy));
+void RegisterTestClasses(dmsClassInfoList& list)
+{
+    auto copy = std::make_unique<dmsClassInfo>();
+    copy->keyword = "copy";
+    copy->typeCode = 1021;
+    copy->methodCode = 8;
+    copy->declaredParamCount = 1;
+    copy->paramKinds[0] = 1021;
+    list.push_back(std::move(copy));
 
-  auto pulley = std::make_unique<dmsClassInfo>();
-  pulley->keyword = "pulleyData";
-  pulley->typeCode = 161;
-  pulley->methodCode = 5;
-  pulley->declaredParamCount = 1;
-  pulley->paramKinds[0] = 1038;
-  pulley->paramFlagValues[0] = {14, 15};
-  pulley->paramKeys[1] = dmsVocabulary::KeyCode("keyPulley_data_Rot");
-  list.push_back(std::move(pulley));
+    auto pulley = std::make_unique<dmsClassInfo>();
+    pulley->keyword = "pulleyData";
+    pulley->typeCode = 161;
+    pulley->methodCode = 5;
+    pulley->declaredParamCount = 1;
+    pulley->paramKinds[0] = 1038;
+    pulley->paramFlagValues[0] = {14, 15};
+    pulley->paramKeys[1] = dmsVocabulary::KeyCode("keyPulley_data_Rot");
+    list.push_back(std::move(pulley));
 
-  auto event = std::make_unique<dmsClassInfo>();
-  event->keyword = "eventOnEdit";
-  event->typeCode = 1018;
-  event->methodCode = 5004;
-  event->editsOnCreation = true;
-  event->noEditWhileDesktopOpen = true;
-  list.push_back(std::move(event));
+    auto event = std::make_unique<dmsClassInfo>();
+    event->keyword = "eventOnEdit";
+    event->typeCode = 1018;
+    event->methodCode = 5004;
+    event->editsOnCreation = true;
+    event->noEditWhileDesktopOpen = true;
+    list.push_back(std::move(event));
 }
 
 class DictionaryObjectsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterClassFamily(dmsClassFamily::Point, &RegisterTestClasses);
-    dmsDictionary::SetObjectHooks(FakeHooks());
-    dmsFrameHooks frame;
-    frame.isDesktopOpen = [] { return desktopOpen; };
-    dmsDictionary::SetFrameHooks(frame);
-    desktopOpen = false;
-    d = dmsDictionary::Prepare(true);
-  }
-  void TearDown() override {
-    d->relaxedCompatibility = true;
-    dmsDictionary::SetObjectHooks({});
-    dmsDictionary::SetFrameHooks({});
-  }
-  dmsDictionary* d = nullptr;
+protected:
+    void SetUp() override
+    {
+        RegisterClassFamily(dmsClassFamily::Point, &RegisterTestClasses);
+        dmsDictionary::SetObjectHooks(FakeHooks());
+        dmsFrameHooks frame;
+        frame.isDesktopOpen = [] { return desktopOpen; };
+        dmsDictionary::SetFrameHooks(frame);
+        desktopOpen = false;
+        d = dmsDictionary::Prepare(true);
+    }
+    void TearDown() override
+    {
+        d->relaxedCompatibility = true;
+        dmsDictionary::SetObjectHooks({});
+        dmsDictionary::SetFrameHooks({});
+    }
+    dmsDictionary* d = nullptr;
 };
 
-TEST_F(DictionaryObjectsTest, CompatibilityAsksTheObjectsTarget) {
-  FakeObject node{1009};
-  FakeObject force{1014};
-  FakeObject aliasOfNode{1040};
-  aliasOfNode.target = &node;
-  FakeObject aliasOfForce{1040};
-  aliasOfForce.target = &force;
-  FakeObject castingAlias{1040};
-  castingAlias.castsTo = {1013, 1011};
-  FakeObject plainNode{1009};
-  plainNode.castsTo = {1011};
+TEST_F(DictionaryObjectsTest, CompatibilityAsksTheObjectsTarget)
+{
+    FakeObject node{1009};
+    FakeObject force{1014};
+    FakeObject aliasOfNode{1040};
+    aliasOfNode.target = &node;
+    FakeObject aliasOfForce{1040};
+    aliasOfForce.target = &force;
+    FakeObject castingAlias{1040};
+    castingAlias.castsTo = {1013, 1011};
+    FakeObject plainNode{1009};
+    plainNode.castsTo = {1011};
 
-  const struct {
-    int32_t required, actual;
-    FakeObject* object;
-    bool relaxed, compatible;
-  } cases[] = {
-      {1011, 1040, &aliasOfNode, true, true},    // the target is an accepted subtype
-      {1013, 1040, &aliasOfForce, true, false},  // a force is no joint and does not cast to one
-      {1013, 1040, &castingAlias, true, true},   // the target casts
-      {1001, 1016, &castingAlias, true, false},  // a required parameter asks the type row only
-      {1001, 1040, &aliasOfForce, true, true},
-      {1011, 1040, &castingAlias, false, true},  // strict: only an alias that casts
-      {1011, 1009, &plainNode, false, false},
-      {1, 1013, nullptr, false, false},
-      {1040, 1013, nullptr, false, false},
-      {1013, 1013, nullptr, false, true},
-  };
-  for (const auto& c : cases) {
-    d->relaxedCompatibility = c.relaxed;
-    EXPECT_EQ(d->IsCompatible(c.required, c.actual, c.object ? P(c.object) : nullptr), c.compatible)
-        << c.actual << " as " << c.required << (c.relaxed ? " relaxed" : " strict");
-  }
-}
-
-TEST_F(DictionaryObjectsTest, MembershipOfObjectsAndOfObjectLists) {
-  FakeObject solid{1005};
-  FakeObject surface{1006};
-  FakeObject joint{1013};
-  FakeObject aliasOfSolid{1040};
-  aliasOfSolid.target = &solid;
-  FakeObject emptyList{1041};
-  emptyList.isList = true;
-  FakeObject goodList{1041};
-  goodList.isList = true;
-  goodList.elements = {&solid, &surface, &aliasOfSolid};
-  FakeObject badList{1041};
-  badList.isList = true;
-  badList.elements = {&solid, &joint};
-  FakeObject notAList{1041};
-
-  const struct {
-    int32_t container, member;
-    FakeObject* object;
-    bool accepted;
-  } cases[] = {
-      {1012, 1, &emptyList, true},       {1012, 1, &goodList, true},
-      {1012, 1, &badList, false},        {1012, 1013, &aliasOfSolid, true},
-      {1012, 1005, &joint, false},       {1012, 1005, &notAList, true},
-      {1012, 1013, &notAList, false},    {1013, 1005, &solid, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(d->AcceptsMembers(c.container, c.member, P(c.object)), c.accepted)
-        << c.member << " in " << c.container;
-}
-
-TEST_F(DictionaryObjectsTest, DescribesAnObjectByItsClassAndParameters) {
-  FakeObject sensor{1015};
-  sensor.full = sensor.ref = "m.s1";
-  FakeObject bound{84};
-  bound.ref = "5";
-  FakeObject constraint{152, 6};
-  constraint.full = constraint.ref = "m.c1";
-  constraint.params = {&sensor, nullptr, &bound};
-  EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(m.s1, upperBound = 5)");
-  constraint.params = {nullptr, nullptr, &bound};
-  EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(upperBound = 5)");
-
-  FakeObject tmpl{1035};
-  tmpl.full = tmpl.ref = "m.t";
-  FakeObject node{1009};
-  node.full = node.ref = "m.n";
-  FakeObject shown{1038};
-  shown.isFlag = true;
-  shown.flag = 8;
-  FakeObject flex{1039, 5};
-  flex.full = flex.ref = "m.f";
-  flex.params = {&tmpl, &node, nullptr, nullptr, &shown};
-  EXPECT_EQ(d->DescribeObject(P(&flex)), "flexBody(m.t, m.n, visible = show:)");
-
-  FakeObject inner{1015, 3800};
-  inner.ref = "sensor(...)";
-  EXPECT_EQ(d->DescribeObject(P(&inner)), "sensor(...)");
-  EXPECT_EQ(d->DescribeObject(nullptr), "");
-}
-
-TEST_F(DictionaryObjectsTest, ClassKeywordsSharedByTypesNameNoTypeByThemselves) {
-  const struct {
-    std::string text;
-    int32_t type, method, resolvedType;
-  } cases[] = {
-      {"copy", 1, 1, 1},           {"copy", 1021, 8, 1021},     {"copy", 1020, 8, 1021},
-      {"pulleyData", 1, 5, 161},   {"pulleyData", 1001, 1, 1001}, {"varFreq", 1, 9, 1029},
-      {"nothing", 1, 1, 1},        {"", 1040, 6, 1040},
-  };
-  for (const auto& c : cases) {
-    int32_t type = c.type;
-    EXPECT_EQ(d->ResolveClassKeyword(c.text, type), c.method) << c.text << " for " << c.type;
-    EXPECT_EQ(type, c.resolvedType) << c.text << " for " << c.type;
-  }
-  EXPECT_TRUE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1021));
-  EXPECT_FALSE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1013));
-  EXPECT_FALSE(d->IsUnreservedClassKeyword(1021, 8));
-  EXPECT_TRUE(d->IsUnreservedClassKeyword(161, 5));
-  EXPECT_FALSE(d->IsUnreservedClassKeyword(1040, 6));
-}
-
-TEST_F(DictionaryObjectsTest, FlagParametersResolveSharedKeywordsAmongTheirValues) {
-  EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 0), 14);
-  EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 0), 15);
-  EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 1), 1510);
-  EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 1), 1511);
-  EXPECT_EQ(d->FindFlagCodeForParam("yes:", 161, 5, 0), 2);
-  EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 4242, 5, 0), 14);
-  EXPECT_TRUE(d->IsParamFlagValueAllowed(161, 5, 0, 15));
-  EXPECT_FALSE(d->IsParamFlagValueAllowed(161, 5, 0, 1511));
-  EXPECT_EQ(d->GetParamCount(161, 5), 2);
-}
-
-TEST_F(DictionaryObjectsTest, EditOnCreationWaitsForTheDesktopToClose) {
-  EXPECT_TRUE(d->EditsOnCreation(1018, 5004));
-  desktopOpen = true;
-  EXPECT_FALSE(d->EditsOnCreation(1018, 5004));
-  EXPECT_TRUE(d->EditsOnCreation(151, 6));
-  EXPECT_FALSE(d->EditsOnCreation(1021, 8));
-}
-
-TEST_F(DictionaryObjectsTest, FamiliesAreGatheredInSlotOrderAndOnlyOnce) {
-  RegisterClassFamily(dmsClassFamily::Point, &RegisterTestClasses);  // a repeat changes nothing
-  d = dmsDictionary::Prepare(true);
-  int copies = 0, firstCopy = -1, alias = -1;
-  for (int i = 0; i < d->ClassCount(); ++i) {
-    const dmsClassInfo& c = d->Classes()[i];
-    if (c.keyword == "copy") {
-      ++copies;
-      if (firstCopy < 0) firstCopy = i;
+    const struct {
+        int32_t required, actual;
+        FakeObject* object;
+        bool relaxed, compatible;
+    } cases[] = {
+        {1011, 1040, &aliasOfNode, true, true},    // the target is an accepted subtype
+        {1013, 1040, &aliasOfForce, true, false},  // a force is no joint and does not cast to one
+        {1013, 1040, &castingAlias, true, true},   // the target casts
+        {1001, 1016, &castingAlias, true, false},  // a required parameter asks the type row only
+        {1001, 1040, &aliasOfForce, true, true},
+        {1011, 1040, &castingAlias, false, true},  // strict: only an alias that casts
+        {1011, 1009, &plainNode, false, false},
+        {1, 1013, nullptr, false, false},
+        {1040, 1013, nullptr, false, false},
+        {1013, 1013, nullptr, false, true},
+    };
+    for (const auto& c : cases) {
+        d->relaxedCompatibility = c.relaxed;
+        EXPECT_EQ(d->IsCompatible(c.required, c.actual, c.object ? P(c.object) : nullptr), c.compatible)
+            << c.actual << " as " << c.required << (c.relaxed ? " relaxed" : " strict");
     }
-    if (c.typeCode == 1040 && c.methodCode == 6) alias = i;
-  }
-  EXPECT_EQ(copies, 1);
-  EXPECT_LT(firstCopy, alias) << "points are gathered before the alias";
-
-  dmsClassList classes;
-  d->CollectClasses(1021, classes, false);
-  ASSERT_EQ(classes.size(), 1u);
-  EXPECT_EQ(classes[0]->keyword, "copy");
-  dmsClassList none;
-  d->CollectClasses(1021, none, true);
-  EXPECT_TRUE(none.empty());
-  dmsClassList companions;
-  d->CollectCompanionClasses(1012, companions, false);
-  ASSERT_EQ(companions.size(), 1u);
-  EXPECT_EQ(companions[0]->keyword, "flexBody");
 }
 
-TEST_F(DictionaryObjectsTest, RebuildGivesTheSameDescriptorsAndKeepsHandedOutOnesAlive) {
-  auto snapshot = [](const dmsDictionary* dict) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < dict->ClassCount(); ++i) {
-      const dmsClassInfo& c = dict->Classes()[i];
-      std::string row = c.keyword + "|" + std::to_string(c.typeCode) + "|" +
-                        std::to_string(c.methodCode) + "|" + std::to_string(c.declaredParamCount) +
-                        "|" + std::to_string(c.captionId) + "|" + c.paramUnits;
-      for (int k = 0; k < 10; ++k) {
-        auto key = c.paramKeys.find(k);
-        auto desc = c.paramDescriptions.find(k);
-        row += "|" + (key == c.paramKeys.end() ? std::string("-") : std::to_string(key->second));
-        row += "|" + (desc == c.paramDescriptions.end() ? std::string("-") : desc->second);
-      }
-      rows.push_back(row);
+TEST_F(DictionaryObjectsTest, MembershipOfObjectsAndOfObjectLists)
+{
+    FakeObject solid{1005};
+    FakeObject surface{1006};
+    FakeObject joint{1013};
+    FakeObject aliasOfSolid{1040};
+    aliasOfSolid.target = &solid;
+    FakeObject emptyList{1041};
+    emptyList.isList = true;
+    FakeObject goodList{1041};
+    goodList.isList = true;
+    goodList.elements = {&solid, &surface, &aliasOfSolid};
+    FakeObject badList{1041};
+    badList.isList = true;
+    badList.elements = {&solid, &joint};
+    FakeObject notAList{1041};
+
+    const struct {
+        int32_t container, member;
+        FakeObject* object;
+        bool accepted;
+    } cases[] = {
+        {1012, 1, &emptyList, true},       {1012, 1, &goodList, true},  {1012, 1, &badList, false},
+        {1012, 1013, &aliasOfSolid, true}, {1012, 1005, &joint, false}, {1012, 1005, &notAList, true},
+        {1012, 1013, &notAList, false},    {1013, 1005, &solid, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(d->AcceptsMembers(c.container, c.member, P(c.object)), c.accepted)
+            << c.member << " in " << c.container;
+}
+
+TEST_F(DictionaryObjectsTest, DescribesAnObjectByItsClassAndParameters)
+{
+    FakeObject sensor{1015};
+    sensor.full = sensor.ref = "m.s1";
+    FakeObject bound{84};
+    bound.ref = "5";
+    FakeObject constraint{152, 6};
+    constraint.full = constraint.ref = "m.c1";
+    constraint.params = {&sensor, nullptr, &bound};
+    EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(m.s1, upperBound = 5)");
+    constraint.params = {nullptr, nullptr, &bound};
+    EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(upperBound = 5)");
+
+    FakeObject tmpl{1035};
+    tmpl.full = tmpl.ref = "m.t";
+    FakeObject node{1009};
+    node.full = node.ref = "m.n";
+    FakeObject shown{1038};
+    shown.isFlag = true;
+    shown.flag = 8;
+    FakeObject flex{1039, 5};
+    flex.full = flex.ref = "m.f";
+    flex.params = {&tmpl, &node, nullptr, nullptr, &shown};
+    EXPECT_EQ(d->DescribeObject(P(&flex)), "flexBody(m.t, m.n, visible = show:)");
+
+    FakeObject inner{1015, 3800};
+    inner.ref = "sensor(...)";
+    EXPECT_EQ(d->DescribeObject(P(&inner)), "sensor(...)");
+    EXPECT_EQ(d->DescribeObject(nullptr), "");
+}
+
+TEST_F(DictionaryObjectsTest, ClassKeywordsSharedByTypesNameNoTypeByThemselves)
+{
+    const struct {
+        std::string text;
+        int32_t type, method, resolvedType;
+    } cases[] = {
+        {"copy", 1, 1, 1},         {"copy", 1021, 8, 1021},       {"copy", 1020, 8, 1021},
+        {"pulleyData", 1, 5, 161}, {"pulleyData", 1001, 1, 1001}, {"varFreq", 1, 9, 1029},
+        {"nothing", 1, 1, 1},      {"", 1040, 6, 1040},
+    };
+    for (const auto& c : cases) {
+        int32_t type = c.type;
+        EXPECT_EQ(d->ResolveClassKeyword(c.text, type), c.method) << c.text << " for " << c.type;
+        EXPECT_EQ(type, c.resolvedType) << c.text << " for " << c.type;
     }
-    return rows;
-  };
-  const std::vector<std::string> before = snapshot(d);
+    EXPECT_TRUE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1021));
+    EXPECT_FALSE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1013));
+    EXPECT_FALSE(d->IsUnreservedClassKeyword(1021, 8));
+    EXPECT_TRUE(d->IsUnreservedClassKeyword(161, 5));
+    EXPECT_FALSE(d->IsUnreservedClassKeyword(1040, 6));
+}
 
-  dmsClassList held;
-  d->CollectClasses(1029, held, false);
-  ASSERT_EQ(held.size(), 2u);
-  std::weak_ptr<const dmsClassInfo> watch = held[0];
+TEST_F(DictionaryObjectsTest, FlagParametersResolveSharedKeywordsAmongTheirValues)
+{
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 0), 14);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 0), 15);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 1), 1510);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 1), 1511);
+    EXPECT_EQ(d->FindFlagCodeForParam("yes:", 161, 5, 0), 2);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 4242, 5, 0), 14);
+    EXPECT_TRUE(d->IsParamFlagValueAllowed(161, 5, 0, 15));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(161, 5, 0, 1511));
+    EXPECT_EQ(d->GetParamCount(161, 5), 2);
+}
 
-  d = dmsDictionary::Prepare(true);
-  EXPECT_EQ(snapshot(d), before);
-  dmsDictionary::Destroy();
-  EXPECT_FALSE(watch.expired()) << "a rebuild must not free descriptors a caller still holds";
-  EXPECT_EQ(held[0]->keyword, "tablePieceLineA");
-  EXPECT_EQ(held[1]->keyword, "varFreq");
-  EXPECT_EQ(held[1]->paramDescriptions.at(0), "Амплитуда колебаний");
-  held.clear();
-  EXPECT_TRUE(watch.expired()) << "the old descriptors go with their last holder";
+TEST_F(DictionaryObjectsTest, EditOnCreationWaitsForTheDesktopToClose)
+{
+    EXPECT_TRUE(d->EditsOnCreation(1018, 5004));
+    desktopOpen = true;
+    EXPECT_FALSE(d->EditsOnCreation(1018, 5004));
+    EXPECT_TRUE(d->EditsOnCreation(151, 6));
+    EXPECT_FALSE(d->EditsOnCreation(1021, 8));
+}
 
-  d = dmsDictionary::Prepare(false);
-  EXPECT_EQ(snapshot(d), before);
+TEST_F(DictionaryObjectsTest, FamiliesAreGatheredInSlotOrderAndOnlyOnce)
+{
+    RegisterClassFamily(dmsClassFamily::Point, &RegisterTestClasses);  // a repeat changes nothing
+    d = dmsDictionary::Prepare(true);
+    int copies = 0, firstCopy = -1, alias = -1;
+    for (int i = 0; i < d->ClassCount(); ++i) {
+        const dmsClassInfo& c = d->Classes()[i];
+        if (c.keyword == "copy") {
+            ++copies;
+            if (firstCopy < 0)
+                firstCopy = i;
+        }
+        if (c.typeCode == 1040 && c.methodCode == 6)
+            alias = i;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_LT(firstCopy, alias) << "points are gathered before the alias";
+
+    dmsClassList classes;
+    d->CollectClasses(1021, classes, false);
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0]->keyword, "copy");
+    dmsClassList none;
+    d->CollectClasses(1021, none, true);
+    EXPECT_TRUE(none.empty());
+    dmsClassList companions;
+    d->CollectCompanionClasses(1012, companions, false);
+    ASSERT_EQ(companions.size(), 1u);
+    EXPECT_EQ(companions[0]->keyword, "flexBody");
+}
+
+TEST_F(DictionaryObjectsTest, RebuildGivesTheSameDescriptorsAndKeepsHandedOutOnesAlive)
+{
+    auto snapshot = [](const dmsDictionary* dict) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < dict->ClassCount(); ++i) {
+            const dmsClassInfo& c = dict->Classes()[i];
+            std::string row = c.keyword + "|" + std::to_string(c.typeCode) + "|" + std::to_string(c.methodCode) + "|" +
+                              std::to_string(c.declaredParamCount) + "|" + std::to_string(c.captionId) + "|" +
+                              c.paramUnits;
+            for (int k = 0; k < 10; ++k) {
+                auto key = c.paramKeys.find(k);
+                auto desc = c.paramDescriptions.find(k);
+                row += "|" + (key == c.paramKeys.end() ? std::string("-") : std::to_string(key->second));
+                row += "|" + (desc == c.paramDescriptions.end() ? std::string("-") : desc->second);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<std::string> before = snapshot(d);
+
+    dmsClassList held;
+    d->CollectClasses(1029, held, false);
+    ASSERT_EQ(held.size(), 2u);
+    std::weak_ptr<const dmsClassInfo> watch = held[0];
+
+    d = dmsDictionary::Prepare(true);
+    EXPECT_EQ(snapshot(d), before);
+    dmsDictionary::Destroy();
+    EXPECT_FALSE(watch.expired()) << "a rebuild must not free descriptors a caller still holds";
+    EXPECT_EQ(held[0]->keyword, "tablePieceLineA");
+    EXPECT_EQ(held[1]->keyword, "varFreq");
+    EXPECT_EQ(held[1]->paramDescriptions.at(0), "Амплитуда колебаний");
+    held.clear();
+    EXPECT_TRUE(watch.expired()) << "the old descriptors go with their last holder";
+
+    d = dmsDictionary::Prepare(false);
+    EXPECT_EQ(snapshot(d), before);
 }
 
 }  // namespace

@@ -11,432 +11,458 @@
 namespace {
 
 class DictionaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dmsDictionary::Destroy();
-    dmsFrameHooks hooks;
-    hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
-    dmsDictionary::SetFrameHooks(hooks);
-    d = dmsDictionary::Prepare(false);
-  }
-  void TearDown() override { dmsDictionary::SetFrameHooks({}); }
-  dmsDictionary* d = nullptr;
+protected:
+    void SetUp() override
+    {
+        dmsDictionary::Destroy();
+        dmsFrameHooks hooks;
+        hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
+        dmsDictionary::SetFrameHooks(hooks);
+        d = dmsDictionary::Prepare(false);
+    }
+    void TearDown() override { dmsDictionary::SetFrameHooks({}); }
+    dmsDictionary* d = nullptr;
 };
 
-TEST_F(DictionaryTest, BuiltTablesHaveTheirSizesAndEnds) {
-  EXPECT_EQ(d->TypeCount(), 65);
-  EXPECT_EQ(d->OperatorCount(), 38);
-  EXPECT_EQ(d->KeyCount(), 285);
-  EXPECT_EQ(d->FlagCount(), 272);
-  EXPECT_GE(d->ClassCount(), 8);
-  EXPECT_EQ(d->Types()[0].keyword, "pair");
-  EXPECT_EQ(d->Types()[64].typeCode, 84);
-  EXPECT_EQ(d->Flags()[0].keyword, "oneComponent:");
-  EXPECT_EQ(d->Flags()[271].keyword, "setMass:");
-  EXPECT_EQ(d->Keys()[0].keyword, "abs_Amax");
-  EXPECT_EQ(d->Keys()[0].keyCode, 259);
-  EXPECT_EQ(d->Operators()[0].keyword, "project");
-  EXPECT_EQ(d->Operators()[0].statementType, 2002);
+TEST_F(DictionaryTest, BuiltTablesHaveTheirSizesAndEnds)
+{
+    EXPECT_EQ(d->TypeCount(), 65);
+    EXPECT_EQ(d->OperatorCount(), 38);
+    EXPECT_EQ(d->KeyCount(), 285);
+    EXPECT_EQ(d->FlagCount(), 272);
+    EXPECT_GE(d->ClassCount(), 8);
+    EXPECT_EQ(d->Types()[0].keyword, "pair");
+    EXPECT_EQ(d->Types()[64].typeCode, 84);
+    EXPECT_EQ(d->Flags()[0].keyword, "oneComponent:");
+    EXPECT_EQ(d->Flags()[271].keyword, "setMass:");
+    EXPECT_EQ(d->Keys()[0].keyword, "abs_Amax");
+    EXPECT_EQ(d->Keys()[0].keyCode, 259);
+    EXPECT_EQ(d->Operators()[0].keyword, "project");
+    EXPECT_EQ(d->Operators()[0].statementType, 2002);
 }
 
-TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode) {
-  const struct {
-    std::string text;
-    int32_t code;
-  } byKeyword[] = {
-      {"body", 1012},      {"constraint", 152},  {"MIP", 1025},  {"sensor+", 1049},
-      {"stifness6x6", 1023}, {"inline", 2002},   {"joint, force, motion", 1044},
-      {"joint", 1013},     {"BODY", 1},           {"Body", 1},    {"", 1},
-      {"body ", 1},
-  };
-  for (const auto& c : byKeyword) EXPECT_EQ(d->FindTypeCode(c.text), c.code) << "'" << c.text << "'";
+TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
+{
+    const struct {
+        std::string text;
+        int32_t code;
+    } byKeyword[] = {
+        {"body", 1012},
+        {"constraint", 152},
+        {"MIP", 1025},
+        {"sensor+", 1049},
+        {"stifness6x6", 1023},
+        {"inline", 2002},
+        {"joint, force, motion", 1044},
+        {"joint", 1013},
+        {"BODY", 1},
+        {"Body", 1},
+        {"", 1},
+        {"body ", 1},
+    };
+    for (const auto& c : byKeyword)
+        EXPECT_EQ(d->FindTypeCode(c.text), c.code) << "'" << c.text << "'";
 
-  const struct {
-    int32_t type;
-    std::string keyword;
-    int32_t defaultMethod;
-    int32_t bitmap;
-    bool parameter, definition, bindings, inlineDefinable;
-  } byCode[] = {
-      {1012, "body", 1, 6010, true, true, true, false},
-      {1002, "assembly", 1, 6016, false, true, true, true},
-      {1021, "scalar", 7, 6001, true, true, false, true},
-      {1043, "detail", 1, 6051, false, false, false, false},
-      {151, "", 1, 5005, false, true, false, true},
-      {84, "", 1, 5005, true, true, false, true},
-      {1016, "", 1, 5005, false, false, false, false},  // ACTUATOR: a code without a row
-      {999, "", 1, 5005, false, false, false, false},
-  };
-  for (const auto& c : byCode) {
-    EXPECT_EQ(d->GetTypeKeyword(c.type), c.keyword) << c.type;
-    EXPECT_EQ(d->GetTypeDefaultMethod(c.type), c.defaultMethod) << c.type;
-    EXPECT_EQ(d->GetTypeBitmapId(c.type), c.bitmap) << c.type;
-    EXPECT_EQ(d->IsParameterType(c.type), c.parameter) << c.type;
-    EXPECT_EQ(d->IsDefinitionType(c.type), c.definition) << c.type;
-    EXPECT_EQ(d->AcceptsParameterBindings(c.type), c.bindings) << c.type;
-    EXPECT_EQ(d->IsInlineDefinable(c.type), c.inlineDefinable) << c.type;
-  }
-  EXPECT_TRUE(d->IsTextDefined(1020, 1));
-  EXPECT_FALSE(d->IsTextDefined(1021, 1));
-  EXPECT_EQ(d->GetTypeDisplayName(1012), "res6010 (body)");
-  EXPECT_EQ(d->GetTypeDisplayName(1001), "res1001(parameter)");
-  EXPECT_EQ(d->GetTypeDisplayName(1016), "");
-}
-
-TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership) {
-  const struct {
-    int32_t actual, required;
-    bool subtype;
-  } subtypes[] = {
-      {1009, 1011, true},  {84, 1015, true},   {85, 1015, true},  {1021, 1015, true},
-      {1021, 1020, true},  {85, 1020, true},   {84, 1020, true},  {1041, 1027, true},
-      {1012, 1027, true},  {1013, 1044, true}, {1017, 1044, true}, {1014, 1044, true},
-      {1011, 1011, false}, {1011, 1009, false}, {1234, 1, true},  {1015, 1016, false},
-  };
-  for (const auto& c : subtypes)
-    EXPECT_EQ(d->IsSubtype(c.actual, c.required), c.subtype) << c.actual << " as " << c.required;
-
-  const struct {
-    int32_t required, actual;
-    bool compatible;
-  } compatible[] = {
-      {1001, 1021, true}, {1001, 1013, false}, {1001, 1016, false}, {1013, 1013, true},
-      {1, 1013, true},    {1040, 1013, true},  {1011, 1009, true},  {1009, 1011, false},
-  };
-  for (const auto& c : compatible)
-    EXPECT_EQ(d->IsCompatible(c.required, c.actual, nullptr), c.compatible)
-        << c.actual << " as " << c.required;
-
-  const struct {
-    int32_t container, member;
-    bool accepted;
-  } members[] = {
-      {1012, 1006, true}, {1012, 1005, true}, {1012, 158, true},  {1012, 1043, true},
-      {1012, 1013, false}, {1041, 1025, true}, {1041, 1043, false}, {1013, 1005, false},
-  };
-  for (const auto& c : members)
-    EXPECT_EQ(d->AcceptsMembers(c.container, c.member, nullptr), c.accepted)
-        << c.member << " in " << c.container;
-  EXPECT_TRUE(d->HasMemberTypes(1012));
-  EXPECT_FALSE(d->HasMemberTypes(1013));
-  EXPECT_TRUE(d->IsCompanionType(1012, 1039));
-  EXPECT_TRUE(d->IsCompanionType(1002, 1042));
-  EXPECT_FALSE(d->IsCompanionType(1039, 1012));
-}
-
-TEST_F(DictionaryTest, OwnClassDescriptors) {
-  const struct {
-    int32_t type, method;
-    std::string keyword;
-    int declared;
-    int slots;
-    int32_t captionId;
-    bool inMenu, editsOnCreation;
-  } classes[] = {
-      {1040, 6, "", 1, 1, 9751, true, false},
-      {151, 6, "logical", 1, 1, 9627, false, true},
-      {152, 6, "constraint", 1, 3, 6015, false, false},
-      {1029, 5, "tablePieceLineA", 1, 4, 9625, true, false},
-      {1051, 9, "loadFB1", 2, 2, 11773, true, false},
-      {1051, 10, "loadFB2", 2, 3, 11776, true, false},
-      {1039, 5, "flexBody", 2, 5, 9695, true, false},
-      {1029, 9, "varFreq", 6, 8, 11766, true, false},
-      {1002, 5, "assembly", 2, 5, 9376, false, false},
-      {1002, 6, "assembly2", 1, 5, 11536, true, false},
-      {1042, 5, "geometry", 2, 3, 11600, true, false},
-      {1042, 305, "geometryRGK", 2, 3, 11606, true, false},
-  };
-  for (const auto& c : classes) {
-    ASSERT_TRUE(d->HasClass(c.type, c.method)) << c.keyword;
-    EXPECT_EQ(d->GetClassKeyword(c.type, c.method), c.keyword);
-    EXPECT_EQ(d->GetDeclaredParamCount(c.type, c.method), c.declared) << c.keyword;
-    EXPECT_EQ(d->GetParamCount(c.type, c.method), c.slots) << c.keyword;
-    EXPECT_EQ(d->GetClassTextId(c.type, c.method), c.captionId) << c.keyword;
-    EXPECT_EQ(d->EditsOnCreation(c.type, c.method), c.editsOnCreation) << c.keyword;
-    if (!c.keyword.empty()) {
-      EXPECT_EQ(d->FindClassMethod(c.keyword, c.type), c.method) << c.keyword;
+    const struct {
+        int32_t type;
+        std::string keyword;
+        int32_t defaultMethod;
+        int32_t bitmap;
+        bool parameter, definition, bindings, inlineDefinable;
+    } byCode[] = {
+        {1012, "body", 1, 6010, true, true, true, false},   {1002, "assembly", 1, 6016, false, true, true, true},
+        {1021, "scalar", 7, 6001, true, true, false, true}, {1043, "detail", 1, 6051, false, false, false, false},
+        {151, "", 1, 5005, false, true, false, true},       {84, "", 1, 5005, true, true, false, true},
+        {1016, "", 1, 5005, false, false, false, false},  // ACTUATOR: a code without a row
+        {999, "", 1, 5005, false, false, false, false},
+    };
+    for (const auto& c : byCode) {
+        EXPECT_EQ(d->GetTypeKeyword(c.type), c.keyword) << c.type;
+        EXPECT_EQ(d->GetTypeDefaultMethod(c.type), c.defaultMethod) << c.type;
+        EXPECT_EQ(d->GetTypeBitmapId(c.type), c.bitmap) << c.type;
+        EXPECT_EQ(d->IsParameterType(c.type), c.parameter) << c.type;
+        EXPECT_EQ(d->IsDefinitionType(c.type), c.definition) << c.type;
+        EXPECT_EQ(d->AcceptsParameterBindings(c.type), c.bindings) << c.type;
+        EXPECT_EQ(d->IsInlineDefinable(c.type), c.inlineDefinable) << c.type;
     }
-    for (int i = 0; i < d->ClassCount(); ++i) {
-      if (d->Classes()[i].typeCode == c.type && d->Classes()[i].methodCode == c.method) {
-        EXPECT_EQ(d->Classes()[i].inClassMenu, c.inMenu) << c.keyword;
-      }
+    EXPECT_TRUE(d->IsTextDefined(1020, 1));
+    EXPECT_FALSE(d->IsTextDefined(1021, 1));
+    EXPECT_EQ(d->GetTypeDisplayName(1012), "res6010 (body)");
+    EXPECT_EQ(d->GetTypeDisplayName(1001), "res1001(parameter)");
+    EXPECT_EQ(d->GetTypeDisplayName(1016), "");
+}
+
+TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
+{
+    const struct {
+        int32_t actual, required;
+        bool subtype;
+    } subtypes[] = {
+        {1009, 1011, true},  {84, 1015, true},    {85, 1015, true},   {1021, 1015, true},
+        {1021, 1020, true},  {85, 1020, true},    {84, 1020, true},   {1041, 1027, true},
+        {1012, 1027, true},  {1013, 1044, true},  {1017, 1044, true}, {1014, 1044, true},
+        {1011, 1011, false}, {1011, 1009, false}, {1234, 1, true},    {1015, 1016, false},
+    };
+    for (const auto& c : subtypes)
+        EXPECT_EQ(d->IsSubtype(c.actual, c.required), c.subtype) << c.actual << " as " << c.required;
+
+    const struct {
+        int32_t required, actual;
+        bool compatible;
+    } compatible[] = {
+        {1001, 1021, true}, {1001, 1013, false}, {1001, 1016, false}, {1013, 1013, true},
+        {1, 1013, true},    {1040, 1013, true},  {1011, 1009, true},  {1009, 1011, false},
+    };
+    for (const auto& c : compatible)
+        EXPECT_EQ(d->IsCompatible(c.required, c.actual, nullptr), c.compatible) << c.actual << " as " << c.required;
+
+    const struct {
+        int32_t container, member;
+        bool accepted;
+    } members[] = {
+        {1012, 1006, true},  {1012, 1005, true}, {1012, 158, true},   {1012, 1043, true},
+        {1012, 1013, false}, {1041, 1025, true}, {1041, 1043, false}, {1013, 1005, false},
+    };
+    for (const auto& c : members)
+        EXPECT_EQ(d->AcceptsMembers(c.container, c.member, nullptr), c.accepted) << c.member << " in " << c.container;
+    EXPECT_TRUE(d->HasMemberTypes(1012));
+    EXPECT_FALSE(d->HasMemberTypes(1013));
+    EXPECT_TRUE(d->IsCompanionType(1012, 1039));
+    EXPECT_TRUE(d->IsCompanionType(1002, 1042));
+    EXPECT_FALSE(d->IsCompanionType(1039, 1012));
+}
+
+TEST_F(DictionaryTest, OwnClassDescriptors)
+{
+    const struct {
+        int32_t type, method;
+        std::string keyword;
+        int declared;
+        int slots;
+        int32_t captionId;
+        bool inMenu, editsOnCreation;
+    } classes[] = {
+        {1040, 6, "", 1, 1, 9751, true, false},           {151, 6, "logical", 1, 1, 9627, false, true},
+        {152, 6, "constraint", 1, 3, 6015, false, false}, {1029, 5, "tablePieceLineA", 1, 4, 9625, true, false},
+        {1051, 9, "loadFB1", 2, 2, 11773, true, false},   {1051, 10, "loadFB2", 2, 3, 11776, true, false},
+        {1039, 5, "flexBody", 2, 5, 9695, true, false},   {1029, 9, "varFreq", 6, 8, 11766, true, false},
+        {1002, 5, "assembly", 2, 5, 9376, false, false},  {1002, 6, "assembly2", 1, 5, 11536, true, false},
+        {1042, 5, "geometry", 2, 3, 11600, true, false},  {1042, 305, "geometryRGK", 2, 3, 11606, true, false},
+    };
+    for (const auto& c : classes) {
+        ASSERT_TRUE(d->HasClass(c.type, c.method)) << c.keyword;
+        EXPECT_EQ(d->GetClassKeyword(c.type, c.method), c.keyword);
+        EXPECT_EQ(d->GetDeclaredParamCount(c.type, c.method), c.declared) << c.keyword;
+        EXPECT_EQ(d->GetParamCount(c.type, c.method), c.slots) << c.keyword;
+        EXPECT_EQ(d->GetClassTextId(c.type, c.method), c.captionId) << c.keyword;
+        EXPECT_EQ(d->EditsOnCreation(c.type, c.method), c.editsOnCreation) << c.keyword;
+        if (!c.keyword.empty()) {
+            EXPECT_EQ(d->FindClassMethod(c.keyword, c.type), c.method) << c.keyword;
+        }
+        for (int i = 0; i < d->ClassCount(); ++i) {
+            if (d->Classes()[i].typeCode == c.type && d->Classes()[i].methodCode == c.method) {
+                EXPECT_EQ(d->Classes()[i].inClassMenu, c.inMenu) << c.keyword;
+            }
+        }
     }
-  }
-  // The sub-model classes come in their own order, and assembly2 takes its base node by key.
-  EXPECT_EQ(d->GetParamKey(1002, 6, 1), 571);
-  EXPECT_EQ(d->GetParamKind(1002, 5, 1), 1009);
-  EXPECT_EQ(d->FindParamByKey(1002, 5, 1361), 3);
+    // The sub-model classes come in their own order, and assembly2 takes its base node by key.
+    EXPECT_EQ(d->GetParamKey(1002, 6, 1), 571);
+    EXPECT_EQ(d->GetParamKind(1002, 5, 1), 1009);
+    EXPECT_EQ(d->FindParamByKey(1002, 5, 1361), 3);
 
-  EXPECT_EQ(d->GetParamKind(152, 6, 0), 1015);
-  EXPECT_EQ(d->GetParamKey(152, 6, 1), 254);
-  EXPECT_EQ(d->GetParamKey(152, 6, 2), 253);
-  EXPECT_EQ(d->GetParamKey(152, 6, 0), 1);
-  EXPECT_EQ(d->FindParamByKey(152, 6, 253), 2);
-  EXPECT_EQ(d->FindParamByKey(152, 6, 7), -1);
-  EXPECT_EQ(d->GetParamKind(1051, 9, 0), 4);
-  EXPECT_EQ(d->GetParamRefType(1051, 9, 0), 1039);
-  EXPECT_EQ(d->GetParamRefType(1051, 9, 1), 1);
-  EXPECT_EQ(d->GetParamKind(1040, 6, 0), 1);
-  EXPECT_EQ(d->GetParamKind(1040, 6, 5), 1);
+    EXPECT_EQ(d->GetParamKind(152, 6, 0), 1015);
+    EXPECT_EQ(d->GetParamKey(152, 6, 1), 254);
+    EXPECT_EQ(d->GetParamKey(152, 6, 2), 253);
+    EXPECT_EQ(d->GetParamKey(152, 6, 0), 1);
+    EXPECT_EQ(d->FindParamByKey(152, 6, 253), 2);
+    EXPECT_EQ(d->FindParamByKey(152, 6, 7), -1);
+    EXPECT_EQ(d->GetParamKind(1051, 9, 0), 4);
+    EXPECT_EQ(d->GetParamRefType(1051, 9, 0), 1039);
+    EXPECT_EQ(d->GetParamRefType(1051, 9, 1), 1);
+    EXPECT_EQ(d->GetParamKind(1040, 6, 0), 1);
+    EXPECT_EQ(d->GetParamKind(1040, 6, 5), 1);
 
-  EXPECT_EQ(d->GetClassCaption(1029, 9), "res11766");
-  EXPECT_EQ(d->GetParamCaption(1029, 9, 3), "res11770");
-  EXPECT_EQ(d->GetParamCaption(1029, 9, 6), "res" + std::to_string(d->GetKeyTextId(301)));
-  EXPECT_EQ(d->GetParamUnitText(1029, 9, 3), "[s]");
-  EXPECT_TRUE(d->ParamHasUnit(1029, 9, 1));
-  EXPECT_FALSE(d->ParamHasUnit(1029, 9, 0));
-  EXPECT_TRUE(d->ParamHasUnit(1029, 9, 4));  // "[]" is a unit text too
-  EXPECT_FALSE(d->ParamHasUnit(1029, 9, 6));
+    EXPECT_EQ(d->GetClassCaption(1029, 9), "res11766");
+    EXPECT_EQ(d->GetParamCaption(1029, 9, 3), "res11770");
+    EXPECT_EQ(d->GetParamCaption(1029, 9, 6), "res" + std::to_string(d->GetKeyTextId(301)));
+    EXPECT_EQ(d->GetParamUnitText(1029, 9, 3), "[s]");
+    EXPECT_TRUE(d->ParamHasUnit(1029, 9, 1));
+    EXPECT_FALSE(d->ParamHasUnit(1029, 9, 0));
+    EXPECT_TRUE(d->ParamHasUnit(1029, 9, 4));  // "[]" is a unit text too
+    EXPECT_FALSE(d->ParamHasUnit(1029, 9, 6));
 
-  Unit unit;
-  unit.factor = 42;
-  d->GetParamUnit(1029, 9, 3, unit);
-  EXPECT_DOUBLE_EQ(unit.factor, 1.0);
-  EXPECT_EQ(unit.exponents[kTime], 1);
-  unit.factor = 42;
-  d->GetParamUnit(1029, 9, 0, unit);
-  EXPECT_TRUE(unit.isDimensionless());
-  EXPECT_DOUBLE_EQ(unit.factor, 1.0);
-  unit.factor = 42;
-  d->GetParamUnit(4242, 9, 0, unit);
-  EXPECT_DOUBLE_EQ(unit.factor, 1.0);
+    Unit unit;
+    unit.factor = 42;
+    d->GetParamUnit(1029, 9, 3, unit);
+    EXPECT_DOUBLE_EQ(unit.factor, 1.0);
+    EXPECT_EQ(unit.exponents[kTime], 1);
+    unit.factor = 42;
+    d->GetParamUnit(1029, 9, 0, unit);
+    EXPECT_TRUE(unit.isDimensionless());
+    EXPECT_DOUBLE_EQ(unit.factor, 1.0);
+    unit.factor = 42;
+    d->GetParamUnit(4242, 9, 0, unit);
+    EXPECT_DOUBLE_EQ(unit.factor, 1.0);
 }
 
-TEST_F(DictionaryTest, ReferenceAndExpressionClassesAnswerWhateverTheTablesHold) {
-  EXPECT_EQ(d->GetParamCount(1013, 7), 1);
-  EXPECT_EQ(d->GetParamKind(1013, 7, 0), 1013);
-  EXPECT_EQ(d->GetDeclaredParamCount(85, 115), 1);
-  EXPECT_EQ(d->GetParamCount(85, 115), 1);
-  EXPECT_EQ(d->GetClassTextId(1013, 7), 9385);
-  EXPECT_EQ(d->GetClassTextId(1021, 7), 5005);
-  EXPECT_EQ(d->GetClassTextId(1015, 7), 5005);
-  EXPECT_EQ(d->GetClassCaption(1013, 7), "res1000");
-  EXPECT_EQ(d->GetParamCaption(1013, 7, 0), "res1000");
-  EXPECT_FALSE(d->ParamHasUnit(1013, 7, 0));
-  EXPECT_EQ(d->GetParamCount(1013, 2400), 0);
-  EXPECT_EQ(d->GetClassKeyword(1013, 2400), "");
-  EXPECT_EQ(d->GetClassTextId(1013, 2400), 5005);
-  EXPECT_EQ(d->GetClassCaption(1013, 2400), "");
+TEST_F(DictionaryTest, ReferenceAndExpressionClassesAnswerWhateverTheTablesHold)
+{
+    EXPECT_EQ(d->GetParamCount(1013, 7), 1);
+    EXPECT_EQ(d->GetParamKind(1013, 7, 0), 1013);
+    EXPECT_EQ(d->GetDeclaredParamCount(85, 115), 1);
+    EXPECT_EQ(d->GetParamCount(85, 115), 1);
+    EXPECT_EQ(d->GetClassTextId(1013, 7), 9385);
+    EXPECT_EQ(d->GetClassTextId(1021, 7), 5005);
+    EXPECT_EQ(d->GetClassTextId(1015, 7), 5005);
+    EXPECT_EQ(d->GetClassCaption(1013, 7), "res1000");
+    EXPECT_EQ(d->GetParamCaption(1013, 7, 0), "res1000");
+    EXPECT_FALSE(d->ParamHasUnit(1013, 7, 0));
+    EXPECT_EQ(d->GetParamCount(1013, 2400), 0);
+    EXPECT_EQ(d->GetClassKeyword(1013, 2400), "");
+    EXPECT_EQ(d->GetClassTextId(1013, 2400), 5005);
+    EXPECT_EQ(d->GetClassCaption(1013, 2400), "");
 }
 
-TEST_F(DictionaryTest, KeyLookups) {
-  const struct {
-    std::string keyword;
-    int32_t code, valueType, elementType;
-    std::string unit;
-  } keys[] = {
-      {"abs_Amax", 259, 1021, 1, ""},     {"vectorAdd", 569, 1010, 1, ""},
-      {"k_h", 1514, 1021, 1, "[]"},       {"ratio", 1902, 1038, 1, ""},
-      {"damp", 751, 1021, 1, "[s]"},      {"relDamp", 2053, 1021, 1, "[]"},
-      {"calculations", 1928, 1041, 1021, ""}, {"inputFiles", 2069, 82, 1022, ""},
-      {"startList", 1113, 1041, 1, ""},   {"Mx0", 1658, 1021, 1, "[N m]"},
-      {"n1", 555, 1021, 1, "[ ]"},
-  };
-  for (const auto& k : keys) {
-    EXPECT_EQ(d->FindKeyCode(k.keyword), k.code) << k.keyword;
-    EXPECT_EQ(d->GetKeyKeyword(k.code), k.keyword);
-    EXPECT_EQ(d->GetKeyType(k.code), k.valueType) << k.keyword;
-    EXPECT_EQ(d->GetKeyElementType(k.code), k.elementType) << k.keyword;
-    EXPECT_EQ(d->GetKeyUnitText(k.code), k.unit) << k.keyword;
-    EXPECT_EQ(d->HasKeyUnit(k.code), !k.unit.empty()) << k.keyword;
-  }
-  for (const std::string text : {"Abs_Amax", "", "keyAbsAmax", "mass "})
-    EXPECT_EQ(d->FindKeyCode(text), 1) << "'" << text << "'";
-  // keyTireCDR has a code but no record.
-  EXPECT_EQ(d->GetKeyKeyword(2271), "");
-  EXPECT_EQ(d->GetKeyType(2271), 1);
-  EXPECT_EQ(d->GetKeyElementType(2271), 1);
-  EXPECT_EQ(d->GetKeyTextId(2271), 5005);
-  EXPECT_FALSE(d->HasKeyUnit(2271));
-  Unit unit;
-  unit.factor = 42;
-  d->GetKeyUnit(2271, unit);
-  EXPECT_DOUBLE_EQ(unit.factor, 1.0);
-  d->GetKeyUnit(1657, unit);  // "M0" in [N m]
-  EXPECT_EQ(unit.exponents[kMass], 1);
-  EXPECT_EQ(unit.exponents[kLength], 2);
-  EXPECT_EQ(unit.exponents[kTime], -2);
+TEST_F(DictionaryTest, KeyLookups)
+{
+    const struct {
+        std::string keyword;
+        int32_t code, valueType, elementType;
+        std::string unit;
+    } keys[] = {
+        {"abs_Amax", 259, 1021, 1, ""},         {"vectorAdd", 569, 1010, 1, ""},    {"k_h", 1514, 1021, 1, "[]"},
+        {"ratio", 1902, 1038, 1, ""},           {"damp", 751, 1021, 1, "[s]"},      {"relDamp", 2053, 1021, 1, "[]"},
+        {"calculations", 1928, 1041, 1021, ""}, {"inputFiles", 2069, 82, 1022, ""}, {"startList", 1113, 1041, 1, ""},
+        {"Mx0", 1658, 1021, 1, "[N m]"},        {"n1", 555, 1021, 1, "[ ]"},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(d->FindKeyCode(k.keyword), k.code) << k.keyword;
+        EXPECT_EQ(d->GetKeyKeyword(k.code), k.keyword);
+        EXPECT_EQ(d->GetKeyType(k.code), k.valueType) << k.keyword;
+        EXPECT_EQ(d->GetKeyElementType(k.code), k.elementType) << k.keyword;
+        EXPECT_EQ(d->GetKeyUnitText(k.code), k.unit) << k.keyword;
+        EXPECT_EQ(d->HasKeyUnit(k.code), !k.unit.empty()) << k.keyword;
+    }
+    for (const std::string text : {"Abs_Amax", "", "keyAbsAmax", "mass "})
+        EXPECT_EQ(d->FindKeyCode(text), 1) << "'" << text << "'";
+    // keyTireCDR has a code but no record.
+    EXPECT_EQ(d->GetKeyKeyword(2271), "");
+    EXPECT_EQ(d->GetKeyType(2271), 1);
+    EXPECT_EQ(d->GetKeyElementType(2271), 1);
+    EXPECT_EQ(d->GetKeyTextId(2271), 5005);
+    EXPECT_FALSE(d->HasKeyUnit(2271));
+    Unit unit;
+    unit.factor = 42;
+    d->GetKeyUnit(2271, unit);
+    EXPECT_DOUBLE_EQ(unit.factor, 1.0);
+    d->GetKeyUnit(1657, unit);  // "M0" in [N m]
+    EXPECT_EQ(unit.exponents[kMass], 1);
+    EXPECT_EQ(unit.exponents[kLength], 2);
+    EXPECT_EQ(unit.exponents[kTime], -2);
 }
 
-TEST_F(DictionaryTest, FlagValuesOfKeys) {
-  // "axisAdd" allows the three axes, "objType" 39 kinds; "mass" takes no flag at all.
-  const dmsKeyInfo* axisAdd = nullptr;
-  const dmsKeyInfo* objType = nullptr;
-  const dmsKeyInfo* mass = nullptr;
-  for (int i = 0; i < d->KeyCount(); ++i) {
-    if (d->Keys()[i].keyword == "axisAdd") axisAdd = &d->Keys()[i];
-    if (d->Keys()[i].keyword == "objType") objType = &d->Keys()[i];
-    if (d->Keys()[i].keyword == "mass") mass = &d->Keys()[i];
-  }
-  ASSERT_TRUE(axisAdd && objType && mass);
-  EXPECT_EQ(axisAdd->allowedFlagValues, (dmsCodeSet{855, 856, 857}));
-  EXPECT_EQ(axisAdd->defaultFlagValue, 855);
-  EXPECT_EQ(objType->allowedFlagValues.size(), 39u);
-  EXPECT_EQ(objType->defaultFlagValue, 435);
-  EXPECT_EQ(mass->defaultFlagValue, 0);
-  EXPECT_TRUE(mass->allowedFlagValues.empty());
+TEST_F(DictionaryTest, FlagValuesOfKeys)
+{
+    // "axisAdd" allows the three axes, "objType" 39 kinds; "mass" takes no flag at all.
+    const dmsKeyInfo* axisAdd = nullptr;
+    const dmsKeyInfo* objType = nullptr;
+    const dmsKeyInfo* mass = nullptr;
+    for (int i = 0; i < d->KeyCount(); ++i) {
+        if (d->Keys()[i].keyword == "axisAdd")
+            axisAdd = &d->Keys()[i];
+        if (d->Keys()[i].keyword == "objType")
+            objType = &d->Keys()[i];
+        if (d->Keys()[i].keyword == "mass")
+            mass = &d->Keys()[i];
+    }
+    ASSERT_TRUE(axisAdd && objType && mass);
+    EXPECT_EQ(axisAdd->allowedFlagValues, (dmsCodeSet{855, 856, 857}));
+    EXPECT_EQ(axisAdd->defaultFlagValue, 855);
+    EXPECT_EQ(objType->allowedFlagValues.size(), 39u);
+    EXPECT_EQ(objType->defaultFlagValue, 435);
+    EXPECT_EQ(mass->defaultFlagValue, 0);
+    EXPECT_TRUE(mass->allowedFlagValues.empty());
 
-  EXPECT_TRUE(d->IsFlagValueAllowed(570, 856));
-  EXPECT_FALSE(d->IsFlagValueAllowed(570, 2));
-  EXPECT_FALSE(d->IsFlagValueAllowed(251, 2));  // "mass" is not flag-valued
-  EXPECT_FALSE(d->IsFlagValueAllowed(2271, 2));
-  // The allowed values belong to the key, but the class must exist.
-  EXPECT_TRUE(d->IsFlagValueAllowedFor(152, 6, 4, 8));
-  EXPECT_FALSE(d->IsFlagValueAllowedFor(152, 6, 4, 2));
-  EXPECT_FALSE(d->IsFlagValueAllowedFor(1013, 2400, 4, 8));
-  EXPECT_EQ(d->GetFlagDefault(152, 6, 4), 8);
-  EXPECT_EQ(d->GetFlagDefault(1013, 2400, 4), 1);
-  EXPECT_EQ(d->GetFlagDefault(152, 6, 251), 1);
-  // Flag parameters of (FLAG, VOIDdms) accept every value.
-  EXPECT_TRUE(d->IsParamFlagValueAllowed(1038, 6, 0, 12345));
-  EXPECT_FALSE(d->IsParamFlagValueAllowed(152, 6, 0, 2));
+    EXPECT_TRUE(d->IsFlagValueAllowed(570, 856));
+    EXPECT_FALSE(d->IsFlagValueAllowed(570, 2));
+    EXPECT_FALSE(d->IsFlagValueAllowed(251, 2));  // "mass" is not flag-valued
+    EXPECT_FALSE(d->IsFlagValueAllowed(2271, 2));
+    // The allowed values belong to the key, but the class must exist.
+    EXPECT_TRUE(d->IsFlagValueAllowedFor(152, 6, 4, 8));
+    EXPECT_FALSE(d->IsFlagValueAllowedFor(152, 6, 4, 2));
+    EXPECT_FALSE(d->IsFlagValueAllowedFor(1013, 2400, 4, 8));
+    EXPECT_EQ(d->GetFlagDefault(152, 6, 4), 8);
+    EXPECT_EQ(d->GetFlagDefault(1013, 2400, 4), 1);
+    EXPECT_EQ(d->GetFlagDefault(152, 6, 251), 1);
+    // Flag parameters of (FLAG, VOIDdms) accept every value.
+    EXPECT_TRUE(d->IsParamFlagValueAllowed(1038, 6, 0, 12345));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(152, 6, 0, 2));
 }
 
-TEST_F(DictionaryTest, FlagLookupsByKeywordAndByCode) {
-  const struct {
-    std::string text;
-    int32_t code;
-  } byKeyword[] = {
-      {"yes:", 2},         {"force:", 1363}, {"forceElement:", 1363}, {"moment:", 1116},
-      {"solid:", 1354},    {"solid1:", 1656}, {"stifness6x6:", 1371}, {"rRot:", 14},
-      {"lRot:", 15},       {"yes", 1},       {"Yes:", 1},            {"", 1},
-      {"flagYES", 1},
-  };
-  for (const auto& c : byKeyword) EXPECT_EQ(d->FindFlagCode(c.text), c.code) << "'" << c.text << "'";
+TEST_F(DictionaryTest, FlagLookupsByKeywordAndByCode)
+{
+    const struct {
+        std::string text;
+        int32_t code;
+    } byKeyword[] = {
+        {"yes:", 2},
+        {"force:", 1363},
+        {"forceElement:", 1363},
+        {"moment:", 1116},
+        {"solid:", 1354},
+        {"solid1:", 1656},
+        {"stifness6x6:", 1371},
+        {"rRot:", 14},
+        {"lRot:", 15},
+        {"yes", 1},
+        {"Yes:", 1},
+        {"", 1},
+        {"flagYES", 1},
+    };
+    for (const auto& c : byKeyword)
+        EXPECT_EQ(d->FindFlagCode(c.text), c.code) << "'" << c.text << "'";
 
-  const struct {
-    int32_t code;
-    std::string keyword;
-    int32_t textId, menuTextId;
-  } byCode[] = {
-      {1363, "force:", 7160, 7160}, {1115, "", 5005, 4199}, {1510, "rRot:", 7352, 7352},
-      {1, "", 5005, 4199},          {2004, "odd:", 7318, 7318}, {254, "delta:", 4199, 4199},
-      {2313, "NelderMead:", 5005, 5005},
-  };
-  for (const auto& c : byCode) {
-    EXPECT_EQ(d->GetFlagKeyword(c.code), c.keyword) << c.code;
-    EXPECT_EQ(d->GetFlagTextId(c.code), c.textId) << c.code;
-    EXPECT_EQ(d->GetFlagMenuTextId(c.code), c.menuTextId) << c.code;
-    int32_t id = 0;
-    std::string keyword = "x";
-    d->GetFlagKeywordAndTextId(c.code, id, keyword);
-    EXPECT_EQ(keyword, c.keyword);
-    EXPECT_EQ(id, c.menuTextId);
-  }
-  EXPECT_EQ(d->GetFlagCaption(2), "res7356");
-  EXPECT_EQ(d->GetFlagCaption(1115), "");
+    const struct {
+        int32_t code;
+        std::string keyword;
+        int32_t textId, menuTextId;
+    } byCode[] = {
+        {1363, "force:", 7160, 7160},      {1115, "", 5005, 4199},
+        {1510, "rRot:", 7352, 7352},       {1, "", 5005, 4199},
+        {2004, "odd:", 7318, 7318},        {254, "delta:", 4199, 4199},
+        {2313, "NelderMead:", 5005, 5005},
+    };
+    for (const auto& c : byCode) {
+        EXPECT_EQ(d->GetFlagKeyword(c.code), c.keyword) << c.code;
+        EXPECT_EQ(d->GetFlagTextId(c.code), c.textId) << c.code;
+        EXPECT_EQ(d->GetFlagMenuTextId(c.code), c.menuTextId) << c.code;
+        int32_t id = 0;
+        std::string keyword = "x";
+        d->GetFlagKeywordAndTextId(c.code, id, keyword);
+        EXPECT_EQ(keyword, c.keyword);
+        EXPECT_EQ(id, c.menuTextId);
+    }
+    EXPECT_EQ(d->GetFlagCaption(2), "res7356");
+    EXPECT_EQ(d->GetFlagCaption(1115), "");
 }
 
 // Every value the writer writes for a flag key must read back as itself, also where one keyword
 // names two flags ("rRot:" is both flagRightRot and flagRRot).
-TEST_F(DictionaryTest, EveryAllowedFlagValueOfEveryKeyReadsBack) {
-  int checked = 0;
-  for (int i = 0; i < d->KeyCount(); ++i) {
-    const dmsKeyInfo& key = d->Keys()[i];
-    for (int32_t value : key.allowedFlagValues) {
-      const std::string written = d->GetFlagKeyword(value);
-      ASSERT_FALSE(written.empty()) << key.keyword << " " << value;
-      EXPECT_EQ(d->FindFlagCodeForKey(written, key.keyCode), value) << key.keyword << " " << written;
-      ++checked;
+TEST_F(DictionaryTest, EveryAllowedFlagValueOfEveryKeyReadsBack)
+{
+    int checked = 0;
+    for (int i = 0; i < d->KeyCount(); ++i) {
+        const dmsKeyInfo& key = d->Keys()[i];
+        for (int32_t value : key.allowedFlagValues) {
+            const std::string written = d->GetFlagKeyword(value);
+            ASSERT_FALSE(written.empty()) << key.keyword << " " << value;
+            EXPECT_EQ(d->FindFlagCodeForKey(written, key.keyCode), value) << key.keyword << " " << written;
+            ++checked;
+        }
     }
-  }
-  EXPECT_GT(checked, 200);
-  const int32_t rot = d->FindKeyCode("rot");
-  EXPECT_EQ(d->FindFlagCodeForKey("rRot:", rot), 1510);
-  EXPECT_EQ(d->FindFlagCodeForKey("lRot:", rot), 1511);
-  EXPECT_EQ(d->FindFlagCodeForKey("rRot:", d->FindKeyCode("windingPath")), 14);
-  // Not allowed for the key: the plain answer, which the caller's check then refuses.
-  EXPECT_EQ(d->FindFlagCodeForKey("yes:", rot), 2);
-  EXPECT_FALSE(d->IsFlagValueAllowed(rot, d->FindFlagCodeForKey("yes:", rot)));
-  EXPECT_EQ(d->FindFlagCodeForKey("nothing:", rot), 1);
-  EXPECT_EQ(d->FindFlagCodeForKey("", rot), 1);
-  // A key parameter of a class resolves through its key.
-  EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 152, 6, 0), 14);
+    EXPECT_GT(checked, 200);
+    const int32_t rot = d->FindKeyCode("rot");
+    EXPECT_EQ(d->FindFlagCodeForKey("rRot:", rot), 1510);
+    EXPECT_EQ(d->FindFlagCodeForKey("lRot:", rot), 1511);
+    EXPECT_EQ(d->FindFlagCodeForKey("rRot:", d->FindKeyCode("windingPath")), 14);
+    // Not allowed for the key: the plain answer, which the caller's check then refuses.
+    EXPECT_EQ(d->FindFlagCodeForKey("yes:", rot), 2);
+    EXPECT_FALSE(d->IsFlagValueAllowed(rot, d->FindFlagCodeForKey("yes:", rot)));
+    EXPECT_EQ(d->FindFlagCodeForKey("nothing:", rot), 1);
+    EXPECT_EQ(d->FindFlagCodeForKey("", rot), 1);
+    // A key parameter of a class resolves through its key.
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 152, 6, 0), 14);
 }
 
-TEST_F(DictionaryTest, OperatorLookups) {
-  EXPECT_EQ(d->FindOperatorCode(2001, "modelName"), 43);
-  EXPECT_EQ(d->FindOperatorCode(2002, "modelName"), 1);
-  EXPECT_EQ(d->FindOperatorCode(2002, "project"), 37);
-  EXPECT_EQ(d->FindOperatorCode(2001, "strain"), 1);
-  EXPECT_EQ(d->FindOperatorCode(2001, ""), 1);
-  EXPECT_EQ(d->GetOperatorValueType(2001, 28), 82);
-  EXPECT_EQ(d->GetOperatorValueType(2001, 2), 1012);
-  EXPECT_EQ(d->GetOperatorValueType(2001, 19), 1);
-  EXPECT_EQ(d->GetOperatorValueType(2002, 37), 1022);
-  EXPECT_EQ(d->GetOperatorKeyword(35), "nonfiltrableObjects");
-  EXPECT_EQ(d->GetOperatorKeyword(19), "");
+TEST_F(DictionaryTest, OperatorLookups)
+{
+    EXPECT_EQ(d->FindOperatorCode(2001, "modelName"), 43);
+    EXPECT_EQ(d->FindOperatorCode(2002, "modelName"), 1);
+    EXPECT_EQ(d->FindOperatorCode(2002, "project"), 37);
+    EXPECT_EQ(d->FindOperatorCode(2001, "strain"), 1);
+    EXPECT_EQ(d->FindOperatorCode(2001, ""), 1);
+    EXPECT_EQ(d->GetOperatorValueType(2001, 28), 82);
+    EXPECT_EQ(d->GetOperatorValueType(2001, 2), 1012);
+    EXPECT_EQ(d->GetOperatorValueType(2001, 19), 1);
+    EXPECT_EQ(d->GetOperatorValueType(2002, 37), 1022);
+    EXPECT_EQ(d->GetOperatorKeyword(35), "nonfiltrableObjects");
+    EXPECT_EQ(d->GetOperatorKeyword(19), "");
 }
 
-TEST(DictionaryUnitText, FieldsOfSemicolonSeparatedTexts) {
-  const struct {
-    std::string text;
-    int index;
-    std::string field;
-  } cases[] = {
-      {"m;kg;s", 0, "m"}, {"m;kg;s", 2, "s"}, {"m;kg;s", 3, ""}, {"m;", 1, ""},
-      {"m;kg", 5, ""},    {"", 0, ""},         {"m", 0, "m"},     {";[Hz];[Hz];[s];[];[];", 3, "[s]"},
-      {";[Hz]", 0, ""},   {"[N m];", 0, "[N m]"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(dmsDictionary::GetUnitTextField(c.text, c.index), c.field) << c.text << " " << c.index;
+TEST(DictionaryUnitText, FieldsOfSemicolonSeparatedTexts)
+{
+    const struct {
+        std::string text;
+        int index;
+        std::string field;
+    } cases[] = {
+        {"m;kg;s", 0, "m"}, {"m;kg;s", 2, "s"},
+        {"m;kg;s", 3, ""},  {"m;", 1, ""},
+        {"m;kg", 5, ""},    {"", 0, ""},
+        {"m", 0, "m"},      {";[Hz];[Hz];[s];[];[];", 3, "[s]"},
+        {";[Hz]", 0, ""},   {"[N m];", 0, "[N m]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dmsDictionary::GetUnitTextField(c.text, c.index), c.field) << c.text << " " << c.index;
 }
 
-TEST_F(DictionaryTest, PrivateAndPublicTypeStatementsUndoEachOther) {
-  dmsPublicTypes types;
-  types.set();
-  EXPECT_EQ(ApplyTypeVisibility(25, "all", types), 0);
-  EXPECT_TRUE(types.none());
-  EXPECT_EQ(ApplyTypeVisibility(26, "ALL", types), 0);
-  EXPECT_TRUE(types.all());
+TEST_F(DictionaryTest, PrivateAndPublicTypeStatementsUndoEachOther)
+{
+    dmsPublicTypes types;
+    types.set();
+    EXPECT_EQ(ApplyTypeVisibility(25, "all", types), 0);
+    EXPECT_TRUE(types.none());
+    EXPECT_EQ(ApplyTypeVisibility(26, "ALL", types), 0);
+    EXPECT_TRUE(types.all());
 
-  // A private type takes its companions with it; making it public again touches it alone.
-  EXPECT_EQ(ApplyTypeVisibility(25, "body", types), 0);
-  EXPECT_FALSE(types.test(1012 - 1000));
-  EXPECT_FALSE(types.test(1039 - 1000));
-  EXPECT_TRUE(types.test(1013 - 1000));
-  EXPECT_EQ(ApplyTypeVisibility(26, "body", types), 0);
-  EXPECT_TRUE(types.test(1012 - 1000));
-  EXPECT_FALSE(types.test(1039 - 1000));
+    // A private type takes its companions with it; making it public again touches it alone.
+    EXPECT_EQ(ApplyTypeVisibility(25, "body", types), 0);
+    EXPECT_FALSE(types.test(1012 - 1000));
+    EXPECT_FALSE(types.test(1039 - 1000));
+    EXPECT_TRUE(types.test(1013 - 1000));
+    EXPECT_EQ(ApplyTypeVisibility(26, "body", types), 0);
+    EXPECT_TRUE(types.test(1012 - 1000));
+    EXPECT_FALSE(types.test(1039 - 1000));
 
-  const dmsPublicTypes before = types;
-  for (const char* value : {"nothing", "constraint", "set", ""}) {
-    EXPECT_EQ(ApplyTypeVisibility(25, value, types), 12) << value;
-    EXPECT_EQ(ApplyTypeVisibility(26, value, types), 12) << value;
-  }
-  EXPECT_EQ(types, before);
+    const dmsPublicTypes before = types;
+    for (const char* value : {"nothing", "constraint", "set", ""}) {
+        EXPECT_EQ(ApplyTypeVisibility(25, value, types), 12) << value;
+        EXPECT_EQ(ApplyTypeVisibility(26, value, types), 12) << value;
+    }
+    EXPECT_EQ(types, before);
 }
 
-TEST(DictionaryLifecycle, EmptyBeforeTheBuildAndAfterDestroy) {
-  dmsDictionary::Destroy();
-  dmsDictionary* empty = dmsDictionary::Instance();
-  EXPECT_EQ(empty->TypeCount(), 0);
-  EXPECT_EQ(empty->FindTypeCode("body"), 1);
-  EXPECT_EQ(empty->GetParamCount(1013, 2400), 0);
-  EXPECT_EQ(empty->GetParamCount(1013, 7), 1);
-  EXPECT_EQ(empty->GetParamCount(85, 115), 1);
-  EXPECT_FALSE(empty->HasClass(1040, 6));
-  EXPECT_EQ(empty->FindFlagCode("yes:"), 1);
-  EXPECT_EQ(empty->FindKeyCode("mass"), 1);
-  EXPECT_EQ(empty->FindOperatorCode(2001, "units"), 1);
-  EXPECT_TRUE(empty->IsCompatible(1013, 1013, nullptr));
-  EXPECT_TRUE(empty->IsCompatible(1, 1013, nullptr));
-  EXPECT_TRUE(empty->IsCompatible(1040, 1013, nullptr));
-  EXPECT_FALSE(empty->IsCompatible(1011, 1009, nullptr));
+TEST(DictionaryLifecycle, EmptyBeforeTheBuildAndAfterDestroy)
+{
+    dmsDictionary::Destroy();
+    dmsDictionary* empty = dmsDictionary::Instance();
+    EXPECT_EQ(empty->TypeCount(), 0);
+    EXPECT_EQ(empty->FindTypeCode("body"), 1);
+    EXPECT_EQ(empty->GetParamCount(1013, 2400), 0);
+    EXPECT_EQ(empty->GetParamCount(1013, 7), 1);
+    EXPECT_EQ(empty->GetParamCount(85, 115), 1);
+    EXPECT_FALSE(empty->HasClass(1040, 6));
+    EXPECT_EQ(empty->FindFlagCode("yes:"), 1);
+    EXPECT_EQ(empty->FindKeyCode("mass"), 1);
+    EXPECT_EQ(empty->FindOperatorCode(2001, "units"), 1);
+    EXPECT_TRUE(empty->IsCompatible(1013, 1013, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(1, 1013, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(1040, 1013, nullptr));
+    EXPECT_FALSE(empty->IsCompatible(1011, 1009, nullptr));
 
-  dmsDictionary* built = dmsDictionary::Prepare(false);
-  EXPECT_EQ(built, empty);
-  EXPECT_EQ(built->TypeCount(), 65);
-  const dmsTypeInfo* firstTypes = built->Types();
-  EXPECT_EQ(dmsDictionary::Prepare(false), built);
+    dmsDictionary* built = dmsDictionary::Prepare(false);
+    EXPECT_EQ(built, empty);
+    EXPECT_EQ(built->TypeCount(), 65);
+    const dmsTypeInfo* firstTypes = built->Types();
+    EXPECT_EQ(dmsDictionary::Prepare(false), built);
 
-  dmsDictionary::Destroy();
-  dmsDictionary* again = dmsDictionary::Prepare(false);
-  EXPECT_EQ(again->TypeCount(), 65);
-  EXPECT_EQ(again->OperatorCount(), 38);
-  EXPECT_EQ(again->KeyCount(), 285);
-  EXPECT_EQ(again->FlagCount(), 272);
-  EXPECT_EQ(again->Types(), firstTypes) << "the static tables are built once per process";
+    dmsDictionary::Destroy();
+    dmsDictionary* again = dmsDictionary::Prepare(false);
+    EXPECT_EQ(again->TypeCount(), 65);
+    EXPECT_EQ(again->OperatorCount(), 38);
+    EXPECT_EQ(again->KeyCount(), 285);
+    EXPECT_EQ(again->FlagCount(), 272);
+    EXPECT_EQ(again->Types(), firstTypes) << "the static tables are built once per process";
 }
 
 }  // namespace

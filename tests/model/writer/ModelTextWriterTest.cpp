@@ -80,8 +80,8 @@ TEST(ModelTextWriter, HeaderKeysComeFirstInFixedOrder)
     ReadModel model;
     ASSERT_EQ(model.Read("set formName=\"F\"; set remark=\"R\"; scalar a = 1; set class=\"C\";"), 0);
     const std::string text = model.Write();
-    const std::string expected = "set remark=\"R\";\nset class=\"C\";\nset formName=\"F\";\n" +
-                                 modeltext::SeparatorLine() + "\nscalar a = 1;";
+    const std::string expected =
+        "set remark=\"R\";\nset class=\"C\";\nset formName=\"F\";\n" + modeltext::SeparatorLine() + "\nscalar a = 1;";
     EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
 }
 
@@ -281,8 +281,8 @@ TEST_F(IncludedFiles, IncludedObjectsAreReferredToButNotWritten)
     const std::string text = model.Write(&ok);
     EXPECT_TRUE(ok);
     // The included-file statement adds a line feed before the next statement.
-    const std::string expected = "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() +
-                                 "\";\n\nscalar c = b;";
+    const std::string expected =
+        "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() + "\";\n\nscalar c = b;";
     EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), expected) << text;
     EXPECT_EQ(text.find("scalar b"), std::string::npos);
     // Read again, the included file gives its objects back and the text comes out the same.

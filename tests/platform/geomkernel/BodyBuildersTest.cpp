@@ -10,7 +10,8 @@ namespace {
 // Integrals over an axis-aligned box: volume, first and second moments.
 struct BoxIntegrals {
     double v = 0, x = 0, y = 0, z = 0, xx = 0, yy = 0, zz = 0, xy = 0, xz = 0, yz = 0;
-    static BoxIntegrals of(Vector3D a, Vector3D b) {
+    static BoxIntegrals of(Vector3D a, Vector3D b)
+    {
         auto i1 = [](double p, double q) { return q - p; };
         auto i2 = [](double p, double q) { return (q * q - p * p) / 2; };
         auto i3 = [](double p, double q) { return (q * q * q - p * p * p) / 3; };
@@ -28,15 +29,18 @@ struct BoxIntegrals {
         r.yz = lx * i2(a.y(), b.y()) * i2(a.z(), b.z());
         return r;
     }
-    BoxIntegrals operator+(const BoxIntegrals& o) const {
+    BoxIntegrals operator+(const BoxIntegrals& o) const
+    {
         return {v + o.v, x + o.x, y + o.y, z + o.z, xx + o.xx, yy + o.yy, zz + o.zz, xy + o.xy, xz + o.xz, yz + o.yz};
     }
-    BoxIntegrals operator-(const BoxIntegrals& o) const {
+    BoxIntegrals operator-(const BoxIntegrals& o) const
+    {
         return {v - o.v, x - o.x, y - o.y, z - o.z, xx - o.xx, yy - o.yy, zz - o.zz, xy - o.xy, xz - o.xz, yz - o.yz};
     }
 };
 
-void expectIntegrals(const Math::MassInertialProperties& p, const BoxIntegrals& e, double rho, double tol) {
+void expectIntegrals(const Math::MassInertialProperties& p, const BoxIntegrals& e, double rho, double tol)
+{
     EXPECT_NEAR(p.GetMass(), rho * e.v, tol);
     expectNear(p.GetCenterOfMass(), {e.x / e.v, e.y / e.v, e.z / e.v}, tol);
     expectNear(p.GetAxialMoments(), Vector3D(e.yy + e.zz, e.xx + e.zz, e.xx + e.yy) * rho, tol);
@@ -50,7 +54,8 @@ protected:
     Common::Context c = makeContext();
 };
 
-TEST_F(BodyBuilders, PrimitivesHaveClosedFormMassProperties) {
+TEST_F(BodyBuilders, PrimitivesHaveClosedFormMassProperties)
+{
     const double pi = M_PI;
     struct Case {
         const char* name;
@@ -61,10 +66,24 @@ TEST_F(BodyBuilders, PrimitivesHaveClosedFormMassProperties) {
     const double mSphere = 3.0 * 4.0 / 3.0 * pi * 8.0;
     const double mCyl = 2.0 * pi * 2.0;
     const Case cases[] = {
-        {"box at its corner", [](auto& c) { return box(c, {0, 0, 0}, {1, 2, 3}); }, 1.0, 6.0, {0.5, 1, 1.5},
-         {26, 20, 10}, {3, 4.5, 9}},
-        {"sphere off the origin", [](auto& c) { return sphere(c, {1, 0, 0}, 2.0); }, 3.0, mSphere, {1, 0, 0},
-         {0.4 * mSphere * 4, 0.4 * mSphere * 4 + mSphere, 0.4 * mSphere * 4 + mSphere}, {0, 0, 0}},
+        {"box at its corner",
+         [](auto& c) {
+             return box(c, {0, 0, 0}, {1, 2, 3});
+         },
+         1.0,
+         6.0,
+         {0.5, 1, 1.5},
+         {26, 20, 10},
+         {3, 4.5, 9}},
+        {"sphere off the origin",
+         [](auto& c) {
+             return sphere(c, {1, 0, 0}, 2.0);
+         },
+         3.0,
+         mSphere,
+         {1, 0, 0},
+         {0.4 * mSphere * 4, 0.4 * mSphere * 4 + mSphere, 0.4 * mSphere * 4 + mSphere},
+         {0, 0, 0}},
         {"cylinder on the z axis",
          [](auto& c) {
              Geometry::Cylinder cyl;
@@ -74,7 +93,11 @@ TEST_F(BodyBuilders, PrimitivesHaveClosedFormMassProperties) {
              EXPECT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, d, r), Common::Success);
              return r.GetBody();
          },
-         2.0, mCyl, {0, 0, 1}, {mCyl * (0.25 + 4.0 / 3.0), mCyl * (0.25 + 4.0 / 3.0), mCyl * 0.5}, {0, 0, 0}},
+         2.0,
+         mCyl,
+         {0, 0, 1},
+         {mCyl * (0.25 + 4.0 / 3.0), mCyl * (0.25 + 4.0 / 3.0), mCyl * 0.5},
+         {0, 0, 0}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -86,7 +109,8 @@ TEST_F(BodyBuilders, PrimitivesHaveClosedFormMassProperties) {
     }
 }
 
-TEST_F(BodyBuilders, UnionOfOverlappingBoxesHasTheIntegralsOfItsParts) {
+TEST_F(BodyBuilders, UnionOfOverlappingBoxesHasTheIntegralsOfItsParts)
+{
     const Vector3D a0(0, 0, 0), a1(2, 1, 1), b0(0, 0.5, 0), b1(1, 3, 1.5);
     Generators::Boolean::Data data(0, box(c, a0, a1 - a0), box(c, b0, b1 - b0), Generators::Boolean::Function::Unite);
     Generators::BodyReport report;
@@ -99,7 +123,8 @@ TEST_F(BodyBuilders, UnionOfOverlappingBoxesHasTheIntegralsOfItsParts) {
     EXPECT_GT(std::fabs(expected.xy - expected.x * expected.y / expected.v), 0.1);
 }
 
-TEST_F(BodyBuilders, BooleanFunctionsGiveTheVolumesOfTheirSets) {
+TEST_F(BodyBuilders, BooleanFunctionsGiveTheVolumesOfTheirSets)
+{
     struct Case {
         Generators::Boolean::Function f;
         double volume;
@@ -119,7 +144,8 @@ TEST_F(BodyBuilders, BooleanFunctionsGiveTheVolumesOfTheirSets) {
     EXPECT_EQ(Generators::Boolean::Run(c, apart, report), Common::EmptyObject);
 }
 
-TEST_F(BodyBuilders, ExtrudedCircleIsACylinder) {
+TEST_F(BodyBuilders, ExtrudedCircleIsACylinder)
+{
     const Topols::Body profile = disc(c, {0, 0, 0}, {0, 0, 1}, 1.5);
     EXPECT_EQ(profile.GetBodyType(), Topols::Body::Sheet);
     EXPECT_NEAR(props(c, profile).GetArea(), M_PI * 2.25, 1e-9);
@@ -132,7 +158,8 @@ TEST_F(BodyBuilders, ExtrudedCircleIsACylinder) {
     expectNear(p.GetCenterOfMass(), {0, 0, 1.5}, 1e-9);
 }
 
-TEST_F(BodyBuilders, SweepOfACircleAlongALine) {
+TEST_F(BodyBuilders, SweepOfACircleAlongALine)
+{
     const Topols::Body profile = disc(c, {0, 0, 0}, {0, 0, 1}, 1.0);
     const Topols::Body path = wire(c, {{0, 0, 0}, {0, 0, 4}});
     Math::ScalarFunctionByCurve twist, grow;
@@ -151,8 +178,10 @@ TEST_F(BodyBuilders, SweepOfACircleAlongALine) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Generators::Sweep::Data data(0, profile, path);
-        if (k.twist) data.SetTwistLaw(*k.twist);
-        if (k.scale) data.SetScaleLaw(*k.scale);
+        if (k.twist)
+            data.SetTwistLaw(*k.twist);
+        if (k.scale)
+            data.SetScaleLaw(*k.scale);
         Generators::BodyReport report;
         ASSERT_EQ(Generators::Sweep::Run(c, data, report), Common::Success);
         ASSERT_EQ(report.GetBody().GetBodyType(), Topols::Body::Solid);
@@ -160,7 +189,8 @@ TEST_F(BodyBuilders, SweepOfACircleAlongALine) {
     }
 }
 
-TEST_F(BodyBuilders, RevolvedRectangleIsATube) {
+TEST_F(BodyBuilders, RevolvedRectangleIsATube)
+{
     // Rectangle [1, 2] x [0, 1] in the XZ plane, turned about Z.
     std::vector<Vector3D> corners{{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {1, 0, 0}};
     Geometry::Plane plane;
@@ -184,7 +214,8 @@ TEST_F(BodyBuilders, RevolvedRectangleIsATube) {
     }
 }
 
-TEST_F(BodyBuilders, DegenerateInputIsRefusedBeforeTheKernelBuildsAnything) {
+TEST_F(BodyBuilders, DegenerateInputIsRefusedBeforeTheKernelBuildsAnything)
+{
     Generators::BodyReport report;
     EXPECT_EQ(Generators::PrimitiveGenerator::CreateBox(c, {0, Math::LCS3D(), {1, 0, 1}}, report),
               Common::DegenerateGeometry);
@@ -192,23 +223,25 @@ TEST_F(BodyBuilders, DegenerateInputIsRefusedBeforeTheKernelBuildsAnything) {
     EXPECT_EQ(Geometry::Sphere::Create(c, Math::LCS3D(), 0.0, s), Common::DegenerateGeometry);
     Geometry::Cylinder cyl;
     ASSERT_EQ(Geometry::Cylinder::Create(c, Math::LCS3D(), 1.0, cyl), Common::Success);
-    EXPECT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, {0, cyl, 0.0, -1.0}, report), Common::DegenerateGeometry);
+    EXPECT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, {0, cyl, 0.0, -1.0}, report),
+              Common::DegenerateGeometry);
     EXPECT_EQ(Generators::Extrusion::Run(c, {0, disc(c, {}, {0, 0, 1}, 1), {0, 0, 1}, 0.0}, report),
               Common::DegenerateGeometry);
     EXPECT_EQ(report.GetBodyCount(), 0u);
     EXPECT_NE(Common::ResultToString(Common::DegenerateGeometry).find("zero"), std::string::npos);
 }
 
-TEST_F(BodyBuilders, AffineTransformsScaleTheVolume) {
+TEST_F(BodyBuilders, AffineTransformsScaleTheVolume)
+{
     const Topols::Body unit = box(c, {0, 0, 0}, {1, 1, 1});
     struct Case {
         double m[12];
         double volume;
     };
     const Case cases[] = {
-        {{2, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0}, 2.0},    // stretched along x
-        {{-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 1.0},   // mirrored
-        {{0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}, 1.0},   // turned and moved
+        {{2, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0}, 2.0},   // stretched along x
+        {{-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 1.0},  // mirrored
+        {{0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}, 1.0},  // turned and moved
     };
     for (const auto& k : cases) {
         Math::AffineMap3D map;
@@ -221,7 +254,8 @@ TEST_F(BodyBuilders, AffineTransformsScaleTheVolume) {
     }
 }
 
-TEST_F(BodyBuilders, SheetFromAClockwiseLoopAsksForTheOtherOrientation) {
+TEST_F(BodyBuilders, SheetFromAClockwiseLoopAsksForTheOtherOrientation)
+{
     // Square drawn clockwise seen from +Z: the face of the +Z plane needs it reversed.
     std::vector<Vector3D> p{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
     Geometry::Plane plane;
@@ -263,7 +297,8 @@ TEST_F(BodyBuilders, SheetFromAClockwiseLoopAsksForTheOtherOrientation) {
     EXPECT_EQ(Generators::SheetBodyCreator::Create(c, open, report), Common::ContourNotClosed);
 }
 
-TEST_F(BodyBuilders, SewnFacesOfACubeCloseIntoASolid) {
+TEST_F(BodyBuilders, SewnFacesOfACubeCloseIntoASolid)
+{
     const Topols::Body cube = box(c, {0, 0, 0}, {1, 1, 1});
     std::vector<Topols::Body> faces;
     for (const auto& f : cube.GetFaces()) {
@@ -278,7 +313,8 @@ TEST_F(BodyBuilders, SewnFacesOfACubeCloseIntoASolid) {
     EXPECT_NEAR(props(c, report.GetBody()).GetVolume(), 1.0, 1e-9);
 }
 
-TEST_F(BodyBuilders, LoftBetweenTwoPolesAndACircleIsClosed) {
+TEST_F(BodyBuilders, LoftBetweenTwoPolesAndACircleIsClosed)
+{
     const Topols::Body middle = disc(c, {0, 0, 0}, {0, 0, 1}, 1.0);
     auto pole = [&](double z) {
         Generators::BodyReport r;
@@ -286,7 +322,8 @@ TEST_F(BodyBuilders, LoftBetweenTwoPolesAndACircleIsClosed) {
         return r.GetBody();
     };
     const Topols::Body top = pole(1), bottom = pole(-1);
-    Generators::Loft::Data data(1, {{bottom, bottom.GetVertex(0)}, {middle, middle.GetVertex(0)}, {top, top.GetVertex(0)}});
+    Generators::Loft::Data data(
+        1, {{bottom, bottom.GetVertex(0)}, {middle, middle.GetVertex(0)}, {top, top.GetVertex(0)}});
     Generators::BodyReport report;
     ASSERT_EQ(Generators::Loft::Run(c, data, report), Common::Success);
     ASSERT_EQ(report.GetBody().GetBodyType(), Topols::Body::Solid);

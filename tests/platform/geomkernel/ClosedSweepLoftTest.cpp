@@ -11,7 +11,8 @@ class ClosedSweepLoft : public ::testing::Test {
 protected:
     Common::Context c = makeContext();
 
-    Topols::Body ringPath(double radius) {
+    Topols::Body ringPath(double radius)
+    {
         Geometry::Circle circle;
         EXPECT_EQ(Geometry::Circle::CreateByCenterAndRadius(c, {0, 0, 0}, {0, 0, 1}, radius, circle), Common::Success);
         Math::Interval i;
@@ -22,19 +23,22 @@ protected:
         EXPECT_EQ(Generators::WireBodyCreator::Create(c, data, report), Common::Success);
         return report.GetBody();
     }
-    Topols::Body point(const Vector3D& p) {
+    Topols::Body point(const Vector3D& p)
+    {
         Generators::BodyReport report;
         EXPECT_EQ(Generators::AcornBodyCreator::Create(c, {0, p}, report), Common::Success);
         return report.GetBody();
     }
-    Math::ScalarFunctionByCurve law(std::vector<Math::Vector2D> pts) {
+    Math::ScalarFunctionByCurve law(std::vector<Math::Vector2D> pts)
+    {
         Math::ScalarFunctionByCurve f;
         EXPECT_EQ(Math::ScalarFunctionByCurve::Create(c, pts, f), Common::Success);
         return f;
     }
 };
 
-TEST_F(ClosedSweepLoft, LawSweepAlongAClosedPathIsAClosedRing) {
+TEST_F(ClosedSweepLoft, LawSweepAlongAClosedPathIsAClosedRing)
+{
     // A disc of radius r swept round a circle of radius R: a torus of volume 2 pi^2 R r^2, whatever the
     // twist, with no end caps where the path closes.
     const double R = 2.0, r = 0.2;
@@ -64,7 +68,8 @@ TEST_F(ClosedSweepLoft, LawSweepAlongAClosedPathIsAClosedRing) {
     }
 }
 
-TEST_F(ClosedSweepLoft, LoftThroughTwoPolesIsTheSegmentBetweenThem) {
+TEST_F(ClosedSweepLoft, LoftThroughTwoPolesIsTheSegmentBetweenThem)
+{
     struct Case {
         Vector3D a, b;
         int type;
@@ -86,7 +91,8 @@ TEST_F(ClosedSweepLoft, LoftThroughTwoPolesIsTheSegmentBetweenThem) {
     }
 }
 
-TEST_F(ClosedSweepLoft, PointBodiesHaveNoMassAndSitAtTheirPoint) {
+TEST_F(ClosedSweepLoft, PointBodiesHaveNoMassAndSitAtTheirPoint)
+{
     const Math::MassInertialProperties p = props(c, point({1, -2, 3}), 7800.0);
     EXPECT_EQ(p.GetMass(), 0.0);
     EXPECT_EQ(p.GetVolume(), 0.0);

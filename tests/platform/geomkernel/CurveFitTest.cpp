@@ -11,7 +11,8 @@ class CurveFit : public ::testing::Test {
 protected:
     Common::Context c = makeContext();
     Common::Result fit(const std::vector<Vector3D>& pts, const std::vector<int>& orders, Geometry::NURBSCurve& curve,
-                       int degree, bool closed, double tol, bool periodic) {
+                       int degree, bool closed, double tol, bool periodic)
+    {
         std::vector<double> knots;
         return Geometry::NURBSCurve::CreateCurveGlobalInt(c, pts, orders, knots, curve, degree, closed, tol, periodic,
                                                           Geometry::NURBSCurve::KnotGenerateMethod::ChordLength);
@@ -20,14 +21,18 @@ protected:
 
 Vector3D unit(const Vector3D& v) { return v / v.Length(); }
 
-std::vector<Vector3D> circlePoints(int n, bool repeatStart) {
+std::vector<Vector3D> circlePoints(int n, bool repeatStart)
+{
     std::vector<Vector3D> pts;
-    for (int k = 0; k < n; ++k) pts.emplace_back(std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n), 0.0);
-    if (repeatStart) pts.push_back(pts.front());
+    for (int k = 0; k < n; ++k)
+        pts.emplace_back(std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n), 0.0);
+    if (repeatStart)
+        pts.push_back(pts.front());
     return pts;
 }
 
-TEST_F(CurveFit, PeriodicCurveIsSmoothAcrossItsSeamAndFollowsTheCircle) {
+TEST_F(CurveFit, PeriodicCurveIsSmoothAcrossItsSeamAndFollowsTheCircle)
+{
     for (bool repeat : {false, true}) {
         SCOPED_TRACE(repeat);
         Geometry::NURBSCurve curve;
@@ -50,7 +55,8 @@ TEST_F(CurveFit, PeriodicCurveIsSmoothAcrossItsSeamAndFollowsTheCircle) {
     }
 }
 
-TEST_F(CurveFit, ClosedButNotPeriodicCurveEndsWhereItStarts) {
+TEST_F(CurveFit, ClosedButNotPeriodicCurveEndsWhereItStarts)
+{
     // The end point lies within the tolerance of the start: it closes the curve, no extra point is added.
     auto pts = circlePoints(8, false);
     pts.push_back(pts.front() + Vector3D(0, 1e-5, 0));
@@ -60,7 +66,8 @@ TEST_F(CurveFit, ClosedButNotPeriodicCurveEndsWhereItStarts) {
     expectEndsMeet(c, curve, 1e-12);
 }
 
-TEST_F(CurveFit, PointsCloserThanTheToleranceAreOnePoint) {
+TEST_F(CurveFit, PointsCloserThanTheToleranceAreOnePoint)
+{
     const std::vector<Vector3D> pts{{0, 0, 0}, {1, 1, 0}, {1 + 2e-4, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}};
     struct Case {
         double tol;
@@ -78,7 +85,8 @@ TEST_F(CurveFit, PointsCloserThanTheToleranceAreOnePoint) {
     }
 }
 
-TEST_F(CurveFit, TangentConstraintsSetTheDirectionAtTheirPoints) {
+TEST_F(CurveFit, TangentConstraintsSetTheDirectionAtTheirPoints)
+{
     // Order 1 entries are the tangent at the point just before them.
     const std::vector<Vector3D> pts{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 0, 1}};
     const std::vector<int> orders{0, 1, 0, 0, 0, 1};
@@ -103,7 +111,8 @@ TEST_F(CurveFit, TangentConstraintsSetTheDirectionAtTheirPoints) {
     expectNear(unit(t0), {1, 0, 0}, 1e-9);
 }
 
-TEST_F(CurveFit, MalformedConstraintListsAreRefused) {
+TEST_F(CurveFit, MalformedConstraintListsAreRefused)
+{
     const std::vector<Vector3D> pts{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}};
     struct Case {
         std::vector<int> orders;
@@ -122,7 +131,8 @@ TEST_F(CurveFit, MalformedConstraintListsAreRefused) {
     EXPECT_EQ(fit(pts, {0, 0, 0}, curve, 3, false, -1.0, false), Common::InvalidArgument);
 }
 
-TEST_F(CurveFit, ProjectionOntoCurvedSurfacesFollowsTheNearestPointsAtTheSourceParameters) {
+TEST_F(CurveFit, ProjectionOntoCurvedSurfacesFollowsTheNearestPointsAtTheSourceParameters)
+{
     Geometry::Cylinder cylinder;
     ASSERT_EQ(Geometry::Cylinder::Create(c, Math::LCS3D({0, 0, 0}), 1.0, cylinder), Common::Success);
     Geometry::Sphere sphere;

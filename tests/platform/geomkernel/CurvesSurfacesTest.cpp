@@ -9,14 +9,16 @@ using namespace kerneltest;
 class CurvesSurfaces : public ::testing::Test {
 protected:
     Common::Context c = makeContext();
-    Geometry::Circle circle(const Vector3D& centre, const Vector3D& normal, double r) {
+    Geometry::Circle circle(const Vector3D& centre, const Vector3D& normal, double r)
+    {
         Geometry::Circle k;
         EXPECT_EQ(Geometry::Circle::CreateByCenterAndRadius(c, centre, normal, r, k), Common::Success);
         return k;
     }
 };
 
-TEST_F(CurvesSurfaces, CircleEvaluatesToItsClosedForm) {
+TEST_F(CurvesSurfaces, CircleEvaluatesToItsClosedForm)
+{
     const double r = 2.0;
     const Geometry::Circle k = circle({1, 0, 0}, {0, 0, 1}, r);
     Math::Interval i;
@@ -49,7 +51,8 @@ TEST_F(CurvesSurfaces, CircleEvaluatesToItsClosedForm) {
     EXPECT_EQ(k.OutputPoints(c, i, {0.1, 0.1, 1e-7}, pts, ts), Common::InvalidArgument);
 }
 
-TEST_F(CurvesSurfaces, ReversalMapsTToMinusTForEveryCurveKind) {
+TEST_F(CurvesSurfaces, ReversalMapsTToMinusTForEveryCurveKind)
+{
     Geometry::Line line;
     ASSERT_EQ(Geometry::Line::CreateByTwoPoints(c, {0, 0, 0}, {1, 2, 2}, line), Common::Success);
     Geometry::NURBSCurve spline;
@@ -86,7 +89,8 @@ TEST_F(CurvesSurfaces, ReversalMapsTToMinusTForEveryCurveKind) {
     }
 }
 
-TEST_F(CurvesSurfaces, ParameteriseFailsForAPointOffTheCurve) {
+TEST_F(CurvesSurfaces, ParameteriseFailsForAPointOffTheCurve)
+{
     const Geometry::Circle k = circle({0, 0, 0}, {0, 0, 1}, 1.0);
     struct Case {
         Vector3D p;
@@ -110,7 +114,8 @@ TEST_F(CurvesSurfaces, ParameteriseFailsForAPointOffTheCurve) {
     EXPECT_EQ(k.FindInterval(c, {0, -2, 0}, {1, 0, 0}, 1e-7, arc), Common::PointNotOnCurve);
 }
 
-TEST_F(CurvesSurfaces, InterpolationPassesThroughThePointsAtEachDegree) {
+TEST_F(CurvesSurfaces, InterpolationPassesThroughThePointsAtEachDegree)
+{
     const std::vector<Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.3}, {3, -1, 0}, {4, 0, 0}, {5, 1, 1}};
     for (int degree : {1, 2, 3}) {
         SCOPED_TRACE(degree);
@@ -138,11 +143,13 @@ TEST_F(CurvesSurfaces, InterpolationPassesThroughThePointsAtEachDegree) {
               Common::Success);
     expectEndsMeet(c, closed, 1e-12);
     Geometry::NURBSCurve bad;
-    EXPECT_NE(Geometry::NURBSCurve::CreateCurveGlobalInt(c, {{1, 0, 0}, {1, 0, 0}}, {}, knots, bad, 1, false, 0, false, 1),
-              Common::Success);
+    EXPECT_NE(
+        Geometry::NURBSCurve::CreateCurveGlobalInt(c, {{1, 0, 0}, {1, 0, 0}}, {}, knots, bad, 1, false, 0, false, 1),
+        Common::Success);
 }
 
-TEST_F(CurvesSurfaces, CurveCurveIntersections) {
+TEST_F(CurvesSurfaces, CurveCurveIntersections)
+{
     Geometry::Line diag, flat, parallel;
     Geometry::Line::CreateByTwoPoints(c, {0, 0, 0}, {2, 2, 2}, diag);
     Geometry::Line::CreateByTwoPoints(c, {0, 1, 1}, {2, 1, 1}, flat);
@@ -180,7 +187,8 @@ TEST_F(CurvesSurfaces, CurveCurveIntersections) {
     }
 }
 
-TEST_F(CurvesSurfaces, ProjectionOntoAPlaneKeepsTheParameters) {
+TEST_F(CurvesSurfaces, ProjectionOntoAPlaneKeepsTheParameters)
+{
     const Geometry::Circle tilted = circle({0, 0, 5}, {1, 0, 1}, 2.0);
     Geometry::Plane z0;
     Geometry::Plane::CreateByNormalAndPoint(c, {0, 0, 1}, {0, 0, 0}, z0);
@@ -197,7 +205,8 @@ TEST_F(CurvesSurfaces, ProjectionOntoAPlaneKeepsTheParameters) {
     }
 }
 
-TEST_F(CurvesSurfaces, SurfaceQueries) {
+TEST_F(CurvesSurfaces, SurfaceQueries)
+{
     Geometry::Sphere s;
     ASSERT_EQ(Geometry::Sphere::Create(c, Math::LCS3D({1, 2, 3}), 2.0, s), Common::Success);
     Math::Vector2D uv;
@@ -215,10 +224,12 @@ TEST_F(CurvesSurfaces, SurfaceQueries) {
     Geometry::Line through;
     Geometry::Line::CreateByTwoPoints(c, {1, 2, -10}, {1, 2, 10}, through);
     Geometry::Surface::IntersectCurveReport report;
-    ASSERT_EQ(Geometry::Surface::IntersectCurve(c, {s, through, Math::Interval(0, 0, Math::Interval::Infinite), 1e-5}, report),
+    ASSERT_EQ(Geometry::Surface::IntersectCurve(c, {s, through, Math::Interval(0, 0, Math::Interval::Infinite), 1e-5},
+                                                report),
               Common::Success);
     ASSERT_EQ(report.GetIntersectionCount(), 2u);
-    for (unsigned i = 0; i < 2; ++i) EXPECT_NEAR(report.GetIntersectionPoint(i).DistanceTo({1, 2, 3}), 2.0, 1e-9);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_NEAR(report.GetIntersectionPoint(i).DistanceTo({1, 2, 3}), 2.0, 1e-9);
 
     Geometry::Plane plane;
     EXPECT_EQ(Geometry::Plane::CreateIfPointsOnPlane(c, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {3, 3, 1}}, plane),
@@ -229,11 +240,14 @@ TEST_F(CurvesSurfaces, SurfaceQueries) {
     EXPECT_EQ(Geometry::Plane::CreateIfPointsOnPlane(c, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, plane), Common::NotPlanar);
 }
 
-TEST_F(CurvesSurfaces, SplineFitFollowsTheFunctionAndPassesItsFailureOn) {
+TEST_F(CurvesSurfaces, SplineFitFollowsTheFunctionAndPassesItsFailureOn)
+{
     struct Helix : Math::VectorFunction {
         Common::Result failAt = Common::Success;
-        Common::Result Evaluate(double t, Vector3D& p, Vector3D*) const override {
-            if (failAt != Common::Success && t > 3.0) return failAt;
+        Common::Result Evaluate(double t, Vector3D& p, Vector3D*) const override
+        {
+            if (failAt != Common::Success && t > 3.0)
+                return failAt;
             p = {std::cos(t), std::sin(t), 0.1 * t};
             return Common::Success;
         }
@@ -254,15 +268,18 @@ TEST_F(CurvesSurfaces, SplineFitFollowsTheFunctionAndPassesItsFailureOn) {
     EXPECT_TRUE(failed.GetSplines().empty());
 }
 
-TEST_F(CurvesSurfaces, SurfaceThroughAGridInterpolatesItsPoints) {
+TEST_F(CurvesSurfaces, SurfaceThroughAGridInterpolatesItsPoints)
+{
     std::vector<Vector3D> grid;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 5; ++j) grid.push_back({double(i), double(j), 0.1 * i * j});
+        for (int j = 0; j < 5; ++j)
+            grid.push_back({double(i), double(j), 0.1 * i * j});
     for (int degree : {1, 2}) {
         std::vector<double> ku, kv;
         Geometry::NURBSSurface s;
-        ASSERT_EQ(Utils::NURBSInterpolationBuilder::CreateSurfaceGlobalInt(c, 4, 5, grid, ku, kv, 1e-7, s, degree, degree),
-                  Common::Success);
+        ASSERT_EQ(
+            Utils::NURBSInterpolationBuilder::CreateSurfaceGlobalInt(c, 4, 5, grid, ku, kv, 1e-7, s, degree, degree),
+            Common::Success);
         for (const auto& p : grid) {
             Math::Vector2D uv;
             ASSERT_EQ(s.FindNearestPoint(c, {p, p, 1e-9}, uv), Common::Success);

@@ -3,7 +3,8 @@
 
 using namespace kerneltest;
 
-TEST(KernelMaps, ExchangeFormIsColumnsThenTranslation) {
+TEST(KernelMaps, ExchangeFormIsColumnsThenTranslation)
+{
     const double values[12] = {0, 1, 0, -1, 0, 0, 0, 0, 1, 5, 6, 7};  // x -> y, y -> -x
     Math::AffineMap3D map;
     ASSERT_EQ(map.SetMap(values, 12, 1e-7), Common::Success);
@@ -12,12 +13,14 @@ TEST(KernelMaps, ExchangeFormIsColumnsThenTranslation) {
     double back[12], t[3];
     ASSERT_EQ(map.GetMap(back, 12), Common::Success);
     ASSERT_EQ(map.GetMap(t, 3), Common::Success);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], values[i]);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(back[i], values[i]);
     EXPECT_EQ(t[0], 5);
     EXPECT_EQ(map.SetMap(values, 9, 1e-7), Common::InvalidArgument);
 }
 
-TEST(KernelMaps, CompositionAppliesTheExistingMapFirst) {
+TEST(KernelMaps, CompositionAppliesTheExistingMapFirst)
+{
     struct Case {
         const char* name;
         std::function<void(Math::AffineMap3D&)> build;
@@ -29,13 +32,15 @@ TEST(KernelMaps, CompositionAppliesTheExistingMapFirst) {
              m.Rotate({1, 0, 0}, {0, 0, 1}, M_PI / 2, 1e-7);
              m.Transfer({0, 0, 3});
          },
-         {2, 0, 0}, {1, 1, 3}},
+         {2, 0, 0},
+         {1, 1, 3}},
         {"shift, then mirror in x = 0",
          [](auto& m) {
              m.Transfer({1, 0, 0});
              m.Reflect({0, 0, 0}, {1, 0, 0}, 1e-7);
          },
-         {1, 2, 3}, {-2, 2, 3}},
+         {1, 2, 3},
+         {-2, 2, 3}},
         {"mirror, then the turn given as a second map",
          [](auto& m) {
              m.Reflect({0, 0, 0}, {0, 0, 1}, 1e-7);
@@ -43,7 +48,8 @@ TEST(KernelMaps, CompositionAppliesTheExistingMapFirst) {
              turn.Rotate({0, 0, 0}, {1, 0, 0}, M_PI, 1e-7);
              m.MultiplySelf(turn, 1e-7, 1e-9);
          },
-         {1, 2, 3}, {1, -2, 3}},
+         {1, 2, 3},
+         {1, -2, 3}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -61,7 +67,8 @@ TEST(KernelMaps, CompositionAppliesTheExistingMapFirst) {
     EXPECT_EQ(flat.InvMap(none), Common::DegenerateGeometry);
 }
 
-TEST(KernelMaps, BoxesUnderMapsAndUnions) {
+TEST(KernelMaps, BoxesUnderMapsAndUnions)
+{
     Math::BoundingBox empty;
     EXPECT_TRUE(empty.IsEmpty());
     Math::BoundingBox a({0, 0, 0}, {1, 2, 3});

@@ -11,16 +11,17 @@ protected:
     Common::Context c = makeContext();
 };
 
-TEST_F(PlanarMesh, FacetCountsComeNearTheEquilateralMinimum) {
+TEST_F(PlanarMesh, FacetCountsComeNearTheEquilateralMinimum)
+{
     Geometry::Cylinder cyl;
     ASSERT_EQ(Geometry::Cylinder::Create(c, Math::LCS3D({1, 1, -1}), 0.3, cyl), Common::Success);
     Generators::BodyReport tool;
     ASSERT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, {0, cyl, 0.0, 3.0}, tool), Common::Success);
     Generators::BodyReport plate;
-    ASSERT_EQ(Generators::Boolean::Run(c, {0, box(c, {0, 0, 0}, {2, 2, 0.5}), tool.GetBody(),
-                                           Generators::Boolean::Function::Subtract},
-                                       plate),
-              Common::Success);
+    ASSERT_EQ(
+        Generators::Boolean::Run(
+            c, {0, box(c, {0, 0, 0}, {2, 2, 0.5}), tool.GetBody(), Generators::Boolean::Function::Subtract}, plate),
+        Common::Success);
     const double hole = M_PI * 0.09;
     struct Case {
         const char* name;

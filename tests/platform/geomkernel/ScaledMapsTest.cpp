@@ -11,14 +11,16 @@ namespace {
 class ScaledMaps : public ::testing::Test {
 protected:
     Common::Context c = makeContext();
-    Math::AffineMap3D map(const std::array<double, 12>& m) {
+    Math::AffineMap3D map(const std::array<double, 12>& m)
+    {
         Math::AffineMap3D a;
         EXPECT_EQ(a.SetMap(m.data(), 12, 1e-7), Common::Success);
         return a;
     }
 };
 
-TEST_F(ScaledMaps, MappedSurfaceHoldsTheImageOfEveryPoint) {
+TEST_F(ScaledMaps, MappedSurfaceHoldsTheImageOfEveryPoint)
+{
     Geometry::Sphere sphere;
     ASSERT_EQ(Geometry::Sphere::Create(c, Math::LCS3D({1, 0, 0}), 1.5, sphere), Common::Success);
     Geometry::Plane plane;
@@ -29,10 +31,14 @@ TEST_F(ScaledMaps, MappedSurfaceHoldsTheImageOfEveryPoint) {
         std::array<double, 12> m;
         int type;  // expected kind of the result
     } cases[] = {
-        {"sphere scaled by 2 and moved stays a sphere", sphere, {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3},
+        {"sphere scaled by 2 and moved stays a sphere",
+         sphere,
+         {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3},
          Geometry::TypeSphere},
         {"sphere scaled by 3 and mirrored", sphere, {-3, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0}, Geometry::TypeSphere},
-        {"sphere stretched along x becomes a spline", sphere, {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+        {"sphere stretched along x becomes a spline",
+         sphere,
+         {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
          Geometry::TypeNURBSSurface},
         {"sphere sheared", sphere, {1, 0, 0, 0.5, 1, 0, 0, 0, 1, 0, 0, 0}, Geometry::TypeNURBSSurface},
         {"plane sheared stays a plane", plane, {1, 0, 0, 2, 1, 0, 0, 0, 1, 0, 0, 4}, Geometry::TypePlane},
@@ -63,7 +69,8 @@ TEST_F(ScaledMaps, MappedSurfaceHoldsTheImageOfEveryPoint) {
               Common::NotSupported);
 }
 
-TEST_F(ScaledMaps, DistanceToAScaledOrStretchedBody) {
+TEST_F(ScaledMaps, DistanceToAScaledOrStretchedBody)
+{
     const Topols::Body unit = box(c, {0, 0, 0}, {1, 1, 1});
     struct Case {
         const char* name;
@@ -72,12 +79,18 @@ TEST_F(ScaledMaps, DistanceToAScaledOrStretchedBody) {
         double distance;
         Common::Result result;
     } cases[] = {
-        {"scaled by 2: the box reaches x = 2", {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, {5, 0.5, 0.5}, 3.0, Common::Success},
-        {"stretched by 3 along x", {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {5, 0.5, 0.5}, 2.0, Common::Success},
-        {"stretched along z, seen from above", {1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 1}, {0.5, 0.5, 7}, 2.0,
+        {"scaled by 2: the box reaches x = 2",
+         {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},
+         {5, 0.5, 0.5},
+         3.0,
          Common::Success},
-        {"flattened to nothing", {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {5, 0.5, 0.5}, 0.0,
-         Common::DegenerateGeometry},
+        {"stretched by 3 along x", {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {5, 0.5, 0.5}, 2.0, Common::Success},
+        {"stretched along z, seen from above",
+         {1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 1},
+         {0.5, 0.5, 7},
+         2.0,
+         Common::Success},
+        {"flattened to nothing", {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {5, 0.5, 0.5}, 0.0, Common::DegenerateGeometry},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -85,7 +98,9 @@ TEST_F(ScaledMaps, DistanceToAScaledOrStretchedBody) {
         const Utils::DistanceCalculator::Data data(Utils::DistanceCalculator::Entity(unit, map(k.m)),
                                                    Utils::DistanceCalculator::Entity(k.from), 1e-7);
         ASSERT_EQ(Utils::DistanceCalculator::FindGlobal(c, data, report), k.result);
-        if (k.result == Common::Success) { EXPECT_NEAR(report.GetDistance(), k.distance, 1e-7); }
+        if (k.result == Common::Success) {
+            EXPECT_NEAR(report.GetDistance(), k.distance, 1e-7);
+        }
     }
 }
 

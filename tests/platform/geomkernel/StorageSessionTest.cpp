@@ -9,7 +9,8 @@ using namespace kerneltest;
 class StorageSession : public ::testing::Test {
 protected:
     Common::Context c = makeContext();
-    Attributes::Attribute attach(Topols::Body& b, const std::string& name, Attributes::Type type) {
+    Attributes::Attribute attach(Topols::Body& b, const std::string& name, Attributes::Type type)
+    {
         Attributes::Definition def;
         EXPECT_EQ(c.GetSession().AddAttributeDefinition(name, type, def), Common::Success);
         Attributes::Attribute a;
@@ -18,7 +19,8 @@ protected:
     }
 };
 
-TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes) {
+TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes)
+{
     mekvora::test::TempDir dir;
     Topols::Body solid = box(c, {0, 0, 0}, {1, 2, 3});
     attach(solid, "Sys.Color", Attributes::Type::Int).SetInt(0x00ff8040);
@@ -32,7 +34,8 @@ TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes) {
     Utils::Storage::WriteData data;
     data.SetFormat(0);
     data.SetDocumentName("Деталь 1");
-    for (const auto& b : {solid, sheet, line, acorn.GetBody()}) data.AddPart(b);
+    for (const auto& b : {solid, sheet, line, acorn.GetBody()})
+        data.AddPart(b);
     const std::string path = (dir / "parts.rgk_xml").string();
     Utils::Storage::WriteReport wr;
     ASSERT_EQ(Utils::Storage::WriteFile(c, data, path, wr), Common::Success);
@@ -43,7 +46,8 @@ TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes) {
     EXPECT_EQ(rr.GetDocumentName(), "Деталь 1");
     ASSERT_EQ(rr.GetParts().size(), 4u);
     const int types[] = {4, 3, 2, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(rr.GetParts()[i].GetBodyType(), types[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rr.GetParts()[i].GetBodyType(), types[i]);
     EXPECT_NEAR(props(c, rr.GetParts()[0]).GetVolume(), 6.0, 1e-9);
     const auto& attrs = rr.GetParts()[0].GetAttributes();
     ASSERT_EQ(attrs.size(), 2u);
@@ -58,7 +62,8 @@ TEST_F(StorageSession, RoundTripKeepsBodiesTypesAndAttributes) {
     expectNear(rr.GetParts()[3].GetVertex(0).GetPoint().GetCoords(), {1, 2, 3}, 0);
 }
 
-TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage) {
+TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage)
+{
     mekvora::test::TempDir dir;
     struct Case {
         const char* name;
@@ -69,7 +74,8 @@ TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage) {
         {"another root", "<?xml version=\"1.0\"?><Project><Part bodyType=\"4\"/></Project>", Common::ForeignStorage},
         {"not XML", "solid cube\n facet normal 0 0 1\n", Common::ForeignStorage},
         {"empty", "", Common::StorageReadFailed},
-        {"part without shape", "<MekvoraGeometryStorage><Part bodyType=\"4\"><Shape>junk</Shape></Part></MekvoraGeometryStorage>",
+        {"part without shape",
+         "<MekvoraGeometryStorage><Part bodyType=\"4\"><Shape>junk</Shape></Part></MekvoraGeometryStorage>",
          Common::StorageReadFailed},
     };
     for (const auto& k : cases) {
@@ -84,7 +90,8 @@ TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage) {
     EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "missing.rgk_xml").string(), rr), Common::StorageReadFailed);
 }
 
-TEST_F(StorageSession, FailedSaveLeavesTheOldFile) {
+TEST_F(StorageSession, FailedSaveLeavesTheOldFile)
+{
     mekvora::test::TempDir dir;
     const auto path = dir / "keep.rgk_xml";
     mekvora::test::writeFile(path, "old");
@@ -98,14 +105,15 @@ TEST_F(StorageSession, FailedSaveLeavesTheOldFile) {
     // A stream that stops taking bytes is a failed write, not a success.
     Utils::Storage::WriteData toStream;
     toStream.AddPart(box(c, {0, 0, 0}, {1, 1, 1}));
-    toStream.SetStream(Common::OutputStream([](const char*, std::int64_t) -> std::int64_t { return -1; },
-                                            [] { return 0; }));
+    toStream.SetStream(
+        Common::OutputStream([](const char*, std::int64_t) -> std::int64_t { return -1; }, [] { return 0; }));
     EXPECT_EQ(Utils::Storage::Write(c, toStream, wr), Common::StorageWriteFailed);
     // Without a stream there is nothing to write to.
     EXPECT_EQ(Utils::Storage::Write(c, Utils::Storage::WriteData(), wr), Common::InvalidArgument);
 }
 
-TEST_F(StorageSession, CopiesAndTransformsKeepIndependentAttributes) {
+TEST_F(StorageSession, CopiesAndTransformsKeepIndependentAttributes)
+{
     Topols::Body b = box(c, {0, 0, 0}, {1, 1, 1});
     attach(b, "Sys.Density", Attributes::Type::Double).SetDouble(2.0);
     Generators::BodyReport copy, moved;
@@ -127,7 +135,8 @@ TEST_F(StorageSession, CopiesAndTransformsKeepIndependentAttributes) {
     EXPECT_FALSE(copy.GetBody() == b);
 }
 
-TEST_F(StorageSession, DefinitionsAndSessions) {
+TEST_F(StorageSession, DefinitionsAndSessions)
+{
     Attributes::Definition d1, d2;
     EXPECT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", Attributes::Type::Int, d1), Common::Success);
     EXPECT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", Attributes::Type::Int, d2), Common::Success);
@@ -141,7 +150,8 @@ TEST_F(StorageSession, DefinitionsAndSessions) {
     EXPECT_FALSE(Common::ResultToString(Common::Result(999)).empty());
 }
 
-TEST_F(StorageSession, ScalarLawsInterpolateTheirSamples) {
+TEST_F(StorageSession, ScalarLawsInterpolateTheirSamples)
+{
     Math::ScalarFunctionByCurve law;
     ASSERT_EQ(Math::ScalarFunctionByCurve::Create(c, {{0, 1}, {0.5, 3}, {1, 2}}, law), Common::Success);
     for (const auto& [t, v] : std::vector<std::pair<double, double>>{{0, 1}, {0.5, 3}, {1, 2}}) {

@@ -14,7 +14,8 @@ protected:
     Common::Context c = makeContext();
 };
 
-TEST_F(TopologyMesh, BoxTopologyAndEdgeTypes) {
+TEST_F(TopologyMesh, BoxTopologyAndEdgeTypes)
+{
     const Topols::Body b = box(c, {0, 0, 0}, {1, 2, 3});
     EXPECT_EQ(b.GetBodyType(), Topols::Body::Solid);
     EXPECT_EQ(b.GetFaceCount(), 6u);
@@ -44,7 +45,8 @@ TEST_F(TopologyMesh, BoxTopologyAndEdgeTypes) {
     EXPECT_EQ(type, 0);
 }
 
-TEST_F(TopologyMesh, PointClassification) {
+TEST_F(TopologyMesh, PointClassification)
+{
     const Topols::Body b = box(c, {0, 0, 0}, {2, 2, 2});
     struct Case {
         Vector3D p;
@@ -60,10 +62,12 @@ TEST_F(TopologyMesh, PointClassification) {
     for (const auto& f : b.GetFaces()) {
         Math::BoundingBox bb;
         f.FindBoundingBox(c, bb);
-        if (bb.GetSizeX() < 1e-9 && bb.GetMin().x() < 1e-9) face = f;
+        if (bb.GetSizeX() < 1e-9 && bb.GetMin().x() < 1e-9)
+            face = f;
     }
     ASSERT_FALSE(face.IsEmpty());
-    for (const auto& [p, expected] : std::vector<std::pair<Vector3D, int>>{{{0, 1, 1}, 1}, {{0, 3, 1}, 0}, {{0.5, 1, 1}, 0}}) {
+    for (const auto& [p, expected] :
+         std::vector<std::pair<Vector3D, int>>{{{0, 1, 1}, 1}, {{0, 3, 1}, 0}, {{0.5, 1, 1}, 0}}) {
         int r = -1;
         ASSERT_EQ(face.CheckPoint(c, p, 1e-6, r), Common::Success);
         EXPECT_EQ(r, expected);
@@ -75,16 +79,17 @@ TEST_F(TopologyMesh, PointClassification) {
     EXPECT_EQ(on, 1);
 }
 
-TEST_F(TopologyMesh, HoleIsAnInnerLoop) {
+TEST_F(TopologyMesh, HoleIsAnInnerLoop)
+{
     Geometry::Cylinder cyl;
     Geometry::Cylinder::Create(c, Math::LCS3D({1, 1, -1}), 0.3, cyl);
     Generators::BodyReport tool;
     Generators::PrimitiveGenerator::CreateCylinder(c, {0, cyl, 0.0, 3.0}, tool);
     Generators::BodyReport plate;
-    ASSERT_EQ(Generators::Boolean::Run(c, {0, box(c, {0, 0, 0}, {2, 2, 0.5}), tool.GetBody(),
-                                           Generators::Boolean::Function::Subtract},
-                                       plate),
-              Common::Success);
+    ASSERT_EQ(
+        Generators::Boolean::Run(
+            c, {0, box(c, {0, 0, 0}, {2, 2, 0.5}), tool.GetBody(), Generators::Boolean::Function::Subtract}, plate),
+        Common::Success);
     int inner = 0, outer = 0;
     for (const auto& f : plate.GetBody().GetFaces()) {
         std::vector<Topols::Loop> loops;
@@ -105,7 +110,8 @@ TEST_F(TopologyMesh, HoleIsAnInnerLoop) {
     EXPECT_EQ(outer, static_cast<int>(plate.GetBody().GetFaceCount()));
 }
 
-TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
+TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface)
+{
     struct Case {
         const char* name;
         Topols::Body body;
@@ -116,10 +122,12 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
     };
     const Case cases[] = {
         {"box, separate faces", box(c, {-1, -1, -1}, {2, 2, 2}), 0.5, 0,
-         [](const Vector3D& p) { return std::fabs(std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())}) - 1); },
+         [](const Vector3D& p) {
+             return std::fabs(std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())}) - 1);
+         },
          24.0, 1e-9},
-        {"sphere, shared points", sphere(c, {0, 0, 0}, 1.0), 0.2, 1, [](const Vector3D& p) { return std::fabs(p.Length() - 1); },
-         4 * M_PI, 0.01},
+        {"sphere, shared points", sphere(c, {0, 0, 0}, 1.0), 0.2, 1,
+         [](const Vector3D& p) { return std::fabs(p.Length() - 1); }, 4 * M_PI, 0.01},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -162,7 +170,8 @@ TEST_F(TopologyMesh, FaceterHonoursTheSideLengthAndKeepsPointsOnTheSurface) {
     }
 }
 
-TEST_F(TopologyMesh, SideLengthFarTooSmallIsRefused) {
+TEST_F(TopologyMesh, SideLengthFarTooSmallIsRefused)
+{
     Generators::Faceter::Data data(Mesh::FacetData(0.01, 0.2, 0.0), sphere(c, {0, 0, 0}, 1.0));
     data.SetSideLengthTolerance(1e-5);
     Generators::Faceter::Report report;
@@ -170,7 +179,8 @@ TEST_F(TopologyMesh, SideLengthFarTooSmallIsRefused) {
     EXPECT_EQ(report.GetMesh().GetFaceCount(), 0u);
 }
 
-TEST_F(TopologyMesh, FaceterWorksOnACopy) {
+TEST_F(TopologyMesh, FaceterWorksOnACopy)
+{
     const Topols::Body b = sphere(c, {0, 0, 0}, 1.0);
     Generators::Faceter::Report coarse, fine;
     Generators::Faceter::Data d1(Mesh::FacetData(0.1, 0.5, 0), b), d2(Mesh::FacetData(0.001, 0.1, 0), b);
@@ -183,7 +193,8 @@ TEST_F(TopologyMesh, FaceterWorksOnACopy) {
     EXPECT_GT(fine.GetMesh().GetFaceCount(), coarse.GetMesh().GetFaceCount());
 }
 
-TEST_F(TopologyMesh, DistancesBetweenEntities) {
+TEST_F(TopologyMesh, DistancesBetweenEntities)
+{
     const Topols::Body a = box(c, {0, 0, 0}, {1, 1, 1});
     const Topols::Body b = sphere(c, {4, 0.5, 0.5}, 1.0);
     Math::AffineMap3D lift;
@@ -195,9 +206,11 @@ TEST_F(TopologyMesh, DistancesBetweenEntities) {
     };
     const Case cases[] = {
         {"box to sphere", Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(b), 2.0},
-        {"point to box", Utils::DistanceCalculator::Entity(Vector3D(0.5, 0.5, 3)), Utils::DistanceCalculator::Entity(a), 2.0},
+        {"point to box", Utils::DistanceCalculator::Entity(Vector3D(0.5, 0.5, 3)), Utils::DistanceCalculator::Entity(a),
+         2.0},
         {"box to lifted box", Utils::DistanceCalculator::Entity(a), Utils::DistanceCalculator::Entity(a, lift), 9.0},
-        {"sphere to point", Utils::DistanceCalculator::Entity(b), Utils::DistanceCalculator::Entity(Vector3D(4, 0.5, 3)), 1.5},
+        {"sphere to point", Utils::DistanceCalculator::Entity(b),
+         Utils::DistanceCalculator::Entity(Vector3D(4, 0.5, 3)), 1.5},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -208,7 +221,8 @@ TEST_F(TopologyMesh, DistancesBetweenEntities) {
     }
 }
 
-TEST_F(TopologyMesh, ConcurrentReadOnlyEvaluationAgreesWithSequential) {
+TEST_F(TopologyMesh, ConcurrentReadOnlyEvaluationAgreesWithSequential)
+{
     const Topols::Body a = box(c, {0, 0, 0}, {1, 1, 1});
     const Topols::Body b = sphere(c, {3, 0.3, 0.2}, 0.5);
     Geometry::Circle circle;
@@ -231,12 +245,16 @@ TEST_F(TopologyMesh, ConcurrentReadOnlyEvaluationAgreesWithSequential) {
     work(expected);
     std::vector<std::vector<double>> results(4);
     std::vector<std::thread> threads;
-    for (auto& r : results) threads.emplace_back(work, std::ref(r));
-    for (auto& t : threads) t.join();
-    for (const auto& r : results) EXPECT_EQ(r, expected);
+    for (auto& r : results)
+        threads.emplace_back(work, std::ref(r));
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, expected);
 }
 
-TEST_F(TopologyMesh, SelfIntersectionCheck) {
+TEST_F(TopologyMesh, SelfIntersectionCheck)
+{
     Utils::Check::Data clean(box(c, {0, 0, 0}, {1, 1, 1}));
     clean.SetCheckIntersections(true);
     clean.SetCheckSelfIntersections(true);
@@ -260,6 +278,7 @@ TEST_F(TopologyMesh, SelfIntersectionCheck) {
     Utils::Check::Report found;
     ASSERT_EQ(Utils::Check::DoCheck(c, crossing, found), Common::Success);
     bool intersects = false;
-    for (const auto& e : found.GetErrors()) intersects = intersects || e.GetType() == 21 || e.GetType() == 120;
+    for (const auto& e : found.GetErrors())
+        intersects = intersects || e.GetType() == 21 || e.GetType() == 120;
     EXPECT_TRUE(intersects);
 }

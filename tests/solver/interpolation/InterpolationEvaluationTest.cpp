@@ -29,11 +29,11 @@ struct ChordCase {
 TEST(InterpolationEvaluation, ChordTableWithEveryExtrapolationKind)
 {
     const ChordCase cases[] = {
-        {1, 1.0, 10, 10, 5},   {1, 1.5, 20, 20, 7.5}, {1, 3.0, 50, 20, 60},  {1, -1.0, -10, 10, 5},
-        {1, 0.0, 0, 10, 0},    {1, 2.0, 30, 20, 20},  {3, -1.0, 0, 0, 0},    {3, 5.0, 30, 0, 90},
-        {3, 0.5, 5, 10, 1.25}, {2, -1.0, -10, 10, 5}, {2, 3.0, 50, 20, 40},  {2, 2.0, 30, 20, 20},
-        {0, 2.5, 5, 10, 1.25}, {0, -0.5, 20, 20, 7.5}, {0, 2.0, 30, 20, 20}, {0, 4.0, 30, 20, 20},
-        {0, 0.0, 0, 10, 0},    {0, -2.0, 0, 10, 0},   {0, 6.5, 5, 10, 1.25},
+        {1, 1.0, 10, 10, 5},   {1, 1.5, 20, 20, 7.5},  {1, 3.0, 50, 20, 60},  {1, -1.0, -10, 10, 5},
+        {1, 0.0, 0, 10, 0},    {1, 2.0, 30, 20, 20},   {3, -1.0, 0, 0, 0},    {3, 5.0, 30, 0, 90},
+        {3, 0.5, 5, 10, 1.25}, {2, -1.0, -10, 10, 5},  {2, 3.0, 50, 20, 40},  {2, 2.0, 30, 20, 20},
+        {0, 2.5, 5, 10, 1.25}, {0, -0.5, 20, 20, 7.5}, {0, 2.0, 30, 20, 20},  {0, 4.0, 30, 20, 20},
+        {0, 0.0, 0, 10, 0},    {0, -2.0, 0, 10, 0},    {0, 6.5, 5, 10, 1.25},
     };
     for (const auto& c : cases) {
         auto p = Prepared(0, c.ky, {0, 1, 2}, {{0, 10, 30}});
@@ -97,7 +97,8 @@ TEST(InterpolationEvaluation, PeriodicShiftMatchesWholePeriodsAndEnds)
         EXPECT_NEAR(p->Value(3.0, 0), 1.0, 1e-13);
         EXPECT_NEAR(p->Value(3.0 + 2 * period, 0), 1.0, 1e-12);
         EXPECT_NEAR(p->Value(0.5 - 2 * period, 0), 1.0, 1e-12);
-        for (double far : {1e300, -1e300, 1e17}) EXPECT_TRUE(std::isfinite(p->Value(far, 0))) << far;
+        for (double far : {1e300, -1e300, 1e17})
+            EXPECT_TRUE(std::isfinite(p->Value(far, 0))) << far;
         const double inf = std::numeric_limits<double>::infinity();
         EXPECT_TRUE(std::isnan(p->Value(inf, 0)));
         EXPECT_TRUE(std::isnan(p->Integral(0.0, inf, 0)));
@@ -129,11 +130,13 @@ TEST(InterpolationEvaluation, AllRowsAgreeWithOneRow)
                 };
                 for (const auto& [one, all] : ops) {
                     ((*p).*all)(at, {out, 4});
-                    for (std::uint64_t j = 0; j < 3; ++j) EXPECT_EQ(out[j], ((*p).*one)(at, j)) << at;
+                    for (std::uint64_t j = 0; j < 3; ++j)
+                        EXPECT_EQ(out[j], ((*p).*one)(at, j)) << at;
                     EXPECT_EQ(out[3], 99);
                 }
                 p->Integrals(-0.7, at, {out, 4});
-                for (std::uint64_t j = 0; j < 3; ++j) EXPECT_NEAR(out[j], p->Integral(-0.7, at, j), 1e-12);
+                for (std::uint64_t j = 0; j < 3; ++j)
+                    EXPECT_NEAR(out[j], p->Integral(-0.7, at, j), 1e-12);
                 EXPECT_EQ(out[3], 99);
             }
         }
@@ -150,8 +153,10 @@ TEST(InterpolationEvaluation, ResultsDoNotDependOnTheOrderOfCalls)
     }
     auto swept = Prepared(1, 1, x, {y});
     std::vector<double> args;
-    for (int i = -50; i < 2100; ++i) args.push_back(i * 0.1);
-    for (double xi : x) args.push_back(xi);  // knots: the interval that ends there
+    for (int i = -50; i < 2100; ++i)
+        args.push_back(i * 0.1);
+    for (double xi : x)
+        args.push_back(xi);  // knots: the interval that ends there
     std::mt19937 random(7);
     auto shuffled = args;
     std::shuffle(shuffled.begin(), shuffled.end(), random);

@@ -12,7 +12,8 @@ namespace {
 std::vector<double> Ramp(int n)
 {
     std::vector<double> x;
-    for (int i = 0; i < n; ++i) x.push_back(i * 1.5);
+    for (int i = 0; i < n; ++i)
+        x.push_back(i * 1.5);
     return x;
 }
 
@@ -25,9 +26,9 @@ struct FallbackCase {
 TEST(InterpolationFactory, FallsBackToSimplerKindsWithTooFewPoints)
 {
     const FallbackCase cases[] = {
-        {2, 5, 2}, {2, 4, 1}, {2, 3, 3}, {2, 2, 0}, {2, 1, -1}, {1, 4, 1}, {1, 3, 3}, {1, 2, 0},
-        {4, 5, 4}, {4, 4, 3}, {4, 3, 3}, {4, 2, 0}, {3, 3, 3}, {3, 2, 0}, {0, 2, 0}, {0, 1, -1},
-        {0, 0, -1}, {3, 0, -1}, {5, 10, -1}, {-1, 10, -1},
+        {2, 5, 2}, {2, 4, 1},  {2, 3, 3},  {2, 2, 0},  {2, 1, -1},  {1, 4, 1},    {1, 3, 3},
+        {1, 2, 0}, {4, 5, 4},  {4, 4, 3},  {4, 3, 3},  {4, 2, 0},   {3, 3, 3},    {3, 2, 0},
+        {0, 2, 0}, {0, 1, -1}, {0, 0, -1}, {3, 0, -1}, {5, 10, -1}, {-1, 10, -1},
     };
     for (const auto& c : cases) {
         const auto x = Ramp(c.points);
@@ -53,7 +54,8 @@ TEST(InterpolationFactory, FallsBackToSimplerKindsWithTooFewPoints)
 TEST(InterpolationFactory, RefusesUnknownExtrapolationKinds)
 {
     const auto x = Ramp(6);
-    for (int ky : {-1, 4, 100}) EXPECT_FALSE(CreateInterpolation(1, ky, x, {x})) << ky;
+    for (int ky : {-1, 4, 100})
+        EXPECT_FALSE(CreateInterpolation(1, ky, x, {x})) << ky;
     for (int ky = 0; ky < 4; ++ky) {
         const auto p = CreateInterpolation(1, ky, x, {x});
         ASSERT_TRUE(p);
@@ -67,10 +69,8 @@ TEST(InterpolationFactory, ChecksArgumentOrderWithAnAbsoluteTolerance)
         std::vector<double> x;
         bool accepted;
     } cases[] = {
-        {{0, 1, 1, 2}, true},
-        {{0, 1, 1 - 1e-15, 2}, false},
-        {{0, 1, 1 - 1e-16, 2}, true},
-        {{0, 1000, 1000 - 1e-13, 2000}, false},
+        {{0, 1, 1, 2}, true},         {{0, 1, 1 - 1e-15, 2}, false},
+        {{0, 1, 1 - 1e-16, 2}, true}, {{0, 1000, 1000 - 1e-13, 2000}, false},
         {{3, 2, 1, 0}, false},
     };
     for (const auto& c : cases) {
@@ -107,18 +107,15 @@ TEST(InterpolationFactory, PreparationRefusesTablesWithoutStrictlyIncreasingFini
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::vector<double>> tables = {
-        {0, 1, 1, 2, 3, 4, 5},
-        {0, 1, 1 - 1e-16, 2, 3, 4, 5},
-        {0, 1, 2, 3, 4, 5, 5},
-        {0, 1, nan, 3, 4, 5, 6},
-        {0, 1, 2, 3, 4, 5, inf},
-        {2, 2},
+        {0, 1, 1, 2, 3, 4, 5},   {0, 1, 1 - 1e-16, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5, 5},
+        {0, 1, nan, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, inf},       {2, 2},
     };
     for (const auto& x : tables) {
         for (int kx = 0; kx < 5; ++kx) {
             for (int ky = 0; ky < 4; ++ky) {
                 std::vector<double> y(x.size());
-                for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>(i * i);
+                for (std::size_t i = 0; i < y.size(); ++i)
+                    y[i] = static_cast<double>(i * i);
                 auto p = CreateInterpolation(kx, ky, x, {y});
                 ASSERT_TRUE(p) << kx << ky;
                 EXPECT_FALSE(p->EnsurePrepared()) << "kind " << kx << " extrapolation " << ky << " x2 " << x[2];

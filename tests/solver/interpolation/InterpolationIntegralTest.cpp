@@ -19,8 +19,8 @@ TEST(InterpolationIntegral, SmallTablesInClosedForm)
         int ky;
         double a, b, expected;
     } cases[] = {
-        {2, 1, 2, 1.5}, {2, -1, 0, -0.5}, {3, 1, 2, 1.0}, {3, -1, 0, 0.0}, {3, 2, 5, 3.0},
-        {3, -4, -2, 0.0}, {2, -2, 3, 2.5}, {3, 0.5, 3, 2.375}, {1, -1, 2, 1.5},
+        {2, 1, 2, 1.5},   {2, -1, 0, -0.5}, {3, 1, 2, 1.0},     {3, -1, 0, 0.0}, {3, 2, 5, 3.0},
+        {3, -4, -2, 0.0}, {2, -2, 3, 2.5},  {3, 0.5, 3, 2.375}, {1, -1, 2, 1.5},
     };
     for (const auto& c : cases) {
         auto p = Prepared(0, c.ky, {0, 1}, {{0, 1}});
@@ -77,9 +77,11 @@ double Quadrature(const Interpolation& p, double a, double b, std::vector<double
     double sum = 0;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double u = std::max(lo, breaks[i]), v = std::min(hi, breaks[i + 1]);
-        if (!(v > u)) continue;
+        if (!(v > u))
+            continue;
         const double half = (v - u) / 2, mid = (u + v) / 2;
-        for (int k = 0; k < 5; ++k) sum += half * weights[k] * p.Value(mid + half * nodes[k], 0);
+        for (int k = 0; k < 5; ++k)
+            sum += half * weights[k] * p.Value(mid + half * nodes[k], 0);
     }
     return sign * sum;
 }
@@ -88,15 +90,16 @@ TEST(InterpolationIntegral, AgreesWithQuadratureForEveryPairOfKinds)
 {
     const std::vector<double> x = {-1.0, -0.4, 0.3, 0.5, 1.6, 2.0, 2.9, 3.5};
     const std::vector<double> y = {2, 0.5, -1, 1.5, 2.5, 0, -0.5, 1};
-    const std::pair<double, double> limits[] = {{-1, 3.5}, {-0.2, 0.4}, {0.3, 2.9}, {-3, -1.5}, {-2.5, 1.0},
-                                                {2.2, 6.0}, {4.0, 5.0}, {-4.0, 7.5}, {3.0, -2.0}};
+    const std::pair<double, double> limits[] = {{-1, 3.5},  {-0.2, 0.4}, {0.3, 2.9},  {-3, -1.5}, {-2.5, 1.0},
+                                                {2.2, 6.0}, {4.0, 5.0},  {-4.0, 7.5}, {3.0, -2.0}};
     for (int kx = 0; kx < 5; ++kx)
         for (int ky = 0; ky < 4; ++ky) {
             auto p = Prepared(kx, ky, x, {y});
             std::vector<double> breaks;
             const double period = x.back() - x.front();
             for (int k = ky == 0 ? -4 : 0; k <= (ky == 0 ? 4 : 0); ++k)
-                for (double knot : x) breaks.push_back(knot + k * period);
+                for (double knot : x)
+                    breaks.push_back(knot + k * period);
             for (const auto& [a, b] : limits) {
                 const double expected = Quadrature(*p, a, b, breaks);
                 EXPECT_NEAR(p->Integral(a, b, 0), expected, 1e-9 * Scale(expected))

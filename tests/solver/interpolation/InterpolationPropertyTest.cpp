@@ -13,7 +13,8 @@ const std::vector<double> kX = {-0.4, 0.1, 0.35, 1.2, 1.5, 2.6, 2.9, 4.0, 4.2, 5
 std::vector<double> Wiggle(const std::vector<double>& x)
 {
     std::vector<double> y;
-    for (double v : x) y.push_back(std::sin(2.1 * v) + 0.5 * std::cos(5.0 * v) + 0.2 * v);
+    for (double v : x)
+        y.push_back(std::sin(2.1 * v) + 0.5 * std::cos(5.0 * v) + 0.2 * v);
     return y;
 }
 
@@ -70,16 +71,17 @@ struct PolynomialCase {
 TEST(InterpolationProperty, ReproducesPolynomialsOfItsDegree)
 {
     const PolynomialCase cases[] = {
-        {0, 1, 1, 2}, {0, 1, 1, 6}, {1, 1, 3, 4}, {1, 1, 3, 5}, {1, 1, 3, 10}, {2, 1, 4, 5}, {2, 1, 4, 6},
-        {2, 1, 4, 7}, {2, 1, 4, 10}, {3, 1, 1, 3}, {3, 1, 1, 8}, {4, 1, 1, 5}, {4, 1, 1, 9}, {4, 2, 1, 9},
-        {3, 2, 1, 7}, {1, 2, 1, 6}, {2, 2, 1, 8},
+        {0, 1, 1, 2}, {0, 1, 1, 6}, {1, 1, 3, 4},  {1, 1, 3, 5}, {1, 1, 3, 10}, {2, 1, 4, 5},
+        {2, 1, 4, 6}, {2, 1, 4, 7}, {2, 1, 4, 10}, {3, 1, 1, 3}, {3, 1, 1, 8},  {4, 1, 1, 5},
+        {4, 1, 1, 9}, {4, 2, 1, 9}, {3, 2, 1, 7},  {1, 2, 1, 6}, {2, 2, 1, 8},
     };
     const double coefficients[] = {0.7, -1.3, 0.45, 0.8, -0.35};
     auto poly = [&](double x, int degree, int order) {
         double r = 0;
         for (int p = degree; p >= order; --p) {
             double f = 1;
-            for (int k = 0; k < order; ++k) f *= p - k;
+            for (int k = 0; k < order; ++k)
+                f *= p - k;
             r = r * x + f * coefficients[p];
         }
         return r;
@@ -87,7 +89,8 @@ TEST(InterpolationProperty, ReproducesPolynomialsOfItsDegree)
     for (const auto& c : cases) {
         const std::vector<double> x(kX.begin(), kX.begin() + static_cast<long>(c.points));
         std::vector<double> y;
-        for (double v : x) y.push_back(poly(v, c.degree, 0));
+        for (double v : x)
+            y.push_back(poly(v, c.degree, 0));
         auto p = Prepared(c.kx, c.ky, x, {y});
         ASSERT_EQ(p->SplineKind(), c.kx);
         SCOPED_TRACE(testing::Message() << "kind " << c.kx << " extrapolation " << c.ky << " points " << c.points);
@@ -159,7 +162,8 @@ TEST(InterpolationProperty, QuinticAkimaRowsAreIndependent)
 {
     const std::vector<double> a = Wiggle(kX);
     std::vector<double> b;
-    for (double v : kX) b.push_back(v * v - 3 * std::cos(v));
+    for (double v : kX)
+        b.push_back(v * v - 3 * std::cos(v));
     for (int ky = 0; ky < 4; ++ky) {
         auto both = Prepared(4, ky, kX, {a, b});
         auto alone = Prepared(4, ky, kX, {b});
@@ -174,7 +178,8 @@ TEST(InterpolationProperty, QuinticAkimaRowsAreIndependent)
     // Five points: both ghost extensions come from the same points.
     const std::vector<double> x5(kX.begin(), kX.begin() + 5), y5(a.begin(), a.begin() + 5);
     auto five = Prepared(4, 1, x5, {y5});
-    for (double at = -2; at < 4; at += 0.1) EXPECT_TRUE(std::isfinite(five->Value(at, 0)));
+    for (double at = -2; at < 4; at += 0.1)
+        EXPECT_TRUE(std::isfinite(five->Value(at, 0)));
 }
 
 TEST(InterpolationProperty, QuarticNotAKnotAtAlternateKnotsAndPeriodicMidpoint)
@@ -192,8 +197,10 @@ TEST(InterpolationProperty, QuarticNotAKnotAtAlternateKnotsAndPeriodicMidpoint)
         });
         return r;
     };
-    for (std::size_t i : {1u, 3u, 5u}) EXPECT_NEAR(jump(i), 0.0, 1e-8) << i;
-    for (std::size_t i : {2u, 4u}) EXPECT_GT(std::abs(jump(i)), 1e-3) << i;
+    for (std::size_t i : {1u, 3u, 5u})
+        EXPECT_NEAR(jump(i), 0.0, 1e-8) << i;
+    for (std::size_t i : {2u, 4u})
+        EXPECT_GT(std::abs(jump(i)), 1e-3) << i;
 
     auto periodic = Prepared(2, 0, x, {y});
     WithData(*periodic, [&](const auto& d) {
@@ -201,7 +208,8 @@ TEST(InterpolationProperty, QuarticNotAKnotAtAlternateKnotsAndPeriodicMidpoint)
         EXPECT_EQ(d.knots(4), (x[3] + x[4]) / 2);
         EXPECT_EQ(d.coef[0](4, 0), (y[3] + y[4]) / 2);
     });
-    auto even = Prepared(2, 0, std::vector<double>(kX.begin(), kX.begin() + 8), {Wiggle(std::vector<double>(kX.begin(), kX.begin() + 8))});
+    auto even = Prepared(2, 0, std::vector<double>(kX.begin(), kX.begin() + 8),
+                         {Wiggle(std::vector<double>(kX.begin(), kX.begin() + 8))});
     WithData(*even, [&](const auto& d) { EXPECT_EQ(d.knots.size(), 8); });
 }
 

@@ -35,8 +35,10 @@ const std::vector<double> kX = {0.0, 0.35, 0.9, 1.2, 2.05, 2.6, 3.1, 4.3, 4.75, 
 std::vector<double> Values(bool closed)
 {
     std::vector<double> y;
-    for (double x : kX) y.push_back(std::sin(1.7 * x) + 0.3 * x * x - 0.1 * x * x * x);
-    if (closed) y.back() = y.front();
+    for (double x : kX)
+        y.push_back(std::sin(1.7 * x) + 0.3 * x * x - 0.1 * x * x * x);
+    if (closed)
+        y.back() = y.front();
     return y;
 }
 
@@ -62,16 +64,19 @@ TEST(InterpolationReference, AgreesWithGsl)
 
         std::vector<double> points = kX;
         for (std::size_t i = 0; i + 1 < kX.size(); ++i)
-            for (double f : {0.2, 0.5, 0.85}) points.push_back(kX[i] + f * (kX[i + 1] - kX[i]));
+            for (double f : {0.2, 0.5, 0.85})
+                points.push_back(kX[i] + f * (kX[i + 1] - kX[i]));
         for (double at : points) {
             const bool knot = std::find(kX.begin(), kX.end(), at) != kX.end();
             ExpectClose(p->Value(at, 0), gsl_interp_eval(reference, kX.data(), y.data(), at, acc), 1e-12, "value");
-            if (c.kx == 0 && knot) continue;  // chord slopes jump at the knots
-            ExpectClose(p->Derivative1(at, 0), gsl_interp_eval_deriv(reference, kX.data(), y.data(), at, acc),
-                        1e-12, "first derivative");
-            if (c.kx == 3 && knot) continue;  // Akima curvature jumps at the knots
-            ExpectClose(p->Derivative2(at, 0), gsl_interp_eval_deriv2(reference, kX.data(), y.data(), at, acc),
-                        1e-12, "second derivative");
+            if (c.kx == 0 && knot)
+                continue;  // chord slopes jump at the knots
+            ExpectClose(p->Derivative1(at, 0), gsl_interp_eval_deriv(reference, kX.data(), y.data(), at, acc), 1e-12,
+                        "first derivative");
+            if (c.kx == 3 && knot)
+                continue;  // Akima curvature jumps at the knots
+            ExpectClose(p->Derivative2(at, 0), gsl_interp_eval_deriv2(reference, kX.data(), y.data(), at, acc), 1e-12,
+                        "second derivative");
         }
         const std::pair<double, double> limits[] = {
             {kX.front(), kX.back()}, {0.1, 0.2}, {0.35, 4.75}, {1.0, 3.0}, {2.6, 2.61}, {5.0, 0.5}};
@@ -119,7 +124,8 @@ std::vector<double> Numbers(std::istringstream& line)
 {
     std::vector<double> out;
     double v;
-    while (line >> v) out.push_back(v);
+    while (line >> v)
+        out.push_back(v);
     return out;
 }
 

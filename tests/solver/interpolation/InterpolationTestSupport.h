@@ -22,7 +22,8 @@ template <int kx, int ky, class F>
 bool CallWithData(const Interpolation& p, F& f)
 {
     const auto* impl = dynamic_cast<const InterpolationImpl<kx, ky>*>(&p);
-    if (!impl) return false;
+    if (!impl)
+        return false;
     f(static_cast<const SplineData<SplineDataKind(kx)>&>(*impl));
     return true;
 }
@@ -31,9 +32,8 @@ bool CallWithData(const Interpolation& p, F& f)
 template <class F>
 void WithData(const Interpolation& p, F f)
 {
-    [&]<int... k>(std::integer_sequence<int, k...>) {
-        (CallWithData<k / 4, k % 4>(p, f) || ...);
-    }(std::make_integer_sequence<int, 20>{});
+    [&]<int... k>(std::integer_sequence<int, k...>) { (CallWithData<k / 4, k % 4>(p, f) || ...); }
+    (std::make_integer_sequence<int, 20>{});
 }
 
 // Derivative of the given order of piece i of row j at its own knot (the right-hand limit there).
@@ -41,9 +41,11 @@ inline double RightDerivative(const Interpolation& p, std::size_t i, std::int64_
 {
     double r = 0;
     WithData(p, [&](const auto& data) {
-        if (order > std::decay_t<decltype(data)>::degree) return;
+        if (order > std::decay_t<decltype(data)>::degree)
+            return;
         double factorial = 1;
-        for (int f = 2; f <= order; ++f) factorial *= f;
+        for (int f = 2; f <= order; ++f)
+            factorial *= f;
         r = factorial * data.coef[order](static_cast<Eigen::Index>(i), j);
     });
     return r;

@@ -23,10 +23,12 @@ Table1D MakeTable(std::vector<double> x, std::vector<double> y)
 TEST(Table1D, LooksUpLinearlyAndExtendsTheEndChords)
 {
     const Table1D one = MakeTable({2}, {7});
-    for (double x : {-5.0, 2.0, 100.0}) EXPECT_EQ(one.value(x), 7.0);
+    for (double x : {-5.0, 2.0, 100.0})
+        EXPECT_EQ(one.value(x), 7.0);
     const Table1D t = MakeTable({0, 1, 3}, {0, 10, 20});
     const std::pair<double, double> cases[] = {{1, 10}, {2, 15}, {-1, -10}, {5, 30}, {0, 0}, {3, 20}, {0.5, 5}};
-    for (const auto& [x, expected] : cases) EXPECT_DOUBLE_EQ(t.value(x), expected) << x;
+    for (const auto& [x, expected] : cases)
+        EXPECT_DOUBLE_EQ(t.value(x), expected) << x;
     EXPECT_EQ(Table1D().value(1.0), 0.0);
     // A count larger than the vectors never reads past them.
     Table1D wrong = t;
@@ -42,14 +44,16 @@ TEST(Table1D, GrowingGridsAndTheirClosedFormSearch)
     EXPECT_EQ(linear.gridKind, 1);
     ASSERT_EQ(linear.pointCount, 5u);
     const double expectedLinear[] = {0, 0.1, 0.3, 0.6, 1};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(linear.xValues[i], expectedLinear[i], 1e-15);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(linear.xValues[i], expectedLinear[i], 1e-15);
 
     Table1D quadratic;
     quadratic.setGrid(0, 1, 0.1, false);
     EXPECT_EQ(quadratic.gridKind, 2);
     ASSERT_EQ(quadratic.pointCount, 4u);
     const double expectedQuadratic[] = {0, 1.0 / 14, 5.0 / 14, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(quadratic.xValues[i], expectedQuadratic[i], 1e-15);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(quadratic.xValues[i], expectedQuadratic[i], 1e-15);
 
     Table1D kept = MakeTable({0, 1}, {2, 3});
     kept.closedFormSearch = false;
@@ -63,7 +67,8 @@ TEST(Table1D, GrowingGridsAndTheirClosedFormSearch)
         Table1D closed;
         closed.setGrid(-2, 3, 1e-4, growth);
         closed.yValues.resize(closed.pointCount);
-        for (std::size_t i = 0; i < closed.pointCount; ++i) closed.yValues[i] = std::sin(3 * closed.xValues[i]) + i % 3;
+        for (std::size_t i = 0; i < closed.pointCount; ++i)
+            closed.yValues[i] = std::sin(3 * closed.xValues[i]) + i % 3;
         Table1D scanned = closed;
         scanned.closedFormSearch = false;
         std::uniform_real_distribution<double> in(-2, 3);
@@ -72,8 +77,10 @@ TEST(Table1D, GrowingGridsAndTheirClosedFormSearch)
             args.push_back(closed.xValues[i]);
             args.push_back(std::nextafter(closed.xValues[i], -10.0));
         }
-        for (int k = 0; k < 2000; ++k) args.push_back(in(random));
-        for (double x : args) EXPECT_NEAR(closed.value(x), scanned.value(x), 1e-9) << growth << " " << x;
+        for (int k = 0; k < 2000; ++k)
+            args.push_back(in(random));
+        for (double x : args)
+            EXPECT_NEAR(closed.value(x), scanned.value(x), 1e-9) << growth << " " << x;
     }
 }
 
@@ -155,7 +162,8 @@ void Fill(Table& t)
 {
     t.zValues.assign(t.xValues.size(), std::vector<double>(t.yValues.size()));
     for (std::size_t i = 0; i < t.xValues.size(); ++i)
-        for (std::size_t k = 0; k < t.yValues.size(); ++k) t.zValues[i][k] = Bilinear(t.xValues[i], t.yValues[k]);
+        for (std::size_t k = 0; k < t.yValues.size(); ++k)
+            t.zValues[i][k] = Bilinear(t.xValues[i], t.yValues[k]);
 }
 
 TEST(Table2D, BilinearInsideOnLinesAndOutside)
@@ -172,7 +180,8 @@ TEST(Table2D, BilinearInsideOnLinesAndOutside)
     EXPECT_DOUBLE_EQ(t.value(0.5, 0), (Bilinear(0, 0) + 100) / 2);
     Fill(t);
     for (double x : {-1.0, 0.3, 1.7, 3.9, 6.0})
-        for (double y : {-3.0, -0.5, 1.1, 5.0}) EXPECT_NEAR(t.value(x, y), Bilinear(x, y), 1e-12) << x << " " << y;
+        for (double y : {-3.0, -0.5, 1.1, 5.0})
+            EXPECT_NEAR(t.value(x, y), Bilinear(x, y), 1e-12) << x << " " << y;
     t.countX = 9;  // counts beyond the vectors never read past them
     EXPECT_NEAR(t.value(1.7, 1.1), Bilinear(1.7, 1.1), 1e-12);
     t.zValues.pop_back();
@@ -210,7 +219,8 @@ TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)
     ASSERT_EQ(t.countY, 5u);
     Fill(t);
     for (double x : {-0.5, 0.1, 0.45, 0.95, 2.0})
-        for (double y : {-3.0, -1.5, 0.2, 1.9, 4.0}) EXPECT_NEAR(t.value(x, y), Bilinear(x, y), 1e-12) << x << " " << y;
+        for (double y : {-3.0, -1.5, 0.2, 1.9, 4.0})
+            EXPECT_NEAR(t.value(x, y), Bilinear(x, y), 1e-12) << x << " " << y;
     // The last interval is shorter than the step: the division alone would point past the table.
     EXPECT_NEAR(t.value(0.95, 0.2), Bilinear(0.95, 0.2), 1e-12);
     t.stepX = 1e-3;  // a step that disagrees with the arguments still stays inside
@@ -220,7 +230,8 @@ TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)
 
     // Steps or counts that would ask for no or endless points leave the axis as it was.
     const auto before = t.xValues;
-    for (double bad : {0.0, -0.1, std::numeric_limits<double>::quiet_NaN()}) t.setAxisGrid(true, 0, 1, true, bad);
+    for (double bad : {0.0, -0.1, std::numeric_limits<double>::quiet_NaN()})
+        t.setAxisGrid(true, 0, 1, true, bad);
     t.setAxisGrid(true, 0, 1, false, 1);
     t.setAxisGrid(true, 0, 1, false, 0);
     EXPECT_EQ(t.xValues, before);

@@ -18,466 +18,539 @@ namespace {
 using Triple = std::tuple<double, std::vector<double>, std::vector<double>>;
 using Problems::Unconstrained;
 
-void Configure(Optimizer& opt, double tolerance) {
-  opt.maxEvaluations = 200000;
-  opt.maxIterations = 50000;
-  opt.tolerance = tolerance;
-  opt.stepTolerance = 1e-6;
-  opt.spreadTolerance = 1e-7;  // below the 1e-8 margin of the comparisons nothing could settle
+void Configure(Optimizer& opt, double tolerance)
+{
+    opt.maxEvaluations = 200000;
+    opt.maxIterations = 50000;
+    opt.tolerance = tolerance;
+    opt.stepTolerance = 1e-6;
+    opt.spreadTolerance = 1e-7;  // below the 1e-8 margin of the comparisons nothing could settle
 }
 
 struct UnconstrainedCase {
-  const char* name;
-  double (*f)(const Eigen::VectorXd&);
-  Eigen::VectorXd start;
-  std::vector<int> kinds;
-  double tolerance;  // of the optimiser
-  double accuracy;   // allowed distance from the GSL minimum
+    const char* name;
+    double (*f)(const Eigen::VectorXd&);
+    Eigen::VectorXd start;
+    std::vector<int> kinds;
+    double tolerance;  // of the optimiser
+    double accuracy;   // allowed distance from the GSL minimum
 };
 
-TEST(Optimizers, EachKindReachesTheMinimumGslFinds) {
-  SeedRandomSource(7, 11);
-  const UnconstrainedCase cases[] = {
-      {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
-      {"booth", &Problems::Booth, Eigen::Vector2d(0, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1e-4, 1e-3},
-      {"powell", &Problems::PowellSingular, Eigen::Vector4d(3, -1, 0, 1), {2, 4, 5, 6, 7, 8, 10}, 1e-4, 0.05},
-  };
-  for (const UnconstrainedCase& c : cases) {
-    const Eigen::VectorXd reference = Problems::GslMinimum(c.f, c.start);
-    ASSERT_LT(c.f(reference), 1e-6) << c.name;
-    for (int kind : c.kinds) {
-      SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
-      auto opt = CreateOptimizer(kind, Unconstrained(c.f), c.start.size(), 0, 0);
-      Configure(*opt, c.tolerance);
-      const auto [ok, message, x, measure] = opt->Minimize(c.start);
-      EXPECT_TRUE(ok);
-      EXPECT_EQ(message, NLSolverMessages::OptimumFound);
-      EXPECT_LT((x - reference).norm(), c.accuracy);
+TEST(Optimizers, EachKindReachesTheMinimumGslFinds)
+{
+    SeedRandomSource(7, 11);
+    const UnconstrainedCase cases[] = {
+        {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
+        {"booth", &Problems::Booth, Eigen::Vector2d(0, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1e-4, 1e-3},
+        {"powell", &Problems::PowellSingular, Eigen::Vector4d(3, -1, 0, 1), {2, 4, 5, 6, 7, 8, 10}, 1e-4, 0.05},
+    };
+    for (const UnconstrainedCase& c : cases) {
+        const Eigen::VectorXd reference = Problems::GslMinimum(c.f, c.start);
+        ASSERT_LT(c.f(reference), 1e-6) << c.name;
+        for (int kind : c.kinds) {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            auto opt = CreateOptimizer(kind, Unconstrained(c.f), c.start.size(), 0, 0);
+            Configure(*opt, c.tolerance);
+            const auto [ok, message, x, measure] = opt->Minimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - reference).norm(), c.accuracy);
+        }
     }
-  }
 }
 
 // A secant pair without positive curvature used to make the approximation indefinite, and the next
 // determinant test then threw the whole run away at its start point.
-TEST(Optimizers, QuasiNewtonKeepsItsApproximationPositive) {
-  for (int n : {4, 10}) {
-    Eigen::VectorXd start(n);
-    for (int i = 0; i < n; ++i) start[i] = i % 2 == 0 ? -1.2 : 1.0;
-    auto opt = CreateOptimizer(6, Unconstrained(&Problems::Rosenbrock), n, 0, 0);
-    opt->maxEvaluations = 100000;
-    opt->maxIterations = 10000;
-    const auto [ok, message, x, measure] = opt->Minimize(start);
-    EXPECT_TRUE(ok) << n;
-    EXPECT_EQ(message, NLSolverMessages::OptimumFound);
-    EXPECT_LT((x - Eigen::VectorXd::Ones(n)).norm(), 0.01);
-  }
+TEST(Optimizers, QuasiNewtonKeepsItsApproximationPositive)
+{
+    for (int n : {4, 10}) {
+        Eigen::VectorXd start(n);
+        for (int i = 0; i < n; ++i)
+            start[i] = i % 2 == 0 ? -1.2 : 1.0;
+        auto opt = CreateOptimizer(6, Unconstrained(&Problems::Rosenbrock), n, 0, 0);
+        opt->maxEvaluations = 100000;
+        opt->maxIterations = 10000;
+        const auto [ok, message, x, measure] = opt->Minimize(start);
+        EXPECT_TRUE(ok) << n;
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_LT((x - Eigen::VectorXd::Ones(n)).norm(), 0.01);
+    }
 }
 
-TEST(Optimizers, NewtonStepsReportASingularHessian) {
-  // The quadratic part of Powell's function has rank two, so its Hessian at the minimiser is singular.
-  const Eigen::VectorXd start = Eigen::VectorXd::Zero(4);
-  for (int kind : {4, 5}) {
-    auto opt = CreateOptimizer(kind, Unconstrained(&Problems::PowellSingular), 4, 0, 0);
-    opt->tolerance = 1e-9;
-    const auto [ok, message, x, measure] = opt->Minimize(start);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(message, NLSolverMessages::ZeroHessianDeterminant) << kind;
-    EXPECT_EQ(x, start);
-  }
+TEST(Optimizers, NewtonStepsReportASingularHessian)
+{
+    // The quadratic part of Powell's function has rank two, so its Hessian at the minimiser is singular.
+    const Eigen::VectorXd start = Eigen::VectorXd::Zero(4);
+    for (int kind : {4, 5}) {
+        auto opt = CreateOptimizer(kind, Unconstrained(&Problems::PowellSingular), 4, 0, 0);
+        opt->tolerance = 1e-9;
+        const auto [ok, message, x, measure] = opt->Minimize(start);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, NLSolverMessages::ZeroHessianDeterminant) << kind;
+        EXPECT_EQ(x, start);
+    }
 }
 
-TEST(Optimizers, NewtonStepsOnASaddleStopAtOnce) {
-  auto saddle = [](const Eigen::VectorXd& x) { return Triple{x[0] * x[0] - x[1] * x[1] + x[0], {}, {}}; };
-  for (int kind : {4, 5}) {
-    auto opt = CreateOptimizer(kind, saddle, 2, 0, 0);
-    const Eigen::VectorXd start(Eigen::Vector2d(0.3, 0.2));
-    const auto [ok, message, x, measure] = opt->Minimize(start);
-    EXPECT_EQ(message, NLSolverMessages::ZeroHessianDeterminant);
-    EXPECT_EQ(x, start);
-    EXPECT_EQ(Optimizer::iterationCount, 0u);
-  }
+TEST(Optimizers, NewtonStepsOnASaddleStopAtOnce)
+{
+    auto saddle = [](const Eigen::VectorXd& x) { return Triple{x[0] * x[0] - x[1] * x[1] + x[0], {}, {}}; };
+    for (int kind : {4, 5}) {
+        auto opt = CreateOptimizer(kind, saddle, 2, 0, 0);
+        const Eigen::VectorXd start(Eigen::Vector2d(0.3, 0.2));
+        const auto [ok, message, x, measure] = opt->Minimize(start);
+        EXPECT_EQ(message, NLSolverMessages::ZeroHessianDeterminant);
+        EXPECT_EQ(x, start);
+        EXPECT_EQ(Optimizer::iterationCount, 0u);
+    }
 }
 
-TEST(Optimizers, ModifiedNewtonSolvesAQuadraticInOneStep) {
-  auto opt = CreateOptimizer(4, Unconstrained(&Problems::Booth), 2, 0, 0);
-  opt->differenceStep = 1e-4;  // central differences of a quadratic are then exact to rounding
-  const auto [ok, message, x, measure] = opt->Minimize(Eigen::Vector2d(-4, 6));
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(Optimizer::iterationCount, 1u);
-  EXPECT_LT((x - Eigen::Vector2d(1, 3)).norm(), 1e-4);
+TEST(Optimizers, ModifiedNewtonSolvesAQuadraticInOneStep)
+{
+    auto opt = CreateOptimizer(4, Unconstrained(&Problems::Booth), 2, 0, 0);
+    opt->differenceStep = 1e-4;  // central differences of a quadratic are then exact to rounding
+    const auto [ok, message, x, measure] = opt->Minimize(Eigen::Vector2d(-4, 6));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Optimizer::iterationCount, 1u);
+    EXPECT_LT((x - Eigen::Vector2d(1, 3)).norm(), 1e-4);
 }
 
 struct ConstrainedCase {
-  const char* name;
-  ObjectiveData data;
-  std::int64_t n, equalities, inequalities;
-  Eigen::VectorXd start, answer;
+    const char* name;
+    ObjectiveData data;
+    std::int64_t n, equalities, inequalities;
+    Eigen::VectorXd start, answer;
 };
 
-TEST(Optimizers, ConstrainedProblemsReachTheirKnownOptimum) {
-  SeedRandomSource(3, 5);
-  const ConstrainedCase cases[] = {
-      {"equality", [](const Eigen::VectorXd& x) { return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}}; }, 2, 1, 0,
-       Eigen::Vector2d(0, 0), Eigen::Vector2d(0.5, 0.5)},
-      {"bound", [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; }, 1, 0, 1,
-       Eigen::VectorXd::Zero(1), Eigen::VectorXd::Ones(1)},
-  };
-  for (const ConstrainedCase& c : cases) {
-    for (int kind : {0, 8, 9, 10, 12}) {
-      SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
-      auto opt = CreateOptimizer(kind, c.data, c.n, c.equalities, c.inequalities);
-      ASSERT_TRUE(opt->constrained);
-      Configure(*opt, 1e-3);
-      opt->stepTolerance = 1e-4;
-      opt->spreadTolerance = 1e-6;
-      opt->constraintTolerance = 1e-4;
-      const auto [ok, message, x, step] = opt->UnconstrainedMinimize(c.start);
-      EXPECT_TRUE(ok);
-      EXPECT_EQ(message, NLSolverMessages::OptimumFound);
-      EXPECT_LT((x - c.answer).norm(), 5e-3);
+TEST(Optimizers, ConstrainedProblemsReachTheirKnownOptimum)
+{
+    SeedRandomSource(3, 5);
+    const ConstrainedCase cases[] = {
+        {"equality",
+         [](const Eigen::VectorXd& x) {
+             return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
+         },
+         2, 1, 0, Eigen::Vector2d(0, 0), Eigen::Vector2d(0.5, 0.5)},
+        {"bound",
+         [](const Eigen::VectorXd& x) {
+             return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}};
+         },
+         1, 0, 1, Eigen::VectorXd::Zero(1), Eigen::VectorXd::Ones(1)},
+    };
+    for (const ConstrainedCase& c : cases) {
+        for (int kind : {0, 8, 9, 10, 12}) {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            auto opt = CreateOptimizer(kind, c.data, c.n, c.equalities, c.inequalities);
+            ASSERT_TRUE(opt->constrained);
+            Configure(*opt, 1e-3);
+            opt->stepTolerance = 1e-4;
+            opt->spreadTolerance = 1e-6;
+            opt->constraintTolerance = 1e-4;
+            const auto [ok, message, x, step] = opt->UnconstrainedMinimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - c.answer).norm(), 5e-3);
+        }
     }
-  }
 }
 
 // The optimisation commands set the three tolerances to one precision; the gradient-type methods then
 // solve the constrained problems through the augmented Lagrangian as well.
-TEST(Optimizers, GradientMethodsSolveConstrainedProblemsAtTheCommandsPrecision) {
-  const ObjectiveData equality = [](const Eigen::VectorXd& x) {
-    return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
-  };
-  const ObjectiveData bound = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; };
-  for (int kind : {1, 2, 6, 7}) {
-    SCOPED_TRACE(kind);
-    auto eq = CreateOptimizer(kind, equality, 2, 1, 0);
-    auto in = CreateOptimizer(kind, bound, 1, 0, 1);
-    for (Optimizer* opt : {eq.get(), in.get()}) {
-      opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-3;
-      opt->maxEvaluations = 100000;
-      opt->maxIterations = 10000;
+TEST(Optimizers, GradientMethodsSolveConstrainedProblemsAtTheCommandsPrecision)
+{
+    const ObjectiveData equality = [](const Eigen::VectorXd& x) {
+        return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
+    };
+    const ObjectiveData bound = [](const Eigen::VectorXd& x) {
+        return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}};
+    };
+    for (int kind : {1, 2, 6, 7}) {
+        SCOPED_TRACE(kind);
+        auto eq = CreateOptimizer(kind, equality, 2, 1, 0);
+        auto in = CreateOptimizer(kind, bound, 1, 0, 1);
+        for (Optimizer* opt : {eq.get(), in.get()}) {
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-3;
+            opt->maxEvaluations = 100000;
+            opt->maxIterations = 10000;
+        }
+        const auto [ok1, m1, x1, s1] = eq->UnconstrainedMinimize(Eigen::Vector2d(0, 0));
+        EXPECT_TRUE(ok1);
+        EXPECT_LT((x1 - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-3);
+        const auto [ok2, m2, x2, s2] = in->UnconstrainedMinimize(Eigen::VectorXd::Zero(1));
+        EXPECT_TRUE(ok2);
+        EXPECT_NEAR(x2[0], 1.0, 1e-3);
     }
-    const auto [ok1, m1, x1, s1] = eq->UnconstrainedMinimize(Eigen::Vector2d(0, 0));
-    EXPECT_TRUE(ok1);
-    EXPECT_LT((x1 - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-3);
-    const auto [ok2, m2, x2, s2] = in->UnconstrainedMinimize(Eigen::VectorXd::Zero(1));
-    EXPECT_TRUE(ok2);
-    EXPECT_NEAR(x2[0], 1.0, 1e-3);
-  }
 }
 
-TEST(Optimizers, InteriorPointCases) {
-  auto bound = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; };
-  struct Case {
-    double start;
-    NLSolverMessages::Message message;
-  };
-  for (const Case& c : {Case{1.0 + 5e-9, NLSolverMessages::OptimumFound},
-                        Case{1.0 + 2e-8, NLSolverMessages::InfeasibleStartPoint}}) {
-    InteriorPoint ip(bound, 1, 0, 1);
-    const auto [ok, message, x, step] = ip.UnconstrainedMinimize(Eigen::VectorXd::Constant(1, c.start));
-    EXPECT_EQ(message, c.message) << c.start;
-    if (message == NLSolverMessages::InfeasibleStartPoint) { EXPECT_EQ(x[0], c.start); }
-  }
-  // Without constraints the plain path refuses.
-  InteriorPoint plain(Unconstrained(&Problems::Booth), 2, 0, 0);
-  EXPECT_EQ(std::get<1>(plain.Minimize(Eigen::Vector2d(0, 0))), NLSolverMessages::ConstraintsRequired);
-  // A linear objective has no second derivatives to step with.
-  InteriorPoint linear([](const Eigen::VectorXd& x) { return Triple{x[0], {}, {-x[0]}}; }, 1, 0, 1);
-  linear.useExactHessian = true;
-  EXPECT_EQ(std::get<1>(linear.UnconstrainedMinimize(Eigen::VectorXd::Ones(1))),
-            NLSolverMessages::ZeroHessianDeterminant);
-  // The bounds act on the result as on every other entry point.
-  InteriorPoint bounded([](const Eigen::VectorXd& x) { return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}}; }, 2, 1,
-                        0);
-  bounded.bounds[0] = {1, 0.6, 2.0};
-  const auto [ok, message, x, step] = bounded.UnconstrainedMinimize(Eigen::Vector2d(0, 0));
-  EXPECT_GE(x[0], 0.6);
-  // The exact-Hessian mode reaches the same optimum.
-  InteriorPoint exact([](const Eigen::VectorXd& x) { return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}}; }, 2, 1, 0);
-  exact.useExactHessian = true;
-  const auto [eok, emessage, ex, estep] = exact.UnconstrainedMinimize(Eigen::Vector2d(0, 0));
-  EXPECT_TRUE(eok);
-  EXPECT_LT((ex - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-4);
+TEST(Optimizers, InteriorPointCases)
+{
+    auto bound = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {x[0] - 1}}; };
+    struct Case {
+        double start;
+        NLSolverMessages::Message message;
+    };
+    for (const Case& c :
+         {Case{1.0 + 5e-9, NLSolverMessages::OptimumFound}, Case{1.0 + 2e-8, NLSolverMessages::InfeasibleStartPoint}}) {
+        InteriorPoint ip(bound, 1, 0, 1);
+        const auto [ok, message, x, step] = ip.UnconstrainedMinimize(Eigen::VectorXd::Constant(1, c.start));
+        EXPECT_EQ(message, c.message) << c.start;
+        if (message == NLSolverMessages::InfeasibleStartPoint) {
+            EXPECT_EQ(x[0], c.start);
+        }
+    }
+    // Without constraints the plain path refuses.
+    InteriorPoint plain(Unconstrained(&Problems::Booth), 2, 0, 0);
+    EXPECT_EQ(std::get<1>(plain.Minimize(Eigen::Vector2d(0, 0))), NLSolverMessages::ConstraintsRequired);
+    // A linear objective has no second derivatives to step with.
+    InteriorPoint linear([](const Eigen::VectorXd& x) { return Triple{x[0], {}, {-x[0]}}; }, 1, 0, 1);
+    linear.useExactHessian = true;
+    EXPECT_EQ(std::get<1>(linear.UnconstrainedMinimize(Eigen::VectorXd::Ones(1))),
+              NLSolverMessages::ZeroHessianDeterminant);
+    // The bounds act on the result as on every other entry point.
+    InteriorPoint bounded(
+        [](const Eigen::VectorXd& x) {
+            return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
+        },
+        2, 1, 0);
+    bounded.bounds[0] = {1, 0.6, 2.0};
+    const auto [ok, message, x, step] = bounded.UnconstrainedMinimize(Eigen::Vector2d(0, 0));
+    EXPECT_GE(x[0], 0.6);
+    // The exact-Hessian mode reaches the same optimum.
+    InteriorPoint exact(
+        [](const Eigen::VectorXd& x) {
+            return Triple{x.squaredNorm(), {x[0] + x[1] - 1}, {}};
+        },
+        2, 1, 0);
+    exact.useExactHessian = true;
+    const auto [eok, emessage, ex, estep] = exact.UnconstrainedMinimize(Eigen::Vector2d(0, 0));
+    EXPECT_TRUE(eok);
+    EXPECT_LT((ex - Eigen::Vector2d(0.5, 0.5)).norm(), 1e-4);
 }
 
 // Full Newton steps used to carry the slacks through zero: the run then settled on a point that violates
 // an inequality, or its secant update went indefinite on a curved constraint and the run was lost.
-TEST(Optimizers, InteriorPointStaysOnTheFeasibleSide) {
-  const ObjectiveData polygon = [](const Eigen::VectorXd& x) {
-    return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {}, {x[0] - 1, x[1] - 0.5, x[0] + x[1] - 1.2}};
-  };
-  const ObjectiveData parabola = [](const Eigen::VectorXd& x) {
-    return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {x[0] - x[1] * x[1]}, {x[0] + x[1] - 1.2}};
-  };
-  const double yStar = (-1 + std::sqrt(5.8)) / 2;  // on x = y^2 with x + y = 1.2 active
-  struct Case {
-    const ObjectiveData* data;
-    std::int64_t equalities, inequalities;
-    Eigen::Vector2d start, answer;
-  };
-  const Case cases[] = {{&polygon, 0, 3, {0, 0}, {1, 0.2}},
-                        {&polygon, 0, 3, {-3, -4}, {1, 0.2}},
-                        {&parabola, 1, 1, {0, 0}, {yStar * yStar, yStar}}};
-  for (const Case& c : cases) {
-    for (bool exact : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.start.transpose() << " exact " << exact);
-      InteriorPoint ip(*c.data, 2, c.equalities, c.inequalities);
-      ip.useExactHessian = exact;
-      ip.maxOuterIterations = 30;
-      ip.maxEvaluations = 100000;
-      ip.stepTolerance = 1e-5;
-      ip.constraintTolerance = 1e-5;
-      const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
-      EXPECT_TRUE(ok);
-      EXPECT_EQ(message, NLSolverMessages::OptimumFound);
-      EXPECT_LT((x - c.answer).norm(), 1e-3);
+TEST(Optimizers, InteriorPointStaysOnTheFeasibleSide)
+{
+    const ObjectiveData polygon = [](const Eigen::VectorXd& x) {
+        return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {}, {x[0] - 1, x[1] - 0.5, x[0] + x[1] - 1.2}};
+    };
+    const ObjectiveData parabola = [](const Eigen::VectorXd& x) {
+        return Triple{std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {x[0] - x[1] * x[1]}, {x[0] + x[1] - 1.2}};
+    };
+    const double yStar = (-1 + std::sqrt(5.8)) / 2;  // on x = y^2 with x + y = 1.2 active
+    struct Case {
+        const ObjectiveData* data;
+        std::int64_t equalities, inequalities;
+        Eigen::Vector2d start, answer;
+    };
+    const Case cases[] = {{&polygon, 0, 3, {0, 0}, {1, 0.2}},
+                          {&polygon, 0, 3, {-3, -4}, {1, 0.2}},
+                          {&parabola, 1, 1, {0, 0}, {yStar * yStar, yStar}}};
+    for (const Case& c : cases) {
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.start.transpose() << " exact " << exact);
+            InteriorPoint ip(*c.data, 2, c.equalities, c.inequalities);
+            ip.useExactHessian = exact;
+            ip.maxOuterIterations = 30;
+            ip.maxEvaluations = 100000;
+            ip.stepTolerance = 1e-5;
+            ip.constraintTolerance = 1e-5;
+            const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - c.answer).norm(), 1e-3);
+        }
     }
-  }
 }
 
-TEST(Optimizers, ClampedBoundIsActiveAtTheOptimum) {
-  SeedRandomSource(1, 1);
-  auto f = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {}}; };
-  for (int kind : {0, 8, 9, 10, 11}) {
-    auto opt = CreateOptimizer(kind, f, 1, 0, 0);
-    Configure(*opt, 1e-4);
-    opt->bounds[0] = {1, -3.0, 1.0};
-    const auto [ok, message, x, measure] = opt->Minimize(Eigen::VectorXd::Zero(1));
-    EXPECT_TRUE(ok) << kind;
-    EXPECT_NEAR(x[0], 1.0, 0.05) << kind;
-  }
+TEST(Optimizers, ClampedBoundIsActiveAtTheOptimum)
+{
+    SeedRandomSource(1, 1);
+    auto f = [](const Eigen::VectorXd& x) { return Triple{(x[0] - 2) * (x[0] - 2), {}, {}}; };
+    for (int kind : {0, 8, 9, 10, 11}) {
+        auto opt = CreateOptimizer(kind, f, 1, 0, 0);
+        Configure(*opt, 1e-4);
+        opt->bounds[0] = {1, -3.0, 1.0};
+        const auto [ok, message, x, measure] = opt->Minimize(Eigen::VectorXd::Zero(1));
+        EXPECT_TRUE(ok) << kind;
+        EXPECT_NEAR(x[0], 1.0, 0.05) << kind;
+    }
 }
 
 // Values that are not numbers pass every "not above the tolerance" test; no optimiser may take that for
 // convergence.
-TEST(Optimizers, ValuesThatAreNotNumbersEndInFailure) {
-  SeedRandomSource(2, 2);
-  auto nan = [](const Eigen::VectorXd& x) { return Triple{std::nan(""), {}, {x[0] - 10}}; };
-  for (int kind = 0; kind <= 12; ++kind) {
-    SCOPED_TRACE(kind);
-    auto opt = CreateOptimizer(kind, nan, 2, 0, 1);
-    for (auto& b : opt->bounds) b = {1, -1, 1};
-    const auto [ok, message, x, measure] =
-        kind == 12 ? opt->UnconstrainedMinimize(Eigen::Vector2d(0, 0)) : opt->Minimize(Eigen::Vector2d(0, 0));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(message, NLSolverMessages::ObjectiveFunctionFailed);
-  }
+TEST(Optimizers, ValuesThatAreNotNumbersEndInFailure)
+{
+    SeedRandomSource(2, 2);
+    auto nan = [](const Eigen::VectorXd& x) { return Triple{std::nan(""), {}, {x[0] - 10}}; };
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        auto opt = CreateOptimizer(kind, nan, 2, 0, 1);
+        for (auto& b : opt->bounds)
+            b = {1, -1, 1};
+        const auto [ok, message, x, measure] =
+            kind == 12 ? opt->UnconstrainedMinimize(Eigen::Vector2d(0, 0)) : opt->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, NLSolverMessages::ObjectiveFunctionFailed);
+    }
 }
 
-TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing) {
-  int calls = 0;
-  auto opt = CreateOptimizer(0, [&](const Eigen::VectorXd& x) {
-    ++calls;
-    return Triple{Problems::Booth(x), {}, {}};
-  }, 2, 0, 0);
-  opt->tolerance = std::numeric_limits<double>::infinity();
-  const Eigen::VectorXd start(Eigen::Vector2d(4, -1));
-  const auto [ok, message, x, measure] = opt->Minimize(start);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(x, start);
-  EXPECT_TRUE(std::isinf(measure));
-  EXPECT_EQ(calls, 0);
-}
-
-TEST(HookeJeeves, ExactCourseOnAOneDimensionalQuadratic) {
-  int calls = 0;
-  HookeJeeves hj([&](const Eigen::VectorXd& x) {
-    ++calls;
-    return Triple{(x[0] - 0.25) * (x[0] - 0.25), {}, {}};
-  }, 1, 0, 0);
-  std::vector<double> steps;
-  hj.callbackData = [&](std::vector<double>, double, double step, double) { steps.push_back(step); };
-  const auto [ok, message, x, step] = hj.Minimize(Eigen::VectorXd::Zero(1));
-  EXPECT_TRUE(ok);
-  // 1 start + (2 explore + 2 pattern) + 2 + (2 + 1) + 2 + 5 halvings of 2 each.
-  EXPECT_EQ(calls, 22);
-  EXPECT_EQ(Optimizer::evaluationCount, 22u);
-  EXPECT_NEAR(x[0], 0.25, 1e-12);
-  EXPECT_DOUBLE_EQ(step, 0.1 / 128);
-  EXPECT_EQ(steps.size(), 10u);  // the start and nine iterations
-}
-
-TEST(HookeJeeves, PatternMovesDoubleFromTheBase) {
-  std::vector<double> seen;
-  HookeJeeves hj([&](const Eigen::VectorXd& x) {
-    seen.push_back(x[0]);
-    return Triple{-x[0], {}, {}};
-  }, 1, 0, 0);
-  hj.maxSearchIterations = 2;
-  hj.Minimize(Eigen::VectorXd::Zero(1));
-  // start, explore -0.1 and +0.1, then pattern moves to 0.2, 0.4, 0.8, ... from base 0.
-  ASSERT_GE(seen.size(), 6u);
-  EXPECT_NEAR(seen[3], 0.2, 1e-15);
-  EXPECT_NEAR(seen[4], 0.4, 1e-15);
-  EXPECT_NEAR(seen[5], 0.8, 1e-15);
-}
-
-TEST(HookeJeeves, LimitsAreNotSuccess) {
-  auto make = [] { return HookeJeeves(Unconstrained(&Problems::Rosenbrock), 2, 0, 0); };
-  HookeJeeves searchLimit = make();
-  searchLimit.maxSearchIterations = 5;
-  const auto [ok1, m1, x1, s1] = searchLimit.Minimize(Eigen::Vector2d(-1.2, 1));
-  EXPECT_FALSE(ok1);
-  EXPECT_EQ(m1, NLSolverMessages::ParameterAccuracyNotReached);
-  EXPECT_LT(Problems::Rosenbrock(x1), 24.2);
-
-  HookeJeeves evaluationLimit = make();
-  evaluationLimit.maxEvaluations = 10;
-  const auto [ok2, m2, x2, s2] = evaluationLimit.Minimize(Eigen::Vector2d(-1.2, 1));
-  EXPECT_FALSE(ok2);
-  EXPECT_EQ(m2, NLSolverMessages::ParameterAccuracyNotReached);
-
-  HookeJeeves coarse = make();
-  coarse.stepTolerance = 0.1;
-  const auto [ok3, m3, x3, s3] = coarse.Minimize(Eigen::Vector2d(-1.2, 1));
-  EXPECT_TRUE(ok3);
-  EXPECT_EQ(Optimizer::evaluationCount, 1u);
-  EXPECT_DOUBLE_EQ(s3, 0.1);
-}
-
-TEST(TreeSearch, CartesianProductOrder) {
-  const auto product = cartesianProduct({{0, 1}, {10, 11, 12}, {7}});
-  ASSERT_EQ(product.size(), 6u);
-  EXPECT_EQ(product[0], (std::vector<double>{1, 12, 7}));
-  EXPECT_EQ(product[5], (std::vector<double>{0, 10, 7}));
-  const auto three = cartesianProduct({{0, 1}, {0, 1}, {0, 1}});
-  ASSERT_EQ(three.size(), 8u);
-  EXPECT_EQ(three[0], (std::vector<double>{1, 1, 0}));
-  EXPECT_EQ(three[1], (std::vector<double>{1, 1, 1}));
-  EXPECT_EQ(three[7], (std::vector<double>{0, 0, 1}));
-  EXPECT_EQ(cartesianProduct({{3, 4}}), (std::vector<std::vector<double>>{{3}, {4}}));
-}
-
-TEST(TreeSearch, CostsLevelsTimesGridAndIgnoresTheStart) {
-  for (std::int64_t n : {1, 2, 3}) {
-    auto opt = CreateOptimizer(11, [](const Eigen::VectorXd& x) {
-      return Triple{(x.array() - 0.3).square().sum(), {}, {}};
-    }, n, 0, 0);
-    for (auto& b : opt->bounds) b = {1, -1, 1};
-    const auto [ok, message, x, measure] = opt->Minimize(Eigen::VectorXd::Constant(n, 0.9));
-    const auto [ok2, message2, x2, measure2] = opt->Minimize(Eigen::VectorXd::Constant(n, -0.7));
+TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
+{
+    int calls = 0;
+    auto opt = CreateOptimizer(
+        0,
+        [&](const Eigen::VectorXd& x) {
+            ++calls;
+            return Triple{Problems::Booth(x), {}, {}};
+        },
+        2, 0, 0);
+    opt->tolerance = std::numeric_limits<double>::infinity();
+    const Eigen::VectorXd start(Eigen::Vector2d(4, -1));
+    const auto [ok, message, x, measure] = opt->Minimize(start);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(Optimizer::evaluationCount, static_cast<std::uint64_t>(3 * std::pow(5, n)));
-    EXPECT_EQ(x, x2);
-    EXPECT_LT((x.array() - 0.3).abs().maxCoeff(), 2.0 / 125);
-  }
+    EXPECT_EQ(x, start);
+    EXPECT_TRUE(std::isinf(measure));
+    EXPECT_EQ(calls, 0);
 }
 
-TEST(TreeSearch, InfiniteBoundsAreRefusedAndTheGridFollowsTheScale) {
-  int calls = 0;
-  auto data = [&](const Eigen::VectorXd& x) {
-    ++calls;
-    return Triple{(x[0] - 7) * (x[0] - 7), {}, {}};
-  };
-  auto free = CreateOptimizer(11, data, 1, 0, 0);
-  const auto [ok, message, x, measure] = free->Minimize(Eigen::VectorXd::Zero(1));
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(calls, 0);
-
-  auto scaled = CreateOptimizer(11, data, 1, 0, 0);
-  scaled->bounds[0] = {3, 0.0, 10.0};
-  scaled->scale[0] = 4.0;
-  std::vector<double> evaluated;
-  scaled->objectiveData = [&](const Eigen::VectorXd& x) {
-    evaluated.push_back(x[0]);
-    return data(x);
-  };
-  const auto [sok, smessage, sx, smeasure] = scaled->Minimize(Eigen::VectorXd::Zero(1));
-  EXPECT_TRUE(sok);
-  EXPECT_NEAR(sx[0], 7.0, 0.1);
-  for (double v : evaluated) {
-    EXPECT_GE(v, 0.0);
-    EXPECT_LE(v, 10.0);
-  }
+TEST(HookeJeeves, ExactCourseOnAOneDimensionalQuadratic)
+{
+    int calls = 0;
+    HookeJeeves hj(
+        [&](const Eigen::VectorXd& x) {
+            ++calls;
+            return Triple{(x[0] - 0.25) * (x[0] - 0.25), {}, {}};
+        },
+        1, 0, 0);
+    std::vector<double> steps;
+    hj.callbackData = [&](std::vector<double>, double, double step, double) { steps.push_back(step); };
+    const auto [ok, message, x, step] = hj.Minimize(Eigen::VectorXd::Zero(1));
+    EXPECT_TRUE(ok);
+    // 1 start + (2 explore + 2 pattern) + 2 + (2 + 1) + 2 + 5 halvings of 2 each.
+    EXPECT_EQ(calls, 22);
+    EXPECT_EQ(Optimizer::evaluationCount, 22u);
+    EXPECT_NEAR(x[0], 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(step, 0.1 / 128);
+    EXPECT_EQ(steps.size(), 10u);  // the start and nine iterations
 }
 
-TEST(NelderMead, EqualValuesEndAtTheStart) {
-  int calls = 0;
-  NelderMead nm([&](const Eigen::VectorXd&) { ++calls; return Triple{4.0, {}, {}}; }, 3, 0, 0);
-  const Eigen::VectorXd start(Eigen::Vector3d(1, 2, 3));
-  const auto [ok, message, x, spread] = nm.Minimize(start);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(x, start);
-  EXPECT_EQ(spread, 0.0);
-  EXPECT_EQ(calls, 4);
+TEST(HookeJeeves, PatternMovesDoubleFromTheBase)
+{
+    std::vector<double> seen;
+    HookeJeeves hj(
+        [&](const Eigen::VectorXd& x) {
+            seen.push_back(x[0]);
+            return Triple{-x[0], {}, {}};
+        },
+        1, 0, 0);
+    hj.maxSearchIterations = 2;
+    hj.Minimize(Eigen::VectorXd::Zero(1));
+    // start, explore -0.1 and +0.1, then pattern moves to 0.2, 0.4, 0.8, ... from base 0.
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_NEAR(seen[3], 0.2, 1e-15);
+    EXPECT_NEAR(seen[4], 0.4, 1e-15);
+    EXPECT_NEAR(seen[5], 0.8, 1e-15);
 }
 
-TEST(NelderMead, InitialSimplexIsRegularAndTurnsAwayFromAnUpperBound) {
-  std::vector<Eigen::VectorXd> seen;
-  NelderMead nm([&](const Eigen::VectorXd& x) { seen.push_back(x); return Triple{x.sum(), {}, {}}; }, 2, 0, 0);
-  nm.maxIterations = 0;
-  nm.maxEvaluations = 0;
-  nm.bounds[1] = {1, -10, 1.0};
-  nm.Minimize(Eigen::Vector2d(0, 0.95));
-  ASSERT_GE(seen.size(), 3u);
-  for (int a = 0; a < 3; ++a) {
-    for (int b = a + 1; b < 3; ++b) EXPECT_NEAR((seen[a] - seen[b]).norm(), 0.1, 1e-12);
-  }
-  EXPECT_GT(seen[1][0], 0.0);
-  EXPECT_LT(seen[1][1], 0.95);
-  EXPECT_LT(seen[2][1], 0.95);
+TEST(HookeJeeves, LimitsAreNotSuccess)
+{
+    auto make = [] { return HookeJeeves(Unconstrained(&Problems::Rosenbrock), 2, 0, 0); };
+    HookeJeeves searchLimit = make();
+    searchLimit.maxSearchIterations = 5;
+    const auto [ok1, m1, x1, s1] = searchLimit.Minimize(Eigen::Vector2d(-1.2, 1));
+    EXPECT_FALSE(ok1);
+    EXPECT_EQ(m1, NLSolverMessages::ParameterAccuracyNotReached);
+    EXPECT_LT(Problems::Rosenbrock(x1), 24.2);
+
+    HookeJeeves evaluationLimit = make();
+    evaluationLimit.maxEvaluations = 10;
+    const auto [ok2, m2, x2, s2] = evaluationLimit.Minimize(Eigen::Vector2d(-1.2, 1));
+    EXPECT_FALSE(ok2);
+    EXPECT_EQ(m2, NLSolverMessages::ParameterAccuracyNotReached);
+
+    HookeJeeves coarse = make();
+    coarse.stepTolerance = 0.1;
+    const auto [ok3, m3, x3, s3] = coarse.Minimize(Eigen::Vector2d(-1.2, 1));
+    EXPECT_TRUE(ok3);
+    EXPECT_EQ(Optimizer::evaluationCount, 1u);
+    EXPECT_DOUBLE_EQ(s3, 0.1);
 }
 
-TEST(LevenbergMarquardt, StartAtTheOptimumCostsOneGradient) {
-  int calls = 0;
-  int reports = 0;
-  LevenbergMarquardt lm([&](const Eigen::VectorXd& x) { ++calls; return Triple{Problems::Booth(x), {}, {}}; }, 2, 0, 0);
-  lm.callbackData = [&](std::vector<double>, double, double, double) { ++reports; };
-  const Eigen::VectorXd start(Eigen::Vector2d(1, 3));
-  const auto [ok, message, x, e] = lm.Minimize(start);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(x, start);
-  EXPECT_EQ(calls, 3);
-  EXPECT_EQ(reports, 1);
+TEST(TreeSearch, CartesianProductOrder)
+{
+    const auto product = cartesianProduct({{0, 1}, {10, 11, 12}, {7}});
+    ASSERT_EQ(product.size(), 6u);
+    EXPECT_EQ(product[0], (std::vector<double>{1, 12, 7}));
+    EXPECT_EQ(product[5], (std::vector<double>{0, 10, 7}));
+    const auto three = cartesianProduct({{0, 1}, {0, 1}, {0, 1}});
+    ASSERT_EQ(three.size(), 8u);
+    EXPECT_EQ(three[0], (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(three[1], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(three[7], (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(cartesianProduct({{3, 4}}), (std::vector<std::vector<double>>{{3}, {4}}));
 }
 
-TEST(CovarianceMatrixAdaptation, SeededRunsRepeat) {
-  auto run = [] {
-    SeedRandomSource(42, 4242);
-    CovarianceMatrixAdaptation cma(Unconstrained(&Problems::Rosenbrock), 2, 0, 0);
-    Configure(cma, 1e-6);
-    return cma.Minimize(Eigen::Vector2d(-1.2, 1));
-  };
-  const auto first = run();
-  const std::uint64_t evaluations = Optimizer::evaluationCount;
-  const auto second = run();
-  EXPECT_EQ(std::get<2>(first), std::get<2>(second));
-  EXPECT_EQ(Optimizer::evaluationCount, evaluations);
-  EXPECT_EQ(evaluations % 14, 0u);  // whole generations of 12 + floor(3 ln 2) samples
+TEST(TreeSearch, CostsLevelsTimesGridAndIgnoresTheStart)
+{
+    for (std::int64_t n : {1, 2, 3}) {
+        auto opt = CreateOptimizer(
+            11,
+            [](const Eigen::VectorXd& x) {
+                return Triple{(x.array() - 0.3).square().sum(), {}, {}};
+            },
+            n, 0, 0);
+        for (auto& b : opt->bounds)
+            b = {1, -1, 1};
+        const auto [ok, message, x, measure] = opt->Minimize(Eigen::VectorXd::Constant(n, 0.9));
+        const auto [ok2, message2, x2, measure2] = opt->Minimize(Eigen::VectorXd::Constant(n, -0.7));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Optimizer::evaluationCount, static_cast<std::uint64_t>(3 * std::pow(5, n)));
+        EXPECT_EQ(x, x2);
+        EXPECT_LT((x.array() - 0.3).abs().maxCoeff(), 2.0 / 125);
+    }
 }
 
-TEST(CovarianceMatrixAdaptation, EarlyEndsAndGenerationSize) {
-  CovarianceMatrixAdaptation infinite(Unconstrained(&Problems::Booth), 1, 0, 0);
-  infinite.tolerance = std::numeric_limits<double>::infinity();
-  const auto [ok, message, x, sigma] = infinite.Minimize(Eigen::VectorXd::Constant(1, 2.0));
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(sigma, 0.5);
-  EXPECT_EQ(Optimizer::evaluationCount, 0u);
+TEST(TreeSearch, InfiniteBoundsAreRefusedAndTheGridFollowsTheScale)
+{
+    int calls = 0;
+    auto data = [&](const Eigen::VectorXd& x) {
+        ++calls;
+        return Triple{(x[0] - 7) * (x[0] - 7), {}, {}};
+    };
+    auto free = CreateOptimizer(11, data, 1, 0, 0);
+    const auto [ok, message, x, measure] = free->Minimize(Eigen::VectorXd::Zero(1));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(calls, 0);
 
-  CovarianceMatrixAdaptation budget([](const Eigen::VectorXd& x) { return Triple{x[0] * x[0], {}, {}}; }, 1, 0, 0);
-  budget.maxEvaluations = 0;
-  budget.tolerance = 1e-12;
-  const auto [bok, bmessage, bx, bsigma] = budget.Minimize(Eigen::VectorXd::Constant(1, 2.0));
-  EXPECT_FALSE(bok);
-  EXPECT_EQ(bmessage, NLSolverMessages::ParameterAccuracyNotReached);
-  EXPECT_EQ(Optimizer::evaluationCount, 12u);
+    auto scaled = CreateOptimizer(11, data, 1, 0, 0);
+    scaled->bounds[0] = {3, 0.0, 10.0};
+    scaled->scale[0] = 4.0;
+    std::vector<double> evaluated;
+    scaled->objectiveData = [&](const Eigen::VectorXd& x) {
+        evaluated.push_back(x[0]);
+        return data(x);
+    };
+    const auto [sok, smessage, sx, smeasure] = scaled->Minimize(Eigen::VectorXd::Zero(1));
+    EXPECT_TRUE(sok);
+    EXPECT_NEAR(sx[0], 7.0, 0.1);
+    for (double v : evaluated) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 10.0);
+    }
 }
 
-TEST(CovarianceMatrixAdaptation, SampleClampFollowsTheScale) {
-  SeedRandomSource(9, 9);
-  std::vector<double> evaluated;
-  CovarianceMatrixAdaptation cma([&](const Eigen::VectorXd& x) {
-    evaluated.push_back(x[0]);
-    return Triple{-x[0], {}, {}};
-  }, 1, 0, 0);
-  cma.bounds[0] = {3, -2.0, 2.0};  // free for the evaluation, so only the sampler's clamp acts
-  cma.scale[0] = 10.0;
-  cma.maxEvaluations = 100;
-  cma.Minimize(Eigen::VectorXd::Constant(1, 1.0));
-  ASSERT_FALSE(evaluated.empty());
-  for (double v : evaluated) {
-    EXPECT_GE(v, -2.0 - 1e-12);
-    EXPECT_LE(v, 2.0 + 1e-12);
-  }
+TEST(NelderMead, EqualValuesEndAtTheStart)
+{
+    int calls = 0;
+    NelderMead nm(
+        [&](const Eigen::VectorXd&) {
+            ++calls;
+            return Triple{4.0, {}, {}};
+        },
+        3, 0, 0);
+    const Eigen::VectorXd start(Eigen::Vector3d(1, 2, 3));
+    const auto [ok, message, x, spread] = nm.Minimize(start);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x, start);
+    EXPECT_EQ(spread, 0.0);
+    EXPECT_EQ(calls, 4);
+}
+
+TEST(NelderMead, InitialSimplexIsRegularAndTurnsAwayFromAnUpperBound)
+{
+    std::vector<Eigen::VectorXd> seen;
+    NelderMead nm(
+        [&](const Eigen::VectorXd& x) {
+            seen.push_back(x);
+            return Triple{x.sum(), {}, {}};
+        },
+        2, 0, 0);
+    nm.maxIterations = 0;
+    nm.maxEvaluations = 0;
+    nm.bounds[1] = {1, -10, 1.0};
+    nm.Minimize(Eigen::Vector2d(0, 0.95));
+    ASSERT_GE(seen.size(), 3u);
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_NEAR((seen[a] - seen[b]).norm(), 0.1, 1e-12);
+    }
+    EXPECT_GT(seen[1][0], 0.0);
+    EXPECT_LT(seen[1][1], 0.95);
+    EXPECT_LT(seen[2][1], 0.95);
+}
+
+TEST(LevenbergMarquardt, StartAtTheOptimumCostsOneGradient)
+{
+    int calls = 0;
+    int reports = 0;
+    LevenbergMarquardt lm(
+        [&](const Eigen::VectorXd& x) {
+            ++calls;
+            return Triple{Problems::Booth(x), {}, {}};
+        },
+        2, 0, 0);
+    lm.callbackData = [&](std::vector<double>, double, double, double) { ++reports; };
+    const Eigen::VectorXd start(Eigen::Vector2d(1, 3));
+    const auto [ok, message, x, e] = lm.Minimize(start);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x, start);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(CovarianceMatrixAdaptation, SeededRunsRepeat)
+{
+    auto run = [] {
+        SeedRandomSource(42, 4242);
+        CovarianceMatrixAdaptation cma(Unconstrained(&Problems::Rosenbrock), 2, 0, 0);
+        Configure(cma, 1e-6);
+        return cma.Minimize(Eigen::Vector2d(-1.2, 1));
+    };
+    const auto first = run();
+    const std::uint64_t evaluations = Optimizer::evaluationCount;
+    const auto second = run();
+    EXPECT_EQ(std::get<2>(first), std::get<2>(second));
+    EXPECT_EQ(Optimizer::evaluationCount, evaluations);
+    EXPECT_EQ(evaluations % 14, 0u);  // whole generations of 12 + floor(3 ln 2) samples
+}
+
+TEST(CovarianceMatrixAdaptation, EarlyEndsAndGenerationSize)
+{
+    CovarianceMatrixAdaptation infinite(Unconstrained(&Problems::Booth), 1, 0, 0);
+    infinite.tolerance = std::numeric_limits<double>::infinity();
+    const auto [ok, message, x, sigma] = infinite.Minimize(Eigen::VectorXd::Constant(1, 2.0));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sigma, 0.5);
+    EXPECT_EQ(Optimizer::evaluationCount, 0u);
+
+    CovarianceMatrixAdaptation budget([](const Eigen::VectorXd& x) { return Triple{x[0] * x[0], {}, {}}; }, 1, 0, 0);
+    budget.maxEvaluations = 0;
+    budget.tolerance = 1e-12;
+    const auto [bok, bmessage, bx, bsigma] = budget.Minimize(Eigen::VectorXd::Constant(1, 2.0));
+    EXPECT_FALSE(bok);
+    EXPECT_EQ(bmessage, NLSolverMessages::ParameterAccuracyNotReached);
+    EXPECT_EQ(Optimizer::evaluationCount, 12u);
+}
+
+TEST(CovarianceMatrixAdaptation, SampleClampFollowsTheScale)
+{
+    SeedRandomSource(9, 9);
+    std::vector<double> evaluated;
+    CovarianceMatrixAdaptation cma(
+        [&](const Eigen::VectorXd& x) {
+            evaluated.push_back(x[0]);
+            return Triple{-x[0], {}, {}};
+        },
+        1, 0, 0);
+    cma.bounds[0] = {3, -2.0, 2.0};  // free for the evaluation, so only the sampler's clamp acts
+    cma.scale[0] = 10.0;
+    cma.maxEvaluations = 100;
+    cma.Minimize(Eigen::VectorXd::Constant(1, 1.0));
+    ASSERT_FALSE(evaluated.empty());
+    for (double v : evaluated) {
+        EXPECT_GE(v, -2.0 - 1e-12);
+        EXPECT_LE(v, 2.0 + 1e-12);
+    }
 }
 
 }  // namespace

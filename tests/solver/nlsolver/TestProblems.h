@@ -7,27 +7,31 @@
 
 namespace Mekvora::NLSolver::Problems {
 
-inline double Rosenbrock(const Eigen::VectorXd& x) {
-  double sum = 0.0;
-  for (Eigen::Index i = 0; i + 1 < x.size(); ++i) {
-    sum += 100.0 * std::pow(x[i + 1] - x[i] * x[i], 2) + std::pow(1.0 - x[i], 2);
-  }
-  return sum;
+inline double Rosenbrock(const Eigen::VectorXd& x)
+{
+    double sum = 0.0;
+    for (Eigen::Index i = 0; i + 1 < x.size(); ++i) {
+        sum += 100.0 * std::pow(x[i + 1] - x[i] * x[i], 2) + std::pow(1.0 - x[i], 2);
+    }
+    return sum;
 }
 
-inline double Booth(const Eigen::VectorXd& x) {
-  return std::pow(x[0] + 2 * x[1] - 7, 2) + std::pow(2 * x[0] + x[1] - 5, 2);
+inline double Booth(const Eigen::VectorXd& x)
+{
+    return std::pow(x[0] + 2 * x[1] - 7, 2) + std::pow(2 * x[0] + x[1] - 5, 2);
 }
 
-inline double PowellSingular(const Eigen::VectorXd& x) {
-  return std::pow(x[0] + 10 * x[1], 2) + 5 * std::pow(x[2] - x[3], 2) + std::pow(x[1] - 2 * x[2], 4) +
-         10 * std::pow(x[0] - x[3], 4);
+inline double PowellSingular(const Eigen::VectorXd& x)
+{
+    return std::pow(x[0] + 10 * x[1], 2) + 5 * std::pow(x[2] - x[3], 2) + std::pow(x[1] - 2 * x[2], 4) +
+           10 * std::pow(x[0] - x[3], 4);
 }
 
-inline ObjectiveData Unconstrained(double (*f)(const Eigen::VectorXd&)) {
-  return [f](const Eigen::VectorXd& x) {
-    return std::tuple<double, std::vector<double>, std::vector<double>>{f(x), {}, {}};
-  };
+inline ObjectiveData Unconstrained(double (*f)(const Eigen::VectorXd&))
+{
+    return [f](const Eigen::VectorXd& x) {
+        return std::tuple<double, std::vector<double>, std::vector<double>>{f(x), {}, {}};
+    };
 }
 
 // Minimum of a smooth function by GSL's BFGS (gradient by central differences), from start.

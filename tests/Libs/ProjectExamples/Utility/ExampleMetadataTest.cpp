@@ -25,8 +25,8 @@ struct Fields {
 Fields asFields(const ExampleMetadata& m)
 {
     auto s = [](std::string_view v) { return std::string(v); };
-    return {s(m.name),    s(m.previewImage), s(m.annotation), s(m.documentation),
-            s(m.project), s(m.mainFile),     s(m.autor),      s(m.version),
+    return {s(m.name),    s(m.previewImage), s(m.annotation),   s(m.documentation),
+            s(m.project), s(m.mainFile),     s(m.autor),        s(m.version),
             s(m.modules), s(m.time),         s(m.creationDate), s(m.modificationDate)};
 }
 
@@ -39,10 +39,9 @@ std::string replaced(std::string text, const std::string& folder)
 
 void expectFields(const Fields& actual, Fields expected, const std::string& folder, const std::string& label)
 {
-    std::string* e[] = {&expected.name,    &expected.previewImage, &expected.annotation, &expected.documentation,
-                        &expected.project, &expected.mainFile,     &expected.autor,      &expected.version,
-                        &expected.modules, &expected.time,         &expected.creationDate,
-                        &expected.modificationDate};
+    std::string* e[] = {&expected.name,    &expected.previewImage, &expected.annotation,   &expected.documentation,
+                        &expected.project, &expected.mainFile,     &expected.autor,        &expected.version,
+                        &expected.modules, &expected.time,         &expected.creationDate, &expected.modificationDate};
     for (std::string* field : e)
         *field = replaced(*field, folder);
     EXPECT_EQ(actual.name, expected.name) << label;
@@ -84,13 +83,15 @@ std::vector<MetadataCase> metadataCases()
          R"([{"language": "en", "name": "Engine"}, {"language": "ru", "name": "Двигатель", )" + kAllKeys + "}]",
          with(kAllPaths, "Двигатель")},
         {"language codes compare byte for byte",
-         R"([{"language": "en", "name": "Engine"}, {"language": "RU", "name": "Двигатель"}])", {"Engine"}},
+         R"([{"language": "en", "name": "Engine"}, {"language": "RU", "name": "Двигатель"}])",
+         {"Engine"}},
         {"an element without language is still the first",
          R"([{"name": "Один", "autor": "А. Автор", "version": "1.0", "modules": "M", "time": "5[s]",
              "creation date": "2024", "modification date": "2025"}])",
          {"Один", "", "", "", "", "", "А. Автор", "1.0", "M", "5[s]", "2024", "2025"}},
         {"extra keys are ignored",
-         R"([{"name": "N", "colour": 5, "nested": {"a": [1, 2]}, "author": "not read"}])", {"N"}},
+         R"([{"name": "N", "colour": 5, "nested": {"a": [1, 2]}, "author": "not read"}])",
+         {"N"}},
         {"comments before the array and between elements",
          "// line comment\n/* block */ [ {\"name\": \"A\"} /* between */ , // more\n {\"language\": \"ru\", \"name\": "
          "\"Б\"} ]",
@@ -104,8 +105,8 @@ std::vector<MetadataCase> metadataCases()
         {"language that is not a string", R"([{"language": 1, "name": "A"}])", {}},
         {"name missing", R"([{"language": "ru", "autor": "X"}])", {}},
         {"name not a string", R"([{"name": 7}])", {}},
-        {"nesting deeper than 32 levels", "[{\"name\": \"A\", \"deep\": " + std::string(40, '[') + std::string(40, ']') +
-                                              "}]",
+        {"nesting deeper than 32 levels",
+         "[{\"name\": \"A\", \"deep\": " + std::string(40, '[') + std::string(40, ']') + "}]",
          {}},
         {"escaped NUL cuts the text", R"([{"name": "ab\u0000cd", "autor": "\u0000"}])", {"ab"}},
         {"a number where a text belongs stops the reading there",
@@ -126,7 +127,8 @@ std::vector<MetadataCase> metadataCases()
         {"a path that is not a text stops before it",
          R"([{"name": "N", "annotation": "notes.txt", "preview_image": 3, "project": "Proj"}])",
          {"N", "", "$D/notes.txt"}},
-        {"backslashes and doubled separators", R"([{"name": "N", "project": "Proj\\", "main": "Proj\\\\main.mlr"}])",
+        {"backslashes and doubled separators",
+         R"([{"name": "N", "project": "Proj\\", "main": "Proj\\\\main.mlr"}])",
          {"N", "", "", "", "$D/Proj/", "$D/Proj/main.mlr"}},
         {"absolute path", R"([{"name": "N", "documentation": "$D/doc.pdf"}])", {"N", "", "", "$D/doc.pdf"}},
     };

@@ -48,15 +48,9 @@ private:
 
 }  // namespace
 
-std::filesystem::path exampleFolder()
-{
-    return home() / "examples" / "Pendulum";
-}
+std::filesystem::path exampleFolder() { return home() / "examples" / "Pendulum"; }
 
-std::filesystem::path exampleMetadata()
-{
-    return exampleFolder() / "example.json";
-}
+std::filesystem::path exampleMetadata() { return exampleFolder() / "example.json"; }
 
 void write(const std::filesystem::path& file, const std::string& bytes)
 {

@@ -63,10 +63,7 @@ void select(QWidget* window, const QString& text)
     QApplication::processEvents();
 }
 
-std::string text(QWidget* window, const char* name)
-{
-    return child<QLabel>(window, name)->text().toStdString();
-}
+std::string text(QWidget* window, const char* name) { return child<QLabel>(window, name)->text().toStdString(); }
 
 // Keeps the hooks of one test and puts the defaults back afterwards.
 struct HookScope {
@@ -126,9 +123,15 @@ TEST(ExamplesWindow, MetaObjectOffersItsNineOperationsByName)
 {
     auto* window = new vd::window::ExamplesBrowser(nullptr);
     const QMetaObject* meta = window->metaObject();
-    const char* expected[] = {"onExampleSelected()", "onOpenDocumentationClicked()", "onDownloadProjectClicked()",
-                              "getRootItems()",      "updatePreviewPixmap()",        "updateAnnotation(QString)",
-                              "adjustRightPanel()",  "appDirPath()",                 "done(int)"};
+    const char* expected[] = {"onExampleSelected()",
+                              "onOpenDocumentationClicked()",
+                              "onDownloadProjectClicked()",
+                              "getRootItems()",
+                              "updatePreviewPixmap()",
+                              "updateAnnotation(QString)",
+                              "adjustRightPanel()",
+                              "appDirPath()",
+                              "done(int)"};
     ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(meta->method(meta->methodOffset() + i).methodSignature().toStdString(), expected[i]);

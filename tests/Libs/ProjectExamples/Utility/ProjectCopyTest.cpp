@@ -192,11 +192,11 @@ TEST_F(ProjectCopy, TargetsInsideTheProjectAreRefusedBeforeAnythingIsTouched)
     fs::create_directories(dir.path() / "lib" / "Pendulum" / "results" / "deeper");
     fs::create_directory_symlink(dir.path() / "lib", dir.path() / "alias");
     const std::vector<fs::path> chosen = {
-        dir.path() / "lib" / "Pendulum",                        // the project itself
+        dir.path() / "lib" / "Pendulum",                         // the project itself
         dir.path() / "lib" / "Pendulum" / "results" / "deeper",  // inside it
-        dir.path() / "lib",                                     // the folder that holds it
-        dir.path() / "alias",                                   // the same folder through a link
-        dir.path() / "lib" / "Pendulum" / ".." / "Pendulum",    // the project, spelt another way
+        dir.path() / "lib",                                      // the folder that holds it
+        dir.path() / "alias",                                    // the same folder through a link
+        dir.path() / "lib" / "Pendulum" / ".." / "Pendulum",     // the project, spelt another way
     };
     const auto before = tree(dir.path() / "lib");
     for (const fs::path& folder : chosen) {
