@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/ProductTitle.h"
@@ -18,6 +19,61 @@
 #include "shell/vdShell_0E.h"
 
 namespace {
+
+// The forms of the command line the program takes.
+constexpr std::string_view kUsageLine =
+    "Использование: MekvoraSuite [<файл проекта> | ^<файл проекта>[hide] | --help | --version]";
+constexpr std::string_view kUsageDetails = "  <файл проекта>         открыть модель (.mlr)\n"
+                                           "  ^<файл проекта>[hide]  открыть, не показывая окон проекта\n"
+                                           "  -h, --help             показать эту справку\n"
+                                           "  --version              показать название и версию программы\n"
+                                           "Без аргументов программа запускается без проекта.\n"
+                                           "Код завершения 1: названный проект не удалось открыть или прочитать.";
+
+enum class Request { Run, Help, Version };
+
+// Options are answered before anything starts; every other first argument names a project.
+Request requestOf(int argc, char** argv)
+{
+    if (argc < 2)
+        return Request::Run;
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h")
+        return Request::Help;
+    if (first == "--version")
+        return Request::Version;
+    return Request::Run;
+}
+
+void printTitle()
+{
+    std::printf("%.*s (версия от %.*s)\n", int(ProductTitle().size()), ProductTitle().data(),
+                int(kProductVersionDate.size()), kProductVersionDate.data());
+}
+
+// An output window line (stamp, then text) that reports an error.
+bool isErrorLine(std::string_view line)
+{
+    const std::size_t stampEnd = line.find("] ");
+    return line.substr(stampEnd == std::string_view::npos ? 0 : stampEnd + 2).starts_with("E: ");
+}
+
+bool hasErrorLine(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (isErrorLine(line))
+            return true;
+    }
+    return false;
+}
+
+// Lines of the output window on the console: errors on the error stream, the rest on the output.
+void printOutputLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::fprintf(isErrorLine(line) ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    std::fflush(stdout);
+}
 
 // "^path[hide]" or a plain path: the project to open. The caret and the trailing "[hide]" belong to
 // the form, not to the path.
@@ -40,23 +96,35 @@ void installDictionaryHooks(const vdShell_0E& frame)
 }
 
 // Loads the project's model into a fresh store (the root model reads its file) and logs what the
-// loading reports.
-void openModel(const std::string& path)
+// loading reports; false when the model could not be opened or read. The path is in the core's code page.
+bool openModel(const std::string& path)
 {
     dmsObjectStore store;
     store.MakeCurrent();
-    if (LoadRootModel(store, path, 0, nullptr)) {
+    const bool loaded = LoadRootModel(store, path, 0, nullptr);
+    if (loaded) {
         logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
-        addMessageArg(fromUtf8(path));
+        addMessageArg(path);
         addMessageIntArg(static_cast<std::int32_t>(store.objectList.Size()));
     }
     flushMessages();
+    return loaded;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    switch (requestOf(argc, argv)) {
+    case Request::Help:
+        printTitle();
+        std::printf("%.*s\n%.*s\n", int(kUsageLine.size()), kUsageLine.data(), int(kUsageDetails.size()),
+                    kUsageDetails.data());
+        return 0;
+    case Request::Version: printTitle(); return 0;
+    case Request::Run: break;
+    }
+    bool opened = true;
     try {
         {
             vdShell_0E frame;
@@ -70,23 +138,31 @@ int main(int argc, char** argv)
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
             if (argc > 1) {
-                const std::string path = projectArgument(argv[1]);
+                // The arguments come in the locale's encoding (UTF-8); the core works in its own code page.
+                const std::string path = fromUtf8(projectArgument(argv[1]));
                 if (!path.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
-                    addMessageArg(fromUtf8(path));
+                    addMessageArg(path);
                     flushMessages();
-                    openModel(path);
+                    opened = openModel(path);
                 }
             }
             flushMessages();
+            // A model that could not be read says so even where the loading itself stayed silent.
+            if (!opened && !hasErrorLine(frame.OutputLines())) {
+                logUtf8Message("E: Проект не удалось открыть: @1");
+                addMessageArg(fromUtf8(projectArgument(argv[1])));
+                flushMessages();
+            }
             // Headless runs show the output window's lines on the console.
-            for (const std::string& line : frame.OutputLines())
-                std::printf("%s\n", toUtf8(line).c_str());
+            printOutputLines(frame.OutputLines());
+            if (argc < 2)
+                std::printf("%.*s\n", int(kUsageLine.size()), kUsageLine.data());
         }
         clearUnitSystems();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MekvoraSuite: %s\n", error.what());
         return 1;
     }
-    return 0;
+    return opened ? 0 : 1;
 }
