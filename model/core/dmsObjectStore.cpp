@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
@@ -134,7 +135,7 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
             if (body && IsClassicBody(body) && bodies.RemoveFixable) {
                 bodies.RemoveFixable(body, fixable);
                 if (!body->Verify() || !dmsPassport::VerifyDependents(body)) {
-                    coreLogErrorArg(5, 19, fullName);
+                    logErrorArg(5, 19, fullName);
                     if (bodies.AddFixable)
                         bodies.AddFixable(body, fixable);
                     owner->AddChild(object, false, false);
@@ -397,7 +398,7 @@ bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
             frame.ApplyDesktopValues();
         bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
         if (!result)
-            coreFlush();
+            flushMessages();
         if (desktopInvolved)
             frame.RestoreDesktopValues();
         return result;
@@ -406,7 +407,7 @@ bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
     if (type == typecode::ASSEMBLY || type == typecode::IMPORTED_JOINT || type == typecode::OBJ_LIST) {
         const bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
         if (!result)
-            coreFlush();
+            flushMessages();
         return result;
     }
     return verify ? object->Verify() : true;
@@ -424,13 +425,13 @@ bool dmsObjectStore::FixModel()
         return false;
     modelLists.Collect();
     if (!modelLists.bodies.empty() && !modelLists.ground) {
-        coreLogError(2, 40);
+        logError(2, 40);
         return false;
     }
     for (auto* sensor : modelLists.sensors) {
         std::string cycle;
         if (dependencyGraph.FindCycle(sensor, cycle)) {
-            coreLogErrorArgs2(5, 108, FullDottedName(sensor), cycle);
+            logErrorArgs2(5, 108, FullDottedName(sensor), cycle);
             return false;
         }
     }

@@ -18,8 +18,6 @@
 #include "model/writer/ModelTextWriter.h"
 #include "model/writer/TextFileSave.h"
 #include "project/ProjectFilePath.h"
-#include "shell/vdManager_5s.h"
-#include "shell/vdShell_0E.h"
 
 namespace modelfiles {
 
@@ -44,8 +42,8 @@ bool IsRoot(const assembly& model)
 
 bool ArchiveMode()
 {
-    auto* manager = vdManager_5s::Current();
-    return manager && manager->archiveMode;
+    const ModelManager* manager = CurrentManager();
+    return manager && manager->IsArchiveMode();
 }
 
 // Gives the kept unit system back; a sub-model's units never leak into the model that reads it.
@@ -285,8 +283,7 @@ bool ReadModelFile(assembly& model)
                 if (!ownFile && ReportParseError(store, error, false)) {
                     // The user mended the text in the editor: read it anew, keeping what was bound
                     // to the model's formal parameters.
-                    if (vdShell_0E* frame = vdShell_0E::Instance())
-                        frame->BeginWaitCursor();
+                    Frame().BeginWaitCursor();
                     model.isLoaded = true;
                     model.SaveBindings();
                     model.Clear(false);
@@ -294,8 +291,7 @@ bool ReadModelFile(assembly& model)
                     model.inlineFiles.clear();
                     saMapFile::ClearCache();
                     selectUnitSystem("SI");
-                    if (vdShell_0E* frame = vdShell_0E::Instance())
-                        frame->EndWaitCursor();
+                    Frame().EndWaitCursor();
                     readAgain = true;
                     continue;
                 }
@@ -396,12 +392,11 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
         bytes += c;
     }
     if (!modeltext::SaveFileReplacing(path, bytes)) {
-        std::string message;
-        if (vdShell_0E* frame = vdShell_0E::Instance()) {
-            const auto slash = path.find_last_of("/\\");
-            frame->LoadMessage(319, message, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
-        }
-        vdShell_0E::ShowMessage(message, 0x30, 44);
+        const auto slash = path.find_last_of("/\\");
+        ModelFrame& frame = Frame();
+        const std::string message =
+            frame.FormatMessage(319, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+        frame.ShowMessageBox(message, 0x30, 44);
         return false;
     }
     if (model.sourceMode == 0) {
