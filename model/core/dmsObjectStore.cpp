@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -557,6 +558,9 @@ bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
         current->text(0) = "user";
         systems.push_back(std::make_unique<UnitSystem>(*current));
     }
+    // The current model keeps the units it is shown in.
+    if (auto* store = Current(); store && store->Root())
+        KeepCurrentUnitSystem(*store->Root());
     return true;
 }
 

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -46,11 +48,16 @@ bool ArchiveMode()
     return manager && manager->IsArchiveMode();
 }
 
-// Gives the kept unit system back; a sub-model's units never leak into the model that reads it.
+// Gives the kept unit system back; a sub-model's units never leak into the model that reads it. A read
+// that fails leaves the model the units it had.
 struct UnitGuard {
+    assembly& model;
     UnitSystem kept;
+    std::shared_ptr<const UnitSystem> keptOfModel;
     bool restore;
-    explicit UnitGuard(bool restoreAtEnd) : restore(restoreAtEnd)
+    bool failed = true;
+    UnitGuard(assembly& reading, bool restoreAtEnd)
+        : model(reading), keptOfModel(reading.unitSystem), restore(restoreAtEnd)
     {
         if (const UnitSystem* current = currentUnitSystem())
             kept = *current;
@@ -59,6 +66,8 @@ struct UnitGuard {
     {
         if (restore)
             setCurrentUnitSystem(kept);
+        if (failed)
+            model.unitSystem = keptOfModel;
     }
 };
 
@@ -245,8 +254,9 @@ bool ReadModelFile(assembly& model)
     store->objectList.SetInsertionAnchor(nullptr);
     store->objectList.SetLoading(true);
     {
-        UnitGuard units(!root);
-        selectUnitSystem("SI");
+        // The model's units start as "SI"; its "set units" statements change them as they are read.
+        UnitGuard units(model, !root);
+        SelectModelUnitSystem(model, "SI");
         model.inlineFiles.clear();
         OpenFileEntry entry(canonical);
         model.sourceMode = 0;
@@ -290,7 +300,7 @@ bool ReadModelFile(assembly& model)
                     model.isLoaded = false;
                     model.inlineFiles.clear();
                     saMapFile::ClearCache();
-                    selectUnitSystem("SI");
+                    SelectModelUnitSystem(model, "SI");
                     Frame().EndWaitCursor();
                     readAgain = true;
                     continue;
@@ -311,8 +321,9 @@ bool ReadModelFile(assembly& model)
             return false;
         }
         // The model keeps the units its file ends with; a sub-model gives the reader's units back.
-        if (const UnitSystem* units = currentUnitSystem())
-            model.SetUnitSystem(*units);
+        units.failed = false;
+        if (ModelUnitSystemOf(model))
+            model.isLoaded = true;
         if (root || g_openFiles.size() < 2)
             store->objectList.SetLoading(false);
     }
