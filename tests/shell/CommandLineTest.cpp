@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -25,8 +27,9 @@ struct Outcome {
 Outcome run(const TempDir& dir, const std::string& argument)
 {
     const std::string home = dir.path().string();
-    const std::string command = "cd '" + home + "' && APPDATA='" + home + "' '" MEKVORA_PROGRAM "' " + argument +
-                                " > '" + home + "/out.txt' 2> '" + home + "/err.txt'";
+    const std::string command = "cd '" + home + "' && APPDATA='" + home + "' TMPDIR='" + home +
+                                "' '" MEKVORA_PROGRAM "' " + argument + " > '" + home + "/out.txt' 2> '" + home +
+                                "/err.txt'";
     const int status = std::system(command.c_str());
     Outcome r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -114,6 +117,40 @@ TEST(CommandLine, NamedModelIsOpenedOrTheExitCodeSaysWhyNot)
             const std::string log = readFile(dir / "MekvoraSuite" / "MekvoraSuite-1-01" / "Logs" / "ErrorLog.txt");
             EXPECT_NE(log.find("E: "), std::string::npos) << log;
         }
+    }
+}
+
+// A packed project named on the command line used to fail in every case with "Файл результатов не удалось
+// открыть": no project manager was made to open it into. A damaged archive gets its own error.
+TEST(CommandLine, PackedProjectIsOpenedThroughTheProjectManager)
+{
+    const struct {
+        const char* fixture;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"pendulum.mpp", 0, "I: Модель прочитана: ", ""},
+        {"pendulum_truncated.mpp", 1, "", "не открыт: архив повреждён"},
+        {"pendulum_damaged.mpp", 1, "", "не открыт: архив повреждён, модель pendulum.mlr не читается"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        std::filesystem::copy_file(std::filesystem::path(SHELL_TEST_DATA) / c.fixture, dir / "проект.mpp");
+        const Outcome r = run(dir, "проект.mpp");
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        if (*c.err)
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        else
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(r.err.find("Файл результатов не удалось открыть"), std::string::npos) << r.err;
+        // The manager lets the archive go again: no lock is left beside it, no working copy behind.
+        EXPECT_FALSE(std::filesystem::exists(dir / "проект.mpp.lock"));
+        const auto working = dir / ("MekvoraSuite-" + std::to_string(::geteuid()));
+        if (std::filesystem::exists(working))
+            EXPECT_TRUE(std::filesystem::is_empty(working));
     }
 }
 
