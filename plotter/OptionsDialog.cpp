@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLocale>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,9 @@ namespace {
 QString axesText(const char* text) { return QCoreApplication::translate("AxesOptionsWdg", text); }
 QString dialogText(const char* text) { return QCoreApplication::translate("OptionsDialog", text); }
 
-QString number17(double v) { return QString::number(v, 'g', 17); }
+// The shortest text that reads back as the same number: 17 digits would show -8e-05 as
+// "-8.0000000000000007e-05".
+QString numberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 QFrame* boxFrame(QWidget* parent, const char* name)
 {
@@ -83,6 +86,9 @@ void OptionsDialog::buildAxesPage()
     a.page->resize(567, 501);
     a.page->setFixedHeight(501);
     auto* pageLayout = new QHBoxLayout(a.page);
+    // The page's height is fixed; its frames and rows share it without the style's generous margins, so that
+    // every row keeps the height it needs also when the " Graph " group is shown.
+    pageLayout->setContentsMargins(0, 0, 0, 0);
 
     a.functionsNamesFrame = boxFrame(a.page, "functionsNamesFrame");
     auto* left = new QVBoxLayout(a.functionsNamesFrame);
@@ -134,10 +140,12 @@ void OptionsDialog::buildAxesPage()
 
     a.functionOptionsFrame = boxFrame(a.page, "functionOptionsFrame");
     auto* right = new QVBoxLayout(a.functionOptionsFrame);
+    right->setContentsMargins(6, 4, 6, 4);
     a.axisGroupBox = new QGroupBox(axesText(" Axis "), a.functionOptionsFrame);
     a.axisGroupBox->setObjectName(QStringLiteral("axisGroupBox"));
     a.axisGroupBox->setMinimumWidth(333);
     auto* grid = new QGridLayout(a.axisGroupBox);
+    grid->setVerticalSpacing(3);
     auto label = [&](const char* text, int row) {
         grid->addWidget(new QLabel(axesText(text), a.axisGroupBox), row, 0);
     };
@@ -201,6 +209,7 @@ void OptionsDialog::buildAxesPage()
     scaleBox->setObjectName(QStringLiteral("widget_2"));
     scaleBox->setFixedHeight(46);
     auto* scaleLayout = new QHBoxLayout(scaleBox);
+    scaleLayout->setContentsMargins(0, 0, 0, 0);
     a.scaleTypeComboBox = new QComboBox(scaleBox);
     a.scaleTypeComboBox->setObjectName(QStringLiteral("scaleTypeComboBox"));
     a.scaleTypeComboBox->addItems({axesText("linear"), axesText("logarithmic")});
@@ -209,7 +218,10 @@ void OptionsDialog::buildAxesPage()
     a.logScaleOptionsWdg = new QWidget(a.axisGroupBox);
     a.logScaleOptionsWdg->setObjectName(QStringLiteral("logScaleOptionsWdg"));
     a.logScaleOptionsWdg->setFixedHeight(46);
+    // Two rows of fields in a row of fixed height 46: no margins, and little room between them.
     auto* logLayout = new QGridLayout(a.logScaleOptionsWdg);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setVerticalSpacing(2);
     logLayout->addWidget(new QLabel(axesText("base:"), a.logScaleOptionsWdg), 0, 0);
     a.logBaseComboBox = new QComboBox(a.logScaleOptionsWdg);
     a.logBaseComboBox->setObjectName(QStringLiteral("logBaseComboBox"));
@@ -265,6 +277,7 @@ void OptionsDialog::buildAxesPage()
     decimation->setObjectName(QStringLiteral("decimationWdg"));
     auto* decimationLayout = new QHBoxLayout(decimation);
     decimationLayout->setSpacing(15);
+    decimationLayout->setContentsMargins(0, 0, 0, 0);
     a.decimEnabledChBox = new QCheckBox(axesText("Decimation"), decimation);
     a.decimOptionsBtn = new QPushButton(axesText("Options..."), decimation);
     decimationLayout->addWidget(a.decimEnabledChBox);
@@ -363,7 +376,9 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
 
     for (QLineEdit* e : {axes.lowerBoundEdit, axes.upperBoundEdit, axes.stepEdit, axes.logMultEdit})
         e->setValidator(new QDoubleValidator(e));
-    axes.stepEdit->setPlaceholderText(QString::number(DBL_MIN, 'g', 6));
+    // An empty step stands for the smallest positive number; written out ("2.22507e-308") it tells a reader
+    // nothing, so the field says what it takes.
+    axes.stepEdit->setPlaceholderText(QStringLiteral("> 0"));
     axes.lineStyleComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     axes.lineStyleComboBox->setIconSize(QSize(80, 18));
     axes.lineStyleComboBox->setMinimumSize(QSize(80, 18));
@@ -465,8 +480,8 @@ void OptionsDialog::loadAxis(const AxisOptions& record, bool ordinate)
     axes.axisTitleEdit->setText(record.userTitle.isEmpty() ? record.name : record.userTitle);
     axes.unitsEdit->setText(record.units);
     axes.unitsEdit->setEnabled(!record.units.isEmpty());
-    axes.lowerBoundEdit->setText(number17(record.lowerBound));
-    axes.upperBoundEdit->setText(number17(record.upperBound));
+    axes.lowerBoundEdit->setText(numberText(record.lowerBound));
+    axes.upperBoundEdit->setText(numberText(record.upperBound));
     if (record.useSubdivisions)
         axes.subdivsNumRadioBtn->setChecked(true);
     else
@@ -477,7 +492,7 @@ void OptionsDialog::loadAxis(const AxisOptions& record, bool ordinate)
     axes.maxMarkWidthSpinBox->setValue(record.maxMarkWidth);
     axes.scaleTypeComboBox->setCurrentIndex(record.scaleType);
     axes.logBaseComboBox->setCurrentIndex(record.logBaseIndex);
-    axes.logMultEdit->setText(number17(record.logMultiplier));
+    axes.logMultEdit->setText(numberText(record.logMultiplier));
     if (ordinate) {
         axes.lineStyleComboBox->setCurrentIndex(record.lineStyle > 0 ? record.lineStyle - 1 : 0);
         axes.lineThicknessSpinBox->setValue(record.lineThickness);
@@ -738,9 +753,9 @@ void OptionsDialog::changeDataAxisUnits()
     }
     if (clearInvalidMark(axes.unitsEdit))
         unlockAxisSwitching();
-    axes.lowerBoundEdit->setText(number17(lower));
+    axes.lowerBoundEdit->setText(numberText(lower));
     changeDataAxisLowerBound(axes.lowerBoundEdit->text());
-    axes.upperBoundEdit->setText(number17(upper));
+    axes.upperBoundEdit->setText(numberText(upper));
     changeDataAxisUpperBound(axes.upperBoundEdit->text());
     r->units = newUnits;
 }

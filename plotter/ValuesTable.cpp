@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -184,8 +185,12 @@ QSize GraphTableView::sizeHint() const
 {
     if (!model())
         return QAbstractScrollArea::sizeHint();
-    return QSize(verticalHeader()->sizeHint().width() + horizontalHeader()->length(),
-                 20 * verticalHeader()->defaultSectionSize() + horizontalHeader()->sizeHint().height());
+    // The frame and a vertical scroll bar take their room beside the columns: without them the last column
+    // opens cut off.
+    const int frame = 2 * frameWidth();
+    return QSize(verticalHeader()->sizeHint().width() + horizontalHeader()->length() + frame +
+                     verticalScrollBar()->sizeHint().width(),
+                 20 * verticalHeader()->defaultSectionSize() + horizontalHeader()->sizeHint().height() + frame);
 }
 
 void GraphTableView::setModel(QAbstractItemModel* model)
@@ -249,6 +254,17 @@ PlotGroupValuesTableDialog::PlotGroupValuesTableDialog(PlotGroup* group, QWidget
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     adjustSize();
+}
+
+void PlotGroupValuesTableDialog::showEvent(QShowEvent* event)
+{
+    if (!opened_) {
+        opened_ = true;
+        tableView_->resizeColumnsToContents();
+        tableView_->updateGeometry();
+        adjustSize();
+    }
+    QDialog::showEvent(event);
 }
 
 PlotGroup* PlotGroupValuesTableDialog::plotGroup() const { return model_->plotGroup(); }

@@ -57,7 +57,12 @@ public:
 public slots:
     void copySelectedCells();
 
+protected:
+    // On opening, the columns take the width of their contents and the dialog the width of its table.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool opened_ = false;
     QVBoxLayout* verticalLayout_ = nullptr;
     QGridLayout* gridLayout_ = nullptr;
     GraphTableView* tableView_ = nullptr;

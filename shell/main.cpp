@@ -1,8 +1,10 @@
 // Entry point of MekvoraSuite.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/ProductTitle.h"
@@ -15,9 +17,69 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "project/ProjectArchiveFile.h"
+#include "project/ProjectFilePath.h"
+#include "project/ProjectFolder.h"
+#include "model/sources/ModelSource.h"
+#include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
 namespace {
+
+// The forms of the command line the program takes.
+constexpr std::string_view kUsageLine =
+    "Использование: MekvoraSuite [<файл проекта> | ^<файл проекта>[hide] | --help | --version]";
+constexpr std::string_view kUsageDetails = "  <файл проекта>         открыть модель (.mlr) или архив проекта (.mpp)\n"
+                                           "  ^<файл проекта>[hide]  открыть, не показывая окон проекта\n"
+                                           "  -h, --help             показать эту справку\n"
+                                           "  --version              показать название и версию программы\n"
+                                           "Без аргументов программа запускается без проекта.\n"
+                                           "Код завершения 1: названный проект не удалось открыть или прочитать.";
+
+enum class Request { Run, Help, Version };
+
+// Options are answered before anything starts; every other first argument names a project.
+Request requestOf(int argc, char** argv)
+{
+    if (argc < 2)
+        return Request::Run;
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h")
+        return Request::Help;
+    if (first == "--version")
+        return Request::Version;
+    return Request::Run;
+}
+
+void printTitle()
+{
+    std::printf("%.*s (версия от %.*s)\n", int(ProductTitle().size()), ProductTitle().data(),
+                int(kProductVersionDate.size()), kProductVersionDate.data());
+}
+
+// An output window line (stamp, then text) that reports an error.
+bool isErrorLine(std::string_view line)
+{
+    const std::size_t stampEnd = line.find("] ");
+    return line.substr(stampEnd == std::string_view::npos ? 0 : stampEnd + 2).starts_with("E: ");
+}
+
+bool hasErrorLine(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (isErrorLine(line))
+            return true;
+    }
+    return false;
+}
+
+// Lines of the output window on the console: errors on the error stream, the rest on the output.
+void printOutputLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::fprintf(isErrorLine(line) ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    std::fflush(stdout);
+}
 
 // "^path[hide]" or a plain path: the project to open. The caret and the trailing "[hide]" belong to
 // the form, not to the path.
@@ -39,24 +101,114 @@ void installDictionaryHooks(const vdShell_0E& frame)
     dmsDictionary::SetFrameHooks(std::move(hooks));
 }
 
+// The texts of a packed project are read from the current manager's archive: the project file's own name
+// stands for the model file the project's information names.
+void installPackedProjectSources()
+{
+    ModelSourceServices services = GetModelSourceServices();
+    services.packedFile = [](const std::string& name) -> std::optional<std::string> {
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (!manager || !manager->archiveMode || !manager->Directory().IsOpen())
+            return std::nullopt;
+        ProjectDirectory& directory = manager->Directory();
+        if (directory.folderNames.empty())
+            return std::nullopt;
+        const ProjectFolder* folder = directory.GetFolder(*directory.folderNames.begin());
+        const std::string& entry = name == manager->projectFileText ? manager->archiveModelEntry : name;
+        if (!folder || !folder->Contains(entry))
+            return std::nullopt;
+        const ByteVector bytes = folder->Read(entry);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    SetModelSourceServices(std::move(services));
+}
+
+// What the project manager's packed project says about an archive it could not open, for the log.
+std::string archiveProblem(const ProjectArchiveFile& archive)
+{
+    switch (archive.errorCode) {
+    case ProjectArchiveFile::Locked: return "архив занят другим пользователем";
+    case ProjectArchiveFile::Refused: return "доступ к архиву запрещён";
+    case ProjectArchiveFile::Damaged: return "архив повреждён";
+    case ProjectArchiveFile::Unavailable: return "архив недоступен";
+    case ProjectArchiveFile::NotAnArchive: return "файл не является архивом проекта";
+    default: return {};
+    }
+}
+
+void logArchiveRefused(const std::string& path, std::string_view why)
+{
+    logUtf8Message("E: Архив проекта @1 не открыт: @2");
+    addMessageArg(path);
+    addMessageArg(fromUtf8(why));
+    flushMessages();
+}
+
+// Opens a packed project whole in the manager's directory (the archive, its private working copy and the
+// index of its projects) and checks that the model its information names can be read, before the root
+// model reads it; false, with the reason logged, when the archive is not usable.
+bool openPackedProject(vdManager_5s& manager, const std::string& path)
+{
+    ProjectDirectory& directory = manager.Directory();
+    if (!directory.Open(path, 2)) {
+        const std::string why = archiveProblem(directory.archive);
+        logArchiveRefused(path, why.empty() ? "архив не удалось открыть" : why);
+        return false;
+    }
+    const ProjectFolder* folder =
+        directory.folderNames.empty() ? nullptr : directory.GetFolder(*directory.folderNames.begin());
+    const std::optional<std::string> model = folder ? folder->ReadProjectInfo() : std::nullopt;
+    if (!model || model->empty()) {
+        logArchiveRefused(path, "в архиве нет описания проекта");
+        return false;
+    }
+    // An entry whose bytes fail their control sum reads as nothing: it must not pass for an empty model.
+    if (!folder->Contains(*model) || folder->Read(*model).empty()) {
+        const std::string why = archiveProblem(directory.archive);
+        logArchiveRefused(path, (why.empty() ? std::string("архив повреждён") : why) + ", модель " + toUtf8(*model) +
+                                    " не читается");
+        return false;
+    }
+    return true;
+}
+
 // Loads the project's model into a fresh store (the root model reads its file) and logs what the
-// loading reports.
-void openModel(const std::string& path)
+// loading reports; false when the model could not be opened or read. The path is in the core's code page.
+// The project is opened through a project manager, as the frame's documents do.
+bool openModel(const std::string& path)
 {
     dmsObjectStore store;
     store.MakeCurrent();
-    if (LoadRootModel(store, path, 0, nullptr)) {
+    vdManager_5s manager;
+    manager.SetStore(&store);
+    manager.MakeCurrent();
+    const ProjectFilePath file(path);
+    if (file.kind == 4 && file.IsRegularFile() && !openPackedProject(manager, path))
+        return false;
+    const bool loaded = LoadRootModel(store, path, 0, nullptr);
+    if (loaded) {
         logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
-        addMessageArg(fromUtf8(path));
+        addMessageArg(path);
         addMessageIntArg(static_cast<std::int32_t>(store.objectList.Size()));
     }
     flushMessages();
+    return loaded;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    switch (requestOf(argc, argv)) {
+    case Request::Help:
+        printTitle();
+        std::printf("%.*s\n%.*s\n", int(kUsageLine.size()), kUsageLine.data(), int(kUsageDetails.size()),
+                    kUsageDetails.data());
+        return 0;
+    case Request::Version: printTitle(); return 0;
+    case Request::Run: break;
+    }
+    bool opened = true;
     try {
         {
             vdShell_0E frame;
@@ -66,27 +218,36 @@ int main(int argc, char** argv)
             InstallObjectCoreHooks();
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
+            installPackedProjectSources();
             logError(50, 0);
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
             if (argc > 1) {
-                const std::string path = projectArgument(argv[1]);
+                // The arguments come in the locale's encoding (UTF-8); the core works in its own code page.
+                const std::string path = fromUtf8(projectArgument(argv[1]));
                 if (!path.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
-                    addMessageArg(fromUtf8(path));
+                    addMessageArg(path);
                     flushMessages();
-                    openModel(path);
+                    opened = openModel(path);
                 }
             }
             flushMessages();
+            // A model that could not be read says so even where the loading itself stayed silent.
+            if (!opened && !hasErrorLine(frame.OutputLines())) {
+                logUtf8Message("E: Проект не удалось открыть: @1");
+                addMessageArg(fromUtf8(projectArgument(argv[1])));
+                flushMessages();
+            }
             // Headless runs show the output window's lines on the console.
-            for (const std::string& line : frame.OutputLines())
-                std::printf("%s\n", toUtf8(line).c_str());
+            printOutputLines(frame.OutputLines());
+            if (argc < 2)
+                std::printf("%.*s\n", int(kUsageLine.size()), kUsageLine.data());
         }
         clearUnitSystems();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MekvoraSuite: %s\n", error.what());
         return 1;
     }
-    return 0;
+    return opened ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -150,8 +151,8 @@ int ModelObjectList::CollectByType(int typeCode, const dmsPassport* container, b
     std::unordered_set<const dmsPassport*> collected;
     int count = 0;
     for (auto* o : nodes_) {
-        const bool typeMatches =
-            typeCode == 1 ? Vocabulary().IsCompatible(1, o->TypeCode(), o) : o->TypeCode() == typeCode;
+        const bool typeMatches = typeCode == typecode::ANY ? Vocabulary().IsCompatible(typecode::ANY, o->TypeCode(), o)
+                                                           : o->TypeCode() == typeCode;
         if (!typeMatches || o->TypeCode() == typecode::dmsSHELL)
             continue;
         if (o->Partner() && !isClassic(o))
@@ -220,7 +221,7 @@ std::pair<dmsPassport*, bool> ModelObjectList::FindRootGravity() const
         if (o->TypeCode() != typecode::GRAVITY || o->GetOwner() != root)
             continue;
         if (found) {
-            coreLogError(24, 1);
+            logError(24, 1);
             return {nullptr, false};
         }
         found = o;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
@@ -22,7 +24,7 @@ bool IsReservedForType(const dmsPassport* object, std::string_view name)
     if (object->IsInternal())
         return false;
     const int type = object->TypeCode();
-    if (type != 1015 && type != 1020 && type != 1021)
+    if (type != typecode::SENSOR && type != typecode::FUNCTION && type != typecode::SCALAR)
         return false;
     return Vocabulary().IsClassKeyword(name);
 }
@@ -48,17 +50,17 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
     if (name.empty() || !table || !object)
         return 9;
     if (IsReservedForType(object, name)) {
-        coreLogError(5, 50);
-        coreAddArg(Vocabulary().GetTypeKeyword(object->TypeCode()));
-        coreAddArg(name);
+        logError(5, 50);
+        addMessageArg(Vocabulary().GetTypeKeyword(object->TypeCode()));
+        addMessageArg(name);
         return 9;
     }
     auto& head = table->buckets_[BucketOf(name)];
     for (Entry* e = head.get(); e; e = e->next.get()) {
         if (e->name == name) {
             if (report) {
-                coreLogError(4, 5);
-                coreAddArg(name);
+                logError(4, 5);
+                addMessageArg(name);
             }
             return 8;
         }

@@ -6,6 +6,8 @@
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/IFixable.h"
+#include "model/core/ModelUnits.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/Inclusions.h"
@@ -121,20 +123,18 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         if (!found)
             throw static_cast<int>(TF_UNDEFINED);
         dmsPassport* target = found->GetTarget();
-        if (!target || target->TypeCode() != 1012)
+        if (!target || target->TypeCode() != typecode::BODY)
             throw static_cast<int>(TF_BAD_TYPE);
         model->ground = target;
-        if (auto* store = dmsObjectStore::Current(); store && (!model->GetOwner() || model->TypeCode() != 1002))
+        if (auto* store = dmsObjectStore::Current();
+            store && (!model->GetOwner() || model->TypeCode() != typecode::ASSEMBLY))
             store->modelLists.ground = found;
         return true;
     }
     case 22: {
-        for (const auto& system : unitSystemList()) {
-            if (system && system->name() == text) {
-                selectUnitSystem(text);
-                return true;
-            }
-        }
+        // The model read keeps the units (and they are current while it is read).
+        if (SelectModelUnitSystem(*model, text))
+            return true;
         throw static_cast<int>(TF_BAD_UNIT_SYSTEM);
     }
     case 23: {
@@ -215,8 +215,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
             unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
             throw static_cast<int>(TF_BAD_UNIT);
-        if (UnitSystem* system = currentUnitSystem())
-            system->text(quantity) = text;
+        SetModelUnitText(*model, quantity, text);
         return true;
     }
     return true;
@@ -278,7 +277,7 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
         return true;
     }
     case 39: {
-        if (object->GetTargetType() != 1021)
+        if (object->GetTargetType() != typecode::SCALAR)
             return false;
         // The number sits in the definition's value object, below any reference or holder.
         const dmsValue* scalar = nullptr;

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -11,7 +13,6 @@
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ dmsPassport* dmsSymbolTF::Unwrap(dmsPassport* holder)
 assembly* dmsSymbolTF::SettingsModel() const
 {
     dmsPassport* model = passport_;
-    if (model && model->TypeCode() == 2002 && model->GetOwner())
+    if (model && model->TypeCode() == typecode::INLINE_OPERATOR && model->GetOwner())
         model = model->GetOwner();
     return dynamic_cast<assembly*>(model);
 }
@@ -215,13 +216,13 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
         throw dmsFileError{TF_FILE};
 
     auto* store = dmsObjectStore::Current();
-    dmsPassport* shown = model && model->TypeCode() == 2002 ? model->GetOwner() : model;
-    vdShell_0E* frame = vdShell_0E::Instance();
-    const bool progress = frame && store && shown && shown == store->Root();
+    dmsPassport* shown = model && model->TypeCode() == typecode::INLINE_OPERATOR ? model->GetOwner() : model;
+    ModelFrame* frame = &Frame();
+    const bool progress = frame->IsPresent() && store && shown && shown == store->Root();
     const int lines = source.LineCount();
     std::string caption;
     if (progress) {
-        frame->LoadMessage(129, caption);
+        caption = frame->FormatMessage(129);
         frame->ShowProgress(0, caption);
     }
     for (;;) {
@@ -343,7 +344,7 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
             owner->AddChild(object, false, true);
         if (object->IsUnnamed())
             object->ClearName(false);
-        if (object->TypeCode() == 84 || (object->UpdateDependencies() && object->Update())) {
+        if (object->TypeCode() == typecode::VALUE || (object->UpdateDependencies() && object->Update())) {
             if (auto* store = dmsObjectStore::Current())
                 store->objectList.Insert(object);
         } else {
@@ -414,12 +415,12 @@ bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet
             addMessageIntArg(error.column);
         }
     }
-    vdShell_0E* frame = vdShell_0E::Instance();
-    if (quiet || !frame)
+    ModelFrame& frame = Frame();
+    if (quiet || !frame.IsPresent())
         return false;
     flushMessages();
-    if (frame->IsWindowAlive())
-        return frame->ShowSourceError(&error, error.line, column);
+    if (frame.IsWindowAlive())
+        return frame.ShowSourceError(&error, error.line, column);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/sources/ModelSource.h"
+#include "project/PathText.h"
 
 int saSFile::GetChar()
 {
@@ -108,7 +109,8 @@ bool saMapFile::Open()
         if (library->bad())
             return false;
     } else {
-        std::ifstream in(name_, std::ios::binary);
+        // The name is core text (code page 1251); the file system takes UTF-8.
+        std::ifstream in(projectstorage::AnsiToPath(name_), std::ios::binary);
         if (!in)
             return false;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/values/ModelValues.h"
 
 bool ForgetInclusion(assembly& enclosing, dmsPassport* inclusion)
 {
-    if (!inclusion || inclusion->TypeCode() != 2002)
+    if (!inclusion || inclusion->TypeCode() != typecode::INLINE_OPERATOR)
         return false;
     const bool known = enclosing.inlineAssemblies.erase(inclusion) != 0;
     const std::string path = StringTextOf(inclusion->GetParamRaw(0));

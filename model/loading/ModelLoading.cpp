@@ -16,8 +16,6 @@
 #include "model/values/ModelValues.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFilePath.h"
-#include "shell/vdManager_5s.h"
-#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -51,16 +49,16 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
 {
     const ProjectFilePath file(path);
     const int kind = file.isLibraryName ? 0 : file.kind;
-    vdManager_5s* manager = vdManager_5s::Current();
+    ModelManager* manager = CurrentManager();
     // A packed project is opened into the current manager's own directory unless the caller gives one.
     if (!directory && manager)
-        directory = &manager->Directory();
+        directory = manager->Directory();
 
     if (kind == 10) {
         const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
                            "Воспользуйтесь конвертором для конвертации их в MCT.";
         logUtf8Message(text);
-        vdShell_0E::ShowMessage(text, 0x30, 44);
+        Frame().ShowMessageBox(text, 0x30, 44);
         flushMessages();
         return false;
     }
@@ -91,19 +89,17 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
                 const auto modelFile = entry->ReadProjectInfo();
                 if (!modelFile || modelFile->empty())
                     return false;
-                if (manager) {
-                    manager->archiveMode = true;
-                    manager->archiveModelEntry = *modelFile;
-                }
+                if (manager)
+                    manager->SetArchiveMode(true, *modelFile);
             }
         } else if (manager) {
-            manager->archiveMode = false;
+            manager->SetArchiveMode(false, {});
         }
         store.SetRoot(new assembly2(loadMode));
     }
     assembly* root = store.Root();
     if (manager)
-        manager->projectFileText = path;
+        manager->SetProjectFile(path);
 
     const int last = root->SlotCount() - 1;
     dmsStringDef* name = nullptr;
@@ -187,17 +183,16 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
         flushMessages();
         return nullptr;
     }
-    if (typeCode != 1048)
+    if (typeCode != typecode::COMPLEX)
         Frame().Broadcast(wm::ObjectChanged, 0, model);
     return model;
 }
 
 dmsStringDef* MakeFileNameString(int methodCode)
 {
-    if (methodCode != 9 && methodCode != 10)
+    if (methodCode != methodcode::TYPE1 && methodCode != methodcode::TYPE2)
         return nullptr;
-    const vdShell_0E* frame = vdShell_0E::Instance();
-    const std::string chosen = frame ? frame->ChooseFile({}, {}, 2) : std::string();
+    const std::string chosen = Frame().ChooseFile({}, {}, 2);
     if (chosen.empty())
         return nullptr;
     auto* text = new dmsStringDef(chosen);
@@ -233,14 +228,13 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
     dmsPassport* object = nullptr;
     if (typeCode == typecode::ASSEMBLY) {
         object = CreateModelObject(typeCode, methodCode);
-    } else if (typeCode == 1022) {
-        if (methodCode == 6) {
+    } else if (typeCode == typecode::STRING) {
+        if (methodCode == methodcode::VOIDdms) {
             object = CreateModelObject(typeCode, methodCode);
             if (auto* text = dynamic_cast<dmsStringDef*>(object)) {
-                const vdShell_0E* frame = vdShell_0E::Instance();
-                text->SetText(frame ? frame->ChooseFile({}, {}, 2) : std::string());
+                text->SetText(Frame().ChooseFile({}, {}, 2));
             }
-        } else if (methodCode == 9 || methodCode == 10) {
+        } else if (methodCode == methodcode::TYPE1 || methodCode == methodcode::TYPE2) {
             object = MakeFileNameString(methodCode);
         } else {
             object = CreateModelObject(typeCode, methodCode);
@@ -256,7 +250,7 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
     if (!object)
         return nullptr;
     PlaceInRootChildren(store, object);
-    if ((typeCode == typecode::ASSEMBLY && methodCode == 8) ||
+    if ((typeCode == typecode::ASSEMBLY && methodCode == methodcode::COPY) ||
         !dmsDictionary::Prepare(false)->EditsOnCreation(typeCode, methodCode))
         return object;
     if (object->Edit())

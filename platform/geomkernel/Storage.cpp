@@ -30,12 +30,48 @@ std::string formatDouble(double v)
     return buf;
 }
 
+// True when the text begins (after an XML declaration, comments and white space) with our root element.
+bool startsAsOurs(const std::string& text)
+{
+    std::size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos)
+            return false;
+        if (text.compare(at, 2, "<?") == 0) {
+            at = text.find("?>", at);
+        } else if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at);
+        } else {
+            // Cut inside the root's name still counts, once the name is long enough to be ours.
+            const std::string open = std::string("<") + kRoot;
+            const std::size_t rest = text.size() - at;
+            if (rest < open.size())
+                return rest >= 8 && open.compare(0, rest, text, at, rest) == 0;
+            if (text.compare(at, open.size(), open) != 0)
+                return false;
+            const std::size_t after = at + open.size();
+            return after == text.size() || std::string(" \t\r\n/>").find(text[after]) != std::string::npos;
+        }
+        if (at == std::string::npos)
+            return false;
+        at += 2;
+    }
+}
+
 Result parse(const std::string& text, Storage::ReadReport& report)
 {
     Storage::ReadReport out;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
+        // A file that opens as ours and then breaks off is one of ours damaged (cut short, overwritten),
+        // not a foreign file.
+        if (startsAsOurs(text)) {
+            report.m_message = "the geometry storage file is damaged (" + std::string(parsed.description()) +
+                               " at byte " + std::to_string(parsed.offset) + " of " + std::to_string(text.size()) + ")";
+            return Common::StorageReadFailed;
+        }
         report.m_message = std::string("not an XML document: ") + parsed.description();
         return Common::ForeignStorage;
     }
@@ -121,11 +157,36 @@ Result compose(const Storage::WriteData& data, std::string& text)
     text = out.str();
     return Common::Success;
 }
+// occ::guarded that keeps the text of what it caught.
+template <class F>
+Result guardedWithReason(std::string& why, F&& f)
+{
+    try {
+        OCC_CATCH_SIGNALS
+        return f();
+    } catch (const Standard_Failure& e) {
+        const char* text = e.GetMessageString();
+        why = std::string("geometry kernel failure while reading the storage (") + e.DynamicType()->Name() +
+              (text && *text ? std::string(": ") + text : std::string()) + ")";
+        return Common::KernelException;
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading the storage";
+        return Common::Failure;
+    } catch (const std::exception& e) {
+        why = std::string("the storage could not be read: ") + e.what();
+        return Common::KernelException;
+    } catch (...) {
+        why = "the storage could not be read: unknown failure";
+        return Common::KernelException;
+    }
+}
 }  // namespace
 
 Result Storage::Read(const Common::Context&, const ReadData& data, ReadReport& report)
 {
-    return occ::guarded([&] {
+    // The kernel's failures end the read with result 5 like every other call; the report says why.
+    std::string why;
+    const Result result = guardedWithReason(why, [&] {
         std::string text;
         char buf[65536];
         for (;;) {
@@ -140,6 +201,9 @@ Result Storage::Read(const Common::Context&, const ReadData& data, ReadReport& r
         }
         return parse(text, report);
     });
+    if (result != Common::Success && report.m_message.empty())
+        report.m_message = why.empty() ? "the read was refused by the geometry kernel" : why;
+    return result;
 }
 
 Result Storage::Write(const Common::Context&, const WriteData& data, WriteReport& report)

@@ -2,6 +2,7 @@
 // column a curve. Usage: vdPlotterDemo <table file> <picture file> [width height]
 #include "plotter/GraphView.h"
 #include "plotter/PlotterWindow.h"
+#include "plotter/QtTranslations.h"
 #include "plotter/Window.h"
 #include "plotter/demo/ResultTableFile.h"
 
@@ -9,11 +10,17 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int main(int argc, char** argv)
 {
+    // The program only writes a picture: without a display it draws offscreen instead of aborting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vdPlotter::installQtTranslations();
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: %s <table file> <picture file> [width height]\n", argv[0]);
         return 2;

@@ -2,6 +2,7 @@
 
 #include "solver/nlsolver/LineSearch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mekvora::NLSolver {
@@ -47,16 +48,61 @@ Eigen::VectorXd ToVector(const std::vector<double>& v)
     return Eigen::Map<const Eigen::VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
 }
 
+bool AllFinite(double f, const std::vector<double>& h, const std::vector<double>& g)
+{
+    auto finite = [](double v) { return std::isfinite(v); };
+    return std::isfinite(f) && std::all_of(h.begin(), h.end(), finite) && std::all_of(g.begin(), g.end(), finite);
+}
+
+// The best iterate whose values are all numbers: feasible within the tolerance first, then the lower value.
+struct BestIterate {
+    bool seen = false;
+    double excess = 0.0;
+    double value = 0.0;
+    Eigen::VectorXd y;
+
+    void Offer(const Eigen::VectorXd& point, double f, const std::vector<double>& h, const std::vector<double>& g,
+               double violation, double tolerance)
+    {
+        if (!AllFinite(f, h, g))
+            return;
+        const double e = std::max(violation - tolerance, 0.0);
+        if (!seen || e < excess || (e == excess && f < value)) {
+            seen = true;
+            excess = e;
+            value = f;
+            y = point;
+        }
+    }
+};
+
 }  // namespace
 
 OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
 {
     const double infinity = std::numeric_limits<double>::infinity();
+    // The iterate is kept inside the clamping bounds: outside them every evaluation is clamped to the same
+    // point, the differences come out zero, and a zero step would pass for convergence.
+    auto project = [this](Eigen::VectorXd& y) {
+        Eigen::VectorXd u = UnscaleVariables(y, scale);
+        ApplyBounds(u);
+        y = ScaleVariables(u, scale);
+    };
+    // Where the values stop being numbers, the run ends at the best iterate that had them, else at the start.
+    BestIterate best;
+    auto failurePoint = [&] {
+        if (!best.seen)
+            return Eigen::VectorXd(x0);
+        Eigen::VectorXd u = UnscaleVariables(best.y, scale);
+        ApplyBounds(u);
+        return u;
+    };
     try {
         const Eigen::Index n = variableCount;
         const auto mI = static_cast<Eigen::Index>(inequalityCount);
         const auto mE = static_cast<Eigen::Index>(equalityCount);
         Eigen::VectorXd x = ScaleVariables(x0, scale);
+        project(x);
         constraintViolation = 0.0;
 
         auto [f, df, hv, dh, gv, dg] = ObjectiveDataGradients(objectiveData, x, scale);
@@ -91,6 +137,7 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
         std::vector<Eigen::MatrixXd> Hh(static_cast<std::size_t>(mE), Eigen::MatrixXd::Zero(n, n));
 
         constraintViolation = ConstraintViolation(hv, gv);
+        best.Offer(x, f, hv, gv, constraintViolation, constraintTolerance);
         if (callbackData)
             ReportProgress(x, f, 0.0, constraintViolation);
         evaluationCount = 0;
@@ -170,6 +217,7 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
                 const double alphaPrimal = StepToBoundary(s, delta.segment(n, mI));
                 const double alphaDual = StepToBoundary(z, delta.segment(n + mI, mI));
                 x += alphaPrimal * delta.head(n);
+                project(x);
                 s += alphaPrimal * delta.segment(n, mI);
                 z += alphaDual * delta.segment(n + mI, mI);
                 y += alphaDual * delta.tail(mE);
@@ -181,6 +229,7 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
                 h = ToVector(he);
                 g = ToVector(ge);
                 constraintViolation = ConstraintViolation(he, ge);
+                best.Offer(x, f, he, ge, constraintViolation, constraintTolerance);
                 dx = x - xStart;
                 step = dx.norm();
                 if (callbackData)
@@ -192,17 +241,50 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
         auto [ok, message] = CheckConvergence(step, constraintViolation);
         // A singular factorisation of values that are not numbers gives a zero step, which would otherwise
         // pass for convergence.
-        if (std::isnan(f) || !gradF.allFinite()) {
+        if (message == NLSolverMessages::ObjectiveFunctionFailed || std::isnan(f) || !gradF.allFinite())
+            return {false, NLSolverMessages::ObjectiveFunctionFailed, failurePoint(), step};
+        // A step stopped by a clamping bound is zero as well: on a bound the point is an optimum only where the
+        // Lagrangian's slope would lead out of the box.
+        if (ok && !ProperlyActive(x, z, y)) {
             ok = false;
-            message = NLSolverMessages::ObjectiveFunctionFailed;
+            message = NLSolverMessages::ParameterAccuracyNotReached;
         }
         // Bounded like the result of every other entry point.
         Eigen::VectorXd result = UnscaleVariables(x, scale);
         ApplyBounds(result);
         return {ok, message, result, step};
     } catch (const NLException& e) {
-        return {false, e.Code(), x0, 0.0};
+        const NLSolverMessages::Message code = e.Code();
+        return {false, code, code == NLSolverMessages::ObjectiveFunctionFailed ? failurePoint() : x0, 0.0};
     }
+}
+
+bool InteriorPoint::ProperlyActive(const Eigen::VectorXd& y, const Eigen::VectorXd& z,
+                                   const Eigen::VectorXd& multipliers)
+{
+    const Eigen::Index n = y.size();
+    const Eigen::VectorXd x = UnscaleVariables(y, scale);
+    // +1 where the way into the box is the growing scaled variable, -1 where it is the falling one.
+    Eigen::VectorXd inward = Eigen::VectorXd::Zero(n);
+    for (Eigen::Index i = 0; i < n && i < static_cast<Eigen::Index>(bounds.size()); ++i) {
+        const VariableBound& b = bounds[static_cast<std::size_t>(i)];
+        if (b.kind != 1)
+            continue;
+        const double sign = scale[i] < 0.0 ? -1.0 : 1.0;
+        if (x[i] <= b.lower)
+            inward[i] = sign;
+        else if (x[i] >= b.upper)
+            inward[i] = -sign;
+    }
+    if (inward.isZero())
+        return true;
+    const auto [f, df, h, dh, g, dg] = ObjectiveDataGradients(objectiveData, y, scale);
+    const Eigen::VectorXd slope = df + Columns(dg, n) * z - Columns(dh, n) * multipliers;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (inward[i] != 0.0 && slope[i] * inward[i] < -(tolerance + kMargin))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace Mekvora::NLSolver

@@ -21,6 +21,11 @@ public:
     double barrierFactor = 5.0;
     std::int64_t innerIterations = 1;
     bool useExactHessian = false;
+
+private:
+    // At scaled point y with inequality multipliers z and equality multipliers: false where a variable sits on
+    // a clamping bound while the Lagrangian still falls going into the box.
+    bool ProperlyActive(const Eigen::VectorXd& y, const Eigen::VectorXd& z, const Eigen::VectorXd& multipliers);
 };
 
 }  // namespace Mekvora::NLSolver

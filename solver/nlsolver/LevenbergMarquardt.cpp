@@ -1,8 +1,16 @@
 #include "solver/nlsolver/LevenbergMarquardt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mekvora::NLSolver {
+namespace {
+
+// The decrease a trial step must achieve: the absolute margin, or a relative one where the value itself is
+// already below it (an absolute 1e-8 can never be met by values of 1e-10, and the run would end there).
+double RequiredDecrease(double previousValue) { return kMargin * std::min(1.0, std::abs(previousValue)); }
+
+}  // namespace
 
 LevenbergMarquardt::LevenbergMarquardt(const ObjectiveData& objectiveData, std::int64_t variableCount,
                                        std::int64_t equalityCount, std::int64_t inequalityCount)
@@ -31,18 +39,20 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
             const Eigen::MatrixXd K = B + lambda * I;
             const Eigen::PartialPivLU<Eigen::MatrixXd> lu(K);
             const double det = n == 0 ? 1.0 : lu.determinant();
+            // Every failure of the trial loop keeps the last accepted point: each accepted step lowered the
+            // value, so it is the best point reached, and throwing it away for the start loses the run's work.
             if (!(det - kMargin > 0.0))
-                return {false, NLSolverMessages::ZeroHessianDeterminant, x0, e};
+                return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
             x = xp - lu.solve(gp);
             v = Evaluate(f, x, scale);
             ++i;
-            if (v < vp - kMargin) {
+            if (v < vp - RequiredDecrease(vp)) {
                 lambda *= dampingDecrease;
                 break;
             }
             lambda *= dampingIncrease;
             if (evaluationCount > maxEvaluations || i == 100) {
-                return {false, NLSolverMessages::ZeroHessianDeterminant, x0, e};
+                return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
             }
         }
         std::tie(g, v) = Gradient(f, x, scale);
@@ -50,7 +60,10 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
         const Eigen::VectorXd s = x - xp;
         const Eigen::VectorXd y = g - gp;
         const Eigen::VectorXd Bs = B * s;
-        B = B + y * y.transpose() / y.dot(s) - Bs * Bs.transpose() / s.dot(Bs);
+        // Without positive curvature (y.s > 0) the update makes B indefinite, and the determinant test then
+        // ends the run; such a pair is skipped, as the quasi-Newton method does.
+        if (y.dot(s) > 0.0 && s.dot(Bs) > 0.0)
+            B = B + y * y.transpose() / y.dot(s) - Bs * Bs.transpose() / s.dot(Bs);
         ++iterationCount;
         if (callbackData)
             ReportProgress(x, v, e, constraintViolation);

@@ -66,7 +66,27 @@ double Optimizer::Evaluate(const ScaledObjective& f, const Eigen::VectorXd& y, c
     CheckStop();
     ++evaluationCount;
     ApplyBounds(x);
-    return f(x);
+    const double value = f(x);
+    if (std::isfinite(value) && value < bestValue) {
+        bestValue = value;
+        bestPoint = y;
+    }
+    return value;
+}
+
+Eigen::VectorXd Optimizer::FailurePoint(const Eigen::VectorXd& start) const
+{
+    if (!std::isfinite(bestValue))
+        return start;
+    Eigen::VectorXd x = UnscaleVariables(bestPoint, scale);
+    ApplyBounds(x);
+    return x;
+}
+
+void Optimizer::ForgetBestPoint()
+{
+    bestValue = std::numeric_limits<double>::infinity();
+    bestPoint.resize(0);
 }
 
 std::tuple<double, std::vector<double>, std::vector<double>>
@@ -133,14 +153,25 @@ Optimizer::ObjectiveDataGradients(const ObjectiveData& data, const Eigen::Vector
     std::vector<Eigen::VectorXd> dh(h0.size(), Eigen::VectorXd::Zero(n));
     std::vector<Eigen::VectorXd> dg(g0.size(), Eigen::VectorXd::Zero(n));
     for (Eigen::Index i = 0; i < n; ++i) {
+        // A probe beyond a clamping bound is evaluated on the bound and would see a flat function: the
+        // difference is taken on the inner side there.
+        double hi = h;
         Eigen::VectorXd yp = y;
         yp[i] += h;
-        const auto [fi, hi, gi] = EvaluateObjectiveData(data, yp, scale);
-        df[i] = (fi - f0) / h;
-        for (std::size_t k = 0; k < h0.size() && k < hi.size(); ++k)
-            dh[k][i] = (hi[k] - h0[k]) / h;
-        for (std::size_t k = 0; k < g0.size() && k < gi.size(); ++k)
-            dg[k][i] = (gi[k] - g0[k]) / h;
+        if (i < static_cast<Eigen::Index>(bounds.size()) && bounds[static_cast<std::size_t>(i)].kind == 1) {
+            const VariableBound& b = bounds[static_cast<std::size_t>(i)];
+            const double probe = yp[i] * scale[i];
+            if (probe > b.upper || probe < b.lower) {
+                hi = -h;
+                yp[i] = y[i] - h;
+            }
+        }
+        const auto [fi, hv, gv] = EvaluateObjectiveData(data, yp, scale);
+        df[i] = (fi - f0) / hi;
+        for (std::size_t k = 0; k < h0.size() && k < hv.size(); ++k)
+            dh[k][i] = (hv[k] - h0[k]) / hi;
+        for (std::size_t k = 0; k < g0.size() && k < gv.size(); ++k)
+            dg[k][i] = (gv[k] - g0[k]) / hi;
     }
     return {f0, df, h0, dh, g0, dg};
 }
@@ -257,6 +288,7 @@ OptimizerResult Optimizer::UnconstrainedMinimize(const Eigen::VectorXd& start)
     try {
         Eigen::VectorXd y = ScaleVariables(start, scale);
         constraintViolation = 0.0;
+        ForgetBestPoint();
         {
             const auto [f, h, g] = EvaluateObjectiveData(objectiveData, y, scale);
             constraintViolation = ConstraintViolation(h, g);
@@ -269,7 +301,10 @@ OptimizerResult Optimizer::UnconstrainedMinimize(const Eigen::VectorXd& start)
                                                              step - kMargin > stepTolerance);
              ++k) {
             const ScaledObjective F = constraintHandler->ModifyObjectiveFunction();
+            ForgetBestPoint();
             const auto [ok, message, point, measure] = MinimizeScaled(F, y);
+            if (message == NLSolverMessages::ObjectiveFunctionFailed)
+                return {false, message, FailurePoint(start), measure};
             if (!ok)
                 return {false, message, start, measure};
             step = y.size() == 0 ? 0.0 : (point - y).norm();
@@ -277,7 +312,7 @@ OptimizerResult Optimizer::UnconstrainedMinimize(const Eigen::VectorXd& start)
             const auto [f, h, g] = EvaluateObjectiveData(objectiveData, y, scale);
             constraintViolation = ConstraintViolation(h, g);
             if (std::isnan(constraintViolation))
-                return {false, NLSolverMessages::ObjectiveFunctionFailed, start, step};
+                return {false, NLSolverMessages::ObjectiveFunctionFailed, FailurePoint(start), step};
             constraintHandler->Update(h, g);
         }
         const auto [ok, message] = CheckConvergence(step, constraintViolation);
@@ -285,7 +320,8 @@ OptimizerResult Optimizer::UnconstrainedMinimize(const Eigen::VectorXd& start)
         ApplyBounds(x);
         return {ok, message, x, step};
     } catch (const NLException& e) {
-        return {false, e.Code(), start, 0.0};
+        const NLSolverMessages::Message code = e.Code();
+        return {false, code, code == NLSolverMessages::ObjectiveFunctionFailed ? FailurePoint(start) : start, 0.0};
     }
 }
 
@@ -294,15 +330,19 @@ OptimizerResult Optimizer::Minimize(const Eigen::VectorXd& start)
     try {
         evaluationCount = 0;
         iterationCount = 0;
+        ForgetBestPoint();
         const Eigen::VectorXd y0 = ScaleVariables(start, scale);
         const ObjectiveData data = objectiveData;
         const ScaledObjective phi = [data](const Eigen::VectorXd& x) { return std::get<0>(data(x)); };
         auto [ok, message, point, measure] = MinimizeScaled(phi, y0);
+        if (message == NLSolverMessages::ObjectiveFunctionFailed)
+            return {false, message, FailurePoint(start), measure};
         Eigen::VectorXd x = UnscaleVariables(point, scale);
         ApplyBounds(x);
         return {ok, message, x, measure};
     } catch (const NLException& e) {
-        return {false, e.Code(), start, 0.0};
+        const NLSolverMessages::Message code = e.Code();
+        return {false, code, code == NLSolverMessages::ObjectiveFunctionFailed ? FailurePoint(start) : start, 0.0};
     }
 }
 

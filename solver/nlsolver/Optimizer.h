@@ -56,6 +56,10 @@ public:
                                                             const Eigen::VectorXd& gradient);
     void ReportProgress(const Eigen::VectorXd& y, double value, double measure, double violation) const;
     bool LimitsReached() const;
+    // Where a run ends because the objective is not a number: the best finite point that Evaluate has seen
+    // since the last ForgetBestPoint, unscaled and bounded, else the caller's start as given.
+    Eigen::VectorXd FailurePoint(const Eigen::VectorXd& start) const;
+    void ForgetBestPoint();
 
     std::unique_ptr<LineSearch> lineSearch;
     int kind;
@@ -81,6 +85,9 @@ public:
     std::vector<VariableBound> bounds;
     CallbackData callbackData;
     CallbackStopFunction callbackStop;
+    // Lowest finite value passed through Evaluate, and its scaled point.
+    double bestValue = std::numeric_limits<double>::infinity();
+    Eigen::VectorXd bestPoint;
 
     // Process-wide: one optimisation runs at a time.
     static inline std::uint64_t evaluationCount = 0;

@@ -2,6 +2,9 @@
 #include "plotter/ValuesTable.h"
 #include "tests/plotter/PlotterTestSupport.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,39 @@ TEST(ValuesTableDialog, FormAndTitle)
         EXPECT_FALSE(b->isEnabled()) << name;
     }
     EXPECT_EQ(dialog.tableView()->actions().size(), 1);
+}
+
+// Reads the width a column's cells ask for.
+struct ColumnWidths : GraphTableView {
+    using QTableView::sizeHintForColumn;
+};
+
+// The table used to open at the width of its columns alone, so the frame and the scroll bar cut the last
+// column off; and a column of long numbers or a long title was cut at the default section width.
+TEST(ValuesTableDialog, OpensWithEveryColumnInView)
+{
+    plottertest::ensureApplication();
+    auto g = threeCurves();
+    g->findPlot(2)->userTitle = QStringLiteral("Angular velocity of the second link");
+    g->findPlot(2)->values.conversion.units = QStringLiteral("rad/s");
+    for (int i = 0; i < 40; ++i)
+        g->appendPoint(0.001 * i, {{0, -1.234567e-100 * i}, {1, 2.0 * i}, {2, 1e6 + i}});
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("Run 1"));
+    PlotGroupValuesTableDialog dialog(g.get(), &parent);
+    dialog.setAbscissaTitle(QStringLiteral("Time"));
+    dialog.show();
+    QApplication::processEvents();
+    GraphTableView* view = dialog.tableView();
+    ASSERT_EQ(view->model()->columnCount(), 4);
+    const int room = view->viewport()->width();
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_LE(view->columnViewportPosition(c) + view->columnWidth(c), room);
+        EXPECT_GE(view->columnWidth(c), static_cast<ColumnWidths*>(view)->sizeHintForColumn(c));
+        EXPECT_GE(view->columnWidth(c), view->horizontalHeader()->sectionSizeHint(c));
+    }
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +27,10 @@ TEST(Program, StartsLogsItsTitleAndWritesItsSettings)
     TempDir dir;
     const auto data = dir / "MekvoraSuite" / "MekvoraSuite-1-01";
     writeFile(data / "CalcSettings.json", R"({"NLT_maxIter": 33})");
-    ASSERT_EQ(runProgram(dir, "'^/projects/\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C.mlr[hide]'"), 0);
+    // The named project does not exist: the run says so by its exit code (and goes on to shut down).
+    const int status = runProgram(dir, "'^/projects/\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C.mlr[hide]'");
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 1);
 
     const std::string log = readFile(data / "Logs" / "ErrorLog.txt");
     EXPECT_NE(log.find("MekvoraSuite 1.01.06 (Linux x64)"), std::string::npos) << log;

@@ -14,6 +14,12 @@ namespace GeneratedExamples {
 
 namespace {
 
+// What stops the reading, in words for the user; every other error is a fault of the file's structure.
+class MetadataProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Every text a record points to lives here until the program ends; a deque never moves its elements,
 // so views into earlier loads stay valid while later ones are added.
 std::deque<std::string>& textStore()
@@ -102,7 +108,7 @@ std::string readPathKey(const boost::json::object& version, const std::filesyste
     std::error_code error;
     const auto status = std::filesystem::status(joined, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        throw std::runtime_error("\nНе найден файл: " + joined.string());
+        throw MetadataProblem("\nНе найден файл: " + joined.string());
     if (error)
         throw std::system_error(error);
     return genericText(joined);
@@ -112,10 +118,16 @@ std::string readPathKey(const boost::json::object& version, const std::filesyste
 
 void pathFromUtf8(std::filesystem::path&) {}
 
-void loadExampleMetadata(std::filesystem::path& path, std::string_view language, ExampleMetadata& record)
+void loadExampleMetadata(std::filesystem::path& path, std::string_view language, ExampleMetadata& record,
+                         std::string* problem)
 {
+    if (problem)
+        problem->clear();
     try {
         pathFromUtf8(path);
+        std::error_code missing;
+        if (!std::filesystem::exists(path, missing))
+            throw MetadataProblem("Не найден файл описания примера: " + genericText(path));
         const std::string text = readAll(path);
 
         boost::json::parse_options options;
@@ -125,12 +137,15 @@ void loadExampleMetadata(std::filesystem::path& path, std::string_view language,
         options.allow_invalid_utf8 = false;
         boost::json::error_code error;
         const boost::json::value root = boost::json::parse(text, error, {}, options);
+        if (error)
+            throw MetadataProblem("Файл описания примера " + genericText(path) + " не прочитан: ошибка JSON (" +
+                                  error.message() + ")");
 
         const boost::json::object& version = chooseLanguage(root.as_array(), language);
 
         const boost::json::value* name = version.if_contains("name");
         if (!name)
-            throw std::runtime_error("no name");
+            throw MetadataProblem("В файле описания примера " + genericText(path) + " нет названия (\"name\")");
         record.name = keep(stringValue(*name));
 
         const std::pair<const char*, std::string_view ExampleMetadata::*> texts[] = {
@@ -154,8 +169,19 @@ void loadExampleMetadata(std::filesystem::path& path, std::string_view language,
         };
         for (const auto& [key, field] : paths)
             record.*field = keep(readPathKey(version, path, key));
+    } catch (const MetadataProblem& e) {
+        // A broken or incomplete file still lists the example with what was read; the caller is told why.
+        if (problem) {
+            *problem = e.what();
+            if (!problem->empty() && problem->front() == '\n')
+                problem->erase(0, 1);
+        }
+    } catch (const std::exception& e) {
+        if (problem)
+            *problem = "Файл описания примера " + genericText(path) + " устроен неверно (" + e.what() + ")";
     } catch (...) {
-        // A broken or incomplete file still lists the example with what was read; nothing is reported.
+        if (problem)
+            *problem = "Файл описания примера " + genericText(path) + " не прочитан";
     }
 }
 

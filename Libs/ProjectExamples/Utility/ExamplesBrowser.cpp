@@ -90,6 +90,25 @@ void ExamplesBrowser::done(int)
     deleteLater();
 }
 
+void ExamplesBrowser::showLoadingProblems(const QStringList& problems, const QString& fallbackName)
+{
+    QTreeWidget* tree = ui->treeWidget;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        if (item->text(0).isEmpty()) {
+            item->setText(0, fallbackName);
+            item->setToolTip(0, problems.join('\n'));
+        }
+    }
+    if (problems.isEmpty())
+        return;
+    QString text = problems.join("\n\n");
+    if (tree->topLevelItemCount() > 0)
+        text = ui->placeholderLabel->text() + "\n\n" + text;
+    ui->placeholderLabel->setWordWrap(true);
+    ui->placeholderLabel->setText(text);
+}
+
 void ExamplesBrowser::populateTree(QTreeWidget* tree, std::span<const GeneratedExamples::ExampleNode> nodes,
                                    QTreeWidgetItem* parentItem)
 {

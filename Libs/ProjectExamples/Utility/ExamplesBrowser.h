@@ -58,6 +58,9 @@ protected:
     ExamplesBrowser(QWidget* parent, FromExamplesLibrary);
 
     void resizeEvent(QResizeEvent* event) override;
+    // Says in the empty details pane what the loading of the examples could not do; the tree keeps
+    // what was read. An example whose title could not be read is listed under fallbackName.
+    void showLoadingProblems(const QStringList& problems, const QString& fallbackName);
     void populateTree(QTreeWidget* tree, std::span<const GeneratedExamples::ExampleNode> nodes,
                       QTreeWidgetItem* parentItem);
 

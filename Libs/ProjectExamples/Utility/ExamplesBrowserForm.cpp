@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QSplitter>
@@ -63,6 +65,20 @@ QLabel* value(QWidget* parent, const char* name, bool wrapping = false)
     return label;
 }
 
+// The stated size where it fits; inside the screen's available area (less room for the window frame)
+// where it does not, so that no button opens off-screen.
+void fitIntoScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    constexpr QSize kFrame(16, 48);
+    window->resize(window->size().boundedTo(room.size() - kFrame));
+    if (!window->parentWidget())
+        window->move(room.topLeft() + QPoint((room.width() - window->width() - kFrame.width()) / 2, 0));
+}
+
 }  // namespace
 
 void ExamplesBrowserForm::setupUi(QDialog* window)
@@ -70,6 +86,7 @@ void ExamplesBrowserForm::setupUi(QDialog* window)
     if (window->objectName().isEmpty())
         window->setObjectName("ExamplesBrowser");
     window->resize(1043, 1111);
+    fitIntoScreen(window);
 
     verticalLayout_6 = new QVBoxLayout(window);
     verticalLayout_6->setObjectName("verticalLayout_6");

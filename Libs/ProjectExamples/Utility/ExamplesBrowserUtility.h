@@ -3,10 +3,17 @@
 #pragma once
 
 #include "Libs/ProjectExamples/Utility/ExamplesBrowser.h"
+#include "Libs/ProjectExamples/Utility/ExamplesLibrary.h"
 
 class ExamplesBrowserUtility : public vd::window::ExamplesBrowser {
 public:
     ExamplesBrowserUtility();
+    // Over a given library and argument list (program name first), as the program's own is loaded.
+    ExamplesBrowserUtility(GeneratedExamples::ExamplesLibrary& library, const QStringList& arguments);
+
+    // Qt's own texts (dialog buttons, the folder chooser) in the program's language, Russian, installed
+    // once on the running application; false when the catalogue is missing.
+    static bool installQtTranslations();
 
 private:
     // Path fields of a loaded metadata file are complete already.

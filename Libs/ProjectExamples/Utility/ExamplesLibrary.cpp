@@ -20,14 +20,23 @@ std::span<const ExampleNode> ExamplesLibrary::rootNodes(const QStringList& argum
     if (loaded_)
         return rootNodes_;
     loaded_ = true;
-    if (arguments.size() != 2)
+    if (arguments.size() != 2) {
+        problems_.append(arguments.size() < 2
+                             ? QStringLiteral("Пример не указан: программе нужен путь к файлу описания примера.")
+                             : QStringLiteral("Указано несколько файлов (%1): программа показывает один пример, "
+                                              "названный единственным аргументом.")
+                                   .arg(arguments.size() - 1));
         return {};
+    }
     try {
         // The argument's own bytes: paths are byte strings here, and the loader reads them as UTF-8.
         const QByteArray bytes = QFile::encodeName(arguments.at(1));
         std::filesystem::path path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         auto record = std::make_unique<ExampleMetadata>();
-        loadExampleMetadata(path, "ru", *record);
+        std::string problem;
+        loadExampleMetadata(path, "ru", *record, &problem);
+        if (!problem.empty())
+            problems_.append(QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size())));
         records_.reserve(records_.size() + 1);
         rootNodes_.reserve(rootNodes_.size() + 1);
         ExampleNode node;

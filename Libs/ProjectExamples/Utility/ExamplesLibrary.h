@@ -45,9 +45,11 @@ struct ExampleNode {
 void pathFromUtf8(std::filesystem::path& path);
 
 // Reads the metadata file at path into record, choosing the element whose "language" equals language
-// (else the first element). Never fails outward: reading stops at the first error, silently, and the
-// fields read before it keep their values. The texts stay valid until the program ends.
-void loadExampleMetadata(std::filesystem::path& path, std::string_view language, ExampleMetadata& record);
+// (else the first element). Never fails outward: reading stops at the first error, and the fields read
+// before it keep their values; problem, when given, receives what stopped it (empty when nothing did).
+// The texts stay valid until the program ends.
+void loadExampleMetadata(std::filesystem::path& path, std::string_view language, ExampleMetadata& record,
+                         std::string* problem = nullptr);
 
 // The examples of the examples program: the one example named on its command line.
 class ExamplesLibrary {
@@ -61,6 +63,9 @@ public:
     std::span<const ExampleNode> rootNodes();
     // The same for a given argument list (program name first); exactly one argument names the file.
     std::span<const ExampleNode> rootNodes(const QStringList& arguments);
+    // What the loading could not do, one line each, for the window to show: no example named, or what
+    // stopped the reading of the named one.
+    const QStringList& problems() const { return problems_; }
 
 private:
     // The first call loads; later calls hand back what is loaded, so nodes already shown stay valid
@@ -68,6 +73,7 @@ private:
     bool loaded_ = false;
     std::vector<ExampleNode> rootNodes_;
     std::vector<std::unique_ptr<ExampleMetadata>> records_;
+    QStringList problems_;
 };
 
 // The one library of the program, created on first use.

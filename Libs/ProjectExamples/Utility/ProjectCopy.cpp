@@ -78,7 +78,7 @@ void ExamplesBrowser::onOpenDocumentationClicked()
         return;
     const QString path = appDirPath() + fromView(m->documentation);
     if (!openUrl(QUrl::fromLocalFile(path)))
-        message(this, QMessageBox::Warning, "Ошибка", "Не удалось открыть файл.");
+        message(this, QMessageBox::Warning, "Ошибка", QString("Не удалось открыть файл %1.").arg(path));
 }
 
 void ExamplesBrowser::onDownloadProjectClicked()

@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    ExamplesBrowserUtility::installQtTranslations();
     ExamplesBrowserUtility window;
     window.show();
     return application.exec();

@@ -90,6 +90,63 @@ TEST_F(StorageSession, ForeignOrBrokenFilesAreRefusedWithAMessage)
     EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "missing.rgk_xml").string(), rr), Common::StorageReadFailed);
 }
 
+// A storage file of ours cut short (an interrupted copy, a full disk) used to be called foreign (16); it is
+// ours, damaged. Whatever a read refuses, its report says why, result 5 of the kernel included.
+TEST_F(StorageSession, TruncatedOwnFileIsDamagedAndEveryRefusalSaysWhy)
+{
+    mekvora::test::TempDir dir;
+    Utils::Storage::WriteData data;
+    data.SetDocumentName("Деталь");
+    Topols::Body solid = box(c, {0, 0, 0}, {1, 2, 3});
+    attach(solid, "Sys.Color", Attributes::Type::Int).SetInt(7);
+    data.AddPart(solid);
+    data.AddPart(disc(c, {0, 0, 0}, {0, 0, 1}, 1.0));
+    const std::string whole = (dir / "whole.rgk_xml").string();
+    Utils::Storage::WriteReport wr;
+    ASSERT_EQ(Utils::Storage::WriteFile(c, data, whole, wr), Common::Success);
+    const std::string text = mekvora::test::readFile(whole);
+    ASSERT_GT(text.size(), 400u);
+
+    const std::size_t root = text.find("<MekvoraGeometryStorage");
+    ASSERT_NE(root, std::string::npos);
+    const std::size_t cuts[] = {root + 10,       root + 40,        text.size() / 4,
+                                text.size() / 2, text.size() - 30, text.size() - 2};
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        mekvora::test::writeFile(dir / "cut.rgk_xml", text.substr(0, cut));
+        Utils::Storage::ReadReport rr;
+        EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "cut.rgk_xml").string(), rr), Common::StorageReadFailed);
+        EXPECT_NE(rr.GetMessage().find("damaged"), std::string::npos) << rr.GetMessage();
+        EXPECT_TRUE(rr.GetParts().empty());
+    }
+
+    // The shape text of a part replaced by one the kernel's reader fails on, in a well-formed document.
+    const std::size_t open = text.find("<![CDATA[");
+    const std::size_t close = text.find("]]>", open);
+    ASSERT_NE(open, std::string::npos);
+    const std::string brokenShapes[] = {
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 1\n1\n",
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 1\n1 0 0 0",
+        text.substr(open + 9, (close - open - 9) / 2),
+    };
+    for (const std::string& shape : brokenShapes) {
+        mekvora::test::writeFile(dir / "shape.rgk_xml", text.substr(0, open + 9) + shape + text.substr(close));
+        Utils::Storage::ReadReport rr;
+        const Common::Result r = Utils::Storage::ReadFile(c, (dir / "shape.rgk_xml").string(), rr);
+        SCOPED_TRACE(r);
+        EXPECT_NE(r, Common::Success);
+        EXPECT_NE(r, Common::ForeignStorage);
+        EXPECT_FALSE(rr.GetMessage().empty());
+        EXPECT_TRUE(rr.GetParts().empty());
+        // A location table with a singular transformation makes the kernel's reader throw: result 5, and the
+        // report used to be empty.
+        if (&shape == &brokenShapes[0]) {
+            EXPECT_EQ(r, Common::KernelException);
+            EXPECT_NE(rr.GetMessage().find("geometry kernel failure"), std::string::npos) << rr.GetMessage();
+        }
+    }
+}
+
 TEST_F(StorageSession, FailedSaveLeavesTheOldFile)
 {
     mekvora::test::TempDir dir;

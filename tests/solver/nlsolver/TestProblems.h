@@ -27,6 +27,27 @@ inline double PowellSingular(const Eigen::VectorXd& x)
            10 * std::pow(x[0] - x[3], 4);
 }
 
+// Four minima with value 0: (3, 2), (-2.805118, 3.131312), (-3.779310, -3.283186), (3.584428, -1.848126).
+inline double Himmelblau(const Eigen::VectorXd& x)
+{
+    return std::pow(x[0] * x[0] + x[1] - 11, 2) + std::pow(x[0] + x[1] * x[1] - 7, 2);
+}
+
+// Minimum 0 at (3, 0.5).
+inline double Beale(const Eigen::VectorXd& x)
+{
+    return std::pow(1.5 - x[0] + x[0] * x[1], 2) + std::pow(2.25 - x[0] + x[0] * x[1] * x[1], 2) +
+           std::pow(2.625 - x[0] + x[0] * x[1] * x[1] * x[1], 2);
+}
+
+// Minimum 0 at (1, 1, 1, 1).
+inline double Wood(const Eigen::VectorXd& x)
+{
+    return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2) + 90 * std::pow(x[3] - x[2] * x[2], 2) +
+           std::pow(1 - x[2], 2) + 10.1 * (std::pow(x[1] - 1, 2) + std::pow(x[3] - 1, 2)) +
+           19.8 * (x[1] - 1) * (x[3] - 1);
+}
+
 inline ObjectiveData Unconstrained(double (*f)(const Eigen::VectorXd&))
 {
     return [f](const Eigen::VectorXd& x) {

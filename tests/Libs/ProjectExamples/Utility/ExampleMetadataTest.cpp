@@ -169,6 +169,40 @@ TEST(Metadata, MissingFileReadsNothingAndKeepsTheRecord)
     EXPECT_TRUE(record.project.empty());
 }
 
+// The reading still stops where the file stops it, but says why (the texts the window shows).
+TEST(Metadata, ProblemSaysWhatStoppedTheReading)
+{
+    mekvora::test::TempDir dir;
+    const std::string folder = dir.path().generic_string();
+    examples_test::write(dir / "notes.txt", "notes");
+    const struct {
+        const char* label;
+        const char* json;  // nullptr: no file at all
+        std::string problem;
+    } cases[] = {
+        {"complete", R"([{"name": "N", "annotation": "notes.txt"}])", ""},
+        {"no file", nullptr, "Не найден файл описания примера: " + folder + "/example.json"},
+        {"syntax", R"([{"name": "N",}])", "Файл описания примера " + folder + "/example.json не прочитан: ошибка JSON"},
+        {"no name", R"([{"autor": "A"}])", "В файле описания примера " + folder + "/example.json нет названия"},
+        {"missing preview", R"([{"name": "N", "annotation": "notes.txt", "preview_image": "p.png"}])",
+         "Не найден файл: " + folder + "/p.png"},
+        {"wrong type", R"([{"name": 5}])", "Файл описания примера " + folder + "/example.json устроен неверно"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "example.json");
+        if (c.json)
+            examples_test::write(dir / "example.json", c.json);
+        std::filesystem::path path = dir / "example.json";
+        ExampleMetadata record;
+        std::string problem = "stale";
+        GeneratedExamples::loadExampleMetadata(path, "ru", record, &problem);
+        if (c.problem.empty())
+            EXPECT_TRUE(problem.empty()) << c.label << ": " << problem;
+        else
+            EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.label << ": " << problem;
+    }
+}
+
 TEST(Metadata, PathWithoutFolderResolvesAgainstTheCurrentFolder)
 {
     mekvora::test::TempDir dir;

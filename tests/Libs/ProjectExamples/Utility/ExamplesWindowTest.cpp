@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
 #include <QScrollBar>
@@ -11,11 +12,15 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Libs/ProjectExamples/Utility/ExamplesBrowser.h"
@@ -346,7 +351,95 @@ TEST(ExamplesWindow, DocumentationOpensThroughTheDesktopHook)
     docs->click();
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_EQ(hooks.messages[0].first, "Ошибка");
-    EXPECT_EQ(hooks.messages[0].second, "Не удалось открыть файл.");
+    // The message names the file that could not be opened.
+    EXPECT_EQ(hooks.messages[0].second,
+              QString("Не удалось открыть файл %1.")
+                  .arg(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string())));
+}
+
+// The stated 1043 x 1111 is taller than many screens: the window used to open with its buttons below the
+// screen's edge.
+TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
+{
+    ExamplesBrowserUtility window;
+    window.show();
+    select(&window, "Маятник");
+    QApplication::processEvents();
+    const QRect room = window.screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(window.frameGeometry()))
+        << room.width() << "x" << room.height() << " holds " << window.frameGeometry().width() << "x"
+        << window.frameGeometry().height();
+    for (const char* name : {"docsButton", "downloadButton"}) {
+        auto* button = child<QPushButton>(&window, name);
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(room.contains(onScreen)) << name;
+    }
+    // Where the stated size fits, it is kept.
+    if (room.width() >= 1043 + 16 && room.height() >= 1111 + 48)
+        EXPECT_EQ(window.size(), QSize(1043, 1111));
+}
+
+struct LoadingCase {
+    const char* label;
+    std::vector<std::string> files;  // metadata files named on the command line, inside the test's folder
+    int items;                       // examples listed
+    std::vector<QString> notice;     // parts of the details pane's text
+};
+
+// Without an argument the window showed an empty tree and asked to choose from it; an example whose
+// metadata was broken or whose preview was missing lost its fields without a word.
+TEST(ExamplesWindow, SaysWhatIsMissingAndKeepsWhatWasRead)
+{
+    mekvora::test::TempDir dir;
+    examples_test::writeExample(dir / "good");
+    examples_test::writeExample(dir / "nopreview");
+    std::filesystem::remove(dir / "nopreview" / "preview.png");
+    examples_test::write(dir / "broken" / "example.json", "[{\"name\": \"Сломанный\",}]");
+    const QString folder = QString::fromStdString(dir.path().string());
+    const LoadingCase cases[] = {
+        {"no argument", {}, 0, {"Пример не указан"}},
+        {"two arguments", {"good/example.json", "good/example.json"}, 0, {"Указано несколько файлов (2)"}},
+        {"a complete example", {"good/example.json"}, 1, {"Выберите пример проекта из списка слева"}},
+        {"a missing preview", {"nopreview/example.json"}, 1, {"Не найден файл: ", "/nopreview/preview.png"}},
+        {"broken metadata", {"broken/example.json"}, 1, {"/broken/example.json не прочитан: ошибка JSON"}},
+        {"a missing metadata file", {"absent/example.json"}, 1, {"Не найден файл описания примера: ", "/absent/"}},
+    };
+    for (const LoadingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList arguments{"ExamplesBrowser"};
+        for (const std::string& f : c.files)
+            arguments << folder + "/" + QString::fromStdString(f);
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, arguments);
+        window.show();
+        QApplication::processEvents();
+        auto* tree = child<QTreeWidget>(&window, "treeWidget");
+        ASSERT_EQ(tree->topLevelItemCount(), c.items);
+        const QString notice = child<QLabel>(&window, "placeholderLabel")->text();
+        for (const QString& part : c.notice)
+            EXPECT_TRUE(notice.contains(part)) << notice.toStdString();
+        EXPECT_TRUE(child<QWidget>(&window, "placeholderLabel")->isVisible());
+        // Every listed example has a name to click, also where its title could not be read.
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            EXPECT_FALSE(tree->topLevelItem(i)->text(0).isEmpty());
+        if (std::string(c.label) == "a missing preview") {
+            const char* reviewDir = std::getenv("MEKVORA_REVIEW_DIR");
+            const std::filesystem::path picture =
+                (reviewDir ? std::filesystem::path(reviewDir) : dir.path()) / "examples-window-notice.png";
+            ASSERT_TRUE(window.grab().save(QString::fromStdString(picture.string()), "PNG"));
+            std::printf("examples window notice picture: %s\n", picture.string().c_str());
+        }
+        if (c.items == 1 && c.notice.size() == 1 && c.files[0] == "good/example.json")
+            EXPECT_FALSE(notice.contains("\n")) << "a complete example needs no notice";
+    }
+}
+
+// Qt's own buttons and the folder chooser used to speak English beside the window's Russian.
+TEST(ExamplesProgram, QtTextsSpeakTheProgramsLanguage)
+{
+    ASSERT_TRUE(ExamplesBrowserUtility::installQtTranslations());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Отмена");
 }
 
 }  // namespace

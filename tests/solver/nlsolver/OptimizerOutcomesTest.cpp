@@ -1,0 +1,203 @@
+// What the optimisers hand back when a run ends: the optimum where the stop test truly holds, and the best
+// point reached (never a worse one) where it ends early.
+#include "solver/nlsolver/InteriorPoint.h"
+#include "solver/nlsolver/LevenbergMarquardt.h"
+#include "solver/nlsolver/OptimizerFactory.h"
+#include "solver/nlsolver/RandomSource.h"
+#include "tests/solver/nlsolver/TestProblems.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace Mekvora::NLSolver {
+namespace {
+
+using Triple = std::tuple<double, std::vector<double>, std::vector<double>>;
+using Problems::Unconstrained;
+
+struct KnownMinimum {
+    const char* name;
+    double (*f)(const Eigen::VectorXd&);
+    Eigen::VectorXd start;
+    Eigen::VectorXd answer;  // closed form
+};
+
+// The damped steps used to need a decrease of 1e-8 in absolute terms; once the value itself fell below that,
+// every trial was refused and the run returned its start point as a failure.
+TEST(LevenbergMarquardt, ReachesKnownMinimaAtATightTolerance)
+{
+    Eigen::VectorXd woodStart(4), woodAnswer(4);
+    woodStart << -3, -1, -3, -1;
+    woodAnswer << 1, 1, 1, 1;
+    const KnownMinimum cases[] = {
+        {"himmelblau", &Problems::Himmelblau, Eigen::Vector2d(3.5, 2.5), Eigen::Vector2d(3, 2)},
+        {"beale", &Problems::Beale, Eigen::Vector2d(1, 1), Eigen::Vector2d(3, 0.5)},
+        {"wood", &Problems::Wood, woodStart, woodAnswer},
+    };
+    for (const KnownMinimum& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevenbergMarquardt lm(Unconstrained(c.f), c.start.size(), 0, 0);
+        lm.tolerance = 1e-4;
+        lm.maxEvaluations = 100000;
+        lm.maxIterations = 10000;
+        const auto [ok, message, x, measure] = lm.Minimize(c.start);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_LT((x - c.answer).norm(), 1e-3);
+        EXPECT_LE(measure, 1e-4 + kMargin);
+    }
+}
+
+// A tolerance below what forward differences can reach: the run settles at the minimum, its trials stop
+// lowering the value, and it must fail there rather than at its start.
+TEST(LevenbergMarquardt, FailureKeepsTheBestPointReached)
+{
+    LevenbergMarquardt lm(Unconstrained(&Problems::Booth), 2, 0, 0);
+    lm.tolerance = 1e-14;
+    lm.maxEvaluations = 100000;
+    lm.maxIterations = 10000;
+    const Eigen::Vector2d start(-4, 6);
+    const auto [ok, message, x, measure] = lm.Minimize(start);
+    EXPECT_FALSE(ok);
+    EXPECT_LT((x - Eigen::Vector2d(1, 3)).norm(), 1e-3);
+}
+
+const Eigen::Vector2d kHimmelblauMinima[] = {
+    {3, 2}, {-2.805118, 3.131312}, {-3.779310, -3.283186}, {3.584428, -1.848126}};
+
+double DistanceToAHimmelblauMinimum(const Eigen::VectorXd& x)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Eigen::Vector2d& m : kHimmelblauMinima)
+        nearest = std::min(nearest, (x - m).norm());
+    return nearest;
+}
+
+// Without a curvature guard a secant pair with y.s <= 0 made the approximation indefinite and the next
+// determinant test ended the run far from any minimum. From these starts Himmelblau's curved valleys give
+// such pairs.
+TEST(LevenbergMarquardt, SecantUpdateKeepsTheApproximationPositive)
+{
+    for (const Eigen::Vector2d start : {Eigen::Vector2d(-4, 0), Eigen::Vector2d(2.5, 0), Eigen::Vector2d(0, -1),
+                                        Eigen::Vector2d(0, 2.5), Eigen::Vector2d(-2, 1)}) {
+        SCOPED_TRACE(testing::Message() << start.transpose());
+        LevenbergMarquardt lm(Unconstrained(&Problems::Himmelblau), 2, 0, 0);
+        lm.tolerance = 1e-3;
+        lm.maxEvaluations = 100000;
+        lm.maxIterations = 10000;
+        const auto [ok, message, x, measure] = lm.Minimize(start);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_LT(DistanceToAHimmelblauMinimum(x), 1e-3) << x.transpose();
+    }
+}
+
+// Himmelblau's minima lie inside the box [-5, 5]^2. The iterate used to leave the box; every evaluation was
+// then clamped to the corner, the differences came out zero, and the zero step passed for convergence.
+TEST(InteriorPoint, SuccessOnlyWhereTheStopTestHoldsInsideTheBounds)
+{
+    const ObjectiveData boxed = [](const Eigen::VectorXd& x) {
+        return Triple{Problems::Himmelblau(x), {}, {x[0] - 5, -5 - x[0], x[1] - 5, -5 - x[1]}};
+    };
+    struct Case {
+        const char* name;
+        bool clampBounds;
+        std::int64_t inequalities;
+        Eigen::Vector2d start;
+    };
+    const Case cases[] = {
+        {"clamp bounds only", true, 0, {0, 0}},
+        {"clamp bounds only, from a corner", true, 0, {-5, -5}},
+        {"clamp bounds only, from the far corner", true, 0, {5, 5}},
+        {"inequalities and clamp bounds", true, 4, {0, 0}},
+        {"inequalities", false, 4, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InteriorPoint ip(c.inequalities == 0 ? Unconstrained(&Problems::Himmelblau) : boxed, 2, 0, c.inequalities);
+        if (c.clampBounds) {
+            for (auto& b : ip.bounds)
+                b = {1, -5, 5};
+        }
+        ip.tolerance = ip.stepTolerance = ip.constraintTolerance = 1e-4;
+        ip.maxEvaluations = 100000;
+        ip.maxOuterIterations = 50;
+        const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
+        const double nearest = DistanceToAHimmelblauMinimum(x);
+        // Kept inside the box, the iterates find one of the minima; success anywhere else is the fault.
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_LT(nearest, 1e-2) << x.transpose();
+        EXPECT_LE(x.cwiseAbs().maxCoeff(), 5.0);
+    }
+}
+
+// Reports of the objective and the point it failed at, so that the test can name the best finite point.
+struct Recorder {
+    Eigen::VectorXd best;
+    double bestValue = std::numeric_limits<double>::infinity();
+    void See(const Eigen::VectorXd& x, double v)
+    {
+        if (std::isfinite(v) && v < bestValue) {
+            bestValue = v;
+            best = x;
+        }
+    }
+};
+
+// A bowl whose floor lies in a region where the objective is not a number: every method walks into that
+// region and ends with message 9, and each must hand back the best finite point it saw, or the start.
+TEST(Optimizers, NotANumberEndsAtTheBestFinitePoint)
+{
+    SeedRandomSource(4, 9);
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        Recorder seen;
+        const ObjectiveData data = [&seen, kind](const Eigen::VectorXd& x) {
+            const double v = x[0] > 1.0 ? std::nan("") : std::pow(x[0] - 3, 2) + std::pow(x[1] - 3, 2);
+            seen.See(x, v);
+            return Triple{v, {}, kind == 12 ? std::vector<double>{x[1] - 10} : std::vector<double>{}};
+        };
+        auto opt = CreateOptimizer(kind, data, 2, 0, kind == 12 ? 1 : 0);
+        for (auto& b : opt->bounds)
+            b = {1, -4, 4};
+        opt->maxEvaluations = 5000;
+        opt->maxIterations = 1000;
+        const Eigen::Vector2d start(0, 0);
+        const auto [ok, message, x, measure] = kind == 12 ? opt->UnconstrainedMinimize(start) : opt->Minimize(start);
+        if (message != NLSolverMessages::ObjectiveFunctionFailed)
+            continue;  // a method that never stepped into the region has nothing to show here
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(x.allFinite());
+        if (kind == 12) {
+            // The interior-point method judges its iterates, not its difference probes.
+            const double value = std::get<0>(data(x));
+            EXPECT_TRUE(std::isfinite(value));
+            EXPECT_LE(value, 18.0);  // the value at the start
+        } else {
+            EXPECT_LT((x - seen.best).norm(), 1e-12) << x.transpose() << " best " << seen.best.transpose();
+        }
+    }
+}
+
+// Every evaluation fails: the start point comes back.
+TEST(Optimizers, NotANumberEverywhereEndsAtTheStart)
+{
+    SeedRandomSource(2, 3);
+    auto nan = [](const Eigen::VectorXd& x) { return Triple{std::nan(""), {}, {x[0] - 10}}; };
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        auto opt = CreateOptimizer(kind, nan, 2, 0, 1);
+        for (auto& b : opt->bounds)
+            b = {1, -1, 1};
+        const Eigen::Vector2d start(0.25, -0.5);
+        const auto [ok, message, x, measure] = kind == 12 ? opt->UnconstrainedMinimize(start) : opt->Minimize(start);
+        EXPECT_EQ(message, NLSolverMessages::ObjectiveFunctionFailed);
+        EXPECT_EQ(x, Eigen::VectorXd(start));
+    }
+}
+
+}  // namespace
+}  // namespace Mekvora::NLSolver
