@@ -1,11 +1,17 @@
 #include "model/sources/ModelSource.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/core/assembly.h"
+#include "model/values/ModelValues.h"
 #include "model/core/dmsPassport.h"
 #include "model/sources/HeaderAssignment.h"
 
@@ -120,20 +126,164 @@ void OpenModelSourceFor(bool packedProject, std::unique_ptr<std::istream>& resul
     Open(packedProject, result, name, ResolveReferencedFilePath(owner, name), mode);
 }
 
-std::string ResolveReferencedFilePath(const dmsPassport* owner, const std::string& name)
+std::string NormalisedPath(std::string_view path)
 {
-    if (g_services.resolveForOwner)
-        return g_services.resolveForOwner(owner, name);
-    namespace fs = std::filesystem;
-    if (name.empty() || name.front() == ':' || fs::path(name).is_absolute())
+    std::string text(path);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string normal = std::filesystem::path(text).lexically_normal().generic_string();
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();  // "a/." and "a/b/.." name the folder itself
+    return normal;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string Fail(int code, std::initializer_list<std::string_view> arguments)
+{
+    logError(3, code);
+    for (const std::string_view argument : arguments)
+        addMessageArg(argument);
+    return {};
+}
+
+// ":" + the normalised rest, or ":" alone for an empty or "." rest (likewise for "::").
+std::string LibraryName(std::string_view prefix, std::string_view name)
+{
+    const std::string rest = NormalisedPath(name.substr(prefix.size()));
+    return std::string(prefix) + (rest.empty() || rest == "." ? std::string() : rest);
+}
+
+LibraryEntry FindLibraryEntry(const std::string& name)
+{
+    return g_services.libraryEntry ? g_services.libraryEntry(name) : LibraryEntry{};
+}
+
+LibraryEntry FindBuiltinEntry(const std::string& name)
+{
+    if (g_services.builtinEntry)
+        return g_services.builtinEntry(name);
+    LibraryEntry entry;
+    entry.found = g_services.builtinText && g_services.builtinText(name).has_value();
+    return entry;
+}
+
+bool IsAbsolute(const std::string& path) { return fs::path(path).is_absolute(); }
+
+std::string ParentWith(const std::string& path, const std::string& relative)
+{
+    return (fs::path(NormalisedPath(path)).parent_path() / relative).generic_string();
+}
+
+// The "modelName" a backup text records, empty when it records none or can not be read.
+std::string ModelNameOfFile(const std::string& path)
+{
+    if (path.empty() || path.front() == ':')
+        return {};
+    const auto text = ReadFile(path, std::ios_base::in);
+    if (!text)
+        return {};
+    return FindHeaderAssignment(*text, "modelName").value_or(std::string());
+}
+
+// The file name of an enclosing model as it stands in its first parameter, with a packed project's and a
+// backup text's recorded model name in its place.
+std::optional<std::string> AssemblyFileName(const dmsPassport* model)
+{
+    const dmsPassport* file = model->GetParam(0);
+    if (!file || file->TypeCode() != typecode::STRING)
+        return std::nullopt;
+    std::string name = StringTextOf(file);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (StartsWith(name, ":"))
         return name;
-    // The model file that holds the object: the nearest enclosing model that names a file.
-    for (const dmsPassport* o = owner; o; o = o->GetOwner()) {
-        const auto* model = dynamic_cast<const assembly*>(o);
-        if (!model || model->sourcePath.empty() || model->sourcePath.front() == ':')
-            continue;
-        const fs::path folder = fs::path(model->sourcePath).parent_path();
-        return folder.empty() ? name : (folder / name).string();
+    const auto* store = dmsObjectStore::Current();
+    const bool isRoot = store && static_cast<const dmsPassport*>(store->Root()) == model;
+    if (EndsWith(name, ".mpp") && isRoot) {
+        if (g_services.packedProjectModelName)
+            if (auto recorded = g_services.packedProjectModelName(); recorded && StartsWith(*recorded, ":"))
+                name = *recorded;
+    } else if (EndsWith(name, ".mlt")) {
+        name = ModelNameOfFile(ResolveReferencedFilePath(model, name));
     }
     return name;
+}
+
+}  // namespace
+
+std::string ResolveReferencedFilePath(const dmsPassport* object, const std::string& name)
+{
+    if (!object)
+        return Fail(104, {name});
+    const std::string objectName = FullDottedName(object);
+    if (name.empty())
+        return Fail(105, {objectName});
+
+    if (StartsWith(name, "::")) {
+        const std::string library = LibraryName("::", name);
+        const LibraryEntry entry = FindLibraryEntry(library);
+        if (!entry.found)
+            return Fail(106, {objectName, library});
+        if (entry.isDirectory)
+            return Fail(107, {objectName, library});
+        if (entry.decodedPath.empty())
+            return Fail(108, {library, objectName});
+        if (StartsWith(entry.decodedPath, ":"))
+            return Fail(109, {entry.decodedPath, library, objectName});
+        const std::string path = NormalisedPath(entry.decodedPath);
+        if (IsAbsolute(path))
+            return path;
+        return Fail(110, {entry.decodedPath, library, objectName});
+    }
+    if (StartsWith(name, ":")) {
+        const std::string library = LibraryName(":", name);
+        const LibraryEntry entry = FindBuiltinEntry(library);
+        if (!entry.found)
+            return Fail(111, {objectName, library});
+        if (entry.isDirectory)
+            return Fail(112, {objectName, library});
+        return library;
+    }
+
+    std::string relative = NormalisedPath(name);
+    if (IsAbsolute(relative))
+        return relative;
+    for (const dmsPassport* model = object->GetOwner(); model; model = model->GetOwner()) {
+        if (model->TypeCode() != typecode::ASSEMBLY)
+            continue;  // CAD structures and other owners do not count
+        const std::string modelName = FullDottedName(model);
+        const auto file = AssemblyFileName(model);
+        if (!file)
+            return Fail(113, {modelName});
+        if (StartsWith(*file, "::")) {
+            const std::string library = LibraryName("::", *file);
+            const LibraryEntry entry = FindLibraryEntry(library);
+            if (!entry.found)
+                return Fail(114, {modelName, library});
+            if (entry.isDirectory)
+                return Fail(115, {modelName, library});
+            if (entry.decodedPath.empty())
+                return Fail(116, {library, modelName});
+            if (StartsWith(entry.decodedPath, ":"))
+                return Fail(117, {entry.decodedPath, library, modelName});
+            const std::string path = ParentWith(entry.decodedPath, relative);
+            if (IsAbsolute(path))
+                return NormalisedPath(path);
+            return Fail(118, {entry.decodedPath, library, modelName});
+        }
+        if (StartsWith(*file, ":"))
+            return Fail(119, {name, objectName, modelName});
+        const std::string path = ParentWith(*file, relative);
+        if (IsAbsolute(path))
+            return NormalisedPath(path);
+        relative = NormalisedPath(path);
+    }
+    return Fail(104, {name});
 }
