@@ -1,0 +1,309 @@
+// Frequency scales: band edges of the four kinds and the checks of their parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analysis/frequency/OmegaSpectrum.h"
+#include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/values/ModelValues.h"
+
+namespace {
+
+enum Slot { kFlag = 0, kLower, kUpper, kUpperRel, kBands, kStep, kUnit };
+
+std::vector<std::pair<int, int>> Reports()
+{
+    std::vector<std::pair<int, int>> codes;
+    for (const auto* list : {&MessageSink().Pending(), &MessageSink().Flushed()})
+        for (const CoreMessage& m : *list)
+            codes.emplace_back(m.group, m.code);
+    return codes;
+}
+
+class FrequencyScaleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.MakeCurrent();
+        MessageSink().Reset();
+    }
+    void TearDown() override
+    {
+        scale.reset();
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            delete *it;
+        MessageSink().Reset();
+    }
+
+    OmegaSpectrum& Make(int method)
+    {
+        scale.reset(CreateFrequencyScale(method));
+        return *scale;
+    }
+    void SetValue(int slot, double value, Unit unit = {})
+    {
+        auto* v = new dmsValue(value);
+        v->SetUnit(unit);
+        objects.push_back(v);
+        scale->SetParam(slot, v);
+    }
+    void SetFlag(int flag)
+    {
+        auto* f = new dmsFLAG(flag);
+        objects.push_back(f);
+        scale->SetParam(kFlag, f);
+    }
+    void SetText(int slot, const char* text)
+    {
+        auto* s = new dmsStringDef(text);
+        objects.push_back(s);
+        scale->SetParam(slot, s);
+    }
+    void SetList(const std::vector<double>& values)
+    {
+        auto* plain = new dmsList();
+        objects.push_back(plain);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            auto* v = new dmsValue(values[i]);
+            objects.push_back(v);
+            plain->SetElement(static_cast<int>(i), v);
+        }
+        auto* list = new dmsObjList(5, 2);
+        objects.push_back(list);
+        list->SetParam(0, plain);
+        scale->SetParam(0, list);
+    }
+    std::vector<double> Edges()
+    {
+        std::vector<double> edges;
+        EXPECT_TRUE(scale->GetBandEdges(edges));
+        return edges;
+    }
+    void ExpectEdges(const std::vector<double>& expected, double tolerance = 1e-12)
+    {
+        const std::vector<double> edges = Edges();
+        ASSERT_EQ(edges.size(), expected.size());
+        for (std::size_t i = 0; i < edges.size(); ++i)
+            EXPECT_NEAR(edges[i], expected[i], tolerance) << i;
+    }
+
+    dmsObjectStore store;
+    std::unique_ptr<OmegaSpectrum> scale;
+    std::vector<dmsPassport*> objects;
+};
+
+TEST_F(FrequencyScaleTest, LinearBoundsGiveCountPlusOneEdges)
+{
+    Make(kLinearScaleMethod);
+    SetFlag(kFlagBounds);
+    SetValue(kLower, 1.0);
+    SetValue(kUpper, 1000.0);
+    SetValue(kBands, 100.0);
+    ASSERT_TRUE(scale->Verify());
+    const std::vector<double> edges = Edges();
+    ASSERT_EQ(edges.size(), 101u);
+    EXPECT_NEAR(edges[0], 1.0, 1e-12);
+    EXPECT_NEAR(edges[1], 10.99, 1e-12);
+    EXPECT_NEAR(edges[100], 1000.0, 1e-9);
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(FrequencyScaleTest, LinearCentresShiftByHalfAStep)
+{
+    Make(kLinearScaleMethod);
+    SetFlag(kFlagSimpleMean);
+    SetValue(kLower, 10.0);
+    SetValue(kUpper, 20.0);
+    SetValue(kBands, 3.0);
+    ASSERT_TRUE(scale->Verify());
+    ExpectEdges({7.5, 12.5, 17.5, 22.5});
+}
+
+TEST_F(FrequencyScaleTest, LinearStepThatDoesNotDivideTheRangeRoundsUp)
+{
+    Make(kLinearScaleMethod);
+    SetValue(kLower, 0.0);
+    SetValue(kUpper, 10.0);
+    SetValue(kStep, 3.0);
+    ASSERT_TRUE(scale->Verify());
+    ExpectEdges({0.0, 3.0, 6.0, 9.0, 12.0});
+    // A step that divides the range exactly is not rounded up.
+    SetValue(kStep, 2.5);
+    ExpectEdges({0.0, 2.5, 5.0, 7.5, 10.0});
+}
+
+TEST_F(FrequencyScaleTest, LinearUpperBoundRelativeToTheLowerAndAUnit)
+{
+    Make(kLinearScaleMethod);
+    SetValue(kLower, 2.0);
+    SetValue(kUpperRel, 3.0);
+    SetValue(kBands, 2.0);
+    SetText(kUnit, "[ kHz ]");
+    ASSERT_TRUE(scale->Verify());
+    EXPECT_DOUBLE_EQ(scale->FrequencyUnit()->factor, 1000.0);
+    // The lower bound in SI is 2000; the relative upper bound multiplies it.
+    ExpectEdges({2000.0, 4000.0, 6000.0}, 1e-9);
+}
+
+TEST_F(FrequencyScaleTest, LogarithmicBoundsWithACountDeriveTheOctave)
+{
+    Make(kLogarithmicScaleMethod);
+    SetFlag(kFlagBounds);
+    SetValue(kLower, 1.0);
+    SetValue(kUpper, 8.0);
+    SetValue(kBands, 3.0);
+    ASSERT_TRUE(scale->Verify());
+    ExpectEdges({1.0, 2.0, 4.0, 8.0});
+}
+
+TEST_F(FrequencyScaleTest, LogarithmicOctaveParameterCoversTheUpperBound)
+{
+    // The edit dialog's defaults: lower 1, upper 100 times the lower, three bands per octave.
+    Make(kLogarithmicScaleMethod);
+    SetValue(kLower, 1.0);
+    SetValue(kUpperRel, 100.0);
+    SetValue(kStep, 3.0);
+    ASSERT_TRUE(scale->Verify());
+    const std::vector<double> edges = Edges();
+    // 2^(19/3) = 80.6 is still below 100, 2^(20/3) = 101.6 passes it: 20 bands.
+    ASSERT_EQ(edges.size(), 21u);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        EXPECT_NEAR(edges[i], std::pow(2.0, i / 3.0), 1e-9) << i;
+}
+
+TEST_F(FrequencyScaleTest, LogarithmicCentresWithOneBandAreRefused)
+{
+    Make(kLogarithmicScaleMethod);
+    SetFlag(kFlagSimpleMean);
+    SetValue(kLower, 1.0);
+    SetValue(kUpper, 8.0);
+    SetValue(kBands, 1.0);
+    EXPECT_FALSE(scale->Verify());
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_EQ(Reports().front(), std::make_pair(39, 8));
+}
+
+TEST_F(FrequencyScaleTest, ChecksReportTheirCodes)
+{
+    Unit metre;
+    metre.exponents[kLength] = 1;
+    const struct {
+        const char* what;
+        int method;
+        std::vector<std::pair<int, double>> values;
+        bool dimensionalLower;
+        int code;
+    } cases[] = {
+        {"count and step", kLinearScaleMethod, {{kLower, 1}, {kUpper, 10}, {kBands, 3}, {kStep, 1}}, false, 5},
+        {"count and octave", kLogarithmicScaleMethod, {{kLower, 1}, {kUpper, 10}, {kBands, 3}, {kStep, 1}}, false, 9},
+        {"neither count nor step", kLinearScaleMethod, {{kLower, 1}, {kUpper, 10}}, false, 12},
+        {"no upper bound", kLinearScaleMethod, {{kLower, 1}, {kBands, 3}}, false, 12},
+        {"both upper bounds", kLinearScaleMethod, {{kLower, 1}, {kUpper, 10}, {kUpperRel, 2}, {kBands, 3}}, false, 2},
+        {"upper below lower", kLinearScaleMethod, {{kLower, 5}, {kUpper, 2}, {kBands, 3}}, false, 18},
+        {"negative lower", kLinearScaleMethod, {{kLower, -1}, {kUpper, 2}, {kBands, 3}}, false, 11},
+        {"lower with a unit", kLinearScaleMethod, {{kLower, 1}, {kUpper, 2}, {kBands, 3}}, true, 1},
+        // A width or octave of zero would make an endless list of edges; fewer than one band divides by 0.
+        {"zero step", kLinearScaleMethod, {{kLower, 0}, {kUpper, 10}, {kStep, 0}}, false, 11},
+        {"zero octave", kLogarithmicScaleMethod, {{kLower, 1}, {kUpper, 10}, {kStep, 0}}, false, 11},
+        {"zero bands", kLinearScaleMethod, {{kLower, 1}, {kUpper, 10}, {kBands, 0}}, false, 11},
+        {"logarithmic from zero", kLogarithmicScaleMethod, {{kLower, 0}, {kUpper, 10}, {kStep, 3}}, false, 11},
+    };
+    for (const auto& c : cases) {
+        MessageSink().Reset();
+        Make(c.method);
+        for (const auto& [slot, value] : c.values)
+            SetValue(slot, value, slot == kLower && c.dimensionalLower ? metre : Unit{});
+        EXPECT_FALSE(scale->Verify()) << c.what;
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports.front(), std::make_pair(39, c.code)) << c.what;
+    }
+}
+
+TEST_F(FrequencyScaleTest, UnitTextWithoutBracketsFailsSilently)
+{
+    Make(kLinearScaleMethod);
+    SetValue(kLower, 1.0);
+    SetValue(kUpper, 10.0);
+    SetValue(kBands, 3.0);
+    SetText(kUnit, "Hz");
+    EXPECT_FALSE(scale->Verify());
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_FALSE(scale->ReadFrequencyUnit(kUnit));
+    SetText(kUnit, "[ nosuchunit ]");
+    EXPECT_FALSE(scale->ReadFrequencyUnit(kUnit));
+    EXPECT_DOUBLE_EQ(scale->FrequencyUnit()->factor, 1.0);
+}
+
+TEST_F(FrequencyScaleTest, ArraySortsItsValuesAndRefusesRepeatsAndSingleValues)
+{
+    Make(kArrayScaleMethod);
+    SetList({20.0, 5.0, 10.0});
+    ASSERT_TRUE(scale->Verify());
+    ExpectEdges({5.0, 10.0, 20.0});
+
+    MessageSink().Reset();
+    Make(kArrayScaleMethod);
+    SetList({10.0, 5.0, 5.0});
+    EXPECT_FALSE(scale->Verify());
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports().front(), std::make_pair(39, 16));
+
+    MessageSink().Reset();
+    Make(kArrayScaleMethod);
+    SetList({5.0});
+    EXPECT_FALSE(scale->Verify());
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports().front(), std::make_pair(39, 15));
+}
+
+TEST_F(FrequencyScaleTest, FactoryMakesTheFourKinds)
+{
+    const struct {
+        int method;
+        bool made;
+        int slots;
+    } cases[] = {{9, true, 7}, {10, true, 7}, {117, true, 2}, {119, true, 2}, {11, false, 0}, {0, false, 0}};
+    for (const auto& c : cases) {
+        std::unique_ptr<OmegaSpectrum> made(CreateFrequencyScale(c.method));
+        ASSERT_EQ(made != nullptr, c.made) << c.method;
+        if (!made)
+            continue;
+        EXPECT_EQ(made->TypeCode(), 1034);
+        EXPECT_EQ(made->MethodCode(), c.method);
+        EXPECT_EQ(made->SlotCount(), c.slots);
+        EXPECT_TRUE(made->IsUnnamed());
+    }
+    // A table scale cannot read its file yet and says so instead of passing.
+    Make(kTableScaleMethod);
+    EXPECT_FALSE(scale->Verify());
+}
+
+TEST(FrequencyScaleClasses, DescriptorsComeInTheirOrder)
+{
+    dmsClassInfoList list;
+    RegisterFrequencyScaleClasses(list);
+    ASSERT_EQ(list.size(), 4u);
+    const struct {
+        const char* keyword;
+        int method;
+        int params;
+        int caption;
+    } expected[] = {
+        {"linear", 9, 7, 11229}, {"logarithmic", 10, 7, 11230}, {"table", 119, 2, 11279}, {"array", 117, 2, 11249}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[i]->keyword, expected[i].keyword);
+        EXPECT_EQ(list[i]->typeCode, 1034);
+        EXPECT_EQ(list[i]->methodCode, expected[i].method);
+        EXPECT_EQ(list[i]->declaredParamCount, expected[i].params);
+        EXPECT_EQ(list[i]->captionId, expected[i].caption);
+    }
+    EXPECT_EQ(list[0]->paramKeys.at(5), 1107);
+    EXPECT_EQ(list[1]->paramKeys.at(5), 1108);
+    EXPECT_EQ(list[0]->paramUnits, ";[];");
+}
+
+}  // namespace
