@@ -17,6 +17,8 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// 2^30 samples are 8 GB of doubles; a larger exponent would also shift past the width of the count.
+constexpr std::uint32_t kMaxSampleExponent = 30;
 
 // The signal of a two-column table over the limits, ordered so that time ascends. Reading the rows in
 // reverse only when the limits run backwards would hand a rising column to the resampler backwards;
@@ -209,6 +211,8 @@ bool SpectrumData::ReadSignal(std::vector<double>& t, std::vector<double>& v, do
 
 bool SpectrumData::ComputeFourier(SpectrumTable& output)
 {
+    if (sampleExponent_ > kMaxSampleExponent)
+        return false;
     if (!resultValid_) {
         const std::size_t n = std::size_t{1} << sampleExponent_;
         std::vector<double> t, v;
@@ -243,7 +247,7 @@ bool SpectrumData::ComputeFourier(SpectrumTable& output)
 
 bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style)
 {
-    if (source_.ColumnCount() < 2)
+    if (source_.ColumnCount() < 2 || sampleExponent_ > kMaxSampleExponent)
         return false;
     const bool radians = radians_ == kRadiansPerTime;
     SpectrumTable table(2);

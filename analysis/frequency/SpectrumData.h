@@ -29,7 +29,8 @@ public:
     void Invalidate();
 
     // The signal resampled onto 2^e points of the interval and passed through the forward and inverse
-    // transforms. False after (4,99) when the time column turns back inside the interval.
+    // transforms. False after (4,99) when the time column turns back inside the interval, and false for
+    // an exponent above 30. An interval of zero length gives a table without rows.
     bool ComputeFourier(SpectrumTable& output);
     // The spectrum of the kind, on the target bands or on the transform's bins, written as a curve of
     // the style. False after (4,99).

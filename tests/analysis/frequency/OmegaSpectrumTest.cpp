@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/frequency/OmegaSpectrum.h"
+#include "analysis/frequency/SpectrumData.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -258,6 +259,20 @@ TEST_F(FrequencyScaleTest, ArraySortsItsValuesAndRefusesRepeatsAndSingleValues)
     EXPECT_FALSE(scale->Verify());
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports().front(), std::make_pair(39, 15));
+}
+
+TEST_F(FrequencyScaleTest, SpectrumBandsFollowTheScale)
+{
+    Make(kArrayScaleMethod);
+    SpectrumData data;
+    // An array scale that has not been checked yet has no edges: no bands rather than a negative count.
+    data.SetScale(scale.get());
+    EXPECT_EQ(data.Bands().bandCount, 0);
+    SetList({1.0, 2.0, 4.0});
+    ASSERT_TRUE(scale->Verify());
+    data.SetScale(scale.get());
+    ASSERT_EQ(data.Bands().bandCount, 2);
+    EXPECT_EQ(data.Bands().bandEdges, (std::vector<double>{1.0, 2.0, 4.0}));
 }
 
 TEST_F(FrequencyScaleTest, FactoryMakesTheFourKinds)

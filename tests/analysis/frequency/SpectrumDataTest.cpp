@@ -276,6 +276,17 @@ TEST_F(SpectrumDataTest, AZeroLengthIntervalGivesAnEmptyResult)
     EXPECT_EQ(out.RowCount(), 0);
 }
 
+TEST_F(SpectrumDataTest, AnExponentBeyondThirtyIsRefused)
+{
+    SpectrumData data;
+    data.SetSourceTable(Signal({0.0, 1.0}, {1.0, 2.0}));
+    data.SetTimeInterval(0.0, 1.0);
+    data.SetSampleExponent(64);
+    SpectrumTable out;
+    EXPECT_FALSE(data.ComputeFourier(out));
+    EXPECT_FALSE(data.ComputeBandSpectrum(out, kBandSteps));
+}
+
 TEST_F(SpectrumDataTest, BandsOfAScaleTakeTheMeanSquareOfTheirBins)
 {
     // Two cosines at 4 and 12 Hz over 1 s: a linear scale with 0-8-16 Hz edges puts one into each band.
