@@ -491,11 +491,64 @@ bool OmegaSpectrumList::GetBandEdges(std::vector<double>& edges)
 
 OmegaSpectrumT::OmegaSpectrumT() : OmegaSpectrum(kTableScaleMethod, 2) {}
 
+namespace {
+
+FrequencyScaleTableReader g_tableReader = nullptr;
+
+// Sorts the edges of a one-column table; false after (39,15) or (39,16).
+bool SortEdges(SpectrumTable& table, const dmsPassport* scale)
+{
+    if (table.RowCount() < 2) {
+        Report(15, scale);
+        return false;
+    }
+    std::vector<double> values;
+    for (std::int64_t r = 0; r < table.RowCount(); ++r)
+        values.push_back(table.Cell(0, r));
+    std::sort(values.begin(), values.end());
+    const double zero = zeroTolerance();
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (std::abs(values[i] - values[i - 1]) <= zero) {
+            Report(16, scale);
+            return false;
+        }
+    }
+    table.ClearRows();
+    for (double v : values)
+        table.AddRow({v});
+    return true;
+}
+
+}  // namespace
+
+void SetFrequencyScaleTableReader(FrequencyScaleTableReader reader) { g_tableReader = reader; }
+
 bool OmegaSpectrumT::Verify()
 {
-    logUtf8Message("E: Шкала частот < " + toUtf8(FullDottedName(this)) +
-                   " >: чтение границ полос из файла таблицы ещё не реализовано");
-    return false;
+    if (!g_tableReader) {
+        logUtf8Message("E: Шкала частот < " + toUtf8(FullDottedName(this)) +
+                       " >: чтение границ полос из файла таблицы ещё не реализовано");
+        return false;
+    }
+    const std::string resolvedText = ResolvePath(StringTextOf(GetParam(0)));
+    const ProjectFilePath resolved(resolvedText);
+    if (!edgeTable || resolved.path != file.path || resolved.lastWriteTime != file.lastWriteTime) {
+        edgeTable = std::make_unique<SpectrumTable>(0);
+        if (!g_tableReader(resolved.path.string(), *edgeTable)) {
+            // Forget the file so that the next check reads it again instead of trusting the empty table.
+            file.Clear();
+            return false;
+        }
+        file = resolved;
+    }
+    if (edgeTable->ColumnCount() != 1) {
+        coreLogErrorArgs2(39, 14, FullDottedName(this), resolvedText);
+        return false;
+    }
+    if (!SortEdges(*edgeTable, this))
+        return false;
+    frequencyUnit = std::make_unique<Unit>(edgeTable->ColumnUnit(0));
+    return true;
 }
 
 bool OmegaSpectrumT::GetBandEdges(std::vector<double>& edges)

@@ -10,6 +10,7 @@
 #include "analysis/frequency/SpectrumTable.h"
 #include "base/Unit.h"
 #include "model/core/dmsPassport.h"
+#include "project/ProjectFilePath.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 // Method codes of the four kinds.
@@ -88,8 +89,14 @@ public:
     std::unique_ptr<SpectrumTable> edgeTable;
 };
 
-// "table": the single column of a table file lists the edges. Reading the file waits for the result
-// table reader: the check says so and fails.
+// Reads a file in the result-table text into a table of its value columns with their units (the
+// argument column left out); false after the reader has reported. The layer that owns the result-table
+// reader installs one; without it a "table" scale cannot be checked and says so.
+using FrequencyScaleTableReader = bool (*)(const std::string& path, SpectrumTable& out);
+void SetFrequencyScaleTableReader(FrequencyScaleTableReader reader);
+
+// "table": the single column of a table file lists the edges. The file is read again only when its
+// resolved path or last-write time changes.
 class OmegaSpectrumT : public OmegaSpectrum {
 public:
     OmegaSpectrumT();
@@ -97,6 +104,7 @@ public:
     bool GetBandEdges(std::vector<double>& edges) override;
 
     std::unique_ptr<SpectrumTable> edgeTable;
+    ProjectFilePath file;  // the file the edges were read from
 };
 
 // Fills in what a logarithmic scale leaves open; returns the first band centre through c. Reports (39,8)

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/frequency/SpectrumData.h"
 #include "model/core/CoreServices.h"
+#include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -292,9 +296,87 @@ TEST_F(FrequencyScaleTest, FactoryMakesTheFourKinds)
         EXPECT_EQ(made->SlotCount(), c.slots);
         EXPECT_TRUE(made->IsUnnamed());
     }
-    // A table scale cannot read its file yet and says so instead of passing.
+    // Without a table reader a table scale cannot read its file and says so instead of passing.
+    SetFrequencyScaleTableReader(nullptr);
     Make(kTableScaleMethod);
     EXPECT_FALSE(scale->Verify());
+}
+
+// A stand-in for the result-table reader: one row per line, values separated by blanks; counts its reads.
+int g_reads = 0;
+bool ReadPlainTable(const std::string& path, SpectrumTable& out)
+{
+    ++g_reads;
+    const std::string text = mekvora::test::readFile(path);
+    if (text.empty())
+        return false;
+    std::vector<std::vector<double>> rows;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<double> row;
+        std::size_t pos = begin;
+        while (pos < end) {
+            char* stop = nullptr;
+            const double v = std::strtod(text.c_str() + pos, &stop);
+            if (stop == text.c_str() + pos)
+                break;
+            row.push_back(v);
+            pos = static_cast<std::size_t>(stop - text.c_str());
+        }
+        if (!row.empty())
+            rows.push_back(row);
+        begin = end + 1;
+    }
+    out.SetShape(rows.empty() ? 1 : static_cast<int>(rows.front().size()));
+    out.SetColumnUnit(0, HertzUnit());
+    for (const auto& row : rows)
+        out.AddRow(row);
+    return true;
+}
+
+TEST_F(FrequencyScaleTest, TableScaleReadsItsFileOnceAndChecksItsColumn)
+{
+    mekvora::test::TempDir dir;
+    auto* model = new assembly2();
+    model->sourcePath = (dir / "model.mlr").string();
+    store.SetRoot(model);
+    SetFrequencyScaleTableReader(&ReadPlainTable);
+    g_reads = 0;
+
+    mekvora::test::writeFile(dir / "edges.tbl", "8\n2\n4\n");
+    Make(kTableScaleMethod);
+    SetText(0, "edges.tbl");
+    ASSERT_TRUE(scale->Verify());
+    ExpectEdges({2.0, 4.0, 8.0});
+    EXPECT_EQ(scale->FrequencyUnit()->quantityCode, kQuantityFrequency);
+    ASSERT_TRUE(scale->Verify());
+    EXPECT_EQ(g_reads, 1);  // same path, same time: not read again
+
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {{"1 2\n3 4\n", 14}, {"5\n", 15}, {"5\n1\n5\n", 16}};
+    for (const auto& c : cases) {
+        MessageSink().Reset();
+        const std::string name = "case" + std::to_string(c.code) + ".tbl";
+        mekvora::test::writeFile(dir / name, c.text);
+        Make(kTableScaleMethod);
+        SetText(0, name.c_str());
+        EXPECT_FALSE(scale->Verify()) << c.text;
+        ASSERT_EQ(Reports().size(), 1u) << c.text;
+        EXPECT_EQ(Reports().front(), std::make_pair(39, c.code)) << c.text;
+    }
+    // A file that cannot be read fails the check and is tried again the next time.
+    Make(kTableScaleMethod);
+    SetText(0, "missing.tbl");
+    g_reads = 0;
+    EXPECT_FALSE(scale->Verify());
+    EXPECT_FALSE(scale->Verify());
+    EXPECT_EQ(g_reads, 2);
+    SetFrequencyScaleTableReader(nullptr);
 }
 
 TEST(FrequencyScaleClasses, DescriptorsComeInTheirOrder)
