@@ -279,6 +279,61 @@ TEST_F(FrequencyScaleTest, SpectrumBandsFollowTheScale)
     EXPECT_EQ(data.Bands().bandEdges, (std::vector<double>{1.0, 2.0, 4.0}));
 }
 
+TEST_F(FrequencyScaleTest, BandSpectrumOnTheBandsOfAScale)
+{
+    // 2·cos(2π·5t) over one second: mean square 2, all of it inside the band [4, 6].
+    SpectrumTable signal(2);
+    signal.SetColumnName(1, "x");
+    for (int i = 0; i <= 640; ++i)
+        signal.AddRow({i / 640.0, 2.0 * std::cos(2 * std::acos(-1.0) * 5 * i / 640.0)});
+    Make(kArrayScaleMethod);
+    SetList({0.0, 4.0, 6.0, 20.0});
+    ASSERT_TRUE(scale->Verify());
+    SpectrumData data;
+    data.SetSourceTable(signal);
+    data.SetSampleExponent(6);
+    data.SetTimeInterval(0.0, 1.0);
+    data.SetScale(scale.get());
+    const struct {
+        std::int16_t kind;
+        double inBand;
+    } cases[] = {{kSpectrumMeanSquare, 2.0}, {kSpectrumDensity, 1.0}, {kSpectrumRms, std::sqrt(2.0)}};
+    for (const auto& c : cases) {
+        data.SetKind(c.kind);
+        SpectrumTable out;
+        ASSERT_TRUE(data.ComputeBandSpectrum(out, kBandCentrePoints));
+        ASSERT_EQ(out.RowCount(), 3);
+        EXPECT_NEAR(out.Cell(0, 1), 5.0, 1e-12);
+        EXPECT_NEAR(out.Cell(1, 0), 0.0, 1e-9) << c.kind;
+        EXPECT_NEAR(out.Cell(1, 1), c.inBand, 1e-9) << c.kind;
+        EXPECT_NEAR(out.Cell(1, 2), 0.0, 1e-9) << c.kind;
+        ASSERT_NE(out.Diagram(), nullptr);
+        EXPECT_EQ(out.Diagram()->storedKind, c.kind);
+    }
+}
+
+TEST(CompleteScales, LinearFillsTheStepOrTheCount)
+{
+    const struct {
+        bool centres, stepGiven;
+        double step;
+        int count;
+        double upperAfter, stepAfter;
+        int countAfter;
+    } cases[] = {
+        {false, false, 0.0, 4, 10.0, 2.5, 4}, {true, false, 0.0, 5, 10.0, 2.5, 5}, {false, true, 3.0, 0, 12.0, 3.0, 4},
+        {true, true, 3.0, 0, 12.0, 3.0, 5},   {false, true, 2.5, 0, 10.0, 2.5, 4},
+    };
+    for (const auto& c : cases) {
+        double upper = 10.0, step = c.step;
+        int count = c.count;
+        CompleteLinearScale(c.centres, c.stepGiven, 0.0, upper, step, count);
+        EXPECT_DOUBLE_EQ(upper, c.upperAfter);
+        EXPECT_DOUBLE_EQ(step, c.stepAfter);
+        EXPECT_EQ(count, c.countAfter);
+    }
+}
+
 TEST_F(FrequencyScaleTest, FactoryMakesTheFourKinds)
 {
     const struct {
