@@ -27,7 +27,7 @@ int StepCount(double d, double step)
     return static_cast<int>(std::abs(rest) <= 1e-8 ? std::round(ratio) : std::ceil(ratio));
 }
 
-void Report(int code, const dmsPassport* scale) { coreLogErrorArg(39, code, FullDottedName(scale)); }
+void Report(int code, const dmsPassport* scale) { logErrorArg(39, code, FullDottedName(scale)); }
 
 }  // namespace
 
@@ -542,7 +542,7 @@ bool OmegaSpectrumT::Verify()
         file = resolved;
     }
     if (edgeTable->ColumnCount() != 1) {
-        coreLogErrorArgs2(39, 14, FullDottedName(this), resolvedText);
+        logErrorArgs2(39, 14, FullDottedName(this), resolvedText);
         return false;
     }
     if (!SortEdges(*edgeTable, this))

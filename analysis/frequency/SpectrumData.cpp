@@ -12,6 +12,7 @@
 #include "analysis/frequency/Resampling.h"
 #include "base/CalcSettings.h"
 #include "base/TextCodec.h"
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool MonotonicOver(const SpectrumTable& table, double a, double b)
     const std::pair<double, double> bounds{a, b};
     if (table.IsColumnMonotonic(0, &bounds))
         return true;
-    coreLogError(4, 99);
+    logError(4, 99);
     return false;
 }
 

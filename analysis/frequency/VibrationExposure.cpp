@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 
 namespace {
@@ -83,17 +84,17 @@ int ChooseFftLength(int p, double fmax, const SpectrumTable* x, const SpectrumTa
         span = rows > 0 ? LastTime(*h) - FirstTime(*h) : 0.0;
     }
     if (n < 2 || !(span >= 1.0 / fmax)) {
-        coreLogError(20, 31);
+        logError(20, 31);
         return 0;
     }
     if (span < 4.0)
-        coreLogError(20, 30);
+        logError(20, 30);
     if (std::ceil(1000.0 * span) > static_cast<double>(n))
-        coreLogError(20, 29);
+        logError(20, 29);
     const double d = std::ceil(p * span * fmax);
     // A span so long that no transform of it fits in memory cannot be analysed either.
     if (!(d >= 1.0) || d >= kMaxFftSamples) {
-        coreLogError(20, 31);
+        logError(20, 31);
         return 0;
     }
     int length = 4;

@@ -10,6 +10,7 @@
 #include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/frequency/SpectrumData.h"
 #include "model/core/CoreServices.h"
+#include "tests/analysis/frequency/LoggedCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -17,30 +18,24 @@
 
 namespace {
 
-enum Slot { kFlag = 0, kLower, kUpper, kUpperRel, kBands, kStep, kUnit };
+using frequencytest::Reports;
+using frequencytest::ResetReports;
 
-std::vector<std::pair<int, int>> Reports()
-{
-    std::vector<std::pair<int, int>> codes;
-    for (const auto* list : {&MessageSink().Pending(), &MessageSink().Flushed()})
-        for (const CoreMessage& m : *list)
-            codes.emplace_back(m.group, m.code);
-    return codes;
-}
+enum Slot { kFlag = 0, kLower, kUpper, kUpperRel, kBands, kStep, kUnit };
 
 class FrequencyScaleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         store.MakeCurrent();
-        MessageSink().Reset();
+        ResetReports();
     }
     void TearDown() override
     {
         scale.reset();
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             delete *it;
-        MessageSink().Reset();
+        ResetReports();
     }
 
     OmegaSpectrum& Make(int method)
@@ -217,7 +212,7 @@ TEST_F(FrequencyScaleTest, ChecksReportTheirCodes)
         {"logarithmic from zero", kLogarithmicScaleMethod, {{kLower, 0}, {kUpper, 10}, {kStep, 3}}, false, 11},
     };
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetReports();
         Make(c.method);
         for (const auto& [slot, value] : c.values)
             SetValue(slot, value, slot == kLower && c.dimensionalLower ? metre : Unit{});
@@ -250,14 +245,14 @@ TEST_F(FrequencyScaleTest, ArraySortsItsValuesAndRefusesRepeatsAndSingleValues)
     ASSERT_TRUE(scale->Verify());
     ExpectEdges({5.0, 10.0, 20.0});
 
-    MessageSink().Reset();
+    ResetReports();
     Make(kArrayScaleMethod);
     SetList({10.0, 5.0, 5.0});
     EXPECT_FALSE(scale->Verify());
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports().front(), std::make_pair(39, 16));
 
-    MessageSink().Reset();
+    ResetReports();
     Make(kArrayScaleMethod);
     SetList({5.0});
     EXPECT_FALSE(scale->Verify());
@@ -415,7 +410,7 @@ TEST_F(FrequencyScaleTest, TableScaleReadsItsFileOnceAndChecksItsColumn)
         int code;
     } cases[] = {{"1 2\n3 4\n", 14}, {"5\n", 15}, {"5\n1\n5\n", 16}};
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetReports();
         const std::string name = "case" + std::to_string(c.code) + ".tbl";
         mekvora::test::writeFile(dir / name, c.text);
         Make(kTableScaleMethod);

@@ -1,6 +1,8 @@
 // Resampling, re-binning, band conversions and the Fourier computations of result-diagram signals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -10,18 +12,19 @@
 #include "analysis/frequency/Resampling.h"
 #include "analysis/frequency/SpectrumData.h"
 #include "model/core/CoreServices.h"
+#include "tests/analysis/frequency/LoggedCodes.h"
 
 namespace {
+
+using frequencytest::Reports;
+using frequencytest::ResetReports;
 
 const double kPi = std::acos(-1.0);
 
 bool Reported(int group, int code)
 {
-    for (const auto* list : {&MessageSink().Pending(), &MessageSink().Flushed()})
-        for (const CoreMessage& m : *list)
-            if (m.group == group && m.code == code)
-                return true;
-    return false;
+    const auto reports = Reports();
+    return std::find(reports.begin(), reports.end(), std::make_pair(group, code)) != reports.end();
 }
 
 SpectrumTable Signal(const std::vector<double>& t, const std::vector<double>& v)
@@ -159,8 +162,8 @@ TEST(DiagramSettingsBands, FewerThanTwoEdgesGiveNoBands)
 
 class SpectrumDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { MessageSink().Reset(); }
-    void TearDown() override { MessageSink().Reset(); }
+    void SetUp() override { ResetReports(); }
+    void TearDown() override { ResetReports(); }
 };
 
 TEST_F(SpectrumDataTest, FourierOfAPeriodicSignalReturnsItsResampledValues)
@@ -202,7 +205,7 @@ TEST_F(SpectrumDataTest, TimeTurningBackInsideTheIntervalIsRefused)
     EXPECT_FALSE(data.ComputeFourier(out));
     EXPECT_TRUE(Reported(4, 99));
     EXPECT_EQ(out.RowCount(), 1);  // the output is left untouched
-    MessageSink().Reset();
+    ResetReports();
     EXPECT_FALSE(data.ComputeBandSpectrum(out, kBandSteps));
     EXPECT_TRUE(Reported(4, 99));
 }

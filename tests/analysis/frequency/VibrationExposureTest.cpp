@@ -6,19 +6,14 @@
 
 #include "analysis/frequency/VibrationExposure.h"
 #include "model/core/CoreServices.h"
+#include "tests/analysis/frequency/LoggedCodes.h"
 
 namespace {
 
-const double kPi = std::acos(-1.0);
+using frequencytest::Reports;
+using frequencytest::ResetReports;
 
-std::vector<std::pair<int, int>> Reports()
-{
-    std::vector<std::pair<int, int>> codes;
-    for (const auto* list : {&MessageSink().Pending(), &MessageSink().Flushed()})
-        for (const CoreMessage& m : *list)
-            codes.emplace_back(m.group, m.code);
-    return codes;
-}
+const double kPi = std::acos(-1.0);
 
 // The norms the exposure sensors fill in: boundaries and weightings of the third-octave bands 0.8 … 80 Hz.
 VibrationExposureData SensorRecord()
@@ -50,8 +45,8 @@ SpectrumTable Sine(double amplitude, double frequency, double span, int rows)
 
 class ExposureTest : public ::testing::Test {
 protected:
-    void SetUp() override { MessageSink().Reset(); }
-    void TearDown() override { MessageSink().Reset(); }
+    void SetUp() override { ResetReports(); }
+    void TearDown() override { ResetReports(); }
 };
 
 TEST_F(ExposureTest, FftLengthIsThePowerOfTwoAboveThePointsPerWave)
@@ -81,7 +76,7 @@ TEST_F(ExposureTest, FftLengthIsThePowerOfTwoAboveThePointsPerWave)
         {"d = 1 gives 4", 1, 1.0, 1.0, 2000, 4, {{20, 30}}},
     };
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetReports();
         const SpectrumTable history = c.rows > 1 ? Sine(1.0, 1.0, c.span, c.rows) : [] {
             SpectrumTable one(2);
             one.AddRow({0.0, 1.0});
@@ -93,10 +88,10 @@ TEST_F(ExposureTest, FftLengthIsThePowerOfTwoAboveThePointsPerWave)
     // The smallest row count of the given histories counts.
     const SpectrumTable shortOne = Sine(1.0, 1.0, 10.0, 5000);
     const SpectrumTable longOne = Sine(1.0, 1.0, 10.0, 10001);
-    MessageSink().Reset();
+    ResetReports();
     EXPECT_EQ(ChooseFftLength(8, 90.0, &shortOne, nullptr, &longOne), 8192);
     EXPECT_EQ(Reports(), (Codes{{20, 29}}));
-    MessageSink().Reset();
+    ResetReports();
     EXPECT_EQ(ChooseFftLength(8, 90.0, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(Reports(), (Codes{{20, 31}}));
 }
