@@ -136,7 +136,10 @@ TEST_F(Assembly, MountNodeNameMustNameAFreeChild)
 {
     struct Text : dmsPassport {
         std::string text;
-        explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+        explicit Text(std::string t)
+            : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr), text(std::move(t))
+        {
+        }
         std::string GetValueText() const override { return text; }
     };
     auto* sub = Make<assembly1>("sub");
@@ -268,7 +271,10 @@ protected:
 
 struct Text : dmsPassport {
     std::string text;
-    explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+    explicit Text(std::string t)
+        : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr), text(std::move(t))
+    {
+    }
     std::string GetValueText() const override { return text; }
 };
 
@@ -340,6 +346,7 @@ TEST_F(Placement, AMovedBaseNodeReVerifiesTheContents)
 }  // namespace
 
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 

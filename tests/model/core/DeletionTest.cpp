@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(FixedDeletion, AnObjectTheBodyCannotLoseStaysWhereItWas)
     static std::vector<IFixable*> onBody;
     onBody.clear();
     auto* body = Make("body");
-    Bodies().IsClassicBody = [](const dmsPassport* o) { return o->TypeCode() == 1012; };
+    Bodies().IsClassicBody = [](const dmsPassport* o) { return o->TypeCode() == typecode::BODY; };
     Bodies().AddFixable = [](dmsPassport*, IFixable* f) {
         onBody.push_back(f);
         return true;

@@ -3,6 +3,7 @@
 #include "model/core/DrawServices.h"
 #include "model/core/IFixable.h"
 #include "solver/core/RunDriver.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ TEST_F(ModelLists, CollectGathersTypesDeeplyAsResolvedTargets)
     auto* b1 = Make("b1", nullptr, 1012, 0);
     auto* b2 = Make("b2", sub, 1012, 0);
     auto* s1 = Make("s1", nullptr, 1015, 0);
-    auto* load3 = new dmsPassport(1051, 3, 0, std::nullopt, nullptr);
+    auto* load3 = new dmsPassport(typecode::LOAD, 3, 0, std::nullopt, nullptr);
     root->AddChild(load3, false, false);
     store->objectList.Append(load3);
-    auto* loadType1 = new dmsPassport(1051, 9, 0, std::nullopt, nullptr);
+    auto* loadType1 = new dmsPassport(typecode::LOAD, methodcode::TYPE1, 0, std::nullopt, nullptr);
     root->AddChild(loadType1, false, false);
     store->objectList.Append(loadType1);
 

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "model/core/dmsShell.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(Names, ShellVerifyReResolvesByNameInANewContainer)
     shell->SetParam(1, empty);
     EXPECT_FALSE(shell->Verify());
     EXPECT_EQ(shell->GetParamRaw(0), x2);
-    EXPECT_EQ(shell->CastTo(1), x2);
+    EXPECT_EQ(shell->CastTo(typecode::ANY), x2);
 }
 
 TEST_F(Names, RenameChecksTheNameBeforeGivingUpTheOldOne)
@@ -182,11 +183,11 @@ TEST_F(NameRules, TheTestedProjectNameIsLockedDuringATest)
 TEST_F(NameRules, FileNamesComeFromAStringFirstParameter)
 {
     struct Kinds : TestVocabulary {
-        int GetParamKind(int t, int, int i) const override { return t == 1002 && i == 0 ? 1022 : 1; }
+        int GetParamKind(int t, int, int i) const override { return t == typecode::ASSEMBLY && i == 0 ? 1022 : 1; }
     } kinds;
     SetVocabulary(&kinds);
     struct Text : dmsPassport {
-        Text() : dmsPassport(1022, 5, 0, std::nullopt, nullptr) {}
+        Text() : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr) {}
         std::string GetValueText() const override { return "part.mlr"; }
     };
     auto* sub = Make<assembly1>("sub");

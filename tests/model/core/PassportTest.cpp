@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/core/dmsShell.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -258,9 +259,9 @@ TEST_F(Passport, GetAssemblyAndAncestry)
     EXPECT_TRUE(inSub->IsAncestorOf(inSub));
     EXPECT_TRUE(sub->IsAncestorOf(inSub));
     EXPECT_FALSE(sub->IsAncestorOf(loose));
-    EXPECT_EQ(inSub->CastTo(1), inSub);
-    EXPECT_EQ(inSub->CastTo(1012), inSub);
-    EXPECT_EQ(inSub->CastTo(1013), nullptr);
+    EXPECT_EQ(inSub->CastTo(typecode::ANY), inSub);
+    EXPECT_EQ(inSub->CastTo(typecode::BODY), inSub);
+    EXPECT_EQ(inSub->CastTo(typecode::JOINT), nullptr);
     delete loose;
 }
 

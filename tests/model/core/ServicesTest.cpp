@@ -318,6 +318,7 @@ TEST_F(Services, TheRealTimeWaitSleepsInsteadOfSpinning)
 }  // namespace
 
 #include "shell/vdShell_0E.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -360,18 +361,18 @@ TEST_F(TypedTexts, TypedTextsGiveObjectsOfTheWantedView)
 {
     static dmsPassport* parsed;
     parsed = Make<Scalar>("k", nullptr, 4.0);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "k"), nullptr);  // no parser installed
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "k"), nullptr);  // no parser installed
     SetTypedValueParser([](int type, int, const std::string& text) -> dmsPassport* {
-        return type == 1021 && text == "k" ? parsed : nullptr;
+        return type == typecode::SCALAR && text == "k" ? parsed : nullptr;
     });
     VariedScalar* scalar = nullptr;
-    EXPECT_EQ(FindTypedObject(1021, 5, "k", scalar), parsed);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "k", scalar), parsed);
     ASSERT_NE(scalar, nullptr);
     EXPECT_EQ(scalar->CurrentScalarValue(), 4.0);
     VariableValue* variable = reinterpret_cast<VariableValue*>(1);
-    EXPECT_EQ(FindTypedObject(1021, 5, "k", variable), nullptr);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "k", variable), nullptr);
     EXPECT_EQ(variable, nullptr);
-    EXPECT_EQ(FindTypedObject(1021, 5, "none", scalar), nullptr);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "none", scalar), nullptr);
     EXPECT_EQ(scalar, nullptr);
     SetTypedValueParser(nullptr);
 }
@@ -382,7 +383,7 @@ namespace {
 
 class TraceCommand : public dmsPassport, public PosTraceSemantic<TraceCommand> {
 public:
-    TraceCommand() : dmsPassport(1801, 5561, 2, std::nullopt, nullptr) {}
+    TraceCommand() : dmsPassport(typecode::COMMAND, methodcode::TRACE_POS, 2, std::nullopt, nullptr) {}
     bool Verify() override { return CheckParameters(parameters); }
     PosTraceParameters parameters;
 };

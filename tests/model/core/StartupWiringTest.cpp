@@ -15,6 +15,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/ModelStoreFixture.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -144,10 +145,10 @@ TEST_F(StartupWiring, TypedTextsAreReadInTheRootModel)
     ASSERT_NE(sub->FindChild("a"), nullptr);
 
     // A name gives the named object of the root model; a broken text gives nothing.
-    EXPECT_EQ(ParseTypedValue(1021, 5, "a"), a);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "a +"), nullptr);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "nothing_here"), nullptr);
-    dmsPassport* sum = ParseTypedValue(1021, 5, "a + 1");
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a"), a);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a +"), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "nothing_here"), nullptr);
+    dmsPassport* sum = ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a + 1");
     ASSERT_NE(sum, nullptr);
     EXPECT_TRUE(sum->IsListed());
 
@@ -173,7 +174,7 @@ TEST_F(StartupWiring, NoModelNoTypedObject)
     store.reset();
     int line = 0, column = 0;
     EXPECT_EQ(ParseInModel(1021, -1, "1", line, column, nullptr, -1), nullptr);
-    EXPECT_EQ(ParseTypedValue(84, 112, "1"), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::VALUE, methodcode::VALUE_DEF, "1"), nullptr);
 }
 
 }  // namespace

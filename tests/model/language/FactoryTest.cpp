@@ -2,6 +2,7 @@
 
 #include "model/core/dmsShell.h"
 #include "model/language/ObjectFactory.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         if (!object)
             continue;
         EXPECT_EQ(object->TypeCode(), c.storedType) << c.type << "," << c.method;
-        if (c.type != 160) {
+        if (c.type != typecode::dmsSHELL) {
             EXPECT_EQ(object->MethodCode(), c.storedMethod) << c.type << "," << c.method;
         }
         EXPECT_FALSE(object->RawName().has_value());
@@ -37,14 +38,14 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         store->DeleteObject(object);
     }
     // The placeholder alone is placed in the model as soon as it is made.
-    dmsPassport* placeholder = CreateModelObject(3, 9);
+    dmsPassport* placeholder = CreateModelObject(3, methodcode::TYPE1);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->MethodCode(), 2);
     EXPECT_EQ(placeholder->GetOwner(), root);
     EXPECT_TRUE(placeholder->IsListed());
     store->DeleteObject(placeholder);
 
-    auto* stringFile = CreateModelObject(1022, 6);
+    auto* stringFile = CreateModelObject(typecode::STRING, methodcode::VOIDdms);
     EXPECT_EQ(stringFile->SlotCount(), 0);
     store->DeleteObject(stringFile);
 }

@@ -6,6 +6,7 @@
 #include "model/core/dmsShell.h"
 #include "model/values/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -220,14 +221,14 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
     {
         saSFile text("");
         dmsSymbolTF context(&text);
-        EXPECT_EQ(context.ParseValueText(1021, root, -1), nullptr);
+        EXPECT_EQ(context.ParseValueText(typecode::SCALAR, root, -1), nullptr);
     }
     {
         const std::size_t before = store->objectList.Size();
         saSFile text("1 2");
         dmsSymbolTF context(&text);
         try {
-            context.ParseValueText(1021, root, -1);
+            context.ParseValueText(typecode::SCALAR, root, -1);
             ADD_FAILURE();
         } catch (const dmsErrorTF& e) {
             EXPECT_EQ(e.code, 32);

@@ -9,6 +9,7 @@
 
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsVocabulary.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(DictionaryObjectsTest, FlagParametersResolveSharedKeywordsAmongTheirValue
     EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 4242, 5, 0), 14);
     EXPECT_TRUE(d->IsParamFlagValueAllowed(161, 5, 0, 15));
     EXPECT_FALSE(d->IsParamFlagValueAllowed(161, 5, 0, 1511));
-    EXPECT_EQ(d->GetParamCount(161, 5), 2);
+    EXPECT_EQ(d->GetParamCount(typecode::Pulley_data, methodcode::DEFINE), 2);
 }
 
 TEST_F(DictionaryObjectsTest, EditOnCreationWaitsForTheDesktopToClose)
@@ -262,7 +263,7 @@ TEST_F(DictionaryObjectsTest, FamiliesAreGatheredInSlotOrderAndOnlyOnce)
             if (firstCopy < 0)
                 firstCopy = i;
         }
-        if (c.typeCode == 1040 && c.methodCode == 6)
+        if (c.typeCode == typecode::DMS_ALIAS && c.methodCode == methodcode::VOIDdms)
             alias = i;
     }
     EXPECT_EQ(copies, 1);

@@ -7,6 +7,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsTypeVisibility.h"
 #include "model/vocabulary/dmsVocabulary.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         EXPECT_EQ(d->AcceptsParameterBindings(c.type), c.bindings) << c.type;
         EXPECT_EQ(d->IsInlineDefinable(c.type), c.inlineDefinable) << c.type;
     }
-    EXPECT_TRUE(d->IsTextDefined(1020, 1));
-    EXPECT_FALSE(d->IsTextDefined(1021, 1));
+    EXPECT_TRUE(d->IsTextDefined(typecode::FUNCTION, methodcode::ANY));
+    EXPECT_FALSE(d->IsTextDefined(typecode::SCALAR, methodcode::ANY));
     EXPECT_EQ(d->GetTypeDisplayName(1012), "res6010 (body)");
     EXPECT_EQ(d->GetTypeDisplayName(1001), "res1001(parameter)");
     EXPECT_EQ(d->GetTypeDisplayName(1016), "");
@@ -166,21 +167,21 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
         }
     }
     // The sub-model classes come in their own order, and assembly2 takes its base node by key.
-    EXPECT_EQ(d->GetParamKey(1002, 6, 1), 571);
-    EXPECT_EQ(d->GetParamKind(1002, 5, 1), 1009);
+    EXPECT_EQ(d->GetParamKey(typecode::ASSEMBLY, methodcode::VOIDdms, 1), 571);
+    EXPECT_EQ(d->GetParamKind(typecode::ASSEMBLY, methodcode::DEFINE, 1), 1009);
     EXPECT_EQ(d->FindParamByKey(1002, 5, 1361), 3);
 
-    EXPECT_EQ(d->GetParamKind(152, 6, 0), 1015);
-    EXPECT_EQ(d->GetParamKey(152, 6, 1), 254);
-    EXPECT_EQ(d->GetParamKey(152, 6, 2), 253);
-    EXPECT_EQ(d->GetParamKey(152, 6, 0), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::RESTRICTION, methodcode::VOIDdms, 0), 1015);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 1), 254);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 2), 253);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 0), 1);
     EXPECT_EQ(d->FindParamByKey(152, 6, 253), 2);
     EXPECT_EQ(d->FindParamByKey(152, 6, 7), -1);
-    EXPECT_EQ(d->GetParamKind(1051, 9, 0), 4);
+    EXPECT_EQ(d->GetParamKind(typecode::LOAD, methodcode::TYPE1, 0), 4);
     EXPECT_EQ(d->GetParamRefType(1051, 9, 0), 1039);
     EXPECT_EQ(d->GetParamRefType(1051, 9, 1), 1);
-    EXPECT_EQ(d->GetParamKind(1040, 6, 0), 1);
-    EXPECT_EQ(d->GetParamKind(1040, 6, 5), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::DMS_ALIAS, methodcode::VOIDdms, 0), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::DMS_ALIAS, methodcode::VOIDdms, 5), 1);
 
     EXPECT_EQ(d->GetClassCaption(1029, 9), "res11766");
     EXPECT_EQ(d->GetParamCaption(1029, 9, 3), "res11770");
@@ -207,17 +208,17 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
 
 TEST_F(DictionaryTest, ReferenceAndExpressionClassesAnswerWhateverTheTablesHold)
 {
-    EXPECT_EQ(d->GetParamCount(1013, 7), 1);
-    EXPECT_EQ(d->GetParamKind(1013, 7, 0), 1013);
+    EXPECT_EQ(d->GetParamCount(typecode::JOINT, methodcode::REFERENCE), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::JOINT, methodcode::REFERENCE, 0), 1013);
     EXPECT_EQ(d->GetDeclaredParamCount(85, 115), 1);
-    EXPECT_EQ(d->GetParamCount(85, 115), 1);
+    EXPECT_EQ(d->GetParamCount(typecode::EXPRESSION, methodcode::SCALAR_EXPRSN), 1);
     EXPECT_EQ(d->GetClassTextId(1013, 7), 9385);
     EXPECT_EQ(d->GetClassTextId(1021, 7), 5005);
     EXPECT_EQ(d->GetClassTextId(1015, 7), 5005);
     EXPECT_EQ(d->GetClassCaption(1013, 7), "res1000");
     EXPECT_EQ(d->GetParamCaption(1013, 7, 0), "res1000");
     EXPECT_FALSE(d->ParamHasUnit(1013, 7, 0));
-    EXPECT_EQ(d->GetParamCount(1013, 2400), 0);
+    EXPECT_EQ(d->GetParamCount(typecode::JOINT, 2400), 0);
     EXPECT_EQ(d->GetClassKeyword(1013, 2400), "");
     EXPECT_EQ(d->GetClassTextId(1013, 2400), 5005);
     EXPECT_EQ(d->GetClassCaption(1013, 2400), "");
@@ -291,9 +292,9 @@ TEST_F(DictionaryTest, FlagValuesOfKeys)
     EXPECT_TRUE(d->IsFlagValueAllowedFor(152, 6, 4, 8));
     EXPECT_FALSE(d->IsFlagValueAllowedFor(152, 6, 4, 2));
     EXPECT_FALSE(d->IsFlagValueAllowedFor(1013, 2400, 4, 8));
-    EXPECT_EQ(d->GetFlagDefault(152, 6, 4), 8);
-    EXPECT_EQ(d->GetFlagDefault(1013, 2400, 4), 1);
-    EXPECT_EQ(d->GetFlagDefault(152, 6, 251), 1);
+    EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 4), 8);
+    EXPECT_EQ(d->GetFlagDefault(typecode::JOINT, 2400, 4), 1);
+    EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 251), 1);
     // Flag parameters of (FLAG, VOIDdms) accept every value.
     EXPECT_TRUE(d->IsParamFlagValueAllowed(1038, 6, 0, 12345));
     EXPECT_FALSE(d->IsParamFlagValueAllowed(152, 6, 0, 2));
@@ -438,17 +439,17 @@ TEST(DictionaryLifecycle, EmptyBeforeTheBuildAndAfterDestroy)
     dmsDictionary* empty = dmsDictionary::Instance();
     EXPECT_EQ(empty->TypeCount(), 0);
     EXPECT_EQ(empty->FindTypeCode("body"), 1);
-    EXPECT_EQ(empty->GetParamCount(1013, 2400), 0);
-    EXPECT_EQ(empty->GetParamCount(1013, 7), 1);
-    EXPECT_EQ(empty->GetParamCount(85, 115), 1);
+    EXPECT_EQ(empty->GetParamCount(typecode::JOINT, 2400), 0);
+    EXPECT_EQ(empty->GetParamCount(typecode::JOINT, methodcode::REFERENCE), 1);
+    EXPECT_EQ(empty->GetParamCount(typecode::EXPRESSION, methodcode::SCALAR_EXPRSN), 1);
     EXPECT_FALSE(empty->HasClass(1040, 6));
     EXPECT_EQ(empty->FindFlagCode("yes:"), 1);
     EXPECT_EQ(empty->FindKeyCode("mass"), 1);
     EXPECT_EQ(empty->FindOperatorCode(2001, "units"), 1);
-    EXPECT_TRUE(empty->IsCompatible(1013, 1013, nullptr));
-    EXPECT_TRUE(empty->IsCompatible(1, 1013, nullptr));
-    EXPECT_TRUE(empty->IsCompatible(1040, 1013, nullptr));
-    EXPECT_FALSE(empty->IsCompatible(1011, 1009, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(typecode::JOINT, 1013, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(typecode::ANY, 1013, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(typecode::DMS_ALIAS, 1013, nullptr));
+    EXPECT_FALSE(empty->IsCompatible(typecode::BASE_POINT, 1009, nullptr));
 
     dmsDictionary* built = dmsDictionary::Prepare(false);
     EXPECT_EQ(built, empty);
