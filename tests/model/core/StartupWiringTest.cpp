@@ -75,7 +75,7 @@ TEST_F(StartupWiring, EveryObjectHookAnswersForModelObjects)
         EXPECT_EQ(hooks.castTo(o, o->TypeCode()), o->CastTo(o->TypeCode()));
         EXPECT_EQ(hooks.refText(o), o->GetRefText());
     }
-    EXPECT_EQ(hooks.typeCode(a), 1021);
+    EXPECT_EQ(hooks.typeCode(a), typecode::SCALAR);
     EXPECT_EQ(hooks.fullName(a), "a");
 
     // An object list keeps its elements in a plain list in slot 0; both hooks reach them in order.
@@ -154,18 +154,18 @@ TEST_F(StartupWiring, TypedTextsAreReadInTheRootModel)
 
     // ParseInModel reports where a text breaks, and reads in the context it is given.
     int line = 0, column = 0;
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), a);
-    EXPECT_EQ(ParseInModel(1021, -1, "a *", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), a);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a *", line, column, nullptr, -1), nullptr);
     EXPECT_EQ(line, 1);
     EXPECT_GT(column, 1);
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, sub, -1), sub->FindChild("a"));
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, sub, -1), sub->FindChild("a"));
 
     // The typed finders hand out the object only together with a view of the wanted kind.
     dmsPassport* view = nullptr;
     EXPECT_EQ(FindScalar(5, "a", view), a);
     EXPECT_EQ(view, a->GetTarget());
     dmsFLAG* wrong = reinterpret_cast<dmsFLAG*>(1);
-    EXPECT_EQ(FindVariable(1021, 5, "a", wrong), nullptr);
+    EXPECT_EQ(FindVariable(typecode::SCALAR, 5, "a", wrong), nullptr);
     EXPECT_EQ(wrong, nullptr);
 }
 
@@ -173,7 +173,7 @@ TEST_F(StartupWiring, NoModelNoTypedObject)
 {
     store.reset();
     int line = 0, column = 0;
-    EXPECT_EQ(ParseInModel(1021, -1, "1", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "1", line, column, nullptr, -1), nullptr);
     EXPECT_EQ(ParseTypedValue(typecode::VALUE, methodcode::VALUE_DEF, "1"), nullptr);
 }
 
