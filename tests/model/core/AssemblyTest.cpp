@@ -180,7 +180,7 @@ TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
 {
     AssemblyFilter filter(true);
     EXPECT_FALSE(filter.publicTypes.test(999));
-    EXPECT_TRUE(filter.publicTypes.test(1000));
+    EXPECT_TRUE(filter.publicTypes.test(typecode::dmsObjUserUsual_beg1));
     EXPECT_TRUE(filter.publicTypes.test(typecode::COSIMULATION));
     EXPECT_FALSE(filter.enabled);
     const struct {

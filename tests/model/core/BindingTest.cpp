@@ -39,11 +39,11 @@ TEST_F(Binding, DimensionsAndModelsDecideWhetherABindingIsAccepted)
         bool ok;
         std::pair<int, int> message;
     } cases[] = {
-        {"same dimension", 84, kLength, 84, kLength, false, true, {0, 0}},
-        {"dimensionless factors differ", 84, kPure, typecode::SCALAR, kPercent, false, true, {0, 0}},
-        {"length to force", 84, kLength, 84, kForce, false, false, {35, 4}},
-        {"unit to a body", 84, kLength, typecode::BODY, kLength, false, false, {35, 4}},
-        {"object of the same model", 84, kLength, 84, kLength, true, false, {35, 11}},
+        {"same dimension", typecode::VALUE, kLength, typecode::VALUE, kLength, false, true, {0, 0}},
+        {"dimensionless factors differ", typecode::VALUE, kPure, typecode::SCALAR, kPercent, false, true, {0, 0}},
+        {"length to force", typecode::VALUE, kLength, typecode::VALUE, kForce, false, false, {35, 4}},
+        {"unit to a body", typecode::VALUE, kLength, typecode::BODY, kLength, false, false, {35, 4}},
+        {"object of the same model", typecode::VALUE, kLength, typecode::VALUE, kLength, true, false, {35, 11}},
     };
     for (const auto& c : cases) {
         ResetMessages();

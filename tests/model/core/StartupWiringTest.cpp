@@ -82,7 +82,7 @@ TEST_F(StartupWiring, EveryObjectHookAnswersForModelObjects)
     ASSERT_EQ(hooks.paramSlotCount(list), list->SlotCount());
     dmsPassport* plain = hooks.paramSlot(list, 0);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(hooks.typeCode(plain), 82);
+    EXPECT_EQ(hooks.typeCode(plain), typecode::LIST);
     ASSERT_EQ(hooks.paramSlotCount(plain), 2);
     EXPECT_EQ(hooks.paramSlot(plain, 0), a);
     EXPECT_EQ(hooks.paramSlot(plain, 1), b);

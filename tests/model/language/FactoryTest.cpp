@@ -15,10 +15,10 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         bool made;
         int storedType, storedMethod;
     } cases[] = {
-        {1, 42, true, 85, 115},
-        {84, 112, true, 84, 112},
-        {82, 9, true, 82, 5},
-        {83, 1, true, 83, 118},
+        {typecode::ANY, 42, true, typecode::EXPRESSION, 115},
+        {typecode::VALUE, 112, true, typecode::VALUE, 112},
+        {typecode::LIST, 9, true, typecode::LIST, 5},
+        {typecode::REF_TO_ELEM, 1, true, typecode::REF_TO_ELEM, 118},
         {typecode::FLAG, 6, true, typecode::FLAG, 6},
         {typecode::FLAG, 7, true, typecode::FLAG, 7},
         {typecode::FLAG, 113, true, typecode::FLAG, 113},
@@ -33,7 +33,7 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         {typecode::DESIGN_VARIABLE, 5, false, 0, 0},
         {typecode::DESIGN_VARIABLE, 6, true, typecode::DESIGN_VARIABLE, 6},
         {typecode::IDENTIFICATION_VALUE, 6, true, typecode::IDENTIFICATION_VALUE, 6},
-        {81, 5, false, 0, 0},
+        {typecode::COMMENT, 5, false, 0, 0},
         {typecode::dmsTRACE, 9, false, 0, 0},
         {typecode::dmsTRACE, 10, false, 0, 0},
         {typecode::dmsTRACE, 116, false, 0, 0},
@@ -41,7 +41,7 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         {typecode::SENSOR, 7, true, typecode::SENSOR, 7},
         {typecode::FUNCTION, 5, true, typecode::FUNCTION, 5},
         {typecode::OBJ_LIST, 5, true, typecode::OBJ_LIST, 5},
-        {160, 3, true, 160, 0},
+        {typecode::dmsSHELL, 3, true, typecode::dmsSHELL, 0},
     };
     for (const auto& c : cases) {
         dmsPassport* object = CreateModelObject(c.type, c.method);

@@ -70,7 +70,7 @@ TEST_F(Settings, ObjectsThatCanNotBeParametersAreRefused)
 
 bool UserTypesAll(const assembly* model, bool value)
 {
-    for (int t = 1000; t <= typecode::COSIMULATION; ++t)
+    for (int t = typecode::dmsObjUserUsual_beg1; t < typecode::dmsObjUserUsual_end; ++t)
         if (model->filter.publicTypes.test(static_cast<std::size_t>(t)) != value)
             return false;
     return true;

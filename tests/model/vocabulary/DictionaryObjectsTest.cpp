@@ -71,7 +71,7 @@ void RegisterTestClasses(dmsClassInfoList& list)
 
     auto pulley = std::make_unique<dmsClassInfo>();
     pulley->keyword = "pulleyData";
-    pulley->typeCode = 161;
+    pulley->typeCode = typecode::Pulley_data;
     pulley->methodCode = 5;
     pulley->declaredParamCount = 1;
     pulley->paramKinds[0] = typecode::FLAG;
@@ -187,9 +187,9 @@ TEST_F(DictionaryObjectsTest, DescribesAnObjectByItsClassAndParameters)
 {
     FakeObject sensor{typecode::SENSOR};
     sensor.full = sensor.ref = "m.s1";
-    FakeObject bound{84};
+    FakeObject bound{typecode::VALUE};
     bound.ref = "5";
-    FakeObject constraint{152, 6};
+    FakeObject constraint{typecode::RESTRICTION, 6};
     constraint.full = constraint.ref = "m.c1";
     constraint.params = {&sensor, nullptr, &bound};
     EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(m.s1, upperBound = 5)");
@@ -223,7 +223,7 @@ TEST_F(DictionaryObjectsTest, ClassKeywordsSharedByTypesNameNoTypeByThemselves)
         {"copy", 1, 1, 1},
         {"copy", typecode::SCALAR, 8, typecode::SCALAR},
         {"copy", typecode::FUNCTION, 8, typecode::SCALAR},
-        {"pulleyData", 1, 5, 161},
+        {"pulleyData", 1, 5, typecode::Pulley_data},
         {"pulleyData", typecode::PARAMETER, 1, typecode::PARAMETER},
         {"varFreq", 1, 9, typecode::FUN_ARRAY},
         {"nothing", 1, 1, 1},
@@ -237,20 +237,20 @@ TEST_F(DictionaryObjectsTest, ClassKeywordsSharedByTypesNameNoTypeByThemselves)
     EXPECT_TRUE(d->IsClassKeywordOfTypes("copy", typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR));
     EXPECT_FALSE(d->IsClassKeywordOfTypes("copy", typecode::FUNCTION, typecode::SENSOR, typecode::JOINT));
     EXPECT_FALSE(d->IsUnreservedClassKeyword(typecode::SCALAR, 8));
-    EXPECT_TRUE(d->IsUnreservedClassKeyword(161, 5));
+    EXPECT_TRUE(d->IsUnreservedClassKeyword(typecode::Pulley_data, 5));
     EXPECT_FALSE(d->IsUnreservedClassKeyword(typecode::DMS_ALIAS, 6));
 }
 
 TEST_F(DictionaryObjectsTest, FlagParametersResolveSharedKeywordsAmongTheirValues)
 {
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 0), 14);
-    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 0), 15);
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 1), 1510);
-    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 1), 1511);
-    EXPECT_EQ(d->FindFlagCodeForParam("yes:", 161, 5, 0), 2);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::Pulley_data, 5, 0), 14);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", typecode::Pulley_data, 5, 0), 15);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::Pulley_data, 5, 1), 1510);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", typecode::Pulley_data, 5, 1), 1511);
+    EXPECT_EQ(d->FindFlagCodeForParam("yes:", typecode::Pulley_data, 5, 0), 2);
     EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 4242, 5, 0), 14);
-    EXPECT_TRUE(d->IsParamFlagValueAllowed(161, 5, 0, 15));
-    EXPECT_FALSE(d->IsParamFlagValueAllowed(161, 5, 0, 1511));
+    EXPECT_TRUE(d->IsParamFlagValueAllowed(typecode::Pulley_data, 5, 0, 15));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(typecode::Pulley_data, 5, 0, 1511));
     EXPECT_EQ(d->GetParamCount(typecode::Pulley_data, methodcode::DEFINE), 2);
 }
 
@@ -259,7 +259,7 @@ TEST_F(DictionaryObjectsTest, EditOnCreationWaitsForTheDesktopToClose)
     EXPECT_TRUE(d->EditsOnCreation(typecode::EVENT, 5004));
     desktopOpen = true;
     EXPECT_FALSE(d->EditsOnCreation(typecode::EVENT, 5004));
-    EXPECT_TRUE(d->EditsOnCreation(151, 6));
+    EXPECT_TRUE(d->EditsOnCreation(typecode::BOOL_OBJ, 6));
     EXPECT_FALSE(d->EditsOnCreation(typecode::SCALAR, 8));
 }
 

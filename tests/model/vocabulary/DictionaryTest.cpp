@@ -33,7 +33,7 @@ TEST_F(DictionaryTest, BuiltTablesHaveTheirSizesAndEnds)
     EXPECT_EQ(d->FlagCount(), 272);
     EXPECT_GE(d->ClassCount(), 8);
     EXPECT_EQ(d->Types()[0].keyword, "pair");
-    EXPECT_EQ(d->Types()[64].typeCode, 84);
+    EXPECT_EQ(d->Types()[64].typeCode, typecode::VALUE);
     EXPECT_EQ(d->Flags()[0].keyword, "oneComponent:");
     EXPECT_EQ(d->Flags()[271].keyword, "setMass:");
     EXPECT_EQ(d->Keys()[0].keyword, "abs_Amax");
@@ -49,7 +49,7 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         int32_t code;
     } byKeyword[] = {
         {"body", typecode::BODY},
-        {"constraint", 152},
+        {"constraint", typecode::RESTRICTION},
         {"MIP", typecode::dmsMIC},
         {"sensor+", typecode::SENSOR_DEFINED},
         {"stifness6x6", typecode::SYMMETRIC_6X6},
@@ -75,8 +75,8 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         {typecode::ASSEMBLY, "assembly", 1, 6016, false, true, true, true},
         {typecode::SCALAR, "scalar", 7, 6001, true, true, false, true},
         {typecode::CAD_DETAIL, "detail", 1, 6051, false, false, false, false},
-        {151, "", 1, 5005, false, true, false, true},
-        {84, "", 1, 5005, true, true, false, true},
+        {typecode::BOOL_OBJ, "", 1, 5005, false, true, false, true},
+        {typecode::VALUE, "", 1, 5005, true, true, false, true},
         {typecode::ACTUATOR, "", 1, 5005, false, false, false, false},  // ACTUATOR: a code without a row
         {999, "", 1, 5005, false, false, false, false},
     };
@@ -103,12 +103,12 @@ TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
         bool subtype;
     } subtypes[] = {
         {typecode::BASE_NODE, typecode::BASE_POINT, true},
-        {84, typecode::SENSOR, true},
-        {85, typecode::SENSOR, true},
+        {typecode::VALUE, typecode::SENSOR, true},
+        {typecode::EXPRESSION, typecode::SENSOR, true},
         {typecode::SCALAR, typecode::SENSOR, true},
         {typecode::SCALAR, typecode::FUNCTION, true},
-        {85, typecode::FUNCTION, true},
-        {84, typecode::FUNCTION, true},
+        {typecode::EXPRESSION, typecode::FUNCTION, true},
+        {typecode::VALUE, typecode::FUNCTION, true},
         {typecode::OBJ_LIST, typecode::dmsGROUP, true},
         {typecode::BODY, typecode::dmsGROUP, true},
         {typecode::JOINT, typecode::CONSTRAINT, true},
@@ -142,14 +142,10 @@ TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
         int32_t container, member;
         bool accepted;
     } members[] = {
-        {typecode::BODY, typecode::SURFACE, true},
-        {typecode::BODY, typecode::SOLID, true},
-        {typecode::BODY, 158, true},
-        {typecode::BODY, typecode::CAD_DETAIL, true},
-        {typecode::BODY, typecode::JOINT, false},
-        {typecode::OBJ_LIST, typecode::dmsMIC, true},
-        {typecode::OBJ_LIST, typecode::CAD_DETAIL, false},
-        {typecode::JOINT, typecode::SOLID, false},
+        {typecode::BODY, typecode::SURFACE, true},         {typecode::BODY, typecode::SOLID, true},
+        {typecode::BODY, typecode::FIGURE, true},          {typecode::BODY, typecode::CAD_DETAIL, true},
+        {typecode::BODY, typecode::JOINT, false},          {typecode::OBJ_LIST, typecode::dmsMIC, true},
+        {typecode::OBJ_LIST, typecode::CAD_DETAIL, false}, {typecode::JOINT, typecode::SOLID, false},
     };
     for (const auto& c : members)
         EXPECT_EQ(d->AcceptsMembers(c.container, c.member, nullptr), c.accepted) << c.member << " in " << c.container;
@@ -171,8 +167,8 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
         bool inMenu, editsOnCreation;
     } classes[] = {
         {typecode::DMS_ALIAS, 6, "", 1, 1, 9751, true, false},
-        {151, 6, "logical", 1, 1, 9627, false, true},
-        {152, 6, "constraint", 1, 3, 6015, false, false},
+        {typecode::BOOL_OBJ, 6, "logical", 1, 1, 9627, false, true},
+        {typecode::RESTRICTION, 6, "constraint", 1, 3, 6015, false, false},
         {typecode::FUN_ARRAY, 5, "tablePieceLineA", 1, 4, 9625, true, false},
         {typecode::LOAD, 9, "loadFB1", 2, 2, 11773, true, false},
         {typecode::LOAD, 10, "loadFB2", 2, 3, 11776, true, false},
@@ -208,8 +204,8 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
     EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 1), 254);
     EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 2), 253);
     EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 0), 1);
-    EXPECT_EQ(d->FindParamByKey(152, 6, 253), 2);
-    EXPECT_EQ(d->FindParamByKey(152, 6, 7), -1);
+    EXPECT_EQ(d->FindParamByKey(typecode::RESTRICTION, 6, 253), 2);
+    EXPECT_EQ(d->FindParamByKey(typecode::RESTRICTION, 6, 7), -1);
     EXPECT_EQ(d->GetParamKind(typecode::LOAD, methodcode::TYPE1, 0), 4);
     EXPECT_EQ(d->GetParamRefType(typecode::LOAD, 9, 0), typecode::FLEX_BODY);
     EXPECT_EQ(d->GetParamRefType(typecode::LOAD, 9, 1), 1);
@@ -243,7 +239,7 @@ TEST_F(DictionaryTest, ReferenceAndExpressionClassesAnswerWhateverTheTablesHold)
 {
     EXPECT_EQ(d->GetParamCount(typecode::JOINT, methodcode::REFERENCE), 1);
     EXPECT_EQ(d->GetParamKind(typecode::JOINT, methodcode::REFERENCE, 0), typecode::JOINT);
-    EXPECT_EQ(d->GetDeclaredParamCount(85, 115), 1);
+    EXPECT_EQ(d->GetDeclaredParamCount(typecode::EXPRESSION, 115), 1);
     EXPECT_EQ(d->GetParamCount(typecode::EXPRESSION, methodcode::SCALAR_EXPRSN), 1);
     EXPECT_EQ(d->GetClassTextId(typecode::JOINT, 7), 9385);
     EXPECT_EQ(d->GetClassTextId(typecode::SCALAR, 7), 5005);
@@ -271,7 +267,7 @@ TEST_F(DictionaryTest, KeyLookups)
         {"damp", 751, typecode::SCALAR, 1, "[s]"},
         {"relDamp", 2053, typecode::SCALAR, 1, "[]"},
         {"calculations", 1928, typecode::OBJ_LIST, typecode::SCALAR, ""},
-        {"inputFiles", 2069, 82, typecode::STRING, ""},
+        {"inputFiles", 2069, typecode::LIST, typecode::STRING, ""},
         {"startList", 1113, typecode::OBJ_LIST, 1, ""},
         {"Mx0", 1658, typecode::SCALAR, 1, "[N m]"},
         {"n1", 555, typecode::SCALAR, 1, "[ ]"},
@@ -329,15 +325,15 @@ TEST_F(DictionaryTest, FlagValuesOfKeys)
     EXPECT_FALSE(d->IsFlagValueAllowed(251, 2));  // "mass" is not flag-valued
     EXPECT_FALSE(d->IsFlagValueAllowed(2271, 2));
     // The allowed values belong to the key, but the class must exist.
-    EXPECT_TRUE(d->IsFlagValueAllowedFor(152, 6, 4, 8));
-    EXPECT_FALSE(d->IsFlagValueAllowedFor(152, 6, 4, 2));
+    EXPECT_TRUE(d->IsFlagValueAllowedFor(typecode::RESTRICTION, 6, 4, 8));
+    EXPECT_FALSE(d->IsFlagValueAllowedFor(typecode::RESTRICTION, 6, 4, 2));
     EXPECT_FALSE(d->IsFlagValueAllowedFor(typecode::JOINT, 2400, 4, 8));
     EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 4), 8);
     EXPECT_EQ(d->GetFlagDefault(typecode::JOINT, 2400, 4), 1);
     EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 251), 1);
     // Flag parameters of (FLAG, VOIDdms) accept every value.
     EXPECT_TRUE(d->IsParamFlagValueAllowed(typecode::FLAG, 6, 0, 12345));
-    EXPECT_FALSE(d->IsParamFlagValueAllowed(152, 6, 0, 2));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(typecode::RESTRICTION, 6, 0, 2));
 }
 
 TEST_F(DictionaryTest, FlagLookupsByKeywordAndByCode)
@@ -412,7 +408,7 @@ TEST_F(DictionaryTest, EveryAllowedFlagValueOfEveryKeyReadsBack)
     EXPECT_EQ(d->FindFlagCodeForKey("nothing:", rot), 1);
     EXPECT_EQ(d->FindFlagCodeForKey("", rot), 1);
     // A key parameter of a class resolves through its key.
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 152, 6, 0), 14);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::RESTRICTION, 6, 0), 14);
 }
 
 TEST_F(DictionaryTest, OperatorLookups)
@@ -422,7 +418,7 @@ TEST_F(DictionaryTest, OperatorLookups)
     EXPECT_EQ(d->FindOperatorCode(typecode::INLINE_OPERATOR, "project"), 37);
     EXPECT_EQ(d->FindOperatorCode(typecode::SET_OPERATOR, "strain"), 1);
     EXPECT_EQ(d->FindOperatorCode(typecode::SET_OPERATOR, ""), 1);
-    EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 28), 82);
+    EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 28), typecode::LIST);
     EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 2), typecode::BODY);
     EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 19), 1);
     EXPECT_EQ(d->GetOperatorValueType(typecode::INLINE_OPERATOR, 37), typecode::STRING);
@@ -458,12 +454,12 @@ TEST_F(DictionaryTest, PrivateAndPublicTypeStatementsUndoEachOther)
 
     // A private type takes its companions with it; making it public again touches it alone.
     EXPECT_EQ(ApplyTypeVisibility(25, "body", types), 0);
-    EXPECT_FALSE(types.test(typecode::BODY - 1000));
-    EXPECT_FALSE(types.test(typecode::FLEX_BODY - 1000));
-    EXPECT_TRUE(types.test(typecode::JOINT - 1000));
+    EXPECT_FALSE(types.test(typecode::BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_FALSE(types.test(typecode::FLEX_BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_TRUE(types.test(typecode::JOINT - typecode::dmsObjUserUsual_beg1));
     EXPECT_EQ(ApplyTypeVisibility(26, "body", types), 0);
-    EXPECT_TRUE(types.test(typecode::BODY - 1000));
-    EXPECT_FALSE(types.test(typecode::FLEX_BODY - 1000));
+    EXPECT_TRUE(types.test(typecode::BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_FALSE(types.test(typecode::FLEX_BODY - typecode::dmsObjUserUsual_beg1));
 
     const dmsPublicTypes before = types;
     for (const char* value : {"nothing", "constraint", "set", ""}) {
