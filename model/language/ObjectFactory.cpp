@@ -66,10 +66,10 @@ dmsPassport* CreateModelObject(int type, int method)
         return nullptr;
     case typecode::STRING:
         switch (method) {
-        case 5:
-        case 6: return new dmsStringDef();
+        case methodcode::DEFINE:
+        case methodcode::VOIDdms: return new dmsStringDef();
         case kReference: return new dmsStringRef();
-        case 4511: return new dmsStringClass();
+        case methodcode::STRING_CLASS_NAME: return new dmsStringClass();
         default: return MakeGeneric(type, method);
         }
     case typecode::FUNCTION:
