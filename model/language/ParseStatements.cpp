@@ -53,7 +53,7 @@ int dmsSymbolTF::ParseStatement()
     const int type = dictionary_->FindTypeCode(lexer_.text);
     if (type == kAny)
         return FailCode(TF_BAD_TYPE);
-    if (type >= 2000 && type <= 2002)
+    if (type >= typecode::dmsObjOperator_beg1 && type <= typecode::INLINE_OPERATOR)
         return ParseOperatorStatement(type);
     int r = 0;
     {
@@ -138,7 +138,8 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         }
     }
     if (object->TypeCode() == typecode::VALUE) {
-        dmsPassport* ref = CreateModelObject(type, type == typecode::SCALAR ? 5 : 115);
+        dmsPassport* ref =
+            CreateModelObject(type, type == typecode::SCALAR ? methodcode::DEFINE : methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
             return Fail(TF_BAD_METHOD);
@@ -149,7 +150,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         object = ref;
     } else if (object->TypeCode() == typecode::EXPRESSION) {
         ListObject(object);
-        dmsPassport* ref = CreateModelObject(type, 115);
+        dmsPassport* ref = CreateModelObject(type, methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
             return Fail(TF_BAD_METHOD);
@@ -422,13 +423,13 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
             int type = a;
             int method = dictionary_->ResolveClassKeyword(text, type);
             if (method == kAny && pendingObjList_) {
-                type = 1041;
+                type = typecode::OBJ_LIST;
                 method = dictionary_->ResolveClassKeyword(text, type);
             }
             if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
                 type = currentList_->GetParamRaw(0)->GetTargetType();
                 if (type == typecode::VALUE)
-                    type = 1021;
+                    type = typecode::SCALAR;
                 method = dictionary_->ResolveClassKeyword(text, type);
             }
             if (method == kAny)
@@ -539,7 +540,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
         h = Unwrap(h);
     if (!h)
         return FailCode(TF_IDENTIFIER);
-    const bool flagSlot = dictionary_->GetParamKind(type, method, i) == 1038;
+    const bool flagSlot = dictionary_->GetParamKind(type, method, i) == typecode::FLAG;
     if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == typecode::FLAG) {
         auto* holder = dynamic_cast<dmsFlagHolder*>(t);
         if (holder && !dictionary_->IsParamFlagValueAllowed(type, method, i, holder->FlagValue()))
@@ -547,10 +548,10 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
     }
     if (!h->RawName() || h->IsUnnamed()) {
         switch (h->TypeCode()) {
-        case 84: break;
-        case 85:
-        case 82:
-        case 83:
+        case typecode::VALUE: break;
+        case typecode::EXPRESSION:
+        case typecode::LIST:
+        case typecode::REF_TO_ELEM:
         case typecode::FLAG:
             h->ClearName(false);
             if (!h->GetOwner())
@@ -590,7 +591,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
     for (int i = 0; i < n; ++i) {
         const int kind = dictionary_->GetParamKind(type, method, i);
         dmsPassport* h = nullptr;
-        if (kind == 4) {
+        if (kind == typecode::REFtoOBJECT) {
             lexer_.MarkStatement();
             if (int rc = Next())
                 return rc;
@@ -609,7 +610,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 if (int rc = Next())
                     return rc;
             }
-        } else if (kind == 82 && type == typecode::OBJ_LIST) {
+        } else if (kind == typecode::LIST && type == typecode::OBJ_LIST) {
             if (lexer_.kind != TK_LPAREN)
                 return FailCode(TF_OPEN_PAREN);
             if (!pendingObjList_)
@@ -619,7 +620,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
             if (h == currentList_)
                 currentList_ = nullptr;
-        } else if (kind == 82) {
+        } else if (kind == typecode::LIST) {
             if (int rc = Next())
                 return rc;
             const int refType = dictionary_->GetParamRefType(type, method, i);
@@ -633,9 +634,9 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                     return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
             } else {
                 if (lexer_.kind == TK_DOTTED)
-                    h = ResolveDottedName(82);
+                    h = ResolveDottedName(typecode::LIST);
                 else if (lexer_.kind == TK_NAME)
-                    h = CheckReference(FindName(lexer_.text), 82);
+                    h = CheckReference(FindName(lexer_.text), typecode::LIST);
                 else
                     return FailCode(TF_IDENTIFIER);
                 if (!h)
@@ -748,7 +749,8 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                         typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
                         dmsPassport* first = v->GetParamRaw(0)->GetTarget();
                         if (first)
-                            typed->SetElementType(first->TypeCode() == typecode::VALUE ? 1021 : first->GetTargetType());
+                            typed->SetElementType(first->TypeCode() == typecode::VALUE ? typecode::SCALAR
+                                                                                       : first->GetTargetType());
                     }
                     if (!objects->Update())
                         return FailCode(TF_BAD_PARAM_VALUE);
@@ -857,7 +859,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
 
 dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
 {
-    auto* list = new dmsList(5);
+    auto* list = new dmsList(methodcode::DEFINE);
     Restore<dmsPassport*> keepList(currentList_);
     int i = 0;
     int a = elementType;
@@ -909,8 +911,9 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 if (IsValueLike(t) || t == typecode::OBJ_LIST)
                     t = kAny;
                 if (auto* objList = dynamic_cast<dmsObjList*>(pendingObjList_))
-                    objList->SetElementType(
-                        target ? target->TypeCode() == typecode::VALUE ? 1021 : target->GetTargetType() : kAny);
+                    objList->SetElementType(target ? target->TypeCode() == typecode::VALUE ? typecode::SCALAR
+                                                                                           : target->GetTargetType()
+                                                   : kAny);
                 a = t;
             }
             ++i;

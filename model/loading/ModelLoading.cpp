@@ -54,7 +54,7 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     if (!directory && manager)
         directory = manager->Directory();
 
-    if (kind == 10) {
+    if (kind == filekind::MBG) {
         const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
                            "Воспользуйтесь конвертором для конвертации их в MCT.";
         logUtf8Message(text);
@@ -63,8 +63,9 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         return false;
     }
     const bool reload = store.Root() != nullptr;
-    if (kind == 8 || kind == 9) {
-        dmsPassport* made = CreateModelObject(1042, kind == 9 ? 5 : 305);
+    if (kind == filekind::RGK_XML || kind == filekind::MCT) {
+        dmsPassport* made =
+            CreateModelObject(typecode::STRUCTURE, kind == filekind::MCT ? methodcode::DEFINE : methodcode::RGK_XML);
         auto* fileModel = dynamic_cast<assembly*>(made);
         if (!fileModel) {
             delete made;
@@ -73,7 +74,7 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         fileModel->editable = true;
         store.SetRoot(fileModel);
     } else if (!reload) {
-        if (kind == 4) {
+        if (kind == filekind::MPP) {
             if (!file.Exists() || !file.IsRegularFile()) {
                 logUtf8Message("E: Файл не существует");
                 return false;

@@ -2,6 +2,7 @@
 
 #include "model/core/dmsShell.h"
 #include "model/language/ObjectFactory.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -14,13 +15,34 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         bool made;
         int storedType, storedMethod;
     } cases[] = {
-        {1, 42, true, 85, 115},   {84, 112, true, 84, 112}, {82, 9, true, 82, 5},           {83, 1, true, 83, 118},
-        {1038, 6, true, 1038, 6}, {1038, 7, true, 1038, 7}, {1038, 113, true, 1038, 113},   {1038, 5, false, 0, 0},
-        {1022, 6, true, 1022, 5}, {1022, 7, true, 1022, 7}, {1022, 4511, true, 1022, 4511}, {1002, 5, true, 1002, 5},
-        {1002, 6, true, 1002, 6}, {1002, 7, false, 0, 0},   {2002, 9, true, 2002, 5},       {1803, 5, false, 0, 0},
-        {1803, 6, true, 1803, 6}, {1808, 6, true, 1808, 6}, {81, 5, false, 0, 0},           {1045, 9, false, 0, 0},
-        {1045, 10, false, 0, 0},  {1045, 116, false, 0, 0}, {1021, 115, true, 1021, 115},   {1015, 7, true, 1015, 7},
-        {1020, 5, true, 1020, 5}, {1041, 5, true, 1041, 5}, {160, 3, true, 160, 0},
+        {typecode::ANY, 42, true, typecode::EXPRESSION, methodcode::SCALAR_EXPRSN},
+        {typecode::VALUE, methodcode::VALUE_DEF, true, typecode::VALUE, methodcode::VALUE_DEF},
+        {typecode::LIST, methodcode::TYPE1, true, typecode::LIST, methodcode::DEFINE},
+        {typecode::REF_TO_ELEM, methodcode::ANY, true, typecode::REF_TO_ELEM, methodcode::REF_TO_LIST_ELEM},
+        {typecode::FLAG, methodcode::VOIDdms, true, typecode::FLAG, methodcode::VOIDdms},
+        {typecode::FLAG, methodcode::REFERENCE, true, typecode::FLAG, methodcode::REFERENCE},
+        {typecode::FLAG, methodcode::FLAG_DEF, true, typecode::FLAG, methodcode::FLAG_DEF},
+        {typecode::FLAG, methodcode::DEFINE, false, 0, 0},
+        {typecode::STRING, methodcode::VOIDdms, true, typecode::STRING, methodcode::DEFINE},
+        {typecode::STRING, methodcode::REFERENCE, true, typecode::STRING, methodcode::REFERENCE},
+        {typecode::STRING, methodcode::STRING_CLASS_NAME, true, typecode::STRING, methodcode::STRING_CLASS_NAME},
+        {typecode::ASSEMBLY, methodcode::DEFINE, true, typecode::ASSEMBLY, methodcode::DEFINE},
+        {typecode::ASSEMBLY, methodcode::VOIDdms, true, typecode::ASSEMBLY, methodcode::VOIDdms},
+        {typecode::ASSEMBLY, methodcode::REFERENCE, false, 0, 0},
+        {typecode::INLINE_OPERATOR, methodcode::TYPE1, true, typecode::INLINE_OPERATOR, methodcode::DEFINE},
+        {typecode::DESIGN_VARIABLE, methodcode::DEFINE, false, 0, 0},
+        {typecode::DESIGN_VARIABLE, methodcode::VOIDdms, true, typecode::DESIGN_VARIABLE, methodcode::VOIDdms},
+        {typecode::IDENTIFICATION_VALUE, methodcode::VOIDdms, true, typecode::IDENTIFICATION_VALUE,
+         methodcode::VOIDdms},
+        {typecode::COMMENT, methodcode::DEFINE, false, 0, 0},
+        {typecode::dmsTRACE, methodcode::TYPE1, false, 0, 0},
+        {typecode::dmsTRACE, methodcode::TYPE2, false, 0, 0},
+        {typecode::dmsTRACE, methodcode::MOVING_POINT, false, 0, 0},
+        {typecode::SCALAR, methodcode::SCALAR_EXPRSN, true, typecode::SCALAR, methodcode::SCALAR_EXPRSN},
+        {typecode::SENSOR, methodcode::REFERENCE, true, typecode::SENSOR, methodcode::REFERENCE},
+        {typecode::FUNCTION, methodcode::DEFINE, true, typecode::FUNCTION, methodcode::DEFINE},
+        {typecode::OBJ_LIST, methodcode::DEFINE, true, typecode::OBJ_LIST, methodcode::DEFINE},
+        {typecode::dmsSHELL, 3, true, typecode::dmsSHELL, 0},
     };
     for (const auto& c : cases) {
         dmsPassport* object = CreateModelObject(c.type, c.method);
@@ -28,7 +50,7 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         if (!object)
             continue;
         EXPECT_EQ(object->TypeCode(), c.storedType) << c.type << "," << c.method;
-        if (c.type != 160) {
+        if (c.type != typecode::dmsSHELL) {
             EXPECT_EQ(object->MethodCode(), c.storedMethod) << c.type << "," << c.method;
         }
         EXPECT_FALSE(object->RawName().has_value());
@@ -37,14 +59,14 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         store->DeleteObject(object);
     }
     // The placeholder alone is placed in the model as soon as it is made.
-    dmsPassport* placeholder = CreateModelObject(3, 9);
+    dmsPassport* placeholder = CreateModelObject(3, methodcode::TYPE1);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->MethodCode(), 2);
     EXPECT_EQ(placeholder->GetOwner(), root);
     EXPECT_TRUE(placeholder->IsListed());
     store->DeleteObject(placeholder);
 
-    auto* stringFile = CreateModelObject(1022, 6);
+    auto* stringFile = CreateModelObject(typecode::STRING, methodcode::VOIDdms);
     EXPECT_EQ(stringFile->SlotCount(), 0);
     store->DeleteObject(stringFile);
 }
