@@ -10,6 +10,8 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
 
 BodyServices& Bodies()
@@ -117,16 +119,24 @@ bool dmsModelLists::ReportAtoms()
     // Without a run driver (the model is not fixed) there are no atoms to describe.
     if (!store || !store->runDriver)
         return false;
-    const auto& atoms = store->runDriver->atoms;
+    const RunDriver& driver = *store->runDriver;
+    // The ground atom (the inertial one) is kept apart from the run's list; it is reported first.
+    std::vector<const Atom*> atoms;
+    if (driver.groundAtom)
+        atoms.push_back(driver.groundAtom.get());
+    atoms.insert(atoms.end(), driver.atoms.begin(), driver.atoms.end());
     coreLogError(3, 100);
     coreLogError(3, 86);
     coreAddIntArg(static_cast<long long>(atoms.size()));
+    std::string name;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        coreLogError(3, atoms[i].inertial ? 88 : 87);
+        coreLogError(3, atoms[i]->ground ? 88 : 87);
         coreAddIntArg(static_cast<long long>(i + 1));
-        for (auto* body : atoms[i].bodies) {
+        for (const Part* part : atoms[i]->parts) {
             coreLogError(3, 89);
-            coreAddArg(FullDottedName(body));
+            name.clear();
+            part->FullName(name);
+            coreAddArg(name);
         }
     }
     return true;
