@@ -17,6 +17,7 @@
 #include "solver/core/Wrench.h"
 
 class Part;
+class BlockSparseMatrix;
 class DenseMatrix;
 struct VDCBodyBlock;
 
@@ -75,8 +76,8 @@ public:
         return 0;
     }
     virtual void MultiplyByMass(const double* /*in*/, double* /*out*/) const {}
-    // Writes the 6x6 mass block (row-major) into the values of the atom's diagonal block.
-    virtual void WriteMassBlock(double* /*blockValues*/) const {}
+    // Writes the mass matrix (global axes, about the atom origin) into the atom's diagonal block.
+    virtual void WriteMassBlock(int /*block*/, BlockSparseMatrix& /*matrix*/) const {}
     virtual void WrenchTransferMatrix(const VDCBodyBlock& /*block*/, DenseMatrix& /*m*/) const {}
     virtual void PointVelocityJacobian(const VDCBodyBlock& /*block*/, DenseMatrix& /*m*/) const {}
     virtual void PartVelocityJacobian(const Part& /*part*/, DenseMatrix& /*m*/) const {}

@@ -288,7 +288,10 @@ void AtomRigid::MultiplyByMass(const double* in, double* out) const
     y[5] = m.z;
 }
 
-void AtomRigid::WriteMassBlock(double* blockValues) const { inertia.RotateAxes(orientation).WriteBlock(blockValues); }
+void AtomRigid::WriteMassBlock(int block, BlockSparseMatrix& matrix) const
+{
+    inertia.RotateAxes(orientation).WriteBlock(block, matrix);
+}
 
 void AtomRigid::WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const
 {

@@ -29,7 +29,7 @@ public:
     bool CommitAccelerations(double limit) override;
     double AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const override;
     void MultiplyByMass(const double* in, double* out) const override;
-    void WriteMassBlock(double* blockValues) const override;
+    void WriteMassBlock(int block, BlockSparseMatrix& matrix) const override;
     void WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const override;
     void PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) const override;
     void PartVelocityJacobian(const Part& part, DenseMatrix& m) const override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "solver/linalg/BlockSparseMatrix.h"
+
 namespace {
 
 // I = J + m(|c|² E − c cᵀ) and its reverse (sign −1).
@@ -227,6 +229,8 @@ double SpatialInertia::RelativeChange(const SpatialInertia& a, const SpatialIner
     const double dt = relative(trace(a), trace(b));
     return dm > dt ? dm : dt;
 }
+
+void SpatialInertia::WriteBlock(int block, BlockSparseMatrix& matrix) const { WriteBlock(matrix.BlockValues(block)); }
 
 void SpatialInertia::WriteBlock(double* v) const
 {

@@ -10,6 +10,8 @@
 #include "base/SymMatrix3.h"
 #include "base/Vector3.h"
 
+class BlockSparseMatrix;
+
 class SpatialInertia {
 public:
     enum Kind : std::uint32_t { Diagonal = 0, General = 1 };
@@ -49,6 +51,8 @@ public:
     static double RelativeChange(const SpatialInertia& a, const SpatialInertia& b);
     // Writes the 6x6 matrix row-major into 36 values (the diagonal block of a block-sparse matrix).
     void WriteBlock(double* values) const;
+    // The same into the values of a block of a block-sparse matrix.
+    void WriteBlock(int block, BlockSparseMatrix& matrix) const;
 
     std::uint32_t kind() const { return kind_; }
     bool inverseValid() const { return inverseValid_ != 0; }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "solver/linalg/BlockSparseMatrix.h"
+
 namespace {
 
 using K = BlockKind;
@@ -98,6 +100,8 @@ void DenseMatrix::AddToBlock(double* blockValues) const
     for (std::size_t k = 0; k < values_.size(); ++k)
         blockValues[k] += values_[k];
 }
+
+void DenseMatrix::AddToBlock(int block, BlockSparseMatrix& matrix) const { AddToBlock(matrix.BlockValues(block)); }
 
 void DenseMatrix::SetBlockZero(int block, bool clear)
 {

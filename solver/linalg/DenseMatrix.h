@@ -11,6 +11,8 @@
 #include "base/SymMatrix3.h"
 #include "base/Vector3.h"
 
+class BlockSparseMatrix;
+
 enum class BlockKind : std::int32_t { Zero = 0, Identity, NegIdentity, Diagonal, Skew, Symmetric, General };
 
 class DenseMatrix {
@@ -31,6 +33,7 @@ public:
     void AssignTransposed(const DenseMatrix& source);
     // Adds the rows x cols values, in order, to the values of a block of the same size.
     void AddToBlock(double* blockValues) const;
+    void AddToBlock(int block, BlockSparseMatrix& matrix) const;
 
     void SetBlockZero(int block, bool clear);
     void SetBlockIdentity(int block, bool clear);

@@ -12,6 +12,7 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
+#include "solver/linalg/BlockSparseMatrix.h"
 #include "solver/linalg/DenseMatrix.h"
 
 namespace {
@@ -331,6 +332,31 @@ TEST(Part, KineticEnergyOfASpinningOffsetBody)
     body.angularVelocity = {0, 0, 3};
     // The centre moves at 3 m/s: ½·2·9 + ½·0.5·9.
     EXPECT_NEAR(body.KineticEnergy(), 9 + 2.25, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AtomRigid, MassBlockIsTheInertiaInGlobalAxes)
+{
+    AtomRigid atom;
+    atom.inertia.SetDiagonal(2, 1, 2, 3);
+    axisRotationMatrix(2, kPi / 2, atom.orientation);
+    BlockSparseMatrix m;
+    m.AddBlockRow(6);
+    m.AddBlockColumn(6);
+    const int block = m.AddBlock(0, 0);
+    m.FinishStructure();
+    atom.WriteMassBlock(block, m);
+    const double* v = m.BlockValues(block);
+    EXPECT_EQ(v[0], 2.0);
+    EXPECT_EQ(v[14], 2.0);
+    // A quarter turn about z swaps the x and y moments.
+    EXPECT_NEAR(v[21], 2.0, 1e-15);
+    EXPECT_NEAR(v[28], 1.0, 1e-15);
+    EXPECT_NEAR(v[35], 3.0, 1e-15);
+    EXPECT_NEAR(v[3], 0.0, 1e-15);
 }
 
 }  // namespace
