@@ -387,3 +387,33 @@ TEST(VDCBodyBlock, WithoutSpinEveryPointMovesWithThePart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VDCBase, AnAttachedPointMassJoinsItsAtomsInertia)
+{
+    Body body;
+    body.atom.constantMass = 0;
+    body.atom.hasAttachedMasses = 1;
+    body.part.carriesAttachedMasses = 1;
+    body.atom.bodiesInertia.SetDiagonal(2, 1, 1, 1);
+    body.atom.SetFrame({{1, 0, 0}, Matrix3::identity()});
+    VDCBase element;
+    element.Init(1, 0);
+    VDCFlags::Set(element.flags, vdcobject::kAttachedMasses);
+    Attach(element, 0, body.part, {});
+    VDCBodyBlock& block = element.Block(0);
+    block.carriesMass = 1;
+    block.massKind = 1;
+    block.massData[0] = 0.5;
+    block.massPosition = {1, 2, 0};
+    element.UpdateAttachedMasses();
+    EXPECT_EQ(block.attachedInertia.mass(), 0.5);
+    EXPECT_EQ(block.attachedInertia.Centre(), (Vector3{0, 2, 0}));
+    ASSERT_TRUE(body.atom.UpdateMassProperties());
+    EXPECT_EQ(body.atom.inertia.mass(), 2.5);
+    // About z: the body's 1 plus 0.5 · 2².
+    EXPECT_DOUBLE_EQ(body.atom.inertia.inertiaAboutOrigin().zz, 3.0);
+}
+
+}  // namespace
