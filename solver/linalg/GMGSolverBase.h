@@ -31,7 +31,8 @@ public:
     GMGSolverBase& operator=(const GMGSolverBase&) = delete;
     virtual ~GMGSolverBase() = default;
 
-    // Selection, then the kind's structure; clears the factorised mark.
+    // Selection, then the kind's structure; clears the factorised mark. The objects must be bound to
+    // their atoms (VDCBase::BindAtoms): couplings are found through their atom blocks.
     void Prepare(const std::vector<VDCBase*>& objects);
     void SelectEquations(const std::vector<VDCBase*>& objects);
     void Assemble(const std::vector<VDCBase*>& objects);

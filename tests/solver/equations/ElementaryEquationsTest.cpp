@@ -114,6 +114,13 @@ std::vector<Family> Families()
                  [n](Pair& p) { p.object.PositionErrorAxisRotationVector(0, 0, n(p), 1); },
                  [n](Pair& p) { p.object.VelocityErrorAxisRotation(0, 0, n(p), 1); },
                  [n](Pair& p) { p.object.AccelerationTermAxisRotation(0, 0, n(p), 1); }, Matrix3::identity()});
+    auto unit = [](Pair& p) { return Col(p.Axes(0), 2); };
+    f.push_back({"AxisRotationAngle", 1, [unit](Pair& p) { p.object.JacobianAxisRotation(0, 0, unit(p), 1); },
+                 [unit](Pair& p) { p.object.PositionErrorAxisRotationAngle(0, 0, unit(p), 1, 0); },
+                 [unit](Pair& p) { p.object.VelocityErrorAxisRotation(0, 0, unit(p), 1); },
+                 [unit](Pair& p) { p.object.AccelerationTermAxisRotation(0, 0, unit(p), 1); },
+                 // B turned about A's z axis: its x axis still lies in A's xy plane.
+                 Rot({0, 0, 0.5})});
     f.push_back({"LockedRotation", 3, [](Pair& p) { p.object.JacobianLockedRotation(0, 0, 1); },
                  [](Pair& p) { p.object.PositionErrorLockedRotation(0, 0, 1); },
                  [](Pair& p) { p.object.VelocityErrorLockedRotation(0, 0, 1); },
