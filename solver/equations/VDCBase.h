@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "base/Vector3.h"
 #include "solver/atoms/SpatialInertia.h"
 #include "solver/core/Wrench.h"
+#include "solver/linalg/DenseMatrix.h"
 #include "solver/equations/VDCFlags.h"
 
+class BlockSparseMatrix;
 class Part;
 class VDCBase;
 // An integrated sensor the forces depend on; the sensors themselves live above the solver.
@@ -73,6 +76,23 @@ struct VDCBodyBlock {
     Wrench appliedWrench;
     Wrench savedAppliedWrench;
     Wrench secondAppliedWrench;
+
+    // ---- force derivatives (ForceJacobian.cpp), sized by PrepareForceJacobian ----
+    // Per attached body j of the object: this block's wrench against the pose (point translation,
+    // then frame rotation, global) and against the velocities of attachment j; 6x6 each.
+    std::vector<DenseMatrix> positionDerivatives;
+    std::vector<DenseMatrix> velocityDerivatives;
+    // Per pose part and per velocity part of the object, 6x6 each.
+    std::vector<DenseMatrix> posePartDerivatives;
+    std::vector<DenseMatrix> velocityPartDerivatives;
+    // Per integrated sensor, 6x1; made by the strict preparation only and never filled.
+    std::vector<DenseMatrix> sensorDerivatives;
+    // This block's contributions to dQ/dq and dQ/dv in atom coordinates, in registration order, and
+    // the matrix blocks they are added to.
+    std::vector<DenseMatrix> assembledPositionBlocks;
+    std::vector<std::int32_t> positionEntries;
+    std::vector<DenseMatrix> assembledVelocityBlocks;
+    std::vector<std::int32_t> velocityEntries;
 };
 
 class VDCBase {
@@ -123,9 +143,28 @@ public:
     // The position-derivative blocks of the penalty forces, body i against body j, row-major 6x6 into
     // the caller's storage (bodyCount² blocks).
     bool PenaltyForceJacobian(std::vector<double>& blocks);
+    // The same into the position-derivative blocks of every block (the analytic derivatives of the
+    // penalty form).
+    bool PenaltyForceJacobian();
     bool DeclarePenaltyDependencies();
     // SupportsImplicit, logging (6,25) with the object's name when it does not.
     bool CheckImplicitSupport() const;
+
+    // ---- force derivatives for the implicit methods and the linearisation (ForceJacobian.cpp) ----
+    // Declares the dependencies, sizes the derivative storage and registers this object's blocks in
+    // dQ/dq (P) and dQ/dv (V). The strict form (implicit integration) also makes the integrated-
+    // sensor blocks.
+    bool PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict = true);
+    // Strict: refuses an object whose forces depend on integrated sensors with (6,35). Both restore
+    // the attachment and part states and the applied wrenches on every path.
+    bool ComputeForceJacobian();
+    bool ComputeForceJacobianIgnoringSensors();
+    void TransformForceJacobianToAtoms();
+    void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
+    bool DifferentiateByAttachmentPose();
+    bool DifferentiateByAttachmentVelocity();
+    bool DifferentiateByPartPose();
+    bool DifferentiateByPartVelocity();
 
     // ---- elementary equations: i is the first equation written, a and b the block indexes ----
     void JacobianPointCoincidence(int i, int a, int b);
@@ -207,8 +246,16 @@ private:
     // E_A φ with φ the rotation vector of E_Aᵀ E_B.
     Vector3 RelativeRotation(int a, int b) const;
 
+    bool ComputeForceJacobianChecked(bool strict);
+    void SaveAppliedWrenches();
+    void RestoreAppliedWrenches();
+    // Column c of the derivative matrices chosen by pick from every block: (wrench − saved) / step.
+    template <class Pick>
+    void WriteDerivativeColumn(int c, double step, Pick pick);
+
     std::int32_t bodyCount_ = 0;
     std::int32_t equationCount_ = 0;
+    DenseMatrix transferScratch_, jacobianScratch_, productScratch_;
     std::vector<VDCBodyBlock> blocks_;
     std::vector<std::int32_t> atomBlocks_;
 };
@@ -219,3 +266,15 @@ struct PenaltySettings {
     double damping = 1.0;
 };
 PenaltySettings& CurrentPenaltySettings();
+
+// The process-wide "flagNumCalcForceJac_ALL": every object takes the numerical force derivatives.
+// The model preparation and the frequency preparation copy the setting in before they start.
+bool& NumericalForceJacobianForAll();
+
+// How the solver tells the model's calculation-state record that a part was moved or sped up while
+// the force derivatives are taken (installed by the run driver; empty hooks do nothing).
+struct SolverStateMarks {
+    std::function<void()> newPositionState;
+    std::function<void()> newVelocityState;
+};
+SolverStateMarks& CurrentStateMarks();
