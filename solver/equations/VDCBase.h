@@ -271,10 +271,13 @@ PenaltySettings& CurrentPenaltySettings();
 // The model preparation and the frequency preparation copy the setting in before they start.
 bool& NumericalForceJacobianForAll();
 
-// How the solver tells the model's calculation-state record that a part was moved or sped up while
-// the force derivatives are taken (installed by the run driver; empty hooks do nothing).
+// How the solver tells the model's calculation-state record that parts were moved or sped up (by the
+// force derivatives or the mechanism solver) and that accelerations are known (installed by the run
+// driver; empty hooks do nothing).
 struct SolverStateMarks {
     std::function<void()> newPositionState;
     std::function<void()> newVelocityState;
+    // The accelerations and then the reactions of a consistent state are known.
+    std::function<void()> accelerationsSolved;
 };
 SolverStateMarks& CurrentStateMarks();

@@ -355,7 +355,7 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
             xi[r] /= d[r * ni + r];
         }
     }
-    out = DoubleArray(total);
+    out.resizeUninit(total);
     for (int k = 0; k < total; ++k)
         out[k] = x[k];
 }

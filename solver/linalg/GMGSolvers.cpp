@@ -51,7 +51,7 @@ void ProfileSolve(const std::vector<int>& first, const std::vector<int>& start, 
     auto at = [&](int r, int c) {
         return l[static_cast<std::size_t>(start[static_cast<std::size_t>(r)] + c - first[static_cast<std::size_t>(r)])];
     };
-    out = DoubleArray(n);
+    out.resizeUninit(n);
     for (int i = 0; i < n; ++i) {
         double s = rhs[i];
         for (int k = first[static_cast<std::size_t>(i)]; k < i; ++k)
@@ -293,6 +293,41 @@ bool GMGSolver_LM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 
 // ---- kind 4 ----
 
+void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
+{
+    const Eigen::Index n = a.cols();
+    ordered_.resize(n, n);
+    ordered_.selfadjointView<Eigen::Upper>() = a.selfadjointView<Eigen::Lower>().twistedBy(m_P);
+    ordered_.makeCompressed();
+    // Entry (r, c) of the ordered matrix is a(i, j) with r = P(i), c = P(j).
+    std::vector<Eigen::Index> original(static_cast<std::size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i)
+        original[static_cast<std::size_t>(m_P.size() ? m_P.indices()[i] : i)] = i;
+    source_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0);
+    for (Eigen::Index c = 0; c < n; ++c)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it) {
+            // The lower triangle of a holds the values, as for Eigen's own factorisation.
+            const Eigen::Index i = original[static_cast<std::size_t>(it.row())];
+            const Eigen::Index j = original[static_cast<std::size_t>(c)];
+            const Eigen::Index column = std::min(i, j);
+            const Eigen::Index row = std::max(i, j);
+            const Eigen::Index begin = a.outerIndexPtr()[column];
+            const Eigen::Index end = a.outerIndexPtr()[column + 1];
+            const int* rows = a.innerIndexPtr();
+            const auto found = std::lower_bound(rows + begin, rows + end, static_cast<int>(row));
+            source_[static_cast<std::size_t>(&it.valueRef() - ordered_.valuePtr())] = found - rows;
+        }
+}
+
+void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
+{
+    double* to = ordered_.valuePtr();
+    const double* from = a.valuePtr();
+    for (std::size_t k = 0; k < source_.size(); ++k)
+        to[k] = from[source_[k]];
+    factorize_preordered<true>(ordered_);
+}
+
 void GMGSolver_Eigen::Analyse()
 {
     matrix_ = Eigen::SparseMatrix<double>(EquationCount(), EquationCount());
@@ -301,7 +336,7 @@ void GMGSolver_Eigen::Analyse()
 
 bool GMGSolver_Eigen::FactoriseOnce()
 {
-    ldlt_.factorize(matrix_);
+    ldlt_.FactorizeReusing(matrix_);
     // Eigen's own status first: a zero pivot reports a numerical issue that the diagonal test alone
     // would let through, and the solve would then return infinities.
     if (ldlt_.info() != Eigen::Success)
@@ -324,7 +359,9 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
             matrix_.coeffRef(c, r) = v;
     });
     if (!analysed_) {
+        matrix_.makeCompressed();
         ldlt_.analyzePattern(matrix_);
+        ldlt_.PrepareReuse(matrix_);
         analysed_ = true;
     }
     ldlt_.setShift(0.0, 1.0 + tolerance);
@@ -345,9 +382,10 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
-    const Eigen::VectorXd x = ldlt_.solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
-    out = DoubleArray(n);
+    solution_.resize(n);
+    solution_ = ldlt_.solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+    out.resizeUninit(n);
     for (int i = 0; i < n; ++i)
-        out[i] = x[i];
+        out[i] = solution_[i];
     return true;
 }

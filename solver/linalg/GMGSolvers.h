@@ -62,6 +62,21 @@ private:
     std::vector<double> source_, factor_;
 };
 
+// Eigen's simplicial LDLᵀ that, once the pattern is analysed, refactorises without allocating: the
+// ordered upper triangle is kept, and only its values are copied in from the matrix before each
+// numerical factorisation.
+class ReusableLDLT : public Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> {
+public:
+    // After analyzePattern(a) of a compressed matrix holding both triangles.
+    void PrepareReuse(const Eigen::SparseMatrix<double>& a);
+    // a must have the pattern given to PrepareReuse.
+    void FactorizeReusing(const Eigen::SparseMatrix<double>& a);
+
+private:
+    Eigen::SparseMatrix<double> ordered_;
+    std::vector<Eigen::Index> source_;
+};
+
 // Kind 4: Eigen's simplicial LDLᵀ with approximate minimum degree ordering.
 class GMGSolver_Eigen : public GMGSolverBase {
 public:
@@ -73,6 +88,7 @@ private:
     bool FactoriseOnce();
 
     Eigen::SparseMatrix<double> matrix_;
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt_;
+    ReusableLDLT ldlt_;
+    Eigen::VectorXd solution_;
     bool analysed_ = false;
 };
