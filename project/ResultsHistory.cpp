@@ -253,30 +253,78 @@ bool ResultsHistory::RestoreModelState()
 
 bool ResultsHistory::ShowFrame(std::int32_t& viewKind)
 {
+    model_.BeginUpdate();
+    changedObjects.clear();
     const std::uint64_t stored = StoreCount();
     stream.owner = this;
     stream.Clear();
+    bool read = true;
     if (currentFrame >= stored) {
         const std::uint64_t k = currentFrame - stored;
-        if (k >= index.size())
-            return false;
-        const auto [offset, size] = index[k];
-        stream.bytes.assign(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
-                            buffer.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    } else if (!store_.results.ReadSelectedEntry(stream.bytes)) {
-        stream.Clear();
+        read = k < index.size();
+        if (read) {
+            const auto [offset, size] = index[k];
+            stream.bytes.assign(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                                buffer.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        }
+    } else {
+        read = store_.results.ReadSelectedEntry(stream.bytes);
+    }
+    const bool restored = read && RestoreModelState();
+    stream.Clear();
+    if (!restored) {
+        model_.EndUpdate();
         return false;
     }
-    const bool restored = RestoreModelState();
-    stream.Clear();
-    if (!restored)
-        return false;
     if (currentFrame + 1 < FrameCount()) {
         if (currentFrame < stored)
             store_.results.NextEntry();
         ++currentFrame;
     }
     viewKind = ViewKind(entries.empty() ? 0 : entries.back().type);
+    model_.EndUpdate();
+    if (!changedObjects.empty())
+        model_.ObjectsChanged(changedObjects);
+    return true;
+}
+
+void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& names,
+                                            std::vector<std::vector<double>>& values, std::vector<double>& times)
+{
+    const std::uint64_t n = FrameCount();
+    const std::uint64_t kept = currentFrame;
+    model_.CollectLists();
+    times.clear();
+    values.assign(names.size(), {});
+    for (auto& v : values)
+        v.reserve(n);
+    std::int32_t view = 0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        SeekFrame(k);
+        if (!ShowFrame(view))
+            continue;
+        times.push_back(model_.CurrentTime());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            double value = 0;
+            if (!model_.SensorValue(names[i], value))
+                value = 0;
+            values[i].push_back(value);
+        }
+    }
+    currentFrame = kept;
+    SeekFrame(kept);
+    ShowFrame(view);
+}
+
+bool ResultsHistory::ReadSensorSeries(std::vector<SensorSeries>& series, std::vector<double>& times)
+{
+    std::vector<std::string> names;
+    for (const SensorSeries& s : series)
+        names.push_back(s.name);
+    std::vector<std::vector<double>> values;
+    CollectSensorHistories(names, values, times);
+    for (std::size_t i = 0; i < series.size(); ++i)
+        series[i].values = std::move(values[i]);
     return true;
 }
 

@@ -53,6 +53,16 @@ public:
     virtual std::vector<std::pair<std::string, const void*>> Commands() const = 0;
     // Full dotted names of every sensor of the root model (unnamed ones by their path names).
     virtual std::vector<std::string> SensorNames() const = 0;
+    // The value of the first sensor of the root model with this full dotted name; false when there
+    // is none or its value is not valid.
+    virtual bool SensorValue(const std::string& /*name*/, double& /*value*/) { return false; }
+    // Rebuilds the root model's per-type object lists.
+    virtual void CollectLists() {}
+    // The frame's update section around a restore.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+    // Objects whose active state a restore changed (window message 6064 to the interface).
+    virtual void ObjectsChanged(const std::vector<const void*>& /*objects*/) {}
 };
 
 // "vdCache_YYYY.MM.DD-hh.mm.ss.bin" in local time; throws std::runtime_error when the local time
@@ -101,6 +111,17 @@ public:
     bool LoadFromStore(int mode);
     bool SaveToStore();
     void DeleteFrames(const std::vector<std::uint64_t>& frames);
+    // The named sensors' values over all frames (0 where a sensor is missing or invalid) and the
+    // frames' times; the model shows the current frame again afterwards.
+    void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,
+                                std::vector<double>& times);
+    struct SensorSeries {
+        std::string name;
+        std::vector<double> values;
+    };
+    bool ReadSensorSeries(std::vector<SensorSeries>& series, std::vector<double>& times);
+    // Called by objects whose restore switched them on or off.
+    void AddChangedObject(const void* object) { changedObjects.push_back(object); }
 
     ByteVector SerializeEntries() const;
     bool LoadEntries(const ByteVector& bytes);
@@ -117,6 +138,7 @@ public:
     std::chrono::steady_clock::time_point lastFlush;
     bool flushedOnce = false;
     std::vector<std::string> commandNames;
+    std::vector<const void*> changedObjects;
     // Asked between frames while frame times load; true cancels.
     std::function<bool()> stopRequested;
 

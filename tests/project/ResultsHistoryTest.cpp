@@ -50,6 +50,21 @@ struct TestModel : HistoryModel {
         return {{"model.other", nullptr}, {"model.run", this}};
     }
     std::vector<std::string> SensorNames() const override { return {"model.s"}; }
+    bool SensorValue(const std::string& name, double& value) override
+    {
+        value = sensor;
+        return name == "model.s";
+    }
+    int updates = 0;
+    int open = 0;
+    std::vector<std::size_t> changed;
+    void BeginUpdate() override
+    {
+        ++updates;
+        ++open;
+    }
+    void EndUpdate() override { --open; }
+    void ObjectsChanged(const std::vector<const void*>& objects) override { changed.push_back(objects.size()); }
     void SaveSection(std::int32_t kind, StateStream& stream) override
     {
         if (kind == 1012)
@@ -62,8 +77,13 @@ struct TestModel : HistoryModel {
     {
         if (kind == 1012)
             return stream.ReadDouble(bodies[0]) && stream.ReadDouble(bodies[1]);
-        if (kind == 1015)
-            return stream.ReadDouble(sensor);
+        if (kind == 1015) {
+            if (!stream.ReadDouble(sensor))
+                return false;
+            // The sensor switches itself on at 0.2 s.
+            if (sensor > 0.03 && sensor < 0.05 && stream.owner)
+                stream.owner->AddChangedObject(this);
+        }
         return true;
     }
     // The state of a run at time t.
@@ -231,6 +251,24 @@ TEST_F(HistoryTest, ResultsInfoIsByteExactAndABadListKeepsTheFrames)
     EXPECT_DOUBLE_EQ(kept.FrameTime(4), 0.5);
 }
 
+TEST_F(HistoryTest, SensorSeriesOverAllFramesAndChangedObjectsAreReported)
+{
+    ASSERT_NO_FATAL_FAILURE(Run(5, 0.1));
+    std::vector<ResultsHistory::SensorSeries> series = {{"model.s", {}}, {"model.none", {}}};
+    std::vector<double> times;
+    ASSERT_TRUE(history->ReadSensorSeries(series, times));
+    ASSERT_EQ(times.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(times[k], 0.1 * static_cast<double>(k));
+        EXPECT_DOUBLE_EQ(series[0].values[k], times[k] * times[k]);
+        EXPECT_EQ(series[1].values[k], 0.0);
+    }
+    // Only the frame at 0.2 s switched an object; every restore left its update section.
+    EXPECT_EQ(model.changed, std::vector<std::size_t>{1});
+    EXPECT_EQ(model.open, 0);
+    EXPECT_GE(model.updates, 5);
+}
+
 TEST_F(HistoryTest, FlippedOrTruncatedFramesAreRefusedWithoutACrash)
 {
     ASSERT_NO_FATAL_FAILURE(Run(4, 0.1));
@@ -249,6 +287,7 @@ TEST_F(HistoryTest, FlippedOrTruncatedFramesAreRefusedWithoutACrash)
     history->SeekFrame(3);
     EXPECT_FALSE(history->ShowFrame(view));
     EXPECT_DOUBLE_EQ(history->FrameTime(3), -1.0);
+    EXPECT_EQ(model.open, 0);
     // The untouched first block still plays.
     history->SeekFrame(0);
     EXPECT_TRUE(history->ShowFrame(view));
