@@ -263,6 +263,29 @@ TEST(CKernelTest, AFailedMassUpdateFailsTheState)
     EXPECT_FALSE(p.kernel->stateConsistent);
 }
 
+// At rest at 0.6 rad the joint carries m·g·cosθ along the rod and m·g·sinθ·I_c/I_pivot across it,
+// the same for every multiplier solver kind.
+TEST(CKernelTest, EveryKindGivesTheJointForceOfTheClosedForm)
+{
+    const double theta = 0.6;
+    const double expected = g * std::hypot(std::cos(theta), std::sin(theta) * 1e-3 / 1.001);
+    for (int kind : {0, 1, 2, 3, 4}) {
+        Pendulum p(theta);
+        p.kernel->solverKind = kind;
+        ASSERT_TRUE(p.kernel->Init());
+        std::int32_t positions = 0;
+        std::int32_t velocities = 0;
+        ASSERT_TRUE(p.kernel->SolveState(positions, velocities)) << kind;
+        const auto& m = p.joint.multipliers;
+        // Kind 4 always factorises with its diagonal scaled by 1 + 1e-10 ("d1_AddDiagRel"); on this G,
+        // whose diagonal is a thousand times its smallest eigenvalue, that moves the tension by ~1e-7.
+        const double tolerance = kind == 4 ? 1e-6 : 1e-9;
+        EXPECT_NEAR(std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]), expected, tolerance) << kind;
+        // The centre's acceleration is tangential: α·L with α = m·g·L·sinθ/I_pivot.
+        EXPECT_NEAR(length(p.atom.acceleration), g * std::sin(theta) / 1.001, 1e-9) << kind;
+    }
+}
+
 TEST(CKernelTest, BaumgarteCoefficientsFromTheDefaults)
 {
     CKernel kernel{CalcSettings{}};
