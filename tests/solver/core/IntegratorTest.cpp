@@ -257,6 +257,52 @@ TEST(IntegratorTest, SwitchBandGrowsWithTheSizeOfANegativeTarget)
     }
 }
 
+TEST(IntegratorTest, ATargetChangeForgetsThePreviousSignOfAnUpwardCrossing)
+{
+    PlainSystem s(1, {4}, 1e-6);
+    double target = 0;
+    double value = -1;
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [&target](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled[0] = 1;
+        targets[0] = target;
+        return true;
+    };
+    c.evaluateSwitches = [&value](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid[0] = 1;
+        values[0] = value;
+        return true;
+    };
+    Integrator& in = s.integrator;
+    bool found = false;
+    bool localise = false;
+    auto stepTo = [&](double v) {
+        value = v;
+        ASSERT_TRUE(in.EvaluateSwitches());
+        in.DetectSwitchEvents(found, localise);
+    };
+    ASSERT_TRUE(in.RefreshSwitchTargets());
+    stepTo(-1);
+    EXPECT_FALSE(found);
+    in.TrackExtrema();
+    stepTo(1);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(localise);
+    // Back below, then the target moves above the value: the crossing that follows is not an event
+    // until a sign is known against the new target.
+    stepTo(-1);
+    in.TrackExtrema();
+    target = 5;
+    ASSERT_TRUE(in.RefreshSwitchTargets());
+    stepTo(6);
+    EXPECT_FALSE(found);
+    in.TrackExtrema();
+    stepTo(4);
+    in.TrackExtrema();
+    stepTo(6);
+    EXPECT_TRUE(found);
+}
+
 // The adaptive method on y' = 0 except at its fifth stage evaluation, so that only k6 is nonzero and
 // the error ratio is 0.0363636363636364·D exactly at h = 0.125 with unit scale.
 class AdaptiveStepTest : public ::testing::Test {
