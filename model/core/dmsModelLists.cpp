@@ -11,6 +11,8 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
 
 BodyServices& Bodies()
@@ -118,16 +120,24 @@ bool dmsModelLists::ReportAtoms()
     // Without a run driver (the model is not fixed) there are no atoms to describe.
     if (!store || !store->runDriver)
         return false;
-    const auto& atoms = store->runDriver->atoms;
+    const RunDriver& driver = *store->runDriver;
+    // The ground atom (the inertial one) is kept apart from the run's list; it is reported first.
+    std::vector<const Atom*> atoms;
+    if (driver.groundAtom)
+        atoms.push_back(driver.groundAtom.get());
+    atoms.insert(atoms.end(), driver.atoms.begin(), driver.atoms.end());
     logError(3, 100);
     logError(3, 86);
     addMessageIntArg(static_cast<std::int32_t>(atoms.size()));
+    std::string name;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        logError(3, atoms[i].inertial ? 88 : 87);
+        logError(3, atoms[i]->ground ? 88 : 87);
         addMessageIntArg(static_cast<std::int32_t>(i + 1));
-        for (auto* body : atoms[i].bodies) {
+        for (const Part* part : atoms[i]->parts) {
             logError(3, 89);
-            addMessageArg(FullDottedName(body));
+            name.clear();
+            part->FullName(name);
+            addMessageArg(name);
         }
     }
     return true;

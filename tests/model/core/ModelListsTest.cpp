@@ -2,6 +2,8 @@
 
 #include "model/core/DrawServices.h"
 #include "model/core/IFixable.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
 #include "model/core/TypeCodes.h"
 
@@ -74,7 +76,20 @@ TEST_F(ModelLists, ReportAtomsNeedsARunDriver)
     auto* b1 = Make("b1", nullptr, typecode::JOINT, 0);
     auto* b2 = Make("b2", nullptr, typecode::JOINT, 0);
     ASSERT_TRUE(store->FixModel());
-    store->runDriver->atoms = {{true, {b1}}, {false, {b2, b1}}};
+    // The solver sees bodies through their parts; a body's part names it by its full dotted name.
+    struct BodyPart : Part {
+        explicit BodyPart(dmsPassport* b) : body(b) {}
+        void FullName(std::string& out) const override { out = FullDottedName(body); }
+        dmsPassport* body;
+    } p1(b1), p2(b2);
+    auto ground = std::make_unique<AtomRigid>();
+    ground->ground = 1;
+    ground->AddPart(&p1);
+    auto atom = std::make_unique<AtomRigid>();
+    atom->AddPart(&p2);
+    atom->AddPart(&p1);
+    store->runDriver->AdoptRigidAtom(std::move(ground));
+    store->runDriver->AdoptRigidAtom(std::move(atom));
     EXPECT_TRUE(store->modelLists.ReportAtoms());
     const std::vector<std::pair<int, int>> expected = {{3, 100}, {3, 86}, {3, 88}, {3, 89}, {3, 87}, {3, 89}, {3, 89}};
     EXPECT_EQ(Codes(), expected);

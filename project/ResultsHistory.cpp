@@ -1,0 +1,482 @@
+#include "project/ResultsHistory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "base/MessageLog.h"
+#include "project/ProjectFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PutU64(ByteVector& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint64_t GetU64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The view a frame is shown in, by the method code of the command that recorded it.
+std::int32_t ViewKind(std::int32_t type)
+{
+    switch (type) {
+    case 5551: return 4;
+    case 5552: return 2;
+    case 5553: return 5;
+    case 5554:
+    case 5556: return 3;
+    case 5561: return 0;
+    default: return 1;
+    }
+}
+
+fs::path Unique(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    for (int k = 2; k <= 9999; ++k) {
+        fs::path candidate = path;
+        candidate += " (" + std::to_string(k) + ")";
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate;
+    }
+    return path;
+}
+
+// Hands the frame's time and counters to the model before its first section is restored.
+class HeaderFirst : public FrameObjects {
+public:
+    HeaderFirst(HistoryModel& model, const FrameHeader& header) : model_(model), header_(header) {}
+    void SaveSection(std::int32_t, StateStream&) override {}
+    bool RestoreSection(std::int32_t kind, StateStream& stream) override
+    {
+        if (!applied_) {
+            model_.SetCurrentTime(header_.time);
+            model_.SetStamps(header_.counters, header_.valid);
+            applied_ = true;
+        }
+        return model_.RestoreSection(kind, stream);
+    }
+
+private:
+    HistoryModel& model_;
+    const FrameHeader& header_;
+    bool applied_ = false;
+};
+
+}  // namespace
+
+std::string MakeCacheFileName(std::time_t when)
+{
+    std::tm local{};
+    if (!::localtime_r(&when, &local))
+        throw std::runtime_error("could not convert calendar time to local time");
+    char name[64];
+    std::snprintf(name, sizeof name, "vdCache_%04d.%02d.%02d-%02d.%02d.%02d.bin", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return name;
+}
+
+std::string MakeCacheFileName() { return MakeCacheFileName(std::time(nullptr)); }
+
+std::pair<fs::path, fs::path> ChooseCachePaths(const fs::path& projectFolder, const fs::path& tempFolder,
+                                               const std::string& name)
+{
+    return {Unique(projectFolder / name), Unique(tempFolder / name)};
+}
+
+std::optional<std::pair<fs::path, fs::path>> NewCachePaths(const fs::path& projectFolder, const fs::path& tempFolder,
+                                                           std::time_t when)
+{
+    std::string name;
+    try {
+        name = MakeCacheFileName(when);
+    } catch (const std::runtime_error&) {
+        // Without a name there is no cache: the run goes on unrecorded, and the user is told.
+        logUtf8Message("W: Не удалось создать буфер для записи результатов");
+        return std::nullopt;
+    }
+    return ChooseCachePaths(projectFolder, tempFolder, name);
+}
+
+std::uint64_t ParseEntryRecord(const std::uint8_t* bytes, std::uint64_t size, ResultEntry& entry)
+{
+    if (size < 8)
+        return 0;
+    const std::uint64_t recordSize = GetU64(bytes);
+    if (size < recordSize || size < 36)
+        return 0;
+    const std::uint64_t nameLength = GetU64(bytes + 24);
+    if (nameLength > size - 36 || recordSize != nameLength + 36)
+        return 0;
+    entry.firstFrame = GetU64(bytes + 8);
+    entry.frameCount = GetU64(bytes + 16);
+    entry.name.assign(reinterpret_cast<const char*>(bytes + 32), nameLength);
+    const std::uint8_t* t = bytes + 32 + nameLength;
+    entry.type =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(t[0]) | static_cast<std::uint32_t>(t[1]) << 8 |
+                                  static_cast<std::uint32_t>(t[2]) << 16 | static_cast<std::uint32_t>(t[3]) << 24);
+    entry.command = nullptr;
+    return nameLength + 36;
+}
+
+ResultsHistory::ResultsHistory(HistoryModel& model, ProjectFolder& store) : model_(model), store_(store)
+{
+    buffer.reserve(kBufferCapacity);
+    lastFlush = std::chrono::steady_clock::now();
+}
+
+ResultsHistory::~ResultsHistory() { Clear(); }
+
+std::uint64_t ResultsHistory::StoreCount() { return store_.results.EntryCount(); }
+
+void ResultsHistory::Clear()
+{
+    frameTimes.clear();
+    commandNames.clear();
+    sensorNames.clear();
+    entries.clear();
+    currentFrame = 0;
+}
+
+bool ResultsHistory::ClearResults()
+{
+    if (!store_.results.DeleteAll())
+        return false;
+    frameTimes.clear();
+    entries.clear();
+    currentFrame = 0;
+    currentEntry = 0;
+    buffer.clear();
+    index.clear();
+    return true;
+}
+
+bool ResultsHistory::BeginCommand(const HistoryCommand& command)
+{
+    // Frames kept in the buffer after a failed write come before this command's frames.
+    entries.push_back({StoreCount() + index.size(), 0, command.fullName, command.type, command.object});
+    currentEntry = static_cast<std::int32_t>(entries.size() - 1);
+    const auto found = std::find(commandNames.begin(), commandNames.end(), command.ownName);
+    recordingCommandIndex_ = static_cast<std::int32_t>(found - commandNames.begin());
+    return true;
+}
+
+bool ResultsHistory::CaptureModelState()
+{
+    FrameHeader header;
+    header.time = model_.CurrentTime();
+    header.commandIndex = recordingCommandIndex_;
+    model_.GetStamps(header.counters, header.valid);
+    WriteFrame(header, model_, stream);
+    return true;
+}
+
+bool ResultsHistory::WriteBuffer()
+{
+    if (!store_.results.SaveFrames(buffer, index))
+        return false;
+    buffer.clear();
+    index.clear();
+    lastFlush = std::chrono::steady_clock::now();
+    flushedOnce = true;
+    return true;
+}
+
+bool ResultsHistory::RecordFrame()
+{
+    if (!enabled)
+        return true;
+    if (entries.empty())
+        return false;
+    stream.owner = this;
+    stream.Clear();
+    if (!CaptureModelState()) {
+        stream.Clear();
+        return false;
+    }
+    index.emplace_back(buffer.size(), stream.bytes.size());
+    buffer.insert(buffer.end(), stream.bytes.begin(), stream.bytes.end());
+    stream.Clear();
+    // The frame is buffered and counted whatever becomes of the write: buffered frames follow the
+    // stored ones, and a later write takes them along.
+    ++currentFrame;
+    ++entries.back().frameCount;
+    const bool due = buffer.size() > kBufferCapacity || !flushedOnce ||
+                     std::chrono::steady_clock::now() - lastFlush > std::chrono::seconds(60);
+    return !due || WriteBuffer();
+}
+
+bool ResultsHistory::Flush() { return index.empty() || WriteBuffer(); }
+
+bool ResultsHistory::EndCommand()
+{
+    const bool ok = Flush();
+    flushedOnce = false;
+    return ok;
+}
+
+std::uint64_t ResultsHistory::FrameCount() const
+{
+    std::uint64_t n = 0;
+    for (const ResultEntry& e : entries)
+        n += e.frameCount;
+    return n;
+}
+
+void ResultsHistory::SeekFrame(std::uint64_t frame)
+{
+    if (frame >= FrameCount())
+        return;
+    currentFrame = frame;
+    if (frame < StoreCount())
+        store_.results.SelectEntry(frame);
+}
+
+bool ResultsHistory::RestoreModelState()
+{
+    FrameHeader header;
+    HeaderFirst objects(model_, header);
+    return ReadFrame(stream, header, objects);
+}
+
+bool ResultsHistory::ShowFrame(std::int32_t& viewKind)
+{
+    model_.BeginUpdate();
+    changedObjects.clear();
+    const std::uint64_t stored = StoreCount();
+    stream.owner = this;
+    stream.Clear();
+    bool read = true;
+    if (currentFrame >= stored) {
+        const std::uint64_t k = currentFrame - stored;
+        read = k < index.size();
+        if (read) {
+            const auto [offset, size] = index[k];
+            stream.bytes.assign(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                                buffer.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        }
+    } else {
+        read = store_.results.ReadSelectedEntry(stream.bytes);
+    }
+    const bool restored = read && RestoreModelState();
+    stream.Clear();
+    if (!restored) {
+        model_.EndUpdate();
+        return false;
+    }
+    if (currentFrame + 1 < FrameCount()) {
+        if (currentFrame < stored)
+            store_.results.NextEntry();
+        ++currentFrame;
+    }
+    viewKind = ViewKind(entries.empty() ? 0 : entries.back().type);
+    model_.EndUpdate();
+    if (!changedObjects.empty())
+        model_.ObjectsChanged(changedObjects);
+    return true;
+}
+
+void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& names,
+                                            std::vector<std::vector<double>>& values, std::vector<double>& times)
+{
+    const std::uint64_t n = FrameCount();
+    const std::uint64_t kept = currentFrame;
+    model_.CollectLists();
+    times.clear();
+    values.assign(names.size(), {});
+    for (auto& v : values)
+        v.reserve(n);
+    std::int32_t view = 0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        SeekFrame(k);
+        if (!ShowFrame(view))
+            continue;
+        times.push_back(model_.CurrentTime());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            double value = 0;
+            if (!model_.SensorValue(names[i], value))
+                value = 0;
+            values[i].push_back(value);
+        }
+    }
+    currentFrame = kept;
+    SeekFrame(kept);
+    ShowFrame(view);
+}
+
+bool ResultsHistory::ReadSensorSeries(std::vector<SensorSeries>& series, std::vector<double>& times)
+{
+    std::vector<std::string> names;
+    for (const SensorSeries& s : series)
+        names.push_back(s.name);
+    std::vector<std::vector<double>> values;
+    CollectSensorHistories(names, values, times);
+    for (std::size_t i = 0; i < series.size(); ++i)
+        series[i].values = std::move(values[i]);
+    return true;
+}
+
+bool ResultsHistory::LoadFrameTimes()
+{
+    const std::uint64_t n = FrameCount();
+    const std::uint64_t keptFrame = currentFrame;
+    const std::int32_t keptEntry = currentEntry;
+    const std::uint64_t stored = StoreCount();
+    frameTimes.assign(n, 0.0);
+    if (n > 0 && stored > 0)
+        store_.results.SelectEntry(0);
+    StateStream s;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        double t = -1.0;
+        s.Clear();
+        if (i < stored) {
+            if (store_.results.ReadSelectedEntry(s.bytes) && !ReadFrameTime(s, t))
+                t = -1.0;
+            store_.results.NextEntry();
+        } else if (i - stored < index.size()) {
+            const auto [offset, size] = index[i - stored];
+            s.bytes.assign(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(offset + size));
+            if (!ReadFrameTime(s, t))
+                t = -1.0;
+        }
+        frameTimes[i] = t;
+        if (stopRequested && stopRequested()) {
+            currentEntry = keptEntry;
+            frameTimes.clear();
+            currentFrame = 0;
+            SeekFrame(keptFrame);
+            currentFrame = keptFrame;
+            return false;
+        }
+    }
+    currentEntry = keptEntry;
+    currentFrame = 0;
+    SeekFrame(keptFrame);
+    currentFrame = keptFrame;
+    return true;
+}
+
+double ResultsHistory::FrameTime(std::uint64_t frame)
+{
+    if (frame >= frameTimes.size() && !LoadFrameTimes())
+        return 0.0;
+    return frame < frameTimes.size() ? frameTimes[frame] : 0.0;
+}
+
+std::uint64_t ResultsHistory::CountRepeatedTimes(std::uint64_t from, std::uint64_t to)
+{
+    std::uint64_t end = to;
+    if (from == 0 && to == 0)
+        end = FrameCount();
+    if (from >= end)
+        return 0;
+    std::uint64_t count = 0;
+    double c = FrameTime(from);
+    for (std::uint64_t i = from + 1; i < end; ++i) {
+        const double d = FrameTime(i);
+        if (std::fabs(c - d) <= 1e-8)
+            ++count;
+        c = d;
+    }
+    return count;
+}
+
+bool ResultsHistory::HasName(const std::string& name) const
+{
+    return std::find(sensorNames.begin(), sensorNames.end(), name) != sensorNames.end();
+}
+
+bool ResultsHistory::LoadFromStore(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return false;
+    const std::uint64_t n = StoreCount();
+    entries.clear();
+    const std::optional<ByteVector> info = store_.ReadResultsInfo();
+    const bool listed = n > 0 && info && !info->empty() && LoadEntries(*info);
+    if (n > 0 && !listed) {
+        // No list, or one that does not parse: the stored frames stay reachable as one entry.
+        entries.clear();
+        entries.push_back({0, n, {}, 0, nullptr});
+    }
+    currentFrame = n;
+    currentEntry = static_cast<std::int32_t>(entries.size());
+    commandNames.clear();
+    const auto commands = model_.Commands();
+    for (const auto& [name, object] : commands)
+        commandNames.push_back(name);
+    for (ResultEntry& e : entries) {
+        e.command = nullptr;
+        for (const auto& [name, object] : commands)
+            if (name == e.name) {
+                e.command = object;
+                break;
+            }
+    }
+    sensorNames = model_.SensorNames();
+    return true;
+}
+
+ByteVector ResultsHistory::SerializeEntries() const
+{
+    ByteVector out;
+    for (const ResultEntry& e : entries) {
+        PutU64(out, e.name.size() + 36);
+        PutU64(out, e.firstFrame);
+        PutU64(out, e.frameCount);
+        PutU64(out, e.name.size());
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        const auto type = static_cast<std::uint32_t>(e.type);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(type >> (8 * i)));
+    }
+    return out;
+}
+
+bool ResultsHistory::LoadEntries(const ByteVector& bytes)
+{
+    entries.clear();
+    std::uint64_t at = 0;
+    while (at < bytes.size()) {
+        ResultEntry e;
+        const std::uint64_t used = ParseEntryRecord(bytes.data() + at, bytes.size() - at, e);
+        if (used == 0) {
+            entries.clear();
+            return false;
+        }
+        entries.push_back(std::move(e));
+        at += used;
+    }
+    return true;
+}
+
+bool ResultsHistory::SaveToStore() { return store_.WriteResultsInfo(SerializeEntries()); }
+
+void ResultsHistory::DeleteFrames(const std::vector<std::uint64_t>& frames)
+{
+    for (ResultEntry& e : entries) {
+        std::uint64_t inside = 0;
+        std::uint64_t before = 0;
+        for (std::uint64_t f : frames) {
+            if (f < e.firstFrame)
+                ++before;
+            else if (f < e.firstFrame + e.frameCount)
+                ++inside;
+        }
+        e.frameCount -= inside;
+        e.firstFrame -= before;
+    }
+}

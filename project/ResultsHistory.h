@@ -1,0 +1,152 @@
+// ResultsHistory: the executed commands of one open project and the model-state frames their runs
+// produced. Frames are buffered in memory and written in batches as entries of the results archive;
+// any frame can be read back and the model restored to it. The command list is kept in the
+// archive's "results.info". The model is reached only through HistoryModel.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "project/Checksums.h"
+#include "project/StateFrame.h"
+#include "project/StateStream.h"
+
+class ProjectFolder;
+
+struct ResultEntry {
+    std::uint64_t firstFrame = 0;
+    std::uint64_t frameCount = 0;
+    // The command's full dotted name, Windows-1251.
+    std::string name;
+    // The command's method code (5564 for Monte Carlo).
+    std::int32_t type = 0;
+    // The command object, or null when no command of that name exists.
+    const void* command = nullptr;
+};
+
+// A command as the history records it.
+struct HistoryCommand {
+    std::string fullName;
+    // Its own name, searched in the command-name list for a frame's command index.
+    std::string ownName;
+    std::int32_t type = 0;
+    const void* object = nullptr;
+};
+
+// What the history needs of the model: the frame's objects, the time and the calculation-state
+// counters, and the names of its commands and sensors.
+class HistoryModel : public FrameObjects {
+public:
+    virtual double CurrentTime() const = 0;
+    virtual void SetCurrentTime(double t) = 0;
+    virtual void GetStamps(std::array<std::uint64_t, 7>& counters, std::array<std::uint8_t, 7>& valid) const = 0;
+    virtual void SetStamps(const std::array<std::uint64_t, 7>& counters, const std::array<std::uint8_t, 7>& valid) = 0;
+    // Full dotted names of every command of the root model (type 1801) with their objects.
+    virtual std::vector<std::pair<std::string, const void*>> Commands() const = 0;
+    // Full dotted names of every sensor of the root model (unnamed ones by their path names).
+    virtual std::vector<std::string> SensorNames() const = 0;
+    // The value of the first sensor of the root model with this full dotted name; false when there
+    // is none or its value is not valid.
+    virtual bool SensorValue(const std::string& /*name*/, double& /*value*/) { return false; }
+    // Rebuilds the root model's per-type object lists.
+    virtual void CollectLists() {}
+    // The frame's update section around a restore.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+    // Objects whose active state a restore changed (window message 6064 to the interface).
+    virtual void ObjectsChanged(const std::vector<const void*>& /*objects*/) {}
+};
+
+// "vdCache_YYYY.MM.DD-hh.mm.ss.bin" in local time; throws std::runtime_error when the local time
+// cannot be determined.
+std::string MakeCacheFileName();
+std::string MakeCacheFileName(std::time_t when);
+// The cache's main and fallback paths for a name: in the project's folder (or the file-dialog folder
+// when the project has none) and in the temporary folder, each made unique by " (k)", k = 2 … 9999.
+std::pair<std::filesystem::path, std::filesystem::path> ChooseCachePaths(const std::filesystem::path& projectFolder,
+                                                                         const std::filesystem::path& tempFolder,
+                                                                         const std::string& name);
+// The two paths for a new cache, or nothing when no name can be made (the warning
+// "W: Не удалось создать буфер для записи результатов" is logged then and no results are recorded).
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+NewCachePaths(const std::filesystem::path& projectFolder, const std::filesystem::path& tempFolder,
+              std::time_t when = std::time(nullptr));
+
+// One command-list record from the front of bytes; the bytes used (name length + 36), or 0.
+std::uint64_t ParseEntryRecord(const std::uint8_t* bytes, std::uint64_t size, ResultEntry& entry);
+
+class ResultsHistory {
+public:
+    static constexpr std::uint64_t kBufferCapacity = 2'099'200;
+
+    ResultsHistory(HistoryModel& model, ProjectFolder& store);
+    ~ResultsHistory();
+    ResultsHistory(const ResultsHistory&) = delete;
+    ResultsHistory& operator=(const ResultsHistory&) = delete;
+
+    void Clear();
+    bool ClearResults();
+    bool BeginCommand(const HistoryCommand& command);
+    bool RecordFrame();
+    bool CaptureModelState();
+    // Writes the buffered frames to the store; nothing buffered is nothing to do and succeeds.
+    bool Flush();
+    bool EndCommand();
+    std::uint64_t FrameCount() const;
+    void SeekFrame(std::uint64_t frame);
+    bool ShowFrame(std::int32_t& viewKind);
+    bool RestoreModelState();
+    bool LoadFrameTimes();
+    double FrameTime(std::uint64_t frame);
+    std::uint64_t CountRepeatedTimes(std::uint64_t from, std::uint64_t to);
+    bool HasName(const std::string& name) const;
+    bool LoadFromStore(int mode);
+    bool SaveToStore();
+    void DeleteFrames(const std::vector<std::uint64_t>& frames);
+    // The named sensors' values over all frames (0 where a sensor is missing or invalid) and the
+    // frames' times; the model shows the current frame again afterwards.
+    void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,
+                                std::vector<double>& times);
+    struct SensorSeries {
+        std::string name;
+        std::vector<double> values;
+    };
+    bool ReadSensorSeries(std::vector<SensorSeries>& series, std::vector<double>& times);
+    // Called by objects whose restore switched them on or off.
+    void AddChangedObject(const void* object) { changedObjects.push_back(object); }
+
+    ByteVector SerializeEntries() const;
+    bool LoadEntries(const ByteVector& bytes);
+
+    bool enabled = true;
+    std::vector<std::string> sensorNames;
+    std::vector<ResultEntry> entries;
+    std::uint64_t currentFrame = 0;
+    std::int32_t currentEntry = 0;
+    std::vector<double> frameTimes;
+    StateStream stream;
+    ByteVector buffer;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> index;
+    std::chrono::steady_clock::time_point lastFlush;
+    bool flushedOnce = false;
+    std::vector<std::string> commandNames;
+    std::vector<const void*> changedObjects;
+    // Asked between frames while frame times load; true cancels.
+    std::function<bool()> stopRequested;
+
+private:
+    bool WriteBuffer();
+    std::uint64_t StoreCount();
+
+    HistoryModel& model_;
+    ProjectFolder& store_;
+    std::int32_t recordingCommandIndex_ = 0;
+};

@@ -1,0 +1,339 @@
+#include "solver/atoms/AtomRigid.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/linalg/DenseMatrix.h"
+
+namespace {
+
+Vector3 TransposeTimes(const Matrix3& r, const Vector3& v) { return r.transposed() * v; }
+
+SpatialInertia PartInertia(const Part& part)
+{
+    MassInertia mi;
+    part.MassInertia(mi);
+    SpatialInertia s;
+    s.FromMassInertia(mi);
+    return s;
+}
+
+// Atom-frame attachment frames of the part's blocks from their part-frame ones.
+void PlaceBlocksInAtom(Part& part)
+{
+    const CoordinateFrame& f = part.frameInAtom;
+    for (VDCBodyBlock* block : part.blocks) {
+        block->atomFrame.origin = f.axes * block->frameInPart.origin + f.origin;
+        Matrix3::Multiply(f.axes, block->frameInPart.axes, block->atomFrame.axes);
+    }
+}
+
+// [E, 0; r̃, E] or [E, −r̃; 0, E].
+void ShiftMatrix(const Vector3& r, bool transfer, DenseMatrix& m)
+{
+    if (m.rows() != 6 || m.cols() != 6 || !m.hasKinds())
+        m.ResetTo6x6();
+    m.SetBlockIdentity(0, true);
+    m.SetBlockIdentity(3, true);
+    if (transfer) {
+        m.SetBlockZero(1, true);
+        m.SetBlockSkew(2, r, true);
+    } else {
+        m.SetBlockSkew(1, -r, true);
+        m.SetBlockZero(2, true);
+    }
+}
+
+}  // namespace
+
+AtomRigid::AtomRigid() { kind = Rigid; }
+
+bool AtomRigid::ReportBelowMinimum(int check) const
+{
+    if (check == 0)
+        return false;
+    std::string names;
+    for (const Part* part : parts) {
+        std::string name;
+        part->FullName(name);
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    logErrorArg(2, check == 1 ? 94 : 95, names);
+    return true;
+}
+
+bool AtomRigid::ComposeConstantMass(double minimumMass)
+{
+    SpatialInertia s;
+    for (const Part* part : parts)
+        s.Add(PartInertia(*part).ExpressInFrame(part->globalFrame));
+    if (ReportBelowMinimum(s.CheckMinimum(minimumMass)))
+        return false;
+    position = s.Centre();
+    Vector3 values;
+    Matrix3 axes;
+    s.InertiaAboutCentre().principalAxes(values, axes);
+    orientation = axes;
+    inertia.SetKind(SpatialInertia::Diagonal);
+    inertia.SetDiagonal(s.mass(), values.x, values.y, values.z);
+    inertia.ComputeInverse();
+    bodiesInertia.Copy(inertia);
+    bodiesInertia.ComputeInverse();
+    const CoordinateFrame atomInverse = CoordinateFrame::Inverse(Frame());
+    for (Part* part : parts) {
+        part->frameInAtom = CoordinateFrame::Compose(atomInverse, part->globalFrame);
+        part->currentFrameInAtom = part->frameInAtom;
+        PlaceBlocksInAtom(*part);
+    }
+    return true;
+}
+
+void AtomRigid::RebuildBodiesInertia()
+{
+    bodiesInertia.Clear();
+    bodiesInertia.Copy(PartInertia(*parts.front()));
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        bodiesInertia.Add(PartInertia(*parts[k]).ExpressInFrame(parts[k]->frameInAtom));
+}
+
+bool AtomRigid::ComposeVariableMass(double minimumMass)
+{
+    Part& lead = *parts.front();
+    position = lead.globalFrame.origin;
+    orientation = lead.globalFrame.axes;
+    lead.frameInAtom = {};
+    lead.currentFrameInAtom = {};
+    PlaceBlocksInAtom(lead);
+    const CoordinateFrame atomInverse = CoordinateFrame::Inverse(Frame());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        Part& part = *parts[k];
+        part.frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame);
+        part.currentFrameInAtom = part.frameInAtom;
+        PlaceBlocksInAtom(part);
+    }
+    RebuildBodiesInertia();
+    return !ReportBelowMinimum(bodiesInertia.CheckMinimum(minimumMass));
+}
+
+bool AtomRigid::PrepareRun(double minimumMass)
+{
+    if (parts.empty())
+        return false;
+    if (!(constantMass ? ComposeConstantMass(minimumMass) : ComposeVariableMass(minimumMass)))
+        return false;
+    SetFrame(Frame());
+    // The common momentum of the bodies, about the atom origin in atom axes.
+    Vector3 linear, angular;
+    for (const Part* part : parts) {
+        const SpatialInertia s = PartInertia(*part);
+        const Matrix3& g = part->globalFrame.axes;
+        Vector3 hLin, hAng;
+        s.Multiply(TransposeTimes(g, part->velocity), TransposeTimes(g, part->angularVelocity), hLin, hAng);
+        const Matrix3& a = part->frameInAtom.axes;
+        const Vector3 l = a * hLin;
+        linear += l;
+        angular += a * hAng + cross(part->frameInAtom.origin, l);
+    }
+    bodiesInertia.ComputeInverse();
+    Vector3 v, w;
+    bodiesInertia.Solve(linear, angular, v, w);
+    velocity = orientation * v;
+    angularVelocity = orientation * w;
+    for (Part* part : parts)
+        part->UpdateVelocities(velocity, angularVelocity);
+    return true;
+}
+
+bool AtomRigid::SetState(const double* state)
+{
+    if (!Atom::SetState(state))
+        return false;
+    const CoordinateFrame frame = Frame();
+    for (Part* part : parts) {
+        part->UpdateGlobalFrame(frame);
+        part->UpdateVelocities(velocity, angularVelocity);
+    }
+    return true;
+}
+
+void AtomRigid::SetFrame(const CoordinateFrame& frame)
+{
+    position = frame.origin;
+    orientation = frame.axes;
+    const Quaternion previous = quaternion;
+    matrixToQuaternion(orientation, quaternion);
+    // Keeps the quaternion continuous in time: q and -q are the same orientation.
+    if (previous.w * quaternion.w + previous.x * quaternion.x + previous.y * quaternion.y + previous.z * quaternion.z <
+        0)
+        quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
+    for (Part* part : parts)
+        part->UpdateGlobalFrame(frame);
+}
+
+void AtomRigid::SetVelocities(const Vector3& v, const Vector3& omega)
+{
+    velocity = v;
+    angularVelocity = omega;
+    for (Part* part : parts)
+        part->UpdateVelocities(velocity, angularVelocity);
+}
+
+void AtomRigid::SetAccelerations(const Vector3& a, const Vector3& alpha)
+{
+    acceleration = a;
+    angularAcceleration = alpha;
+    for (Part* part : parts) {
+        const Vector3 r = orientation * part->frameInAtom.origin;
+        const Vector3& w = part->angularVelocity;
+        part->acceleration = a + cross(alpha, r) + cross(w, cross(w, r));
+        part->angularAcceleration = alpha;
+    }
+}
+
+bool AtomRigid::UpdateMassProperties()
+{
+    if (constantMass)
+        return true;
+    if (bodiesMassVaries && !parts.empty())
+        RebuildBodiesInertia();
+    attachedInertia.Clear();
+    if (hasAttachedMasses)
+        for (const Part* part : parts) {
+            if (!part->carriesAttachedMasses)
+                continue;
+            for (const VDCBodyBlock* block : part->blocks)
+                if (block->carriesMass)
+                    attachedInertia.Add(block->attachedInertia);
+        }
+    inertia.Copy(bodiesInertia);
+    inertia.Add(attachedInertia);
+    inertia.ComputeInverse();
+    return true;
+}
+
+void AtomRigid::SolveAccelerations(const Wrench& wrench, VectorPair& out) const
+{
+    inertia.Solve(wrench.force, wrench.moment, out.linear, out.angular);
+}
+
+void AtomRigid::ComputeInertialForces()
+{
+    inertia.GyroscopicWrench(TransposeTimes(orientation, angularVelocity), inertialWrench.force, inertialWrench.moment);
+}
+
+void AtomRigid::UpdateMassCentre()
+{
+    massCentre = bodiesInertia.Centre();
+    mass = bodiesInertia.mass();
+}
+
+void AtomRigid::SumForces()
+{
+    totalWrench.force = inertialWrench.force + appliedWrench.force + gravityWrench.force;
+    totalWrench.moment = inertialWrench.moment + appliedWrench.moment + gravityWrench.moment;
+}
+
+void AtomRigid::SumForcesAndSolve()
+{
+    SumForces();
+    SolveAccelerations(totalWrench, freeAcceleration);
+}
+
+bool AtomRigid::CommitAccelerations(double limit)
+{
+    const Vector3 a = orientation * (freeAcceleration.linear + constraintAcceleration.linear);
+    const Vector3 alpha = orientation * (freeAcceleration.angular + constraintAcceleration.angular);
+    SetAccelerations(a, alpha);
+    for (const Vector3* v : {&a, &alpha})
+        for (std::uint8_t k = 0; k < 3; ++k)
+            if (!(std::fabs(v->element(k)) <= limit))
+                return false;
+    return true;
+}
+
+double AtomRigid::AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
+{
+    const int k = stateIndex + 3 + OrientationParameterCount();
+    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
+                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
+    double error = 0;
+    for (int j = 0; j < 6; ++j) {
+        const double d = acc[j] - derivative[k + j];
+        out[velocityIndex + j] = d;
+        error = std::max(error, std::fabs(d) / (std::fabs(acc[j]) * relTol + absTol));
+    }
+    return error;
+}
+
+void AtomRigid::MultiplyByMass(const double* in, double* out) const
+{
+    const double* x = in + velocityIndex;
+    Vector3 f, m;
+    inertia.Multiply(TransposeTimes(orientation, {x[0], x[1], x[2]}), TransposeTimes(orientation, {x[3], x[4], x[5]}),
+                     f, m);
+    f = orientation * f;
+    m = orientation * m;
+    double* y = out + velocityIndex;
+    y[0] = f.x;
+    y[1] = f.y;
+    y[2] = f.z;
+    y[3] = m.x;
+    y[4] = m.y;
+    y[5] = m.z;
+}
+
+void AtomRigid::WriteMassBlock(int block, BlockSparseMatrix& matrix) const
+{
+    inertia.RotateAxes(orientation).WriteBlock(block, matrix);
+}
+
+void AtomRigid::WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const
+{
+    ShiftMatrix(orientation * block.atomFrame.origin, true, m);
+}
+
+void AtomRigid::PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) const
+{
+    ShiftMatrix(orientation * block.atomFrame.origin, false, m);
+}
+
+void AtomRigid::PartVelocityJacobian(const Part& part, DenseMatrix& m) const
+{
+    ShiftMatrix(orientation * part.frameInAtom.origin, false, m);
+}
+
+void AtomRigid::PlaceGround()
+{
+    constantMass = 1;
+    hasAttachedMasses = 0;
+    bodiesInertia.Clear();
+    attachedInertia.Clear();
+    if (parts.empty())
+        return;
+    Part& lead = *parts.front();
+    const CoordinateFrame frame = lead.globalFrame;
+    position = frame.origin;
+    orientation = frame.axes;
+    lead.frameInAtom = {};
+    lead.currentFrameInAtom = {};
+    PlaceBlocksInAtom(lead);
+    const CoordinateFrame atomInverse = CoordinateFrame::Inverse(frame);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        Part& part = *parts[k];
+        part.frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame);
+        part.currentFrameInAtom = part.frameInAtom;
+        PlaceBlocksInAtom(part);
+    }
+    SetFrame(frame);
+    velocity = {};
+    angularVelocity = {};
+    for (Part* part : parts)
+        part->UpdateVelocities(velocity, angularVelocity);
+    SetAccelerations({}, {});
+}

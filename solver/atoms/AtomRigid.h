@@ -1,0 +1,53 @@
+// AtomRigid: the atom of one rigid body or of several bodies joined rigidly. It places its frame (at
+// the common centre of mass on the principal axes when the mass is constant, on the leading body
+// otherwise), combines the bodies' masses and the masses carried by attached elements, checks them
+// against the minimum mass, starts from the bodies' common momentum, and supplies the matrices that
+// couple it with the equation objects. The ground group is a rigid atom too, only placed, never run.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/atoms/Atom.h"
+
+class AtomRigid : public Atom {
+public:
+    AtomRigid();
+
+    // Composes the mass (reporting (2,94)/(2,95) when it is below the minimum), places the frame and
+    // derives the start velocity from the bodies' momenta.
+    bool PrepareRun(double minimumMass) override;
+    bool SetState(const double* state) override;
+    void SetFrame(const CoordinateFrame& frame) override;
+    void SetVelocities(const Vector3& v, const Vector3& omega) override;
+    void SetAccelerations(const Vector3& a, const Vector3& alpha) override;
+    bool UpdateMassProperties() override;
+    void SolveAccelerations(const Wrench& wrench, VectorPair& out) const override;
+    void ComputeInertialForces() override;
+    void UpdateMassCentre() override;
+    void SumForces() override;
+    void SumForcesAndSolve() override;
+    bool CommitAccelerations(double limit) override;
+    double AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const override;
+    void MultiplyByMass(const double* in, double* out) const override;
+    void WriteMassBlock(int block, BlockSparseMatrix& matrix) const override;
+    void WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const override;
+    void PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) const override;
+    void PartVelocityJacobian(const Part& part, DenseMatrix& m) const override;
+
+    // Places the ground atom at its leading body with zero motion.
+    void PlaceGround();
+
+    std::uint8_t constantMass = 1;
+    std::uint8_t bodiesMassVaries = 0;
+    std::uint8_t hasAttachedMasses = 0;
+    SpatialInertia bodiesInertia;
+    SpatialInertia attachedInertia;
+
+private:
+    bool ComposeConstantMass(double minimumMass);
+    bool ComposeVariableMass(double minimumMass);
+    // Variable-mass form: the leading body about the atom origin, the further ones through their
+    // frames in the atom.
+    void RebuildBodiesInertia();
+    bool ReportBelowMinimum(int check) const;
+};

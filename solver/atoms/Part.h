@@ -1,0 +1,52 @@
+// Part: the solver-side face of one body. It knows its atom, its frame relative to the atom frame, its
+// global frame and motion, and the per-body blocks of the equation objects that act on it; the atom
+// moves its parts and the parts move the attachment points of those blocks. Model bodies derive from
+// it and supply their mass properties and name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/MassInertia.h"
+#include "base/Vector3.h"
+
+class Atom;
+struct VDCBodyBlock;
+
+class Part {
+public:
+    enum Kind : std::uint32_t { LeadingBody = 0, FurtherBody = 1, FlexNode = 2 };
+
+    Part() = default;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    virtual ~Part() = default;
+
+    // The body's mass, centre of mass and inertia about the centre in its own frame; callers clear the
+    // record first, and a body that does nothing here adds no mass.
+    virtual void MassInertia(::MassInertia& /*out*/) const {}
+    // The body's full dotted name.
+    virtual void FullName(std::string& /*out*/) const {}
+
+    // Global frame := atom frame ∘ frame in atom; then the global attachment frames of the blocks.
+    void UpdateGlobalFrame(const CoordinateFrame& atomFrame);
+    // From the atom's global velocity and angular velocity; then the velocities of the blocks.
+    void UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity);
+    double KineticEnergy() const;
+
+    std::uint32_t partKind = LeadingBody;
+    std::uint8_t massVaries = 0;
+    std::uint8_t carriesAttachedMasses = 0;
+    Atom* atom = nullptr;
+    std::int32_t indexInAtom = -1;
+    std::vector<VDCBodyBlock*> blocks;
+    CoordinateFrame frameInAtom;
+    // Including elastic deformation; equal to frameInAtom on rigid atoms.
+    CoordinateFrame currentFrameInAtom;
+    CoordinateFrame globalFrame;
+    Vector3 velocity;
+    Vector3 angularVelocity;
+    Vector3 acceleration;
+    Vector3 angularAcceleration;
+};

@@ -1,0 +1,466 @@
+// The mechanism solver: preparation, the position, velocity and acceleration solves of one state,
+// and the bookkeeping of the level solvers. The implicit corrector lives in CKernelPark.cpp.
+#include "solver/core/CKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/linalg/GMGSolverBase.h"
+
+namespace {
+
+enum Level { PositionLevel = 0, VelocityLevel = 1, AccelerationLevel = 2 };
+
+const EquationSelectionMasks::Level& LevelMasks(int level)
+{
+    const EquationSelectionMasks& masks = SelectionMasks();
+    return level == PositionLevel ? masks.position : level == VelocityLevel ? masks.velocity : masks.acceleration;
+}
+
+bool ObjectSelected(const VDCBase& o, const EquationSelectionMasks::Level& m)
+{
+    return (o.flags.word & m.objectMask.word) == m.objectValue.word;
+}
+
+bool RowSelected(const VDCBase& o, int e, const EquationSelectionMasks::Level& m)
+{
+    return (o.equationFlags[static_cast<std::size_t>(e)].word & m.equationMask.word) == m.equationValue.word;
+}
+
+void MarkPositions()
+{
+    if (CurrentStateMarks().newPositionState)
+        CurrentStateMarks().newPositionState();
+}
+
+void MarkVelocities()
+{
+    if (CurrentStateMarks().newVelocityState)
+        CurrentStateMarks().newVelocityState();
+}
+
+void MarkAccelerations()
+{
+    if (CurrentStateMarks().accelerationsSolved)
+        CurrentStateMarks().accelerationsSolved();
+}
+
+}  // namespace
+
+CKernel::CKernel(const CalcSettings& s)
+    : minAtomMass(s.minAtomMass), accelerationLimit(s.maxAcc), positionLimit(s.ERR_VDC_PosPrecision),
+      velocityLimit(s.ERR_VDC_VelPrecision), correctPositions(s.corrPos), correctVelocities(s.corrVel),
+      relinearisationThreshold(s.limitDeviation_GM), relinearisationPeriod(s.NLT_iterNoG),
+      positionIterationLimit(s.NLT_maxIter), positionGoal(s.NLT_goalPrecision), velocityIterationLimit(s.maxIterVel),
+      velocityGoal(s.goalPrecisionVel), diagonalAddition(s.d1_AddDiagRel), attemptLimit(s.maxIterAddDiag),
+      parkIterationLimit(s.iterParkMax), forceJacobianThreshold(s.limitDeviation_FJ), endParkDelta(s.endParkDelta),
+      endParkAV(s.endParkAV), endParkAVDelta(s.endParkAVDelta), absErrDeltaPark(s.absErrDeltaPark),
+      relErrDeltaPark(s.relErrDeltaPark), absErrAVPark(s.absErrAVPark), relErrAVPark(s.relErrAVPark)
+{
+    const double period = std::max(s.TEqtnStabilization, s.NStepEqtnStabilization * 0.01);
+    beta1 = -4 * std::numbers::pi * s.ksiEqtnStabilization / period;
+    beta0 = -4 * std::numbers::pi * std::numbers::pi / (period * period);
+    InitEquationSelectionMasks();
+}
+
+CKernel::~CKernel() = default;
+
+void CKernel::SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom)
+{
+    atoms_ = std::move(atoms);
+    ground_ = groundAtom;
+}
+
+void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
+{
+    objects_ = objects;
+    constraints_.clear();
+    forces_.clear();
+    for (VDCBase* o : objects) {
+        if (VDCFlags::Test(o->flags, vdcobject::kActive | vdcobject::kConstraintForm))
+            constraints_.push_back(o);
+        if (VDCFlags::Test(o->flags, vdcobject::kPenaltyForm))
+            forces_.push_back(o);
+    }
+    if (!objects.empty())
+        prepared = false;
+}
+
+void CKernel::DeleteSolvers()
+{
+    positionSolver_ = velocitySolver_ = accelerationSolver_ = nullptr;
+    solvers_.clear();
+}
+
+bool CKernel::Init()
+{
+    prepared = stateConsistent = parkInitialised = false;
+    DeleteSolvers();
+    std::int32_t stateIndex = 0;
+    std::int32_t velocityIndex = 0;
+    for (std::size_t i = 0; i < atoms_.size(); ++i) {
+        Atom& atom = *atoms_[i];
+        if (!atom.PrepareRun(minAtomMass))
+            return false;
+        atom.atomIndex = static_cast<std::int32_t>(i);
+        atom.stateIndex = stateIndex;
+        atom.velocityIndex = velocityIndex;
+        stateIndex += atom.StateSize();
+        velocityIndex += atom.VelocitySize();
+    }
+    atomStateSize = stateIndex;
+    if (ground_)
+        ground_->PlaceGround();
+    for (VDCBase* o : objects_) {
+        o->ResetAtomBinding();
+        o->BindAtoms();
+    }
+    MarkPositions();
+    MarkVelocities();
+    if (!UpdateMassProperties())
+        return false;
+    Relinearise();
+    prepared = true;
+    return true;
+}
+
+void CKernel::StateLayout(std::int32_t& atomCount, std::vector<std::int32_t>& kinds,
+                          std::vector<std::int32_t>& orientationCounts, std::vector<std::int32_t>& modeCounts,
+                          std::int32_t& stateSize, std::int32_t& additional) const
+{
+    atomCount = static_cast<std::int32_t>(atoms_.size());
+    kinds.resize(atoms_.size());
+    orientationCounts.resize(atoms_.size());
+    modeCounts.resize(atoms_.size());
+    for (std::size_t i = 0; i < atoms_.size(); ++i) {
+        if (!atoms_[i]->noOrientationParameters)
+            kinds[i] = 0;
+        orientationCounts[i] = atoms_[i]->OrientationParameterCount();
+        modeCounts[i] = atoms_[i]->ModeCount();
+    }
+    stateSize = atomStateSize;
+    additional = additionalCount;
+}
+
+bool CKernel::UpdateMassProperties()
+{
+    for (Atom* atom : atoms_)
+        if (!atom->UpdateMassProperties())
+            return false;
+    return true;
+}
+
+void CKernel::Relinearise()
+{
+    for (VDCBase* o : constraints_)
+        o->ComputeAtomJacobian();
+    constraintMatricesValid = true;
+    largestChange = 0;
+    for (Atom* atom : atoms_)
+        atom->SaveReference();
+    for (auto& solver : solvers_)
+        solver->ClearFactorised();
+}
+
+void CKernel::RelineariseWhenNeeded()
+{
+    largestChange = 0;
+    for (Atom* atom : atoms_)
+        largestChange = std::max(largestChange, atom->ChangeSinceReference());
+    if (!constraintMatricesValid || largestChange > relinearisationThreshold)
+        Relinearise();
+}
+
+bool CKernel::SameSelection(int levelA, int levelB) const
+{
+    const auto& a = LevelMasks(levelA);
+    const auto& b = LevelMasks(levelB);
+    for (const VDCBase* o : constraints_) {
+        const bool inA = ObjectSelected(*o, a);
+        if (inA != ObjectSelected(*o, b))
+            return false;
+        for (int e = 0; e < o->EquationCount(); ++e)
+            if (RowSelected(*o, e, a) != RowSelected(*o, e, b))
+                return false;
+    }
+    return true;
+}
+
+GMGSolverBase& CKernel::CreateSolver(int level)
+{
+    std::unique_ptr<GMGSolverBase> solver = CreateGMGSolver(solverKind);
+    const auto& m = LevelMasks(level);
+    solver->objectMask = m.objectMask.word;
+    solver->objectValue = m.objectValue.word;
+    solver->equationMask = m.equationMask.word;
+    solver->equationValue = m.equationValue.word;
+    solver->Prepare(constraints_);
+    solvers_.push_back(std::move(solver));
+    return *solvers_.back();
+}
+
+GMGSolverBase& CKernel::PositionLevelSolver()
+{
+    if (!positionSolver_)
+        positionSolver_ = &CreateSolver(PositionLevel);
+    return *positionSolver_;
+}
+
+GMGSolverBase& CKernel::VelocityLevelSolver()
+{
+    if (!velocitySolver_)
+        velocitySolver_ = positionSolver_ && SameSelection(PositionLevel, VelocityLevel) ? positionSolver_
+                                                                                         : &CreateSolver(VelocityLevel);
+    return *velocitySolver_;
+}
+
+GMGSolverBase& CKernel::AccelerationLevelSolver()
+{
+    if (!accelerationSolver_) {
+        if (positionSolver_ && SameSelection(PositionLevel, AccelerationLevel))
+            accelerationSolver_ = positionSolver_;
+        else if (velocitySolver_ && SameSelection(VelocityLevel, AccelerationLevel))
+            accelerationSolver_ = velocitySolver_;
+        else
+            accelerationSolver_ = &CreateSolver(AccelerationLevel);
+    }
+    return *accelerationSolver_;
+}
+
+bool CKernel::MaxPositionError(double& out) const
+{
+    out = 0;
+    for (VDCBase* o : constraints_) {
+        if (!o->ComputePositionErrors())
+            return false;
+        for (int e = 0; e < o->EquationCount(); ++e)
+            out = std::max(out, std::fabs(o->positionError[static_cast<std::size_t>(e)]));
+    }
+    return true;
+}
+
+bool CKernel::MaxVelocityError(double& out) const
+{
+    out = 0;
+    for (VDCBase* o : constraints_) {
+        if (!o->ComputeVelocityErrors())
+            return false;
+        for (int e = 0; e < o->EquationCount(); ++e)
+            out = std::max(out, std::fabs(o->velocityError[static_cast<std::size_t>(e)]));
+    }
+    return true;
+}
+
+void CKernel::FillRightHandSide(const GMGSolverBase& solver, const std::vector<double> VDCBase::*values)
+{
+    if (rhs_.count() != solver.EquationCount())
+        rhs_.assign(solver.EquationCount(), 0);
+    for (std::size_t o = 0; o < constraints_.size(); ++o) {
+        const VDCBase& object = *constraints_[o];
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p)
+            rhs_[first + p] = (object.*values)[static_cast<std::size_t>(solver.EquationIndex(first + p))];
+    }
+}
+
+void CKernel::DistributeSolution(const GMGSolverBase& solver)
+{
+    for (Atom* atom : atoms_)
+        atom->ClearConstraintAccelerations();
+    for (std::size_t o = 0; o < constraints_.size(); ++o) {
+        VDCBase& object = *constraints_[o];
+        std::fill(object.multipliers.begin(), object.multipliers.end(), 0.0);
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+            const int e = solver.EquationIndex(first + p);
+            const double lambda = solution_[first + p];
+            object.multipliers[static_cast<std::size_t>(e)] = lambda;
+            for (std::int32_t b : object.AtomBlocks()) {
+                const VDCBodyBlock& block = object.Block(b);
+                Atom* atom = block.part ? block.part->atom : nullptr;
+                if (!atom || atom->ground)
+                    continue;
+                const double* w = &block.inverseMassRows[static_cast<std::size_t>(6 * e)];
+                atom->constraintAccumulator.linear += Vector3{w[0], w[1], w[2]} * lambda;
+                atom->constraintAccumulator.angular += Vector3{w[3], w[4], w[5]} * lambda;
+            }
+        }
+    }
+}
+
+void CKernel::CorrectPositions()
+{
+    DistributeSolution(*positionSolver_);
+    for (Atom* atom : atoms_) {
+        Matrix3 turn;
+        rotationVectorToMatrix(-atom->constraintAccumulator.angular, turn);
+        Matrix3 axes;
+        Matrix3::Multiply(atom->orientation, turn, axes);
+        atom->SetFrame({atom->position - atom->orientation * atom->constraintAccumulator.linear, axes});
+    }
+}
+
+void CKernel::CorrectVelocities()
+{
+    DistributeSolution(*velocitySolver_);
+    for (Atom* atom : atoms_)
+        atom->SetVelocities(atom->velocity - atom->orientation * atom->constraintAccumulator.linear,
+                            atom->angularVelocity - atom->orientation * atom->constraintAccumulator.angular);
+}
+
+bool CKernel::SolvePositions(std::int32_t& count)
+{
+    count = 0;
+    positionsConsistent = velocitiesConsistent = accelerationsSolved = stateConsistent = false;
+    double x = 0;
+    if (!MaxPositionError(x))
+        return false;
+    // A body whose mass cannot be brought up to date has no dynamics to solve.
+    if (!UpdateMassProperties())
+        return false;
+    if (correctPositions && !constraints_.empty()) {
+        GMGSolverBase& solver = PositionLevelSolver();
+        RelineariseWhenNeeded();
+        std::int32_t sinceRelinearisation = 0;
+        while (count < positionIterationLimit && x > positionGoal) {
+            if (sinceRelinearisation == relinearisationPeriod) {
+                Relinearise();
+                sinceRelinearisation = 0;
+            }
+            FillRightHandSide(solver, &VDCBase::positionError);
+            if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
+                return false;
+            CorrectPositions();
+            MarkPositions();
+            if (!MaxPositionError(x))
+                return false;
+            ++count;
+            ++sinceRelinearisation;
+        }
+        if (x > positionLimit)
+            return false;
+        if (!UpdateMassProperties())
+            return false;
+    }
+    positionsConsistent = true;
+    return true;
+}
+
+bool CKernel::SolveVelocities(std::int32_t& count)
+{
+    count = 0;
+    velocitiesConsistent = accelerationsSolved = stateConsistent = false;
+    MarkVelocities();
+    double x = 0;
+    if (!MaxVelocityError(x))
+        return false;
+    if (correctVelocities && !constraints_.empty()) {
+        GMGSolverBase& solver = VelocityLevelSolver();
+        RelineariseWhenNeeded();
+        while (count < velocityIterationLimit && x > velocityGoal) {
+            FillRightHandSide(solver, &VDCBase::velocityError);
+            if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
+                return false;
+            CorrectVelocities();
+            MarkVelocities();
+            if (!MaxVelocityError(x))
+                return false;
+            ++count;
+        }
+        if (x > velocityLimit)
+            return false;
+    }
+    velocitiesConsistent = true;
+    return true;
+}
+
+bool CKernel::SolveAccelerations()
+{
+    accelerationsSolved = stateConsistent = false;
+    for (VDCBase* o : forces_) {
+        if (!o->ComputeForces()) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(19, 51, name);
+            return false;
+        }
+    }
+    for (Atom* atom : atoms_) {
+        atom->GatherForces();
+        atom->ComputeInertialForces();
+        if (gravity_) {
+            atom->UpdateMassCentre();
+            atom->gravityAcceleration = gravity_->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
+            atom->ComputeGravityForces();
+        }
+        atom->SumForcesAndSolve();
+    }
+    if (!constraints_.empty()) {
+        GMGSolverBase& solver = AccelerationLevelSolver();
+        RelineariseWhenNeeded();
+        if (rhs_.count() != solver.EquationCount())
+            rhs_.assign(solver.EquationCount(), 0);
+        for (std::size_t o = 0; o < constraints_.size(); ++o) {
+            VDCBase& object = *constraints_[o];
+            object.ComputeAccelerationTerms();
+            object.ComputeVelocityTerms();
+            object.ComputeFreeAccelerationTerms();
+            const int first = solver.FirstEquation(static_cast<int>(o));
+            for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+                const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+                rhs_[first + p] = beta0 * object.positionError[e] + beta1 * object.velocityError[e] -
+                                  object.velocityProductTerms[e] - object.accelerationTerm[e] +
+                                  object.accelerationOffset[e] - object.freeAccelerationTerms[e];
+            }
+        }
+        if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_)) {
+            logError(2, 96);
+            return false;
+        }
+        DistributeSolution(solver);
+        for (Atom* atom : atoms_)
+            atom->constraintAcceleration = atom->constraintAccumulator;
+        for (VDCBase* o : constraints_)
+            o->ComputeReactions();
+        for (Atom* atom : atoms_)
+            atom->GatherReactionForces();
+    }
+    accelerationsSolved = true;
+    return true;
+}
+
+bool CKernel::CommitAccelerations()
+{
+    failedAtom = nullptr;
+    for (Atom* atom : atoms_) {
+        if (!atom->CommitAccelerations(accelerationLimit)) {
+            failedAtom = atom;
+            return false;
+        }
+    }
+    MarkAccelerations();
+    stateConsistent = true;
+    return true;
+}
+
+bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCount)
+{
+    if (!SolvePositions(positionCount)) {
+        logError(2, 6);
+        return false;
+    }
+    if (!SolveVelocities(velocityCount)) {
+        logError(2, 7);
+        return false;
+    }
+    if (!SolveAccelerations())
+        return false;
+    return CommitAccelerations();
+}

@@ -1,0 +1,132 @@
+// CKernel: the mechanism solver of a dynamic run. For every state the integrator hands the model it
+// projects positions and velocities onto the constraints, computes the forces, the free accelerations
+// of the atoms, the multipliers with Baumgarte stabilisation and the reactions, and checks the
+// accelerations; for the implicit methods it runs the Newton corrector on the Park matrix built from
+// the force derivatives and the mass matrix. It works on prepared atoms, parts and equation objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/CalcSettings.h"
+#include "base/DoubleArray.h"
+#include "base/Vector3.h"
+#include "solver/linalg/BlockSparseMatrix.h"
+
+class Atom;
+class AtomRigid;
+class GMGSolverBase;
+class Part;
+class VDCBase;
+
+// The model's gravity field as the solver sees it.
+class GravityField {
+public:
+    virtual ~GravityField() = default;
+    virtual Vector3 AccelerationAt(const Vector3& point) const = 0;
+};
+
+class CKernel {
+public:
+    explicit CKernel(const CalcSettings& settings);
+    ~CKernel();
+    CKernel(const CKernel&) = delete;
+    CKernel& operator=(const CKernel&) = delete;
+
+    void SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom);
+    void SetParts(std::vector<Part*> parts) { parts_ = std::move(parts); }
+    void SetGravity(const GravityField* field) { gravity_ = field; }
+    // Constraint objects: flag bits 1 and 4; force objects: bit 2; both in list order.
+    void SetEquations(const std::vector<VDCBase*>& objects);
+    bool Init();
+    void StateLayout(std::int32_t& atomCount, std::vector<std::int32_t>& kinds,
+                     std::vector<std::int32_t>& orientationCounts, std::vector<std::int32_t>& modeCounts,
+                     std::int32_t& stateSize, std::int32_t& additional) const;
+    bool SolveState(std::int32_t& positionCount, std::int32_t& velocityCount);
+    bool CorrectImplicit(double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
+                         double& correctionMeasure, double& residualMeasure, double& allowanceMeasure);
+    bool MaxPositionError(double& out) const;
+    bool MaxVelocityError(double& out) const;
+
+    bool SolvePositions(std::int32_t& count);
+    bool SolveVelocities(std::int32_t& count);
+    bool SolveAccelerations();
+    bool UpdateMassProperties();
+
+    // Settings.
+    double minAtomMass, accelerationLimit, positionLimit, velocityLimit;
+    bool correctPositions, correctVelocities;
+    double relinearisationThreshold;
+    std::int32_t relinearisationPeriod, positionIterationLimit;
+    double positionGoal;
+    std::int32_t velocityIterationLimit;
+    double velocityGoal;
+    double diagonalAddition;
+    std::int32_t attemptLimit;
+    std::int32_t parkIterationLimit;
+    double forceJacobianThreshold;
+    bool endParkDelta, endParkAV, endParkAVDelta;
+    double absErrDeltaPark, relErrDeltaPark, absErrAVPark, relErrAVPark;
+    double largestRotationCorrection = 0.2;
+    // Baumgarte coefficients of the acceleration constraints.
+    double beta0 = 0, beta1 = 0;
+    std::int32_t solverKind = 4;
+
+    Atom* failedAtom = nullptr;
+    std::int32_t atomStateSize = 0;
+    std::int32_t additionalCount = 0;
+    bool prepared = false, positionsConsistent = false, velocitiesConsistent = false, accelerationsSolved = false,
+         stateConsistent = false, constraintMatricesValid = false;
+    double largestChange = 1.0;
+    bool parkInitialised = false, parkValid = false;
+    double largestStepMotion = 1.0;
+    double parkStep = 0.01;
+
+    const std::vector<VDCBase*>& ConstraintObjects() const { return constraints_; }
+    const std::vector<VDCBase*>& ForceObjects() const { return forces_; }
+    // The level solvers (possibly shared between levels).
+    GMGSolverBase* PositionSolver() const { return positionSolver_; }
+    GMGSolverBase* VelocitySolver() const { return velocitySolver_; }
+    GMGSolverBase* AccelerationSolver() const { return accelerationSolver_; }
+
+private:
+    void DeleteSolvers();
+    GMGSolverBase& CreateSolver(int level);
+    GMGSolverBase& PositionLevelSolver();
+    GMGSolverBase& VelocityLevelSolver();
+    GMGSolverBase& AccelerationLevelSolver();
+    bool SameSelection(int levelA, int levelB) const;
+    void Relinearise();
+    void RelineariseWhenNeeded();
+    void DistributeSolution(const GMGSolverBase& solver);
+    void FillRightHandSide(const GMGSolverBase& solver, const std::vector<double> VDCBase::*values);
+    void CorrectPositions();
+    void CorrectVelocities();
+    bool CommitAccelerations();
+    bool InitPark();
+    bool RefreshForceJacobians(double h, double wp, double wv);
+    bool ComputeParkMatrix(double h, double wp, double wv);
+    void CorrectionMeasure(double& measure, double& rotationMax) const;
+    void ApplyParkCorrection(double h, double wp);
+    void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
+
+    std::vector<Part*> parts_;
+    std::vector<Atom*> atoms_;
+    AtomRigid* ground_ = nullptr;
+    std::vector<VDCBase*> objects_;
+    std::vector<VDCBase*> constraints_;
+    std::vector<VDCBase*> forces_;
+    const GravityField* gravity_ = nullptr;
+
+    // Owned solvers; the level pointers may share one of them.
+    std::vector<std::unique_ptr<GMGSolverBase>> solvers_;
+    GMGSolverBase* positionSolver_ = nullptr;
+    GMGSolverBase* velocitySolver_ = nullptr;
+    GMGSolverBase* accelerationSolver_ = nullptr;
+    DoubleArray rhs_, solution_;
+
+    BlockSparseMatrix P_, V_, M_, J_;
+    std::vector<std::uint8_t> parkFlags_;
+    DoubleArray residual_, massResidual_, correction_;
+};

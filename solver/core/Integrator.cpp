@@ -1,0 +1,466 @@
+// The run loop of the integrator: preparation, stepping to the next stop, output decisions, switch
+// functions and event localisation. The one-step methods live in IntegratorSteps.cpp.
+#include "solver/core/Integrator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/MessageLog.h"
+
+namespace {
+
+void copyInto(const DoubleArray& from, DoubleArray& to) { std::copy_n(from.data(), from.count(), to.data()); }
+
+}  // namespace
+
+Integrator::Integrator(std::int32_t count, const std::vector<std::int32_t>& kinds, double toleranceFactor,
+                       double eventTolerance)
+    : switchCount(count), switchToleranceFactor(toleranceFactor), eventTimeTolerance(eventTolerance)
+{
+    const auto size = static_cast<std::size_t>(std::max(count, 0));
+    switchKinds.assign(size, -1);
+    std::copy_n(kinds.begin(), std::min(kinds.size(), size), switchKinds.begin());
+    switchValues.assign(count, 0);
+    switchValid.assign(size, 0);
+    switchSigns.assign(size, 0);
+    referenceValues.assign(count, 0);
+    previousReferences.assign(count, 0);
+    referenceSet.assign(size, 0);
+    directionKnown.assign(size, 0);
+    directions.assign(size, 0);
+    previousSigns.assign(size, 0);
+    previousSignSet.assign(size, 0);
+    previousTargets.assign(count, 0);
+    switchEnabled.assign(size, 0);
+    targets.assign(count, 0);
+    fired.assign(size, 0);
+    firedCopy.assign(size, 0);
+    switchTolerances.assign(count, toleranceFactor);
+}
+
+std::int32_t Integrator::HistoryDepth(std::int32_t m)
+{
+    switch (m) {
+    case ImplicitEuler: return 1;
+    case Gear: return 2;
+    case Park:
+    case ParkAuto: return 3;
+    default: return 0;
+    }
+}
+
+void Integrator::Configure(std::int32_t m, double step, double minStep, double maxStep, double absTol, double relTol,
+                           std::int32_t halvings)
+{
+    method = m;
+    standardStep = step;
+    minimumStep = minStep;
+    maximumStep = maxStep;
+    absoluteTolerance = absTol;
+    relativeTolerance = relTol;
+    startHalvings = halvings;
+    currentStep = lastStep = step;
+    if (HistoryDepth(m) > 1) {
+        startLevel = 0;
+        // The smallest start step stays at or above 1e-8.
+        for (std::int32_t i = 0; i < halvings && startHalvings > 0 && step / std::ldexp(1.0, startHalvings) < 1e-8; ++i)
+            --startHalvings;
+    }
+}
+
+bool Integrator::QueryLayout()
+{
+    if (!callbacks.queryLayout)
+        return false;
+    std::int32_t count = 0;
+    if (!callbacks.queryLayout(count, atomCount, atomKinds, atomOrientationCounts, atomElasticCounts, additionalCount))
+        return false;
+    n = count;
+    for (DoubleArray* a : {&y, &dy, &y0, &dy0, &errorVector, &savedPrediction})
+        a->assign(n, 0);
+    for (auto& s : stages)
+        s.assign(n, 0);
+    return true;
+}
+
+bool Integrator::ProjectState() { return !callbacks.projectState || callbacks.projectState(*this, velocityIterations); }
+
+bool Integrator::CheckLimits() { return !callbacks.checkLimits || callbacks.checkLimits(); }
+
+bool Integrator::AcceptStep(bool result) { return !callbacks.acceptStep || callbacks.acceptStep(result); }
+
+void Integrator::NotifyStep(bool committed)
+{
+    if (callbacks.notifyStep)
+        callbacks.notifyStep(committed);
+}
+
+bool Integrator::OutputFrame(bool record)
+{
+    std::uint8_t stop = 0;
+    if (callbacks.outputFrame)
+        callbacks.outputFrame(record, stop);
+    return stop != 0;
+}
+
+// The preparation sequence after the layout is known (at the start and after events).
+bool Integrator::PrepareAfterLayout()
+{
+    return ProjectState() && RefreshSwitchTargets() && CheckLimits() && callbacks.computeDerivatives &&
+           callbacks.computeDerivatives(t, y, dy) && EvaluateSwitches();
+}
+
+void Integrator::StartImplicitEuler()
+{
+    atomOffsets.assign(static_cast<std::size_t>(std::max(atomCount, 0)), 0);
+    std::int32_t offset = 0;
+    for (std::int32_t a = 0; a < atomCount; ++a) {
+        atomOffsets[static_cast<std::size_t>(a)] = offset;
+        const auto i = static_cast<std::size_t>(a);
+        offset += atomOrientationCounts[i] + 2 * atomElasticCounts[i] + 9;
+    }
+    additionalOffset = offset;
+    remainderOffset = offset + additionalCount;
+    remainderCount = n - remainderOffset;
+}
+
+void Integrator::CommitStep()
+{
+    t0 = t;
+    copyInto(y, y0);
+    copyInto(dy, dy0);
+}
+
+bool Integrator::Integrate()
+{
+    if (method < ConstRK4 || method > ImplicitEuler) {
+        // The multistep methods need their history of past points, which this build does not have.
+        logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается");
+        addMessageIntArg(method);
+        return false;
+    }
+    if (!callbacks.setState || !callbacks.computeDerivatives)
+        return false;
+    currentStep = standardStep;
+    stepMode = RegularStep;
+    if (!QueryLayout() || !PrepareAfterLayout())
+        return false;
+    outputOrigin = t;
+    if (method == ImplicitEuler)
+        StartImplicitEuler();
+
+    CommitStep();
+    NotifyStep(true);
+    endTime = t + runDuration;
+    if (OutputFrame(outputEnabled && outputEveryN != 0))
+        return true;
+    double lastOutputTime = t;
+    NotifyStep(false);
+    std::int32_t counter = 0;
+
+    bool stoppedByEvent = false;
+    bool endReached = false;
+    while (!stoppedByEvent && !endReached) {
+        bool eventFound = false;
+        for (;;) {
+            if (!AdvanceToNextStop(eventFound, endReached)) {
+                callbacks.setState(t0, y0, false);
+                return false;
+            }
+            if (stepMode == NoStep)
+                break;  // an event at the committed state, or the end
+            if (!CheckLimits()) {
+                callbacks.setState(t0, y0, false);
+                return false;
+            }
+            lastStep = t - t0;
+            CommitStep();
+            TrackExtrema();
+            NotifyStep(true);
+            bool due = false;
+            // A step cut short by an event is not counted.
+            if (!(eventFound && lastStep <= currentStep - timeTolerance)) {
+                ++counter;
+                due = counter >= outputEveryN && t > lastOutputTime + minimumOutputInterval - timeTolerance / 2;
+            }
+            if (OutputFrame(due && !endReached))
+                return true;
+            if (due && !endReached) {
+                counter = 0;
+                lastOutputTime = t;
+            }
+            if (eventFound || endReached)
+                break;
+            NotifyStep(false);
+        }
+        if (!eventFound)
+            continue;
+
+        if (OutputFrame(outputEnabled && outputBeforeEvent && lastOutputTime != t))
+            return true;
+        bool modelKept = true;
+        bool stop = false;
+        if (callbacks.handleEvents && !callbacks.handleEvents(fired, modelKept, stop))
+            return false;
+        if (!modelKept) {
+            if (!QueryLayout())
+                return false;
+            if (method == ImplicitEuler)
+                StartImplicitEuler();
+        }
+        if (!PrepareAfterLayout())
+            return false;
+        CommitStep();
+        TrackExtrema();
+        NotifyStep(true);
+        if (OutputFrame(outputEnabled && outputAfterEvent))
+            return true;
+        NotifyStep(false);
+        stoppedByEvent = stop;
+    }
+    OutputFrame(outputEnabled && outputEveryN != 0 && !(stoppedByEvent && outputAfterEvent));
+    return true;
+}
+
+bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
+{
+    eventFound = false;
+    endReached = t0 >= endTime - timeTolerance / 2;
+    bool needsLocalisation = false;
+    DetectSwitchEvents(eventFound, needsLocalisation);
+    if (endReached || eventFound) {
+        stepMode = NoStep;
+        return true;
+    }
+    double h = currentStep;
+    if (stepMode == NoStep || stepMode == ShortenedStep) {
+        // Back onto the output grid origin + k·h; a remainder within the time tolerance is merged.
+        stepMode = RealignStep;
+        const double r = h - std::fmod(t0 - outputOrigin, h);
+        h = r > timeTolerance ? r : h + r;
+    } else if (stepMode == RealignStep) {
+        stepMode = RegularStep;
+    }
+    double stopTime = endTime;
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const double e = targets[i];
+        if (switchKinds[static_cast<std::size_t>(i)] == 0 && e > t0 + timeTolerance / 2 && e < stopTime)
+            stopTime = e;
+    }
+    if (stopTime < t0 + h) {
+        stepMode = ShortenedStep;
+        h = stopTime - t0;
+    }
+    if (!Step(stepMode != RegularStep, h) || !EvaluateSwitches())
+        return false;
+    endReached = t >= endTime - timeTolerance / 2;
+    DetectSwitchEvents(eventFound, needsLocalisation);
+    if (eventFound && needsLocalisation) {
+        stepMode = ShortenedStep;
+        if (!LocateEvent())
+            return false;
+        // The event lies before the end of the full step: the end is reached only if it is there.
+        endReached = t >= endTime - timeTolerance / 2;
+    }
+    return true;
+}
+
+bool Integrator::Step(bool fixed, double h)
+{
+    bool ok = false;
+    switch (method) {
+    case ConstRK4: ok = StepRK4(h); break;
+    case AutoRKF5: ok = fixed ? StepRKF5(h) : StepControlledRKF5(); break;
+    case ExplicitEuler: {
+        t = t0 + h;
+        double* yv = y.data();
+        const double* y0v = y0.data();
+        const double* dy0v = dy0.data();
+        for (std::int32_t i = 0; i < n; ++i)
+            yv[i] = y0v[i] + h * dy0v[i];
+        ok = Evaluate();
+        break;
+    }
+    case ImplicitEuler: ok = StepImplicitEuler(h); break;
+    default: return false;
+    }
+    return ok && AcceptStep(true);
+}
+
+bool Integrator::StepControlledRKF5()
+{
+    for (;;) {
+        if (StepRKF5(currentStep) && AcceptStep(true) && errorRatio < 4) {
+            if (errorRatio < 0.2)
+                currentStep *= 2;
+            else if (errorRatio > 1)
+                currentStep /= 2;
+            currentStep = std::min(currentStep, maximumStep);
+            return true;
+        }
+        if (currentStep < 2 * minimumStep) {
+            if (!StepRKF5(minimumStep))
+                return false;
+            currentStep = minimumStep;
+            // Taken whatever its error: the run goes on, but not silently.
+            ++minimumStepFallbacks;
+            if (callbacks.minimumStepTaken)
+                callbacks.minimumStepTaken(t, errorRatio);
+            return true;
+        }
+        currentStep /= 2;
+    }
+}
+
+bool Integrator::RefreshSwitchTargets()
+{
+    copyInto(targets, previousTargets);
+    if (callbacks.querySwitchTargets && !callbacks.querySwitchTargets(switchEnabled, targets))
+        return false;
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const double target = targets[i];
+        const double previous = previousTargets[i];
+        if (target != previous || std::isnan(target) || std::isnan(previous)) {
+            previousSignSet[static_cast<std::size_t>(i)] = 0;
+            // The band widens with the size of the target on both sides of zero.
+            switchTolerances[i] = (std::fabs(target) + 1) * switchToleranceFactor;
+        }
+    }
+    return true;
+}
+
+bool Integrator::EvaluateSwitches()
+{
+    if (callbacks.evaluateSwitches && !callbacks.evaluateSwitches(switchValid, switchValues))
+        return false;
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        switchSigns[k] = 0;
+        if (!switchValid[k])
+            continue;
+        if (switchValues[i] > targets[i] + switchTolerances[i])
+            switchSigns[k] = 1;
+        else if (switchValues[i] < targets[i] - switchTolerances[i])
+            switchSigns[k] = -1;
+    }
+    return true;
+}
+
+void Integrator::DetectSwitchEvents(bool& found, bool& needsLocalisation)
+{
+    found = needsLocalisation = false;
+    std::fill(fired.begin(), fired.end(), 0);
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!switchEnabled[k])
+            continue;
+        const bool valid = switchValid[k] != 0;
+        const std::int32_t sign = switchSigns[k];
+        const std::int32_t previous = previousSigns[k];
+        const bool known = previousSignSet[k] != 0;
+        const double value = switchValues[i];
+        const double reference = referenceValues[i];
+        const double tolerance = switchTolerances[i];
+        const std::int32_t direction = directions[k];
+        const bool directionSet = directionKnown[k] != 0;
+        bool fires = false;
+        bool localised = true;
+        switch (switchKinds[k]) {
+        case 0:
+        case 1:
+            fires = valid && (!known ? sign == 0 : previous != 0 && sign != previous);
+            localised = switchKinds[k] == 1;
+            break;
+        case 2:
+        case 3:
+            fires = valid && (!known ? sign == 1 : sign == 1 && previous != 1);
+            localised = switchKinds[k] == 2;
+            break;
+        case 4: fires = valid && known && previous == -1 && sign == 1; break;
+        case 5: fires = valid && known && previous == 1 && sign == -1; break;
+        case 6: fires = valid && known && previous != 0 && sign != 0 && sign != previous; break;
+        case 7: fires = directionSet && direction == 1 && value <= reference - tolerance; break;
+        case 8: fires = directionSet && direction == -1 && value >= reference + tolerance; break;
+        case 9: {
+            const std::int32_t c = std::fabs(value - reference) < tolerance ? 0 : (value > reference ? 1 : -1);
+            fires = directionSet && direction != 0 && c != 0 && c != direction;
+            break;
+        }
+        default: break;
+        }
+        if (fires) {
+            fired[k] = 1;
+            found = true;
+            needsLocalisation = needsLocalisation || localised;
+        }
+    }
+}
+
+void Integrator::TrackExtrema()
+{
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!switchValid[k])
+            continue;
+        const double value = switchValues[i];
+        const double tolerance = switchTolerances[i];
+        if (!referenceSet[k]) {
+            referenceSet[k] = 1;
+            referenceValues[i] = value;
+        } else if (!directionKnown[k]) {
+            directionKnown[k] = 1;
+            previousReferences[i] = referenceValues[i];
+            referenceValues[i] = value;
+            const double change = value - previousReferences[i];
+            directions[k] = std::fabs(change) < tolerance ? 0 : (change > 0 ? 1 : -1);
+        } else if (directions[k] != 0) {
+            if (std::fabs(referenceValues[i] - value) > tolerance) {
+                previousReferences[i] = referenceValues[i];
+                referenceValues[i] = value;
+                directions[k] = value > previousReferences[i] ? 1 : -1;
+            } else if (directions[k] == 1) {
+                referenceValues[i] = std::max(referenceValues[i], value);
+            } else {
+                referenceValues[i] = std::min(referenceValues[i], value);
+            }
+        } else if (std::fabs(previousReferences[i] - value) > tolerance) {
+            referenceValues[i] = value;
+            directions[k] = value > previousReferences[i] ? 1 : -1;
+        }
+        const std::int32_t kind = switchKinds[k];
+        if (kind >= 0 && kind <= 3) {
+            previousSigns[k] = switchSigns[k];
+            previousSignSet[k] = 1;
+        } else if (kind >= 4 && kind <= 6) {
+            if (switchSigns[k] != 0) {
+                previousSigns[k] = switchSigns[k];
+                previousSignSet[k] = 1;
+            }
+        } else if (kind >= 7 && kind <= 9) {
+            previousSigns[k] = 0;
+        }
+    }
+}
+
+bool Integrator::LocateEvent()
+{
+    double lower = t0;
+    double upper = t;
+    firedCopy = fired;
+    while (upper - lower > eventTimeTolerance) {
+        const double mid = (lower + upper) / 2;
+        if (!Step(true, mid - t0) || !EvaluateSwitches())
+            return false;
+        bool found = false;
+        bool needs = false;
+        DetectSwitchEvents(found, needs);
+        if (!found) {
+            lower = mid;
+        } else {
+            firedCopy = fired;
+            upper = mid;
+        }
+    }
+    fired = firedCopy;
+    return Step(true, upper - t0) && EvaluateSwitches();
+}

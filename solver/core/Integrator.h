@@ -1,0 +1,177 @@
+// Integrator: advances a prepared mechanism in time. It owns flat arrays of doubles (the state, its
+// derivative, the switch functions), runs the chosen one-step method, controls the step, lands on
+// output and time-point instants, detects and localises events, and hands every state it reaches to
+// the model through the callbacks the run driver installs. It knows nothing of bodies or joints.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/DoubleArray.h"
+
+class Integrator;
+
+// The model side of a run. queryLayout, setState and computeDerivatives are required; an empty
+// callback among the others does nothing and succeeds (acceptStep accepts, outputFrame never stops).
+struct IntegratorCallbacks {
+    // out n, out atom count, per-atom kinds, orientation counts and elastic counts (resized by the
+    // callee), out additional-variable count.
+    std::function<bool(std::int32_t& n, std::int32_t& atomCount, std::vector<std::int32_t>& kinds,
+                       std::vector<std::int32_t>& orientationCounts, std::vector<std::int32_t>& elasticCounts,
+                       std::int32_t& additionalCount)>
+        queryLayout;
+    // trial true: a trial state of a step; false: a reset to the committed state after a failure.
+    std::function<bool(double t, const DoubleArray& y, bool trial)> setState;
+    // Writes the model's current state into y (after any projection), then the derivative into dy.
+    std::function<bool(double t, DoubleArray& y, DoubleArray& dy)> computeDerivatives;
+    std::function<bool(Integrator& integrator, std::int32_t& velocityIterations)> projectState;
+    std::function<bool(double h, DoubleArray& dyEstimate, double positionWeight, double velocityWeight,
+                       std::int32_t& iterations, double measures[3])>
+        correctImplicit;
+    std::function<bool(std::vector<std::uint8_t>& enabled, DoubleArray& targets)> querySwitchTargets;
+    std::function<bool(std::vector<std::uint8_t>& valid, DoubleArray& values)> evaluateSwitches;
+    std::function<bool(const std::vector<std::uint8_t>& fired, bool& modelKept, bool& stop)> handleEvents;
+    // Records when record is true; a set stop byte ends the run at once (a successful end).
+    std::function<void(bool record, std::uint8_t& stop)> outputFrame;
+    std::function<void(bool committed)> notifyStep;
+    std::function<bool(bool result)> acceptStep;
+    std::function<bool()> checkLimits;
+    // Told when the adaptive method gave up on its error control and took one step of exactly the
+    // minimum step whatever its error (the run driver warns the user).
+    std::function<void(double t, double errorRatio)> minimumStepTaken;
+};
+
+class Integrator {
+public:
+    // Method indices.
+    enum : std::int32_t {
+        ConstRK4 = 0,
+        AutoRKF5 = 1,
+        ExplicitEuler = 2,
+        ImplicitEuler = 3,
+        Gear = 4,
+        Park = 5,
+        ParkAuto = 6,
+    };
+    // Step modes.
+    enum : std::int32_t { RegularStep = 0, NoStep = 1, ShortenedStep = 2, RealignStep = 3 };
+
+    Integrator(std::int32_t switchCount, const std::vector<std::int32_t>& switchKinds, double switchToleranceFactor,
+               double eventTimeTolerance);
+
+    // Number of past points a method uses.
+    static std::int32_t HistoryDepth(std::int32_t method);
+
+    void Configure(std::int32_t method, double standardStep, double minimumStep, double maximumStep,
+                   double absoluteTolerance, double relativeTolerance, std::int32_t startHalvings);
+    // One whole run: to the end time, to a stop from outputFrame or handleEvents, or to a failure.
+    bool Integrate();
+    // One step from the committed state (t0, y0, dy0) by the method index.
+    bool Step(bool fixed, double h);
+
+    bool QueryLayout();
+    bool RefreshSwitchTargets();
+    bool EvaluateSwitches();
+    void DetectSwitchEvents(bool& found, bool& needsLocalisation);
+    void TrackExtrema();
+    bool LocateEvent();
+    void CommitStep();
+    bool AdvanceToNextStop(bool& eventFound, bool& endReached);
+
+    bool StepRK4(double h);
+    bool StepRKF5(double h);
+    bool StepImplicitEuler(double h);
+
+    IntegratorCallbacks callbacks;
+
+    // Written by projectState, read by sensors.
+    std::int32_t positionIterations = 0;
+    std::int32_t velocityIterations = 0;
+    // 0 after an implicit Euler step.
+    std::uint32_t shownOrder = 0;
+    // Outputs of correctImplicit: iterations, then the largest relative correction, the largest
+    // relative residual, and the residual with the correction taken into account.
+    std::int32_t correctorIterations = 0;
+    double correctorMeasures[3] = {0, 0, 0};
+
+    std::int32_t n = 0;
+    std::int32_t switchCount = 0;
+    std::int32_t atomCount = 0;
+    std::int32_t additionalCount = 0;
+    std::int32_t remainderCount = 0;
+
+    bool outputEnabled = true;
+    std::int32_t outputEveryN = 1;
+    bool outputBeforeEvent = true;
+    bool outputAfterEvent = true;
+    double minimumOutputInterval = 0;
+
+    double t = 0;
+    DoubleArray y, dy;
+
+    DoubleArray switchValues;
+    std::vector<std::uint8_t> switchValid;
+    std::vector<std::int32_t> switchSigns;
+
+    double t0 = 0;
+    DoubleArray y0, dy0;
+
+    DoubleArray referenceValues, previousReferences;
+    std::vector<std::uint8_t> referenceSet, directionKnown;
+    std::vector<std::int32_t> directions;
+    std::vector<std::int32_t> previousSigns;
+    std::vector<std::uint8_t> previousSignSet;
+
+    DoubleArray previousTargets;
+    std::vector<std::int32_t> switchKinds;
+    std::vector<std::uint8_t> switchEnabled;
+    DoubleArray targets;
+    std::vector<std::uint8_t> fired, firedCopy;
+
+    double switchToleranceFactor = 0;
+    DoubleArray switchTolerances;
+    double eventTimeTolerance = 0;
+    double timeTolerance = 1e-9;
+
+    std::int32_t method = ConstRK4;
+    double runDuration = 1.0;
+    double outputOrigin = 0;
+    double endTime = 1;
+    double standardStep = 0.01;
+    double currentStep = 0.01;
+    std::int32_t stepMode = RegularStep;
+    double lastStep = 0.01;
+
+    DoubleArray stages[7];
+
+    double minimumStep = 1e-6;
+    double maximumStep = 0.1;
+    double absoluteTolerance = 1e-6;
+    double relativeTolerance = 1e-6;
+    DoubleArray errorVector;
+    double errorRatio = 0;
+    // Steps of exactly the minimum step taken whatever their error, over the integrator's life.
+    std::int64_t minimumStepFallbacks = 0;
+
+    std::int32_t startHalvings = 0;
+    std::vector<double> startLevelEndTimes;
+    std::int32_t startLevel = 0;
+    DoubleArray savedPrediction;
+
+    // Per atom: kind, orientation count, elastic count (from queryLayout) and offset in the state.
+    std::vector<std::int32_t> atomKinds, atomOrientationCounts, atomElasticCounts, atomOffsets;
+    std::int32_t additionalOffset = 0;
+    std::int32_t remainderOffset = 0;
+
+private:
+    bool Evaluate();
+    bool PrepareAfterLayout();
+    void StartImplicitEuler();
+    bool OutputFrame(bool record);
+    void NotifyStep(bool committed);
+    bool AcceptStep(bool result);
+    bool CheckLimits();
+    bool ProjectState();
+    bool StepControlledRKF5();
+};

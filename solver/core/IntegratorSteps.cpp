@@ -1,0 +1,151 @@
+// The one-step methods of the integrator: classic Runge-Kutta, Runge-Kutta-Fehlberg 4(5) with its
+// error ratio, and implicit Euler (predictor, then the model's corrector). Each starts from the
+// committed state and leaves the reached time, state and derivative in t, y and dy.
+#include <cmath>
+
+#include "solver/core/Integrator.h"
+
+namespace {
+
+// out = base + Σ c_j · k_j over the whole state.
+template <std::size_t N>
+void combine(DoubleArray& out, const DoubleArray& base, const double (&c)[N], const DoubleArray* const (&k)[N])
+{
+    const std::int64_t n = out.count();
+    double* o = out.data();
+    const double* b = base.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+        double sum = 0;
+        for (std::size_t j = 0; j < N; ++j)
+            sum += c[j] * (*k[j])[i];
+        o[i] = b[i] + sum;
+    }
+}
+
+void scaleInto(DoubleArray& out, const DoubleArray& in, double h)
+{
+    const std::int64_t n = out.count();
+    for (std::int64_t i = 0; i < n; ++i)
+        out[i] = h * in[i];
+}
+
+}  // namespace
+
+bool Integrator::Evaluate()
+{
+    return callbacks.setState(t, y, true) && ProjectState() && callbacks.computeDerivatives(t, y, dy);
+}
+
+bool Integrator::StepRK4(double h)
+{
+    DoubleArray& k1 = stages[1];
+    DoubleArray& k2 = stages[2];
+    DoubleArray& k3 = stages[3];
+    DoubleArray& k4 = stages[4];
+    scaleInto(k1, dy0, h);
+    t = t0 + h / 2;
+    combine<1>(y, y0, {0.5}, {&k1});
+    if (!Evaluate())
+        return false;
+    scaleInto(k2, dy, h);
+    t = t0 + h / 2;
+    combine<1>(y, y0, {0.5}, {&k2});
+    if (!Evaluate())
+        return false;
+    scaleInto(k3, dy, h);
+    t = t0 + h;
+    combine<1>(y, y0, {1.0}, {&k3});
+    if (!Evaluate())
+        return false;
+    scaleInto(k4, dy, h);
+    t = t0 + h;
+    for (std::int32_t i = 0; i < n; ++i)
+        y[i] = y0[i] + (k1[i] + 2 * (k2[i] + k3[i]) + k4[i]) / 6;
+    return Evaluate();
+}
+
+bool Integrator::StepRKF5(double h)
+{
+    DoubleArray& k1 = stages[1];
+    DoubleArray& k2 = stages[2];
+    DoubleArray& k3 = stages[3];
+    DoubleArray& k4 = stages[4];
+    DoubleArray& k5 = stages[5];
+    DoubleArray& k6 = stages[6];
+    scaleInto(k1, dy0, h);
+
+    t = t0 + 0.25 * h;
+    combine<1>(y, y0, {0.25}, {&k1});
+    if (!Evaluate())
+        return false;
+    scaleInto(k2, dy, h);
+
+    t = t0 + 0.375 * h;
+    combine<2>(y, y0, {0.09375, 0.28125}, {&k1, &k2});
+    if (!Evaluate())
+        return false;
+    scaleInto(k3, dy, h);
+
+    t = t0 + 0.923076923076923 * h;
+    combine<3>(y, y0, {0.87938097405553, -3.27719617660446, 3.32089212562585}, {&k1, &k2, &k3});
+    if (!Evaluate())
+        return false;
+    scaleInto(k4, dy, h);
+
+    t = t0 + h;
+    combine<4>(y, y0, {2.03240740740741, -8.0, 7.17348927875244, -0.205896686159844}, {&k1, &k2, &k3, &k4});
+    if (!Evaluate())
+        return false;
+    scaleInto(k5, dy, h);
+
+    t = t0 + 0.5 * h;
+    combine<5>(y, y0, {-0.296296296296296, 2.0, -1.38167641325536, 0.452972709551657, -0.275},
+               {&k1, &k2, &k3, &k4, &k5});
+    if (!Evaluate())
+        return false;
+    scaleInto(k6, dy, h);
+
+    t = t0 + h;
+    combine<4>(y, y0, {0.115740740740741, 0.548927875243665, 0.535331384015595, -0.2}, {&k1, &k3, &k4, &k5});
+    if (!Evaluate())
+        return false;
+
+    // The error of the fourth-order result against the fifth-order one, relative to the scale.
+    double largest = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        errorVector[i] = 0.00277777777777778 * k1[i] - 0.0299415204678363 * k3[i] - 0.0291998936735779 * k4[i] +
+                         0.02 * k5[i] + 0.0363636363636364 * k6[i];
+        stages[0][i] = std::fabs(y[i]) * relativeTolerance + absoluteTolerance;
+        largest = std::fmax(largest, std::fabs(errorVector[i] / stages[0][i]));
+    }
+    errorRatio = largest / h;
+    return true;
+}
+
+bool Integrator::StepImplicitEuler(double h)
+{
+    t = t0 + h;
+    // Predictor: positions and elastic coordinates move with the committed derivative, velocities
+    // start where they were.
+    for (std::int32_t a = 0; a < atomCount; ++a) {
+        const auto k = static_cast<std::size_t>(a);
+        const std::int32_t m = atomOrientationCounts[k];
+        const std::int32_t g = atomElasticCounts[k];
+        std::int32_t i = atomOffsets[k];
+        for (const std::int32_t end = i + 3 + m; i < end; ++i)
+            y[i] = y0[i] + h * dy0[i];
+        for (const std::int32_t end = i + 6; i < end; ++i)
+            y[i] = y0[i];
+        for (const std::int32_t end = i + g; i < end; ++i)
+            y[i] = y0[i] + h * dy0[i];
+        for (const std::int32_t end = i + g; i < end; ++i)
+            y[i] = y0[i];
+    }
+    for (std::int32_t i = additionalOffset; i < n; ++i)
+        y[i] = y0[i] + h * dy0[i];
+    dy.fill(0);
+    shownOrder = 0;
+    return callbacks.setState(t, y, true) && callbacks.correctImplicit &&
+           callbacks.correctImplicit(h, dy, 1.0, 1.0, correctorIterations, correctorMeasures) &&
+           callbacks.computeDerivatives(t, y, dy);
+}

@@ -1,0 +1,253 @@
+// The elementary equations of VDCBase: point coincidence, along an axis, rotation about an axis, locked
+// rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
+// blocks' current state; every equation measures body B relative to body A.
+#include <cmath>
+
+#include "base/Rotation.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+constexpr Vector3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+void Put(double* row, const Vector3& t, const Vector3& r)
+{
+    row[0] = t.x;
+    row[1] = t.y;
+    row[2] = t.z;
+    row[3] = r.x;
+    row[4] = r.y;
+    row[5] = r.z;
+}
+
+}  // namespace
+
+Matrix3 VDCBase::AtomOrientation(int k) const
+{
+    const Part* part = Block(k).part;
+    return part && part->atom ? part->atom->orientation : Matrix3::identity();
+}
+
+Matrix3 VDCBase::AttachmentAxes(int k) const
+{
+    Matrix3 e;
+    Matrix3::Multiply(AtomOrientation(k), Block(k).atomFrame.axes, e);
+    return e;
+}
+
+Vector3 VDCBase::RelativeRotation(int a, int b) const
+{
+    const Matrix3 ea = AttachmentAxes(a);
+    Matrix3 rel;
+    Matrix3::Multiply(ea.transposed(), AttachmentAxes(b), rel);
+    Vector3 phi;
+    matrixToRotationVector(rel, phi);
+    return ea * phi;
+}
+
+void VDCBase::LocalizeRow(int i, int k)
+{
+    VDCBodyBlock& block = Block(k);
+    const double* g = block.GlobalRow(i);
+    const Matrix3 mt = AtomOrientation(k).transposed();
+    const Vector3 t = mt * Vector3{g[0], g[1], g[2]};
+    const Vector3 r = mt * Vector3{g[3], g[4], g[5]} + cross(block.atomFrame.origin, t);
+    Put(block.AtomRow(i), t, r);
+}
+
+void VDCBase::WriteRows(int i, int k, const Vector3& t, const Vector3& r)
+{
+    Put(Block(k).GlobalRow(i), t, r);
+    LocalizeRow(i, k);
+}
+
+void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
+{
+    Put(Block(k).GlobalRow(i), {}, r);
+    Put(Block(k).AtomRow(i), {}, AtomOrientation(k).transposed() * r);
+}
+
+void VDCBase::LocalizeJacobianColumn(int i, int a, int b)
+{
+    LocalizeRow(i, a);
+    LocalizeRow(i, b);
+}
+
+// ---- 1. point coincidence ----
+
+void VDCBase::JacobianPointCoincidence(int i, int a, int b)
+{
+    for (int j = 0; j < 3; ++j) {
+        WriteRows(i + j, a, -kAxes[j], {});
+        WriteRows(i + j, b, kAxes[j], {});
+    }
+}
+
+void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)
+{
+    const Vector3 d = Block(b).globalPoint() - Block(a).globalPoint();
+    for (std::uint8_t j = 0; j < 3; ++j)
+        positionError[static_cast<std::size_t>(i + j)] = d.element(j);
+}
+
+void VDCBase::VelocityErrorPointCoincidence(int i, int a, int b)
+{
+    const Vector3 dv = Block(b).globalVelocity - Block(a).globalVelocity;
+    for (std::uint8_t j = 0; j < 3; ++j)
+        velocityError[static_cast<std::size_t>(i + j)] = dv.element(j);
+}
+
+void VDCBase::AccelerationTermPointCoincidence(int i)
+{
+    for (int j = 0; j < 3; ++j) {
+        accelerationTerm[static_cast<std::size_t>(i + j)] = 0;
+        accelerationOffset[static_cast<std::size_t>(i + j)] = 0;
+    }
+}
+
+// ---- 2. along an axis fixed in A ----
+
+void VDCBase::JacobianAlongAxis(int i, int a, const Vector3& u, int b)
+{
+    const Vector3 d = Block(b).globalPoint() - Block(a).globalPoint();
+    WriteRows(i, a, -u, cross(u, d));
+    WriteRows(i, b, u, {});
+}
+
+void VDCBase::PositionErrorAlongAxis(int i, int a, const Vector3& u, int b)
+{
+    positionError[static_cast<std::size_t>(i)] = dot(u, Block(b).globalPoint() - Block(a).globalPoint());
+}
+
+void VDCBase::VelocityErrorAlongAxis(int i, int a, const Vector3& u, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Vector3 d = B.globalPoint() - A.globalPoint();
+    velocityError[static_cast<std::size_t>(i)] =
+        dot(u, B.globalVelocity - A.globalVelocity - cross(A.angularVelocity, d));
+}
+
+void VDCBase::AccelerationTermAlongAxis(int i, int a, const Vector3& u, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Vector3 d = B.globalPoint() - A.globalPoint();
+    const Vector3& w = A.angularVelocity;
+    accelerationTerm[static_cast<std::size_t>(i)] =
+        dot(cross(w, u), (B.globalVelocity - A.globalVelocity) * 2.0 - cross(w, d));
+    accelerationOffset[static_cast<std::size_t>(i)] = 0;
+}
+
+// ---- 3. rotation about an axis fixed in A ----
+
+void VDCBase::JacobianAxisRotation(int i, int a, const Vector3& n, int b)
+{
+    WriteRotationRows(i, a, -n);
+    WriteRotationRows(i, b, n);
+}
+
+void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int b, int k)
+{
+    Vector3 ea, eb;
+    if (k >= 0 && k <= 2) {
+        ea = AttachmentAxes(a).column(k);
+        eb = AttachmentAxes(b).column(k);
+    }
+    const double nn = dot(n, n);
+    const Vector3 pa = ea * nn - n * dot(n, ea);
+    const Vector3 pb = eb * nn - n * dot(n, eb);
+    positionError[static_cast<std::size_t>(i)] = signedAngle(pa, pb, n);
+}
+
+void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b)
+{
+    positionError[static_cast<std::size_t>(i)] = dot(n, RelativeRotation(a, b));
+}
+
+void VDCBase::VelocityErrorAxisRotation(int i, int a, const Vector3& n, int b)
+{
+    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity - Block(a).angularVelocity);
+}
+
+void VDCBase::AccelerationTermAxisRotation(int i, int a, const Vector3& n, int b)
+{
+    accelerationTerm[static_cast<std::size_t>(i)] = dot(cross(Block(a).angularVelocity, n), Block(b).angularVelocity);
+    accelerationOffset[static_cast<std::size_t>(i)] = 0;
+}
+
+// ---- 4. locked rotation ----
+
+void VDCBase::JacobianLockedRotation(int i, int a, int b)
+{
+    for (int j = 0; j < 3; ++j) {
+        WriteRotationRows(i + j, a, -kAxes[j]);
+        WriteRotationRows(i + j, b, kAxes[j]);
+    }
+}
+
+void VDCBase::PositionErrorLockedRotation(int i, int a, int b)
+{
+    const Vector3 phi = RelativeRotation(a, b);
+    for (std::uint8_t j = 0; j < 3; ++j)
+        positionError[static_cast<std::size_t>(i + j)] = phi.element(j);
+}
+
+void VDCBase::VelocityErrorLockedRotation(int i, int a, int b)
+{
+    const Vector3 dw = Block(b).angularVelocity - Block(a).angularVelocity;
+    for (std::uint8_t j = 0; j < 3; ++j)
+        velocityError[static_cast<std::size_t>(i + j)] = dw.element(j);
+}
+
+// ---- 5. Cardan cross ----
+
+void VDCBase::JacobianCardan(int i, int a, int b, const Vector3& n)
+{
+    WriteRotationRows(i, a, -n);
+    WriteRotationRows(i, b, n);
+}
+
+void VDCBase::PositionErrorCardan(int i, const Vector3& eA, const Vector3& eB)
+{
+    positionError[static_cast<std::size_t>(i)] = -dot(eA, eB);
+}
+
+void VDCBase::VelocityErrorCardan(int i, int a, int b, const Vector3& n)
+{
+    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity - Block(a).angularVelocity);
+}
+
+void VDCBase::AccelerationTermCardan(int i, int a, const Vector3& eA, int b, const Vector3& eB)
+{
+    const Vector3 &wa = Block(a).angularVelocity, &wb = Block(b).angularVelocity;
+    accelerationTerm[static_cast<std::size_t>(i)] =
+        2 * dot(wa, eB) * dot(wb, eA) - dot(wa, eA) * dot(wa, eB) - dot(wb, eB) * dot(wb, eA);
+    accelerationOffset[static_cast<std::size_t>(i)] = 0;
+}
+
+// ---- 6. bisector rotation ----
+
+void VDCBase::JacobianBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
+{
+    const Vector3 c = zA + zB;
+    WriteRotationRows(i, a, -c);
+    WriteRotationRows(i, b, c);
+}
+
+void VDCBase::PositionErrorBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
+{
+    positionError[static_cast<std::size_t>(i)] = dot(zA + zB, RelativeRotation(a, b));
+}
+
+void VDCBase::VelocityErrorBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
+{
+    velocityError[static_cast<std::size_t>(i)] = dot(zA + zB, Block(b).angularVelocity - Block(a).angularVelocity);
+}
+
+void VDCBase::AccelerationTermBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
+{
+    accelerationTerm[static_cast<std::size_t>(i)] =
+        dot(zA + zB, cross(Block(b).angularVelocity, Block(a).angularVelocity));
+    accelerationOffset[static_cast<std::size_t>(i)] = 0;
+}

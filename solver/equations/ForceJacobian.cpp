@@ -1,0 +1,355 @@
+// The force derivatives of an equation object for the implicit methods and the linearisation: the
+// derivatives of its applied wrenches against the poses and velocities of its attachments and of the
+// further parts it reads, taken numerically by one-sided differences or analytically, carried over
+// into the atoms' coordinates and added into dQ/dq and dQ/dv.
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/linalg/BlockSparseMatrix.h"
+
+namespace {
+
+// Position step (m and rad) and velocity step (m/s and rad/s).
+constexpr double kPositionStep = 1e-5;
+constexpr double kVelocityStep = 1e-3;
+
+bool OnGround(const Part* part) { return part == nullptr || part->atom == nullptr || part->atom->ground != 0; }
+
+void MakeZeroMatrices(std::vector<DenseMatrix>& out, std::size_t count, int rows, int cols)
+{
+    out.assign(count, DenseMatrix());
+    for (DenseMatrix& m : out)
+        m.Resize(rows, cols);
+}
+
+void MarkPositionState()
+{
+    if (CurrentStateMarks().newPositionState)
+        CurrentStateMarks().newPositionState();
+}
+
+void MarkVelocityState()
+{
+    if (CurrentStateMarks().newVelocityState)
+        CurrentStateMarks().newVelocityState();
+}
+
+}  // namespace
+
+bool& NumericalForceJacobianForAll()
+{
+    static bool flag = false;
+    return flag;
+}
+
+SolverStateMarks& CurrentStateMarks()
+{
+    static SolverStateMarks marks;
+    return marks;
+}
+
+bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)
+{
+    if (!DeclareForceDependencies())
+        return false;
+    const auto bodies = static_cast<std::size_t>(bodyCount_);
+    for (VDCBodyBlock& block : blocks_) {
+        MakeZeroMatrices(block.positionDerivatives, dependsOnPositions ? bodies : 0, 6, 6);
+        MakeZeroMatrices(block.velocityDerivatives, dependsOnVelocities ? bodies : 0, 6, 6);
+        MakeZeroMatrices(block.posePartDerivatives, poseParts.size(), 6, 6);
+        MakeZeroMatrices(block.velocityPartDerivatives, velocityParts.size(), 6, 6);
+        MakeZeroMatrices(block.sensorDerivatives, strict ? integratedSensors.size() : 0, 6, 1);
+    }
+    for (VDCBodyBlock& block : blocks_) {
+        block.assembledPositionBlocks.clear();
+        block.positionEntries.clear();
+        block.assembledVelocityBlocks.clear();
+        block.velocityEntries.clear();
+        if (OnGround(block.part))
+            continue;
+        const Atom& rowAtom = *block.part->atom;
+        const int r = rowAtom.atomIndex;
+        const int rows = rowAtom.VelocitySize();
+        auto registerWith = [&](BlockSparseMatrix& matrix, std::vector<DenseMatrix>& blocks,
+                                std::vector<std::int32_t>& entries, const Atom& columnAtom) {
+            blocks.emplace_back(rows, columnAtom.VelocitySize());
+            entries.push_back(matrix.AddBlock(r, columnAtom.atomIndex));
+        };
+        for (const VDCBodyBlock& other : blocks_) {
+            if (OnGround(other.part))
+                continue;
+            if (dependsOnPositions)
+                registerWith(P, block.assembledPositionBlocks, block.positionEntries, *other.part->atom);
+            if (dependsOnVelocities)
+                registerWith(V, block.assembledVelocityBlocks, block.velocityEntries, *other.part->atom);
+        }
+        for (const Part* part : poseParts)
+            if (!OnGround(part))
+                registerWith(P, block.assembledPositionBlocks, block.positionEntries, *part->atom);
+        for (const Part* part : velocityParts)
+            if (!OnGround(part))
+                registerWith(V, block.assembledVelocityBlocks, block.velocityEntries, *part->atom);
+    }
+    return true;
+}
+
+void VDCBase::SaveAppliedWrenches()
+{
+    for (VDCBodyBlock& block : blocks_)
+        block.savedAppliedWrench = block.appliedWrench;
+}
+
+void VDCBase::RestoreAppliedWrenches()
+{
+    for (VDCBodyBlock& block : blocks_)
+        block.appliedWrench = block.savedAppliedWrench;
+}
+
+template <class Pick>
+void VDCBase::WriteDerivativeColumn(int c, double step, Pick pick)
+{
+    for (VDCBodyBlock& block : blocks_) {
+        const Wrench& w = block.appliedWrench;
+        const Wrench& s = block.savedAppliedWrench;
+        const double column[6] = {(w.force.x - s.force.x) / step,   (w.force.y - s.force.y) / step,
+                                  (w.force.z - s.force.z) / step,   (w.moment.x - s.moment.x) / step,
+                                  (w.moment.y - s.moment.y) / step, (w.moment.z - s.moment.z) / step};
+        pick(block).SetColumn(c, column);
+    }
+}
+
+bool VDCBase::ComputeForceJacobian() { return ComputeForceJacobianChecked(true); }
+
+bool VDCBase::ComputeForceJacobianIgnoringSensors() { return ComputeForceJacobianChecked(false); }
+
+bool VDCBase::ComputeForceJacobianChecked(bool strict)
+{
+    bool saved = false;
+    auto save = [&] {
+        ComputeForces();  // the unperturbed forces; a failure shows in the perturbed evaluations
+        SaveAppliedWrenches();
+        saved = true;
+    };
+    // Whatever ends the computation, the object's wrenches are those of the unperturbed state again.
+    auto finish = [&](bool result) {
+        if (saved)
+            RestoreAppliedWrenches();
+        return result;
+    };
+    if (!analyticDerivatives || NumericalForceJacobianForAll()) {
+        save();
+        if (dependsOnPositions && !DifferentiateByAttachmentPose())
+            return finish(false);
+        if (dependsOnVelocities && !DifferentiateByAttachmentVelocity())
+            return finish(false);
+    } else if (!ComputeForceJacobianAnalytic()) {
+        return finish(false);
+    }
+    if (!poseParts.empty()) {
+        if (!saved)
+            save();
+        if (!DifferentiateByPartPose())
+            return finish(false);
+    }
+    if (!velocityParts.empty()) {
+        if (!saved)
+            save();
+        if (!DifferentiateByPartVelocity())
+            return finish(false);
+    }
+    if (strict && !integratedSensors.empty()) {
+        std::string name;
+        std::string sensor;
+        ObjectName(name);
+        IntegratedSensorName(0, sensor);
+        logErrorArgs2(6, 35, name, sensor);
+        return finish(false);
+    }
+    return finish(true);
+}
+
+bool VDCBase::DifferentiateByAttachmentPose()
+{
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        VDCBodyBlock& moved = blocks_[i];
+        auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.positionDerivatives[i]; };
+        if (moved.translationDependence) {
+            for (std::uint8_t a = 0; a < 3; ++a) {
+                const Vector3 point = moved.globalFrame.origin;
+                moved.globalFrame.origin.element(a) += kPositionStep;
+                const bool ok = ComputeForces();
+                moved.globalFrame.origin = point;
+                if (!ok)
+                    return false;
+                WriteDerivativeColumn(a, kPositionStep, pick);
+            }
+        }
+        if (moved.rotationDependence) {
+            for (int a = 0; a < 3; ++a) {
+                const Matrix3 axes = moved.globalFrame.axes;
+                Matrix3 rotation;
+                axisRotationMatrix(a, kPositionStep, rotation);
+                moved.globalFrame.axes = rotation * axes;
+                const bool ok = ComputeForces();
+                moved.globalFrame.axes = axes;
+                if (!ok)
+                    return false;
+                WriteDerivativeColumn(a + 3, kPositionStep, pick);
+            }
+        }
+    }
+    return true;
+}
+
+bool VDCBase::DifferentiateByAttachmentVelocity()
+{
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        VDCBodyBlock& moved = blocks_[i];
+        auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.velocityDerivatives[i]; };
+        for (int part = 0; part < 2; ++part) {
+            if (!(part == 0 ? moved.translationDependence : moved.rotationDependence))
+                continue;
+            Vector3& perturbed = part == 0 ? moved.globalVelocity : moved.angularVelocity;
+            for (std::uint8_t a = 0; a < 3; ++a) {
+                const Vector3 kept = perturbed;
+                perturbed.element(a) += kVelocityStep;
+                const bool ok = ComputeForces();
+                perturbed = kept;
+                if (!ok)
+                    return false;
+                WriteDerivativeColumn(3 * part + a, kVelocityStep, pick);
+            }
+        }
+    }
+    return true;
+}
+
+bool VDCBase::DifferentiateByPartPose()
+{
+    for (std::size_t i = 0; i < poseParts.size(); ++i) {
+        Part& part = *poseParts[i];
+        auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.posePartDerivatives[i]; };
+        const CoordinateFrame kept = part.globalFrame;
+        for (int a = 0; a < 6; ++a) {
+            if (a < 3) {
+                part.globalFrame.origin.element(static_cast<std::uint8_t>(a)) += kPositionStep;
+            } else {
+                Matrix3 rotation;
+                axisRotationMatrix(a - 3, kPositionStep, rotation);
+                part.globalFrame.axes = rotation * kept.axes;
+            }
+            MarkPositionState();
+            const bool ok = ComputeForces();
+            part.globalFrame = kept;
+            // Values the model cached at the perturbed pose must not pass for the restored one.
+            MarkPositionState();
+            if (!ok)
+                return false;
+            WriteDerivativeColumn(a, kPositionStep, pick);
+        }
+    }
+    return true;
+}
+
+bool VDCBase::DifferentiateByPartVelocity()
+{
+    for (std::size_t i = 0; i < velocityParts.size(); ++i) {
+        Part& part = *velocityParts[i];
+        auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.velocityPartDerivatives[i]; };
+        for (int a = 0; a < 6; ++a) {
+            Vector3& perturbed = a < 3 ? part.velocity : part.angularVelocity;
+            const Vector3 kept = perturbed;
+            perturbed.element(static_cast<std::uint8_t>(a % 3)) += kVelocityStep;
+            MarkVelocityState();
+            const bool ok = ComputeForces();
+            perturbed = kept;
+            MarkVelocityState();
+            if (!ok)
+                return false;
+            WriteDerivativeColumn(a, kVelocityStep, pick);
+        }
+    }
+    return true;
+}
+
+void VDCBase::TransformForceJacobianToAtoms()
+{
+    const bool proportional =
+        analyticDerivatives && proportionalVelocityDerivatives && !NumericalForceJacobianForAll() && dependsOnPositions;
+    // out := W · D · J, W and J written by the atoms into the scratch matrices.
+    auto product = [this](const DenseMatrix& d, DenseMatrix& out) {
+        if (productScratch_.rows() != transferScratch_.rows() || productScratch_.cols() != 6)
+            productScratch_.Resize(transferScratch_.rows(), 6);
+        DenseMatrix::Multiply(transferScratch_, d, productScratch_, true);
+        DenseMatrix::Multiply(productScratch_, jacobianScratch_, out, true);
+    };
+    for (VDCBodyBlock& block : blocks_) {
+        if (OnGround(block.part))
+            continue;
+        block.part->atom->WrenchTransferMatrix(block, transferScratch_);
+        std::size_t p = 0;
+        std::size_t v = 0;
+        for (std::size_t k = 0; k < blocks_.size(); ++k) {
+            const VDCBodyBlock& other = blocks_[k];
+            if (OnGround(other.part))
+                continue;
+            other.part->atom->PointVelocityJacobian(other, jacobianScratch_);
+            if (dependsOnPositions)
+                product(block.positionDerivatives[k], block.assembledPositionBlocks[p++]);
+            if (dependsOnVelocities) {
+                DenseMatrix& out = block.assembledVelocityBlocks[v++];
+                if (proportional)
+                    out.AssignScaled(block.assembledPositionBlocks[p - 1], velocityDerivativeFactor);
+                else
+                    product(block.velocityDerivatives[k], out);
+            }
+        }
+        for (std::size_t j = 0; j < poseParts.size(); ++j) {
+            if (OnGround(poseParts[j]))
+                continue;
+            poseParts[j]->atom->PartVelocityJacobian(*poseParts[j], jacobianScratch_);
+            product(block.posePartDerivatives[j], block.assembledPositionBlocks[p++]);
+        }
+        for (std::size_t j = 0; j < velocityParts.size(); ++j) {
+            if (OnGround(velocityParts[j]))
+                continue;
+            velocityParts[j]->atom->PartVelocityJacobian(*velocityParts[j], jacobianScratch_);
+            product(block.velocityPartDerivatives[j], block.assembledVelocityBlocks[v++]);
+        }
+    }
+}
+
+void VDCBase::AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
+{
+    for (const VDCBodyBlock& block : blocks_) {
+        for (std::size_t n = 0; n < block.assembledPositionBlocks.size(); ++n)
+            block.assembledPositionBlocks[n].AddToBlock(block.positionEntries[n], P);
+        for (std::size_t n = 0; n < block.assembledVelocityBlocks.size(); ++n)
+            block.assembledVelocityBlocks[n].AddToBlock(block.velocityEntries[n], V);
+    }
+}
+
+bool VDCBase::PenaltyForceJacobian()
+{
+    if (!ComputeJacobian())
+        return false;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        VDCBodyBlock& bi = blocks_[i];
+        if (bi.positionDerivatives.size() != blocks_.size())
+            MakeZeroMatrices(bi.positionDerivatives, blocks_.size(), 6, 6);
+        for (std::size_t j = 0; j < blocks_.size(); ++j) {
+            DenseMatrix& m = bi.positionDerivatives[j];
+            m.Zero();
+            for (int e = 0; e < equationCount_; ++e) {
+                const auto ue = static_cast<std::size_t>(e);
+                const double k = ue < penaltyStiffness.size() ? penaltyStiffness[ue] : 0.0;
+                m.AddOuterProduct(bi.GlobalRow(e), blocks_[j].GlobalRow(e), -k);
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,415 @@
+#include "solver/equations/VDCBase.h"
+
+#include <algorithm>
+
+#include "base/MessageLog.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+
+namespace {
+
+double Dot6(const double* a, const double* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
+}
+
+Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
+Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
+
+}  // namespace
+
+EquationSelectionMasks& SelectionMasks()
+{
+    static EquationSelectionMasks masks;
+    return masks;
+}
+
+void InitEquationSelectionMasks()
+{
+    using namespace vdcobject;
+    auto set = [](EquationSelectionMasks::Level& level, std::uint32_t object, std::uint32_t equation) {
+        for (VDCFlags* f : {&level.objectMask, &level.objectValue}) {
+            VDCFlags::Reset(*f);
+            VDCFlags::Set(*f, object);
+        }
+        for (VDCFlags* f : {&level.equationMask, &level.equationValue}) {
+            VDCFlags::Reset(*f);
+            VDCFlags::Set(*f, equation);
+        }
+    };
+    auto& m = SelectionMasks();
+    set(m.position, kActive | kConstraintForm | kPositionLevel,
+        vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kRequired);
+    set(m.velocity, kActive | kConstraintForm | kVelocityLevel,
+        vdcequation::kActive | vdcequation::kVelocityLevel | vdcequation::kRequired);
+    set(m.acceleration, kActive | kConstraintForm | kAccelerationLevel,
+        vdcequation::kActive | vdcequation::kAccelerationLevel | vdcequation::kRequired);
+}
+
+PenaltySettings& CurrentPenaltySettings()
+{
+    static PenaltySettings settings;
+    return settings;
+}
+
+void VDCBodyBlock::SetVelocities(const Vector3& v, const Vector3& omega)
+{
+    const Matrix3& axes = part ? part->globalFrame.axes : Matrix3::identity();
+    globalVelocity = v + cross(omega, axes * frameInPart.origin);
+    angularVelocity = omega;
+}
+
+void VDCBase::Init(int bodyCount, int equationCount)
+{
+    const auto n = static_cast<std::size_t>(equationCount);
+    bodyCount_ = bodyCount;
+    equationCount_ = equationCount;
+    equationFlags.assign(n, VDCFlags{});
+    blocks_.clear();
+    blocks_.resize(static_cast<std::size_t>(bodyCount));
+    atomBlocks_.clear();
+    selectedEquationCount = 0;
+    selectionMask.clear();
+    for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
+                        &accelerationOffset, &freeAccelerationTerms, &multipliers})
+        array->assign(n, 0.0);
+    penaltyDamping = 0;
+    penaltyDampingFactor = 0;
+    for (VDCBodyBlock& block : blocks_) {
+        block.owner = this;
+        block.equationCount = equationCount;
+        for (auto* rows : {&block.globalJacobian, &block.atomJacobian, &block.atomRows, &block.inverseMassRows})
+            rows->assign(6 * n, 0.0);
+        block.velocityProductTerms.assign(n, 0.0);
+        block.freeAccelerationTerms.assign(n, 0.0);
+    }
+}
+
+void VDCBase::UpdateAttachmentPoints()
+{
+    for (VDCBodyBlock& block : blocks_) {
+        const Part* part = block.part;
+        if (!part || part->partKind > Part::FlexNode)
+            continue;
+        const CoordinateFrame& g = part->globalFrame;
+        block.globalFrame.origin = g.axes * block.frameInPart.origin + g.origin;
+        Matrix3::Multiply(g.axes, block.frameInPart.axes, block.globalFrame.axes);
+        if (part->partKind == Part::FlexNode)
+            block.atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
+    }
+}
+
+void VDCBase::ResetAtomBinding()
+{
+    atomBlocks_.clear();
+    for (VDCBodyBlock& block : blocks_) {
+        block.atomSharing = VDCBodyBlock::OnlyBlock;
+        block.mergedInto = -1;
+        std::fill(block.atomRows.begin(), block.atomRows.end(), 0.0);
+        std::fill(block.inverseMassRows.begin(), block.inverseMassRows.end(), 0.0);
+        block.appliedWrench = {};
+    }
+}
+
+void VDCBase::BindAtoms()
+{
+    atomBlocks_.clear();
+    atomBlocks_.reserve(blocks_.size());
+    hasFlexibleAttachment = 0;
+    const auto n = static_cast<std::size_t>(equationCount_);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        VDCBodyBlock& block = blocks_[i];
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        if (block.part && block.part->partKind == Part::FlexNode) {
+            hasFlexibleAttachment = 1;
+            block.modeCount = atom ? atom->ModeCount() : 0;
+            for (auto* arrays : {&block.modalRows, &block.atomModalRows, &block.inverseMassModalRows}) {
+                arrays->assign(n, DoubleArray(block.modeCount));
+                for (DoubleArray& a : *arrays)
+                    a.fill(0.0);
+            }
+        }
+        block.atomSharing = VDCBodyBlock::OnlyBlock;
+        block.mergedInto = -1;
+        for (std::size_t j = 0; j < i; ++j) {
+            const VDCBodyBlock& earlier = blocks_[j];
+            if (atom && earlier.part && earlier.part->atom == atom) {
+                block.atomSharing = VDCBodyBlock::Merged;
+                block.mergedInto = static_cast<std::int32_t>(j);
+                blocks_[j].atomSharing = VDCBodyBlock::FirstOfShared;
+                break;
+            }
+        }
+        if (block.atomSharing != VDCBodyBlock::Merged)
+            atomBlocks_.push_back(static_cast<std::int32_t>(i));
+    }
+}
+
+void VDCBase::SelectPositionEquations()
+{
+    selectionMask.assign(static_cast<std::size_t>(equationCount_), 0);
+    selectedEquationCount = 0;
+    if (!VDCFlags::Test(flags, vdcobject::kActive | vdcobject::kPositionLevel))
+        return;
+    for (int e = 0; e < equationCount_; ++e)
+        if (VDCFlags::Test(equationFlags[static_cast<std::size_t>(e)],
+                           vdcequation::kActive | vdcequation::kPositionLevel)) {
+            selectionMask[static_cast<std::size_t>(e)] = 1;
+            ++selectedEquationCount;
+        }
+}
+
+bool VDCBase::IsWithinOneRigidAtom() const
+{
+    if (bodyCount_ < 2)
+        return false;
+    const Atom* first = blocks_[0].part ? blocks_[0].part->atom : nullptr;
+    for (std::size_t k = 1; k < blocks_.size(); ++k) {
+        const Atom* atom = blocks_[k].part ? blocks_[k].part->atom : nullptr;
+        if (atom != first || (atom && atom->kind == Atom::Flexible))
+            return false;
+    }
+    return true;
+}
+
+void VDCBase::UpdateAttachedMasses()
+{
+    if (!VDCFlags::Test(flags, vdcobject::kAttachedMasses))
+        return;
+    Notify(vdcobject::kAttachedMasses);
+    for (VDCBodyBlock& block : blocks_) {
+        if (!block.carriesMass)
+            continue;
+        if (block.massKind != 1 || !block.part || !block.part->atom) {
+            block.attachedInertia.Clear();
+            continue;
+        }
+        const Atom& atom = *block.part->atom;
+        const Vector3 c = atom.orientation.transposed() * (block.massPosition - atom.position);
+        MassInertia mi;
+        mi.mass = block.massData[0];
+        mi.cx = c.x;
+        mi.cy = c.y;
+        mi.cz = c.z;
+        block.attachedInertia.FromMassInertia(mi);
+    }
+}
+
+void VDCBase::ReduceJacobianToAtoms()
+{
+    ComputeJacobian();
+    const auto rows = static_cast<std::size_t>(6 * equationCount_);
+    if (hasFlexibleAttachment)
+        for (VDCBodyBlock& block : blocks_) {
+            if (block.modeCount <= 0 || !block.part || !block.part->atom)
+                continue;
+            const Atom& atom = *block.part->atom;
+            const double* shapes = atom.NodeModeShapes();
+            if (!shapes)
+                continue;
+            const Matrix3 rt = atom.orientation.transposed();
+            const Vector3 s = block.part->currentFrameInAtom.axes * block.frameInPart.origin;
+            const int nodes = static_cast<int>(atom.parts.size());
+            const int g = block.part->indexInAtom;
+            for (int e = 0; e < equationCount_; ++e) {
+                const Vector3 j = Head(block.AtomRow(e));
+                const Vector3 rho = rt * Tail(block.GlobalRow(e)) + cross(s, j);
+                DoubleArray& modal = block.modalRows[static_cast<std::size_t>(e)];
+                for (int k = 0; k < block.modeCount; ++k) {
+                    const double* shape = shapes + 6 * (static_cast<std::ptrdiff_t>(k) * nodes + g);
+                    modal[k] = dot(j, Head(shape)) + dot(rho, Tail(shape));
+                }
+            }
+        }
+    for (VDCBodyBlock& block : blocks_) {
+        if (block.atomSharing != VDCBodyBlock::Merged) {
+            std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
+                      block.atomRows.begin());
+            continue;
+        }
+        VDCBodyBlock& into = blocks_[static_cast<std::size_t>(block.mergedInto)];
+        for (std::size_t k = 0; k < rows; ++k)
+            into.atomRows[k] += block.atomJacobian[k];
+    }
+    if (hasFlexibleAttachment)
+        for (VDCBodyBlock& block : blocks_) {
+            if (block.modeCount <= 0)
+                continue;
+            VDCBodyBlock& into =
+                block.atomSharing == VDCBodyBlock::Merged ? blocks_[static_cast<std::size_t>(block.mergedInto)] : block;
+            for (int e = 0; e < equationCount_; ++e) {
+                const auto ue = static_cast<std::size_t>(e);
+                if (&into == &block)
+                    into.atomModalRows[ue] = block.modalRows[ue];
+                else if (into.atomModalRows.size() > ue && into.atomModalRows[ue].count() == block.modeCount)
+                    into.atomModalRows[ue] += block.modalRows[ue];
+            }
+        }
+}
+
+void VDCBase::ComputeAtomJacobian()
+{
+    ReduceJacobianToAtoms();
+    for (std::int32_t k : atomBlocks_) {
+        VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        for (int e = 0; e < equationCount_; ++e) {
+            double* out = &block.inverseMassRows[static_cast<std::size_t>(6 * e)];
+            const double* row = &block.atomRows[static_cast<std::size_t>(6 * e)];
+            if (!atom || atom->ground) {
+                std::fill(out, out + 6, 0.0);
+                continue;
+            }
+            VectorPair acc;
+            const Wrench w{Head(row), Tail(row)};
+            if (atom->kind == Atom::Rigid) {
+                atom->SolveAccelerations(w, acc);
+            } else {
+                const auto ue = static_cast<std::size_t>(e);
+                double* modalOut =
+                    block.inverseMassModalRows.size() > ue ? block.inverseMassModalRows[ue].data() : nullptr;
+                const double* modalIn = block.atomModalRows.size() > ue ? block.atomModalRows[ue].data() : nullptr;
+                atom->SolveAccelerationsAndModes(w, modalIn, acc, modalOut);
+            }
+            out[0] = acc.linear.x;
+            out[1] = acc.linear.y;
+            out[2] = acc.linear.z;
+            out[3] = acc.angular.x;
+            out[4] = acc.angular.y;
+            out[5] = acc.angular.z;
+        }
+    }
+}
+
+void VDCBase::ComputeVelocityTerms()
+{
+    for (VDCBodyBlock& block : blocks_) {
+        std::fill(block.velocityProductTerms.begin(), block.velocityProductTerms.end(), 0.0);
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        if (!atom)
+            continue;
+        const Matrix3 rt = atom->orientation.transposed();
+        const Vector3 w = rt * atom->angularVelocity;
+        const Vector3& r = block.atomFrame.origin;
+        const Vector3 a = w * dot(w, r) - r * dot(w, w);
+        for (int e = 0; e < equationCount_; ++e)
+            block.velocityProductTerms[static_cast<std::size_t>(e)] = dot(Head(block.AtomRow(e)), a);
+        // The modal share of flexible attachments comes with the flexible atom.
+    }
+    for (int e = 0; e < equationCount_; ++e) {
+        double sum = 0;
+        for (const VDCBodyBlock& block : blocks_)
+            sum += block.velocityProductTerms[static_cast<std::size_t>(e)];
+        velocityProductTerms[static_cast<std::size_t>(e)] = sum;
+    }
+}
+
+void VDCBase::ComputeFreeAccelerationTerms()
+{
+    std::fill(freeAccelerationTerms.begin(), freeAccelerationTerms.end(), 0.0);
+    for (std::int32_t k : atomBlocks_) {
+        VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        if (!atom)
+            continue;
+        const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
+                                 atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
+        for (int e = 0; e < equationCount_; ++e) {
+            const double term = Dot6(&block.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
+            block.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
+            freeAccelerationTerms[static_cast<std::size_t>(e)] += term;
+        }
+    }
+}
+
+void VDCBase::ComputeReactions()
+{
+    for (VDCBodyBlock& block : blocks_) {
+        Wrench w;
+        for (int e = 0; e < equationCount_; ++e) {
+            const double l = multipliers[static_cast<std::size_t>(e)];
+            const double* row = block.GlobalRow(e);
+            w.force += Head(row) * l;
+            w.moment += Tail(row) * l;
+        }
+        block.reactionWrench = w;
+    }
+}
+
+Wrench VDCBase::TotalWrench(int k) const
+{
+    const VDCBodyBlock& b = Block(k);
+    return {b.reactionWrench.force + b.appliedWrench.force + b.secondAppliedWrench.force,
+            b.reactionWrench.moment + b.appliedWrench.moment + b.secondAppliedWrench.moment};
+}
+
+void VDCBase::SetPenalty(const std::vector<double>& stiffness, bool dampingOn, double dampingFactor)
+{
+    penaltyStiffness = stiffness;
+    penaltyDampingFactor = dampingFactor;
+    penaltyDamping = dampingOn ? 1 : 0;
+}
+
+bool VDCBase::ComputePenaltyForces()
+{
+    // The forces act along the rows of the current state: an object in the penalty form is not in the
+    // constraint solve, so nothing else brings its rows up to date.
+    if (!ComputeJacobian() || !ComputePositionErrors() || !ComputeVelocityErrors())
+        return false;
+    for (VDCBodyBlock& block : blocks_) {
+        Wrench w;
+        for (int e = 0; e < equationCount_; ++e) {
+            const auto ue = static_cast<std::size_t>(e);
+            const double k = ue < penaltyStiffness.size() ? penaltyStiffness[ue] : 0.0;
+            double lambda = -k * positionError[ue];
+            if (penaltyDamping)
+                lambda -= k * penaltyDampingFactor * velocityError[ue];
+            const double* row = block.GlobalRow(e);
+            w.force += Head(row) * lambda;
+            w.moment += Tail(row) * lambda;
+        }
+        block.appliedWrench = w;
+    }
+    return true;
+}
+
+bool VDCBase::PenaltyForceJacobian(std::vector<double>& out)
+{
+    if (!ComputeJacobian())
+        return false;
+    const auto b = static_cast<std::size_t>(bodyCount_);
+    out.assign(b * b * 36, 0.0);
+    for (std::size_t i = 0; i < b; ++i)
+        for (std::size_t j = 0; j < b; ++j) {
+            double* m = &out[(i * b + j) * 36];
+            for (int e = 0; e < equationCount_; ++e) {
+                const double k = penaltyStiffness[static_cast<std::size_t>(e)];
+                const double* pi = blocks_[i].GlobalRow(e);
+                const double* pj = blocks_[j].GlobalRow(e);
+                for (int r = 0; r < 6; ++r)
+                    for (int c = 0; c < 6; ++c)
+                        m[6 * r + c] -= k * pi[r] * pj[c];
+            }
+        }
+    return true;
+}
+
+bool VDCBase::DeclarePenaltyDependencies()
+{
+    dependsOnPositions = 1;
+    analyticDerivatives = 1;
+    proportionalVelocityDerivatives = penaltyDamping;
+    dependsOnVelocities = penaltyDamping;
+    velocityDerivativeFactor = penaltyDampingFactor;
+    return true;
+}
+
+bool VDCBase::CheckImplicitSupport() const
+{
+    if (SupportsImplicit())
+        return true;
+    std::string name;
+    ObjectName(name);
+    logErrorArg(6, 25, name);
+    return false;
+}

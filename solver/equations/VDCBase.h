@@ -1,0 +1,283 @@
+// VDCBase: the one interface through which everything that couples bodies talks to the solver: joints,
+// prescribed motions, constraint conditions, force elements and loads. An object attaches to a fixed
+// number of bodies, one VDCBodyBlock per body, and owns a number of scalar equations. Thirteen virtual
+// operations let each model class fill its rows, errors, acceleration terms and forces; the
+// non-virtual ones turn per-body values into per-atom values for the mechanism solver.
+//
+// Joints and the like are recipes of the elementary equations (ElementaryEquations.cpp): each writes
+// one or three consecutive equations - their Jacobian rows for both blocks, position and velocity
+// errors and acceleration terms - from the blocks' current state, which the solver brings up to date
+// first. Rows are six numbers, translation then rotation; the global row is taken at the attachment
+// point in global axes, the atom row in atom axes about the atom origin.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/DoubleArray.h"
+#include "base/Vector3.h"
+#include "solver/atoms/SpatialInertia.h"
+#include "solver/core/Wrench.h"
+#include "solver/linalg/DenseMatrix.h"
+#include "solver/equations/VDCFlags.h"
+
+class BlockSparseMatrix;
+class Part;
+class VDCBase;
+// An integrated sensor the forces depend on; the sensors themselves live above the solver.
+struct IntegratedSensorRef;
+
+struct VDCBodyBlock {
+    enum Sharing : std::int32_t { OnlyBlock = 0, FirstOfShared = 1, Merged = 2 };
+
+    // Point velocity := v + ω × (A·p); angular velocity := ω (A the part's global axes).
+    void SetVelocities(const Vector3& v, const Vector3& omega);
+    const Vector3& globalPoint() const { return globalFrame.origin; }
+    double* GlobalRow(int e) { return &globalJacobian[static_cast<std::size_t>(6 * e)]; }
+    double* AtomRow(int e) { return &atomJacobian[static_cast<std::size_t>(6 * e)]; }
+
+    Part* part = nullptr;
+    VDCBase* owner = nullptr;
+    std::int32_t equationCount = 0;
+    std::int32_t modeCount = 0;
+    std::int32_t atomSharing = OnlyBlock;
+    std::int32_t mergedInto = -1;
+    CoordinateFrame frameInPart;
+    // Attachment frame in the atom frame, written by the atom.
+    CoordinateFrame atomFrame;
+    CoordinateFrame globalFrame;
+    Vector3 globalVelocity;
+    Vector3 angularVelocity;
+    std::uint8_t carriesMass = 0;
+    Vector3 massPosition;
+    Matrix3 massAxes = Matrix3::identity();
+    std::uint32_t massKind = 0;  // 0 none, 1 point mass
+    std::array<double, 36> massData{};
+    SpatialInertia attachedInertia;
+    // n rows of six: at the attachment point in global axes (the point rows).
+    std::vector<double> globalJacobian;
+    // The same rows in atom axes about the atom origin (the atom-origin rows).
+    std::vector<double> atomJacobian;
+    std::vector<DoubleArray> modalRows;
+    // Rows of the atom after merging the blocks that share it.
+    std::vector<double> atomRows;
+    std::vector<DoubleArray> atomModalRows;
+    std::uint32_t constraintMatrixEntry = 0;
+    std::vector<double> inverseMassRows;
+    std::vector<DoubleArray> inverseMassModalRows;
+    std::vector<double> velocityProductTerms;
+    std::vector<double> freeAccelerationTerms;
+    std::uint8_t translationDependence = 1;
+    std::uint8_t rotationDependence = 1;
+    Wrench reactionWrench;
+    Wrench appliedWrench;
+    Wrench savedAppliedWrench;
+    Wrench secondAppliedWrench;
+
+    // ---- force derivatives (ForceJacobian.cpp), sized by PrepareForceJacobian ----
+    // Per attached body j of the object: this block's wrench against the pose (point translation,
+    // then frame rotation, global) and against the velocities of attachment j; 6x6 each.
+    std::vector<DenseMatrix> positionDerivatives;
+    std::vector<DenseMatrix> velocityDerivatives;
+    // Per pose part and per velocity part of the object, 6x6 each.
+    std::vector<DenseMatrix> posePartDerivatives;
+    std::vector<DenseMatrix> velocityPartDerivatives;
+    // Per integrated sensor, 6x1; made by the strict preparation only and never filled.
+    std::vector<DenseMatrix> sensorDerivatives;
+    // This block's contributions to dQ/dq and dQ/dv in atom coordinates, in registration order, and
+    // the matrix blocks they are added to.
+    std::vector<DenseMatrix> assembledPositionBlocks;
+    std::vector<std::int32_t> positionEntries;
+    std::vector<DenseMatrix> assembledVelocityBlocks;
+    std::vector<std::int32_t> velocityEntries;
+};
+
+class VDCBase {
+public:
+    VDCBase() = default;
+    VDCBase(const VDCBase&) = delete;
+    VDCBase& operator=(const VDCBase&) = delete;
+    virtual ~VDCBase() = default;
+
+    // ---- what each model class fills in (the base refuses) ----
+    virtual bool ComputeJacobian() { return false; }
+    virtual bool ComputePositionErrors() { return false; }
+    virtual bool ComputeVelocityErrors() { return false; }
+    virtual bool ComputeAccelerationTerms() { return false; }
+    virtual bool ComputeForces() { return false; }
+    virtual void Notify(std::uint32_t /*flag*/) {}
+    virtual void ObjectName(std::string& /*out*/) const {}
+    virtual void IntegratedSensorName(int /*index*/, std::string& /*out*/) const {}
+    virtual bool SupportsImplicit() const { return false; }
+    virtual bool DeclareForceDependencies() { return false; }
+    virtual bool ComputeForceJacobianAnalytic() { return false; }
+    virtual void UseConstraintForm() {}
+    virtual void UsePenaltyForm() {}
+
+    // ---- sizing and binding ----
+    // Sizes every per-equation and per-block array; the flag word and the dependence fields survive.
+    // Parts must record the new blocks afterwards.
+    void Init(int bodyCount, int equationCount);
+    // Global attachment frames from the parts' current poses.
+    void UpdateAttachmentPoints();
+    void ResetAtomBinding();
+    void BindAtoms();
+    void SelectPositionEquations();
+    bool IsWithinOneRigidAtom() const;
+    void UpdateAttachedMasses();
+
+    // ---- evaluation ----
+    void ReduceJacobianToAtoms();
+    void ComputeAtomJacobian();
+    void ComputeVelocityTerms();
+    void ComputeFreeAccelerationTerms();
+    void ComputeReactions();
+    Wrench TotalWrench(int block) const;
+
+    // ---- penalty form of joints and ideal motions ----
+    void SetPenalty(const std::vector<double>& stiffness, bool dampingOn, double dampingFactor);
+    bool ComputePenaltyForces();
+    // The position-derivative blocks of the penalty forces, body i against body j, row-major 6x6 into
+    // the caller's storage (bodyCount² blocks).
+    bool PenaltyForceJacobian(std::vector<double>& blocks);
+    // The same into the position-derivative blocks of every block (the analytic derivatives of the
+    // penalty form).
+    bool PenaltyForceJacobian();
+    bool DeclarePenaltyDependencies();
+    // SupportsImplicit, logging (6,25) with the object's name when it does not.
+    bool CheckImplicitSupport() const;
+
+    // ---- force derivatives for the implicit methods and the linearisation (ForceJacobian.cpp) ----
+    // Declares the dependencies, sizes the derivative storage and registers this object's blocks in
+    // dQ/dq (P) and dQ/dv (V). The strict form (implicit integration) also makes the integrated-
+    // sensor blocks.
+    bool PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict = true);
+    // Strict: refuses an object whose forces depend on integrated sensors with (6,35). Both restore
+    // the attachment and part states and the applied wrenches on every path.
+    bool ComputeForceJacobian();
+    bool ComputeForceJacobianIgnoringSensors();
+    void TransformForceJacobianToAtoms();
+    void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
+    bool DifferentiateByAttachmentPose();
+    bool DifferentiateByAttachmentVelocity();
+    bool DifferentiateByPartPose();
+    bool DifferentiateByPartVelocity();
+
+    // ---- elementary equations: i is the first equation written, a and b the block indexes ----
+    void JacobianPointCoincidence(int i, int a, int b);
+    void PositionErrorPointCoincidence(int i, int a, int b);
+    void VelocityErrorPointCoincidence(int i, int a, int b);
+    // Clears the acceleration term and offset of equations i .. i+2 (point coincidence and locked
+    // rotation).
+    void AccelerationTermPointCoincidence(int i);
+    // u: a direction fixed in body A, global components, any length (it scales the equation).
+    void JacobianAlongAxis(int i, int a, const Vector3& u, int b);
+    void PositionErrorAlongAxis(int i, int a, const Vector3& u, int b);
+    void VelocityErrorAlongAxis(int i, int a, const Vector3& u, int b);
+    void AccelerationTermAlongAxis(int i, int a, const Vector3& u, int b);
+    // n: a direction fixed in body A, global components.
+    void JacobianAxisRotation(int i, int a, const Vector3& n, int b);
+    // Signed angle about n from A's to B's attachment axis k, both projected on the plane normal to n.
+    void PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int b, int k);
+    // n · (E_A φ), φ the rotation vector of E_Aᵀ E_B.
+    void PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b);
+    void VelocityErrorAxisRotation(int i, int a, const Vector3& n, int b);
+    void AccelerationTermAxisRotation(int i, int a, const Vector3& n, int b);
+    void JacobianLockedRotation(int i, int a, int b);
+    void PositionErrorLockedRotation(int i, int a, int b);
+    void VelocityErrorLockedRotation(int i, int a, int b);
+    // Fork axes e_A (fixed in A) and e_B (fixed in B); n = e_A × e_B formed by the caller.
+    void JacobianCardan(int i, int a, int b, const Vector3& n);
+    void PositionErrorCardan(int i, const Vector3& eA, const Vector3& eB);
+    void VelocityErrorCardan(int i, int a, int b, const Vector3& n);
+    void AccelerationTermCardan(int i, int a, const Vector3& eA, int b, const Vector3& eB);
+    // Holds the relative rotation about the bisector c = z_A + z_B at zero.
+    void JacobianBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB);
+    void PositionErrorBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB);
+    void VelocityErrorBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB);
+    void AccelerationTermBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB);
+    // Both blocks' atom rows of equation i from their global rows (overwrites).
+    void LocalizeJacobianColumn(int i, int a, int b);
+
+    int BodyCount() const { return bodyCount_; }
+    int EquationCount() const { return equationCount_; }
+    VDCBodyBlock& Block(int k) { return blocks_[static_cast<std::size_t>(k)]; }
+    const VDCBodyBlock& Block(int k) const { return blocks_[static_cast<std::size_t>(k)]; }
+    std::vector<VDCBodyBlock>& Blocks() { return blocks_; }
+    const std::vector<std::int32_t>& AtomBlocks() const { return atomBlocks_; }
+
+    VDCFlags flags;
+    std::vector<VDCFlags> equationFlags;
+    std::uint8_t hasFlexibleAttachment = 0;
+    std::int32_t selectedEquationCount = 0;
+    std::vector<std::uint8_t> selectionMask;
+    std::vector<double> positionError;
+    std::vector<double> velocityError;
+    std::vector<double> penaltyStiffness;
+    std::uint8_t penaltyDamping = 1;
+    // Time constant of the penalty damping, s.
+    double penaltyDampingFactor = 0;
+    std::vector<double> accelerationTerm;
+    std::vector<double> velocityProductTerms;
+    // The second acceleration-level value; the elementary equations write 0.
+    std::vector<double> accelerationOffset;
+    std::vector<double> freeAccelerationTerms;
+    std::vector<double> multipliers;
+    std::uint8_t dependsOnPositions = 1;
+    std::uint8_t dependsOnVelocities = 1;
+    std::uint8_t analyticDerivatives = 0;
+    std::uint8_t proportionalVelocityDerivatives = 0;
+    double velocityDerivativeFactor = 0;
+    std::vector<Part*> poseParts;
+    std::vector<Part*> velocityParts;
+    std::vector<const IntegratedSensorRef*> integratedSensors;
+
+private:
+    // The rows of equation i: global (t, r) for block k, and its atom row from it.
+    void WriteRows(int i, int k, const Vector3& t, const Vector3& r);
+    void WriteRotationRows(int i, int k, const Vector3& r);
+    void LocalizeRow(int i, int k);
+    Matrix3 AtomOrientation(int k) const;
+    // E = M·G: the current attachment frame in global axes.
+    Matrix3 AttachmentAxes(int k) const;
+    // E_A φ with φ the rotation vector of E_Aᵀ E_B.
+    Vector3 RelativeRotation(int a, int b) const;
+
+    bool ComputeForceJacobianChecked(bool strict);
+    void SaveAppliedWrenches();
+    void RestoreAppliedWrenches();
+    // Column c of the derivative matrices chosen by pick from every block: (wrench − saved) / step.
+    template <class Pick>
+    void WriteDerivativeColumn(int c, double step, Pick pick);
+
+    std::int32_t bodyCount_ = 0;
+    std::int32_t equationCount_ = 0;
+    DenseMatrix transferScratch_, jacobianScratch_, productScratch_;
+    std::vector<VDCBodyBlock> blocks_;
+    std::vector<std::int32_t> atomBlocks_;
+};
+
+// The process-wide penalty settings, copied from "k_link" and "damp_link" by the model preparation.
+struct PenaltySettings {
+    double stiffness = 1e8;
+    double damping = 1.0;
+};
+PenaltySettings& CurrentPenaltySettings();
+
+// The process-wide "flagNumCalcForceJac_ALL": every object takes the numerical force derivatives.
+// The model preparation and the frequency preparation copy the setting in before they start.
+bool& NumericalForceJacobianForAll();
+
+// How the solver tells the model's calculation-state record that parts were moved or sped up (by the
+// force derivatives or the mechanism solver) and that accelerations are known (installed by the run
+// driver; empty hooks do nothing).
+struct SolverStateMarks {
+    std::function<void()> newPositionState;
+    std::function<void()> newVelocityState;
+    // The accelerations and then the reactions of a consistent state are known.
+    std::function<void()> accelerationsSolved;
+};
+SolverStateMarks& CurrentStateMarks();

@@ -1,0 +1,89 @@
+// BlockSparseMatrix: the solver's matrix of dense blocks. Rows and columns are split into block rows and
+// block columns (one per atom or per equation object); only existing blocks are stored, each row-major
+// in one shared value array. Besides arithmetic between matrices of the same or a contained structure it
+// factorises in place by block LU without pivoting (a symbolic step adds the fill-in blocks first) and
+// solves by forward and backward substitution. Block indexes count from 1; 0 means no block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/DoubleArray.h"
+
+class BlockSparseMatrix {
+public:
+    BlockSparseMatrix();
+
+    // ---- structure ----
+    void AddBlockRow(int size);
+    void AddBlockColumn(int size);
+    // The block (row, column), made when missing; returns its index.
+    int AddBlock(int row, int column);
+    // Adds every block of other that this matrix lacks, in other's block order.
+    void AddStructure(const BlockSparseMatrix& other);
+    // Sizes the values and computes the row and column offsets.
+    void FinishStructure();
+    void Clear();
+    void CopyFrom(const BlockSparseMatrix& other);
+    // The block (row, column), or 0.
+    int FindBlock(int row, int column) const;
+
+    // ---- values ----
+    double* BlockValues(int block) { return &values_[static_cast<std::size_t>(blocks_[block].offset)]; }
+    const double* BlockValues(int block) const { return &values_[static_cast<std::size_t>(blocks_[block].offset)]; }
+    void ZeroValues();
+    // The source's values at the same offsets; the values after them (fill-in blocks) set to 0.
+    void CopyValues(const BlockSparseMatrix& source);
+    void SubtractValues(const BlockSparseMatrix& other);
+    void AddScaled(const BlockSparseMatrix& other, double x);
+    int TotalRows() const;
+    int TotalColumns() const;
+    void ToDense(DoubleArray& out) const;
+
+    // ---- factorisation ----
+    void SymbolicFactorise();
+    // False (the values partly factorised) when a diagonal element is below 1e-16, or a pivot is zero,
+    // not finite or smaller than tolerance times its original diagonal element.
+    bool Factorise(double tolerance);
+    // Copies the source's values and factorises; on failure retries up to `retries` times with the
+    // flagged diagonal elements (one byte per scalar row) enlarged by 1 + a, a = t, 10t, 100t, ...
+    bool FactoriseRegularised(const BlockSparseMatrix& source, double tolerance, int retries,
+                              const std::vector<std::uint8_t>& flags);
+    void Solve(const DoubleArray& rhs, DoubleArray& out);
+
+    int BlockRowCount() const { return static_cast<int>(rowSize_.size()); }
+    int BlockColumnCount() const { return static_cast<int>(columnSize_.size()); }
+    int BlockCount() const { return static_cast<int>(blocks_.size()) - 1; }
+    int ValueCount() const { return valueCount_; }
+    int RowOffset(int row) const { return rowOffset_[static_cast<std::size_t>(row)]; }
+    int ColumnOffset(int column) const { return columnOffset_[static_cast<std::size_t>(column)]; }
+    bool ValuesReady() const { return valuesReady_; }
+    const std::vector<double>& Pivots() const { return pivots_; }
+
+private:
+    struct Block {
+        int offset = 0;
+        int column = 0;
+        int next = 0;
+        int row = 0;
+    };
+    int RowSize(int r) const { return rowSize_[static_cast<std::size_t>(r)]; }
+    int ColumnSize(int c) const { return columnSize_[static_cast<std::size_t>(c)]; }
+    void ComputeOffsets();
+    // A ± x·B over every block of other.
+    void AddScaledBlocks(const BlockSparseMatrix& other, double x);
+
+    std::vector<int> rowSize_;
+    std::vector<int> rowHead_;
+    std::vector<int> columnSize_;
+    std::vector<Block> blocks_;
+    std::vector<double> values_;
+    int valueCount_ = 0;
+    std::vector<int> rowOffset_;
+    std::vector<int> columnOffset_;
+    std::vector<int> diagonal_;
+    std::vector<double> work_;
+    std::vector<double> pivots_;
+    bool valuesReady_ = false;
+    bool factorStructure_ = false;
+};

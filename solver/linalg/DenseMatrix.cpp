@@ -1,0 +1,268 @@
+#include "solver/linalg/DenseMatrix.h"
+
+#include <cstddef>
+
+#include "solver/linalg/BlockSparseMatrix.h"
+
+namespace {
+
+using K = BlockKind;
+
+// New kind of a block after a term of kind `term` is added to it (rows: term, columns: before).
+constexpr K kSumKind[7][7] = {
+    // Zero      Identity      NegIdentity   Diagonal      Skew          Symmetric     General
+    {K::Zero, K::Identity, K::NegIdentity, K::Diagonal, K::Skew, K::Symmetric, K::General},
+    {K::Identity, K::Diagonal, K::Zero, K::Diagonal, K::General, K::Symmetric, K::General},
+    {K::NegIdentity, K::Zero, K::Diagonal, K::Diagonal, K::General, K::Symmetric, K::General},
+    {K::Diagonal, K::Diagonal, K::Diagonal, K::Diagonal, K::General, K::Symmetric, K::General},
+    {K::Skew, K::General, K::General, K::General, K::Skew, K::General, K::General},
+    {K::Symmetric, K::Symmetric, K::Symmetric, K::Symmetric, K::General, K::Symmetric, K::General},
+    {K::General, K::General, K::General, K::General, K::General, K::General, K::General},
+};
+
+bool IsUnit(K k) { return k == K::Identity || k == K::NegIdentity; }
+
+// Kind of the product term a · b (neither Zero).
+K TermKind(K a, K b)
+{
+    if (IsUnit(a) && IsUnit(b))
+        return a == b ? K::Identity : K::NegIdentity;
+    if (IsUnit(a))
+        return b;
+    if (IsUnit(b))
+        return a;
+    if (a == K::Diagonal && b == K::Diagonal)
+        return K::Diagonal;
+    return K::General;
+}
+
+}  // namespace
+
+void DenseMatrix::Resize(std::int32_t rows, std::int32_t cols)
+{
+    rows_ = rows;
+    cols_ = cols;
+    values_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0);
+    hasKinds_ = rows == 6 && cols == 6;
+    structured_ = hasKinds_;
+    kinds_.fill(K::Zero);
+}
+
+void DenseMatrix::Zero()
+{
+    for (double& v : values_)
+        v = 0;
+}
+
+void DenseMatrix::Add(const DenseMatrix& other)
+{
+    for (std::size_t k = 0; k < values_.size(); ++k)
+        values_[k] += other.values_[k];
+}
+
+void DenseMatrix::AssignScaled(const DenseMatrix& other, double factor)
+{
+    for (std::size_t k = 0; k < values_.size(); ++k)
+        values_[k] = factor * other.values_[k];
+    structured_ = false;
+}
+
+void DenseMatrix::AddOuterProduct(const double* a, const double* b, double factor)
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            (*this)(i, j) += factor * a[i] * b[j];
+    structured_ = false;
+}
+
+void DenseMatrix::AddSymmetricOuterProduct(const double* a, double factor) { AddOuterProduct(a, a, factor); }
+
+void DenseMatrix::SetColumn(int column, const double* v)
+{
+    for (int i = 0; i < 6; ++i)
+        (*this)(i, column) = v[i];
+    const int top = column < 3 ? 0 : 1;
+    kinds_[static_cast<std::size_t>(top)] = K::General;
+    kinds_[static_cast<std::size_t>(top + 2)] = K::General;
+}
+
+void DenseMatrix::AssignTransposed(const DenseMatrix& source)
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            (*this)(i, j) = source(j, i);
+    structured_ = source.structured_;
+    kinds_ = {source.kinds_[0], source.kinds_[2], source.kinds_[1], source.kinds_[3]};
+}
+
+void DenseMatrix::AddToBlock(double* blockValues) const
+{
+    for (std::size_t k = 0; k < values_.size(); ++k)
+        blockValues[k] += values_[k];
+}
+
+void DenseMatrix::AddToBlock(int block, BlockSparseMatrix& matrix) const { AddToBlock(matrix.BlockValues(block)); }
+
+void DenseMatrix::SetBlockZero(int block, bool clear)
+{
+    if (clear)
+        WriteBlock(block, Matrix3{});
+    kinds_[static_cast<std::size_t>(block)] = K::Zero;
+}
+
+void DenseMatrix::SetBlockIdentity(int block, bool clear)
+{
+    SetBlockDiagonal(block, {1, 1, 1}, clear);
+    kinds_[static_cast<std::size_t>(block)] = K::Identity;
+}
+
+void DenseMatrix::SetBlockNegIdentity(int block, bool clear)
+{
+    SetBlockDiagonal(block, {-1, -1, -1}, clear);
+    kinds_[static_cast<std::size_t>(block)] = K::NegIdentity;
+}
+
+void DenseMatrix::SetBlockDiagonal(int block, const Vector3& d, bool clear)
+{
+    if (clear)
+        WriteBlock(block, Matrix3{});
+    At(block, 0, 0) = d.x;
+    At(block, 1, 1) = d.y;
+    At(block, 2, 2) = d.z;
+    kinds_[static_cast<std::size_t>(block)] = K::Diagonal;
+}
+
+void DenseMatrix::SetBlockSkew(int block, const Vector3& v, bool clear)
+{
+    At(block, 0, 1) = -v.z;
+    At(block, 0, 2) = v.y;
+    At(block, 1, 0) = v.z;
+    At(block, 1, 2) = -v.x;
+    At(block, 2, 0) = -v.y;
+    At(block, 2, 1) = v.x;
+    if (clear)
+        At(block, 0, 0) = At(block, 1, 1) = At(block, 2, 2) = 0;
+    kinds_[static_cast<std::size_t>(block)] = K::Skew;
+}
+
+void DenseMatrix::SetBlockSymmetric(int block, const SymMatrix3& s)
+{
+    WriteBlock(block, s.toMatrix());
+    kinds_[static_cast<std::size_t>(block)] = K::Symmetric;
+}
+
+void DenseMatrix::SetBlock(int block, const Matrix3& m)
+{
+    WriteBlock(block, m);
+    kinds_[static_cast<std::size_t>(block)] = K::General;
+}
+
+Matrix3 DenseMatrix::ReadBlock(int block) const
+{
+    Matrix3 m;
+    switch (kinds_[static_cast<std::size_t>(block)]) {
+    case K::Zero: break;
+    case K::Identity: m = Matrix3::identity(); break;
+    case K::NegIdentity: m = Matrix3{{-1, 0, 0, 0, -1, 0, 0, 0, -1}}; break;
+    case K::Diagonal:
+        m.m[0] = At(block, 0, 0);
+        m.m[4] = At(block, 1, 1);
+        m.m[8] = At(block, 2, 2);
+        break;
+    case K::Skew: {
+        const double a01 = At(block, 0, 1), a02 = At(block, 0, 2), a12 = At(block, 1, 2);
+        m = Matrix3{{0, a01, a02, -a01, 0, a12, -a02, -a12, 0}};
+        break;
+    }
+    case K::Symmetric:
+    case K::General:
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m.element(i, j) = At(block, i, j);
+        break;
+    }
+    return m;
+}
+
+void DenseMatrix::WriteBlock(int block, const Matrix3& m)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            At(block, i, j) = m.element(i, j);
+}
+
+void DenseMatrix::MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk)
+{
+    const K ka = a.kinds_[static_cast<std::size_t>(aj)], kb = b.kinds_[static_cast<std::size_t>(bk)];
+    if (ka == K::Zero || kb == K::Zero)
+        return;
+    const Matrix3 product = a.ReadBlock(aj) * b.ReadBlock(bk);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c.At(ci, i, j) += product.element(i, j);
+    auto& kc = c.kinds_[static_cast<std::size_t>(ci)];
+    kc = kSumKind[static_cast<int>(TermKind(ka, kb))][static_cast<int>(kc)];
+}
+
+void DenseMatrix::Multiply(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c, bool forceDense)
+{
+    if (forceDense || !a.structured_ || !b.structured_) {
+        MultiplyDense(a, b, c);
+        return;
+    }
+    for (int block = 0; block < 4; ++block)
+        c.SetBlockZero(block, true);
+    static constexpr int kOrder[8][3] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 1}, {1, 1, 3},
+                                         {2, 2, 0}, {2, 3, 2}, {3, 2, 1}, {3, 3, 3}};
+    for (const auto& t : kOrder)
+        MulAddBlock(c, t[0], a, t[1], b, t[2]);
+}
+
+void DenseMatrix::MultiplyDense(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c)
+{
+    for (int i = 0; i < a.rows_; ++i)
+        for (int j = 0; j < b.cols_; ++j) {
+            double sum = 0;
+            for (int k = 0; k < a.cols_; ++k)
+                sum += a(i, k) * b(k, j);
+            c.values_[static_cast<std::size_t>(i * b.cols_ + j)] = sum;
+        }
+}
+
+void DenseMatrix::CongruenceTransform(const Matrix3& r, const DenseMatrix& m, DenseMatrix& output, bool forceDense)
+{
+    if (forceDense || !m.structured_) {
+        CongruenceTransformDense(r, m, output);
+        return;
+    }
+    const Matrix3 rt = r.transposed();
+    for (int block = 0; block < 4; ++block) {
+        if (m.kinds_[static_cast<std::size_t>(block)] == K::Zero) {
+            output.SetBlockZero(block, true);
+            continue;
+        }
+        Matrix3 rm;
+        Matrix3::Multiply(r, m.ReadBlock(block), rm);
+        Matrix3 out;
+        Matrix3::Multiply(rm, rt, out);
+        output.SetBlock(block, out);
+    }
+}
+
+void DenseMatrix::CongruenceTransformDense(const Matrix3& r, const DenseMatrix& m, DenseMatrix& output)
+{
+    for (int block = 0; block < 4; ++block) {
+        Matrix3 mb;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                mb.element(i, j) = m.At(block, i, j);
+        Matrix3 rm;
+        Matrix3::Multiply(r, mb, rm);
+        for (int i = 0; i < 3; ++i) {
+            const Vector3 row = r * Vector3{rm.element(i, 0), rm.element(i, 1), rm.element(i, 2)};
+            output.At(block, i, 0) = row.x;
+            output.At(block, i, 1) = row.y;
+            output.At(block, i, 2) = row.z;
+        }
+    }
+}

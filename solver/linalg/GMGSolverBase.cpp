@@ -1,0 +1,149 @@
+#include "solver/linalg/GMGSolverBase.h"
+
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+double Dot6(const double* a, const double* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
+}
+
+const Atom* AtomOf(const VDCBodyBlock& block) { return block.part ? block.part->atom : nullptr; }
+
+// R(k)·W(c) of one block, with the modal share.
+double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+{
+    double sum =
+        Dot6(&r.atomRows[static_cast<std::size_t>(6 * k)], &w.inverseMassRows[static_cast<std::size_t>(6 * c)]);
+    const auto uk = static_cast<std::size_t>(k), uc = static_cast<std::size_t>(c);
+    if (r.modeCount > 0 && w.modeCount > 0 && uk < r.atomModalRows.size() && uc < w.inverseMassModalRows.size()) {
+        const DoubleArray& a = r.atomModalRows[uk];
+        const DoubleArray& b = w.inverseMassModalRows[uc];
+        for (std::int64_t m = 0; m < a.count() && m < b.count(); ++m)
+            sum += a[m] * b[m];
+    }
+    return sum;
+}
+
+}  // namespace
+
+void GMGSolverBase::Prepare(const std::vector<VDCBase*>& objects)
+{
+    SelectEquations(objects);
+    Analyse();
+    structureReady_ = true;
+    factorised_ = false;
+}
+
+void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
+{
+    objectCount_ = static_cast<int>(objects.size());
+    counts_.assign(objects.size(), 0);
+    firsts_.assign(objects.size(), 0);
+    equations_.clear();
+    regularise_.clear();
+    n_ = 0;
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const VDCBase& object = *objects[o];
+        firsts_[o] = n_;
+        if ((object.flags.word & objectMask) != objectValue)
+            continue;
+        for (int e = 0; e < object.EquationCount(); ++e) {
+            const std::uint32_t word = object.equationFlags[static_cast<std::size_t>(e)].word;
+            if ((word & equationMask) != equationValue)
+                continue;
+            equations_.push_back(e);
+            regularise_.push_back((word & 64u) ? 1 : 0);
+            ++counts_[o];
+            ++n_;
+        }
+    }
+    pairs_.clear();
+    pairBlocksFirst_.clear();
+    pairBlocksSecond_.clear();
+    std::int64_t packed = n_;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::int64_t ei = counts_[i];
+        packed += ei * (ei - 1) / 2;
+        if (ei == 0)
+            continue;
+        for (std::size_t j = i + 1; j < objects.size(); ++j) {
+            if (counts_[j] == 0)
+                continue;
+            const int start = static_cast<int>(pairBlocksFirst_.size());
+            for (std::int32_t m : objects[i]->AtomBlocks())
+                for (std::int32_t n : objects[j]->AtomBlocks()) {
+                    const Atom* a = AtomOf(objects[i]->Block(m));
+                    if (a && a == AtomOf(objects[j]->Block(n))) {
+                        pairBlocksFirst_.push_back(m);
+                        pairBlocksSecond_.push_back(n);
+                    }
+                }
+            const int found = static_cast<int>(pairBlocksFirst_.size()) - start;
+            if (found > 0) {
+                pairs_.push_back({static_cast<int>(i), static_cast<int>(j), found, start});
+                packed += ei * counts_[j];
+            }
+        }
+    }
+    packed_ = DoubleArray(packed);
+    packed_.fill(0.0);
+}
+
+void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
+{
+    // G(c, k) within one object over its active blocks.
+    auto own = [&](const VDCBase& object, int c, int k) {
+        double sum = 0;
+        for (std::int32_t b : object.AtomBlocks())
+            sum += BlockProduct(object.Block(b), k, object.Block(b), c);
+        return sum;
+    };
+    std::int64_t slot = 0;
+    for (std::size_t o = 0; o < objects.size(); ++o)
+        for (int p = 0; p < counts_[o]; ++p) {
+            const int e = equations_[static_cast<std::size_t>(firsts_[o] + p)];
+            packed_[slot++] = own(*objects[o], e, e);
+        }
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const int first = firsts_[o];
+        for (int p = 0; p < counts_[o]; ++p)
+            for (int q = p + 1; q < counts_[o]; ++q)
+                packed_[slot++] = own(*objects[o], equations_[static_cast<std::size_t>(first + p)],
+                                      equations_[static_cast<std::size_t>(first + q)]);
+    }
+    for (const Pair& pair : pairs_) {
+        const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
+        const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
+        const int fi = firsts_[static_cast<std::size_t>(pair.first)];
+        const int fj = firsts_[static_cast<std::size_t>(pair.second)];
+        for (int p = 0; p < counts_[static_cast<std::size_t>(pair.first)]; ++p)
+            for (int q = 0; q < counts_[static_cast<std::size_t>(pair.second)]; ++q) {
+                const int c = equations_[static_cast<std::size_t>(fi + p)];
+                const int k = equations_[static_cast<std::size_t>(fj + q)];
+                double sum = 0;
+                for (int b = 0; b < pair.blockPairs; ++b) {
+                    const auto at = static_cast<std::size_t>(pair.start + b);
+                    sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
+                }
+                packed_[slot++] = sum;
+            }
+    }
+}
+
+bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
+                          DoubleArray& out)
+{
+    if (!structureReady_)
+        return false;
+    if (!factorised_) {
+        Assemble(objects);
+        if (!Factorise(tolerance, retries))
+            return false;
+        factorised_ = true;
+    }
+    return SolveFactorised(rhs, out);
+}

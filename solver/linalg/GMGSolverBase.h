@@ -1,0 +1,106 @@
+// GMGSolverBase: the selectable solvers of the constraint system G·λ = r, G = J·M⁻¹·Jᵀ over the selected
+// equations of the equation objects (the GMG matrix of the messages). The base selects the equations,
+// finds the objects that act on a common atom, assembles G into one packed array and drives the
+// factorise-and-solve protocol; each kind keeps only its own storage and factorisation:
+// 0 scalar sparse LU, 1 sparse Cholesky, 2 block-sparse LU, 3 profile Cholesky, 4 Eigen's sparse LDLᵀ.
+//
+// Packed layout: the N diagonal entries in equation order; then, object after object, its own entries
+// above the diagonal row by row; then, pair after pair, the e_i × e_j coupling block row-major. Every
+// off-diagonal entry lies above the diagonal (row < column).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/DoubleArray.h"
+
+class VDCBase;
+
+class GMGSolverBase {
+public:
+    struct Pair {
+        int first = 0;       // object i
+        int second = 0;      // object j > i
+        int blockPairs = 0;  // blocks of i and j that share an atom
+        int start = 0;       // into the two block lists
+    };
+
+    GMGSolverBase() = default;
+    GMGSolverBase(const GMGSolverBase&) = delete;
+    GMGSolverBase& operator=(const GMGSolverBase&) = delete;
+    virtual ~GMGSolverBase() = default;
+
+    // Selection, then the kind's structure; clears the factorised mark. The objects must be bound to
+    // their atoms (VDCBase::BindAtoms): couplings are found through their atom blocks.
+    void Prepare(const std::vector<VDCBase*>& objects);
+    void SelectEquations(const std::vector<VDCBase*>& objects);
+    void Assemble(const std::vector<VDCBase*>& objects);
+    // Assembles and factorises when not factorised, then solves; out gets N values.
+    bool Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
+               DoubleArray& out);
+
+    virtual void Analyse() = 0;
+    virtual bool Factorise(double tolerance, int retries) = 0;
+    virtual bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) = 0;
+
+    // Calls f(row, column, value) for every packed entry in packed order.
+    template <typename F>
+    void ForEachEntry(F f) const;
+
+    std::uint32_t objectMask = 0;
+    std::uint32_t objectValue = 0;
+    std::uint32_t equationMask = 0;
+    std::uint32_t equationValue = 0;
+
+    int EquationCount() const { return n_; }
+    int ObjectCount() const { return objectCount_; }
+    int SelectedCount(int object) const { return counts_[static_cast<std::size_t>(object)]; }
+    int FirstEquation(int object) const { return firsts_[static_cast<std::size_t>(object)]; }
+    int EquationIndex(int selected) const { return equations_[static_cast<std::size_t>(selected)]; }
+    const std::vector<std::uint8_t>& RegularisationFlags() const { return regularise_; }
+    const std::vector<Pair>& Pairs() const { return pairs_; }
+    const DoubleArray& Packed() const { return packed_; }
+    bool StructureReady() const { return structureReady_; }
+    bool IsFactorised() const { return factorised_; }
+    // The rows changed: the next Solve assembles and factorises again.
+    void ClearFactorised() { factorised_ = false; }
+
+private:
+    int objectCount_ = 0;
+    int n_ = 0;
+    std::vector<int> counts_;
+    std::vector<int> firsts_;
+    std::vector<int> equations_;
+    std::vector<std::uint8_t> regularise_;
+    std::vector<Pair> pairs_;
+    std::vector<int> pairBlocksFirst_;
+    std::vector<int> pairBlocksSecond_;
+    DoubleArray packed_;
+    bool structureReady_ = false;
+    bool factorised_ = false;
+};
+
+// The solver of a kind index 0 to 4; null for any other index.
+std::unique_ptr<GMGSolverBase> CreateGMGSolver(int kind);
+
+template <typename F>
+void GMGSolverBase::ForEachEntry(F f) const
+{
+    std::int64_t k = 0;
+    for (int i = 0; i < n_; ++i)
+        f(i, i, packed_[k++]);
+    for (int o = 0; o < objectCount_; ++o) {
+        const int e = counts_[static_cast<std::size_t>(o)], first = firsts_[static_cast<std::size_t>(o)];
+        for (int c = 0; c < e; ++c)
+            for (int q = c + 1; q < e; ++q)
+                f(first + c, first + q, packed_[k++]);
+    }
+    for (const Pair& p : pairs_) {
+        const int ei = counts_[static_cast<std::size_t>(p.first)], ej = counts_[static_cast<std::size_t>(p.second)];
+        const int fi = firsts_[static_cast<std::size_t>(p.first)], fj = firsts_[static_cast<std::size_t>(p.second)];
+        for (int c = 0; c < ei; ++c)
+            for (int q = 0; q < ej; ++q)
+                f(fi + c, fj + q, packed_[k++]);
+    }
+}

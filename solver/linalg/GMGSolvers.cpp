@@ -1,0 +1,391 @@
+#include "solver/linalg/GMGSolvers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cholesky of a profile-stored lower triangle (row r holds columns first[r] .. r from start[r]).
+// `absolute`: the pivot is sqrt(|b|) and must reach the tolerance, with the diagonal of G at least
+// 1e-16; otherwise b itself must reach the tolerance.
+bool ProfileCholesky(const std::vector<int>& first, const std::vector<int>& start, std::vector<double>& l,
+                     double tolerance, bool absolute)
+{
+    const int n = static_cast<int>(first.size());
+    auto at = [&](int r, int c) -> double& {
+        return l[static_cast<std::size_t>(start[static_cast<std::size_t>(r)] + c - first[static_cast<std::size_t>(r)])];
+    };
+    for (int i = 0; i < n; ++i) {
+        const int fi = first[static_cast<std::size_t>(i)];
+        const double diagonal = at(i, i);
+        if (absolute && !(std::fabs(diagonal) >= 1e-16))
+            return false;
+        for (int j = fi; j < i; ++j) {
+            const int from = std::max(fi, first[static_cast<std::size_t>(j)]);
+            double s = at(i, j);
+            for (int k = from; k < j; ++k)
+                s -= at(i, k) * at(j, k);
+            at(i, j) = s / at(j, j);
+        }
+        double b = diagonal;
+        for (int k = fi; k < i; ++k)
+            b -= at(i, k) * at(i, k);
+        if (absolute) {
+            const double pivot = std::sqrt(std::fabs(b));
+            if (!(pivot >= tolerance) || pivot == 0)
+                return false;
+            at(i, i) = pivot;
+        } else {
+            if (!(b >= tolerance) || b <= 0)
+                return false;
+            at(i, i) = std::sqrt(b);
+        }
+    }
+    return true;
+}
+
+void ProfileSolve(const std::vector<int>& first, const std::vector<int>& start, const std::vector<double>& l,
+                  const DoubleArray& rhs, DoubleArray& out)
+{
+    const int n = static_cast<int>(first.size());
+    auto at = [&](int r, int c) {
+        return l[static_cast<std::size_t>(start[static_cast<std::size_t>(r)] + c - first[static_cast<std::size_t>(r)])];
+    };
+    out.resizeUninit(n);
+    for (int i = 0; i < n; ++i) {
+        double s = rhs[i];
+        for (int k = first[static_cast<std::size_t>(i)]; k < i; ++k)
+            s -= at(i, k) * out[k];
+        out[i] = s / at(i, i);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] /= at(i, i);
+        for (int k = first[static_cast<std::size_t>(i)]; k < i; ++k)
+            out[k] -= at(i, k) * out[i];
+    }
+}
+
+// Fills a profile from the packed entries (an entry above the diagonal goes to the row of its column).
+template <typename Solver>
+void FillProfile(const Solver& solver, const std::vector<int>& first, const std::vector<int>& start,
+                 std::vector<double>& values)
+{
+    std::fill(values.begin(), values.end(), 0.0);
+    solver.ForEachEntry([&](int r, int c, double v) {
+        values[static_cast<std::size_t>(start[static_cast<std::size_t>(c)] + r - first[static_cast<std::size_t>(c)])] =
+            v;
+    });
+}
+
+void ProfileStarts(const std::vector<int>& first, std::vector<int>& start)
+{
+    start.assign(first.size() + 1, 0);
+    for (std::size_t r = 0; r < first.size(); ++r)
+        start[r + 1] = start[r] + static_cast<int>(r) - first[r] + 1;
+}
+
+}  // namespace
+
+std::unique_ptr<GMGSolverBase> CreateGMGSolver(int kind)
+{
+    switch (kind) {
+    case 0: return std::make_unique<GMGSolver_SM>();
+    case 1: return std::make_unique<GMGSolver_SDM>();
+    case 2: return std::make_unique<GMGSolver_BM>();
+    case 3: return std::make_unique<GMGSolver_LM>();
+    case 4: return std::make_unique<GMGSolver_Eigen>();
+    default: return nullptr;
+    }
+}
+
+// ---- kind 0 ----
+
+void GMGSolver_SM::Analyse()
+{
+    source_.Clear();
+    const int n = EquationCount();
+    for (int i = 0; i < n; ++i) {
+        source_.AddBlockRow(1);
+        source_.AddBlockColumn(1);
+    }
+    slots_.clear();
+    ForEachEntry([&](int r, int c, double) {
+        if (r == c) {
+            slots_.emplace_back(source_.AddBlock(r, r), 0);
+        } else {
+            const int lower = source_.AddBlock(c, r);
+            slots_.emplace_back(lower, source_.AddBlock(r, c));
+        }
+    });
+    source_.FinishStructure();
+    factor_.CopyFrom(source_);
+    factor_.SymbolicFactorise();
+}
+
+bool GMGSolver_SM::Factorise(double tolerance, int retries)
+{
+    std::size_t k = 0;
+    ForEachEntry([&](int, int, double v) {
+        const auto [a, b] = slots_[k++];
+        *source_.BlockValues(a) = v;
+        if (b)
+            *source_.BlockValues(b) = v;
+    });
+    return factor_.FactoriseRegularised(source_, tolerance, retries, RegularisationFlags());
+}
+
+bool GMGSolver_SM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
+{
+    factor_.Solve(rhs, out);
+    return true;
+}
+
+// ---- kind 1 ----
+
+void GMGSolver_SDM::Analyse()
+{
+    const int n = EquationCount();
+    // The symbolic Cholesky pattern of a row starts at its first entry left of the diagonal, so the
+    // factor's envelope runs from there.
+    first_.resize(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r)
+        first_[static_cast<std::size_t>(r)] = r;
+    ForEachEntry([&](int r, int c, double) {
+        if (r < c)
+            first_[static_cast<std::size_t>(c)] = std::min(first_[static_cast<std::size_t>(c)], r);
+    });
+    ProfileStarts(first_, start_);
+    source_.assign(static_cast<std::size_t>(start_.back()), 0.0);
+    factor_ = source_;
+    start_.pop_back();
+}
+
+bool GMGSolver_SDM::Factorise(double tolerance, int retries)
+{
+    FillProfile(*this, first_, start_, source_);
+    double a = tolerance;
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+        factor_ = source_;
+        if (attempt > 0) {
+            for (std::size_t r = 0; r < first_.size(); ++r)
+                factor_[static_cast<std::size_t>(start_[r]) + r - static_cast<std::size_t>(first_[r])] *= 1 + a;
+            a *= 2;
+        }
+        if (ProfileCholesky(first_, start_, factor_, tolerance, false))
+            return true;
+    }
+    return false;
+}
+
+bool GMGSolver_SDM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
+{
+    ProfileSolve(first_, start_, factor_, rhs, out);
+    return true;
+}
+
+// ---- kind 2 ----
+
+void GMGSolver_BM::Analyse()
+{
+    source_.Clear();
+    blockRow_.assign(static_cast<std::size_t>(EquationCount()), 0);
+    rowInBlock_.assign(static_cast<std::size_t>(EquationCount()), 0);
+    std::vector<int> objectRow(static_cast<std::size_t>(ObjectCount()), -1);
+    int rows = 0;
+    for (int o = 0; o < ObjectCount(); ++o) {
+        const int e = SelectedCount(o);
+        if (e == 0)
+            continue;
+        source_.AddBlockRow(e);
+        source_.AddBlockColumn(e);
+        objectRow[static_cast<std::size_t>(o)] = rows;
+        for (int p = 0; p < e; ++p) {
+            blockRow_[static_cast<std::size_t>(FirstEquation(o) + p)] = rows;
+            rowInBlock_[static_cast<std::size_t>(FirstEquation(o) + p)] = p;
+        }
+        source_.AddBlock(rows, rows);
+        ++rows;
+    }
+    for (const Pair& p : Pairs()) {
+        const int i = objectRow[static_cast<std::size_t>(p.first)], j = objectRow[static_cast<std::size_t>(p.second)];
+        source_.AddBlock(i, j);
+        source_.AddBlock(j, i);
+    }
+    source_.FinishStructure();
+    factor_.CopyFrom(source_);
+    factor_.SymbolicFactorise();
+    // The width of a block is the number of equations of the object in its block column.
+    width_.assign(static_cast<std::size_t>(rows), 0);
+    for (int row : blockRow_)
+        ++width_[static_cast<std::size_t>(row)];
+}
+
+bool GMGSolver_BM::Factorise(double tolerance, int retries)
+{
+    source_.ZeroValues();
+    auto put = [&](int r, int c, double v) {
+        const int br = blockRow_[static_cast<std::size_t>(r)], bc = blockRow_[static_cast<std::size_t>(c)];
+        double* values = source_.BlockValues(source_.FindBlock(br, bc));
+        values[rowInBlock_[static_cast<std::size_t>(r)] * width_[static_cast<std::size_t>(bc)] +
+               rowInBlock_[static_cast<std::size_t>(c)]] = v;
+    };
+    ForEachEntry([&](int r, int c, double v) {
+        put(r, c, v);
+        if (r != c)
+            put(c, r, v);
+    });
+    return factor_.FactoriseRegularised(source_, tolerance, retries, RegularisationFlags());
+}
+
+bool GMGSolver_BM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
+{
+    factor_.Solve(rhs, out);
+    return true;
+}
+
+// ---- kind 3 ----
+
+void GMGSolver_LM::Analyse()
+{
+    const int n = EquationCount();
+    first_.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> owner(static_cast<std::size_t>(n), 0);
+    for (int o = 0; o < ObjectCount(); ++o)
+        for (int p = 0; p < SelectedCount(o); ++p)
+            owner[static_cast<std::size_t>(FirstEquation(o) + p)] = o;
+    for (int r = 0; r < n; ++r) {
+        int firstColumn = FirstEquation(owner[static_cast<std::size_t>(r)]);
+        for (const Pair& p : Pairs())
+            if (p.second == owner[static_cast<std::size_t>(r)])
+                firstColumn = std::min(firstColumn, FirstEquation(p.first));
+        first_[static_cast<std::size_t>(r)] = std::min(firstColumn, r);
+    }
+    ProfileStarts(first_, start_);
+    source_.assign(static_cast<std::size_t>(start_.back()), 0.0);
+    factor_ = source_;
+    start_.pop_back();
+}
+
+bool GMGSolver_LM::Factorise(double tolerance, int retries)
+{
+    FillProfile(*this, first_, start_, source_);
+    const auto& flags = RegularisationFlags();
+    double a = tolerance;
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+        factor_ = source_;
+        if (attempt > 0) {
+            for (std::size_t r = 0; r < first_.size(); ++r)
+                if (flags[r])
+                    factor_[static_cast<std::size_t>(start_[r]) + r - static_cast<std::size_t>(first_[r])] *= 1 + a;
+            a *= 10;
+        }
+        if (ProfileCholesky(first_, start_, factor_, tolerance, true))
+            return true;
+    }
+    return false;
+}
+
+bool GMGSolver_LM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
+{
+    ProfileSolve(first_, start_, factor_, rhs, out);
+    return true;
+}
+
+// ---- kind 4 ----
+
+void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
+{
+    const Eigen::Index n = a.cols();
+    ordered_.resize(n, n);
+    ordered_.selfadjointView<Eigen::Upper>() = a.selfadjointView<Eigen::Lower>().twistedBy(m_P);
+    ordered_.makeCompressed();
+    // Entry (r, c) of the ordered matrix is a(i, j) with r = P(i), c = P(j).
+    std::vector<Eigen::Index> original(static_cast<std::size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i)
+        original[static_cast<std::size_t>(m_P.size() ? m_P.indices()[i] : i)] = i;
+    source_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0);
+    for (Eigen::Index c = 0; c < n; ++c)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it) {
+            // The lower triangle of a holds the values, as for Eigen's own factorisation.
+            const Eigen::Index i = original[static_cast<std::size_t>(it.row())];
+            const Eigen::Index j = original[static_cast<std::size_t>(c)];
+            const Eigen::Index column = std::min(i, j);
+            const Eigen::Index row = std::max(i, j);
+            const Eigen::Index begin = a.outerIndexPtr()[column];
+            const Eigen::Index end = a.outerIndexPtr()[column + 1];
+            const int* rows = a.innerIndexPtr();
+            const auto found = std::lower_bound(rows + begin, rows + end, static_cast<int>(row));
+            source_[static_cast<std::size_t>(&it.valueRef() - ordered_.valuePtr())] = found - rows;
+        }
+}
+
+void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
+{
+    double* to = ordered_.valuePtr();
+    const double* from = a.valuePtr();
+    for (std::size_t k = 0; k < source_.size(); ++k)
+        to[k] = from[source_[k]];
+    factorize_preordered<true>(ordered_);
+}
+
+void GMGSolver_Eigen::Analyse()
+{
+    matrix_ = Eigen::SparseMatrix<double>(EquationCount(), EquationCount());
+    analysed_ = false;
+}
+
+bool GMGSolver_Eigen::FactoriseOnce()
+{
+    ldlt_.FactorizeReusing(matrix_);
+    // Eigen's own status first: a zero pivot reports a numerical issue that the diagonal test alone
+    // would let through, and the solve would then return infinities.
+    if (ldlt_.info() != Eigen::Success)
+        return false;
+    for (int i = 0; i < matrix_.rows(); ++i)
+        if (!(std::fabs(matrix_.coeff(i, i)) >= 1e-16))
+            return false;
+    const auto d = ldlt_.vectorD();
+    for (Eigen::Index i = 0; i < d.size(); ++i)
+        if (!std::isfinite(d[i]) || d[i] == 0)
+            return false;
+    return true;
+}
+
+bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
+{
+    ForEachEntry([&](int r, int c, double v) {
+        matrix_.coeffRef(r, c) = v;
+        if (r != c)
+            matrix_.coeffRef(c, r) = v;
+    });
+    if (!analysed_) {
+        matrix_.makeCompressed();
+        ldlt_.analyzePattern(matrix_);
+        ldlt_.PrepareReuse(matrix_);
+        analysed_ = true;
+    }
+    ldlt_.setShift(0.0, 1.0 + tolerance);
+    if (FactoriseOnce())
+        return true;
+    const auto& flags = RegularisationFlags();
+    double t = tolerance;
+    for (int attempt = 0; attempt < retries; ++attempt, t *= 10) {
+        for (int i = 0; i < matrix_.rows(); ++i)
+            if (flags[static_cast<std::size_t>(i)])
+                matrix_.coeffRef(i, i) *= 1 + t;
+        if (FactoriseOnce())
+            return true;
+    }
+    return false;
+}
+
+bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
+{
+    const int n = EquationCount();
+    solution_.resize(n);
+    solution_ = ldlt_.solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+    out.resizeUninit(n);
+    for (int i = 0; i < n; ++i)
+        out[i] = solution_[i];
+    return true;
+}

@@ -1,0 +1,94 @@
+// The five kinds of GMGSolverBase, each with its own storage and factorisation of G.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+
+#include "solver/linalg/BlockSparseMatrix.h"
+#include "solver/linalg/GMGSolverBase.h"
+
+// Kind 0: scalar sparse matrix (both triangles) factorised by LU without pivoting, pivots checked
+// against the diagonal of G; stored as a block-sparse matrix of 1 x 1 blocks.
+class GMGSolver_SM : public GMGSolverBase {
+public:
+    void Analyse() override;
+    bool Factorise(double tolerance, int retries) override;
+    bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+
+private:
+    BlockSparseMatrix source_, factor_;
+    // Per packed entry its block (row, column) and, off the diagonal, its mirror.
+    std::vector<std::pair<int, int>> slots_;
+};
+
+// Kind 1: sparse rows with a profile Cholesky factor from the symbolic pattern.
+class GMGSolver_SDM : public GMGSolverBase {
+public:
+    void Analyse() override;
+    bool Factorise(double tolerance, int retries) override;
+    bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+
+private:
+    std::vector<int> first_, start_;
+    std::vector<double> source_, factor_;
+};
+
+// Kind 2: block-sparse matrix, one block row per taking-part object, block LU.
+class GMGSolver_BM : public GMGSolverBase {
+public:
+    void Analyse() override;
+    bool Factorise(double tolerance, int retries) override;
+    bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+
+private:
+    BlockSparseMatrix source_, factor_;
+    std::vector<int> blockRow_;  // per selected equation: its object's block row
+    std::vector<int> rowInBlock_;
+    std::vector<int> width_;
+};
+
+// Kind 3: profile (envelope) storage of the lower triangle from the object couplings, Cholesky.
+class GMGSolver_LM : public GMGSolverBase {
+public:
+    void Analyse() override;
+    bool Factorise(double tolerance, int retries) override;
+    bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+
+private:
+    std::vector<int> first_, start_;
+    std::vector<double> source_, factor_;
+};
+
+// Eigen's simplicial LDLᵀ that, once the pattern is analysed, refactorises without allocating: the
+// ordered upper triangle is kept, and only its values are copied in from the matrix before each
+// numerical factorisation.
+class ReusableLDLT : public Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> {
+public:
+    // After analyzePattern(a) of a compressed matrix holding both triangles.
+    void PrepareReuse(const Eigen::SparseMatrix<double>& a);
+    // a must have the pattern given to PrepareReuse.
+    void FactorizeReusing(const Eigen::SparseMatrix<double>& a);
+
+private:
+    Eigen::SparseMatrix<double> ordered_;
+    std::vector<Eigen::Index> source_;
+};
+
+// Kind 4: Eigen's simplicial LDLᵀ with approximate minimum degree ordering.
+class GMGSolver_Eigen : public GMGSolverBase {
+public:
+    void Analyse() override;
+    bool Factorise(double tolerance, int retries) override;
+    bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+
+private:
+    bool FactoriseOnce();
+
+    Eigen::SparseMatrix<double> matrix_;
+    ReusableLDLT ldlt_;
+    Eigen::VectorXd solution_;
+    bool analysed_ = false;
+};

@@ -1,0 +1,438 @@
+// The time integrator through its callbacks: free fall against the closed forms of each method, the
+// output grid and time points, event localisation, the step control of the adaptive method and the
+// switch band.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solver/core/Integrator.h"
+
+namespace {
+
+constexpr double g = 9.80665;
+
+// A plain system y' = f(t, y) with no atoms: the whole state is the remainder.
+struct PlainSystem {
+    Integrator integrator;
+    DoubleArray state;
+    double time = 0;
+    std::function<void(double, const DoubleArray&, DoubleArray&)> f;
+    std::vector<double> committedTimes;
+    int frames = 0;
+    int events = 0;
+    double eventTime = -1;
+    int trialStates = 0;
+    std::vector<double> resets;
+
+    PlainSystem(std::int32_t dimension, std::vector<std::int32_t> kinds = {}, double factor = 1e-9,
+                double eventTolerance = 1e-6)
+        : integrator(static_cast<std::int32_t>(kinds.size()), kinds, factor, eventTolerance), state(dimension)
+    {
+        auto& c = integrator.callbacks;
+        c.queryLayout = [this](std::int32_t& n, std::int32_t& atoms, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+            n = static_cast<std::int32_t>(state.count());
+            atoms = add = 0;
+            kinds.clear();
+            m.clear();
+            e.clear();
+            return true;
+        };
+        c.setState = [this](double t, const DoubleArray& y, bool trial) {
+            time = t;
+            std::copy_n(y.data(), y.count(), state.data());
+            if (trial)
+                ++trialStates;
+            else
+                resets.push_back(t);
+            return true;
+        };
+        c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+            std::copy_n(state.data(), state.count(), y.data());
+            f(time, state, dy);
+            return true;
+        };
+        c.notifyStep = [this](bool committed) {
+            if (committed)
+                committedTimes.push_back(integrator.t);
+        };
+        c.outputFrame = [this](bool record, std::uint8_t&) { frames += record ? 1 : 0; };
+        c.handleEvents = [this](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+            ++events;
+            eventTime = time;
+            EXPECT_TRUE(fired.at(0));
+            return true;
+        };
+    }
+};
+
+// One atom of kind 0 falling along z: 3 positions, a unit quaternion, 3 velocities, 3 angular ones.
+struct FreeFall {
+    Integrator integrator{0, {}, 1e-9, 1e-6};
+    DoubleArray state{13};
+    double time = 0;
+    bool predictorChecked = false;
+
+    FreeFall()
+    {
+        state[3] = 1;  // identity quaternion
+        auto& c = integrator.callbacks;
+        c.queryLayout = [](std::int32_t& n, std::int32_t& atoms, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+            n = 13;
+            atoms = 1;
+            kinds = {0};
+            m = {4};
+            e = {0};
+            add = 0;
+            return true;
+        };
+        c.setState = [this](double t, const DoubleArray& y, bool) {
+            time = t;
+            std::copy_n(y.data(), 13, state.data());
+            return true;
+        };
+        c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+            std::copy_n(state.data(), 13, y.data());
+            dy.fill(0);
+            for (int i = 0; i < 3; ++i)
+                dy[i] = state[7 + i];
+            dy[9] = -g;
+            return true;
+        };
+        // The implicit relation of free fall: v1 = v0 + h·a, x1 = x0 + h·v1.
+        c.correctImplicit = [this](double h, DoubleArray& dyEstimate, double wp, double wv, std::int32_t& it, double*) {
+            const DoubleArray& y0 = integrator.y0;
+            EXPECT_EQ(dyEstimate.maxAbs(), 0.0);
+            EXPECT_EQ(wp, 1.0);
+            EXPECT_EQ(wv, 1.0);
+            for (int i = 7; i < 13; ++i)
+                EXPECT_EQ(state[i], y0[i]);  // the predictor keeps the velocities
+            predictorChecked = true;
+            state[9] = y0[9] - h * g;
+            for (int i = 0; i < 3; ++i)
+                state[i] = y0[i] + h * state[7 + i];
+            it = 1;
+            return true;
+        };
+    }
+};
+
+struct FallCase {
+    std::int32_t method;
+    double expectedZ;
+};
+
+class FreeFallTest : public ::testing::TestWithParam<FallCase> {};
+
+TEST_P(FreeFallTest, OneSecondAtStepOneHundredthMatchesTheMethodsClosedForm)
+{
+    FreeFall model;
+    model.integrator.Configure(GetParam().method, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    model.integrator.runDuration = 1.0;
+    ASSERT_TRUE(model.integrator.Integrate());
+    EXPECT_NEAR(model.integrator.t, 1.0, 1e-12);
+    EXPECT_NEAR(model.state[2], GetParam().expectedZ, 1e-9);
+    EXPECT_NEAR(model.state[9], -g, 1e-9);
+    EXPECT_EQ(model.predictorChecked, GetParam().method == Integrator::ImplicitEuler);
+}
+
+// RK4 and RKF45 are exact on a quadratic; explicit Euler gives -g·h²·n(n-1)/2, implicit Euler
+// -g·h²·n(n+1)/2 with n = 100.
+INSTANTIATE_TEST_SUITE_P(Methods, FreeFallTest,
+                         ::testing::Values(FallCase{Integrator::ConstRK4, -4.903325},
+                                           FallCase{Integrator::AutoRKF5, -4.903325},
+                                           FallCase{Integrator::ExplicitEuler, -4.85429175},
+                                           FallCase{Integrator::ImplicitEuler, -4.95235825}));
+
+TEST(IntegratorTest, RK4OnAnExponentialMatchesTheFourthOrderTaylorFactor)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray& y, DoubleArray& dy) { dy[0] = -2 * y[0]; };
+    s.state[0] = 1;
+    s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    s.integrator.runDuration = 1.0;
+    ASSERT_TRUE(s.integrator.Integrate());
+    const double z = -0.2;
+    const double factor = 1 + z + z * z / 2 + z * z * z / 6 + z * z * z * z / 24;
+    EXPECT_NEAR(s.state[0], std::pow(factor, 10), 1e-14);
+}
+
+TEST(IntegratorTest, TimePointShortensTheStepAndTheNextStepRealigns)
+{
+    PlainSystem s(1, {0});
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled[0] = 1;
+        targets[0] = 0.25;
+        return true;
+    };
+    c.evaluateSwitches = [&s](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid[0] = 1;
+        values[0] = s.time;
+        return true;
+    };
+    s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    s.integrator.runDuration = 0.5;
+    ASSERT_TRUE(s.integrator.Integrate());
+    // The event state at 0.25 is committed twice: after the step and after its handling.
+    const std::vector<double> expected = {0, 0.1, 0.2, 0.25, 0.25, 0.3, 0.4, 0.5};
+    ASSERT_EQ(s.committedTimes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(s.committedTimes[i], expected[i], 1e-12) << i;
+    EXPECT_EQ(s.events, 1);
+    EXPECT_NEAR(s.state[0], 0.5, 1e-12);
+}
+
+TEST(IntegratorTest, RemainderWithinTheTimeToleranceIsMergedIntoTheRealigningStep)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    Integrator& in = s.integrator;
+    in.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    ASSERT_TRUE(in.QueryLayout());
+    in.endTime = 10;
+    in.t0 = in.t = 0.3 - 1e-10;
+    in.stepMode = Integrator::ShortenedStep;
+    bool event = false;
+    bool end = false;
+    ASSERT_TRUE(in.AdvanceToNextStop(event, end));
+    EXPECT_EQ(in.stepMode, Integrator::RealignStep);
+    EXPECT_NEAR(in.t - in.t0, 0.1 + 1e-10, 1e-15);
+}
+
+TEST(IntegratorTest, CrossingIsLocalisedWithinTheEventToleranceAndTheRunGoesOn)
+{
+    PlainSystem s(1, {1}, 1e-9, 1e-6);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled[0] = 1;
+        targets[0] = 0.333;
+        return true;
+    };
+    c.evaluateSwitches = [&s](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid[0] = 1;
+        values[0] = s.state[0];
+        return true;
+    };
+    s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    s.integrator.runDuration = 0.6;
+    ASSERT_TRUE(s.integrator.Integrate());
+    ASSERT_EQ(s.events, 1);
+    const double band = 1.333e-9;
+    // The upper bound of the bracket: the first trial at which the value is no longer below the band.
+    EXPECT_GE(s.eventTime, 0.333 - band - 1e-12);
+    EXPECT_LE(s.eventTime, 0.333 - band + 1e-6);
+    EXPECT_NEAR(s.committedTimes.back(), 0.6, 1e-12);
+    EXPECT_NEAR(s.state[0], 0.6, 1e-12);
+}
+
+TEST(IntegratorTest, SwitchBandGrowsWithTheSizeOfANegativeTarget)
+{
+    PlainSystem s(1, {6}, 1e-3);
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled[0] = 1;
+        targets[0] = -3;
+        return true;
+    };
+    double value = -3.001;
+    c.evaluateSwitches = [&value](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid[0] = 1;
+        values[0] = value;
+        return true;
+    };
+    Integrator& in = s.integrator;
+    ASSERT_TRUE(in.RefreshSwitchTargets());
+    EXPECT_DOUBLE_EQ(in.switchTolerances[0], 4e-3);
+    struct Case {
+        double value;
+        std::int32_t sign;
+    };
+    for (const Case k : {Case{-3.001, 0}, Case{-2.999, 0}, Case{-2.995, 1}, Case{-3.005, -1}}) {
+        value = k.value;
+        ASSERT_TRUE(in.EvaluateSwitches());
+        EXPECT_EQ(in.switchSigns[0], k.sign) << k.value;
+    }
+}
+
+TEST(IntegratorTest, ATargetChangeForgetsThePreviousSignOfAnUpwardCrossing)
+{
+    PlainSystem s(1, {4}, 1e-6);
+    double target = 0;
+    double value = -1;
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [&target](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled[0] = 1;
+        targets[0] = target;
+        return true;
+    };
+    c.evaluateSwitches = [&value](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid[0] = 1;
+        values[0] = value;
+        return true;
+    };
+    Integrator& in = s.integrator;
+    bool found = false;
+    bool localise = false;
+    auto stepTo = [&](double v) {
+        value = v;
+        ASSERT_TRUE(in.EvaluateSwitches());
+        in.DetectSwitchEvents(found, localise);
+    };
+    ASSERT_TRUE(in.RefreshSwitchTargets());
+    stepTo(-1);
+    EXPECT_FALSE(found);
+    in.TrackExtrema();
+    stepTo(1);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(localise);
+    // Back below, then the target moves above the value: the crossing that follows is not an event
+    // until a sign is known against the new target.
+    stepTo(-1);
+    in.TrackExtrema();
+    target = 5;
+    ASSERT_TRUE(in.RefreshSwitchTargets());
+    stepTo(6);
+    EXPECT_FALSE(found);
+    in.TrackExtrema();
+    stepTo(4);
+    in.TrackExtrema();
+    stepTo(6);
+    EXPECT_TRUE(found);
+}
+
+// The adaptive method on y' = 0 except at its fifth stage evaluation, so that only k6 is nonzero and
+// the error ratio is 0.0363636363636364·D exactly at h = 0.125 with unit scale.
+class AdaptiveStepTest : public ::testing::Test {
+protected:
+    PlainSystem s{1};
+    double d = 0;
+    int rkfSteps() const { return s.trialStates / 6; }
+
+    void SetUp() override
+    {
+        s.f = [this](double, const DoubleArray&, DoubleArray& dy) { dy[0] = (s.trialStates % 6 == 5) ? d : 0; };
+        s.integrator.Configure(Integrator::AutoRKF5, 0.125, 0.01, 1.0, 1.0, 0.0, 0);
+        ASSERT_TRUE(s.integrator.QueryLayout());
+    }
+
+    // The derivative value giving exactly this ratio.
+    void AimRatio(double ratio)
+    {
+        d = ratio / 0.0363636363636364;
+        while (0.0363636363636364 * d < ratio)
+            d = std::nextafter(d, 1e9);
+        while (0.0363636363636364 * d > ratio)
+            d = std::nextafter(d, 0.0);
+        ASSERT_EQ(0.0363636363636364 * d, ratio);
+    }
+};
+
+TEST_F(AdaptiveStepTest, RatioJustBelowFourIsAcceptedAndTheNextStepHalved)
+{
+    AimRatio(3.9);
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_EQ(rkfSteps(), 1);
+    EXPECT_DOUBLE_EQ(s.integrator.errorRatio, 3.9);
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.125);
+    EXPECT_DOUBLE_EQ(s.integrator.currentStep, 0.0625);
+}
+
+TEST_F(AdaptiveStepTest, RatioFourIsRejectedUntilOneMinimumStepIsTakenWithAWarning)
+{
+    AimRatio(4.0);
+    double warnedAt = -1;
+    s.integrator.callbacks.minimumStepTaken = [&warnedAt](double t, double) { warnedAt = t; };
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    // 0.125, 0.0625, 0.03125 and 0.015625 are rejected; 0.015625 < 2·0.01 ends the halving.
+    EXPECT_EQ(rkfSteps(), 5);
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.01);
+    EXPECT_DOUBLE_EQ(s.integrator.currentStep, 0.01);
+    EXPECT_EQ(s.integrator.minimumStepFallbacks, 1);
+    EXPECT_DOUBLE_EQ(warnedAt, 0.01);
+}
+
+TEST_F(AdaptiveStepTest, SmallRatioDoublesTheStepUpToTheMaximum)
+{
+    AimRatio(0.1);
+    s.integrator.maximumStep = 0.2;
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_DOUBLE_EQ(s.integrator.currentStep, 0.2);
+}
+
+TEST(IntegratorTest, RKFOnAConstantDerivativeUsesTheDecimalWeights)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 3; };
+    Integrator& in = s.integrator;
+    in.Configure(Integrator::AutoRKF5, 0.5, 1e-6, 1, 1e-6, 1e-6, 0);
+    ASSERT_TRUE(in.QueryLayout());
+    in.dy0[0] = 3;
+    ASSERT_TRUE(in.StepRKF5(0.5));
+    EXPECT_NEAR(in.y[0], 1.000000000000001 * 1.5, 4e-16);
+    EXPECT_LT(std::fabs(in.errorVector[0]), 1e-15);
+}
+
+struct OutputCase {
+    std::int32_t everyN;
+    int frames;
+};
+
+class OutputCountTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputCountTest, OneSecondAtStepOneHundredth)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    s.integrator.Configure(Integrator::ConstRK4, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    s.integrator.outputEveryN = GetParam().everyN;
+    ASSERT_TRUE(s.integrator.Integrate());
+    EXPECT_EQ(s.frames, GetParam().frames);
+}
+
+// The initial and final frames, and every N-th of the 99 steps before the end; N = 0 records every
+// step but neither the initial nor the final frame.
+INSTANTIATE_TEST_SUITE_P(EveryN, OutputCountTest,
+                         ::testing::Values(OutputCase{1, 101}, OutputCase{3, 35}, OutputCase{0, 99}));
+
+TEST(IntegratorTest, FailedEvaluationResetsToTheCommittedStateAndFails)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    s.integrator.callbacks.computeDerivatives = [&s](double t, DoubleArray& y, DoubleArray& dy) {
+        y[0] = s.state[0];
+        dy[0] = 1;
+        return t < 0.33;
+    };
+    s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    EXPECT_FALSE(s.integrator.Integrate());
+    ASSERT_EQ(s.resets.size(), 1u);
+    EXPECT_NEAR(s.resets[0], 0.3, 1e-12);
+}
+
+TEST(IntegratorTest, StopByteFromTheOutputEndsTheRunSuccessfully)
+{
+    PlainSystem s(1);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    s.integrator.callbacks.outputFrame = [&s](bool, std::uint8_t& stop) { stop = s.time > 0.45 ? 1 : 0; };
+    s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    EXPECT_TRUE(s.integrator.Integrate());
+    EXPECT_NEAR(s.integrator.t, 0.5, 1e-12);
+}
+
+TEST(IntegratorTest, ConfigureKeepsTheSmallestStartStepAtOrAboveTheFloor)
+{
+    Integrator in(0, {}, 1e-9, 1e-6);
+    in.Configure(Integrator::Park, 1e-6, 1e-8, 0.1, 1e-6, 1e-6, 10);
+    EXPECT_EQ(in.startHalvings, 6);
+    in.Configure(Integrator::ConstRK4, 1e-6, 1e-8, 0.1, 1e-6, 1e-6, 10);
+    EXPECT_EQ(in.startHalvings, 10);
+    EXPECT_EQ(Integrator::HistoryDepth(3), 1);
+    EXPECT_EQ(Integrator::HistoryDepth(4), 2);
+    EXPECT_EQ(Integrator::HistoryDepth(6), 3);
+    EXPECT_EQ(Integrator::HistoryDepth(1), 0);
+}
+
+}  // namespace

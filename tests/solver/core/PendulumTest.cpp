@@ -1,0 +1,337 @@
+// A pendulum built directly from a rigid atom and a ball joint of elementary equations, run by the
+// integrator through the mechanism solver: its period against the closed form of the compound
+// pendulum, its energy over ten seconds per method, a failed mass update, and no allocation per step.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "base/CalcSettings.h"
+#include "base/Rotation.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/core/Integrator.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replaced pair is malloc and free; the compiler's pairing check cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double g = 9.80665;
+constexpr double L = 1.0;
+
+struct Bob : Part {
+    double mass = 1;
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = mass;
+        out.Ixx = out.Iyy = out.Izz = 1e-3;
+    }
+};
+
+struct GroundBody : Part {};
+
+// An atom whose mass update can be made to fail.
+struct TestAtom : AtomRigid {
+    bool failMass = false;
+    bool UpdateMassProperties() override { return !failMass && AtomRigid::UpdateMassProperties(); }
+};
+
+struct BallJoint : VDCBase {
+    BallJoint()
+    {
+        Init(2, 3);
+        flags.word = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
+                     vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
+        for (auto& f : equationFlags)
+            f.word = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
+                     vdcequation::kAccelerationLevel | vdcequation::kRequired;
+    }
+    bool ComputeJacobian() override
+    {
+        JacobianPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputeAccelerationTerms() override
+    {
+        AccelerationTermPointCoincidence(0);
+        return true;
+    }
+};
+
+struct UniformGravity : GravityField {
+    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -g}; }
+};
+
+// 1 kg, central inertia 1e-3, centre 1 m below the joint at the origin, swung by theta about y.
+struct Pendulum {
+    CalcSettings settings;
+    GroundBody groundBody;
+    Bob bob;
+    AtomRigid groundAtom;
+    TestAtom atom;
+    BallJoint joint;
+    UniformGravity gravity;
+    std::unique_ptr<CKernel> kernel;
+    Integrator integrator{0, {}, 1e-9, 1e-6};
+    std::vector<double> times, xs, energies;
+
+    explicit Pendulum(double theta)
+    {
+        groundAtom.ground = 1;
+        for (auto [a, part] : {std::pair<AtomRigid*, Part*>{&groundAtom, &groundBody}, {&atom, &bob}}) {
+            part->atom = a;
+            a->AddPart(part);
+        }
+        Matrix3 r;
+        axisRotationMatrix(1, theta, r);
+        bob.globalFrame = {{-L * std::sin(theta), 0, -L * std::cos(theta)}, r};
+        Attach(0, groundBody, {0, 0, 0});
+        Attach(1, bob, {0, 0, L});
+        kernel = std::make_unique<CKernel>(settings);
+        kernel->SetAtoms({&atom}, &groundAtom);
+        kernel->SetParts({&bob});
+        kernel->SetGravity(&gravity);
+        kernel->SetEquations({&joint});
+        InstallCallbacks();
+    }
+
+    void Attach(int k, Part& part, const Vector3& point)
+    {
+        joint.Block(k).part = &part;
+        joint.Block(k).frameInPart.origin = point;
+        part.blocks.push_back(&joint.Block(k));
+    }
+
+    double Energy() const
+    {
+        return 0.5 * bob.mass * dot(atom.velocity, atom.velocity) +
+               0.5 * 1e-3 * dot(atom.angularVelocity, atom.angularVelocity) + bob.mass * g * (atom.position.z + L);
+    }
+
+    void InstallCallbacks()
+    {
+        auto& c = integrator.callbacks;
+        c.queryLayout = [this](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+            std::int32_t size = 0;
+            kernel->StateLayout(count, kinds, m, e, size, add);
+            n = size + add;
+            return true;
+        };
+        c.setState = [this](double, const DoubleArray& y, bool) { return atom.SetState(y.data()); };
+        c.projectState = [this](Integrator& in, std::int32_t& velocityCount) {
+            return kernel->SolveState(in.positionIterations, velocityCount);
+        };
+        c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+            atom.GetState(y.data());
+            atom.GetStateDerivative(dy.data());
+            return true;
+        };
+        c.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
+                                   double measures[3]) {
+            return kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]);
+        };
+        c.checkLimits = [this] {
+            double p = 0;
+            double v = 0;
+            return kernel->MaxPositionError(p) && kernel->MaxVelocityError(v) && p <= settings.ERR_VDC_PosPrecision &&
+                   v <= settings.ERR_VDC_VelPrecision;
+        };
+        c.notifyStep = [this](bool committed) {
+            if (!committed)
+                return;
+            times.push_back(integrator.t);
+            xs.push_back(atom.position.x);
+            energies.push_back(Energy());
+        };
+    }
+
+    bool Run(std::int32_t method, double h, double duration, double tolerance = 1e-6)
+    {
+        if (!kernel->Init())
+            return false;
+        const auto steps = static_cast<std::size_t>(duration / h) + 16;
+        times.reserve(steps);
+        xs.reserve(steps);
+        energies.reserve(steps);
+        integrator.Configure(method, h, 1e-6, 0.1, tolerance, tolerance, 0);
+        integrator.runDuration = duration;
+        return integrator.Integrate();
+    }
+
+    // Time between two successive downward zero crossings of x, linearly interpolated.
+    double Period() const
+    {
+        std::vector<double> crossings;
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            if (xs[i - 1] < 0 && xs[i] >= 0)
+                crossings.push_back(times[i - 1] + (times[i] - times[i - 1]) * (-xs[i - 1]) / (xs[i] - xs[i - 1]));
+        return crossings.size() >= 2 ? crossings[1] - crossings[0] : -1;
+    }
+};
+
+struct PeriodCase {
+    double amplitude;
+    double period;
+    double tolerance;
+};
+
+class PendulumPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
+
+// The compound pendulum: T = 4·sqrt(I/(m·g·L))·K(sin(θ0/2)), I = 1e-3 + 1 kg·m².
+TEST_P(PendulumPeriodTest, MatchesTheClosedFormOfTheCompoundPendulum)
+{
+    Pendulum p(GetParam().amplitude);
+    ASSERT_TRUE(p.Run(Integrator::ConstRK4, 1e-3, 4.5));
+    EXPECT_NEAR(p.Period(), GetParam().period, GetParam().tolerance);
+    // The joint holds.
+    EXPECT_NEAR(length(p.bob.globalFrame.toGlobal({0, 0, L})), 0, 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, PendulumPeriodTest,
+                         ::testing::Values(PeriodCase{0.05, 2.007726, 2e-4}, PeriodCase{1.0, 2.140572, 5e-4}));
+
+struct EnergyCase {
+    std::int32_t method;
+    double step;
+    double tolerance;
+    double low;  // bounds of ΔE/E over ten seconds at 1 rad
+    double high;
+};
+
+class PendulumEnergyTest : public ::testing::TestWithParam<EnergyCase> {};
+
+TEST_P(PendulumEnergyTest, DriftOverTenSecondsStaysWithinTheMethodsBounds)
+{
+    const EnergyCase& k = GetParam();
+    Pendulum p(1.0);
+    ASSERT_TRUE(p.Run(k.method, k.step, 10.0, k.tolerance));
+    EXPECT_NEAR(p.times.back(), 10.0, 1e-9);
+    const double e0 = g * L * (1 - std::cos(1.0));
+    EXPECT_NEAR(p.energies.front(), e0, 1e-9);
+    const double drift = (p.energies.back() - e0) / e0;
+    EXPECT_GT(drift, k.low);
+    EXPECT_LT(drift, k.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PendulumEnergyTest,
+                         ::testing::Values(EnergyCase{Integrator::ConstRK4, 1e-3, 0, -1e-6, 1e-6},
+                                           EnergyCase{Integrator::ConstRK4, 1e-2, 0, -1e-5, 1e-5},
+                                           EnergyCase{Integrator::AutoRKF5, 1e-3, 1e-6, -1e-4, 1e-4},
+                                           EnergyCase{Integrator::ExplicitEuler, 1e-3, 0, 0, 0.3},
+                                           EnergyCase{Integrator::ImplicitEuler, 1e-3, 0, -0.3, 0}));
+
+TEST(CKernelTest, AFailedMassUpdateFailsTheState)
+{
+    Pendulum p(0.3);
+    ASSERT_TRUE(p.kernel->Init());
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    ASSERT_TRUE(p.kernel->SolveState(positions, velocities));
+    p.atom.failMass = true;
+    EXPECT_FALSE(p.kernel->SolveState(positions, velocities));
+    EXPECT_FALSE(p.kernel->stateConsistent);
+}
+
+// At rest at 0.6 rad the joint carries m·g·cosθ along the rod and m·g·sinθ·I_c/I_pivot across it,
+// the same for every multiplier solver kind.
+TEST(CKernelTest, EveryKindGivesTheJointForceOfTheClosedForm)
+{
+    const double theta = 0.6;
+    const double expected = g * std::hypot(std::cos(theta), std::sin(theta) * 1e-3 / 1.001);
+    for (int kind : {0, 1, 2, 3, 4}) {
+        Pendulum p(theta);
+        p.kernel->solverKind = kind;
+        ASSERT_TRUE(p.kernel->Init());
+        std::int32_t positions = 0;
+        std::int32_t velocities = 0;
+        ASSERT_TRUE(p.kernel->SolveState(positions, velocities)) << kind;
+        const auto& m = p.joint.multipliers;
+        // Kind 4 always factorises with its diagonal scaled by 1 + 1e-10 ("d1_AddDiagRel"); on this G,
+        // whose diagonal is a thousand times its smallest eigenvalue, that moves the tension by ~1e-7.
+        const double tolerance = kind == 4 ? 1e-6 : 1e-9;
+        EXPECT_NEAR(std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]), expected, tolerance) << kind;
+        // The centre's acceleration is tangential: α·L with α = m·g·L·sinθ/I_pivot.
+        EXPECT_NEAR(length(p.atom.acceleration), g * std::sin(theta) / 1.001, 1e-9) << kind;
+    }
+}
+
+TEST(CKernelTest, BaumgarteCoefficientsFromTheDefaults)
+{
+    CKernel kernel{CalcSettings{}};
+    // T = max(0.1, 16·0.01) = 0.16, ω = 2π/T, ξ = 0.4.
+    EXPECT_NEAR(kernel.beta1, -31.4159265358979, 1e-12);
+    EXPECT_NEAR(kernel.beta0, -1542.12568767021, 1e-9);
+}
+
+TEST(CKernelTest, LevelsWithTheSameSelectionShareOneSolver)
+{
+    Pendulum p(0.3);
+    ASSERT_TRUE(p.kernel->Init());
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    ASSERT_TRUE(p.kernel->SolveState(positions, velocities));
+    ASSERT_NE(p.kernel->PositionSolver(), nullptr);
+    EXPECT_EQ(p.kernel->VelocitySolver(), p.kernel->PositionSolver());
+    EXPECT_EQ(p.kernel->AccelerationSolver(), p.kernel->PositionSolver());
+}
+
+// Every multiplier solver kind, with an explicit, an adaptive and an implicit method.
+TEST(CKernelTest, StepsAllocateNothingOnceRunning)
+{
+    for (int kind : {0, 1, 2, 3, 4})
+        for (std::int32_t method : {Integrator::ConstRK4, Integrator::AutoRKF5, Integrator::ImplicitEuler}) {
+            Pendulum p(0.5);
+            p.kernel->solverKind = kind;
+            long atStep10 = -1;
+            long atStep50 = -1;
+            std::size_t committed = 0;
+            p.times.reserve(400);
+            p.xs.reserve(400);
+            p.energies.reserve(400);
+            p.integrator.callbacks.notifyStep = [&](bool done) {
+                if (!done)
+                    return;
+                ++committed;
+                if (committed == 10)
+                    atStep10 = allocations.load();
+                if (committed == 50)
+                    atStep50 = allocations.load();
+            };
+            ASSERT_TRUE(p.Run(method, 1e-3, 2.0)) << method;
+            ASSERT_GE(committed, 50u) << method;
+            EXPECT_EQ(atStep50 - atStep10, 0) << method << " kind " << kind;
+        }
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// The equation interface: sizing, binding to atoms, selection, the per-atom rows, reactions, the
+// penalty form, and the edge cases of the elementary equations that closed forms settle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+Matrix3 Rot(const Vector3& r)
+{
+    Matrix3 m;
+    rotationVectorToMatrix(r, m);
+    return m;
+}
+
+// A ball joint: three point-coincidence equations, computed as a constraint or as a penalty force.
+struct BallJoint : VDCBase {
+    BallJoint()
+    {
+        Init(2, 3);
+        VDCFlags::Set(flags, vdcobject::kConstraintForm | vdcobject::kPositionLevel | vdcobject::kVelocityLevel |
+                                 vdcobject::kAccelerationLevel);
+        for (auto& f : equationFlags)
+            VDCFlags::Set(f, vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
+                                 vdcequation::kAccelerationLevel | vdcequation::kRequired);
+    }
+    bool ComputeJacobian() override
+    {
+        JacobianPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorPointCoincidence(0, 0, 1);
+        return true;
+    }
+    bool ComputeForces() override
+    {
+        if (!VDCFlags::Test(flags, vdcobject::kActive)) {
+            for (auto& b : Blocks())
+                b.appliedWrench = {};
+            return true;
+        }
+        return ComputePenaltyForces();
+    }
+};
+
+struct Body {
+    AtomRigid atom;
+    Part part;
+    Body()
+    {
+        part.atom = &atom;
+        atom.AddPart(&part);
+    }
+};
+
+void Attach(VDCBase& object, int k, Part& part, const Vector3& point)
+{
+    VDCBodyBlock& block = object.Block(k);
+    block.part = &part;
+    block.frameInPart.origin = point;
+    block.atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
+    part.blocks.push_back(&block);
+}
+
+TEST(VDCBase, InitSizesEveryArrayAndKeepsTheFlags)
+{
+    VDCBase force;
+    VDCFlags::Set(force.flags, vdcobject::kActive | vdcobject::kPenaltyForm);
+    force.Init(2, 0);
+    EXPECT_EQ(force.BodyCount(), 2);
+    EXPECT_TRUE(force.Block(0).globalJacobian.empty());
+    EXPECT_EQ(force.Block(1).owner, &force);
+    EXPECT_EQ(force.flags.word, 3u);
+    EXPECT_FALSE(force.ComputeJacobian());
+    EXPECT_FALSE(force.ComputeForces());
+
+    BallJoint joint;
+    EXPECT_EQ(joint.Block(1).globalJacobian.size(), 18u);
+    EXPECT_EQ(joint.multipliers.size(), 3u);
+    EXPECT_EQ(joint.penaltyDamping, 0);
+}
+
+TEST(VDCBase, BlocksOfOneAtomAreMergedIntoTheFirst)
+{
+    Body a;
+    Part second;
+    second.atom = &a.atom;
+    second.frameInAtom.origin = {1, 0, 0};
+    a.atom.AddPart(&second);
+    BallJoint joint;
+    Attach(joint, 0, a.part, {0, 0, 0});
+    Attach(joint, 1, second, {0, 1, 0});
+    joint.BindAtoms();
+    EXPECT_EQ(joint.Block(0).atomSharing, VDCBodyBlock::FirstOfShared);
+    EXPECT_EQ(joint.Block(1).atomSharing, VDCBodyBlock::Merged);
+    EXPECT_EQ(joint.Block(1).mergedInto, 0);
+    EXPECT_EQ(joint.AtomBlocks(), (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(joint.IsWithinOneRigidAtom());
+    a.atom.SetFrame({});
+    joint.ReduceJacobianToAtoms();
+    for (std::size_t k = 0; k < joint.Block(0).atomRows.size(); ++k)
+        EXPECT_DOUBLE_EQ(joint.Block(0).atomRows[k], joint.Block(0).atomJacobian[k] + joint.Block(1).atomJacobian[k]);
+
+    a.atom.kind = Atom::Flexible;
+    EXPECT_FALSE(joint.IsWithinOneRigidAtom());
+    VDCBase single;
+    single.Init(1, 0);
+    EXPECT_FALSE(single.IsWithinOneRigidAtom());
+}
+
+TEST(VDCBase, AGroundAttachmentGetsZeroInverseMassRows)
+{
+    Body ground, body;
+    ground.atom.ground = 1;
+    body.atom.inertia.SetDiagonal(2, 1, 1, 1);
+    body.atom.inertia.ComputeInverse();
+    BallJoint joint;
+    Attach(joint, 0, ground.part, {0.5, 0, 0});
+    Attach(joint, 1, body.part, {0, 0.5, 0});
+    ground.atom.SetFrame({});
+    body.atom.SetFrame({});
+    joint.BindAtoms();
+    joint.ComputeAtomJacobian();
+    for (double v : joint.Block(0).inverseMassRows)
+        EXPECT_EQ(v, 0.0);
+    // Body rows (e_j, ρ × e_j) times diag(1/2, 1/2, 1/2, 1, 1, 1).
+    const double* row = &joint.Block(1).inverseMassRows[0];
+    EXPECT_DOUBLE_EQ(row[0], 0.5);
+    EXPECT_DOUBLE_EQ(row[5], -0.5);  // (0, 0.5, 0) × (1, 0, 0) = (0, 0, -0.5)
+}
+
+TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
+{
+    BallJoint joint;
+    VDCFlags::Set(joint.flags, vdcobject::kActive);
+    for (auto& f : joint.equationFlags)
+        VDCFlags::Set(f, vdcequation::kActive);
+    joint.SelectPositionEquations();
+    EXPECT_EQ(joint.selectedEquationCount, 3);
+    VDCFlags::Clear(joint.flags, vdcobject::kPositionLevel);
+    joint.SelectPositionEquations();
+    EXPECT_EQ(joint.selectedEquationCount, 0);
+    EXPECT_EQ(joint.selectionMask, (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
+TEST(VDCBase, SelectionMasksFollowTheTableOfLevels)
+{
+    InitEquationSelectionMasks();
+    const auto& m = SelectionMasks();
+    EXPECT_EQ(m.position.objectMask.word, 1u | 4u | 16u);
+    EXPECT_EQ(m.velocity.objectValue.word, 1u | 4u | 32u);
+    EXPECT_EQ(m.acceleration.objectMask.word, 1u | 4u | 64u);
+    EXPECT_EQ(m.position.equationMask.word, 1u | 8u | 128u);
+    EXPECT_EQ(m.acceleration.equationValue.word, 1u | 32u | 128u);
+    VDCFlags f;
+    EXPECT_TRUE(VDCFlags::Test(f, 0));
+    VDCFlags::Set(f, 5);
+    EXPECT_FALSE(VDCFlags::Test(f, 7));
+    VDCFlags::Reset(f);
+    EXPECT_EQ(f.word, 0u);
+}
+
+TEST(VDCBase, PenaltyFormPullsThePointsTogether)
+{
+    Body a, b;
+    BallJoint joint;
+    Attach(joint, 0, a.part, {});
+    Attach(joint, 1, b.part, {});
+    a.atom.SetFrame({});
+    b.atom.SetFrame({{1e-6, 0, 0}, Matrix3::identity()});
+    VDCFlags::Set(joint.flags, vdcobject::kActive);
+    joint.SetPenalty({1e8, 1e8, 1e8}, true, 1e-4);
+    ASSERT_TRUE(joint.ComputeForces());
+    // λ = −k Φ − k c Φ̇ = −100 along x; B is pulled back, A forward.
+    EXPECT_NEAR(joint.Block(1).appliedWrench.force.x, -100, 1e-9);
+    EXPECT_NEAR(joint.Block(0).appliedWrench.force.x, 100, 1e-9);
+    b.atom.SetVelocities({1e-4, 0, 0}, {});
+    ASSERT_TRUE(joint.ComputeForces());
+    EXPECT_NEAR(joint.Block(1).appliedWrench.force.x, -100 - 1e8 * 1e-4 * 1e-4, 1e-9);
+
+    VDCFlags::Clear(joint.flags, vdcobject::kActive);
+    EXPECT_TRUE(joint.ComputeForces());
+    EXPECT_EQ(joint.Block(1).appliedWrench.force.x, 0.0);
+
+    ASSERT_TRUE(joint.DeclarePenaltyDependencies());
+    EXPECT_EQ(joint.velocityDerivativeFactor, 1e-4);
+    std::vector<double> blocks;
+    ASSERT_TRUE(joint.PenaltyForceJacobian(blocks));
+    // Body 0 against body 1: −k p0 p1ᵀ = +k on the translational diagonal.
+    EXPECT_DOUBLE_EQ(blocks[36 + 0], 1e8);
+    EXPECT_DOUBLE_EQ(blocks[0], -1e8);
+}
+
+TEST(VDCBase, ReactionsAreTheRowsWeightedByTheMultipliers)
+{
+    Body a, b;
+    BallJoint joint;
+    Attach(joint, 0, a.part, {});
+    Attach(joint, 1, b.part, {});
+    joint.ComputeJacobian();
+    joint.multipliers = {1, 2, 3};
+    joint.ComputeReactions();
+    EXPECT_EQ(joint.Block(1).reactionWrench.force, (Vector3{1, 2, 3}));
+    EXPECT_EQ(joint.Block(0).reactionWrench.force, (Vector3{-1, -2, -3}));
+    joint.Block(1).secondAppliedWrench.force = {1, 1, 1};
+    EXPECT_EQ(joint.TotalWrench(1).force, (Vector3{2, 3, 4}));
+}
+
+TEST(VDCBase, VelocityTermsAreTheCentripetalShareOfTheRows)
+{
+    Body a, b;
+    a.part.frameInAtom.origin = {0.2, 0, 0};
+    BallJoint joint;
+    Attach(joint, 0, a.part, {0, 0.5, 0});
+    Attach(joint, 1, b.part, {0, 0, 0});
+    a.atom.SetFrame({{0, 0, 0}, Rot({0, 0, 0.4})});
+    a.atom.SetVelocities({}, {0, 0, 2});
+    b.atom.SetFrame({});
+    joint.ComputeJacobian();
+    joint.ComputeVelocityTerms();
+    // A's point at r = R (0.2, 0.5, 0) turns about z at 2 rad/s: acceleration −4 r, and A's rows are −e_j.
+    const Vector3 r = a.atom.orientation * Vector3{0.2, 0.5, 0};
+    EXPECT_NEAR(joint.velocityProductTerms[0], 4 * r.x, 1e-12);
+    EXPECT_NEAR(joint.velocityProductTerms[1], 4 * r.y, 1e-12);
+}
+
+TEST(VDCBase, ImplicitSupportIsReportedWithTheObjectName)
+{
+    struct Named : VDCBase {
+        void ObjectName(std::string& out) const override { out = "model.spring"; }
+    } object;
+    const std::uint64_t before = messageCount();
+    EXPECT_FALSE(object.CheckImplicitSupport());
+    ASSERT_EQ(messageCount(), before + 1);
+    EXPECT_NE(lastMessageText(true).find("model.spring"), std::string::npos);
+}
+
+// ---- elementary equations: closed-form cases ----
+
+struct TwoFrames : ::testing::Test {
+    Body a, b;
+    VDCBase object;
+    void SetUp() override
+    {
+        object.Init(2, 3);
+        Attach(object, 0, a.part, {});
+        Attach(object, 1, b.part, {});
+    }
+    void Place(const Matrix3& ra, const Matrix3& rb, const Vector3& pb = {})
+    {
+        a.atom.SetFrame({{}, ra});
+        b.atom.SetFrame({pb, rb});
+    }
+};
+
+TEST_F(TwoFrames, AngleFormGivesTheSignedTurnAboutTheAxis)
+{
+    const Vector3 n{0, 0, 1};
+    struct Case {
+        Matrix3 rb;
+        Vector3 axis;
+        int k;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {Rot({0, 0, kPi / 6}), n, 0, kPi / 6}, {Rot({0, 0, -kPi / 6}), n, 0, -kPi / 6},
+        {Rot({0, 0, kPi}), n, 0, kPi},         {Rot({0, 0, 0.3}), n, 2, 0.0},  // axis k parallel to n
+        {Rot({0, 0, 0.3}), n, 3, 0.0},                                         // no such axis
+    };
+    for (const Case& c : cases) {
+        Place(Matrix3::identity(), c.rb);
+        object.PositionErrorAxisRotationAngle(0, 0, c.axis, 1, c.k);
+        EXPECT_NEAR(object.positionError[0], c.expected, 1e-12) << c.k << " " << c.expected;
+    }
+}
+
+TEST_F(TwoFrames, RotationVectorFormAgreesWithTheAngleFormAndScalesWithTheAxis)
+{
+    const Matrix3 base = Rot({0.4, -0.7, 0.2});
+    const Vector3 n = base.column(2);
+    Place(base, base * Rot({0, 0, 0.8}));
+    object.PositionErrorAxisRotationAngle(0, 0, n, 1, 0);
+    object.PositionErrorAxisRotationVector(1, 0, n, 1);
+    object.PositionErrorAxisRotationVector(2, 0, n * 3.0, 1);
+    EXPECT_NEAR(object.positionError[0], 0.8, 1e-12);
+    EXPECT_NEAR(object.positionError[1], 0.8, 1e-12);
+    EXPECT_NEAR(object.positionError[2], 2.4, 1e-12);
+}
+
+TEST_F(TwoFrames, AlongAxisScalesWithTheAxisLength)
+{
+    Place(Rot({0.1, 0.2, 0.3}), Matrix3::identity(), {0.3, -0.2, 0.5});
+    a.atom.SetVelocities({0.1, 0, 0}, {0.3, 0.2, -0.1});
+    b.atom.SetVelocities({0, 0.4, 0}, {0, 0, 1});
+    const Vector3 u{0.6, 0.0, 0.8};
+    object.JacobianAlongAxis(0, 0, u, 1);
+    object.PositionErrorAlongAxis(0, 0, u, 1);
+    object.VelocityErrorAlongAxis(0, 0, u, 1);
+    object.AccelerationTermAlongAxis(0, 0, u, 1);
+    object.JacobianAlongAxis(1, 0, u * 2.5, 1);
+    object.PositionErrorAlongAxis(1, 0, u * 2.5, 1);
+    object.VelocityErrorAlongAxis(1, 0, u * 2.5, 1);
+    object.AccelerationTermAlongAxis(1, 0, u * 2.5, 1);
+    EXPECT_NEAR(object.positionError[1], 2.5 * object.positionError[0], 1e-15);
+    EXPECT_NEAR(object.velocityError[1], 2.5 * object.velocityError[0], 1e-15);
+    EXPECT_NEAR(object.accelerationTerm[1], 2.5 * object.accelerationTerm[0], 1e-15);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_NEAR(object.Block(0).GlobalRow(1)[c], 2.5 * object.Block(0).GlobalRow(0)[c], 1e-15);
+}
+
+TEST_F(TwoFrames, CoincidentPointsHaveNoErrorAndNoLeverArm)
+{
+    Place(Rot({0.1, 0.2, 0.3}), Rot({-0.3, 0.2, 0.1}));
+    object.PositionErrorPointCoincidence(0, 0, 1);
+    EXPECT_EQ(object.positionError, (std::vector<double>{0, 0, 0}));
+    object.JacobianAlongAxis(0, 0, {0, 1, 0}, 1);
+    EXPECT_EQ(object.Block(0).GlobalRow(0)[3], 0.0);
+    EXPECT_EQ(object.Block(0).GlobalRow(0)[4], 0.0);
+    EXPECT_EQ(object.Block(0).GlobalRow(0)[5], 0.0);
+}
+
+TEST_F(TwoFrames, CardanCrossOfPerpendicularForksHoldsAndCommonSpinAddsNothing)
+{
+    Place(Matrix3::identity(), Matrix3::identity());
+    const Vector3 ea{1, 0, 0}, eb{0, 1, 0};
+    a.atom.SetVelocities({}, {0.3, -0.4, 0.5});
+    b.atom.SetVelocities({}, {0.3, -0.4, 0.5});
+    object.PositionErrorCardan(0, ea, eb);
+    object.AccelerationTermCardan(0, 0, ea, 1, eb);
+    EXPECT_EQ(object.positionError[0], -0.0);
+    EXPECT_NEAR(object.accelerationTerm[0], 0.0, 1e-15);
+}
+
+TEST_F(TwoFrames, PointCoincidenceTermClearsExactlyThreeEquations)
+{
+    object.Init(2, 5);
+    object.accelerationTerm.assign(5, 7.0);
+    object.accelerationOffset.assign(5, 9.0);
+    object.AccelerationTermPointCoincidence(1);
+    EXPECT_EQ(object.accelerationTerm, (std::vector<double>{7, 0, 0, 0, 7}));
+    EXPECT_EQ(object.accelerationOffset, (std::vector<double>{9, 0, 0, 0, 9}));
+}
+
+TEST_F(TwoFrames, LocalizingTwiceOverwrites)
+{
+    a.part.frameInAtom.origin = {0.5, 0, 0};
+    object.Block(0).atomFrame.origin = {0.5, 0, 0};
+    Place(Rot({0, 0, 0.5}), Matrix3::identity());
+    double* g = object.Block(0).GlobalRow(0);
+    for (int c = 0; c < 6; ++c)
+        g[c] = c + 1;
+    object.LocalizeJacobianColumn(0, 0, 1);
+    const std::vector<double> once(object.Block(0).atomJacobian.begin(), object.Block(0).atomJacobian.begin() + 6);
+    object.LocalizeJacobianColumn(0, 0, 1);
+    EXPECT_EQ(std::vector<double>(object.Block(0).atomJacobian.begin(), object.Block(0).atomJacobian.begin() + 6),
+              once);
+    // Translation part Rᵀ t; rotation part Rᵀ r + ρ × Rᵀ t.
+    const Matrix3 rt = a.atom.orientation.transposed();
+    const Vector3 t = rt * Vector3{1, 2, 3};
+    const Vector3 r = rt * Vector3{4, 5, 6} + cross(Vector3{0.5, 0, 0}, t);
+    EXPECT_NEAR(once[0], t.x, 1e-15);
+    EXPECT_NEAR(once[5], r.z, 1e-15);
+}
+
+TEST(VDCBodyBlock, WithoutSpinEveryPointMovesWithThePart)
+{
+    Part part;
+    VDCBodyBlock block;
+    block.part = &part;
+    block.frameInPart.origin = {3, -2, 1};
+    block.SetVelocities({1, 2, 3}, {});
+    EXPECT_EQ(block.globalVelocity, (Vector3{1, 2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VDCBase, AnAttachedPointMassJoinsItsAtomsInertia)
+{
+    Body body;
+    body.atom.constantMass = 0;
+    body.atom.hasAttachedMasses = 1;
+    body.part.carriesAttachedMasses = 1;
+    body.atom.bodiesInertia.SetDiagonal(2, 1, 1, 1);
+    body.atom.SetFrame({{1, 0, 0}, Matrix3::identity()});
+    VDCBase element;
+    element.Init(1, 0);
+    VDCFlags::Set(element.flags, vdcobject::kAttachedMasses);
+    Attach(element, 0, body.part, {});
+    VDCBodyBlock& block = element.Block(0);
+    block.carriesMass = 1;
+    block.massKind = 1;
+    block.massData[0] = 0.5;
+    block.massPosition = {1, 2, 0};
+    element.UpdateAttachedMasses();
+    EXPECT_EQ(block.attachedInertia.mass(), 0.5);
+    EXPECT_EQ(block.attachedInertia.Centre(), (Vector3{0, 2, 0}));
+    ASSERT_TRUE(body.atom.UpdateMassProperties());
+    EXPECT_EQ(body.atom.inertia.mass(), 2.5);
+    // About z: the body's 1 plus 0.5 · 2².
+    EXPECT_DOUBLE_EQ(body.atom.inertia.inertiaAboutOrigin().zz, 3.0);
+}
+
+}  // namespace

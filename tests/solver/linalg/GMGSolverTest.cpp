@@ -1,0 +1,219 @@
+// The selectable solvers of the multiplier system: every kind against G = J M⁻¹ Jᵀ built and solved
+// independently with Eigen, on a chain of bodies whose joints share atoms.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <memory>
+#include <vector>
+
+#include "base/Rotation.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/linalg/GMGSolverBase.h"
+
+namespace {
+
+// An equation object of two bodies: a point coincidence and/or along-axis equations.
+struct Joint : VDCBase {
+    bool point;
+    std::vector<Vector3> axes;
+    Joint(bool withPoint, std::vector<Vector3> along, bool selected = true) : point(withPoint), axes(std::move(along))
+    {
+        Init(2, (point ? 3 : 0) + static_cast<int>(axes.size()));
+        flags.word = selected ? 1u | 4u | 64u : 1u;
+        for (auto& f : equationFlags)
+            f.word = 1u | 32u | 64u | 128u;
+    }
+    bool ComputeJacobian() override
+    {
+        int i = 0;
+        if (point) {
+            JacobianPointCoincidence(0, 0, 1);
+            i = 3;
+        }
+        for (const Vector3& u : axes)
+            JacobianAlongAxis(i++, 0, u, 1);
+        return true;
+    }
+};
+
+struct Body {
+    AtomRigid atom;
+    Part part;
+};
+
+struct Chain : ::testing::Test {
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<std::unique_ptr<Joint>> joints;
+    std::vector<VDCBase*> objects;
+
+    Body& AddBody(double mass, const Vector3& at, bool ground = false)
+    {
+        auto b = std::make_unique<Body>();
+        b->part.atom = &b->atom;
+        b->atom.AddPart(&b->part);
+        b->atom.ground = ground ? 1 : 0;
+        b->atom.inertia.SetDiagonal(mass, 0.1 * mass, 0.2 * mass, 0.3 * mass);
+        b->atom.inertia.ComputeInverse();
+        Matrix3 r;
+        rotationVectorToMatrix(at * 0.3, r);
+        b->atom.SetFrame({at, r});
+        bodies.push_back(std::move(b));
+        return *bodies.back();
+    }
+
+    void Connect(std::unique_ptr<Joint> joint, Body& a, const Vector3& pa, Body& b, const Vector3& pb)
+    {
+        Body* ends[2] = {&a, &b};
+        const Vector3 points[2] = {pa, pb};
+        for (int k = 0; k < 2; ++k) {
+            VDCBodyBlock& block = joint->Block(k);
+            block.part = &ends[k]->part;
+            block.frameInPart.origin = points[k];
+            block.atomFrame = CoordinateFrame::Compose(ends[k]->part.frameInAtom, block.frameInPart);
+            ends[k]->part.blocks.push_back(&block);
+        }
+        joints.push_back(std::move(joint));
+    }
+
+    void SetUp() override
+    {
+        Body& ground = AddBody(1, {0, 0, 0}, true);
+        Body& b1 = AddBody(1.5, {1, 0, 0});
+        Body& b2 = AddBody(0.7, {2, 0.5, 0});
+        Body& b3 = AddBody(2.0, {3, 0.2, 0.4});
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>{}), ground, {0.5, 0, 0}, b1, {-0.5, 0, 0});
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>{{0, 1, 0}, {0, 0.5, 1}}), b1, {0.5, 0.2, 0}, b2,
+                {-0.5, 0, 0.1});
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}}, false), b1, {0, 0, 0}, b3, {0, 0, 0});
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 1}, {1, 1, 0}}), b2, {0.3, 0, 0}, b3,
+                {-0.2, 0.1, 0});
+        for (auto& b : bodies)
+            b->atom.SetFrame(b->atom.Frame());
+        for (auto& j : joints) {
+            j->BindAtoms();
+            j->ComputeAtomJacobian();
+            objects.push_back(j.get());
+        }
+    }
+
+    static void Select(GMGSolverBase& s)
+    {
+        s.objectMask = s.objectValue = 1u | 4u | 64u;
+        s.equationMask = s.equationValue = 1u | 32u | 128u;
+    }
+
+    // G from the atom rows of the selected equations and the atoms' inverse mass, independently.
+    Eigen::MatrixXd Reference() const
+    {
+        std::vector<std::pair<const Joint*, int>> rows;
+        for (const auto& j : joints)
+            if (j->flags.word & 4u)
+                for (int e = 0; e < j->EquationCount(); ++e)
+                    rows.emplace_back(j.get(), e);
+        const int n = static_cast<int>(rows.size());
+        const int atoms = static_cast<int>(bodies.size());
+        Eigen::MatrixXd jac = Eigen::MatrixXd::Zero(n, 6 * atoms);
+        Eigen::MatrixXd minv = Eigen::MatrixXd::Zero(6 * atoms, 6 * atoms);
+        for (int a = 0; a < atoms; ++a) {
+            const Atom& atom = bodies[static_cast<std::size_t>(a)]->atom;
+            if (atom.ground)
+                continue;
+            const Vector3 j = atom.inertia.moments();
+            const double d[6] = {
+                1 / atom.inertia.mass(), 1 / atom.inertia.mass(), 1 / atom.inertia.mass(), 1 / j.x, 1 / j.y, 1 / j.z};
+            for (int k = 0; k < 6; ++k)
+                minv(6 * a + k, 6 * a + k) = d[k];
+        }
+        for (int r = 0; r < n; ++r) {
+            const auto [joint, e] = rows[static_cast<std::size_t>(r)];
+            for (int k = 0; k < 2; ++k) {
+                const VDCBodyBlock& block = joint->Block(k);
+                int a = 0;
+                while (&bodies[static_cast<std::size_t>(a)]->part != block.part)
+                    ++a;
+                for (int c = 0; c < 6; ++c)
+                    jac(r, 6 * a + c) += block.atomJacobian[static_cast<std::size_t>(6 * e + c)];
+            }
+        }
+        return jac * minv * jac.transpose();
+    }
+};
+
+TEST_F(Chain, SelectionAndPairs)
+{
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    EXPECT_EQ(s->EquationCount(), 3 + 5 + 2);
+    EXPECT_EQ(s->SelectedCount(2), 0);
+    EXPECT_EQ(s->FirstEquation(3), 8);
+    // Joints 0-1 share body 1, joints 1-3 body 2; joint 2 takes no row and forms no pair.
+    ASSERT_EQ(s->Pairs().size(), 2u);
+    EXPECT_EQ(s->Pairs()[0].first, 0);
+    EXPECT_EQ(s->Pairs()[0].second, 1);
+    EXPECT_EQ(s->Pairs()[1].second, 3);
+    EXPECT_EQ(s->Packed().count(), 10 + (3 + 10 + 1) + (15 + 10));
+    EXPECT_EQ(CreateGMGSolver(5), nullptr);
+}
+
+TEST_F(Chain, EveryKindSolvesTheSameSystem)
+{
+    const Eigen::MatrixXd g = Reference();
+    const int n = static_cast<int>(g.rows());
+    DoubleArray rhs(n);
+    for (int k = 0; k < n; ++k)
+        rhs[k] = std::cos(0.7 * k) - 0.2;
+    const Eigen::VectorXd expected = g.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+    for (int kind = 0; kind <= 4; ++kind) {
+        auto s = CreateGMGSolver(kind);
+        Select(*s);
+        DoubleArray out;
+        EXPECT_FALSE(s->Solve(objects, 1e-14, 0, rhs, out)) << "structure not ready, kind " << kind;
+        s->Prepare(objects);
+        ASSERT_TRUE(s->Solve(objects, 1e-14, 0, rhs, out)) << kind;
+        ASSERT_EQ(out.count(), n);
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(out[k], expected[k], 1e-8 * (1 + std::fabs(expected[k]))) << "kind " << kind << " row " << k;
+        EXPECT_TRUE(s->IsFactorised());
+    }
+}
+
+TEST_F(Chain, AZeroDiagonalFailsEveryKindWhateverTheRetries)
+{
+    // An along-axis equation with a zero axis has zero rows and so a zero diagonal in G.
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
+    joints.back()->BindAtoms();
+    joints.back()->ComputeAtomJacobian();
+    objects.push_back(joints.back().get());
+    for (int kind = 0; kind <= 4; ++kind) {
+        auto s = CreateGMGSolver(kind);
+        Select(*s);
+        s->Prepare(objects);
+        DoubleArray rhs(s->EquationCount()), out;
+        rhs.fill(1.0);
+        EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out)) << kind;
+        EXPECT_FALSE(s->IsFactorised()) << kind;
+    }
+}
+
+TEST_F(Chain, EigenKindRefusesAZeroPivotThatTheDiagonalDoesNotShow)
+{
+    // Two equal equations on one free body: G = [[g, g], [g, g]] with a non-zero diagonal.
+    std::vector<VDCBase*> twin;
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {}, *bodies[1], {});
+    joints.back()->BindAtoms();
+    joints.back()->ComputeAtomJacobian();
+    twin.push_back(joints.back().get());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(twin);
+    DoubleArray rhs(2), out;
+    rhs.fill(1.0);
+    EXPECT_FALSE(s->Solve(twin, 0.0, 0, rhs, out));
+    // A retry that enlarges the flagged diagonal makes it solvable.
+    EXPECT_TRUE(s->Solve(twin, 1e-6, 1, rhs, out));
+}
+
+}  // namespace
