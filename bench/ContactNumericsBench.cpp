@@ -1,0 +1,115 @@
+// Cost of the contact numerics per parameter count: one start search and one warm local search (primary
+// and secondary from near the minimum), in objective evaluations and wall time. The objectives are the
+// analytic distances of the pair families: a point to an ellipse (1), two skew circles (2), a circle to a
+// torus (3), two ellipsoids (4), over periodic ranges as the pairs have them.
+#include "contact/numerics/ContactMinimizers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using namespace Mekvora::Contact::Numerics;
+
+constexpr double twoPi = 2 * std::numbers::pi;
+
+struct Point3 {
+    double x, y, z;
+};
+
+double Gap(const Point3& a, const Point3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+Point3 Torus(double u, double v)
+{
+    return {(2 + 0.5 * std::cos(v)) * std::cos(u), (2 + 0.5 * std::cos(v)) * std::sin(u), 0.5 * std::sin(v)};
+}
+
+Point3 Ellipsoid(double u, double v, double a, double b, double c, const Point3& o)
+{
+    return {o.x + a * std::cos(u) * std::sin(v), o.y + b * std::sin(u) * std::sin(v), o.z + c * std::cos(v)};
+}
+
+struct Family {
+    template <int N>
+    static double Value(const Parameters<N>& x)
+    {
+        if constexpr (N == 1)
+            return Gap({2 * std::cos(x[0]), std::sin(x[0]), 0}, {3, 2, 0});
+        else if constexpr (N == 2)
+            return Gap({std::cos(x[0]), std::sin(x[0]), 0},
+                       {1.2 + 0.8 * std::cos(x[1]), 0.3, 0.4 + 0.8 * std::sin(x[1])});
+        else if constexpr (N == 3)
+            return Gap(Torus(x[0], x[1]), {0.5 * std::cos(x[2]), 0.5 * std::sin(x[2]), 1.5});
+        else
+            return Gap(Ellipsoid(x[0], x[1], 1, 0.7, 0.5, {0, 0, 0}),
+                       Ellipsoid(x[2], x[3], 0.6, 0.9, 0.4, {1.5, 0.6, 0.9}));
+    }
+};
+
+template <int N>
+RangeList Ranges()
+{
+    RangeList ranges;
+    for (int i = 0; i < N; ++i)
+        ranges.push_back({2, 0, (N == 4 && i % 2 == 1) ? std::numbers::pi : twoPi});
+    if (N == 4) {
+        ranges[1].kind = 1;
+        ranges[3].kind = 1;
+    }
+    return ranges;
+}
+
+template <int N>
+void StartSearch(benchmark::State& state)
+{
+    ContactMinimizers<N> set;
+    const RangeList ranges = Ranges<N>();
+    set.SetUp(ranges);
+    auto f = [](const Parameters<N>& x) { return Family::Value<N>(x); };
+    double evaluations = 0, runs = 0;
+    for (auto _ : state) {
+        set.tree->record.evaluationCount = 0;
+        const Parameters<N> x = set.tree->Search(f);
+        benchmark::DoNotOptimize(x.data());
+        evaluations += static_cast<double>(set.tree->record.evaluationCount);
+        runs += 1;
+    }
+    state.counters["evaluations"] = evaluations / runs;
+}
+
+template <int N>
+void WarmLocalSearch(benchmark::State& state)
+{
+    ContactMinimizers<N> set;
+    const RangeList ranges = Ranges<N>();
+    set.SetUp(ranges);
+    auto f = [](const Parameters<N>& x) { return Family::Value<N>(x); };
+    Parameters<N> minimum;
+    set.Minimize(f, set.tree->Search(f), minimum);
+    const Parameters<N> start = minimum + Parameters<N>::Constant(0.01);
+    double evaluations = 0, runs = 0;
+    for (auto _ : state) {
+        Parameters<N> x;
+        set.Minimize(f, start, x);
+        benchmark::DoNotOptimize(x.data());
+        evaluations += static_cast<double>(set.primary->evaluationCount + set.secondary->evaluationCount);
+        runs += 1;
+    }
+    state.counters["evaluations"] = evaluations / runs;
+}
+
+BENCHMARK(StartSearch<1>)->Name("ContactStartSearch/1_point_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartSearch<2>)->Name("ContactStartSearch/2_curve_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartSearch<3>)->Name("ContactStartSearch/3_surface_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartSearch<4>)->Name("ContactStartSearch/4_surface_surface")->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmLocalSearch<1>)->Name("ContactLocalSearch/1_point_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmLocalSearch<2>)->Name("ContactLocalSearch/2_curve_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmLocalSearch<3>)->Name("ContactLocalSearch/3_surface_curve")->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmLocalSearch<4>)->Name("ContactLocalSearch/4_surface_surface")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
