@@ -31,6 +31,7 @@ bool PlaneClosestParameters(const PlaneFaceFrame& plane, const Vector3& point, d
 // face and the end with the smaller signed distance wins, the distance to its face point counted negative
 // behind the face; so an axis piercing the face gives its deeper end, not its shallower one. On a tie the
 // end at t = 1 wins. Always true.
+// The sphere-line's centre lies at t = 0 of its axis.
 bool PlaneClosestSphereLineParameters(const PlaneFaceFrame& plane, const Segment& axis, double& u, double& v,
                                       double& t);
 

@@ -4,6 +4,7 @@
 #include "contact/numerics/GeometryAccess.h"
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
 
 namespace Mekvora::Contact::Numerics {
 
@@ -61,6 +62,30 @@ bool ClosestSurfaceParametersPrimaryOnly(ContactMinimizers<4>& set, const First&
 {
     SurfaceSurfaceDistance<First, Second> objective{first, second};
     return SearchClosestPrimaryOnly<4>(set, objective, {uA, vA, uB, vB});
+}
+
+// A plane face and a convex surface: the surface's point extreme against the plane normal (the deepest
+// beyond the plane when they overlap) and the face point under it. Always true.
+template <class Convex>
+bool OpposedConvexSurfaceParameters(const PlaneFaceFrame& plane, const Convex& surface, double& u, double& v,
+                                    double& surfaceU, double& surfaceV)
+{
+    const auto uv = surface.ParametersForNormal(-plane.normal);
+    surfaceU = uv[0];
+    surfaceV = uv[1];
+    return PlaneClosestParameters(plane, surface.PointAt(surfaceU, surfaceV), u, v);
+}
+
+// The same for a general surface, whose point with the normal -n is searched from its current parameters
+// (surface.ParametersForNormal(direction, u, v) -> bool); false, with the face parameters unchanged, when
+// that search fails.
+template <class Surface>
+bool OpposedSurfaceParameters(const PlaneFaceFrame& plane, const Surface& surface, double& u, double& v,
+                              double& surfaceU, double& surfaceV)
+{
+    if (!surface.ParametersForNormal(-plane.normal, surfaceU, surfaceV))
+        return false;
+    return PlaneClosestParameters(plane, surface.PointAt(surfaceU, surfaceV), u, v);
 }
 
 }  // namespace Mekvora::Contact::Numerics
