@@ -1,0 +1,244 @@
+// Point projections on kernel faces and edges against the kernel's own exact distances: for random points
+// around each body, the distance to the face or edge point that the start search and the local search
+// find must match the kernel's global minimum distance to that face or edge.
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SweptFaces.h"
+
+#include "platform/geomkernel/Generators.h"
+#include "platform/geomkernel/Topols.h"
+#include "platform/geomkernel/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+using namespace Mekvora::Contact::Numerics;
+using namespace RGK;
+
+Common::Context MakeContext()
+{
+    Common::Instance::Start();
+    Common::Session session;
+    Common::Instance::CreateSessionData data;
+    data.SetMaxThreads(1);
+    Common::Instance::CreateSession(data, session);
+    Common::Context context;
+    session.CreateMainContext(context);
+    return context;
+}
+
+Vector3 FromKernel(const Math::Vector3D& p) { return {p.x(), p.y(), p.z()}; }
+
+ParameterRange RangeOf(const Math::Interval& i)
+{
+    const int kind = i.GetType() == Math::Interval::Periodic ? 2 : i.GetType() == Math::Interval::Infinite ? 3 : 1;
+    return {kind, i.GetStart(), i.GetEnd()};
+}
+
+// A kernel face seen as a parameterised surface in body coordinates (the body is not moved).
+struct KernelFace {
+    const Common::Context* context;
+    Topols::Face face;
+    Geometry::Surface surface;
+    CoordinateFrame placement;
+    CoordinateFrame faceFrame;  // for the cylinder's closed form: the cylinder's own frame
+    ParameterRange uRange, vRange;
+
+    KernelFace(const Common::Context& c, const Topols::Face& f) : context(&c), face(f), surface(f.GetSurface())
+    {
+        Math::UVBox box;
+        f.FindUVBox(box);
+        uRange = RangeOf(box.GetU());
+        vRange = RangeOf(box.GetV());
+    }
+    Vector3 LocalPointAt(double u, double v) const
+    {
+        Math::Vector3D p;
+        if (surface.EvaluatePoint(*context, u, v, p) != Common::Success)
+            throw std::runtime_error("point");
+        return FromKernel(p);
+    }
+    Vector3 PointAt(double u, double v) const { return LocalPointAt(u, v); }
+    Vector3 LocalNormalAt(double u, double v) const
+    {
+        Math::Vector3D n;
+        if (surface.EvaluateNormal(*context, u, v, n) != Common::Success)
+            throw std::runtime_error("normal");
+        return FromKernel(n);
+    }
+    void RefineParameters(const Vector3& point, const Vector3& guess, double& u, double& v) const
+    {
+        Math::Vector2D uv;
+        const Geometry::Surface::FindNearestPointData data({point.x, point.y, point.z}, {guess.x, guess.y, guess.z},
+                                                           1e-6);
+        if (surface.FindNearestPoint(*context, data, uv) == Common::Success) {
+            u = uv.x();
+            v = uv.y();
+        }
+    }
+};
+
+struct KernelEdgeCurve {
+    const Common::Context* context;
+    Geometry::Curve curve;
+    CoordinateFrame placement;
+    ParameterRange range;
+
+    KernelEdgeCurve(const Common::Context& c, const Topols::Edge& e)
+        : context(&c), curve(e.GetCurve()), range(RangeOf(e.GetInterval()))
+    {
+    }
+    Vector3 LocalPointAt(double t) const
+    {
+        Math::Vector3D p;
+        if (curve.EvaluatePoint(*context, t, p) != Common::Success)
+            throw std::runtime_error("point");
+        return FromKernel(p);
+    }
+};
+
+double KernelDistance(const Common::Context& c, const Topols::Topol& topol, const Vector3& p)
+{
+    using Calculator = Utils::DistanceCalculator;
+    Calculator::Report report;
+    EXPECT_EQ(Calculator::FindGlobal(
+                  c, {Calculator::Entity(topol), Calculator::Entity(Math::Vector3D(p.x, p.y, p.z)), 1e-9}, report),
+              Common::Success);
+    return report.GetDistance();
+}
+
+std::vector<Vector3> RandomPoints(unsigned seed, int count, double lo, double hi)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> coordinate(lo, hi);
+    std::vector<Vector3> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back({coordinate(random), coordinate(random), coordinate(random)});
+    return points;
+}
+
+void ExpectFaceProjectionsMatch(const Common::Context& c, const Topols::Face& face, const std::vector<Vector3>& points,
+                                const char* name)
+{
+    const KernelFace surface(c, face);
+    ContactMinimizers<2> set;
+    SetUpSurface(set, surface);
+    int mismatches = 0;
+    for (const Vector3& p : points) {
+        double u = 0, v = 0;
+        StartParameters(set, surface, p, u, v);
+        ClosestParameters(set, surface, p, u, v);
+        const double ours = length(surface.LocalPointAt(u, v) - p);
+        const double reference = KernelDistance(c, face, p);
+        if (std::abs(ours - reference) > 1e-6)
+            ++mismatches;
+        EXPECT_NEAR(ours, reference, 1e-6) << name << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
+        if (mismatches > 5)
+            return;
+    }
+}
+
+// The general search runs over the face's whole parameter box; its surface refinement may leave the box,
+// so it is compared where the foot of the perpendicular lies on the face. Plane and cylinder faces are
+// compared everywhere through their closed forms, which clamp to the face.
+TEST(KernelReference, PointsOntoFacesOfABoxACylinderAndASphere)
+{
+    const Common::Context c = MakeContext();
+    const std::vector<Vector3> points = RandomPoints(2026, 200, -3.0, 3.0);
+
+    Generators::BodyReport boxReport;
+    ASSERT_EQ(Generators::PrimitiveGenerator::CreateBox(
+                  c, {0, Math::LCS3D(Math::Vector3D(-1, -1, -1)), Math::Vector3D(2, 2, 2)}, boxReport),
+              Common::Success);
+    const Topols::Face boxFace = boxReport.GetBody().GetFaces().front();
+    const KernelFace planar(c, boxFace);
+    {
+        // The plane face as its closed form sees it: centre, unit tangents and half sizes from the kernel.
+        const double uMid = 0.5 * (planar.uRange.lo + planar.uRange.hi),
+                     vMid = 0.5 * (planar.vRange.lo + planar.vRange.hi);
+        const Vector3 centre = planar.LocalPointAt(uMid, vMid);
+        const Vector3 du = planar.LocalPointAt(planar.uRange.hi, vMid) - planar.LocalPointAt(planar.uRange.lo, vMid);
+        const Vector3 dv = planar.LocalPointAt(uMid, planar.vRange.hi) - planar.LocalPointAt(uMid, planar.vRange.lo);
+        const PlaneFaceFrame plane{centre,
+                                   du * (1 / length(du)),
+                                   dv * (1 / length(dv)),
+                                   planar.LocalNormalAt(uMid, vMid),
+                                   -0.5 * length(du),
+                                   0.5 * length(du),
+                                   -0.5 * length(dv),
+                                   0.5 * length(dv)};
+        for (const Vector3& p : points) {
+            double u = 0, v = 0;
+            PlaneClosestParameters(plane, p, u, v);
+            EXPECT_NEAR(length(plane.PointAt(u, v) - p), KernelDistance(c, boxFace, p), 1e-6);
+        }
+    }
+
+    Geometry::Cylinder cylinder;
+    ASSERT_EQ(Geometry::Cylinder::Create(c, Math::LCS3D(Math::Vector3D(0, 0, -1)), 1.0, cylinder), Common::Success);
+    Generators::BodyReport cylinderReport;
+    ASSERT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, {0, cylinder, 0.0, 2.0}, cylinderReport),
+              Common::Success);
+    int sides = 0;
+    for (const Topols::Face& face : cylinderReport.GetBody().GetFaces()) {
+        if (face.GetSurface().GetType() != cylinder.GetType())
+            continue;
+        ++sides;
+        KernelFace side(c, face);
+        side.faceFrame.origin = {0, 0, -1};
+        for (const Vector3& p : points) {
+            double u = 0, v = 0;
+            CylinderClosestParameters<0>(side, p, u, v);  // u the angle, v the height along the axis
+            EXPECT_NEAR(length(side.LocalPointAt(u, v) - p), KernelDistance(c, face, p), 1e-6);
+        }
+        std::vector<Vector3> beside;
+        for (const Vector3& p : points) {
+            if (std::abs(p.z) < 1.0)
+                beside.push_back(p);
+        }
+        EXPECT_GT(beside.size(), 50u);
+        ExpectFaceProjectionsMatch(c, face, beside, "cylinder face");
+    }
+    EXPECT_EQ(sides, 1);
+
+    Geometry::Sphere sphere;
+    ASSERT_EQ(Geometry::Sphere::Create(c, Math::LCS3D(Math::Vector3D(0.2, 0, 0)), 1.2, sphere), Common::Success);
+    Generators::BodyReport sphereReport;
+    ASSERT_EQ(Generators::PrimitiveGenerator::CreateSphere(c, {0, sphere}, sphereReport), Common::Success);
+    ExpectFaceProjectionsMatch(c, sphereReport.GetBody().GetFaces().front(), points, "sphere face");
+}
+
+TEST(KernelReference, PointsOntoLinesAndCircles)
+{
+    const Common::Context c = MakeContext();
+    const std::vector<Vector3> points = RandomPoints(1216, 200, -3.0, 3.0);
+    Geometry::Cylinder cylinder;
+    ASSERT_EQ(Geometry::Cylinder::Create(c, Math::LCS3D(Math::Vector3D(0, 0, -1)), 1.0, cylinder), Common::Success);
+    Generators::BodyReport cylinderReport;
+    ASSERT_EQ(Generators::PrimitiveGenerator::CreateCylinder(c, {0, cylinder, 0.0, 2.0}, cylinderReport),
+              Common::Success);
+    Generators::BodyReport boxReport;
+    ASSERT_EQ(Generators::PrimitiveGenerator::CreateBox(
+                  c, {0, Math::LCS3D(Math::Vector3D(-1, -1, -1)), Math::Vector3D(2, 2, 2)}, boxReport),
+              Common::Success);
+    const Topols::Edge edges[] = {cylinderReport.GetBody().GetEdges().front(), boxReport.GetBody().GetEdges().front()};
+    EXPECT_EQ(KernelEdgeCurve(c, edges[0]).range.kind, 2);  // the cylinder's rim circle
+    EXPECT_EQ(KernelEdgeCurve(c, edges[1]).range.kind, 1);  // a straight box edge
+    for (const Topols::Edge& edge : edges) {
+        const KernelEdgeCurve curve(c, edge);
+        ContactMinimizers<1> set;
+        SetUpCurve(set, curve);
+        for (const Vector3& p : points) {
+            double t = 0;
+            StartParameter(set, curve, p, t);
+            ClosestParameter(set, curve, p, t);
+            EXPECT_NEAR(length(curve.LocalPointAt(t) - p), KernelDistance(c, edge, p), 1e-6);
+        }
+    }
+}
+
+}  // namespace
