@@ -212,6 +212,36 @@ TEST(KernelReference, PointsOntoFacesOfABoxACylinderAndASphere)
     ExpectFaceProjectionsMatch(c, sphereReport.GetBody().GetFaces().front(), points, "sphere face");
 }
 
+TEST(KernelReference, PointsOntoANurbsPatch)
+{
+    // A gentle bump z = 0.3 sin x cos y through a 6 x 6 grid over [-1, 1]^2, as a sheet face.
+    const Common::Context c = MakeContext();
+    std::vector<Math::Vector3D> grid;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const double x = -1 + 0.4 * i, y = -1 + 0.4 * j;
+            grid.push_back({x, y, 0.3 * std::sin(x) * std::cos(y)});
+        }
+    }
+    std::vector<double> ku, kv;
+    Geometry::NURBSSurface patch;
+    ASSERT_EQ(Utils::NURBSInterpolationBuilder::CreateSurfaceGlobalInt(c, 6, 6, grid, ku, kv, 1e-7, patch, 3, 3),
+              Common::Success);
+    Math::UVBox box;
+    ASSERT_EQ(patch.GetUVBox(box), Common::Success);
+    Generators::BodyReport sheet;
+    ASSERT_EQ(Generators::SheetBodyCreator::Create(c, {0, patch, box}, sheet), Common::Success);
+    const Topols::Face face = sheet.GetBody().GetFaces().front();
+    // Points over the middle of the patch, whose feet lie well inside it.
+    std::vector<Vector3> points;
+    for (const Vector3& p : RandomPoints(77, 600, -1.5, 1.5)) {
+        if (std::abs(p.x) < 0.6 && std::abs(p.y) < 0.6)
+            points.push_back(p);
+    }
+    ASSERT_GT(points.size(), 50u);
+    ExpectFaceProjectionsMatch(c, face, points, "NURBS patch");
+}
+
 TEST(KernelReference, PointsOntoLinesAndCircles)
 {
     const Common::Context c = MakeContext();
