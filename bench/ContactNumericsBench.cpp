@@ -6,8 +6,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <numbers>
+
+// Heap allocations of the whole program, counted so that the contact searches can show they make none.
+namespace {
+std::atomic<std::uint64_t> heapAllocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,15 +92,18 @@ void StartSearch(benchmark::State& state)
     const RangeList ranges = Ranges<N>();
     set.SetUp(ranges);
     auto f = [](const Parameters<N>& x) { return Family::Value<N>(x); };
-    double evaluations = 0, runs = 0;
+    double evaluations = 0, runs = 0, allocations = 0;
     for (auto _ : state) {
         set.tree->record.evaluationCount = 0;
+        const std::uint64_t before = heapAllocations.load();
         const Parameters<N> x = set.tree->Search(f);
+        allocations += static_cast<double>(heapAllocations.load() - before);
         benchmark::DoNotOptimize(x.data());
         evaluations += static_cast<double>(set.tree->record.evaluationCount);
         runs += 1;
     }
     state.counters["evaluations"] = evaluations / runs;
+    state.counters["allocations"] = allocations / runs;
 }
 
 template <int N>
@@ -92,15 +116,18 @@ void WarmLocalSearch(benchmark::State& state)
     Parameters<N> minimum;
     set.Minimize(f, set.tree->Search(f), minimum);
     const Parameters<N> start = minimum + Parameters<N>::Constant(0.01);
-    double evaluations = 0, runs = 0;
+    double evaluations = 0, runs = 0, allocations = 0;
     for (auto _ : state) {
         Parameters<N> x;
+        const std::uint64_t before = heapAllocations.load();
         set.Minimize(f, start, x);
+        allocations += static_cast<double>(heapAllocations.load() - before);
         benchmark::DoNotOptimize(x.data());
         evaluations += static_cast<double>(set.primary->evaluationCount + set.secondary->evaluationCount);
         runs += 1;
     }
     state.counters["evaluations"] = evaluations / runs;
+    state.counters["allocations"] = allocations / runs;
 }
 
 BENCHMARK(StartSearch<1>)->Name("ContactStartSearch/1_point_curve")->Unit(benchmark::kMicrosecond);
