@@ -214,4 +214,24 @@ bool SweptFaceClosest(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, Poin
     return converged;
 }
 
+// The primary alone (the extrusion pairs with a fine primary): no secondary, no tolerance switch.
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+bool SweptFaceClosestPrimaryOnly(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, PointOf>::size>& set,
+                                 const SweptFaceDistance<Kind, K, M, Face, PointOf>& objective, double& u, double& v,
+                                 const ParameterRefs<M>& others)
+{
+    constexpr int size = SweptFaceDistance<Kind, K, M, Face, PointOf>::size;
+    Parameters<size> start;
+    if constexpr (Kind != SweptKind::Cylinder)
+        start[0] = K == 1 ? u : v;
+    for (int i = 0; i < M; ++i)
+        start[size - M + i] = others[static_cast<std::size_t>(i)].get();
+    auto f = objective;
+    const MinimizationResult<size> r = set.primary->Minimize(f, start);
+    for (int i = 0; i < M; ++i)
+        others[static_cast<std::size_t>(i)].get() = r.parameters[size - M + i];
+    objective.FaceParameters(r.parameters, u, v);
+    return r.converged;
+}
+
 }  // namespace Mekvora::Contact::Numerics

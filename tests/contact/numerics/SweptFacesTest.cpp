@@ -135,6 +135,12 @@ TEST(SweptFaces, CurveSurfaceAndSphereLineAgainstSweptFaces)
     SweptFaceStart(ballSet, ballObjective, u, v, {uB, vB});
     SweptFaceClosest(ballSet, ballObjective, u, v, {uB, vB});
     EXPECT_NEAR(length(extrusion.PointAt(u, v) - ball.PointAt(uB, vB)), 3 - 1 - 0.5, 1e-7);
+
+    // The fine primary alone, from near the result (its steps are 5e-5 of the smallest width).
+    ballSet.CreateFinePrimary(SweptSearchRanges<SweptKind::Extrusion, 1>(extrusion, ballRanges));
+    uB += 1e-4;
+    EXPECT_TRUE(SweptFaceClosestPrimaryOnly(ballSet, ballObjective, u, v, {uB, vB}));
+    EXPECT_NEAR(length(extrusion.PointAt(u, v) - ball.PointAt(uB, vB)), 3 - 1 - 0.5, 1e-6);
 }
 
 }  // namespace
