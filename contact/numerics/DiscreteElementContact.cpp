@@ -70,4 +70,57 @@ bool SphereLineClosestLinePoints(const SphereLineShape& sphereLine, const Segmen
     return true;
 }
 
+SphereLineShape MakeSphereLineShape(const Geometry::SphereLine& sphereLine)
+{
+    return {
+        {sphereLine.Placement().origin, sphereLine.GlobalHalfAxis(), sphereLine.axisRange.lo, sphereLine.axisRange.hi},
+        sphereLine.radius};
+}
+
+Segment MakeLineSegment(const Geometry::RGKLine& line)
+{
+    return {line.GlobalMidpoint(), line.UnitTangentAt(0.0), line.range.lo, line.range.hi};
+}
+
+bool SphereSphereContactPoints(const Geometry::Sphere& a, const Geometry::Sphere& b, Vector3& pointA, Vector3& pointB,
+                               Vector3& normal)
+{
+    return SphereSphereContactPoints(a.Placement().origin, a.semiAxes.x, b.Placement().origin, b.semiAxes.x, pointA,
+                                     pointB, normal);
+}
+
+bool SphereLineSphereContactPoints(const Geometry::SphereLine& sphereLine, const Geometry::Sphere& sphere,
+                                   Vector3& normal, Vector3& sphereLinePoint, Vector3& spherePoint, double& distance)
+{
+    return SphereLineSphereContactPoints(MakeSphereLineShape(sphereLine), sphere.Placement().origin, sphere.semiAxes.x,
+                                         normal, sphereLinePoint, spherePoint, distance);
+}
+
+bool SphereLineSphereLineContactPoints(const Geometry::SphereLine& first, const Geometry::SphereLine& second,
+                                       Vector3& normal, Vector3& firstPoint, Vector3& secondPoint, double& distance)
+{
+    return SphereLineSphereLineContactPoints(MakeSphereLineShape(first), MakeSphereLineShape(second), normal,
+                                             firstPoint, secondPoint, distance);
+}
+
+bool SphereLineClosestPointsToPoint(const Geometry::SphereLine& sphereLine, const Vector3& point, Vector3& normal,
+                                    Vector3& sphereLinePoint, Vector3& pointOut, double& distance)
+{
+    return SphereLineClosestPointsToPoint(MakeSphereLineShape(sphereLine), point, normal, sphereLinePoint, pointOut,
+                                          distance);
+}
+
+bool SphereLineClosestLinePoints(const Geometry::SphereLine& sphereLine, const Geometry::RGKLine& line, Vector3& normal,
+                                 Vector3& sphereLinePoint, Vector3& linePoint, double& distance)
+{
+    return SphereLineClosestLinePoints(MakeSphereLineShape(sphereLine), MakeLineSegment(line), normal, sphereLinePoint,
+                                       linePoint, distance);
+}
+
+bool LineLineClosestPoints(const Geometry::RGKLine& first, const Geometry::RGKLine& second, Vector3& point1,
+                           Vector3& point2)
+{
+    return SegmentClosestPoints(MakeLineSegment(first), MakeLineSegment(second), point1, point2);
+}
+
 }  // namespace Mekvora::Contact::Numerics

@@ -10,6 +10,10 @@
 
 #include "contact/numerics/SegmentClosestPoints.h"
 
+#include "contact/geometry/RGKCurve.h"
+#include "contact/geometry/SphereLine.h"
+#include "contact/geometry/SuperEllipsoid.h"
+
 namespace Mekvora::Contact::Numerics {
 
 // A sphere-line: all points within radius of the axis segment origin + s axis, -1 <= s <= 1, where axis is
@@ -45,5 +49,24 @@ bool SphereLineSphereLineContactPoints(const SphereLineShape& first, const Spher
 // normal from the axis towards the line and the signed distance. Always true.
 bool SphereLineClosestLinePoints(const SphereLineShape& sphereLine, const Segment& line, Vector3& normal,
                                  Vector3& sphereLinePoint, Vector3& linePoint, double& distance);
+
+// The same routines on the contact geometries: a sphere's centre is its placement's origin and its radius its
+// first semi-axis; a sphere-line's axis runs over [-1, 1] of its global half-axis about its placement's
+// origin; a kernel line is the segment about its global midpoint along its unit tangent over its range.
+SphereLineShape MakeSphereLineShape(const Geometry::SphereLine& sphereLine);
+Segment MakeLineSegment(const Geometry::RGKLine& line);
+
+bool SphereSphereContactPoints(const Geometry::Sphere& a, const Geometry::Sphere& b, Vector3& pointA, Vector3& pointB,
+                               Vector3& normal);
+bool SphereLineSphereContactPoints(const Geometry::SphereLine& sphereLine, const Geometry::Sphere& sphere,
+                                   Vector3& normal, Vector3& sphereLinePoint, Vector3& spherePoint, double& distance);
+bool SphereLineSphereLineContactPoints(const Geometry::SphereLine& first, const Geometry::SphereLine& second,
+                                       Vector3& normal, Vector3& firstPoint, Vector3& secondPoint, double& distance);
+bool SphereLineClosestPointsToPoint(const Geometry::SphereLine& sphereLine, const Vector3& point, Vector3& normal,
+                                    Vector3& sphereLinePoint, Vector3& pointOut, double& distance);
+bool SphereLineClosestLinePoints(const Geometry::SphereLine& sphereLine, const Geometry::RGKLine& line, Vector3& normal,
+                                 Vector3& sphereLinePoint, Vector3& linePoint, double& distance);
+bool LineLineClosestPoints(const Geometry::RGKLine& first, const Geometry::RGKLine& second, Vector3& point1,
+                           Vector3& point2);
 
 }  // namespace Mekvora::Contact::Numerics

@@ -1,9 +1,10 @@
 // The few operations the contact numerics ask of a contact geometry, in one place. The routines of the
-// numerics are templates over the geometry types, so analytic shapes and kernel faces are searched alike;
-// a geometry offers its placement, its ranges and its points:
-//   curve:   placement, range, LocalPointAt(t), PointAt(t), UnitTangentAt(t)
-//   surface: placement, uRange, vRange, LocalPointAt(u, v), PointAt(u, v), LocalNormalAt(u, v),
-//            NormalAt(u, v), RefineParameters(local point, local guess, u, v)
+// numerics are templates over the geometry types (the contact geometries of contact/geometry/ and, in tests,
+// analytic shapes alike); a geometry offers its placement, its ranges and its points:
+//   curve:   Placement(), range, LocalPointAt(t), PointAt(t), UnitTangentAt(t), ParameterForNormal(d, t)
+//   surface: Placement(), uRange, vRange, LocalPointAt(u, v), PointAt(u, v), LocalNormalAt(u, v),
+//            NormalAt(u, v), LocalNearestParameters(local target, local current point, u, v)
+//   convex surface: ParametersForNormal(global direction, u, v), the closed form of its outward normal
 #pragma once
 
 #include "contact/numerics/ParameterRanges.h"
@@ -21,7 +22,14 @@ inline Vector3 TransformPoint(const Vector3& global, const CoordinateFrame& plac
 template <class Geometry>
 Vector3 ToLocal(const Geometry& geometry, const Vector3& global)
 {
-    return TransformPoint(global, geometry.placement);
+    return TransformPoint(global, geometry.Placement());
+}
+
+// The origin of the placement: a sphere's centre, a sphere-line's axis centre.
+template <class Geometry>
+const Vector3& PlacementOrigin(const Geometry& geometry)
+{
+    return geometry.Placement().origin;
 }
 
 template <class Curve>

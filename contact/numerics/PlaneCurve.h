@@ -43,12 +43,12 @@ bool PlaneClosestCurveParameters(ContactMinimizers<1>& set, const PlaneFaceFrame
 }
 
 // The curve point where the tangent is perpendicular to the face normal, by the curve's own search from t
-// (curve.ParameterForDirection(direction, t) -> bool, writing t either way); then the face parameters of
+// (curve.ParameterForNormal(direction, t) -> bool, writing t either way); then the face parameters of
 // that point. False when the curve's search fails.
 template <class Curve>
 bool PlaneExtremeCurveParameters(const PlaneFaceFrame& plane, const Curve& curve, double& u, double& v, double& t)
 {
-    if (!curve.ParameterForDirection(-plane.normal, t))
+    if (!curve.ParameterForNormal(-plane.normal, t))
         return false;
     return PlaneClosestParameters(plane, curve.PointAt(t), u, v);
 }

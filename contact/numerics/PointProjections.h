@@ -142,8 +142,9 @@ bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& su
 }
 
 // As ConvexSurfaceClosestParameters, then the normal test: when the line from the surface point to P
-// leaves the surface at pi/8 or more from its normal, the surface's own refinement gives (u, v). The flag
-// is the minimisation's.
+// leaves the surface at pi/8 or more from its normal, the surface's own nearest-point search from that
+// point gives (u, v) (for a kernel face the kernel's, which is not held to the face's box). The flag is the
+// minimisation's.
 template <class Surface>
 bool ClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u, double& v)
 {
@@ -155,7 +156,7 @@ bool ClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const 
     if (!(dot(e, n) > 0.0))
         e = -e;
     if (!(angleBetween(e, n) < std::numbers::pi / 8))
-        surface.RefineParameters(local, s, u, v);
+        surface.LocalNearestParameters(local, s, u, v);
     return converged;
 }
 
@@ -164,10 +165,8 @@ bool ClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const 
 template <class Sphere>
 bool ParametersFacingPoint(const Sphere& sphere, const Vector3& point, double& u, double& v, Vector3& direction)
 {
-    direction = UnitOrFallback(sphere.placement.origin, point, Vector3{});
-    const auto uv = sphere.ParametersForNormal(direction);
-    u = uv[0];
-    v = uv[1];
+    direction = UnitOrFallback(PlacementOrigin(sphere), point, Vector3{});
+    sphere.ParametersForNormal(direction, u, v);
     return true;
 }
 

@@ -26,7 +26,7 @@ template <class Sphere, class Curve>
 bool SphereStartCurveParameters(ContactMinimizers<1>& set, const Sphere& sphere, const Curve& curve, double& u,
                                 double& v, double& t)
 {
-    StartParameter(set, curve, sphere.placement.origin, t);
+    StartParameter(set, curve, PlacementOrigin(sphere), t);
     SphereParametersFacing(sphere, curve.PointAt(t), u, v);
     return true;
 }
@@ -36,7 +36,7 @@ template <class Sphere, class Curve>
 bool SphereClosestCurveParameters(ContactMinimizers<1>& set, const Sphere& sphere, const Curve& curve, double& u,
                                   double& v, double& t)
 {
-    if (!ClosestParameter(set, curve, sphere.placement.origin, t))
+    if (!ClosestParameter(set, curve, PlacementOrigin(sphere), t))
         return false;
     SphereParametersFacing(sphere, curve.PointAt(t), u, v);
     return true;
@@ -45,7 +45,7 @@ bool SphereClosestCurveParameters(ContactMinimizers<1>& set, const Sphere& spher
 template <class Sphere, class Line>
 bool SphereClosestLineParameters(const Sphere& sphere, const Line& line, double& u, double& v, double& t)
 {
-    LineClosestParameter(line, sphere.placement.origin, t);
+    LineClosestParameter(line, PlacementOrigin(sphere), t);
     SphereParametersFacing(sphere, line.PointAt(t), u, v);
     return true;
 }

@@ -60,4 +60,26 @@ bool PlaneClosestSphereLineParameters(const PlaneFaceFrame& plane, const Segment
     return true;
 }
 
+PlaneFaceFrame MakePlaneFaceFrame(const Geometry::RGKPlane& plane)
+{
+    Vector3 tu, tv;
+    plane.UnitTangentsAt(0.0, 0.0, tu, tv);
+    return {plane.GlobalCenter(),
+            tu,
+            tv,
+            plane.GlobalNormal(),
+            plane.planeURange.lo,
+            plane.planeURange.hi,
+            plane.planeVRange.lo,
+            plane.planeVRange.hi};
+}
+
+bool PlaneClosestSphereLineParameters(const Geometry::RGKPlane& plane, const Geometry::SphereLine& sphereLine,
+                                      double& u, double& v, double& t)
+{
+    const Segment axis{sphereLine.Placement().origin, sphereLine.GlobalHalfAxis(), sphereLine.axisRange.lo,
+                       sphereLine.axisRange.hi};
+    return PlaneClosestSphereLineParameters(MakePlaneFaceFrame(plane), axis, u, v, t);
+}
+
 }  // namespace Mekvora::Contact::Numerics

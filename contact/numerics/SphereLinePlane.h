@@ -5,6 +5,9 @@
 
 #include "contact/numerics/SegmentClosestPoints.h"
 
+#include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SphereLine.h"
+
 namespace Mekvora::Contact::Numerics {
 
 // A plane face in global coordinates: its centre, its unit tangents and its normal (as the face gives it,
@@ -34,5 +37,13 @@ bool PlaneClosestParameters(const PlaneFaceFrame& plane, const Vector3& point, d
 // The sphere-line's centre lies at t = 0 of its axis.
 bool PlaneClosestSphereLineParameters(const PlaneFaceFrame& plane, const Segment& axis, double& u, double& v,
                                       double& t);
+
+// A kernel plane face as the closed forms read it: its global centre, its unit tangents and normal in
+// global axes, and its own half-size box.
+PlaneFaceFrame MakePlaneFaceFrame(const Geometry::RGKPlane& plane);
+
+// The pair's closest-parameters operation of a kernel plane and a sphere-line.
+bool PlaneClosestSphereLineParameters(const Geometry::RGKPlane& plane, const Geometry::SphereLine& sphereLine,
+                                      double& u, double& v, double& t);
 
 }  // namespace Mekvora::Contact::Numerics

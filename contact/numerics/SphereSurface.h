@@ -3,6 +3,7 @@
 // only through the sphere's point at the parameters written here.
 #pragma once
 
+#include "contact/numerics/GeometryAccess.h"
 #include "contact/numerics/SegmentClosestPoints.h"
 
 namespace Mekvora::Contact::Numerics {
@@ -15,14 +16,12 @@ template <class Face, class Sphere, class FaceRoutine>
 bool SurfaceSphereParameters(const Face& face, const Sphere& sphere, double& u, double& v, double& sphereU,
                              double& sphereV, FaceRoutine&& faceRoutine)
 {
-    const Vector3 centre = sphere.placement.origin;
+    const Vector3 centre = PlacementOrigin(sphere);
     if (!faceRoutine(centre, u, v))
         return false;
     const Vector3 s = face.PointAt(u, v);
     const Vector3 d = PointsCoincide(s, centre) ? face.NormalAt(u, v) : (centre - s) * (1.0 / length(centre - s));
-    const auto uv = sphere.ParametersForNormal(-d);
-    sphereU = uv[0];
-    sphereV = uv[1];
+    sphere.ParametersForNormal(-d, sphereU, sphereV);
     return true;
 }
 
@@ -32,7 +31,7 @@ template <class Face, class Sphere, class FaceRoutine>
 bool SurfaceSphereSignedParameters(const Face& face, const Sphere& sphere, double& u, double& v, double& sphereU,
                                    double& sphereV, FaceRoutine&& faceRoutine)
 {
-    const Vector3 centre = sphere.placement.origin;
+    const Vector3 centre = PlacementOrigin(sphere);
     if (!faceRoutine(centre, u, v))
         return false;
     const Vector3 s = face.PointAt(u, v);
@@ -40,9 +39,7 @@ bool SurfaceSphereSignedParameters(const Face& face, const Sphere& sphere, doubl
     Vector3 d = PointsCoincide(s, centre) ? n : (centre - s) * (1.0 / length(centre - s));
     if (dot(d, n) < 0.0)
         d = -d;
-    const auto uv = sphere.ParametersForNormal(-d);
-    sphereU = uv[0];
-    sphereV = uv[1];
+    sphere.ParametersForNormal(-d, sphereU, sphereV);
     return true;
 }
 

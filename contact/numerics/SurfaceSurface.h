@@ -70,9 +70,7 @@ template <class Convex>
 bool OpposedConvexSurfaceParameters(const PlaneFaceFrame& plane, const Convex& surface, double& u, double& v,
                                     double& surfaceU, double& surfaceV)
 {
-    const auto uv = surface.ParametersForNormal(-plane.normal);
-    surfaceU = uv[0];
-    surfaceV = uv[1];
+    surface.ParametersForNormal(-plane.normal, surfaceU, surfaceV);
     return PlaneClosestParameters(plane, surface.PointAt(surfaceU, surfaceV), u, v);
 }
 

@@ -32,6 +32,7 @@ inline CoordinateFrame Frame(const Vector3& origin, const Vector3& axis = {0, 0,
 // Shared by all shapes: global = axes local + origin.
 struct Placed {
     CoordinateFrame placement;
+    const CoordinateFrame& Placement() const { return placement; }
     Vector3 Global(const Vector3& local) const { return placement.toGlobal(local); }
     Vector3 Turn(const Vector3& local) const { return placement.axes * local; }
 };
@@ -63,7 +64,7 @@ struct PlaneSurface : Placed {
     Vector3 PointAt(double u, double v) const { return Global(LocalPointAt(u, v)); }
     Vector3 LocalNormalAt(double, double) const { return {0, 0, 1}; }
     Vector3 NormalAt(double u, double v) const { return Turn(LocalNormalAt(u, v)); }
-    void RefineParameters(const Vector3&, const Vector3&, double&, double&) const {}
+    void LocalNearestParameters(const Vector3&, const Vector3&, double&, double&) const {}
 };
 
 // Cylinder of radius r about the local x axis, u the angle, v the axial position.
@@ -75,7 +76,7 @@ struct CylinderSurface : Placed {
     Vector3 PointAt(double u, double v) const { return Global(LocalPointAt(u, v)); }
     Vector3 LocalNormalAt(double u, double) const { return {0, std::cos(u), std::sin(u)}; }
     Vector3 NormalAt(double u, double v) const { return Turn(LocalNormalAt(u, v)); }
-    void RefineParameters(const Vector3&, const Vector3&, double&, double&) const {}
+    void LocalNearestParameters(const Vector3&, const Vector3&, double&, double&) const {}
 };
 
 // Ellipsoid with semi-axes a, b, c: u the longitude, v the polar angle from +z.
@@ -94,17 +95,16 @@ struct EllipsoidSurface : Placed {
         return {p.x / (a * a), p.y / (b * b), p.z / (c * c)};
     }
     Vector3 NormalAt(double u, double v) const { return Turn(LocalNormalAt(u, v)); }
-    void RefineParameters(const Vector3&, const Vector3&, double&, double&) const {}
+    void LocalNearestParameters(const Vector3&, const Vector3&, double&, double&) const {}
     // The parameters of the point whose outward normal has the global direction d (a sphere when a = b = c).
-    std::array<double, 2> ParametersForNormal(const Vector3& d) const
+    void ParametersForNormal(const Vector3& d, double& u, double& v) const
     {
         const Vector3 l = placement.axes.transposed() * d;
         const Vector3 p{a * a * l.x, b * b * l.y, c * c * l.z};  // along the point, up to scale
         const Vector3 q{p.x / a, p.y / b, p.z / c};
         const double n = length(q);
-        if (n == 0)
-            return {0, 0};
-        return {std::atan2(q.y, q.x), std::acos(std::clamp(q.z / n, -1.0, 1.0))};
+        u = n == 0 ? 0.0 : std::atan2(q.y, q.x);
+        v = n == 0 ? 0.0 : std::acos(std::clamp(q.z / n, -1.0, 1.0));
     }
 };
 

@@ -31,6 +31,7 @@ struct StraightFlatGroove {
 // A tube of radius R about the x axis from t = 0 to 10; angle 0 at the bottom (0, 0, -R), turning about +x.
 struct StraightRoundGroove {
     CoordinateFrame placement;
+    const CoordinateFrame& Placement() const { return placement; }
     ParameterRange centreRange{1, 0, 10};
     double ballRadius = 0.3;
     double startRadius = 1.0;

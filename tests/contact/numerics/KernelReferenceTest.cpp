@@ -70,7 +70,8 @@ struct KernelFace {
             throw std::runtime_error("normal");
         return FromKernel(n);
     }
-    void RefineParameters(const Vector3& point, const Vector3& guess, double& u, double& v) const
+    const CoordinateFrame& Placement() const { return placement; }
+    void LocalNearestParameters(const Vector3& point, const Vector3& guess, double& u, double& v) const
     {
         Math::Vector2D uv;
         const Geometry::Surface::FindNearestPointData data({point.x, point.y, point.z}, {guess.x, guess.y, guess.z},
@@ -87,6 +88,7 @@ struct KernelEdgeCurve {
     Geometry::Curve curve;
     CoordinateFrame placement;
     ParameterRange range;
+    const CoordinateFrame& Placement() const { return placement; }
 
     KernelEdgeCurve(const Common::Context& c, const Topols::Edge& e)
         : context(&c), curve(e.GetCurve()), range(RangeOf(e.GetInterval()))
