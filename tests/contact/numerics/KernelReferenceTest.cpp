@@ -5,6 +5,7 @@
 #include "contact/numerics/SphereLinePlane.h"
 #include "contact/numerics/SweptFaces.h"
 
+#include "geometry/ru/Builders.h"
 #include "platform/geomkernel/Generators.h"
 #include "platform/geomkernel/Topols.h"
 #include "platform/geomkernel/Utils.h"
@@ -242,6 +243,80 @@ TEST(KernelReference, PointsOntoANurbsPatch)
     }
     ASSERT_GT(points.size(), 50u);
     ExpectFaceProjectionsMatch(c, face, points, "NURBS patch");
+}
+
+// The points whose nearest face point (by the kernel) lies clear of the face's boundary edges, where the
+// search over the parameter box and the distance to the bounded face agree.
+std::vector<Vector3> PointsWithFeetInside(const Common::Context& c, const Topols::Face& face,
+                                          const std::vector<Vector3>& points)
+{
+    using Calculator = Utils::DistanceCalculator;
+    std::vector<Topols::Edge> edges;
+    face.FindOuterEdges(edges);
+    std::vector<Vector3> inside;
+    for (const Vector3& p : points) {
+        Calculator::Report foot;
+        Calculator::FindGlobal(c, {Calculator::Entity(face), Calculator::Entity(Math::Vector3D(p.x, p.y, p.z)), 1e-9},
+                               foot);
+        bool clear = true;
+        for (const Topols::Edge& e : edges)
+            clear = clear && KernelDistance(c, e, FromKernel(foot.GetPoint1())) > 1e-2;
+        if (clear)
+            inside.push_back(p);
+    }
+    return inside;
+}
+
+TEST(KernelReference, PointsOntoATorusAConeAndAnExtrudedSpline)
+{
+    const Common::Context c = MakeContext();
+    const std::vector<Vector3> points = RandomPoints(4242, 200, -3.0, 3.0);
+    auto check = [&](const ru::Body& body, const char* name) {
+        ASSERT_FALSE(body.GetFaces().empty()) << name;
+        for (const Topols::Face& face : body.GetFaces()) {
+            const std::vector<Vector3> inside = PointsWithFeetInside(c, face, points);
+            EXPECT_GT(inside.size(), 20u) << name;
+            ExpectFaceProjectionsMatch(c, face, inside, name);
+        }
+    };
+    auto segment = [&](const Math::Vector3D& a, const Math::Vector3D& b) {
+        Geometry::Line line;
+        Geometry::Line::CreateByTwoPoints(c, a, b, line);
+        return line;
+    };
+    ru::RotationWireframeData wireframe;
+
+    // A torus: the circle of radius 0.5 about (2, 0, 0) in the xz plane turned about z.
+    Geometry::Circle profile;
+    ASSERT_EQ(Geometry::Circle::CreateByCenterAndRadius(c, {2, 0, 0}, {0, 1, 0}, 0.5, profile), Common::Success);
+    Math::Interval full;
+    profile.GetInterval(full);
+    ru::Body torus;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(c, {profile}, {full}, {0, 0, 0}, {0, 0, 1}, {}, 2 * M_PI,
+                                                            torus, wireframe),
+              Common::Success);
+    check(torus, "torus");
+
+    // A cone: the segment from (1.5, 0, -1) to (0.5, 0, 1) turned about z.
+    ru::Body cone;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(c, {segment({1.5, 0, -1}, {0.5, 0, 1})},
+                                                            {Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0}, {0, 0, 1},
+                                                            {}, 2 * M_PI, cone, wireframe),
+              Common::Success);
+    check(cone, "cone");
+
+    // A spline through five points in the xy plane, extruded along z by 2.
+    std::vector<Math::Vector3D> through{{-2, 0, -1}, {-1, 0.8, -1}, {0, 0.2, -1}, {1, -0.6, -1}, {2, 0.1, -1}};
+    Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    ASSERT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, through, {}, knots, spline, 3, false, 0, false, 1),
+              Common::Success);
+    Math::Interval range;
+    spline.GetInterval(range);
+    ru::Body wire, extrusion;
+    ASSERT_EQ(ru::make_wire_body_from_curves(c, {spline}, {range}, wire), Common::Success);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(c, wire, {0, 0, 1}, 2.0, extrusion), Common::Success);
+    check(extrusion, "extruded spline");
 }
 
 TEST(KernelReference, PointsOntoLinesAndCircles)
