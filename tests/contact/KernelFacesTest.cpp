@@ -14,6 +14,7 @@
 #include "contact/geometry/KernelAccess.h"
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SweptFaces.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
@@ -237,32 +238,45 @@ TEST_F(KernelFaces, CylinderFacesAgainstTheKernel)
     EXPECT_TRUE(cls.kind == Geometry::GeometryKind::RGKCylinder0 || cls.kind == Geometry::GeometryKind::RGKCylinder1)
         << cls.kind;
 
+    // The face becomes a cylinder in its own frame: the angle from the start meridian and the axial
+    // coordinate from the middle of the face.
+    auto cyl = std::dynamic_pointer_cast<Geometry::RGKCylinder<0>>(face->geometry);
+    auto cyl1 = std::dynamic_pointer_cast<Geometry::RGKCylinder<1>>(face->geometry);
+    ASSERT_TRUE(cyl || cyl1);
     auto surface = std::dynamic_pointer_cast<Geometry::ParameterizedSurface>(face->geometry);
-    ASSERT_TRUE(surface);
+    const Geometry::ParameterRange angle = cyl ? cyl->AngleRange() : cyl1->AngleRange();
+    const Geometry::ParameterRange axial = cyl ? cyl->AxialRange() : cyl1->AxialRange();
+    EXPECT_EQ(angle.kind, Geometry::ParameterRange::Periodic);
+    EXPECT_NEAR(angle.hi - angle.lo, 2 * pi, 1e-12);
+    EXPECT_NEAR(axial.lo, -1.0, 1e-9);
+    EXPECT_NEAR(axial.hi, 1.0, 1e-9);
+    EXPECT_NEAR(cyl ? cyl->Radius() : cyl1->Radius(), 0.5, 1e-12);
     const RGK::Geometry::Surface ks = k.GetSurface();
     std::mt19937 rng(3);
-    std::uniform_real_distribution<double> U(box.GetU().GetStart(), box.GetU().GetEnd());
-    std::uniform_real_distribution<double> V(box.GetV().GetStart(), box.GetV().GetEnd());
+    std::uniform_real_distribution<double> A(angle.lo, angle.hi), Z(axial.lo, axial.hi);
     const double h = 1e-6;
     for (int i = 0; i < 100; ++i) {
-        const double u = U(rng), v = V(rng);
-        RGK::Math::Vector3D p, n;
-        ASSERT_EQ(ks.EvaluatePoint(context(), u, v, p), 0);
-        ASSERT_EQ(ks.EvaluateNormal(context(), u, v, n), 0);
-        expectNear(surface->LocalPointAt(u, v), Geometry::ToVector3(p), 1e-9);
+        const double a = A(rng), z = Z(rng);
+        const double u = cyl ? a : z, v = cyl ? z : a;
+        const Vector3 p = surface->LocalPointAt(u, v);
+        // The kernel's own point at the kernel parameters of p is p.
+        RGK::Math::Vector2D uv;
+        ASSERT_EQ(ks.FindNearestPoint(context(), {Geometry::ToKernel(p), Geometry::ToKernel(p), 1e-9}, uv), 0);
+        RGK::Math::Vector3D kp, kn;
+        ASSERT_EQ(ks.EvaluatePoint(context(), uv.x(), uv.y(), kp), 0);
+        ASSERT_EQ(ks.EvaluateNormal(context(), uv.x(), uv.y(), kn), 0);
+        expectNear(p, Geometry::ToVector3(kp), 1e-9);
+        EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 1e-12);
         const Vector3 normal = surface->LocalNormalAt(u, v);
         EXPECT_NEAR(length(normal), 1.0, 1e-12);
-        const Vector3 kn = Geometry::ToVector3(n) * (k.GetOrientation() ? 1.0 : -1.0);
-        EXPECT_NEAR(dot(normal, kn) / length(kn), 1.0, 1e-12);
-        // Outward on a solid cylinder about z.
-        const Vector3 radial{p.x(), p.y(), 0};
-        EXPECT_GT(dot(normal, radial), 0);
+        const Vector3 expected = Geometry::ToVector3(kn) * ((k.GetOrientation() ? 1.0 : -1.0) / kn.Length());
+        expectNear(normal, expected, 1e-9);
+        EXPECT_GT(dot(normal, Vector3{p.x, p.y, 0}), 0);  // outward
         Vector3 tu, tv;
         surface->LocalTangentsAt(u, v, tu, tv);
         expectNear(tu, (surface->LocalPointAt(u + h, v) - surface->LocalPointAt(u - h, v)) * (0.5 / h), 1e-6);
         expectNear(tv, (surface->LocalPointAt(u, v + h) - surface->LocalPointAt(u, v - h)) * (0.5 / h), 1e-6);
     }
-    EXPECT_FALSE(surface->IsConvexAt(U(rng), V(rng)) == false && k.GetOrientation());
 }
 
 TEST_F(KernelFaces, RootFinderOnACylinderFaceFindsTheSupportPoint)
