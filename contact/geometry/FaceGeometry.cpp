@@ -5,6 +5,7 @@
 #include "contact/geometry/KernelAccess.h"
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SweptFaces.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
 
@@ -179,17 +180,62 @@ std::unique_ptr<ParameterizedSurface> MakeFaceGeometry(const std::shared_ptr<Top
     }
     const bool orientation = kernelFace.GetOrientation();
     const RGK::Geometry::Surface surface = kernelFace.GetSurface();
+    using FacePtr = std::shared_ptr<Topology::ContactFace>;
     const SurfaceClass cls = ClassifySurface(c, surface, box);
     if (!cls.valid || cls.kind < GeometryKind::RGKPlane || cls.kind > GeometryKind::RGKCylinder1) {
         return nullptr;
     }
-    // The swept forms are built in closed form elsewhere; until a builder exists for a kind, its fall-backs end
-    // in the general kernel surface, which answers every query through the kernel.
+    // Each kind tries its own builder first, then the next more general form.
+    using Builder = std::unique_ptr<ParameterizedSurface> (*)(const FacePtr&, const RGK::Topols::Face&,
+                                                              const RGK::Math::UVBox&, bool);
+    const Builder plane = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                             bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKPlane::FromFace(f, k.GetSurface(), b, o);
+    };
+    const Builder general = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                               bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKSurface::FromFace(f, k.GetSurface(), b, o);
+    };
+    const Builder extrusion0 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                  bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKExtrusion<0>::FromFace(f, k, b, o);
+    };
+    const Builder extrusion1 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                  bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKExtrusion<1>::FromFace(f, k, b, o);
+    };
+    const Builder revolution0 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                   bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKRevolution<0>::FromFace(f, k, b, o);
+    };
+    const Builder revolution1 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                   bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKRevolution<1>::FromFace(f, k, b, o);
+    };
+    const Builder cylinder0 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                 bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKCylinder<0>::FromFace(f, k, b, o);
+    };
+    const Builder cylinder1 = [](const FacePtr& f, const RGK::Topols::Face& k, const RGK::Math::UVBox& b,
+                                 bool o) -> std::unique_ptr<ParameterizedSurface> {
+        return RGKCylinder<1>::FromFace(f, k, b, o);
+    };
+    const std::vector<Builder> chains[] = {
+        {plane},                                        // 4
+        {general},                                      // 5
+        {extrusion0, general},                          // 6
+        {extrusion1, general},                          // 7
+        {revolution0, general},                         // 8
+        {revolution1, general},                         // 9
+        {cylinder0, revolution0, extrusion1, general},  // 10
+        {cylinder1, revolution1, extrusion0, general},  // 11
+    };
     std::unique_ptr<ParameterizedSurface> geometry;
-    if (cls.kind == GeometryKind::RGKPlane) {
-        geometry = RGKPlane::FromFace(face, surface, box, orientation);
-    } else {
-        geometry = RGKSurface::FromFace(face, surface, box, orientation);
+    for (const Builder build : chains[cls.kind - GeometryKind::RGKPlane]) {
+        geometry = build(face, kernelFace, box, orientation);
+        if (geometry) {
+            break;
+        }
     }
     if (!geometry) {
         return nullptr;

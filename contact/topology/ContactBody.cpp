@@ -113,6 +113,9 @@ std::shared_ptr<ContactRGKBody> MakeRGKBodyTopology(const RGK::Topols::Body& ker
         }
         for (unsigned i = 0; i < kernelBody.GetEdgeCount(); ++i) {
             const RGK::Topols::Edge kernelEdge = kernelBody.GetEdge(i);
+            if (kernelEdge.GetCurve().IsEmpty()) {
+                continue;  // a degenerate edge, left out by the faces
+            }
             const std::shared_ptr<ContactEdge> edge = body->edgeMap.left.at(kernelEdge);
             std::vector<RGK::Topols::Face> kernelFaces;
             if (kernelEdge.FindFaces(kernelFaces) != RGK::Common::Success || kernelFaces.empty()) {

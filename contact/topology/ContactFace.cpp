@@ -31,6 +31,10 @@ std::shared_ptr<ContactFace> ContactFace::Create(const std::shared_ptr<ContactRG
             return nullptr;
         }
         for (const auto& kernelEdge : kernelEdges) {
+            // Degenerate edges (a sphere's poles) have no curve and no extent: nothing can touch them.
+            if (kernelEdge.GetCurve().IsEmpty()) {
+                continue;
+            }
             std::shared_ptr<ContactEdge> edge;
             const auto found = body->edgeMap.left.find(kernelEdge);
             if (found != body->edgeMap.left.end()) {
