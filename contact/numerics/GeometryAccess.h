@@ -5,6 +5,7 @@
 //   surface: Placement(), uRange, vRange, LocalPointAt(u, v), PointAt(u, v), LocalNormalAt(u, v),
 //            NormalAt(u, v), LocalNearestParameters(local target, local current point, u, v)
 //   convex surface: ParametersForNormal(global direction, u, v), the closed form of its outward normal
+//   swept face: frame (origin and axes in local coordinates), ownU, ownV, FramePoint(u, v)
 #pragma once
 
 #include "contact/numerics/ParameterRanges.h"
@@ -48,6 +49,26 @@ template <class Surface>
 const ParameterRange& SurfaceVRange(const Surface& surface)
 {
     return surface.vRange;
+}
+
+// The ranges a face keeps of its own (the swept kernel faces: their profile, sweep and axial ranges), else
+// its ranges as a parameterised surface.
+template <class Surface>
+const ParameterRange& FaceURange(const Surface& surface)
+{
+    if constexpr (requires { surface.ownU; })
+        return surface.ownU;
+    else
+        return surface.uRange;
+}
+
+template <class Surface>
+const ParameterRange& FaceVRange(const Surface& surface)
+{
+    if constexpr (requires { surface.ownV; })
+        return surface.ownV;
+    else
+        return surface.vRange;
 }
 
 }  // namespace Mekvora::Contact::Numerics

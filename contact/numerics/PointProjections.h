@@ -65,14 +65,14 @@ void SetUpSurface(ContactMinimizers<2>& set, const Surface& surface)
 template <class Surface>
 void SetUpFaceU(ContactMinimizers<1>& set, const Surface& face)
 {
-    const ParameterRange ranges[] = {SearchableRange(SurfaceURange(face), unboundedFallback)};
+    const ParameterRange ranges[] = {SearchableRange(FaceURange(face), unboundedFallback)};
     set.SetUp(ranges);
 }
 
 template <class Surface>
 void SetUpFaceV(ContactMinimizers<1>& set, const Surface& face)
 {
-    const ParameterRange ranges[] = {SearchableRange(SurfaceVRange(face), unboundedFallback)};
+    const ParameterRange ranges[] = {SearchableRange(FaceVRange(face), unboundedFallback)};
     set.SetUp(ranges);
 }
 

@@ -4,7 +4,7 @@
 // search the profile parameter (none on a cylinder) together with the other geometry's parameters.
 //
 // K is the face's orientation: the index of the sweep parameter among (u, v). A face offers its placement,
-// its face frame (origin and axes in the geometry's local coordinates), uRange, vRange, PointAt(u, v) and
+// its face frame (origin and axes in the geometry's local coordinates), its own ranges, PointAt(u, v) and
 // FramePoint(u, v) (its point in face-frame coordinates).
 #pragma once
 
@@ -21,7 +21,7 @@ enum class SweptKind { Cylinder, Extrusion, Revolution };
 template <class Face>
 Vector3 FaceFramePoint(const Face& face, const Vector3& global)
 {
-    return TransformPoint(ToLocal(face, global), face.faceFrame);
+    return face.frame.axes.transposed() * (ToLocal(face, global) - face.frame.origin);
 }
 
 inline double ClampPlain(double x, const ParameterRange& range)
@@ -36,13 +36,13 @@ inline double ClampPlain(double x, const ParameterRange& range)
 template <int K, class Face>
 const ParameterRange& SweepRange(const Face& face)
 {
-    return K == 1 ? SurfaceVRange(face) : SurfaceURange(face);
+    return K == 1 ? FaceVRange(face) : FaceURange(face);
 }
 
 template <int K, class Face>
 const ParameterRange& ProfileRange(const Face& face)
 {
-    return K == 1 ? SurfaceURange(face) : SurfaceVRange(face);
+    return K == 1 ? FaceURange(face) : FaceVRange(face);
 }
 
 // The sweep parameter of a face-frame point: along the extrusion direction (y for K = 1, x for K = 0),

@@ -46,7 +46,7 @@ struct KernelFace {
     Topols::Face face;
     Geometry::Surface surface;
     CoordinateFrame placement;
-    CoordinateFrame faceFrame;  // for the cylinder's closed form: the cylinder's own frame
+    CoordinateFrame frame;  // for the cylinder's closed form: the cylinder's own frame
     ParameterRange uRange, vRange;
 
     KernelFace(const Common::Context& c, const Topols::Face& f) : context(&c), face(f), surface(f.GetSurface())
@@ -192,7 +192,7 @@ TEST(KernelReference, PointsOntoFacesOfABoxACylinderAndASphere)
             continue;
         ++sides;
         KernelFace side(c, face);
-        side.faceFrame.origin = {0, 0, -1};
+        side.frame.origin = {0, 0, -1};
         for (const Vector3& p : points) {
             double u = 0, v = 0;
             CylinderClosestParameters<0>(side, p, u, v);  // u the angle, v the height along the axis

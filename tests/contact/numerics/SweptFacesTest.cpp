@@ -13,8 +13,8 @@ using namespace numerics_test;
 
 // Orientation 1 throughout: u the profile (or axial) parameter, v the sweep parameter.
 struct FaceBase : Placed {
-    CoordinateFrame faceFrame;
-    Vector3 PointAt(double u, double v) const { return Global(faceFrame.toGlobal(FramePoint(u, v))); }
+    CoordinateFrame frame;
+    Vector3 PointAt(double u, double v) const { return Global(frame.toGlobal(FramePoint(u, v))); }
     virtual Vector3 FramePoint(double u, double v) const = 0;
     virtual ~FaceBase() = default;
 };
@@ -49,7 +49,7 @@ Face Placed(const Face& proto, const CoordinateFrame& placement, const Coordinat
 {
     Face f = proto;
     f.placement = placement;
-    f.faceFrame = frame;
+    f.frame = frame;
     return f;
 }
 
@@ -67,7 +67,7 @@ TEST(SweptFaces, PointProjectionsOntoExtrusionAndTorus)
         {{0, 3, 2}, std::sqrt(4.0 + 1.0)},  // beyond the end: to the end circle
     };
     for (const Case& c : extrusionCases) {
-        const Vector3 p = extrusion.Global(extrusion.faceFrame.toGlobal(c.frameTarget));
+        const Vector3 p = extrusion.Global(extrusion.frame.toGlobal(c.frameTarget));
         double u = 0, v = 0;
         SweptStartParameters<SweptKind::Extrusion, 1>(set, extrusion, p, u, v);
         SweptClosestParameters<SweptKind::Extrusion, 1>(set, extrusion, p, u, v);

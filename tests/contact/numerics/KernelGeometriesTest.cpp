@@ -1,0 +1,154 @@
+// The numerics on the contact geometries of kernel bodies as the face and edge factories build them (plane,
+// cylinder and revolution faces, general faces, lines and circles), on a moved body, against the kernel's
+// exact distances in the body's own coordinates.
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SweptFaces.h"
+
+#include "contact/geometry/RGKCurve.h"
+#include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SweptFaces.h"
+#include "contact/topology/ContactBody.h"
+#include "contact/topology/ContactEdge.h"
+#include "contact/topology/ContactFace.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSession.h"
+#include "platform/geomkernel/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::Numerics;
+namespace Kind = Geometry::GeometryKind;
+
+class KernelGeometries : public ::testing::Test {
+protected:
+    KernelGeometries()
+    {
+        session = ru::create_session(storage.get());
+        currentKernelSession = session;
+        // Turned about (1, 2, 2) / 3 by 0.7 and moved: the numerics must carry points through the placement.
+        const double c = std::cos(0.7), s = std::sin(0.7), t = 1 - c;
+        const double x = 1.0 / 3, y = 2.0 / 3, z = 2.0 / 3;
+        placement.axes = Matrix3{{t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
+                                  t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+        placement.origin = {0.4, -0.3, 1.1};
+    }
+    ~KernelGeometries() override { ru::close_session(session); }
+
+    const RGK::Common::Context& context() const { return session->mainContext; }
+
+    // The kernel's distance from a global point to a face or edge of the body, measured in body coordinates.
+    double KernelDistance(const RGK::Topols::Topol& topol, const Vector3& global) const
+    {
+        using Calculator = RGK::Utils::DistanceCalculator;
+        const Vector3 local = placement.axes.transposed() * (global - placement.origin);
+        Calculator::Report report;
+        EXPECT_EQ(Calculator::FindGlobal(context(),
+                                         {Calculator::Entity(topol),
+                                          Calculator::Entity(RGK::Math::Vector3D(local.x, local.y, local.z)), 1e-9},
+                                         report),
+                  0);
+        return report.GetDistance();
+    }
+
+    std::vector<Vector3> Points(unsigned seed, int count) const
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+        std::vector<Vector3> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(placement.toGlobal({coordinate(random), coordinate(random), coordinate(random)}));
+        return out;
+    }
+
+    std::unique_ptr<unsigned char[]> storage{new unsigned char[sizeof(KernelSession)]};
+    KernelSession* session = nullptr;
+    CoordinateFrame placement;
+
+    // The distance from each point to each face whose geometry has a closed form, and to each edge by the
+    // curve searches.
+    void ExpectBodyMatches(const RGK::Topols::Body& body, bool withPlanes, int expectedFaces, int expectedEdges)
+    {
+        const auto topology = Topology::MakeRGKBodyTopology(body, placement);
+        ASSERT_TRUE(topology);
+        const std::vector<Vector3> points = Points(11, 200);
+        int faces = 0;
+        for (const auto& face : topology->faces) {
+            const auto* geometry = face->geometry.get();
+            ASSERT_TRUE(geometry);
+            const RGK::Topols::Face kernelFace = topology->faceMap.right.at(face);
+            const auto* plane = withPlanes ? dynamic_cast<const Geometry::RGKPlane*>(geometry) : nullptr;
+            const auto* side1 = dynamic_cast<const Geometry::RGKCylinder<1>*>(geometry);
+            const auto* side0 = dynamic_cast<const Geometry::RGKCylinder<0>*>(geometry);
+            if (!plane && !side0 && !side1)
+                continue;
+            ++faces;
+            for (const Vector3& p : points) {
+                double u = 0, v = 0;
+                Vector3 foot;
+                if (plane) {
+                    const PlaneFaceFrame frame = MakePlaneFaceFrame(*plane);
+                    PlaneClosestParameters(frame, p, u, v);
+                    foot = frame.PointAt(u, v);
+                } else if (side1) {
+                    CylinderClosestParameters<1>(*side1, p, u, v);
+                    foot = side1->PointAt(u, v);
+                } else {
+                    CylinderClosestParameters<0>(*side0, p, u, v);
+                    foot = side0->PointAt(u, v);
+                }
+                EXPECT_NEAR(length(foot - p), KernelDistance(kernelFace, p), 1e-6) << "face kind " << geometry->Kind();
+            }
+        }
+        EXPECT_EQ(faces, expectedFaces);
+
+        int edges = 0;
+        for (const auto& [kernelEdge, edge] : topology->edgeMap.left) {
+            if (!edge->geometry)
+                continue;
+            ++edges;
+            ContactMinimizers<1> set;
+            SetUpCurve(set, *edge->geometry);
+            for (const Vector3& p : points) {
+                double t = 0;
+                StartParameter(set, *edge->geometry, p, t);
+                ClosestParameter(set, *edge->geometry, p, t);
+                EXPECT_NEAR(length(edge->geometry->PointAt(t) - p), KernelDistance(kernelEdge, p), 1e-6)
+                    << "edge kind " << edge->geometry->Kind();
+            }
+        }
+        EXPECT_EQ(edges, expectedEdges);
+    }
+};
+
+// A box: six plane faces in closed form and twelve straight edges.
+TEST_F(KernelGeometries, BoxFacesAndEdges)
+{
+    RGK::Topols::Body body;
+    ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({-1, -0.5, -0.8}), {2, 1, 1.6}, body), 0);
+    ExpectBodyMatches(body, true, 6, 12);
+}
+
+// A cylinder: its side face in closed form (its discs are planes whose own box is the disc's square, so
+// the closed form is not the distance to the disc) and its rim circles.
+TEST_F(KernelGeometries, CylinderSideAndRims)
+{
+    RGK::Topols::Body body;
+    ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({0, 0, -1}), 1.0, 2.0, body), 0);
+    const auto topology = Topology::MakeRGKBodyTopology(body, placement);
+    ASSERT_TRUE(topology);
+    int sides = 0;
+    for (const auto& face : topology->faces)
+        sides += face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1;
+    ASSERT_EQ(sides, 1);
+    ExpectBodyMatches(body, false, 1, static_cast<int>(topology->edgeMap.size()));
+}
+
+}  // namespace
