@@ -340,8 +340,15 @@ void RGKRevolution<K>::LocalTangentsAt(double u, double v, Vector3& tu, Vector3&
                 : profileSurface.EvaluateTangentV(context, a0, p, dp)) != Success) {
         throw RGKTangentEvaluationException();
     }
+    RGK::Math::Vector3D q;
+    if ((K == 1 ? profileSurface.EvaluatePoint(context, p, a0, q) : profileSurface.EvaluatePoint(context, a0, p, q)) !=
+        Success) {
+        throw RGKTangentEvaluationException();
+    }
     const Vector3 profileTangent = frame.axes * RotateZ(ToVector3(dp), a);
-    const Vector3 angular = frame.axes * RotateZ(angularTangent, a);
+    // The derivative of Rz(a) q along a, at this profile point: its length is the radius there, not that of the
+    // stored start tangent (which holds only where the radius is the same, as on a cylinder).
+    const Vector3 angular = frame.axes * RotateZ({-q.y(), q.x(), 0.0}, a);
     tu = K == 1 ? profileTangent : angular;
     tv = K == 1 ? angular : profileTangent;
 }

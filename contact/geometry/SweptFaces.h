@@ -78,6 +78,7 @@ public:
     Vector3 FramePoint(double u, double v) const;
     Vector3 LocalPointAt(double u, double v) const override { return frame.ToLocal(FramePoint(u, v)); }
     Vector3 LocalNormalAt(double u, double v) const override;
+    // The profile tangent and the derivative along the angle, both turned by the angle.
     void LocalTangentsAt(double u, double v, Vector3& tu, Vector3& tv) const override;
     bool ParametersInRange(double u, double v) const override;
 

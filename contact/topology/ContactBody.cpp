@@ -71,6 +71,38 @@ bool ContactRGKBody::ContainsPoint(const Vector3& global)
     return result == 1;
 }
 
+namespace {
+std::shared_ptr<Geometry::GeneralizedSurface> FirstFaceSurface(const ContactBody& body)
+{
+    return body.faces.empty() ? nullptr : body.faces.front()->geometry;
+}
+}  // namespace
+
+void ContactMekvoraBody::Update()
+{
+    const auto surface = FirstFaceSurface(*this);
+    const Vector3 e = surface ? surface->Extents() : Vector3{};
+    boundingSize = e;
+    std::array<int, 3> order{0, 1, 2};
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return e.element(static_cast<std::uint8_t>(a)) < e.element(static_cast<std::uint8_t>(b));
+    });
+    const double largest = e.element(static_cast<std::uint8_t>(order[2]));
+    const double middle = e.element(static_cast<std::uint8_t>(order[1]));
+    if (largest / middle < 3 - 1e-8) {
+        boundingNode = BoundingShape::Create(BoundingShape::SphereShape, e, order, boundingCenter, shared_from_this());
+    } else {
+        boundingNode =
+            BoundingShape::Create(BoundingShape::SphereLineShape, e * 1.05, order, boundingCenter, shared_from_this());
+    }
+}
+
+bool ContactMekvoraBody::ContainsPoint(const Vector3& global)
+{
+    const auto surface = FirstFaceSurface(*this);
+    return surface && surface->ContainsPoint(TransformPoint(global, BodyPlacement()));
+}
+
 std::size_t ContactRGKBody::VertexIndex(const RGK::Topols::Vertex& vertex) const
 {
     const auto found = vertexIndex.find(vertex);

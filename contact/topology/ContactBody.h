@@ -69,6 +69,18 @@ public:
     std::unordered_map<RGK::Topols::Vertex, std::size_t, KernelTopolHash> vertexIndex;
 };
 
+// A body whose contact shape the program builds itself: one face carrying a groove, or one edge carrying a line.
+class ContactMekvoraBody : public ContactBody {
+public:
+    ContactMekvoraBody() : ContactBody(ProgramBody) {}
+
+    // From the extents e of the first face's geometry: a sphere when the largest size is below (3 - 1e-8) times
+    // the middle one, else a sphere-line of 1.05 e along the longest axis.
+    void Update() override;
+    // The first face geometry's inside test in body axes.
+    bool ContainsPoint(const Vector3& global) override;
+};
+
 // The topology of a kernel solid, sheet, wire or vertex set placed at the frame; empty on any kernel failure.
 std::shared_ptr<ContactRGKBody> MakeRGKBodyTopology(const RGK::Topols::Body& body, const CoordinateFrame& placement);
 

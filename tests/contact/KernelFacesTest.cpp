@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "base/CalcSettings.h"
+#include "contact/geometry/AABB.h"
 #include "contact/geometry/FaceGeometry.h"
 #include "contact/geometry/GeometryExceptions.h"
 #include "contact/geometry/KernelAccess.h"
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SweptFaces.h"
+#include "contact/topology/BoundaryResolution.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
@@ -422,6 +424,37 @@ TEST_F(KernelFaces, BoundaryEdgesAtACornerAreBothEdges)
     const Vector3 centre = face->boundingCenter;
     const auto nearest = face->BoundaryEdgesAt(centre);
     EXPECT_EQ(nearest.size(), 1u);
+    // Resolution: the corner is the shared vertex of the first edge, a point on one edge that edge, the middle of
+    // the face its nearest edge.
+    EXPECT_EQ(ResolveFaceAt(face, corner->geometry->Position()), corner);
+    const auto& edge = face->edges.front();
+    const Vector3 mid = edge->geometry->PointAt(0.0);
+    EXPECT_EQ(ResolveFaceAt(face, mid), edge);
+    EXPECT_EQ(ResolveFaceAt(face, centre), nearest.front());
+    EXPECT_EQ(ResolveEdgeAt(edge, edge->endVertex->geometry->Position()), edge->endVertex);
+}
+
+TEST_F(KernelFaces, ProgramBodyBoundsItsFaceBySphereOrSphereLine)
+{
+    struct Case {
+        Vector3 sizes;
+        std::int32_t shape;
+    };
+    for (const Case& c :
+         {Case{{1, 1, 4}, BoundingShape::SphereLineShape}, Case{{1, 1, 2.9}, BoundingShape::SphereShape},
+          Case{{0, 0, 0}, BoundingShape::SphereLineShape}}) {
+        auto body = std::make_shared<ContactMekvoraBody>();
+        auto face = std::make_shared<ContactFace>(body);
+        auto box = std::make_shared<Geometry::AABB>(Vector3{}, nullptr);
+        box->SetExtents(c.sizes);
+        face->geometry = box;
+        body->faces.push_back(face);
+        body->Update();
+        ASSERT_TRUE(body->boundingNode);
+        EXPECT_EQ(body->boundingNode->kind, c.shape) << c.sizes.z;
+        EXPECT_EQ(body->boundingSize, c.sizes);
+        EXPECT_EQ(body->ContainsPoint({0.1, 0.1, 0.1}), c.sizes.x > 0);
+    }
 }
 
 TEST_F(KernelFaces, EightThreadsEvaluateOneFaceLikeOne)
