@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -149,6 +150,62 @@ TEST_F(KernelGeometries, CylinderSideAndRims)
         sides += face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1;
     ASSERT_EQ(sides, 1);
     ExpectBodyMatches(body, false, 1, static_cast<int>(topology->edgeMap.size()));
+}
+
+// A cone made by turning a slanted segment about z: its revolution face, the angle in closed form and the
+// profile searched, from the start search and the local search; points beyond its rims meet the rims.
+TEST_F(KernelGeometries, ConeAsARevolutionFace)
+{
+    RGK::Geometry::Line profile;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, profile), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body cone;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {profile},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, cone, wireframe),
+              0);
+    const auto topology = Topology::MakeRGKBodyTopology(cone, placement);
+    ASSERT_TRUE(topology);
+    int revolutions = 0;
+    for (const auto& face : topology->faces) {
+        const RGK::Topols::Face kernelFace = topology->faceMap.right.at(face);
+        auto check = [&](auto& set, auto start, auto closest, const Geometry::ParameterizedSurface& surface) {
+            for (const Vector3& p : Points(5, 200)) {
+                double u = 0, v = 0;
+                start(set, p, u, v);
+                closest(set, p, u, v);
+                EXPECT_NEAR(length(surface.PointAt(u, v) - p), KernelDistance(kernelFace, p), 1e-6);
+            }
+        };
+        if (const auto* r1 = dynamic_cast<const Geometry::RGKRevolution<1>*>(face->geometry.get())) {
+            ContactMinimizers<1> set;
+            SetUpFaceU(set, *r1);
+            check(
+                set,
+                [r1](auto& s, const Vector3& p, double& u, double& v) {
+                    return SweptStartParameters<SweptKind::Revolution, 1>(s, *r1, p, u, v);
+                },
+                [r1](auto& s, const Vector3& p, double& u, double& v) {
+                    return SweptClosestParameters<SweptKind::Revolution, 1>(s, *r1, p, u, v);
+                },
+                *r1);
+            ++revolutions;
+        } else if (const auto* r0 = dynamic_cast<const Geometry::RGKRevolution<0>*>(face->geometry.get())) {
+            ContactMinimizers<1> set;
+            SetUpFaceV(set, *r0);
+            check(
+                set,
+                [r0](auto& s, const Vector3& p, double& u, double& v) {
+                    return SweptStartParameters<SweptKind::Revolution, 0>(s, *r0, p, u, v);
+                },
+                [r0](auto& s, const Vector3& p, double& u, double& v) {
+                    return SweptClosestParameters<SweptKind::Revolution, 0>(s, *r0, p, u, v);
+                },
+                *r0);
+            ++revolutions;
+        }
+    }
+    EXPECT_EQ(revolutions, 1);
 }
 
 }  // namespace
