@@ -1,7 +1,9 @@
 // The numerics on the contact geometries of kernel bodies as the face and edge factories build them (plane,
 // cylinder and revolution faces, general faces, lines and circles), on a moved body, against the kernel's
 // exact distances in the body's own coordinates.
+#include "contact/numerics/DiscreteElementContact.h"
 #include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereCurve.h"
 #include "contact/numerics/SphereLinePlane.h"
 #include "contact/numerics/SweptFaces.h"
 
@@ -206,6 +208,104 @@ TEST_F(KernelGeometries, ConeAsARevolutionFace)
         }
     }
     EXPECT_EQ(revolutions, 1);
+}
+
+// Capsules on separated poses around a cylinder body: against its side face (the axis parameter searched,
+// the face parameters in closed form), against its rim circles (axis and curve parameters searched) and,
+// around a box, against its straight edges in closed form. The kernel's reference is the distance from the
+// face or edge to the axis segment, less the radius.
+TEST_F(KernelGeometries, CapsulesAgainstFacesAndEdges)
+{
+    RGK::Topols::Body cylinderBody, boxBody;
+    ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({0, 0, -1}), 1.0, 2.0, cylinderBody), 0);
+    ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({-1, -0.5, -0.8}), {2, 1, 1.6}, boxBody), 0);
+    const auto cylinder = Topology::MakeRGKBodyTopology(cylinderBody, placement);
+    const auto box = Topology::MakeRGKBodyTopology(boxBody, placement);
+    ASSERT_TRUE(cylinder && box);
+
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto direction = [&] {
+        Vector3 d{unit(random), unit(random), unit(random)};
+        return d * (1.0 / length(d));
+    };
+    const double radius = 0.2;
+    int compared = 0;
+    for (int k = 0; k < 40; ++k) {
+        // Centre 2.2 to 3 from the body's origin, half-axis 0.6 in a random direction, in body coordinates.
+        const Vector3 centreLocal = direction() * (2.2 + 0.8 * (unit(random) + 1) / 2);
+        const Vector3 halfLocal = direction() * 0.6;
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->origin = placement.toGlobal(centreLocal);
+        frame->axes = placement.axes;  // the capsule's axis is its local x: turn halfLocal onto it below
+        Geometry::SphereLine capsule(frame);
+        capsule.SetAxis(1.2, 0);
+        capsule.halfAxis = halfLocal;  // in the capsule's axes, which are the body's
+        capsule.radius = radius;
+
+        RGK::Geometry::Line axisLine;
+        const Vector3 a = centreLocal - halfLocal, b = centreLocal + halfLocal;
+        ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {a.x, a.y, a.z}, {b.x, b.y, b.z}, axisLine), 0);
+        RGK::Topols::Body axisWire;
+        ASSERT_EQ(
+            ru::make_wire_body_from_curves(context(), {axisLine}, {RGK::Math::Interval(0, length(b - a))}, axisWire),
+            0);
+        const RGK::Topols::Edge axisEdge = axisWire.GetEdges().front();
+        auto reference = [&](const RGK::Topols::Topol& topol) {
+            using Calculator = RGK::Utils::DistanceCalculator;
+            Calculator::Report report;
+            EXPECT_EQ(Calculator::FindGlobal(context(), {Calculator::Entity(topol), Calculator::Entity(axisEdge), 1e-9},
+                                             report),
+                      0);
+            return report.GetDistance() - radius;
+        };
+
+        for (const auto& face : cylinder->faces) {
+            const auto* side = dynamic_cast<const Geometry::RGKCylinder<1>*>(face->geometry.get());
+            if (!side)
+                continue;
+            auto axisPoint = [&capsule](const double* s) { return capsule.AxisPointAt(s[0]); };
+            const auto objective = MakeSweptFaceDistance<SweptKind::Cylinder, 1, 1>(*side, axisPoint);
+            ContactMinimizers<1> set;
+            set.SetUp(SweptSearchRanges<SweptKind::Cylinder, 1>(*side, std::span(&capsule.axisRange, 1)));
+            double u = 0, v = 0, s = 0;
+            SweptFaceStart(set, objective, u, v, {s});
+            SweptFaceClosest(set, objective, u, v, {s});
+            const double expected = reference(cylinder->faceMap.right.at(face));
+            if (expected > 0) {
+                EXPECT_NEAR(length(side->PointAt(u, v) - capsule.AxisPointAt(s)) - radius, expected, 1e-6);
+                ++compared;
+            }
+        }
+        for (const auto& [kernelEdge, edge] : cylinder->edgeMap.left) {
+            ContactMinimizers<2> set;
+            SetUpSphereLineAndCurve(set, capsule, *edge->geometry);
+            double s = 0, t = 0;
+            SphereLineStartCurveParameters(set, capsule, *edge->geometry, s, t);
+            SphereLineClosestCurveParameters(set, capsule, *edge->geometry, s, t);
+            const double expected = reference(kernelEdge);
+            if (expected > 0) {
+                // Against the body's seam line the minimum often lies on an end of its range, where the
+                // quasi-Newton refinement cannot move the clamped parameter: the result is then the coarse
+                // primary's, good to its tolerance of 50 x distance_tolerance.
+                EXPECT_NEAR(length(edge->geometry->PointAt(t) - capsule.AxisPointAt(s)) - radius, expected, 5e-5);
+                ++compared;
+            }
+        }
+        for (const auto& [kernelEdge, edge] : box->edgeMap.left) {
+            const auto* line = dynamic_cast<const Geometry::RGKLine*>(edge->geometry.get());
+            ASSERT_TRUE(line);
+            Vector3 n, q, l;
+            double d = 0;
+            SphereLineClosestLinePoints(capsule, *line, n, q, l, d);
+            const double expected = reference(kernelEdge);
+            if (expected > 0) {
+                EXPECT_NEAR(d, expected, 1e-6);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 400);
 }
 
 }  // namespace
