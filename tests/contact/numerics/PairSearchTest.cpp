@@ -45,6 +45,27 @@ TEST(PointProjections, PointsOntoCurvesAndSurfaces)
     EXPECT_DOUBLE_EQ(t, 2.0);
 }
 
+TEST(PointProjections, AnUnboundedRangeNeverReachesTheStartSearch)
+{
+    // A line whose range has no finite bounds: the set samples [0, 100] instead of NaN centres and
+    // infinite cells, and keeps the range's kind, so the parameter is still never clamped.
+    LineCurve line;
+    line.placement = Frame({0, 0, 0});
+    line.direction = {1, 0, 0};
+    line.range = {3, -INFINITY, INFINITY};
+    ContactMinimizers<1> set;
+    SetUpCurve(set, line);
+    EXPECT_EQ(set.tree->record.ranges[0].lo, 0.0);
+    EXPECT_EQ(set.tree->record.ranges[0].hi, 100.0);
+    EXPECT_EQ(set.primary->ranges[0].kind, 3);
+    EXPECT_DOUBLE_EQ(set.primary->initialStep, 10.0);
+    double t = -1;
+    StartParameter(set, line, {42.3, 1, 0}, t);
+    EXPECT_NEAR(t, 42.3, 100.0 / 2048);
+    EXPECT_TRUE(ClosestParameter(set, line, {-7.5, 1, 0}, t));
+    EXPECT_NEAR(t, -7.5, 1e-6);
+}
+
 TEST(CurveCurve, StraightCurvesMatchTheSegmentClosedForm)
 {
     LineCurve a, b;
