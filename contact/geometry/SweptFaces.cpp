@@ -356,10 +356,17 @@ void RGKRevolution<K>::LocalTangentsAt(double u, double v, Vector3& tu, Vector3&
 template <int K>
 Vector3 RGKRevolution<K>::LocalNormalAt(double u, double v) const
 {
-    Vector3 tu, tv;
-    LocalTangentsAt(u, v, tu, tv);
-    const Vector3 n = Unit(cross(tu, tv));
-    return orientation ? n : -n;
+    // The moved surface's parameters are the face's own, so its normal at the start meridian, turned by the
+    // angle, is the unit normal of the two tangents: one kernel call instead of two.
+    const double a = K == 1 ? v : u, p = K == 1 ? u : v;
+    const double a0 = AngleRange().lo;
+    RGK::Math::Vector3D n;
+    if ((K == 1 ? profileSurface.EvaluateNormal(context, p, a0, n)
+                : profileSurface.EvaluateNormal(context, a0, p, n)) != Success) {
+        throw RGKTangentEvaluationException();
+    }
+    const Vector3 unit = Unit(frame.axes * RotateZ(ToVector3(n), a));
+    return orientation ? unit : -unit;
 }
 
 template <int K>

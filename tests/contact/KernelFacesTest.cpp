@@ -343,6 +343,17 @@ TEST_F(KernelFaces, TrimmedAndHoledFacesLetTheKernelDecide)
         EXPECT_TRUE(face->ContainsParameters(0.3 / lu, 0.0));
         EXPECT_FALSE(face->ContainsParameters(0.45 / lu, 0.45 / lv));  // inside the box, outside the disc
     }
+    // A trimmed face whose body topology is gone can no longer ask the kernel: nothing lies on it.
+    std::shared_ptr<ContactFace> cap;
+    for (const auto& face : cyl->faces) {
+        if (face->containmentMode == ContactFace::KernelDecides) {
+            cap = face;
+        }
+    }
+    ASSERT_TRUE(cap);
+    cyl.reset();
+    EXPECT_FALSE(cap->ContainsParameters(0.0, 0.0));
+    EXPECT_EQ(cap->Body(), cap);
     // A box with a hole through it: the pierced faces have an inner loop.
     RGK::Topols::Body holed;
     ASSERT_EQ(ru::make_boolean_copy_inputs(context(), box({-1, -1, 0}, {2, 2, 1}), cylinder(0.3, 1.0),
@@ -370,6 +381,7 @@ TEST_F(KernelFaces, CircularEdgeGetsAPeriodicRange)
             continue;
         }
         ++circles;
+        EXPECT_EQ(edge->startVertex, edge->endVertex);  // a closed edge: one kernel vertex, one topology
         EXPECT_EQ(edge->geometry->Kind(), Geometry::GeometryKind::RGKCurve);
         EXPECT_EQ(edge->geometry->range.kind, Geometry::ParameterRange::Periodic);
         EXPECT_TRUE(edge->geometry->ParameterInRange(100.0));
