@@ -1,8 +1,18 @@
 // Cost of the contact numerics per parameter count: one start search and one warm local search (primary
-// and secondary from near the minimum), in objective evaluations and wall time. The objectives are the
-// analytic distances of the pair families: a point to an ellipse (1), two skew circles (2), a circle to a
-// torus (3), two ellipsoids (4), over periodic ranges as the pairs have them.
+// and secondary from near the minimum), in objective evaluations, heap allocations and wall time. The
+// objectives are the analytic distances of the pair families: a point to an ellipse (1), two skew circles
+// (2), a circle to a torus (3), two ellipsoids (4), over periodic ranges as the pairs have them; and the
+// point projections on kernel faces, where each evaluation asks the kernel: the profile search of a
+// revolution face (a cone) and the two-parameter search of a general face (a NURBS patch).
 #include "contact/numerics/ContactMinimizers.h"
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SweptFaces.h"
+
+#include "contact/geometry/SweptFaces.h"
+#include "contact/topology/ContactBody.h"
+#include "contact/topology/ContactFace.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +139,134 @@ void WarmLocalSearch(benchmark::State& state)
     state.counters["evaluations"] = evaluations / runs;
     state.counters["allocations"] = allocations / runs;
 }
+
+struct KernelSession_ {
+    KernelSession_()
+    {
+        record = ru::create_session(storage.get());
+        currentKernelSession = record;
+    }
+    std::unique_ptr<unsigned char[]> storage{new unsigned char[sizeof(KernelSession)]};
+    KernelSession* record = nullptr;
+};
+
+const RGK::Common::Context& KernelMainContext()
+{
+    static KernelSession_ session;
+    return session.record->mainContext;
+}
+
+// The face geometries of a cone (a revolution face) and of a NURBS patch (a general face), as the face
+// factory makes them; the topologies are kept alive for the geometries' owner links.
+std::shared_ptr<Mekvora::Contact::Topology::ContactRGKBody> KernelBody(bool cone)
+{
+    const auto& c = KernelMainContext();
+    RGK::Topols::Body body;
+    if (cone) {
+        RGK::Geometry::Line profile;
+        RGK::Geometry::Line::CreateByTwoPoints(c, {1.5, 0, -1}, {0.5, 0, 1}, profile);
+        ru::RotationWireframeData wireframe;
+        ru::make_rotation_surface_with_wireframe_data(c, {profile}, {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                      {0, 0, 1}, {}, twoPi, body, wireframe);
+    } else {
+        std::vector<RGK::Math::Vector3D> grid;
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 6; ++j)
+                grid.push_back({-1 + 0.4 * i, -1 + 0.4 * j, 0.3 * std::sin(-1 + 0.4 * i) * std::cos(-1 + 0.4 * j)});
+        }
+        ru::make_sheet_body_from_nurbs_surface_from_points(c, 6, 6, grid, 3, 3, body);
+    }
+    return Mekvora::Contact::Topology::MakeRGKBodyTopology(body, CoordinateFrame{});
+}
+
+template <int K>
+void RunRevolutionPoint(benchmark::State& state, const Mekvora::Contact::Geometry::RGKRevolution<K>& face)
+{
+    ContactMinimizers<1> set;
+    if constexpr (K == 1)
+        SetUpFaceU(set, face);
+    else
+        SetUpFaceV(set, face);
+    const Vector3 point{2.0, 0.5, 0.3};
+    const bool warm = state.range(0) == 1;
+    double u = 0, v = 0;
+    SweptStartParameters<SweptKind::Revolution, K>(set, face, point, u, v);
+    double evaluations = 0, runs = 0, allocations = 0;
+    for (auto _ : state) {
+        double uu = u, vv = v;
+        set.tree->record.evaluationCount = 0;
+        const std::uint64_t before = heapAllocations.load();
+        if (warm)
+            SweptClosestParameters<SweptKind::Revolution, K>(set, face, point, uu, vv);
+        else
+            SweptStartParameters<SweptKind::Revolution, K>(set, face, point, uu, vv);
+        allocations += static_cast<double>(heapAllocations.load() - before);
+        evaluations += static_cast<double>(warm ? set.primary->evaluationCount + set.secondary->evaluationCount
+                                                : set.tree->record.evaluationCount);
+        runs += 1;
+    }
+    state.counters["evaluations"] = evaluations / runs;
+    state.counters["allocations"] = allocations / runs;
+}
+
+void KernelRevolutionPoint(benchmark::State& state)
+{
+    using namespace Mekvora::Contact::Geometry;
+    const auto body = KernelBody(true);
+    for (const auto& face : body ? body->faces : decltype(body->faces){}) {
+        if (const auto* r1 = dynamic_cast<const RGKRevolution<1>*>(face->geometry.get()))
+            return RunRevolutionPoint<1>(state, *r1);
+        if (const auto* r0 = dynamic_cast<const RGKRevolution<0>*>(face->geometry.get()))
+            return RunRevolutionPoint<0>(state, *r0);
+    }
+    state.SkipWithError("no revolution face");
+}
+
+void KernelGeneralPoint(benchmark::State& state)
+{
+    const auto body = KernelBody(false);
+    const auto* face =
+        body
+            ? dynamic_cast<const Mekvora::Contact::Geometry::ParameterizedSurface*>(body->faces.front()->geometry.get())
+            : nullptr;
+    if (!face) {
+        state.SkipWithError("no face");
+        return;
+    }
+    ContactMinimizers<2> set;
+    SetUpSurface(set, *face);
+    const Vector3 point{0.2, -0.3, 0.8};
+    const bool warm = state.range(0) == 1;
+    double u = 0, v = 0;
+    StartParameters(set, *face, point, u, v);
+    double evaluations = 0, runs = 0, allocations = 0;
+    for (auto _ : state) {
+        double uu = u, vv = v;
+        set.tree->record.evaluationCount = 0;
+        const std::uint64_t before = heapAllocations.load();
+        if (warm)
+            ClosestParameters(set, *face, point, uu, vv);
+        else
+            StartParameters(set, *face, point, uu, vv);
+        allocations += static_cast<double>(heapAllocations.load() - before);
+        evaluations += static_cast<double>(warm ? set.primary->evaluationCount + set.secondary->evaluationCount
+                                                : set.tree->record.evaluationCount);
+        runs += 1;
+    }
+    state.counters["evaluations"] = evaluations / runs;
+    state.counters["allocations"] = allocations / runs;
+}
+
+BENCHMARK(KernelRevolutionPoint)
+    ->Name("ContactKernelSearch/revolution_point")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelGeneralPoint)
+    ->Name("ContactKernelSearch/general_face_point")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(StartSearch<1>)->Name("ContactStartSearch/1_point_curve")->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartSearch<2>)->Name("ContactStartSearch/2_curve_curve")->Unit(benchmark::kMicrosecond);
