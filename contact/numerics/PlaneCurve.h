@@ -7,6 +7,8 @@
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereLinePlane.h"
 
+#include "contact/geometry/RGKCurve.h"
+
 namespace Mekvora::Contact::Numerics {
 
 // |C - P| with C the curve point at t and P the face point nearest to it. Writes that point's face
@@ -63,6 +65,33 @@ bool PlaneClosestLineParameters(const PlaneFaceFrame& plane, const Line& line, d
     const ParameterRange& range = CurveRange(line);
     return PlaneClosestSphereLineParameters(plane, {line.PointAt(0.0), line.UnitTangentAt(0.0), range.lo, range.hi}, u,
                                             v, t);
+}
+
+// The same routines on a kernel plane face.
+template <class Curve>
+bool PlaneStartCurveParameters(ContactMinimizers<1>& set, const Geometry::RGKPlane& plane, const Curve& curve,
+                               double& u, double& v, double& t)
+{
+    return PlaneStartCurveParameters(set, MakePlaneFaceFrame(plane), curve, u, v, t);
+}
+
+template <class Curve>
+bool PlaneClosestCurveParameters(ContactMinimizers<1>& set, const Geometry::RGKPlane& plane, const Curve& curve,
+                                 double& u, double& v, double& t)
+{
+    return PlaneClosestCurveParameters(set, MakePlaneFaceFrame(plane), curve, u, v, t);
+}
+
+template <class Curve>
+bool PlaneExtremeCurveParameters(const Geometry::RGKPlane& plane, const Curve& curve, double& u, double& v, double& t)
+{
+    return PlaneExtremeCurveParameters(MakePlaneFaceFrame(plane), curve, u, v, t);
+}
+
+inline bool PlaneClosestLineParameters(const Geometry::RGKPlane& plane, const Geometry::RGKLine& line, double& u,
+                                       double& v, double& t)
+{
+    return PlaneClosestLineParameters(MakePlaneFaceFrame(plane), line, u, v, t);
 }
 
 }  // namespace Mekvora::Contact::Numerics

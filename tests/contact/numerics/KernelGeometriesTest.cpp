@@ -2,6 +2,7 @@
 // cylinder and revolution faces, general faces, lines and circles), on a moved body, against the kernel's
 // exact distances in the body's own coordinates.
 #include "contact/numerics/DiscreteElementContact.h"
+#include "contact/numerics/PlaneCurve.h"
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereCurve.h"
 #include "contact/numerics/SphereLinePlane.h"
@@ -119,8 +120,13 @@ protected:
             ++edges;
             ContactMinimizers<1> set;
             SetUpCurve(set, *edge->geometry);
+            const auto* line = dynamic_cast<const Geometry::RGKLine*>(edge->geometry.get());
             for (const Vector3& p : points) {
                 double t = 0;
+                if (line) {
+                    LineClosestParameter(*line, p, t);
+                    EXPECT_NEAR(length(line->PointAt(t) - p), KernelDistance(kernelEdge, p), 1e-6);
+                }
                 StartParameter(set, *edge->geometry, p, t);
                 ClosestParameter(set, *edge->geometry, p, t);
                 EXPECT_NEAR(length(edge->geometry->PointAt(t) - p), KernelDistance(kernelEdge, p), 1e-6)
@@ -137,6 +143,34 @@ TEST_F(KernelGeometries, BoxFacesAndEdges)
     RGK::Topols::Body body;
     ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({-1, -0.5, -0.8}), {2, 1, 1.6}, body), 0);
     ExpectBodyMatches(body, true, 6, 12);
+}
+
+// The box's plane faces against its own edges by the line rule: the four edges of a face lie in it; every
+// other edge lies behind it (the face's normal points out of the box), so the line rule must report it
+// behind, by its deeper end for the four edges that meet the face.
+TEST_F(KernelGeometries, BoxEdgesOnItsPlaneFaces)
+{
+    RGK::Topols::Body body;
+    ASSERT_EQ(ru::make_box(context(), RGK::Math::LCS3D({-1, -0.5, -0.8}), {2, 1, 1.6}, body), 0);
+    const auto topology = Topology::MakeRGKBodyTopology(body, placement);
+    ASSERT_TRUE(topology);
+    for (const auto& face : topology->faces) {
+        const auto* plane = dynamic_cast<const Geometry::RGKPlane*>(face->geometry.get());
+        ASSERT_TRUE(plane);
+        const PlaneFaceFrame frame = MakePlaneFaceFrame(*plane);
+        int inFace = 0, behind = 0;
+        for (const auto& [kernelEdge, edge] : topology->edgeMap.left) {
+            const auto* line = dynamic_cast<const Geometry::RGKLine*>(edge->geometry.get());
+            ASSERT_TRUE(line);
+            double u = 0, v = 0, t = 0;
+            PlaneClosestLineParameters(*plane, *line, u, v, t);
+            const double gap = dot(line->PointAt(t) - frame.PointAt(u, v), frame.normal) / length(frame.normal);
+            inFace += std::abs(gap) < 1e-9;
+            behind += gap < -0.99;  // the box's extents are 1, 1.6 and 2
+        }
+        EXPECT_EQ(inFace, 4);
+        EXPECT_EQ(behind, 8);
+    }
 }
 
 // A cylinder: its side face in closed form (its discs are planes whose own box is the disc's square, so
