@@ -206,6 +206,24 @@ TEST(SmallGeometries, CapsuleAndBoxTests)
     EXPECT_TRUE(box.ContainsPoint({-1, -1, -1}));
 }
 
+TEST(SmallGeometries, GlobalFormsOfCapsuleAndBox)
+{
+    auto frame = std::make_shared<CoordinateFrame>(turnedAboutZ({0, 0, 5}));
+    Geometry::SphereLine capsule(frame);
+    capsule.radius = 0.5;
+    capsule.SetAxis(4.0, 0);  // along local x
+    expectNear(capsule.halfAxis, {2, 0, 0}, 0);
+    expectNear(capsule.GlobalHalfAxis(), {0, 2, 0}, 1e-15);
+    expectNear(capsule.AxisPointAt(1.0), {0, 2, 5}, 1e-15);
+    expectNear(capsule.AxisPointAt(-0.5), {0, -1, 5}, 1e-15);
+    EXPECT_EQ(capsule.axisRange.kind, Geometry::ParameterRange::Bounded);
+
+    Geometry::AABB box({1, 0, 0}, frame);
+    box.SetExtents({2, 2, 2});
+    expectNear(box.MaxCorner(), {-1, 2, 6}, 1e-15);
+    expectNear(box.MinCorner(), {1, 0, 4}, 1e-15);
+}
+
 TEST(SmallGeometries, PointCoincidence)
 {
     Geometry::Point p(nullptr);
