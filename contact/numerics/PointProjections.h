@@ -170,4 +170,13 @@ bool ParametersFacingPoint(const Sphere& sphere, const Vector3& point, double& u
     return true;
 }
 
+// Two point geometries: both global positions. Always true.
+template <class Point>
+bool PairPositions(const Point& a, const Point& b, Vector3& positionA, Vector3& positionB)
+{
+    positionA = a.Position();
+    positionB = b.Position();
+    return true;
+}
+
 }  // namespace Mekvora::Contact::Numerics
