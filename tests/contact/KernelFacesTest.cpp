@@ -395,6 +395,31 @@ TEST_F(KernelFaces, CircularEdgeGetsAPeriodicRange)
     EXPECT_EQ(circles, 2);
 }
 
+TEST_F(KernelFaces, EdgeCurveRangesFromTheirIntervals)
+{
+    // A straight curve on an unbounded interval becomes the segment from its point at 0 to its point at 100.
+    RGK::Geometry::Line line;
+    ASSERT_EQ(RGK::Geometry::Line::Create(context(), RGK::Math::Axis3D({1, 0, 0}, {0, 1, 0}), line), 0);
+    const RGK::Math::Interval infinite(-1e100, 1e100, RGK::Math::Interval::Infinite);
+    auto edge = Geometry::MakeCurveGeometry(nullptr, line, infinite);
+    auto segment = dynamic_cast<Geometry::RGKLine*>(edge.get());
+    ASSERT_TRUE(segment);
+    EXPECT_NEAR(segment->range.lo, -50, 1e-12);
+    EXPECT_NEAR(segment->range.hi, 50, 1e-12);
+    expectNear(segment->GlobalMidpoint(), {1, 50, 0}, 1e-12);
+    // A circle whose interval ends at 2 pi is periodic even when the interval says finite.
+    RGK::Geometry::Circle circle;
+    ASSERT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {0, 0, 0}, {0, 0, 1}, 1.0, circle), 0);
+    auto closed = Geometry::RGKCurve::FromEdge(nullptr, circle, RGK::Math::Interval(0, 2 * pi));
+    EXPECT_EQ(closed->range.kind, Geometry::ParameterRange::Periodic);
+    auto arc = Geometry::RGKCurve::FromEdge(nullptr, circle, RGK::Math::Interval(0, 1.0));
+    EXPECT_EQ(arc->range.kind, Geometry::ParameterRange::Bounded);
+    // Bounded curve ranges shrink by the kernel's unit precision.
+    const double e = context().GetUnitPrecision();
+    EXPECT_FALSE(arc->ParameterInRange(e));
+    EXPECT_TRUE(arc->ParameterInRange(2 * e));
+}
+
 TEST_F(KernelFaces, LineParametersAndDistances)
 {
     auto body = topology(box({0, 0, 0}, {2, 1, 1}));
