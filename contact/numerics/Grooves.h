@@ -4,20 +4,134 @@
 // centre curve's end point, then follows in closed form. The normal points from the groove's wall into the
 // groove; the signed distance (pin or ball point - groove point) . normal is negative when they cut in.
 //
-// A flat groove offers centreRange, pinRadius, startHalfWidth, endHalfWidth, closedStart, closedEnd,
-// CentrePointAt(t), IsOnSecondWallSide(t, X), FirstWallPointAt(t), SecondWallPointAt(t),
-// FirstWallNormalAt(t), SecondWallNormalAt(t). A round groove offers centreRange, ballRadius,
-// startRadius, endRadius, closedStart, closedEnd, placement, LocalCentrePointAt(t), CentrePointAt(t),
-// AngleOfPoint(t, X), WallPointAt(t, angle), WallNormalAt(t, angle).
+// The grooves are read through the accessors below: the contact geometry's FlatGroove and RoundGroove (the
+// guide curve as the centre curve, its right wall as the second, the profile bound as the pin or ball
+// radius) and, in tests, any shape with the named members.
 #pragma once
 
 #include "contact/numerics/CurveCurve.h"
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/PointProjections.h"
 
+#include "contact/geometry/Grooves.h"
+#include "contact/geometry/KernelAccess.h"
+
 #include <cmath>
 
 namespace Mekvora::Contact::Numerics {
+
+// Accessors: a shape with centreRange, pinRadius or ballRadius, startHalfWidth/endHalfWidth or
+// startRadius/endRadius, closedStart, closedEnd, LocalCentrePointAt, CentrePointAt, IsOnSecondWallSide,
+// First/SecondWallPointAt, First/SecondWallNormalAt, AngleOfPoint, WallPointAt and WallNormalAt ...
+template <class G>
+ParameterRange GrooveRange(const G& g)
+{
+    return g.centreRange;
+}
+template <class G>
+double GrooveRadius(const G& g)
+{
+    if constexpr (requires { g.pinRadius; })
+        return g.pinRadius;
+    else
+        return g.ballRadius;
+}
+template <class G>
+double GrooveEndValue(const G& g, bool atStart)
+{
+    if constexpr (requires { g.startHalfWidth; })
+        return atStart ? g.startHalfWidth : g.endHalfWidth;
+    else
+        return atStart ? g.startRadius : g.endRadius;
+}
+template <class G>
+bool GrooveClosed(const G& g, bool atStart)
+{
+    return atStart ? g.closedStart : g.closedEnd;
+}
+template <class G>
+Vector3 GrooveCentre(const G& g, double t)
+{
+    return g.CentrePointAt(t);
+}
+template <class G>
+Vector3 GrooveLocalCentre(const G& g, double t)
+{
+    return g.LocalCentrePointAt(t);
+}
+template <class G>
+bool OnSecondWallSide(const G& g, double t, const Vector3& x)
+{
+    return g.IsOnSecondWallSide(t, x);
+}
+template <class G>
+Vector3 WallPoint(const G& g, double t, bool second)
+{
+    return second ? g.SecondWallPointAt(t) : g.FirstWallPointAt(t);
+}
+template <class G>
+Vector3 WallNormal(const G& g, double t, bool second)
+{
+    return second ? g.SecondWallNormalAt(t) : g.FirstWallNormalAt(t);
+}
+template <class G>
+double GrooveAngleOf(const G& g, double t, const Vector3& x)
+{
+    return g.AngleOfPoint(t, x);
+}
+template <class G>
+Vector3 TubeWallPoint(const G& g, double t, double angle)
+{
+    return g.WallPointAt(t, angle);
+}
+template <class G>
+Vector3 TubeWallNormal(const G& g, double t, double angle)
+{
+    return g.WallNormalAt(t, angle);
+}
+
+// ... and the contact geometry's grooves.
+inline ParameterRange GrooveRange(const Geometry::FlatGroove& g) { return Geometry::RangeOfInterval(g.guideInterval); }
+inline ParameterRange GrooveRange(const Geometry::RoundGroove& g) { return Geometry::RangeOfInterval(g.guideInterval); }
+inline double GrooveRadius(const Geometry::FlatGroove& g) { return g.offset; }
+inline double GrooveRadius(const Geometry::RoundGroove& g) { return g.offset; }
+inline double GrooveEndValue(const Geometry::FlatGroove& g, bool atStart)
+{
+    return atStart ? g.startValue : g.endValue;
+}
+inline double GrooveEndValue(const Geometry::RoundGroove& g, bool atStart)
+{
+    return atStart ? g.startValue : g.endValue;
+}
+inline bool GrooveClosed(const Geometry::FlatGroove& g, bool atStart)
+{
+    return atStart ? g.closedAtStart : g.closedAtEnd;
+}
+inline bool GrooveClosed(const Geometry::RoundGroove& g, bool atStart)
+{
+    return atStart ? g.closedAtStart : g.closedAtEnd;
+}
+inline Vector3 GrooveCentre(const Geometry::FlatGroove& g, double t) { return g.GlobalGuidePointAt(t); }
+inline Vector3 GrooveCentre(const Geometry::RoundGroove& g, double t) { return g.GlobalGuidePointAt(t); }
+inline Vector3 GrooveLocalCentre(const Geometry::RoundGroove& g, double t) { return g.GuidePointAt(t); }
+inline bool OnSecondWallSide(const Geometry::FlatGroove& g, double t, const Vector3& x)
+{
+    return g.IsOnRightSide(t, x);
+}
+inline Vector3 WallPoint(const Geometry::FlatGroove& g, double t, bool second)
+{
+    return second ? g.RightPointAt(t) : g.LeftPointAt(t);
+}
+inline Vector3 WallNormal(const Geometry::FlatGroove& g, double t, bool second)
+{
+    return second ? g.RightNormalAt(t) : g.LeftNormalAt(t);
+}
+inline double GrooveAngleOf(const Geometry::RoundGroove& g, double t, const Vector3& x) { return g.AngleOf(t, x); }
+inline Vector3 TubeWallPoint(const Geometry::RoundGroove& g, double t, double angle)
+{
+    return g.SurfacePointAt(t, angle);
+}
+inline Vector3 TubeWallNormal(const Geometry::RoundGroove& g, double t, double angle) { return g.NormalAt(t, angle); }
 
 // Points of the groove coincide within the default distance tolerance, whatever the settings hold.
 inline bool GroovePointsCoincide(const Vector3& a, const Vector3& b)
@@ -31,7 +145,7 @@ template <class Groove, class Line>
 struct GrooveLineDistance {
     const Groove& groove;
     const Line& line;
-    double operator()(const Parameters<2>& x) const { return length(groove.CentrePointAt(x[0]) - line.PointAt(x[1])); }
+    double operator()(const Parameters<2>& x) const { return length(GrooveCentre(groove, x[0]) - line.PointAt(x[1])); }
 };
 
 // |P - local centre point at t|, P in the groove's local frame.
@@ -39,13 +153,13 @@ template <class Groove>
 struct GroovePointDistance {
     const Groove& groove;
     const Vector3& point;
-    double operator()(const Parameters<1>& t) const { return length(point - groove.LocalCentrePointAt(t[0])); }
+    double operator()(const Parameters<1>& t) const { return length(point - GrooveLocalCentre(groove, t[0])); }
 };
 
 template <class Groove, class Line>
 void SetUpGrooveAndLine(ContactMinimizers<2>& set, const Groove& groove, const Line& line)
 {
-    const ParameterRange ranges[] = {SearchableRange(groove.centreRange, unboundedFallback),
+    const ParameterRange ranges[] = {SearchableRange(GrooveRange(groove), unboundedFallback),
                                      SearchableRange(CurveRange(line), unboundedFallback)};
     set.SetUp(ranges);
 }
@@ -53,7 +167,7 @@ void SetUpGrooveAndLine(ContactMinimizers<2>& set, const Groove& groove, const L
 template <class Groove>
 void SetUpGrooveAndPoint(ContactMinimizers<1>& set, const Groove& groove)
 {
-    const ParameterRange ranges[] = {SearchableRange(groove.centreRange, unboundedFallback)};
+    const ParameterRange ranges[] = {SearchableRange(GrooveRange(groove), unboundedFallback)};
     set.SetUp(ranges);
 }
 
@@ -91,9 +205,9 @@ bool ClosestPointParameter(ContactMinimizers<1>& set, const Groove& groove, cons
 template <class Groove>
 int ClosedEndAt(const Groove& groove, double t)
 {
-    if (groove.closedStart && std::abs(t - groove.centreRange.lo) <= 1e-8)
+    if (GrooveClosed(groove, true) && std::abs(t - GrooveRange(groove).lo) <= 1e-8)
         return 1;
-    if (groove.closedEnd && std::abs(t - groove.centreRange.hi) <= 1e-8)
+    if (GrooveClosed(groove, false) && std::abs(t - GrooveRange(groove).hi) <= 1e-8)
         return 2;
     return 0;
 }
@@ -120,23 +234,19 @@ bool LineContactPoints(ContactMinimizers<2>& set, const Groove& groove, const Li
     if (!ClosestLineParameters(set, groove, line, t, s))
         return false;
     const Vector3 axisPoint = line.PointAt(s);
-    const double r = groove.pinRadius;
+    const double r = GrooveRadius(groove);
     if (const int end = ClosedEndAt(groove, t)) {
-        const double halfWidth = end == 1 ? groove.startHalfWidth : groove.endHalfWidth;
-        const Vector3 c = groove.CentrePointAt(t);
-        normal = GroovePointsCoincide(c, axisPoint) ? groove.FirstWallNormalAt(t)
+        const double halfWidth = GrooveEndValue(groove, end == 1);
+        const Vector3 c = GrooveCentre(groove, t);
+        normal = GroovePointsCoincide(c, axisPoint) ? WallNormal(groove, t, false)
                                                     : (c - axisPoint) * (1.0 / length(c - axisPoint));
         pinPoint = axisPoint - r * normal;
         groovePoint = c - halfWidth * normal;
         return true;
     }
-    if (groove.IsOnSecondWallSide(t, axisPoint)) {
-        groovePoint = groove.SecondWallPointAt(t);
-        normal = groove.SecondWallNormalAt(t);
-    } else {
-        groovePoint = groove.FirstWallPointAt(t);
-        normal = groove.FirstWallNormalAt(t);
-    }
+    const bool second = OnSecondWallSide(groove, t, axisPoint);
+    groovePoint = WallPoint(groove, t, second);
+    normal = WallNormal(groove, t, second);
     pinPoint = FacingPoint(groovePoint, axisPoint, normal, r);
     return true;
 }
@@ -148,19 +258,19 @@ bool PointContactPoints(ContactMinimizers<1>& set, const Groove& groove, const V
 {
     if (!ClosestPointParameter(set, groove, centre, t))
         return false;
-    const double r = groove.ballRadius;
+    const double r = GrooveRadius(groove);
     if (const int end = ClosedEndAt(groove, t)) {
-        const double radius = end == 1 ? groove.startRadius : groove.endRadius;
-        const Vector3 c = groove.CentrePointAt(t);
-        normal =
-            GroovePointsCoincide(c, centre) ? groove.WallNormalAt(t, 0.0) : (c - centre) * (1.0 / length(c - centre));
+        const double radius = GrooveEndValue(groove, end == 1);
+        const Vector3 c = GrooveCentre(groove, t);
+        normal = GroovePointsCoincide(c, centre) ? TubeWallNormal(groove, t, 0.0)
+                                                 : (c - centre) * (1.0 / length(c - centre));
         ballPoint = centre - r * normal;
         groovePoint = c - radius * normal;
         return true;
     }
-    const double angle = groove.AngleOfPoint(t, centre);
-    groovePoint = groove.WallPointAt(t, angle);
-    normal = groove.WallNormalAt(t, angle);
+    const double angle = GrooveAngleOf(groove, t, centre);
+    groovePoint = TubeWallPoint(groove, t, angle);
+    normal = TubeWallNormal(groove, t, angle);
     ballPoint = FacingPoint(groovePoint, centre, normal, r);
     return true;
 }
