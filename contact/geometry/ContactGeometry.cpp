@@ -1,0 +1,130 @@
+#include "contact/geometry/ContactGeometry.h"
+
+#include "base/CalcSettings.h"
+#include "contact/geometry/KernelAccess.h"
+#include "contact/topology/ContactTopology.h"
+
+namespace Mekvora::Contact::Geometry {
+
+Vector3 ToLocalPoint(const CoordinateFrame& f, const Vector3& global) { return ToLocalDirection(f, global - f.origin); }
+
+Vector3 ToLocalDirection(const CoordinateFrame& f, const Vector3& d)
+{
+    const double* m = f.axes.m;
+    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
+            d.x * m[2] + d.y * m[5] + d.z * m[8]};
+}
+
+namespace {
+std::shared_ptr<const CoordinateFrame> PlacementOf(const TopologyPtr& owner)
+{
+    if (!owner) {
+        return std::make_shared<const CoordinateFrame>();
+    }
+    return owner->SharedBodyPlacement();
+}
+}  // namespace
+
+ContactGeometry::ContactGeometry(std::int32_t kind, const TopologyPtr& owner)
+    : kind(kind), placement(PlacementOf(owner)), owner(owner)
+{
+}
+
+ContactGeometry::ContactGeometry(std::int32_t kind, std::shared_ptr<const CoordinateFrame> placement)
+    : kind(kind), placement(placement ? std::move(placement) : std::make_shared<const CoordinateFrame>())
+{
+}
+
+ContactGeometry::~ContactGeometry() = default;
+
+TopologyPtr ContactGeometry::Topology() const { return owner.lock(); }
+
+bool GeneralizedSurface::ContainsPoint(const Vector3&) const { return false; }
+
+bool ParameterizedSurface::SolveParametersForNormal(const Vector3& d, double& u, double& v) const
+{
+    if (!solver) {
+        return false;
+    }
+    const auto result = solver->Solve<2>(
+        [this, &d](const double* x, double* f) {
+            Vector3 tu, tv;
+            LocalTangentsAt(x[0], x[1], tu, tv);
+            f[0] = dot(tu, d);
+            f[1] = dot(tv, d);
+        },
+        {u, v});
+    u = result.parameters[0];
+    v = result.parameters[1];
+    return result.converged;
+}
+
+bool ParameterizedSurface::ParametersInRange(double u, double v) const
+{
+    return SurfaceParameterInRange(uRange, u) && SurfaceParameterInRange(vRange, v);
+}
+
+void ParameterizedSurface::RebuildSolver()
+{
+    const ParameterRange ranges[] = {uRange, vRange};
+    BroydenRootFinder::Create(solver, ranges);
+}
+
+bool ParameterizedSurface::SolveFootParameters(const Vector3& target, double& u, double& v) const
+{
+    if (!solver) {
+        return false;
+    }
+    const auto result = solver->Solve<2>(
+        [this, &target](const double* x, double* f) {
+            Vector3 tu, tv;
+            LocalTangentsAt(x[0], x[1], tu, tv);
+            const Vector3 r = target - LocalPointAt(x[0], x[1]);
+            f[0] = dot(tu, r);
+            f[1] = dot(tv, r);
+        },
+        {u, v});
+    if (result.converged) {
+        u = result.parameters[0];
+        v = result.parameters[1];
+    }
+    return result.converged;
+}
+
+void ParameterizedSurface::UnitTangentsAt(double u, double v, Vector3& tu, Vector3& tv) const
+{
+    Vector3 lu, lv;
+    LocalTangentsAt(u, v, lu, lv);
+    tu = ToGlobalDirection(*placement, lu * (1.0 / length(lu)));
+    tv = ToGlobalDirection(*placement, lv * (1.0 / length(lv)));
+}
+
+void ConvexSurface::LocalNearestParameters(const Vector3& target, const Vector3&, double& u, double& v) const
+{
+    SolveFootParameters(target, u, v);
+}
+
+bool ParameterizedCurve::ParameterInRange(double t) const { return CurveParameterInRange(range, t, UnitPrecision()); }
+
+double ParameterizedCurve::UnitPrecision() const { return KernelContext().GetUnitPrecision(); }
+
+bool ParameterizedCurve::SolveParameterForNormal(const Vector3& d, double& t) const
+{
+    if (!solver) {
+        return false;
+    }
+    const auto result =
+        solver->Solve<1>([this, &d](const double* x, double* f) { f[0] = dot(LocalTangentAt(x[0]), d); }, {t});
+    t = result.parameters[0];
+    return result.converged;
+}
+
+void ParameterizedCurve::RebuildSolver() { BroydenRootFinder::Create(solver, std::span(&range, 1)); }
+
+Vector3 ParameterizedCurve::UnitTangentAt(double t) const
+{
+    const Vector3 d = LocalTangentAt(t);
+    return ToGlobalDirection(*placement, d * (1.0 / length(d)));
+}
+
+}  // namespace Mekvora::Contact::Geometry

@@ -1,0 +1,169 @@
+#include "contact/geometry/SuperEllipsoid.h"
+
+#include <cmath>
+
+#include "base/CalcSettings.h"
+
+namespace Mekvora::Contact::Geometry {
+
+namespace {
+
+double sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+double C(double w, double e)
+{
+    const double c = std::cos(w);
+    return sgn(c) * std::pow(std::abs(c), e);
+}
+double S(double w, double e)
+{
+    const double s = std::sin(w);
+    return sgn(s) * std::pow(std::abs(s), e);
+}
+
+// Moves an angle off the places where |cos| or |sin| vanish, in two steps.
+double OffSingular(double w)
+{
+    if (std::abs(std::cos(w)) <= 1e-8 || std::abs(std::sin(w)) <= 1e-8) {
+        w += 1e-6;
+    }
+    if (std::abs(std::cos(w)) < 1e-6 || std::abs(std::sin(w)) < 1e-6) {
+        w += sgn(w) * 1e-6;
+    }
+    return w;
+}
+
+bool Admissible(const Vector3& semiAxes, double eu, double ev)
+{
+    auto inOpen = [](double e) { return e > 0 && e < 2; };
+    return semiAxes.x > 0 && semiAxes.y > 0 && semiAxes.z > 0 && inOpen(eu) && inOpen(ev);
+}
+
+template <class T>
+std::unique_ptr<T> Build(std::int32_t kind, const TopologyPtr& owner, const Vector3& semiAxes, double eu, double ev)
+{
+    if (!Admissible(semiAxes, eu, ev)) {
+        return nullptr;
+    }
+    auto shape = std::make_unique<T>(kind, owner);
+    shape->semiAxes = semiAxes;
+    shape->exponentU = eu;
+    shape->exponentV = ev;
+    shape->RebuildSolver();
+    return shape;
+}
+
+}  // namespace
+
+Vector3 SuperEllipsoidPoint(const Vector3& a, double eu, double ev, double u, double v)
+{
+    const double cv = C(v, ev);
+    return {a.x * C(u, eu) * cv, a.y * S(u, eu) * cv, a.z * S(v, ev)};
+}
+
+SuperEllipsoid::SuperEllipsoid(std::int32_t kind, const TopologyPtr& owner) : ConvexSurface(kind, owner)
+{
+    uRange = SuperEllipsoidURange;
+    vRange = SuperEllipsoidVRange;
+}
+
+SuperEllipsoid::SuperEllipsoid(const TopologyPtr& owner, const Vector3& semiAxes, double exponentU, double exponentV)
+    : SuperEllipsoid(GeometryKind::SuperEllipsoid, owner)
+{
+    this->semiAxes = semiAxes;
+    this->exponentU = exponentU;
+    this->exponentV = exponentV;
+}
+
+SuperEllipsoid::SuperEllipsoid(std::int32_t kind, std::shared_ptr<const CoordinateFrame> placement)
+    : ConvexSurface(kind, std::move(placement))
+{
+    uRange = SuperEllipsoidURange;
+    vRange = SuperEllipsoidVRange;
+}
+
+bool SuperEllipsoid::ContainsPoint(const Vector3& p) const
+{
+    const double eu = exponentU, ev = exponentV;
+    const double xy = std::pow(std::abs(p.x / semiAxes.x), 2 / eu) + std::pow(std::abs(p.y / semiAxes.y), 2 / eu);
+    const double F = std::pow(xy, eu / ev) + std::pow(std::abs(p.z / semiAxes.z), 2 / ev);
+    return F - 1e-8 <= 1;
+}
+
+Vector3 SuperEllipsoid::LocalPointAt(double u, double v) const
+{
+    return SuperEllipsoidPoint(semiAxes, exponentU, exponentV, u, v);
+}
+
+Vector3 SuperEllipsoid::LocalNormalAt(double u, double v) const
+{
+    const double pu = 2 - exponentU, pv = 2 - exponentV;
+    const double cv = C(v, pv);
+    const Vector3 n{C(u, pu) * cv / semiAxes.x, S(u, pu) * cv / semiAxes.y, S(v, pv) / semiAxes.z};
+    return n * (1.0 / length(n));
+}
+
+void SuperEllipsoid::LocalTangentsAt(double u, double v, Vector3& tu, Vector3& tv) const
+{
+    u = OffSingular(u);
+    v = OffSingular(v);
+    const double a = semiAxes.x, b = semiAxes.y, c = semiAxes.z;
+    const double eu = exponentU, ev = exponentV;
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    const double Cv = C(v, ev);
+    tu = {-a * eu * std::pow(std::abs(cu), eu - 1) * su * Cv, b * eu * std::pow(std::abs(su), eu - 1) * cu * Cv, 0.0};
+    const double cvPow = std::pow(std::abs(cv), ev - 1);
+    tv = {-a * ev * sgn(cu) * std::pow(std::abs(cu), eu) * sv * cvPow,
+          -b * ev * sgn(su) * std::pow(std::abs(su), eu) * sv * cvPow, c * ev * std::pow(std::abs(sv), ev - 1) * cv};
+}
+
+void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, double& v) const
+{
+    const double a = semiAxes.x, b = semiAxes.y, c = semiAxes.z;
+    const double pu = 1 / (2 - exponentU), pv = 1 / (2 - exponentV);
+    const double bny = std::abs(b * n.y), anx = std::abs(a * n.x);
+    u = std::atan2(sgn(n.y) * std::pow(bny, pu), sgn(n.x) * std::pow(anx, pu));
+    double h, g;
+    if (bny - 1e-8 > anx) {
+        h = std::pow(bny, pv);
+        g = std::sin(u);
+    } else {
+        h = std::pow(anx, pv);
+        g = std::cos(u);
+    }
+    v = std::atan2(sgn(n.z) * std::pow(std::abs(c * n.z) * std::pow(std::abs(g), 2 - exponentU), pv), h);
+}
+
+std::unique_ptr<Box> MakeBox(const TopologyPtr& owner, const Vector3& sizes)
+{
+    const double e = calcSettings().superellipsoid_parameter;
+    return Build<Box>(GeometryKind::Box, owner, sizes * 0.5, e, e);
+}
+
+std::unique_ptr<Cylinder> MakeCylinder(const TopologyPtr& owner, double radius, double length)
+{
+    return Build<Cylinder>(GeometryKind::Cylinder, owner, {radius, radius, 0.5 * length}, 1.0,
+                           calcSettings().superellipsoid_parameter);
+}
+
+std::unique_ptr<Sphere> MakeSphere(const TopologyPtr& owner, double radius)
+{
+    return Build<Sphere>(GeometryKind::Sphere, owner, {radius, radius, radius}, 1.0, 1.0);
+}
+
+std::unique_ptr<SuperEllipsoid> MakeSuperEllipsoid(const TopologyPtr& owner, const Vector3& semiAxes, double exponentU,
+                                                   double exponentV)
+{
+    return Build<SuperEllipsoid>(GeometryKind::SuperEllipsoid, owner, semiAxes, exponentU, exponentV);
+}
+
+std::shared_ptr<Sphere> MakeBoundingSphere(std::shared_ptr<const CoordinateFrame> placement, double radius)
+{
+    auto sphere = std::make_shared<Sphere>(GeometryKind::Sphere, std::move(placement));
+    sphere->semiAxes = {radius, radius, radius};
+    sphere->exponentU = 1;
+    sphere->exponentV = 1;
+    sphere->RebuildSolver();
+    return sphere;
+}
+
+}  // namespace Mekvora::Contact::Geometry

@@ -1,0 +1,182 @@
+// The parameters of the point of a contact geometry nearest to a given point: closed forms where they
+// exist, and the objectives that the searches minimise elsewhere.
+#pragma once
+
+#include "contact/numerics/ContactMinimizers.h"
+#include "contact/numerics/GeometryAccess.h"
+#include "contact/numerics/SegmentClosestPoints.h"
+
+#include "base/Rotation.h"
+
+#include <numbers>
+
+namespace Mekvora::Contact::Numerics {
+
+// An angle from atan2 brought into an angle range: angles not above 0 first gain 2 pi; an angle within
+// the range (slack 1e-8) stays; otherwise the nearer bound, measured around the circle, with the lower
+// bound on a tie (within 1e-8). The range's kind is not read.
+double WrapAngleIntoRange(double angle, const ParameterRange& range);
+
+// A range a start search can sample: the range itself when both bounds are finite, else the fallback's
+// bounds with the range's own kind (so an unbounded parameter is still never clamped). A start search
+// never gets an unbounded range: its centre would not be a number and its cells infinite.
+ParameterRange SearchableRange(const ParameterRange& range, const ParameterRange& fallback);
+
+}  // namespace Mekvora::Contact::Numerics
+
+namespace Mekvora::Contact::Numerics {
+
+// The bounds a start search takes for a parameter without finite bounds, as a line on an unbounded
+// kernel interval takes them.
+inline constexpr ParameterRange unboundedFallback{1, 0.0, 100.0};
+
+// |P - curve point at t|, P in the curve's local frame.
+template <class Curve>
+struct CurvePointDistance {
+    const Curve& curve;
+    const Vector3& point;
+    double operator()(const Parameters<1>& t) const { return length(point - curve.LocalPointAt(t[0])); }
+};
+
+// |P - surface point at (u, v)|, P in the surface's local frame.
+template <class Surface>
+struct SurfacePointDistance {
+    const Surface& surface;
+    const Vector3& point;
+    double operator()(const Parameters<2>& x) const { return length(point - surface.LocalPointAt(x[0], x[1])); }
+};
+
+// Set-ups: start search, primary and secondary over the geometry's ranges, in this order.
+template <class Curve>
+void SetUpCurve(ContactMinimizers<1>& set, const Curve& curve)
+{
+    const ParameterRange ranges[] = {SearchableRange(CurveRange(curve), unboundedFallback)};
+    set.SetUp(ranges);
+}
+
+template <class Surface>
+void SetUpSurface(ContactMinimizers<2>& set, const Surface& surface)
+{
+    const ParameterRange ranges[] = {SearchableRange(SurfaceURange(surface), unboundedFallback),
+                                     SearchableRange(SurfaceVRange(surface), unboundedFallback)};
+    set.SetUp(ranges);
+}
+
+template <class Surface>
+void SetUpFaceU(ContactMinimizers<1>& set, const Surface& face)
+{
+    const ParameterRange ranges[] = {SearchableRange(FaceURange(face), unboundedFallback)};
+    set.SetUp(ranges);
+}
+
+template <class Surface>
+void SetUpFaceV(ContactMinimizers<1>& set, const Surface& face)
+{
+    const ParameterRange ranges[] = {SearchableRange(FaceVRange(face), unboundedFallback)};
+    set.SetUp(ranges);
+}
+
+// Curves: the start search over t, or the local search from t, for the global point. The local search
+// writes t whatever its outcome and returns whether it converged.
+template <class Curve>
+bool StartParameter(ContactMinimizers<1>& set, const Curve& curve, const Vector3& point, double& t)
+{
+    const Vector3 local = ToLocal(curve, point);
+    CurvePointDistance<Curve> objective{curve, local};
+    t = set.tree->Search(objective)[0];
+    return true;
+}
+
+template <class Curve>
+bool ClosestParameter(ContactMinimizers<1>& set, const Curve& curve, const Vector3& point, double& t)
+{
+    const Vector3 local = ToLocal(curve, point);
+    CurvePointDistance<Curve> objective{curve, local};
+    Parameters<1> x;
+    const bool converged = set.Minimize(objective, Parameters<1>(t), x);
+    t = x[0];
+    return converged;
+}
+
+// A straight line: the projection onto its segment (midpoint, unit tangent at 0, its range read as
+// bounded). Always true.
+template <class Line>
+bool LineClosestParameter(const Line& line, const Vector3& point, double& t)
+{
+    const Vector3 d = line.UnitTangentAt(0.0);
+    const Vector3 o = line.GlobalMidpoint();
+    t = (dot(d, point) - dot(d, o)) / dot(d, d);
+    const ParameterRange& r = CurveRange(line);
+    if (t > r.hi)
+        t = r.hi;
+    else if (t < r.lo)
+        t = r.lo;
+    return true;
+}
+
+// Surfaces: the start search over (u, v).
+template <class Surface>
+bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u, double& v)
+{
+    const Vector3 local = ToLocal(surface, point);
+    SurfacePointDistance<Surface> objective{surface, local};
+    const Parameters<2> x = set.tree->Search(objective);
+    u = x[0];
+    v = x[1];
+    return true;
+}
+
+// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag.
+template <class Surface>
+bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u,
+                                    double& v)
+{
+    const Vector3 local = ToLocal(surface, point);
+    SurfacePointDistance<Surface> objective{surface, local};
+    MinimizationResult<2> r = set.primary->Minimize(objective, Parameters<2>(u, v));
+    if (r.converged && set.refine)
+        set.RefineParameters(objective, r);
+    u = r.parameters[0];
+    v = r.parameters[1];
+    return r.converged;
+}
+
+// As ConvexSurfaceClosestParameters, then the normal test: when the line from the surface point to P
+// leaves the surface at pi/8 or more from its normal, the surface's own nearest-point search from that
+// point gives (u, v) (for a kernel face the kernel's, which is not held to the face's box). The flag is the
+// minimisation's.
+template <class Surface>
+bool ClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u, double& v)
+{
+    const bool converged = ConvexSurfaceClosestParameters(set, surface, point, u, v);
+    const Vector3 local = ToLocal(surface, point);
+    const Vector3 s = surface.LocalPointAt(u, v);
+    const Vector3 n = surface.LocalNormalAt(u, v);
+    Vector3 e = UnitOrFallback(s, local, Vector3{});
+    if (!(dot(e, n) > 0.0))
+        e = -e;
+    if (!(angleBetween(e, n) < std::numbers::pi / 8))
+        surface.LocalNearestParameters(local, s, u, v);
+    return converged;
+}
+
+// The sphere parameters whose outward normal points from the centre towards the point (the zero
+// direction when they coincide). Always true.
+template <class Sphere>
+bool ParametersFacingPoint(const Sphere& sphere, const Vector3& point, double& u, double& v, Vector3& direction)
+{
+    direction = UnitOrFallback(PlacementOrigin(sphere), point, Vector3{});
+    sphere.ParametersForNormal(direction, u, v);
+    return true;
+}
+
+// Two point geometries: both global positions. Always true.
+template <class Point>
+bool PairPositions(const Point& a, const Point& b, Vector3& positionA, Vector3& positionB)
+{
+    positionA = a.Position();
+    positionB = b.Position();
+    return true;
+}
+
+}  // namespace Mekvora::Contact::Numerics

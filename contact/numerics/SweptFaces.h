@@ -1,0 +1,237 @@
+// Kernel cylinder, extrusion and revolution faces: the face parameters that a point fixes in closed form
+// (the sweep parameter, and on a cylinder the axial position too), the point projections that search only
+// the profile parameter, and the objectives of curves, surfaces and sphere-lines against such faces, which
+// search the profile parameter (none on a cylinder) together with the other geometry's parameters.
+//
+// K is the face's orientation: the index of the sweep parameter among (u, v). A face offers its placement,
+// its face frame (origin and axes in the geometry's local coordinates), its own ranges, PointAt(u, v) and
+// FramePoint(u, v) (its point in face-frame coordinates).
+#pragma once
+
+#include "contact/numerics/GeometryAccess.h"
+#include "contact/numerics/PairSearch.h"
+#include "contact/numerics/PointProjections.h"
+
+#include <cmath>
+
+namespace Mekvora::Contact::Numerics {
+
+enum class SweptKind { Cylinder, Extrusion, Revolution };
+
+template <class Face>
+Vector3 FaceFramePoint(const Face& face, const Vector3& global)
+{
+    return face.frame.axes.transposed() * (ToLocal(face, global) - face.frame.origin);
+}
+
+inline double ClampPlain(double x, const ParameterRange& range)
+{
+    if (x < range.lo)
+        return range.lo;
+    if (x > range.hi)
+        return range.hi;
+    return x;
+}
+
+template <int K, class Face>
+const ParameterRange& SweepRange(const Face& face)
+{
+    return K == 1 ? FaceVRange(face) : FaceURange(face);
+}
+
+template <int K, class Face>
+const ParameterRange& ProfileRange(const Face& face)
+{
+    return K == 1 ? FaceURange(face) : FaceVRange(face);
+}
+
+// The sweep parameter of a face-frame point: along the extrusion direction (y for K = 1, x for K = 0),
+// clamped plainly; or the angle about z brought into the angle range.
+template <SweptKind Kind, int K, class Face>
+double SweepOfFramePoint(const Face& face, const Vector3& q)
+{
+    if constexpr (Kind == SweptKind::Extrusion)
+        return ClampPlain(K == 1 ? q.y : q.x, SweepRange<K>(face));
+    else
+        return WrapAngleIntoRange(std::atan2(q.y, q.x), SweepRange<K>(face));
+}
+
+// (u, v) from the profile and sweep parameters.
+template <int K>
+void OrderFaceParameters(double profile, double sweep, double& u, double& v)
+{
+    if constexpr (K == 1) {
+        u = profile;
+        v = sweep;
+    } else {
+        u = sweep;
+        v = profile;
+    }
+}
+
+// A cylinder face: angle about the frame's z axis and axial position, both in closed form. Always true.
+template <int K, class Face>
+bool CylinderClosestParameters(const Face& face, const Vector3& point, double& u, double& v)
+{
+    const Vector3 q = FaceFramePoint(face, point);
+    const double angle = WrapAngleIntoRange(std::atan2(q.y, q.x), SweepRange<K>(face));
+    const double axial = ClampPlain(q.z, ProfileRange<K>(face));
+    OrderFaceParameters<K>(axial, angle, u, v);
+    return true;
+}
+
+// ExtrusionPointDistance<K> and RevolutionPointDistance<K>: over the profile parameter, the sweep fixed by
+// the target, measured in face-frame coordinates.
+template <SweptKind Kind, int K, class Face>
+struct SweptPointDistance {
+    const Face& face;
+    const Vector3& target;  // face-frame coordinates
+    double sweep;
+    double operator()(const Parameters<1>& t) const
+    {
+        double u, v;
+        OrderFaceParameters<K>(t[0], sweep, u, v);
+        return length(target - face.FramePoint(u, v));
+    }
+};
+
+template <int K, class Face>
+using ExtrusionPointDistance = SweptPointDistance<SweptKind::Extrusion, K, Face>;
+template <int K, class Face>
+using RevolutionPointDistance = SweptPointDistance<SweptKind::Revolution, K, Face>;
+
+// The profile parameter by the start search, the sweep parameter in closed form. Always true.
+template <SweptKind Kind, int K, class Face>
+bool SweptStartParameters(ContactMinimizers<1>& set, const Face& face, const Vector3& point, double& u, double& v)
+{
+    const Vector3 q = FaceFramePoint(face, point);
+    SweptPointDistance<Kind, K, Face> objective{face, q, SweepOfFramePoint<Kind, K>(face, q)};
+    OrderFaceParameters<K>(set.tree->Search(objective)[0], objective.sweep, u, v);
+    return true;
+}
+
+// The sweep parameter in closed form, then the local search of the profile parameter from the pair's
+// current one; both written, the flag the search's.
+template <SweptKind Kind, int K, class Face>
+bool SweptClosestParameters(ContactMinimizers<1>& set, const Face& face, const Vector3& point, double& u, double& v)
+{
+    const Vector3 q = FaceFramePoint(face, point);
+    SweptPointDistance<Kind, K, Face> objective{face, q, SweepOfFramePoint<Kind, K>(face, q)};
+    Parameters<1> profile;
+    const bool converged = set.Minimize(objective, Parameters<1>(K == 1 ? u : v), profile);
+    OrderFaceParameters<K>(profile[0], objective.sweep, u, v);
+    return converged;
+}
+
+// The face point that a global point X fixes with the profile parameter p (ignored on a cylinder).
+template <SweptKind Kind, int K, class Face>
+void FaceParametersForPoint(const Face& face, const Vector3& x, double profile, double& u, double& v)
+{
+    if constexpr (Kind == SweptKind::Cylinder)
+        CylinderClosestParameters<K>(face, x, u, v);
+    else
+        OrderFaceParameters<K>(profile, SweepOfFramePoint<Kind, K>(face, FaceFramePoint(face, x)), u, v);
+}
+
+// The distance from the other geometry's point (its M parameters mapped by pointOf) to the face point it
+// fixes: CylinderCurveDistance<K>, ExtrusionCurveDistance<K>, RevolutionCurveDistance<K> and their
+// surface and sphere-line twins. The search vector is (profile, the other's parameters), or the other's
+// parameters alone on a cylinder.
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+struct SweptFaceDistance {
+    static constexpr int profileCount = Kind == SweptKind::Cylinder ? 0 : 1;
+    static constexpr int size = M + profileCount;
+
+    const Face& face;
+    PointOf pointOf;  // (const double* parameters) -> global point
+
+    double operator()(const Parameters<size>& x) const
+    {
+        const Vector3 other = pointOf(x.data() + profileCount);
+        double u, v;
+        FaceParametersForPoint<Kind, K>(face, other, profileCount ? x[0] : 0.0, u, v);
+        return length(other - face.PointAt(u, v));
+    }
+
+    // The face parameters at a search vector.
+    void FaceParameters(const Parameters<size>& x, double& u, double& v) const
+    {
+        FaceParametersForPoint<Kind, K>(face, pointOf(x.data() + profileCount), profileCount ? x[0] : 0.0, u, v);
+    }
+};
+
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+SweptFaceDistance<Kind, K, M, Face, PointOf> MakeSweptFaceDistance(const Face& face, PointOf pointOf)
+{
+    return {face, pointOf};
+}
+
+// The ranges of that search: the face's profile range (not on a cylinder), then the other's.
+template <SweptKind Kind, int K, class Face>
+RangeList SweptSearchRanges(const Face& face, RangeSpan others)
+{
+    RangeList ranges;
+    if constexpr (Kind != SweptKind::Cylinder)
+        ranges.push_back(SearchableRange(ProfileRange<K>(face), unboundedFallback));
+    for (const ParameterRange& r : others)
+        ranges.push_back(SearchableRange(r, unboundedFallback));
+    return ranges;
+}
+
+// Start and local search of a face against another geometry: writes the other's parameters and the face
+// parameters (formed from the result, whatever the outcome of a local search).
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+bool SweptFaceStart(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, PointOf>::size>& set,
+                    const SweptFaceDistance<Kind, K, M, Face, PointOf>& objective, double& u, double& v,
+                    const ParameterRefs<M>& others)
+{
+    constexpr int size = SweptFaceDistance<Kind, K, M, Face, PointOf>::size;
+    auto f = objective;
+    const Parameters<size> x = set.tree->Search(f);
+    for (int i = 0; i < M; ++i)
+        others[static_cast<std::size_t>(i)].get() = x[size - M + i];
+    objective.FaceParameters(x, u, v);
+    return true;
+}
+
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+bool SweptFaceClosest(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, PointOf>::size>& set,
+                      const SweptFaceDistance<Kind, K, M, Face, PointOf>& objective, double& u, double& v,
+                      const ParameterRefs<M>& others)
+{
+    constexpr int size = SweptFaceDistance<Kind, K, M, Face, PointOf>::size;
+    Parameters<size> start;
+    if constexpr (Kind != SweptKind::Cylinder)
+        start[0] = K == 1 ? u : v;
+    for (int i = 0; i < M; ++i)
+        start[size - M + i] = others[static_cast<std::size_t>(i)].get();
+    auto f = objective;
+    Parameters<size> x;
+    const bool converged = set.Minimize(f, start, x);
+    for (int i = 0; i < M; ++i)
+        others[static_cast<std::size_t>(i)].get() = x[size - M + i];
+    objective.FaceParameters(x, u, v);
+    return converged;
+}
+
+// The primary alone (the extrusion pairs with a fine primary): no secondary, no tolerance switch.
+template <SweptKind Kind, int K, int M, class Face, class PointOf>
+bool SweptFaceClosestPrimaryOnly(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, PointOf>::size>& set,
+                                 const SweptFaceDistance<Kind, K, M, Face, PointOf>& objective, double& u, double& v,
+                                 const ParameterRefs<M>& others)
+{
+    constexpr int size = SweptFaceDistance<Kind, K, M, Face, PointOf>::size;
+    Parameters<size> start;
+    if constexpr (Kind != SweptKind::Cylinder)
+        start[0] = K == 1 ? u : v;
+    for (int i = 0; i < M; ++i)
+        start[size - M + i] = others[static_cast<std::size_t>(i)].get();
+    auto f = objective;
+    const MinimizationResult<size> r = set.primary->Minimize(f, start);
+    for (int i = 0; i < M; ++i)
+        others[static_cast<std::size_t>(i)].get() = r.parameters[size - M + i];
+    objective.FaceParameters(r.parameters, u, v);
+    return r.converged;
+}
+
+}  // namespace Mekvora::Contact::Numerics
