@@ -496,39 +496,46 @@ TEST_F(KernelFaces, ProgramBodyBoundsItsFaceBySphereOrSphereLine)
 
 TEST_F(KernelFaces, EightThreadsEvaluateOneFaceLikeOne)
 {
-    auto body = topology(cylinder(0.5, 2.0));
-    ASSERT_TRUE(body);
-    const auto face = curvedFaces(*body).front();
-    auto surface = std::dynamic_pointer_cast<Geometry::ParameterizedSurface>(face->geometry);
-    RGK::Math::UVBox box;
-    ASSERT_EQ(body->faceMap.right.at(face).FindUVBox(box), 0);
-    constexpr int n = 64;
-    using Row = std::array<double, 9>;
-    auto job = [&](int i) {
-        const double u = box.GetU().GetStart() + (i + 0.5) * box.GetU().GetLength() / n;
-        const double v = box.GetV().GetStart() + ((i * 5) % n + 0.5) * box.GetV().GetLength() / n;
-        const Vector3 p = surface->LocalPointAt(u, v), nn = surface->LocalNormalAt(u, v);
-        double fu = u + 0.05, fv = v;
-        const bool ok = surface->SolveFootParameters(p + nn * 0.2, fu, fv);
-        return Row{p.x, p.y, p.z, nn.x, nn.y, nn.z, fu, fv, ok ? 1.0 : 0.0};
-    };
-    std::vector<Row> serial(n), parallel(n);
-    for (int i = 0; i < n; ++i) {
-        serial[i] = job(i);
-    }
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = t; i < n; i += 8) {
-                parallel[i] = job(i);
-            }
-        });
-    }
-    for (auto& th : threads) {
-        th.join();
-    }
-    for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(serial[i], parallel[i]) << i;
+    // A cylinder face in closed form and a sphere face evaluated by the kernel, root finder included.
+    RGK::Topols::Body sphere;
+    ASSERT_EQ(ru::make_sphere(context(), {0, 0, 0}, 1.0, sphere), 0);
+    for (const RGK::Topols::Body& b : {cylinder(0.5, 2.0), sphere}) {
+        auto body = topology(b);
+        ASSERT_TRUE(body);
+        const auto face = curvedFaces(*body).front();
+        auto surface = std::dynamic_pointer_cast<Geometry::ParameterizedSurface>(face->geometry);
+        RGK::Math::UVBox box;
+        ASSERT_EQ(body->faceMap.right.at(face).FindUVBox(box), 0);
+        const Geometry::ParameterRange ru = surface->uRange, rv = surface->vRange;
+        constexpr int n = 64;
+        using Row = std::array<double, 9>;
+        auto job = [&](int i) {
+            const double u = ru.lo + (i + 0.5) * (ru.hi - ru.lo) / n;
+            const double v = rv.lo + (0.2 + 0.6 * ((i * 5) % n) / n) * (rv.hi - rv.lo);
+            const Vector3 p = surface->LocalPointAt(u, v), nn = surface->LocalNormalAt(u, v);
+            double fu = u + 0.05, fv = v;
+            const bool ok = surface->SolveFootParameters(p + nn * 0.2, fu, fv);
+            return Row{p.x, p.y, p.z, nn.x, nn.y, nn.z, fu, fv, ok ? 1.0 : 0.0};
+        };
+        std::vector<Row> serial(n), parallel(n);
+        for (int i = 0; i < n; ++i) {
+            serial[i] = job(i);
+        }
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t; i < n; i += 8) {
+                    parallel[i] = job(i);
+                }
+            });
+        }
+        for (auto& th : threads) {
+            th.join();
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(serial[i], parallel[i]) << i;
+            EXPECT_EQ(serial[i][8], 1.0) << i;
+        }
     }
 }
 
