@@ -1,5 +1,7 @@
 #include "Libs/ProjectExamples/Utility/ExamplesBrowserUtility.h"
 
+#include "platform/QtTranslations.h"
+
 #include "Libs/ProjectExamples/Utility/ExamplesBrowserForm.h"
 
 #include <QCoreApplication>
@@ -34,19 +36,5 @@ void ExamplesBrowserUtility::done(int result) { QDialog::done(result); }
 
 bool ExamplesBrowserUtility::installQtTranslations()
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
-        return false;
-    static const QString kName = QStringLiteral("examplesQtTranslations");
-    if (application->findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly))
-        return true;
-    auto* translator = new QTranslator(application);
-    translator->setObjectName(kName);
-    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    return true;
+    return mekvora::installQtTranslations(QStringLiteral("examplesQtTranslations"));
 }
