@@ -1,6 +1,5 @@
 // Start-up wiring of the model library into the project file paths and the model sources.
 #include "base/PathSettings.h"
-#include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
 #include "project/ProjectFilePath.h"
 #include "project/library/ModelFileText.h"
@@ -55,8 +54,8 @@ void InstallModelLibraryLookups()
     };
     SetModelSourceServices(std::move(services));
 
-    // The frame's library: the folder of the path settings, when one is set.
+    // The frame's library: the folder of the path settings (8-bit text), when one is set.
     const std::string& folder = PathSettings::instance().user_model_dir;
     if (!folder.empty())
-        ModelLibrary::Load(fromUtf8(folder));
+        ModelLibrary::Load(folder);
 }
