@@ -1,5 +1,7 @@
 #include "PrePostUI/dlgs/FileListView.h"
 
+#include "base/TextCodec.h"
+#include "project/library/ModelFileText.h"
 #include "project/library/ModelLibrary.h"
 
 #include <QListWidget>
@@ -112,6 +114,12 @@ void FileListView::setLargePixmaps(bool isLarge)
     list();
 }
 
+QString FileListView::entryToolTip(int index) const
+{
+    const QListWidgetItem* item = view_->item(index);
+    return item ? item->toolTip() : QString();
+}
+
 void FileListView::setSelectedIndex(int index) { view_->setCurrentRow(index); }
 
 int FileListView::selectedIndex() const
@@ -135,7 +143,12 @@ void FileListView::list()
         const bool folder = entry && entry->isFolder;
         auto* item = new QListWidgetItem(style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon),
                                          lastPart(path), view_);
-        item->setToolTip(path);
+        // A model shows its class as its type.
+        QString tip = path;
+        if (!folder)
+            if (const auto cls = ReadClassNameFromFile(child); cls && !cls->empty())
+                tip += " (" + QString::fromStdString(toUtf8(*cls)) + ")";
+        item->setToolTip(tip);
         entries_.push_back(path);
     }
 }

@@ -22,6 +22,7 @@ public:
     FileSpace fileSpace() const { return space_; }
     // The full library names of the listed entries, in order.
     QStringList entries() const { return entries_; }
+    QString entryToolTip(int index) const;
     void setSelectedIndex(int index);
     int selectedIndex() const;
 

@@ -44,6 +44,7 @@ TEST(FileListView, OpensFoldersAndModels)
     EXPECT_EQ(list.currentFolder(), ":moduleW/parts");
     EXPECT_EQ(list.entries(), (QStringList{":moduleW/parts/geomTire", ":moduleW/parts/lever"}));
     EXPECT_EQ(list.lastModelFolder, ":moduleW/parts");
+    EXPECT_EQ(list.entryToolTip(1), ":moduleW/parts/lever (lever)");
     ASSERT_EQ(spaces.size(), 1);
     EXPECT_EQ(spaces[0][0].value<FileSpace>(), FileSpace::Model);
     EXPECT_EQ(tops.size(), 0);
