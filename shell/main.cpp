@@ -17,6 +17,7 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "project/library/ModelLibrary.h"
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectFilePath.h"
 #include "project/ProjectFolder.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv)
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
             installPackedProjectSources();
+            InstallModelLibraryLookups();
             logError(50, 0);
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
