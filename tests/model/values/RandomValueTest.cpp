@@ -13,6 +13,7 @@
 #include "base/Unit.h"
 #include "model/values/ModelValues.h"
 #include "model/values/Pcg32.h"
+#include "model/values/dmsBoolLink.h"
 #include "model/values/dmsRandomValue.h"
 
 namespace {
@@ -309,6 +310,40 @@ TEST(RandomValueFactory, MethodCodesSelectTheDistribution)
             EXPECT_EQ(value->TypeCode(), 155);
             EXPECT_EQ(value->MethodCode(), code);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An object whose check answers as told.
+class Checked : public dmsPassport {
+public:
+    explicit Checked(bool answer) : dmsPassport(1021, 5, 0, std::nullopt, nullptr), answer_(answer) {}
+    bool Verify() override { return answer_; }
+
+private:
+    bool answer_;
+};
+
+TEST(BoolLink, ChecksAsItsFirstObject)
+{
+    dmsBoolLink empty(2);
+    EXPECT_TRUE(empty.IsVerified());
+    EXPECT_EQ(empty.TypeCode(), 151);
+    EXPECT_EQ(empty.MethodCode(), 5);
+    EXPECT_TRUE(empty.Verify());
+    Checked refusing(false), accepting(true);
+    {
+        dmsBoolLink link(2);
+        link.SetParam(0, &refusing);
+        link.SetParam(1, &accepting);
+        EXPECT_FALSE(link.Verify());
+        link.SetParam(0, &accepting);
+        EXPECT_TRUE(link.Verify());
+        link.SetParam(0, nullptr);
+        link.SetParam(1, nullptr);
     }
 }
 
