@@ -128,10 +128,12 @@ bool Table::AddRow(const double* values)
     }
     if (thinning_ && (counter & mask_) != 0)
         return true;
-    double* row = &data_[Index(0, rowCount_)];
-    std::copy_n(values, ValueColumnCount(), row);
-    if (hasArgument_)
-        row[columnCount_ - 1] = static_cast<double>(counter_);
+    if (columnCount_ > 0) {
+        double* row = &data_[Index(0, rowCount_)];
+        std::copy_n(values, ValueColumnCount(), row);
+        if (hasArgument_)
+            row[columnCount_ - 1] = static_cast<double>(counter_);
+    }
     ++rowCount_;
     if (!views_.empty() && ViewHooks().refreshViews)
         ViewHooks().refreshViews(*this);

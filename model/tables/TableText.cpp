@@ -74,6 +74,17 @@ std::string HeaderUnitPart(const Table& table, std::int32_t column)
     return label.empty() ? " [ ]" : label;
 }
 
+// A cell as the number format prints it; positive infinity carries its sign, which the reader needs.
+std::string CellText(const NumberFormat& format, double value)
+{
+    if (!(std::isinf(value) && value > 0))
+        return format.Format(value);
+    std::string text = "+inf";
+    if (format.width > static_cast<int>(text.size()))
+        text.insert(0, static_cast<std::size_t>(format.width) - text.size(), ' ');
+    return text;
+}
+
 }  // namespace
 
 bool IsReadingTableText() { return g_readingTableText; }
@@ -298,7 +309,7 @@ bool Table::Write(const std::string& fileName, const std::vector<std::string>& c
             if (r >= ColumnLength(i))
                 out << zeros;
             else
-                out << format_.Format(Cell(i, r));
+                out << CellText(format_, Cell(i, r));
             out << "\t";
         }
     }

@@ -163,7 +163,7 @@ TEST(TableText, WriteReadWriteIsIdentical)
         table.SetColumnName(i, names[i]);
         table.SetColumnUnit(i, *units[i] ? Parsed(units[i]) : Unit{});
     }
-    const double rows[2][5] = {{1.5, -2, 3e-7, 4e12, -kInf}, {0, 1, 2, 3, 4}};
+    const double rows[2][5] = {{1.5, -2, 3e-7, 4e12, -kInf}, {0, 1, kInf, 3, 4}};
     for (const auto& row : rows)
         table.AddRow(row);
 
@@ -203,6 +203,21 @@ TEST(TableText, HeadersThatLoseTheirUnitInTheLabelKeepIt)
     EXPECT_TRUE(back.ColumnUnit(0)->isDimensionless());
     EXPECT_EQ(back.ColumnUnit(1)->exponents, Parsed("m/s").exponents);
     EXPECT_DOUBLE_EQ(back.Factor(1), 1.0);
+}
+
+TEST(TableText, AFileWithCarriageReturns)
+{
+    TempDir dir;
+    const auto file = (dir / "crlf.tbl").string();
+    writeFile(file, "//\r\n2\r\nt[s ]\tx[m]\t\r\n  1.00000e-01\t  2.00000e+00\t\r\n3\t- inf\t\r\n");
+    saMapFile source(file);
+    Table table;
+    ASSERT_TRUE(table.Read(source)) << LastParseError().code;
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.ColumnName(1), "x");
+    EXPECT_EQ(table.ColumnLabel(1), "[m ]");
+    EXPECT_EQ(table.Cell(0, 0), 0.1);
+    EXPECT_EQ(table.Cell(1, 1), -kInf);
 }
 
 TEST(TableText, AFileThatCannotBeOpened)
