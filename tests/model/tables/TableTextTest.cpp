@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/language/dmsErrorTF.h"
 #include "model/language/dmsSymbolTF.h"
@@ -227,8 +229,12 @@ TEST(TableText, AFileThatCannotBeOpened)
     Table table(1, 0, false);
     const double v = 1;
     table.AddRow(&v);
+    const auto before = messageCount();
     EXPECT_FALSE(table.Read(source));
     EXPECT_EQ(table.ColumnCount(), 0);
+    ASSERT_EQ(messageCount(), before + 1);
+    EXPECT_EQ(toUtf8(lastMessageText(true)).rfind("E: Невозможно открыть файл <" + source.Name() + "> в текущей", 0),
+              0u);
 }
 
 TEST(TableText, ExactUnitTexts)
