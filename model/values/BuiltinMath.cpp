@@ -99,8 +99,12 @@ double Rem(double x, double y, double tol)
 {
     if (std::abs(y) <= tol)
         return 1e300;
-    // The quotient is truncated as a double, so no quotient beyond the 32-bit range is converted.
-    return x - y * std::trunc(x / y);
+    // Quotients within the 32-bit range take the truncated quotient; beyond it no integer conversion
+    // is made and the exact remainder is taken instead (the product would have lost every digit).
+    const double quotient = x / y;
+    if (std::abs(quotient) < 2147483648.0)
+        return x - y * std::trunc(quotient);
+    return std::fmod(x, y);
 }
 
 double SmoothSign(double x, double y)
