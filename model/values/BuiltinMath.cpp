@@ -164,6 +164,15 @@ bool Evaluate(vdExpression& expression, const vdTreeExpr* node, int k, const dou
     return true;
 }
 
+// Evaluates both arguments (the second also when the first has no value); false when either has none.
+bool EvaluatePair(vdExpression& expression, const vdTreeExpr* node, const double* arguments, dmsTreeResult& out,
+                  double& x, double& y)
+{
+    const bool first = Evaluate(expression, node, 0, arguments, out, x);
+    const bool second = Evaluate(expression, node, 1, arguments, out, y);
+    return first && second;
+}
+
 // ---- unit rules
 
 void AngleArgumentUnits(vdExpression& expression, const vdTreeExpr* node, TreeUnits& out)
@@ -300,7 +309,7 @@ constexpr char kSqrt[] = "sqrt";
 void EvalPower(vdExpression& expression, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     double x = 0, y = 0;
-    if (!Evaluate(expression, node, 0, arguments, out, x) || !Evaluate(expression, node, 1, arguments, out, y))
+    if (!EvaluatePair(expression, node, arguments, out, x, y))
         return;
     const std::optional<double> value = Power(x, y, zeroTolerance());
     if (!value)
@@ -312,14 +321,14 @@ template <double (*F)(double, double, double)>
 void EvalDivision(vdExpression& expression, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     double x = 0, y = 0;
-    if (Evaluate(expression, node, 0, arguments, out, x) && Evaluate(expression, node, 1, arguments, out, y))
+    if (EvaluatePair(expression, node, arguments, out, x, y))
         out.value = F(x, y, zeroTolerance());
 }
 
 void EvalSmoothSign(vdExpression& expression, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     double x = 0, y = 0;
-    if (Evaluate(expression, node, 0, arguments, out, x) && Evaluate(expression, node, 1, arguments, out, y))
+    if (EvaluatePair(expression, node, arguments, out, x, y))
         out.value = SmoothSign(x, y);
 }
 

@@ -309,6 +309,9 @@ TEST_F(BuiltinCallbacks, AnArgumentWithoutAValue)
         EXPECT_EQ(EvalError(*Call(name, vdTreeExpr::Leaf(4, 0), vdTreeExpr::Leaf(kNoValue, 0)), second, 1, 1), "");
         EXPECT_EQ(second.valid, FindBuiltinFunction(FindBuiltinFunctionId(name))->argumentCount == 1) << name;
     }
+    // Both arguments are evaluated before the call looks at their values.
+    dmsTreeResult both;
+    EXPECT_EQ(EvalError(*Call("pow", vdTreeExpr::Leaf(kNoValue, 0), Call("ln")), both, 0), kBadValue + "ln >");
     // The logarithms take a missing value for a bad one.
     for (const char* name : {"ln", "lg"}) {
         dmsTreeResult out;
