@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 
 // The numeric forms; tol is the zero tolerance. A form with a domain answers nothing outside it.
 namespace builtin_math {

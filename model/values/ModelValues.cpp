@@ -58,7 +58,35 @@ bool dmsScalar::CarriedUnit(ModelUnit& out) const
     return definition->GetUnit(out);
 }
 
-dmsValue::dmsValue(double value) : dmsPassport(84, 112, 0, std::nullopt, nullptr), value_(value) {}
+dmsBaseVariable* dmsScalar::Definition() const
+{
+    dmsPassport* definition = GetParam(0);
+    if (!definition || definition == this)
+        return nullptr;
+    return AsVariable(definition);
+}
+
+Unit dmsScalar::VariableUnit() const
+{
+    const dmsBaseVariable* definition = Definition();
+    return definition && definition != this ? definition->VariableUnit() : Unit{};
+}
+
+bool dmsScalar::Value(double& out)
+{
+    dmsBaseVariable* definition = Definition();
+    if (!definition || definition == this)
+        return false;
+    return definition->CurrentValue(out);
+}
+
+int dmsScalar::UpdateLevel() const
+{
+    const dmsPassport* definition = GetParam(0);
+    return definition && definition != this ? definition->UpdateLevel() : 0;
+}
+
+dmsValue::dmsValue(double value) : dmsBaseVariable(84, 112, 0, std::nullopt, nullptr) { value_ = value; }
 
 dmsFLAG::dmsFLAG(std::int32_t flag) : dmsPassport(1038, 113, 0, std::nullopt, nullptr), flag_(flag) {}
 
@@ -156,10 +184,12 @@ dmsElementRef::dmsElementRef() : dmsPassport(83, 118, 2, std::nullopt, nullptr) 
 dmsPassport* dmsElementRef::GetTarget()
 {
     auto* list = dynamic_cast<dmsObjList*>(GetParamRaw(0) ? GetParamRaw(0)->GetTarget() : nullptr);
-    auto* index = dynamic_cast<dmsValue*>(GetParamRaw(1));
-    if (!list || !index)
+    // The index is any variable: a number, or a scalar read at the time the element is asked for.
+    dmsBaseVariable* index = AsVariable(GetParamRaw(1));
+    double n = 0.0;
+    if (!list || !index || !index->CurrentValue(n) || !(n >= 1.0 && n <= 2147483647.0))
         return this;
-    dmsPassport* element = list->TargetElement(static_cast<int>(index->Value()));
+    dmsPassport* element = list->TargetElement(static_cast<int>(n));
     return element ? element->GetTarget() : this;
 }
 
@@ -173,15 +203,22 @@ std::string dmsElementRef::GetRefText() const
 
 dmsComment::dmsComment(std::string text) : dmsPassport(81, 6, 0, std::nullopt, nullptr), text_(std::move(text)) {}
 
-dmsExpression::dmsExpression(int type) : dmsPassport(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr) {}
+dmsExpression::dmsExpression(int type) : dmsBaseVariable(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr)
+{
+    expression.owner = this;
+}
 
-dmsFuncExpression::dmsFuncExpression() : dmsPassport(1020, 5, 1, std::nullopt, nullptr) {}
+dmsFuncExpression::dmsFuncExpression() : dmsFunction(5, 1)
+{
+    expression.owner = this;
+    SetLocked(true);
+}
 
 int FunctionArgumentCount(dmsPassport* function)
 {
     for (int depth = 0; function && depth < 64; ++depth) {
-        if (auto* f = dynamic_cast<dmsFuncExpression*>(function))
-            return static_cast<int>(f->ArgumentUnits().size());
+        if (auto* f = dynamic_cast<dmsFunction*>(function))
+            return f->ArgumentCount();
         dmsPassport* t = function->GetTarget();
         if (t == function)
             break;

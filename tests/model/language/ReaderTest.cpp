@@ -4,7 +4,7 @@
 
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsShell.h"
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST_F(Reader, StatementForms)
         {"string s = \"x\"; string t = s;", "t", 1022, 7},
         {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", 1022, 4511},
         {"flag f = yes:;", "f", 1038, 7},
-        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", 1020, 5},
+        {"function f(x[m], v[m/s]) = #x * 2 + #v * 1 [s];", "f", 1020, 5},
         {"function g = 2 * 3;", "g", 1020, 5},
         {"scalar a = 1, b = 2; list L = list( a, b );", "L", 1041, 5},
         {"scalar a = 1; list L = list( a, objType = scalar: );", "L", 1041, 5},
@@ -98,16 +98,17 @@ TEST_F(Reader, ReferencesAndListsHoldTheNamedObjects)
 
 TEST_F(Reader, FunctionKeepsItsWholeDefinitionAndArgumentUnits)
 {
-    ASSERT_EQ(Read("function f(x[m], v[m/s]) = #x * 2 + #v;\nscalar y = f(1, 2) * 3;"), 0) << error.code;
+    ASSERT_EQ(Read("function f(x[m], v[m/s]) = #x * 2 + #v * 1 [s];\nscalar y = f(1 [m], 2 [m/s]) * 3;"), 0)
+        << error.code;
     auto* f = dynamic_cast<dmsFuncExpression*>(Find("f"));
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->expression.text, "f(x[m], v[m/s]) = #x * 2 + #v");
+    EXPECT_EQ(f->expression.text, "f(x[m], v[m/s]) = #x * 2 + #v * 1 [s]");
     ASSERT_EQ(f->ArgumentUnits().size(), 2u);
     EXPECT_EQ(f->ArgumentUnits()[0].exponents, parseUnitExpression("m").unit.exponents);
     EXPECT_EQ(f->ArgumentUnits()[1].exponents, parseUnitExpression("m/s").unit.exponents);
-    EXPECT_EQ(TreeOf(f), "(43 (45 $0 #0) $1)");
+    EXPECT_EQ(TreeOf(f), "(43 (45 $0 #0) (45 $1 #1))");
     EXPECT_EQ(TreeOf(Find("y")), "(45 (3 #1 #2) #3)");
-    EXPECT_EQ(ExpressionOf(Find("y"))->text, "f(1, 2) * 3");
+    EXPECT_EQ(ExpressionOf(Find("y"))->text, "f(1 [m], 2 [m/s]) * 3");
 }
 
 TEST_F(Reader, CommentsBecomeObjectsInStatementOrder)

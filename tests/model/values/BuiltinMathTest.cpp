@@ -10,7 +10,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 #include "model/values/BuiltinMath.h"
 #include "model/values/ModelValues.h"
 #include "model/values/TreeResults.h"

@@ -1,7 +1,8 @@
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 
 #include <algorithm>
 
+#include "model/expressions/FunctionCalls.h"
 #include "model/values/BuiltinMath.h"
 
 namespace {
@@ -12,6 +13,10 @@ std::vector<BuiltinFunctionEntry> WithCallbacks(std::vector<BuiltinFunctionEntry
     for (auto& entry : table) {
         entry.unitCallback = MathUnitCallback(entry.id);
         entry.evalCallback = MathEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = CallUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = CallEvalCallback(entry.id);
     }
     return table;
 }
