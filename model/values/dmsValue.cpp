@@ -22,10 +22,19 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless.
+std::string UnitText(const Unit& unit)
+{
+    std::string text = unitToString(unit);
+    if (!text.empty() && text.front() != ' ')
+        text.insert(text.begin(), ' ');
+    return text;
+}
+
 // The number in the current system's unit followed by the unit text.
 std::string GeneratedText(double value, const Unit& unit)
 {
-    return ShortestText(unit.valueInCurrentSystem(value)) + unitToString(unit);
+    return ShortestText(unit.valueInCurrentSystem(value)) + UnitText(unit);
 }
 
 }  // namespace
@@ -95,7 +104,7 @@ bool dmsValue::MatchUnit(const Unit& expected)
     if (text_ != InfinityText()) {
         if (const auto close = text_.find(']'); close != std::string::npos)
             text_.erase(close);
-        text_ += unitToString(expected);
+        text_ += UnitText(expected);
     }
     Unit parsed;
     if (!parseUnit(parsed, unitToString(expected)))
@@ -111,7 +120,7 @@ void dmsValue::InitZero(dmsPassport* owner, const Unit& u)
     value_ = 0.0;
     unit_ = u;
     pendingConversion_ = false;
-    text_ = "0 " + unitToString(u);
+    text_ = "0" + UnitText(u);
     ClearName(true);
     if (owner)
         owner->AddChild(this, true, true);
@@ -135,6 +144,6 @@ void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
             number = std::to_string(fits ? static_cast<std::int32_t>(t) : 0);
         }
     }
-    text_ = number + unitToString(u);
+    text_ = number + UnitText(u);
     MarkInternal();
 }
