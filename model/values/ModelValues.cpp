@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -111,13 +112,57 @@ dmsStringDef::dmsStringDef(std::string text) : dmsString(1022, 5, 0, std::nullop
 
 dmsStringRef::dmsStringRef() : dmsString(1022, 7, 1, std::nullopt, nullptr) {}
 
-dmsPassport* dmsStringRef::GetTarget()
+const dmsPassport* dmsStringRef::ChainEnd(std::vector<const dmsPassport*>* chain) const
 {
-    dmsPassport* p = GetParamRaw(0);
-    return p ? p->GetTarget() : this;
+    std::vector<const dmsPassport*> seen{this};
+    const dmsPassport* at = GetParamRaw(0);
+    while (at) {
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) {
+            seen.push_back(at);
+            if (chain)
+                *chain = std::move(seen);
+            return nullptr;
+        }
+        seen.push_back(at);
+        if (at->TypeCode() == 1022 && at->MethodCode() == 7) {
+            at = at->GetParamRaw(0);
+            continue;
+        }
+        dmsPassport* target = const_cast<dmsPassport*>(at)->GetTarget();
+        if (!target || target == at)
+            return at;
+        at = target;
+    }
+    return nullptr;
 }
 
-std::string dmsStringRef::Text() const { return StringTextOf(GetParamRaw(0)); }
+dmsPassport* dmsStringRef::GetTarget()
+{
+    const dmsPassport* end = ChainEnd(nullptr);
+    return end ? const_cast<dmsPassport*>(end) : this;
+}
+
+std::string dmsStringRef::Text() const
+{
+    const dmsPassport* end = ChainEnd(nullptr);
+    return end ? StringTextOf(end) : std::string();
+}
+
+bool dmsStringRef::Verify()
+{
+    std::vector<const dmsPassport*> chain;
+    if (ChainEnd(&chain) || chain.empty())
+        return true;
+    // A string that refers to itself through other strings has no text: say which objects close the loop.
+    std::string cycle;
+    for (const dmsPassport* p : chain) {
+        if (!cycle.empty())
+            cycle += " -> ";
+        cycle += FullDottedName(p);
+    }
+    logErrorArgs2(5, 108, FullDottedName(this), cycle);
+    return false;
+}
 
 dmsStringClass::dmsStringClass() : dmsString(1022, 4511, 2, std::nullopt, nullptr) {}
 

@@ -176,7 +176,16 @@ class dmsStringRef : public dmsString {
 public:
     dmsStringRef();
     dmsPassport* GetTarget() override;
+    // The text of the string at the end of the chain of references; empty for a cycle.
     std::string Text() const override;
+    bool Update() override { return Verify(); }
+    // Reports a chain of references that comes back to itself (5,108).
+    bool Verify() override;
+
+private:
+    // The object at the end of the chain of references; null when the chain is empty or a cycle,
+    // which is then given in chain (from this string to the object met twice).
+    const dmsPassport* ChainEnd(std::vector<const dmsPassport*>* chain) const;
 };
 
 // "stringClass( class name, library path )": parameter 0 the class name, 1 the library path.

@@ -112,3 +112,30 @@ TEST_F(NumericValues, ValuesMadeByProgramCodeWriteTheirText)
 }
 
 }  // namespace
+
+namespace {
+
+using Strings = ExpressionTest;
+
+TEST_F(Strings, ReferencesReachTheLiteralAndACycleIsReported)
+{
+    ASSERT_EQ(Read("string s0 = \"text\"; string s1 = s0; string s2 = s1;"), 0);
+    EXPECT_EQ(StringTextOf(Find("s2")), "text");
+    auto* s1 = dynamic_cast<dmsStringRef*>(Find("s1"));
+    auto* s2 = dynamic_cast<dmsStringRef*>(Find("s2"));
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(s2->GetTarget(), Find("s0"));
+    EXPECT_TRUE(s2->Verify());
+    // Edited into a loop: s1 refers to s2, which refers to s1.
+    ASSERT_TRUE(s1->SetParam(0, s2));
+    EXPECT_EQ(s2->Text(), "");
+    EXPECT_EQ(s2->GetTarget(), s2);
+    const std::uint64_t mark = messageCount();
+    EXPECT_FALSE(s2->Verify());
+    EXPECT_NE(MessagesSince(mark).find("E: В объекте < s2 > обнаружена циклическая зависимость: s2 -> s1 -> s2"),
+              std::string::npos)
+        << MessagesSince(mark);
+}
+
+}  // namespace
