@@ -5,6 +5,7 @@
 #include "model/language/dmsSymbolTF.h"
 #include "model/core/dmsShell.h"
 #include "model/values/ModelValues.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 namespace {
@@ -95,6 +96,10 @@ dmsPassport* CreateModelObject(int type, int method)
     }
     if (type == 1021 && method == 5)
         return new dmsScalar();
+    if (type == 1021 && method == kReference)
+        return new dmsScalarRef();
+    if (type == 1015 && method == kReference)
+        return new dmsSensorRef();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     if (type == 1009 && method >= 914 && method <= 919)

@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -223,6 +224,8 @@ dmsPassport* dmsReference::GetTarget()
     dmsPassport* p = GetParamRaw(0);
     return p ? p->GetTarget() : this;
 }
+
+bool dmsReference::Verify() { return VerifyPlainReference(this); }
 
 dmsElementRef::dmsElementRef() : dmsPassport(83, 118, 2, std::nullopt, nullptr) {}
 

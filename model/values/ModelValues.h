@@ -231,6 +231,7 @@ class dmsReference : public dmsPassport {
 public:
     explicit dmsReference(int type);
     dmsPassport* GetTarget() override;
+    bool Verify() override;
 };
 
 // A reference to an element of an object list (type 83, method 118): parameter 0 the list,
