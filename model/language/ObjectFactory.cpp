@@ -6,6 +6,7 @@
 #include "model/core/dmsShell.h"
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
+#include "model/values/dmsBoolObj.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 namespace {
@@ -100,6 +101,8 @@ dmsPassport* CreateModelObject(int type, int method)
         return new dmsScalarRef();
     if (type == 1015 && method == kReference)
         return new dmsSensorRef();
+    if (type == 151 && method == 6)
+        return new dmsBoolObj();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     if (type == 1009 && method >= 914 && method <= 919)

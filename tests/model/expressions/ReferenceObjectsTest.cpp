@@ -115,3 +115,36 @@ TEST_F(References, ReferencesWithoutATargetFailTheirCheck)
 }
 
 }  // namespace
+
+#include "model/values/dmsBoolObj.h"
+
+namespace {
+
+TEST_F(References, ALogicalObjectEvaluatesItsConditionText)
+{
+    ASSERT_EQ(Read("scalar a = 2 [m]; string c = \"a > 1 [m]\";"), 0) << error.code;
+    auto* condition = dynamic_cast<dmsStringDef*>(Find("c"));
+    ASSERT_NE(condition, nullptr);
+    auto* logical = new dmsBoolObj();
+    root->AddChild(logical, true, true);
+    ASSERT_TRUE(logical->SetParam(0, condition));
+    ASSERT_TRUE(logical->Verify());
+    EXPECT_EQ(logical->ConditionText(), "a > 1 [m]");
+    ASSERT_NE(logical->GetParamRaw(1), nullptr);
+    EXPECT_EQ(logical->GetParamRaw(1)->TypeCode(), 1015);
+    bool holds = false;
+    ASSERT_TRUE(logical->Value(holds));
+    EXPECT_TRUE(holds);
+
+    ASSERT_TRUE(condition->SetText("a > 3 [m]"));
+    ASSERT_TRUE(logical->Verify());
+    ASSERT_TRUE(logical->Value(holds));
+    EXPECT_FALSE(holds);
+
+    // A condition that does not read leaves no condition text and no value.
+    ASSERT_TRUE(condition->SetText("a >"));
+    EXPECT_FALSE(logical->Verify());
+    EXPECT_EQ(logical->ConditionText(), "");
+}
+
+}  // namespace
