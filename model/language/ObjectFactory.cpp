@@ -7,6 +7,7 @@
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
 #include "model/values/dmsBoolObj.h"
+#include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 namespace {
@@ -103,6 +104,10 @@ dmsPassport* CreateModelObject(int type, int method)
         return new dmsSensorRef();
     if (type == 151 && method == 6)
         return new dmsBoolObj();
+    if (type == 1026 && method == 4508)
+        return new dmsColorRGB();
+    if (type == 1026 && method == 5)
+        return new dmsColorIndex();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     if (type == 1009 && method >= 914 && method <= 919)

@@ -5,6 +5,7 @@
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/values/ReferenceObjects.h"
+#include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -323,6 +324,7 @@ void RegisterValueClasses()
 {
     RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
     RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
+    RegisterColorClasses();
 }
 
 bool dmsStringDef::SetText(std::string text)
