@@ -6,7 +6,9 @@
 #include "base/MekvoraException.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/expressions/BuiltinFunctions.h"
+#include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 
 namespace {
@@ -473,4 +475,34 @@ void vdExpression::TryEvaluate(dmsTreeResult& out)
     } catch (const MekvoraException&) {
         out.valid = false;
     }
+}
+
+void vdExpression::Assign(const vdExpression& other)
+{
+    Clear();
+    root = CloneTree(other.root.get());
+    if (&other != this)
+        text = other.text;
+    dmsPassport* o = Owner();
+    dmsList* list = ArgumentList();
+    if (!list && o) {
+        list = dynamic_cast<dmsList*>(CreateModelObject(82, 5));
+        if (!list)
+            return;
+        o->SetParam(0, list);
+        if (dmsPassport* holder = o->GetOwner())
+            holder->AddChild(list, true, true);
+        list->ClearName(true);
+        if (dmsObjectStore* store = dmsObjectStore::Current(); store && o->IsListed())
+            store->objectList.InsertBefore(o, list);
+    }
+    const dmsList* source = other.ArgumentList();
+    if (!list || !source || list == source)
+        return;
+    const int count = source->SlotCount();
+    for (int p = 0; p < count; ++p)
+        list->SetElement(p, source->GetParamRaw(p));
+    // Operands of the old text that the new one no longer uses are let go.
+    while (list->SlotCount() > count)
+        list->SetParam(list->SlotCount() - 1, nullptr);
 }

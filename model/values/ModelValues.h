@@ -70,6 +70,9 @@ struct vdExpression {
     // Parameter 0 of the owner, taken unresolved, when it is a plain list; null otherwise.
     dmsList* ArgumentList() const;
     static std::unique_ptr<vdTreeExpr> CloneTree(const vdTreeExpr* node);
+    // Becomes a copy of other (an edited text parsed apart): its tree, its text and its operands, in
+    // an argument list of this expression's own.
+    void Assign(const vdExpression& other);
 
     // Evaluates node into out (made fresh first) with the five argument values (null: zeros); throws
     // MekvoraException after logging where the evaluation cannot go on.

@@ -244,3 +244,30 @@ TEST_F(BuiltTrees, LogicTakesTheValidityOfTheDecidingOperand)
 }
 
 }  // namespace
+
+namespace {
+
+// An edited text is parsed apart and copied into the expression that is being edited.
+TEST_F(Evaluator, AnEditedExpressionTakesTheNewTreeTextAndOperands)
+{
+    ASSERT_EQ(Read("scalar e = len * 2;"), 0);
+    auto* e = dynamic_cast<dmsExpression*>(Find("e"));
+    ASSERT_NE(e, nullptr);
+    auto* edited = dynamic_cast<dmsExpression*>(Typed("len / t + len / 1 [s]"));
+    ASSERT_NE(edited, nullptr);
+    dmsList* list = e->expression.ArgumentList();
+    e->expression.Assign(edited->expression);
+    EXPECT_EQ(e->expression.ArgumentList(), list);
+    EXPECT_EQ(e->expression.text, edited->expression.text);
+    EXPECT_EQ(e->expression.root->Describe(), edited->expression.root->Describe());
+    EXPECT_NE(e->expression.root.get(), edited->expression.root.get());
+    ASSERT_EQ(list->SlotCount(), edited->expression.ArgumentList()->SlotCount());
+    EXPECT_EQ(list->GetParamRaw(1), Find("t"));
+    ASSERT_TRUE(e->Update());
+    double value = 0.0;
+    ASSERT_TRUE(e->CurrentValue(value));
+    EXPECT_DOUBLE_EQ(value, 2.0 / 3.0 + 2.0);
+    EXPECT_EQ(e->VariableUnit().exponents, UnitOf("m/s").exponents);
+}
+
+}  // namespace
