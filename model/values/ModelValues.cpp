@@ -83,6 +83,33 @@ bool dmsScalar::Value(double& out)
     return definition->CurrentValue(out);
 }
 
+bool dmsScalar::Verify()
+{
+    const dmsPassport* definition = GetParam(0);
+    if (!definition || definition == this)
+        return true;
+    if (definition->UpdateLevel() != 0) {
+        logErrorArg(26, 98, FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+bool dmsScalar::CanBeVaried() const { return dynamic_cast<const dmsValue*>(GetParam(0)) != nullptr; }
+
+double dmsScalar::CurrentScalarValue() const
+{
+    double value = 0.0;
+    return const_cast<dmsScalar*>(this)->Value(value) ? value : 0.0;
+}
+
+void dmsScalar::SetValue(double value)
+{
+    if (auto* number = dynamic_cast<dmsValue*>(GetParam(0)))
+        number->SetValue(value);
+    value_ = value;
+}
+
 int dmsScalar::UpdateLevel() const
 {
     const dmsPassport* definition = GetParam(0);

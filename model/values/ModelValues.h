@@ -270,13 +270,21 @@ public:
 
 // A scalar defined by a value or an expression (type 1021, method 5): parameter 0 is the definition.
 // It keeps no unit of its own and is measured, and valued, as its definition is.
-class dmsScalar : public dmsBaseVariable {
+class dmsScalar : public dmsBaseVariable, public VariedScalar {
 public:
     dmsScalar() : dmsBaseVariable(1021, 5, 1, std::nullopt, nullptr) {}
     bool CarriedUnit(ModelUnit& out) const override;
     Unit VariableUnit() const override;
     bool Value(double& out) override;
     int UpdateLevel() const override;
+    bool Update() override { return Verify(); }
+    // A definition that depends on the state of the mechanism is refused (26,98).
+    bool Verify() override;
+
+    // Only a scalar defined by a number is varied; the number is set in SI and its text dropped.
+    bool CanBeVaried() const override;
+    double CurrentScalarValue() const override;
+    void SetValue(double value) override;
 
 private:
     dmsBaseVariable* Definition() const;

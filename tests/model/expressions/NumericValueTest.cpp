@@ -139,3 +139,30 @@ TEST_F(Strings, ReferencesReachTheLiteralAndACycleIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+using ScalarDefinitions = ExpressionTest;
+
+// A varied scalar puts the new SI number into its definition; expressions that use it follow.
+TEST_F(ScalarDefinitions, AVariedNumberIsReadByItsUsers)
+{
+    ASSERT_EQ(Read("scalar L = 0.75 [m]; scalar two = 2 * L; scalar e = two + L;"), 0) << error.code;
+    auto* scalar = dynamic_cast<VariedScalar*>(Find("L"));
+    ASSERT_NE(scalar, nullptr);
+    ASSERT_TRUE(scalar->CanBeVaried());
+    EXPECT_DOUBLE_EQ(scalar->CurrentScalarValue(), 0.75);
+    scalar->SetValue(1.5);
+    auto* number = dynamic_cast<dmsValue*>(Find("L")->GetParamRaw(0));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->Text(), "");
+    EXPECT_EQ(number->GetRefText(), "1.5 [m]");
+    ASSERT_TRUE(Find("two")->Update());
+    ASSERT_TRUE(Find("e")->Update());
+    double value = 0.0;
+    ASSERT_TRUE(ValueOf(Find("e"), value));
+    EXPECT_DOUBLE_EQ(value, 4.5);
+    EXPECT_FALSE(dynamic_cast<VariedScalar*>(Find("two")) && dynamic_cast<VariedScalar*>(Find("two"))->CanBeVaried());
+}
+
+}  // namespace
