@@ -6,6 +6,9 @@
 #include "model/language/dmsSymbolTF.h"
 #include "model/core/dmsShell.h"
 #include "model/values/ModelValues.h"
+#include "model/values/ReferenceObjects.h"
+#include "model/values/dmsBoolObj.h"
+#include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 namespace {
@@ -102,6 +105,16 @@ dmsPassport* CreateModelObject(int type, int method)
     }
     if (type == typecode::SCALAR && method == methodcode::DEFINE)
         return new dmsScalar();
+    if (type == 1021 && method == kReference)
+        return new dmsScalarRef();
+    if (type == 1015 && method == kReference)
+        return new dmsSensorRef();
+    if (type == 151 && method == 6)
+        return new dmsBoolObj();
+    if (type == 1026 && method == 4508)
+        return new dmsColorRGB();
+    if (type == 1026 && method == 5)
+        return new dmsColorIndex();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     // The projected nodes are made as the plain node of the same pair of axes.

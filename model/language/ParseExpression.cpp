@@ -6,7 +6,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 

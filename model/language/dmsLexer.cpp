@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/language/dmsErrorTF.h"
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
+#include "model/values/ReferenceObjects.h"
+#include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -59,9 +62,64 @@ bool dmsScalar::CarriedUnit(ModelUnit& out) const
     return definition->GetUnit(out);
 }
 
-dmsValue::dmsValue(double value)
-    : dmsPassport(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr), value_(value)
+dmsBaseVariable* dmsScalar::Definition() const
 {
+    dmsPassport* definition = GetParam(0);
+    if (!definition || definition == this)
+        return nullptr;
+    return AsVariable(definition);
+}
+
+Unit dmsScalar::VariableUnit() const
+{
+    const dmsBaseVariable* definition = Definition();
+    return definition && definition != this ? definition->VariableUnit() : Unit{};
+}
+
+bool dmsScalar::Value(double& out)
+{
+    dmsBaseVariable* definition = Definition();
+    if (!definition || definition == this)
+        return false;
+    return definition->CurrentValue(out);
+}
+
+bool dmsScalar::Verify()
+{
+    const dmsPassport* definition = GetParam(0);
+    if (!definition || definition == this)
+        return true;
+    if (definition->UpdateLevel() != 0) {
+        logErrorArg(26, 98, FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+bool dmsScalar::CanBeVaried() const { return dynamic_cast<const dmsValue*>(GetParam(0)) != nullptr; }
+
+double dmsScalar::CurrentScalarValue() const
+{
+    double value = 0.0;
+    return const_cast<dmsScalar*>(this)->Value(value) ? value : 0.0;
+}
+
+void dmsScalar::SetValue(double value)
+{
+    if (auto* number = dynamic_cast<dmsValue*>(GetParam(0)))
+        number->SetValue(value);
+    value_ = value;
+}
+
+int dmsScalar::UpdateLevel() const
+{
+    const dmsPassport* definition = GetParam(0);
+    return definition && definition != this ? definition->UpdateLevel() : 0;
+}
+
+dmsValue::dmsValue(double value) : dmsBaseVariable(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr)
+{
+    value_ = value;
 }
 
 dmsFLAG::dmsFLAG(std::int32_t flag)
@@ -93,13 +151,57 @@ dmsStringDef::dmsStringDef(std::string text)
 
 dmsStringRef::dmsStringRef() : dmsString(typecode::STRING, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
 
-dmsPassport* dmsStringRef::GetTarget()
+const dmsPassport* dmsStringRef::ChainEnd(std::vector<const dmsPassport*>* chain) const
 {
-    dmsPassport* p = GetParamRaw(0);
-    return p ? p->GetTarget() : this;
+    std::vector<const dmsPassport*> seen{this};
+    const dmsPassport* at = GetParamRaw(0);
+    while (at) {
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) {
+            seen.push_back(at);
+            if (chain)
+                *chain = std::move(seen);
+            return nullptr;
+        }
+        seen.push_back(at);
+        if (at->TypeCode() == 1022 && at->MethodCode() == 7) {
+            at = at->GetParamRaw(0);
+            continue;
+        }
+        dmsPassport* target = const_cast<dmsPassport*>(at)->GetTarget();
+        if (!target || target == at)
+            return at;
+        at = target;
+    }
+    return nullptr;
 }
 
-std::string dmsStringRef::Text() const { return StringTextOf(GetParamRaw(0)); }
+dmsPassport* dmsStringRef::GetTarget()
+{
+    const dmsPassport* end = ChainEnd(nullptr);
+    return end ? const_cast<dmsPassport*>(end) : this;
+}
+
+std::string dmsStringRef::Text() const
+{
+    const dmsPassport* end = ChainEnd(nullptr);
+    return end ? StringTextOf(end) : std::string();
+}
+
+bool dmsStringRef::Verify()
+{
+    std::vector<const dmsPassport*> chain;
+    if (ChainEnd(&chain) || chain.empty())
+        return true;
+    // A string that refers to itself through other strings has no text: say which objects close the loop.
+    std::string cycle;
+    for (const dmsPassport* p : chain) {
+        if (!cycle.empty())
+            cycle += " -> ";
+        cycle += FullDottedName(p);
+    }
+    logErrorArgs2(5, 108, FullDottedName(this), cycle);
+    return false;
+}
 
 dmsStringClass::dmsStringClass() : dmsString(typecode::STRING, methodcode::STRING_CLASS_NAME, 2, std::nullopt, nullptr)
 {
@@ -163,6 +265,8 @@ dmsPassport* dmsReference::GetTarget()
     return p ? p->GetTarget() : this;
 }
 
+bool dmsReference::Verify() { return VerifyPlainReference(this); }
+
 dmsElementRef::dmsElementRef()
     : dmsPassport(typecode::REF_TO_ELEM, methodcode::REF_TO_LIST_ELEM, 2, std::nullopt, nullptr)
 {
@@ -171,10 +275,12 @@ dmsElementRef::dmsElementRef()
 dmsPassport* dmsElementRef::GetTarget()
 {
     auto* list = dynamic_cast<dmsObjList*>(GetParamRaw(0) ? GetParamRaw(0)->GetTarget() : nullptr);
-    auto* index = dynamic_cast<dmsValue*>(GetParamRaw(1));
-    if (!list || !index)
+    // The index is any variable: a number, or a scalar read at the time the element is asked for.
+    dmsBaseVariable* index = AsVariable(GetParamRaw(1));
+    double n = 0.0;
+    if (!list || !index || !index->CurrentValue(n) || !(n >= 1.0 && n <= 2147483647.0))
         return this;
-    dmsPassport* element = list->TargetElement(static_cast<int>(index->Value()));
+    dmsPassport* element = list->TargetElement(static_cast<int>(n));
     return element ? element->GetTarget() : this;
 }
 
@@ -191,21 +297,22 @@ dmsComment::dmsComment(std::string text)
 {
 }
 
-dmsExpression::dmsExpression(int type)
-    : dmsPassport(type == typecode::ANY ? typecode::EXPRESSION : type, methodcode::SCALAR_EXPRSN, 1, std::nullopt,
-                  nullptr)
+dmsExpression::dmsExpression(int type) : dmsBaseVariable(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr)
 {
+    expression.owner = this;
 }
 
-dmsFuncExpression::dmsFuncExpression() : dmsPassport(typecode::FUNCTION, methodcode::DEFINE, 1, std::nullopt, nullptr)
+dmsFuncExpression::dmsFuncExpression() : dmsFunction(5, 1)
 {
+    expression.owner = this;
+    SetLocked(true);
 }
 
 int FunctionArgumentCount(dmsPassport* function)
 {
     for (int depth = 0; function && depth < 64; ++depth) {
-        if (auto* f = dynamic_cast<dmsFuncExpression*>(function))
-            return static_cast<int>(f->ArgumentUnits().size());
+        if (auto* f = dynamic_cast<dmsFunction*>(function))
+            return f->ArgumentCount();
         dmsPassport* t = function->GetTarget();
         if (t == function)
             break;
@@ -263,6 +370,7 @@ void RegisterValueClasses()
 {
     RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
     RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
+    RegisterColorClasses();
 }
 
 bool dmsStringDef::SetText(std::string text)

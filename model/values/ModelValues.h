@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/MassInertia.h"
 #include "base/Unit.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
+#include "model/functions/dmsFunction.h"
+#include "model/values/TreeResults.h"
+#include "model/variables/dmsBaseVariable.h"
 
 // One node of an expression's parse tree. Leaves of operation 2 point into the expression's operand
 // container by index; 4 is a formal argument by position; calls carry the function id.
@@ -34,38 +38,102 @@ struct vdTreeExpr {
     std::string Describe() const;
 };
 
-// The expression part of an expression object: the tree and the text it was read from.
+class dmsList;
+class dmsObjList;
+
+// The expression part of a model object: the parse tree, the derivative trees built from it, the
+// text it was read from and the result of the last evaluation. The evaluator works on it.
 struct vdExpression {
+    // Derivative trees: 5 of the first order, 15 of the second, 35 of the third.
+    static constexpr int kDerivativeTrees = 5 + 15 + 35;
+    // What a top-level evaluation answers: whether the units could be deduced, and whether there is a
+    // value.
+    struct Answer {
+        bool completed = false;
+        bool valid = false;
+    };
+
+    dmsTreeResult result;
     std::unique_ptr<vdTreeExpr> root;
+    std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees> derivatives;
     std::string text;
-    void Clear()
-    {
-        root.reset();
-        text.clear();
-    }
+    // The model object that holds the expression; null for a bare expression.
+    dmsPassport* owner = nullptr;
+
+    vdExpression() = default;
+    virtual ~vdExpression() = default;
+    vdExpression(const vdExpression&) = delete;
+    vdExpression& operator=(const vdExpression&) = delete;
+
+    // Frees the parse tree and every derivative tree; the text stays.
+    virtual void Clear();
+    virtual dmsPassport* Owner() const { return owner; }
+    // Parameter 0 of the owner, taken unresolved, when it is a plain list; null otherwise.
+    dmsList* ArgumentList() const;
+    static std::unique_ptr<vdTreeExpr> CloneTree(const vdTreeExpr* node);
+    // Becomes a copy of other (an edited text parsed apart): its tree, its text and its operands, in
+    // an argument list of this expression's own.
+    void Assign(const vdExpression& other);
+
+    // Evaluates node into out (made fresh first) with the five argument values (null: zeros); throws
+    // MekvoraException after logging where the evaluation cannot go on.
+    void EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, const double* arguments);
+    // Deduces the kind and unit of node; logs and throws MekvoraException on a mismatch.
+    void DeduceUnits(const vdTreeExpr* node, TreeUnits& out);
+    // Deduces the unit of the root, then evaluates it into result.
+    Answer CalcWithUnits(Unit& unit, double& value);
+    // The same for an expression whose value is a set of mass-inertia characteristics.
+    Answer CalcToResult(MassInertia& out);
+    // Evaluates the whole tree into out; an evaluator failure makes out invalid.
+    void TryEvaluate(dmsTreeResult& out);
+    // The largest update level of the objects of the argument list; 0 for none.
+    int UpdateLevel() const;
+    // A new tree for the partial derivative of node by argument a; null when an operation in it has
+    // no derivative.
+    std::unique_ptr<vdTreeExpr> Differentiate(const vdTreeExpr* node, int argument) const;
+    // The derivative of the given order by i >= j >= k at the five argument values x, from the cached
+    // derivative trees (built on first request); false when it has no value. Evaluator failures
+    // throw MekvoraException.
+    bool EvaluateStored(const vdTreeExpr* node, int order, int i, int j, int k, const double* x, double& value);
+    // How many derivatives of node are continuous (0 to 3).
+    int SmoothnessOrder(const vdTreeExpr* node) const;
+    // The full dotted name of the owner or of its first named user; empty when none is found.
+    std::string OwnerName() const;
+    // The object a leaf or call node refers to, resolved; null when there is none.
+    dmsPassport* NodeObject(const vdTreeExpr* node) const;
 };
 
-// A number with its unit and the text it was written as (type 84, method 112).
-class dmsValue : public dmsPassport {
+// A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
+// number and text and then runs Update, which converts the number to SI once.
+class dmsValue : public dmsBaseVariable {
 public:
     explicit dmsValue(double value = 0.0);
+    using dmsBaseVariable::Value;
     double Value() const { return value_; }
-    void SetValue(double value) { value_ = value; }
+    // Stores a number; the text is emptied.
+    void SetValue(double value);
     const Unit& GetUnitOfValue() const { return unit_; }
-    void SetUnit(const Unit& unit) { unit_ = unit; }
+    // The unit the next Update reads the number in.
+    void SetUnit(const Unit& unit);
     const std::string& Text() const { return text_; }
     void SetText(std::string text) { text_ = std::move(text); }
+    // A zero in unit u, internal and a child of owner, with its text generated.
+    void InitZero(dmsPassport* owner, const Unit& u);
+    // x already in SI; the text is generated ("INF" for an unbounded value), the object internal.
+    void SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded);
+    static const char* InfinityText() { return "INF"; }
+
+    bool Update() override { return Rebuild(); }
+    // Converts the entered number to SI; a run without a unit set since the last one leaves the
+    // value alone, so that checking a value twice never rescales it.
+    bool Rebuild();
+    std::string GetRefText() const override;
     std::string GetValueText() const override { return text_; }
-    bool CarriedUnit(ModelUnit& out) const override
-    {
-        out = unit_;
-        return true;
-    }
+    bool MatchUnit(const Unit& expected) override;
 
 private:
-    double value_ = 0.0;
-    Unit unit_;
     std::string text_;
+    bool pendingConversion_ = false;
 };
 
 // A flag value (type 1038, method 113).
@@ -112,7 +180,16 @@ class dmsStringRef : public dmsString {
 public:
     dmsStringRef();
     dmsPassport* GetTarget() override;
+    // The text of the string at the end of the chain of references; empty for a cycle.
     std::string Text() const override;
+    bool Update() override { return Verify(); }
+    // Reports a chain of references that comes back to itself (5,108).
+    bool Verify() override;
+
+private:
+    // The object at the end of the chain of references; null when the chain is empty or a cycle,
+    // which is then given in chain (from this string to the object met twice).
+    const dmsPassport* ChainEnd(std::vector<const dmsPassport*>* chain) const;
 };
 
 // "stringClass( class name, library path )": parameter 0 the class name, 1 the library path.
@@ -158,6 +235,7 @@ class dmsReference : public dmsPassport {
 public:
     explicit dmsReference(int type);
     dmsPassport* GetTarget() override;
+    bool Verify() override;
 };
 
 // A reference to an element of an object list (type 83, method 118): parameter 0 the list,
@@ -192,33 +270,70 @@ public:
 };
 
 // A scalar defined by a value or an expression (type 1021, method 5): parameter 0 is the definition.
-// It keeps no unit of its own and is measured in the unit of its definition.
-class dmsScalar : public dmsPassport {
+// It keeps no unit of its own and is measured, and valued, as its definition is.
+class dmsScalar : public dmsBaseVariable, public VariedScalar {
 public:
-    dmsScalar() : dmsPassport(typecode::SCALAR, methodcode::DEFINE, 1, std::nullopt, nullptr) {}
+    dmsScalar() : dmsBaseVariable(typecode::SCALAR, methodcode::DEFINE, 1, std::nullopt, nullptr) {}
     bool CarriedUnit(ModelUnit& out) const override;
+    Unit VariableUnit() const override;
+    bool Value(double& out) override;
+    int UpdateLevel() const override;
+    bool Update() override { return Verify(); }
+    // A definition that depends on the state of the mechanism is refused (26,98).
+    bool Verify() override;
+
+    // Only a scalar defined by a number is varied; the number is set in SI and its text dropped.
+    bool CanBeVaried() const override;
+    double CurrentScalarValue() const override;
+    void SetValue(double value) override;
+
+private:
+    dmsBaseVariable* Definition() const;
 };
 
-// An expression object (method 115): parameter 0 is the operand container (a list), the tree refers
-// to its elements. Type 1 (any) gives the expression type 85.
-class dmsExpression : public dmsPassport {
+// An expression object (method 115): a variable whose value is its expression; parameter 0 is the
+// operand container (a list) the tree refers to, or the one variable it stands for. Type 1 (any)
+// gives the expression type 85.
+class dmsExpression : public dmsBaseVariable {
 public:
     explicit dmsExpression(int type);
     vdExpression expression;
     std::string GetValueText() const override { return expression.text; }
+    std::string GetRefText() const override;
+    bool Update() override { return Verify(); }
+    bool Verify() override;
+    int UpdateLevel() const override { return updateLevel_; }
+
+private:
+    int updateLevel_ = 0;
 };
 
-// A function defined by an expression of formal arguments (type 1020, method 5).
-class dmsFuncExpression : public dmsPassport {
+// A function defined by an expression of up to five formal arguments (type 1020, method 5).
+class dmsFuncExpression : public dmsFunction {
 public:
     dmsFuncExpression();
     vdExpression expression;
     void SetArgumentUnits(std::vector<Unit> units) { argumentUnits_ = std::move(units); }
-    const std::vector<Unit>& ArgumentUnits() const { return argumentUnits_; }
     std::string GetValueText() const override { return expression.text; }
+    // Whether every declared argument occurs in the tree.
+    bool UsesAllArguments();
+
+    bool Update() override { return Verify(); }
+    bool Verify() override;
+    int Smoothness() override { return smoothness_; }
+    bool Calc(double* out, double x0, double x1, double x2, double x3, double x4) override;
+    bool CalcD1(double* out, unsigned i, double x0, double x1, double x2, double x3, double x4) override;
+    bool CalcD2(double* out, unsigned i, double x0, double x1, double x2, double x3, double x4) override;
+    bool CalcD2Mixed(double* out, unsigned i, unsigned j, double x0, double x1, double x2, double x3,
+                     double x4) override;
+    bool CalcD3(double* out, unsigned i, unsigned j, unsigned k, double x0, double x1, double x2, double x3,
+                double x4) override;
 
 private:
-    std::vector<Unit> argumentUnits_;
+    // Logs the failure of a derivative of the given order by the ordered indices.
+    void ReportDerivative(int code, std::initializer_list<unsigned> indices, double x0, double x1, double x2, double x3,
+                          double x4);
+    int smoothness_ = 0;
 };
 
 // The number of arguments of a function object (through references): its argument units.

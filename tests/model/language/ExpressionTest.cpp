@@ -55,11 +55,11 @@ TEST_F(Expressions, SingleOperandsMakeNoExpressionObject)
     EXPECT_EQ(Find("r")->GetParamRaw(0), Find("a"));
     EXPECT_EQ(Find("s")->TypeCode(), typecode::SENSOR);
     // Numbers inside expressions keep the text they were written as.
-    ASSERT_EQ(Read("scalar k = a * 15 [ kg ] + 2.50/a;"), 0);
+    ASSERT_EQ(Read("scalar k = a * 15 [ kg ] + 2.50 [kg]/a;"), 0);
     dmsPassport* operands = Find("k")->GetParamRaw(0);
     ASSERT_EQ(operands->SlotCount(), 3);
     EXPECT_EQ(dynamic_cast<dmsValue*>(operands->GetParamRaw(1))->Text(), "15 [ kg ]");
-    EXPECT_EQ(dynamic_cast<dmsValue*>(operands->GetParamRaw(2))->Text(), "2.50");
+    EXPECT_EQ(dynamic_cast<dmsValue*>(operands->GetParamRaw(2))->Text(), "2.50 [kg]");
     EXPECT_EQ(Find("t")->MethodCode(), methodcode::REFERENCE);
     EXPECT_EQ(Find("t")->GetParamRaw(0), Find("s"));
     // A sensor is no operand where a scalar is expected.

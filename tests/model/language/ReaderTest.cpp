@@ -4,7 +4,7 @@
 
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsShell.h"
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
 #include "model/core/TypeCodes.h"
 
@@ -60,7 +60,7 @@ TEST_F(Reader, StatementForms)
         {"string s = \"x\"; string t = s;", "t", typecode::STRING, methodcode::REFERENCE},
         {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", typecode::STRING, methodcode::STRING_CLASS_NAME},
         {"flag f = yes:;", "f", typecode::FLAG, methodcode::REFERENCE},
-        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", typecode::FUNCTION, methodcode::DEFINE},
+        {"function f(x[m], v[m/s]) = #x * 2 + #v * 1 [s];", "f", typecode::FUNCTION, methodcode::DEFINE},
         {"function g = 2 * 3;", "g", typecode::FUNCTION, methodcode::DEFINE},
         {"scalar a = 1, b = 2; list L = list( a, b );", "L", typecode::OBJ_LIST, methodcode::DEFINE},
         {"scalar a = 1; list L = list( a, objType = scalar: );", "L", typecode::OBJ_LIST, methodcode::DEFINE},
@@ -99,16 +99,17 @@ TEST_F(Reader, ReferencesAndListsHoldTheNamedObjects)
 
 TEST_F(Reader, FunctionKeepsItsWholeDefinitionAndArgumentUnits)
 {
-    ASSERT_EQ(Read("function f(x[m], v[m/s]) = #x * 2 + #v;\nscalar y = f(1, 2) * 3;"), 0) << error.code;
+    ASSERT_EQ(Read("function f(x[m], v[m/s]) = #x * 2 + #v * 1 [s];\nscalar y = f(1 [m], 2 [m/s]) * 3;"), 0)
+        << error.code;
     auto* f = dynamic_cast<dmsFuncExpression*>(Find("f"));
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->expression.text, "f(x[m], v[m/s]) = #x * 2 + #v");
+    EXPECT_EQ(f->expression.text, "f(x[m], v[m/s]) = #x * 2 + #v * 1 [s]");
     ASSERT_EQ(f->ArgumentUnits().size(), 2u);
     EXPECT_EQ(f->ArgumentUnits()[0].exponents, parseUnitExpression("m").unit.exponents);
     EXPECT_EQ(f->ArgumentUnits()[1].exponents, parseUnitExpression("m/s").unit.exponents);
-    EXPECT_EQ(TreeOf(f), "(43 (45 $0 #0) $1)");
+    EXPECT_EQ(TreeOf(f), "(43 (45 $0 #0) (45 $1 #1))");
     EXPECT_EQ(TreeOf(Find("y")), "(45 (3 #1 #2) #3)");
-    EXPECT_EQ(ExpressionOf(Find("y"))->text, "f(1, 2) * 3");
+    EXPECT_EQ(ExpressionOf(Find("y"))->text, "f(1 [m], 2 [m/s]) * 3");
 }
 
 TEST_F(Reader, CommentsBecomeObjectsInStatementOrder)

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 
 namespace {
 

@@ -36,6 +36,7 @@ struct ReadModel {
         store.reset();
         UseUnitSystem("SI");
         // The root takes its parameter slots from the vocabulary.
+        RegisterValueClasses();
         dmsDictionary::Prepare(false);
         store = std::make_unique<dmsObjectStore>();
         root = new assembly2();

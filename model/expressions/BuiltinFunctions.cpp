@@ -1,10 +1,31 @@
-#include "model/values/BuiltinFunctions.h"
+#include "model/expressions/BuiltinFunctions.h"
 
 #include <algorithm>
 
+#include "model/expressions/FunctionCalls.h"
+#include "model/values/BuiltinMath.h"
+
+namespace {
+
+// The callbacks each entry carries, from the Parts that specify them.
+std::vector<BuiltinFunctionEntry> WithCallbacks(std::vector<BuiltinFunctionEntry> table)
+{
+    for (auto& entry : table) {
+        entry.unitCallback = MathUnitCallback(entry.id);
+        entry.evalCallback = MathEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = CallUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = CallEvalCallback(entry.id);
+    }
+    return table;
+}
+
+}  // namespace
+
 const std::vector<BuiltinFunctionEntry>& BuiltinFunctionTable()
 {
-    static const std::vector<BuiltinFunctionEntry> table = {
+    static const std::vector<BuiltinFunctionEntry> table = WithCallbacks({
         {3, "", 11178, -1},
         {201, "sin", 11177, 1},
         {202, "cos", 11176, 1},
@@ -49,7 +70,7 @@ const std::vector<BuiltinFunctionEntry>& BuiltinFunctionTable()
         {241, "innerProd", 11944, 2},
         {242, "rem", 11945, 2},
         {243, "mod", 11946, 2},
-    };
+    });
     return table;
 }
 
@@ -69,4 +90,10 @@ const BuiltinFunctionEntry* FindBuiltinFunction(std::int32_t id)
     auto it = std::lower_bound(table.begin(), table.end(), id,
                                [](const BuiltinFunctionEntry& e, std::int32_t v) { return e.id < v; });
     return (it != table.end() && it->id == id) ? &*it : nullptr;
+}
+
+const char* BuiltinFunctionName(std::int32_t id)
+{
+    const BuiltinFunctionEntry* entry = FindBuiltinFunction(id);
+    return entry ? entry->name : "";
 }

@@ -1,0 +1,282 @@
+// Symbolic differentiation of expression trees, the cached derivative trees of an expression and the
+// smoothness order of a tree.
+#include <algorithm>
+
+#include "model/expressions/FunctionCalls.h"
+#include "model/values/ModelValues.h"
+
+namespace {
+
+using Tree = std::unique_ptr<vdTreeExpr>;
+
+constexpr int kZero = 91, kOne = 92, kHalf = 93, kLn10 = 94;
+
+Tree Zero() { return vdTreeExpr::Leaf(kZero, 0); }
+Tree One() { return vdTreeExpr::Leaf(kOne, 0); }
+bool IsZero(const Tree& t) { return t && t->op == kZero; }
+bool IsOne(const Tree& t) { return t && t->op == kOne; }
+Tree Copy(const vdTreeExpr* node) { return vdExpression::CloneTree(node); }
+Tree Op(int op, Tree a, Tree b = nullptr, Tree c = nullptr)
+{
+    return vdTreeExpr::Node(op, std::move(a), std::move(b), std::move(c));
+}
+Tree Call(int id, Tree a, Tree b = nullptr) { return Op(id, std::move(a), std::move(b)); }
+
+// factor * du, with du one left out; du must not be zero.
+Tree Times(Tree factor, Tree du)
+{
+    if (IsOne(du))
+        return factor;
+    return Op(45, std::move(factor), std::move(du));
+}
+
+bool IsDerivativeNode(const vdTreeExpr* node)
+{
+    return node && (node->op == kBuiltinDerivative || node->op == kBuiltinDerivativeBy);
+}
+
+}  // namespace
+
+// Null means the operation has no derivative; a zero is a node of its own.
+static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
+{
+    if (!n)
+        return Zero();
+    const vdTreeExpr* u = n->childCount > 0 ? n->child[0].get() : nullptr;
+    const vdTreeExpr* v = n->childCount > 1 ? n->child[1].get() : nullptr;
+    auto D = [&](const vdTreeExpr* x) { return Differentiate(e, x, a); };
+    switch (n->op) {
+    case 2:
+    case kZero:
+    case kOne:
+    case kHalf:
+    case kLn10:
+    case 5:
+    case 211:  // sign
+    case 228:  // sSign
+    case 231:  // valueSI
+    // Piecewise constant: comparisons, logic and the integer parts have a zero derivative wherever
+    // they have one.
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 71:
+    case 72:
+    case 73:
+    case 213:  // int
+    case 232:  // round
+    case 233:  // floor
+    case 234:  // ceil
+        return Zero();
+    case 4: return n->index == a ? One() : Zero();
+    case 42: {
+        Tree du = D(u);
+        if (!du || IsZero(du))
+            return du;
+        return Op(42, std::move(du));
+    }
+    case 43:
+    case 44: {
+        Tree du = D(u), dv = D(v);
+        if (!du || !dv)
+            return nullptr;
+        if (IsZero(dv))
+            return du;
+        if (IsZero(du))
+            return n->op == 43 ? std::move(dv) : Op(42, std::move(dv));
+        return Op(n->op, std::move(du), std::move(dv));
+    }
+    case 45:
+    case 46: {
+        Tree du = D(u), dv = D(v);
+        if (!du || !dv)
+            return nullptr;
+        Tree first = IsZero(du) ? nullptr : Times(Copy(v), std::move(du));
+        Tree second = IsZero(dv) ? nullptr : Times(Copy(u), std::move(dv));
+        if (n->op == 45) {
+            if (first && second)
+                return Op(43, std::move(first), std::move(second));
+            if (first)
+                return first;
+            if (second)
+                return second;
+            return Zero();
+        }
+        Tree numerator;
+        if (first && second)
+            numerator = Op(44, std::move(first), std::move(second));
+        else if (first)
+            numerator = std::move(first);
+        else if (second)
+            numerator = Op(42, std::move(second));
+        else
+            return Zero();
+        return Op(46, std::move(numerator), Op(45, Copy(v), Copy(v)));
+    }
+    case 74: {
+        // Each branch differentiated; the condition chooses as in the expression.
+        const vdTreeExpr* w = n->childCount > 2 ? n->child[2].get() : nullptr;
+        Tree dv = D(v), dw = D(w);
+        if (!dv || !dw)
+            return nullptr;
+        if (IsZero(dv) && IsZero(dw))
+            return Zero();
+        return Op(74, Copy(u), std::move(dv), std::move(dw));
+    }
+    case kCallFunctionObject:
+    case kBuiltinDerivative:
+    case kBuiltinDerivativeBy: {
+        const vdTreeExpr* c = n;
+        while (IsDerivativeNode(c))
+            c = c->childCount > 0 ? c->child[0].get() : nullptr;
+        if (!c)
+            return nullptr;
+        int count = c->childCount;
+        if (c->op == kCallFunctionObject) {
+            const dmsFunction* f = AsFunction(e.NodeObject(c));
+            count = f ? std::min(f->ArgumentCount(), c->childCount) : 0;
+        }
+        Tree sum;
+        for (int p = 0; p < count; ++p) {
+            Tree g = D(c->child[p].get());
+            if (!g)
+                return nullptr;
+            if (IsZero(g))
+                continue;
+            Tree d = vdTreeExpr::Leaf(kBuiltinDerivative, p);
+            d->Add(Copy(n));
+            Tree term = Times(std::move(d), std::move(g));
+            sum = sum ? Op(43, std::move(term), std::move(sum)) : std::move(term);
+        }
+        return sum ? std::move(sum) : Zero();
+    }
+    case 212: {  // pow
+        Tree du = D(u), dv = D(v);
+        if (!du || !dv)
+            return nullptr;
+        Tree first = IsZero(dv) ? nullptr : Op(45, Copy(n), Times(Call(209, Copy(u)), std::move(dv)));
+        Tree second = IsZero(du) ? nullptr
+                                 : Op(45, Call(212, Copy(u), Op(44, Copy(v), One())),
+                                      IsOne(du) ? Copy(v) : Op(45, Copy(v), std::move(du)));
+        if (first && second)
+            return Op(43, std::move(first), std::move(second));
+        if (first)
+            return first;
+        if (second)
+            return second;
+        return Zero();
+    }
+    case 242:    // rem: u - v trunc(u / v)
+    case 243: {  // mod: u - v floor(u / v)
+        Tree du = D(u), dv = D(v);
+        if (!du || !dv)
+            return nullptr;
+        if (IsZero(dv))
+            return du;
+        Tree whole = Call(n->op == 242 ? 213 : 233, Op(46, Copy(u), Copy(v)));
+        Tree part = Op(45, std::move(dv), std::move(whole));
+        return IsZero(du) ? Op(42, std::move(part)) : Op(44, std::move(du), std::move(part));
+    }
+    default: break;
+    }
+    // The functions of one argument by the chain rule.
+    if (n->childCount < 1)
+        return nullptr;
+    Tree du = D(u);
+    if (!du)
+        return nullptr;
+    if (IsZero(du))
+        return du;
+    Tree factor;
+    switch (n->op) {
+    case 201: factor = Call(202, Copy(u)); break;
+    case 202: factor = Op(42, Call(201, Copy(u))); break;
+    case 203: factor = Op(46, One(), Op(45, Call(202, Copy(u)), Call(202, Copy(u)))); break;
+    case 204: factor = Op(46, One(), Call(210, Op(44, One(), Op(45, Copy(u), Copy(u))))); break;
+    case 205: factor = Op(42, Op(46, One(), Call(210, Op(44, One(), Op(45, Copy(u), Copy(u)))))); break;
+    case 206: factor = Op(46, One(), Op(43, One(), Op(45, Copy(u), Copy(u)))); break;
+    case 207: factor = Copy(n); break;
+    case 208: factor = Op(46, One(), Op(45, Copy(u), vdTreeExpr::Leaf(kLn10, 0))); break;
+    case 209: factor = Op(46, One(), Copy(u)); break;
+    case 210: factor = Op(46, vdTreeExpr::Leaf(kHalf, 0), Copy(n)); break;
+    case 215: factor = Call(211, Copy(u)); break;  // abs: the sign, away from zero
+    case 214:                                      // frac
+    case 216:                                      // normAngle: both move by whole steps only
+        return du;
+    default: return nullptr;
+    }
+    return Times(std::move(factor), std::move(du));
+}
+
+int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
+{
+    if (!n)
+        return 3;
+    int s = 3;
+    for (int c = 0; c < n->childCount; ++c) {
+        s = std::min(s, SmoothnessOrder(n->child[c].get()));
+        if (s == 0)
+            return 0;
+    }
+    switch (n->op) {
+    case kCallFunctionObject: {
+        dmsFunction* f = AsFunction(NodeObject(n));
+        return std::min(s, f ? f->Smoothness() : 0);
+    }
+    case kBuiltinDerivative:
+    case kBuiltinDerivativeBy: return std::max(0, s - 1);
+    case 74:
+    case 211:
+    case 213:
+    case 214:
+    case 215:
+    case 216:
+    case 227:
+    case 228:
+    case 231:
+    case 232:
+    case 233:
+    case 234:
+    case 242:
+    case 243: return 0;
+    default: return s;
+    }
+}
+
+std::unique_ptr<vdTreeExpr> vdExpression::Differentiate(const vdTreeExpr* node, int argument) const
+{
+    return ::Differentiate(*this, node, argument);
+}
+
+bool vdExpression::EvaluateStored(const vdTreeExpr* node, int order, int i, int j, int k, const double* x,
+                                  double& value)
+{
+    if (order < 1 || order > 3 || i < 0 || i > 4 || (order > 1 && (j < 0 || j > i)) || (order > 2 && (k < 0 || k > j)))
+        return false;
+    // A missing tree is an operation without a rule: that derivative has no value.
+    auto& first = derivatives[i];
+    if (!first)
+        first = Differentiate(node, i);
+    const vdTreeExpr* tree = first.get();
+    if (tree && order >= 2) {
+        auto& second = derivatives[5 + i * (i + 1) / 2 + j];
+        if (!second)
+            second = Differentiate(first.get(), j);
+        tree = second.get();
+        if (tree && order == 3) {
+            auto& third = derivatives[20 + i * (i + 1) * (i + 2) / 6 + j * (j + 1) / 2 + k];
+            if (!third)
+                third = Differentiate(second.get(), k);
+            tree = third.get();
+        }
+    }
+    if (!tree)
+        return false;
+    dmsTreeResult out;
+    EvaluateNode(tree, out, x);
+    value = out.value;
+    return out.valid;
+}

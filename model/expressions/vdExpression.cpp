@@ -1,0 +1,509 @@
+// The expression evaluator: unit deduction and evaluation of the parse tree, the top-level
+// evaluations that turn evaluator failures into answers, and the copy of an expression.
+#include <cmath>
+
+#include "base/CalcSettings.h"
+#include "base/MekvoraException.h"
+#include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/expressions/BuiltinFunctions.h"
+#include "model/language/ObjectFactory.h"
+#include "model/values/ModelValues.h"
+#include "model/core/TypeCodes.h"
+
+namespace {
+
+constexpr double kLn10 = 2.302585092994046;
+
+MassInertia Negated(MassInertia m)
+{
+    m.mass = -m.mass;
+    m.Ixx = -m.Ixx;
+    m.Iyy = -m.Iyy;
+    m.Izz = -m.Izz;
+    m.Ixy = -m.Ixy;
+    m.Ixz = -m.Ixz;
+    m.Iyz = -m.Iyz;
+    return m;
+}
+
+MassInertia Scaled(MassInertia m, double s)
+{
+    m.mass *= s;
+    m.Ixx *= s;
+    m.Iyy *= s;
+    m.Izz *= s;
+    m.Ixy *= s;
+    m.Ixz *= s;
+    m.Iyz *= s;
+    return m;
+}
+
+[[noreturn]] void Fail(int group, int code)
+{
+    logError(group, code);
+    throw MekvoraException();
+}
+
+[[noreturn]] void FailNamed(int code, const vdExpression& e)
+{
+    logErrorArg(26, code, e.OwnerName());
+    throw MekvoraException();
+}
+
+// The built-in callbacks reach the evaluator through the steps; the first evaluation installs them.
+void InstallSteps()
+{
+    if (GetTreeEvaluatorSteps().evaluateNode)
+        return;
+    TreeEvaluatorSteps steps;
+    steps.deduceUnits = [](vdExpression& e, const vdTreeExpr* node, TreeUnits& out) { e.DeduceUnits(node, out); };
+    steps.evaluateNode = [](vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments) {
+        e.EvaluateNode(node, out, arguments);
+    };
+    steps.ownerName = [](const vdExpression& e) { return e.OwnerName(); };
+    SetTreeEvaluatorSteps(steps);
+}
+
+bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); }
+
+}  // namespace
+
+void vdExpression::Clear()
+{
+    root.reset();
+    for (auto& tree : derivatives)
+        tree.reset();
+}
+
+dmsList* vdExpression::ArgumentList() const
+{
+    dmsPassport* o = Owner();
+    if (!o || o->SlotCount() < 1)
+        return nullptr;
+    return dynamic_cast<dmsList*>(o->GetParamRaw(0));
+}
+
+std::unique_ptr<vdTreeExpr> vdExpression::CloneTree(const vdTreeExpr* node)
+{
+    if (!node)
+        return nullptr;
+    auto copy = std::make_unique<vdTreeExpr>();
+    copy->op = node->op;
+    copy->index = node->index;
+    copy->childCount = node->childCount;
+    for (int i = 0; i < node->childCount && i < vdTreeExpr::kMaxChildren; ++i)
+        copy->child[i] = CloneTree(node->child[i].get());
+    return copy;
+}
+
+dmsPassport* vdExpression::NodeObject(const vdTreeExpr* node) const
+{
+    const dmsList* list = ArgumentList();
+    if (!list || !node || node->index < 0 || node->index >= list->SlotCount())
+        return nullptr;
+    return list->GetParam(node->index);
+}
+
+std::string vdExpression::OwnerName() const
+{
+    const dmsPassport* o = Owner();
+    for (int depth = 0; o && depth < 256; ++depth) {
+        if (!o->IsUnnamed())
+            return FullDottedName(o);
+        o = o->Users().empty() ? nullptr : o->Users().front();
+    }
+    return {};
+}
+
+int vdExpression::UpdateLevel() const
+{
+    const dmsList* list = ArgumentList();
+    int level = 0;
+    if (!list)
+        return 0;
+    for (int i = 0; i < list->SlotCount(); ++i)
+        if (const dmsPassport* p = list->GetParam(i))
+            level = std::max(level, p->UpdateLevel());
+    return level;
+}
+
+void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
+{
+    InstallSteps();
+    out = dmsTreeResult{};
+    if (!node)
+        return;
+    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->evalCallback) {
+        entry->evalCallback(*this, node, out, arguments);
+        return;
+    }
+    const vdTreeExpr* a = node->childCount > 0 ? node->child[0].get() : nullptr;
+    const vdTreeExpr* b = node->childCount > 1 ? node->child[1].get() : nullptr;
+    dmsTreeResult other;
+    switch (node->op) {
+    case 2: {
+        dmsPassport* object = NodeObject(node);
+        if (!object)
+            return;
+        if (object->TypeCode() == 1015) {
+            dmsBaseVariable* sensor = AsVariable(object);
+            double value = 0.0;
+            if (!sensor || !sensor->CurrentValue(value))
+                throw MekvoraException();
+            out.value = value;
+            return;
+        }
+        if (object->TypeCode() == 1025) {
+            // Mass-inertia objects come with the bodies; until they are built none has a value.
+            out.kind = kTreeMassInertia;
+            throw MekvoraException();
+        }
+        if (dmsBaseVariable* variable = AsVariable(object)) {
+            double value = 0.0;
+            out.valid = variable->CurrentValue(value);
+            out.value = value;
+            return;
+        }
+        if (dmsFunction* function = AsFunction(object)) {
+            double value = 0.0;
+            function->Calc(&value, 0, 0, 0, 0, 0);
+            out.value = value;
+        }
+        return;
+    }
+    case 4: out.value = arguments && node->index >= 0 && node->index < 5 ? arguments[node->index] : 0.0; return;
+    case 5: out.value = 2.0; return;
+    case 91: out.value = 0.0; return;
+    case 92: out.value = 1.0; return;
+    case 93: out.value = 0.5; return;
+    case 94: out.value = kLn10; return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: {
+        dmsTreeResult right;
+        EvaluateNode(b, right, arguments);
+        dmsTreeResult left;
+        EvaluateNode(a, left, arguments);
+        if (!right.valid || !left.valid) {
+            out.valid = false;
+            return;
+        }
+        const double l = left.value, r = right.value, t = zeroTolerance();
+        const bool equal = IsWithin(l, r);
+        bool answer = false;
+        switch (node->op) {
+        case 11: answer = equal; break;
+        case 12: answer = !equal; break;
+        case 13: answer = l < r - t; break;
+        case 14: answer = equal || r - l - t > 0; break;
+        case 15: answer = l - t > r; break;
+        default: answer = equal || r - l < -t; break;
+        }
+        out.value = answer ? 1.0 : 0.0;
+        return;
+    }
+    case 42:
+        EvaluateNode(a, out, arguments);
+        if (out.valid) {
+            if (out.kind == kTreeMassInertia)
+                out.massInertia = Negated(out.massInertia);
+            else
+                out.value = -out.value;
+        }
+        return;
+    case 43:
+    case 44:
+        EvaluateNode(a, out, arguments);
+        if (!out.valid)
+            return;
+        EvaluateNode(b, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        if (out.kind != other.kind)
+            Fail(26, 65);
+        if (out.kind == kTreeScalar)
+            out.value = node->op == 43 ? out.value + other.value : out.value - other.value;
+        else
+            out.massInertia += node->op == 43 ? other.massInertia : Negated(other.massInertia);
+        return;
+    case 45:
+        EvaluateNode(a, out, arguments);
+        if (!out.valid)
+            return;
+        EvaluateNode(b, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        if (out.kind == kTreeScalar && other.kind == kTreeScalar) {
+            out.value *= other.value;
+        } else if (out.kind == kTreeScalar) {
+            const double s = out.value;
+            out = other;
+            out.massInertia = Scaled(other.massInertia, s);
+        } else if (other.kind == kTreeScalar) {
+            out.massInertia = Scaled(out.massInertia, other.value);
+        }
+        return;
+    case 46: {
+        EvaluateNode(b, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        if (other.kind == kTreeScalar && std::fabs(other.value) <= zeroTolerance())
+            FailNamed(9, *this);
+        EvaluateNode(a, out, arguments);
+        if (!out.valid || other.kind != kTreeScalar)
+            return;
+        if (out.kind == kTreeScalar)
+            out.value /= other.value;
+        else
+            out.massInertia = Scaled(out.massInertia, 1.0 / other.value);
+        return;
+    }
+    case 71:
+        EvaluateNode(a, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        out.value = other.value > 0.5 ? 0.0 : 1.0;
+        return;
+    case 72:
+    case 73: {
+        EvaluateNode(a, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        const bool left = other.value > 0.5;
+        if (node->op == 72 ? !left : left) {
+            out.value = left ? 1.0 : 0.0;
+            return;
+        }
+        // The right operand decides, so its validity is the answer's.
+        EvaluateNode(b, other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        out.value = other.value > 0.5 ? 1.0 : 0.0;
+        return;
+    }
+    case 74:
+        EvaluateNode(a, out, arguments);
+        if (!out.valid)
+            return;
+        EvaluateNode(out.value > 0.5 ? b : (node->childCount > 2 ? node->child[2].get() : nullptr), out, arguments);
+        return;
+    default: return;
+    }
+}
+
+void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
+{
+    InstallSteps();
+    out = TreeUnits{};
+    if (!node)
+        return;
+    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->unitCallback) {
+        entry->unitCallback(*this, node, out);
+        return;
+    }
+    const vdTreeExpr* a = node->childCount > 0 ? node->child[0].get() : nullptr;
+    const vdTreeExpr* b = node->childCount > 1 ? node->child[1].get() : nullptr;
+    TreeUnits left, right;
+    switch (node->op) {
+    case 2: {
+        dmsPassport* object = NodeObject(node);
+        if (object && object->TypeCode() == 1025) {
+            out.kind = kTreeMassInertia;
+            return;
+        }
+        const dmsBaseVariable* variable = AsVariable(object);
+        if (!variable) {
+            logError(0, 22);
+            addMessageIntArg(0);
+            addMessageIntArg(0);
+            addMessageIntArg(0);
+            throw MekvoraException();
+        }
+        out.unit = variable->VariableUnit();
+        return;
+    }
+    case 4: {
+        const auto* function = dynamic_cast<const dmsFunction*>(Owner());
+        if (function)
+            out.unit = function->ArgumentUnit(static_cast<unsigned>(node->index));
+        return;
+    }
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+        DeduceUnits(a, left);
+        DeduceUnits(b, right);
+        if (left.kind != kTreeScalar || right.kind != kTreeScalar)
+            FailNamed(63, *this);
+        if (!left.unit.sameDimension(right.unit))
+            FailNamed(8, *this);
+        return;
+    case 42: DeduceUnits(a, out); return;
+    case 43:
+    case 44:
+        DeduceUnits(a, left);
+        DeduceUnits(b, right);
+        if (left.kind != right.kind)
+            Fail(26, 64);
+        if (left.kind == kTreeMassInertia) {
+            out.kind = kTreeMassInertia;
+            return;
+        }
+        if (!left.unit.sameDimension(right.unit)) {
+            logErrorArgs2(5, 12, unitToString(left.unit), unitToString(right.unit));
+            throw MekvoraException();
+        }
+        out.unit = left.unit;
+        return;
+    case 45:
+        DeduceUnits(a, left);
+        DeduceUnits(b, right);
+        if (left.kind == kTreeMassInertia || right.kind == kTreeMassInertia) {
+            const TreeUnits& scale = left.kind == kTreeMassInertia ? right : left;
+            if (scale.kind != kTreeScalar || !scale.unit.isDimensionless())
+                Fail(26, 64);
+            out.kind = kTreeMassInertia;
+            return;
+        }
+        out.unit = left.unit;
+        out.unit *= right.unit;
+        return;
+    case 46:
+        DeduceUnits(a, left);
+        DeduceUnits(b, right);
+        if (right.kind == kTreeMassInertia)
+            Fail(26, 64);
+        if (left.kind == kTreeMassInertia) {
+            if (!right.unit.isDimensionless())
+                Fail(26, 64);
+            out.kind = kTreeMassInertia;
+            return;
+        }
+        out.unit = left.unit;
+        out.unit /= right.unit;
+        return;
+    case 72:
+    case 73:
+        DeduceUnits(a, left);
+        if (left.kind != kTreeScalar)
+            FailNamed(63, *this);
+        DeduceUnits(b, right);
+        if (right.kind != kTreeScalar)
+            FailNamed(63, *this);
+        return;
+    case 74: {
+        DeduceUnits(a, left);
+        if (left.kind != kTreeScalar)
+            FailNamed(63, *this);
+        DeduceUnits(b, left);
+        DeduceUnits(node->childCount > 2 ? node->child[2].get() : nullptr, right);
+        if (left.kind != right.kind || !left.unit.sameDimension(right.unit))
+            FailNamed(8, *this);
+        out = left;
+        return;
+    }
+    default: return;
+    }
+}
+
+vdExpression::Answer vdExpression::CalcWithUnits(Unit& unit, double& value)
+{
+    TreeUnits units;
+    try {
+        DeduceUnits(root.get(), units);
+    } catch (const MekvoraException&) {
+        result.valid = false;
+        return {false, false};
+    }
+    if (units.kind == kTreeScalar)
+        unit = units.unit;
+    try {
+        EvaluateNode(root.get(), result, nullptr);
+    } catch (const MekvoraException&) {
+        result.valid = false;
+        return {true, false};
+    }
+    value = result.value;
+    return {true, result.valid};
+}
+
+vdExpression::Answer vdExpression::CalcToResult(MassInertia& out)
+{
+    TreeUnits units;
+    try {
+        DeduceUnits(root.get(), units);
+    } catch (const MekvoraException&) {
+        result.valid = false;
+        return {false, false};
+    }
+    if (units.kind != kTreeMassInertia)
+        return {true, false};
+    try {
+        EvaluateNode(root.get(), result, nullptr);
+    } catch (const MekvoraException&) {
+        result.valid = false;
+        return {true, false};
+    }
+    out = result.massInertia;
+    return {true, result.valid};
+}
+
+void vdExpression::TryEvaluate(dmsTreeResult& out)
+{
+    out.valid = true;
+    try {
+        EvaluateNode(root.get(), out, nullptr);
+    } catch (const MekvoraException&) {
+        out.valid = false;
+    }
+}
+
+void vdExpression::Assign(const vdExpression& other)
+{
+    Clear();
+    root = CloneTree(other.root.get());
+    if (&other != this)
+        text = other.text;
+    dmsPassport* o = Owner();
+    dmsList* list = ArgumentList();
+    if (!list && o) {
+        list = dynamic_cast<dmsList*>(CreateModelObject(typecode::LIST, methodcode::DEFINE));
+        if (!list)
+            return;
+        o->SetParam(0, list);
+        if (dmsPassport* holder = o->GetOwner())
+            holder->AddChild(list, true, true);
+        list->ClearName(true);
+        if (dmsObjectStore* store = dmsObjectStore::Current(); store && o->IsListed())
+            store->objectList.InsertBefore(o, list);
+    }
+    const dmsList* source = other.ArgumentList();
+    if (!list || !source || list == source)
+        return;
+    const int count = source->SlotCount();
+    for (int p = 0; p < count; ++p)
+        list->SetElement(p, source->GetParamRaw(p));
+    // Operands of the old text that the new one no longer uses are let go.
+    while (list->SlotCount() > count)
+        list->SetParam(list->SlotCount() - 1, nullptr);
+}

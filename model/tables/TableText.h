@@ -1,0 +1,15 @@
+// The table text (".tbl") beside the Table class: the mark that a table text is being read, and the
+// unit text a column header is written with.
+#pragma once
+
+#include <string>
+
+#include "base/Unit.h"
+
+// Set while Table::Read is at work: a text editor showing a reader error then opens the table file.
+bool IsReadingTableText();
+
+// A unit text that reads back as exactly this unit (factor and dimension): "" for the plain number,
+// a unit symbol ("mm", "kN") or a product of symbols and powers ("kg m / s2"); empty as well when no
+// such text exists (an exponent beyond what a unit text can hold).
+std::string ExactUnitText(const Unit& unit, bool& found);

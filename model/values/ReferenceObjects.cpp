@@ -1,0 +1,76 @@
+#include "model/values/ReferenceObjects.h"
+
+#include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+
+dmsPassport* dmsScalarRef::GetTarget()
+{
+    dmsPassport* p = GetParamRaw(0);
+    return p && p != this ? p->GetTarget() : this;
+}
+
+bool dmsScalarRef::Verify()
+{
+    dmsPassport* p = GetParam(0);
+    dmsBaseVariable* target = p && p != this ? AsVariable(p) : nullptr;
+    // Only a value that does not depend on the state of the mechanism may define a scalar.
+    if (!target || target == this || target->TypeCode() == 1015 || target->UpdateLevel() != 0) {
+        target_ = nullptr;
+        logErrorArg(26, 98, FullDottedName(this));
+        return false;
+    }
+    target_ = target;
+    unit_ = target->VariableUnit();
+    return target->CurrentValue(value_);
+}
+
+std::string dmsScalarRef::GetRefText() const
+{
+    const dmsPassport* target = GetParam(0);
+    if (!target || target == this)
+        return dmsBaseVariable::GetRefText();
+    if (target->IsUnnamed())
+        return target->GetRefText();
+    std::string name;
+    target->GetFullName(name, '.', nullptr);
+    return name;
+}
+
+dmsPassport* dmsSensorRef::GetTarget()
+{
+    dmsPassport* p = GetParamRaw(0);
+    return p && p != this ? p->GetTarget() : this;
+}
+
+bool dmsSensorRef::Update()
+{
+    dmsPassport* p = GetParam(0);
+    variableTarget_ = p && p != this ? AsVariable(p) : nullptr;
+    sensorTarget_ = dynamic_cast<dmsSensor*>(variableTarget_);
+    if (!variableTarget_ || variableTarget_ == this) {
+        variableTarget_ = nullptr;
+        SetComputed(0.0, false);
+        return false;
+    }
+    unit_ = variableTarget_->VariableUnit();
+    double value = 0.0;
+    const bool valid = variableTarget_->CurrentValue(value);
+    SetComputed(value, valid);
+    SetChannel(static_cast<std::uint64_t>(std::max(0, variableTarget_->UpdateLevel())));
+    return true;
+}
+
+void dmsSensorRef::Compute()
+{
+    double value = 0.0;
+    const bool valid = variableTarget_ && variableTarget_->CurrentValue(value);
+    SetComputed(valid ? value : 0.0, valid);
+}
+
+bool VerifyPlainReference(dmsPassport* reference)
+{
+    if (!reference || reference->TypeCode() != 1025)
+        return true;
+    const dmsPassport* target = reference->GetParam(0);
+    return target && target != reference && target->TypeCode() == 1025;
+}

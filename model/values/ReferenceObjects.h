@@ -1,0 +1,42 @@
+// References that stand for another scalar or sensor wherever one is expected (method 7): the scalar
+// reference copies its target's value and unit at its check; the sensor reference follows its target
+// at every calculation state.
+#pragma once
+
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsSensor.h"
+#include "model/core/TypeCodes.h"
+
+class dmsScalarRef : public dmsBaseVariable {
+public:
+    dmsScalarRef() : dmsBaseVariable(typecode::SCALAR, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
+    dmsPassport* GetTarget() override;
+    bool Update() override { return Verify(); }
+    // Copies the target's unit and value; a target that depends on the state of the mechanism, or
+    // none, fails with (26,98).
+    bool Verify() override;
+    std::string GetRefText() const override;
+
+private:
+    dmsBaseVariable* target_ = nullptr;
+};
+
+class dmsSensorRef : public dmsSensor {
+public:
+    dmsSensorRef() : dmsSensor(7, 1) {}
+    dmsPassport* GetTarget() override;
+    // Takes the target's unit, value and channel; without a target the check fails.
+    bool Update() override;
+    bool Verify() override { return Update(); }
+    void Compute() override;
+    // The target when it is a sensor, else null.
+    dmsSensor* SensorTarget() const { return sensorTarget_; }
+
+private:
+    dmsBaseVariable* variableTarget_ = nullptr;
+    dmsSensor* sensorTarget_ = nullptr;
+};
+
+// A reference of another value type (mass-inertia and others without a class of their own yet).
+// A mass-inertia reference without a mass-inertia target fails its check.
+bool VerifyPlainReference(dmsPassport* reference);

@@ -1,0 +1,68 @@
+#include "model/values/dmsBoolObj.h"
+
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/TypeCodes.h"
+
+dmsBoolObj::dmsBoolObj()
+    : dmsPassport(typecode::BOOL_OBJ, methodcode::VOIDdms, 2, std::nullopt, nullptr), reference_(new dmsSensorRef())
+{
+    reference_->ClearName(true);
+    AddChild(reference_, true, true);
+}
+
+dmsBoolObj::~dmsBoolObj() = default;
+
+bool dmsBoolObj::Verify()
+{
+    if (delegate_ && !inDelegate_) {
+        inDelegate_ = true;
+        const bool result = delegate_->Verify();
+        inDelegate_ = false;
+        return result;
+    }
+    condition_ = StringTextOf(GetParamRaw(0));
+    const std::string sensorText = condition_ + "-> 1 , 0";
+    const dmsPassport* built = GetParamRaw(1);
+    const std::string builtText = built ? built->GetRefText() : std::string();
+    if (sensorText == builtText && sensorText.find('~') == std::string::npos)
+        return true;
+
+    dmsObjectStore* store = dmsObjectStore::Current();
+    dmsPassport* savedAnchor = nullptr;
+    if (store) {
+        if (ListOrdinal() <= 0)
+            store->objectList.Renumber();
+        savedAnchor = store->objectList.InsertionAnchor();
+        if (IsListed())
+            store->objectList.SetInsertionAnchor(this);
+    }
+    int line = 0, column = 0;
+    dmsPassport* sensor = ParseInModel(1015, -1, sensorText, line, column, GetOwner(), -1);
+    if (store)
+        store->objectList.SetInsertionAnchor(savedAnchor);
+    if (sensor) {
+        sensor->ClearName(true);
+        reference_->SetParam(0, sensor);
+        if (reference_->Update()) {
+            SetParam(1, sensor);
+            return true;
+        }
+    }
+    condition_.clear();
+    return false;
+}
+
+bool dmsBoolObj::Value(bool& out)
+{
+    out = false;
+    double value = 0.0;
+    if (!reference_->CurrentValue(value)) {
+        if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->IsFixed())
+            flushMessages();
+        return false;
+    }
+    out = value == 1.0;
+    return true;
+}

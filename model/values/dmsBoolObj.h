@@ -1,0 +1,29 @@
+// A condition written as text (type 151, method 6, keyword "logical") that the object turns into an
+// internal sensor equal to 1 while the condition holds.
+#pragma once
+
+#include <string>
+
+#include "model/values/ReferenceObjects.h"
+
+class dmsBoolObj : public dmsPassport {
+public:
+    dmsBoolObj();
+    ~dmsBoolObj() override;
+
+    // Builds the sensor of the condition text again when the text changed; the delegate's check
+    // replaces this one when a delegate is set.
+    bool Verify() override;
+    bool Update() override { return Verify(); }
+    // Whether the condition can be evaluated; out: whether it holds.
+    bool Value(bool& out);
+    void SetDelegate(dmsPassport* delegate) { delegate_ = delegate; }
+    const std::string& ConditionText() const { return condition_; }
+    dmsSensorRef& SensorReference() { return *reference_; }
+
+private:
+    dmsSensorRef* reference_ = nullptr;
+    std::string condition_;
+    dmsPassport* delegate_ = nullptr;
+    bool inDelegate_ = false;
+};

@@ -1,0 +1,149 @@
+// The number object of the model language: conversion of the entered number to SI, the text it is
+// written back as, and the unit a bare number takes from its user.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "base/MessageLog.h"
+#include "model/functions/dmsFunction.h"
+#include "model/values/ModelValues.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+std::string Trimmed(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless.
+std::string UnitText(const Unit& unit)
+{
+    std::string text = unitToString(unit);
+    if (!text.empty() && text.front() != ' ')
+        text.insert(text.begin(), ' ');
+    return text;
+}
+
+// The number in the current system's unit followed by the unit text.
+std::string GeneratedText(double value, const Unit& unit)
+{
+    return ShortestText(unit.valueInCurrentSystem(value)) + UnitText(unit);
+}
+
+}  // namespace
+
+void dmsValue::SetValue(double value)
+{
+    value_ = value;
+    text_.clear();
+}
+
+void dmsValue::SetUnit(const Unit& unit)
+{
+    unit_ = unit;
+    pendingConversion_ = true;
+}
+
+bool dmsValue::Rebuild()
+{
+    if (!pendingConversion_)
+        return true;
+    pendingConversion_ = false;
+    value_ *= unit_.factor;
+    if (std::fabs(value_) > DBL_MAX) {
+        char limit[400];
+        std::snprintf(limit, sizeof limit, "%f", DBL_MAX);
+        logErrorArg(26, 46, limit);
+        return false;
+    }
+    if (value_ >= -1e-24 && value_ <= 1e-24)
+        value_ = 0.0;
+    return true;
+}
+
+std::string dmsValue::GetRefText() const
+{
+    if (text_.empty())
+        return GeneratedText(value_, unit_);
+    std::string text = text_;
+    std::string unitPart;
+    bool hasUnit = false;
+    if (const auto open = text.find('['); open != std::string::npos) {
+        unitPart = text.substr(open + 1);
+        text.erase(open);
+        hasUnit = true;
+    }
+    text = Trimmed(text);
+    if (hasUnit)
+        text += "[" + unitPart;
+    return text;
+}
+
+bool dmsValue::MatchUnit(const Unit& expected)
+{
+    if (!unit_.isDimensionless() || Users().size() >= 2)
+        return dmsBaseVariable::MatchUnit(expected);
+    if (text_.empty()) {
+        unit_ = expected;
+        pendingConversion_ = false;
+        text_ = GeneratedText(value_, unit_);
+        return true;
+    }
+    if (const auto open = text_.find('['); open != std::string::npos) {
+        if (!expected.isDimensionless())
+            return false;
+        text_.erase(open);
+    }
+    if (text_ != InfinityText()) {
+        if (const auto close = text_.find(']'); close != std::string::npos)
+            text_.erase(close);
+        text_ += UnitText(expected);
+    }
+    Unit parsed;
+    if (!parseUnit(parsed, unitToString(expected)))
+        parsed = Unit{};
+    unit_ = parsed;
+    pendingConversion_ = false;
+    value_ *= parsed.factor;
+    return true;
+}
+
+void dmsValue::InitZero(dmsPassport* owner, const Unit& u)
+{
+    value_ = 0.0;
+    unit_ = u;
+    pendingConversion_ = false;
+    text_ = "0" + UnitText(u);
+    ClearName(true);
+    if (owner)
+        owner->AddChild(this, true, true);
+}
+
+void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
+{
+    value_ = x;
+    unit_ = u;
+    pendingConversion_ = false;
+    std::string number;
+    if (unbounded) {
+        number = InfinityText();
+    } else {
+        const double y = u.valueInCurrentSystem(x);
+        if (asReal) {
+            number = ShortestText(y);
+        } else {
+            const double t = std::trunc(y);
+            const bool fits = t >= -2147483648.0 && t <= 2147483647.0;
+            number = std::to_string(fits ? static_cast<std::int32_t>(t) : 0);
+        }
+    }
+    text_ = number + UnitText(u);
+    MarkInternal();
+}

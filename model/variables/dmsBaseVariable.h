@@ -1,0 +1,37 @@
+// The numeric variable of the model: a unit and a value read through the value interface that the
+// evaluator, force elements and commands share with sensors.
+#pragma once
+
+#include "base/Unit.h"
+#include "model/core/ParameterVariation.h"
+#include "model/core/dmsPassport.h"
+
+class dmsBaseVariable : public dmsPassport, public VariableValue {
+public:
+    using dmsPassport::dmsPassport;
+
+    // The unit the value is measured in; a new variable is dimensionless.
+    virtual Unit VariableUnit() const { return unit_; }
+    void SetVariableUnit(const Unit& unit) { unit_ = unit; }
+    // Writes the value and answers whether there is one.
+    virtual bool Value(double& out)
+    {
+        out = value_;
+        return true;
+    }
+    bool CurrentValue(double& out) override { return Value(out); }
+    // True when the six exponents of the variable's unit equal those of expected.
+    virtual bool MatchUnit(const Unit& expected) { return VariableUnit().exponents == expected.exponents; }
+    bool CarriedUnit(ModelUnit& out) const override
+    {
+        out = VariableUnit();
+        return true;
+    }
+
+protected:
+    Unit unit_;
+    double value_ = 0.0;
+};
+
+// The variable an object stands for: the object itself, or the target of a reference.
+dmsBaseVariable* AsVariable(dmsPassport* object);

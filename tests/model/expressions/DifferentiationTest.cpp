@@ -1,0 +1,227 @@
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "ExpressionFixture.h"
+
+namespace {
+
+// The derivative of f at x by Ridders' extrapolation of central differences.
+double Extrapolated(const std::function<double(double)>& f, double x)
+{
+    constexpr int kSteps = 10;
+    constexpr double kShrink = 1.4, kShrink2 = kShrink * kShrink;
+    double a[kSteps][kSteps];
+    double h = 0.05;
+    a[0][0] = (f(x + h) - f(x - h)) / (2 * h);
+    double best = a[0][0], error = 1e300;
+    for (int i = 1; i < kSteps; ++i) {
+        h /= kShrink;
+        a[0][i] = (f(x + h) - f(x - h)) / (2 * h);
+        double factor = kShrink2;
+        for (int j = 1; j <= i; ++j) {
+            a[j][i] = (a[j - 1][i] * factor - a[j - 1][i - 1]) / (factor - 1);
+            factor *= kShrink2;
+            const double e = std::max(std::fabs(a[j][i] - a[j - 1][i]), std::fabs(a[j][i] - a[j - 1][i - 1]));
+            if (e <= error) {
+                error = e;
+                best = a[j][i];
+            }
+        }
+        if (std::fabs(a[i][i] - a[i - 1][i - 1]) >= 2 * error)
+            break;
+    }
+    return best;
+}
+
+bool Close(double actual, double expected)
+{
+    return std::fabs(actual - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+}
+
+class Derivatives : public ExpressionTest {
+protected:
+    void SetUp() override
+    {
+        ExpressionTest::SetUp();
+        ASSERT_EQ(Read("function g(u[]) = exp(#u) * sin(#u);\n"
+                       "function h(u[], v[]) = #u * #u * #v + sin(#v);\n"),
+                  0)
+            << error.code;
+    }
+
+    dmsFuncExpression* Define(const std::string& body)
+    {
+        static int count = 0;
+        const std::string name = "f" + std::to_string(++count);
+        const std::uint64_t mark = messageCount();
+        if (Read("function " + name + "(x[], y[]) = " + body + ";") != 0) {
+            ADD_FAILURE() << body << "\n" << MessagesSince(mark);
+            return nullptr;
+        }
+        return dynamic_cast<dmsFuncExpression*>(Find(name));
+    }
+};
+
+// Every rule of the differentiator against extrapolated central differences of the next lower order.
+TEST_F(Derivatives, MatchExtrapolatedCentralDifferences)
+{
+    const char* bodies[] = {
+        "sin(#x) * cos(#y)",
+        "tg(#x) + #y",
+        "arcsin(#x / 2) * #y",
+        "arccos(#x / 2) - #y",
+        "arctg(#x * #y)",
+        "exp(#x - #y)",
+        "lg(#x + #y)",
+        "ln(#x * #y)",
+        "sqrt(#x + #y * #y)",
+        "#x / #y",
+        "-#x * #y * #y",
+        "pow(#x, #y)",
+        "pow(#x, 3)",
+        "pow(2, #x * #y)",
+        "abs(#x - #y)",
+        "frac(#x + #y)",
+        "normAngle(#x * #y * 1 [rad])",
+        "rem(#x, #y)",
+        "mod(#x, #y)",
+        "#x > #y -> #x * #x, #y * #x",
+        "g(#x * #y)",
+        "h(#x, #y) / g(#y)",
+        "_D(g(#x)) * #y",
+        "_Di(h(#x, #y), 2) + _Di(h(#x, #y), 1)",
+        "int(#x) + round(#y) * #x",
+    };
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> xs(0.3, 0.9), ys(1.2, 1.8);
+    for (const char* body : bodies) {
+        dmsFuncExpression* f = Define(body);
+        ASSERT_NE(f, nullptr) << body;
+        for (int point = 0; point < 3; ++point) {
+            const double p[2] = {xs(random), ys(random)};
+            auto at = [&](unsigned i, double v) {
+                double q[2] = {p[0], p[1]};
+                q[i] = v;
+                return std::array<double, 2>{q[0], q[1]};
+            };
+            for (unsigned i = 0; i < 2; ++i) {
+                double d1 = 0.0;
+                ASSERT_TRUE(f->CalcD1(&d1, i, p[0], p[1], 0, 0, 0)) << body;
+                const double n1 = Extrapolated(
+                    [&](double v) {
+                        const auto q = at(i, v);
+                        double out = 0.0;
+                        EXPECT_TRUE(f->Calc(&out, q[0], q[1], 0, 0, 0));
+                        return out;
+                    },
+                    p[i]);
+                EXPECT_TRUE(Close(d1, n1)) << body << " D1 by " << i << ": " << d1 << " vs " << n1;
+                for (unsigned j = 0; j < 2; ++j) {
+                    double d2 = 0.0;
+                    ASSERT_TRUE(f->CalcD2Mixed(&d2, i, j, p[0], p[1], 0, 0, 0)) << body;
+                    const double n2 = Extrapolated(
+                        [&](double v) {
+                            const auto q = at(j, v);
+                            double out = 0.0;
+                            EXPECT_TRUE(f->CalcD1(&out, i, q[0], q[1], 0, 0, 0));
+                            return out;
+                        },
+                        p[j]);
+                    EXPECT_TRUE(Close(d2, n2)) << body << " D2 by " << i << j << ": " << d2 << " vs " << n2;
+                    // A derivative built-in leaves two orders of the function object it calls.
+                    const bool third = std::string(body).find("_D") == std::string::npos;
+                    for (unsigned k = 0; third && k < 2; ++k) {
+                        double d3 = 0.0;
+                        ASSERT_TRUE(f->CalcD3(&d3, i, j, k, p[0], p[1], 0, 0, 0)) << body;
+                        const double n3 = Extrapolated(
+                            [&](double v) {
+                                const auto q = at(k, v);
+                                double out = 0.0;
+                                EXPECT_TRUE(f->CalcD2Mixed(&out, i, j, q[0], q[1], 0, 0, 0));
+                                return out;
+                            },
+                            p[k]);
+                        EXPECT_TRUE(Close(d3, n3)) << body << " D3 by " << i << j << k << ": " << d3 << " vs " << n3;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Operations without a derivative report none instead of a zero.
+TEST_F(Derivatives, OperationsWithoutARuleHaveNoDerivative)
+{
+    auto* f = new dmsFuncExpression();
+    root->AddChild(f, true, true);
+    f->SetArgumentUnits({Unit{}});
+    // x * available(x): the built-in has no derivative rule.
+    f->expression.root = vdTreeExpr::Node(45, vdTreeExpr::Leaf(4, 0), vdTreeExpr::Node(226, vdTreeExpr::Leaf(4, 0)));
+    double out = 0.0;
+    const std::uint64_t mark = messageCount();
+    EXPECT_FALSE(f->CalcD1(&out, 0, 2, 0, 0, 0, 0));
+    EXPECT_FALSE(f->CalcD2(&out, 0, 2, 0, 0, 0, 0));
+    EXPECT_NE(MessagesSince(mark).find("по аргументу < 0 > не имеет значения в точке (2)"), std::string::npos)
+        << MessagesSince(mark);
+    EXPECT_EQ(f->expression.Differentiate(f->expression.root.get(), 0), nullptr);
+    // A sign differentiates to zero: it has a derivative wherever it is smooth.
+    const auto sign = vdTreeExpr::Node(211, vdTreeExpr::Leaf(4, 0));
+    const auto d = f->expression.Differentiate(sign.get(), 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->op, 91);
+}
+
+TEST_F(Derivatives, SmoothnessOrders)
+{
+    const struct {
+        const char* body;
+        int order;
+    } cases[] = {
+        {"sin(#x) + abs(#y)", 0}, {"_D(g(#x))", 2},        {"#x > 0 -> #x, #y", 0},
+        {"round(#x)", 0},         {"rem(#x, #y) + #y", 0}, {"h(#x, #y)", 3},
+    };
+    ASSERT_EQ(Read("function g3(u[]) = sin(#u);"), 0);
+    for (const auto& c : cases) {
+        dmsFuncExpression* f = Define(c.body);
+        ASSERT_NE(f, nullptr) << c.body;
+        EXPECT_EQ(f->Smoothness(), c.order) << c.body;
+    }
+}
+
+// A derivative of a derivative of a function object past the third order is refused, not shortened.
+TEST_F(Derivatives, ChainsPastTheThirdOrderAreRefused)
+{
+    dmsFuncExpression* f = Define("_D(g(#x)) + #y");
+    ASSERT_NE(f, nullptr);
+    double out = 0.0;
+    ASSERT_TRUE(f->CalcD2(&out, 0, 0.5, 1, 0, 0, 0));
+    const std::uint64_t mark = messageCount();
+    EXPECT_FALSE(f->CalcD3(&out, 0, 0, 0, 0.5, 1, 0, 0, 0));
+    EXPECT_NE(MessagesSince(mark).find("E: Третья производная функции"), std::string::npos) << MessagesSince(mark);
+
+    const std::uint64_t mark2 = messageCount();
+    EXPECT_NE(Read("function k(x[]) = _D(_D(_D(_D(g(#x)))));"), 0);
+    EXPECT_NE(MessagesSince(mark2).find("кратного дифференцирования _D"), std::string::npos) << MessagesSince(mark2);
+}
+
+TEST_F(Derivatives, DerivativeBuiltinsCheckTheirFunction)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"function k1(x[], y[]) = _D(h(#x, #y));", "E: Операция дифференцирования _D применима только к функциям"},
+        {"function k2(x[], y[]) = _Di(h(#x, #y), 3);", "E: Некорректно задан номер аргумента"},
+        {"function k3(x[], y[]) = _Di(h(#x, #y), 0);", "E: Некорректно задан номер аргумента"},
+        {"function k4(x[], y[]) = _Di(h(#x, #y), 1 + 1);", "E: Номер аргумента, по которому определяется производная"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::uint64_t mark = messageCount();
+        EXPECT_NE(Read(c.text), 0) << c.text;
+        EXPECT_NE(MessagesSince(mark).find(c.message), std::string::npos) << c.text << "\n" << MessagesSince(mark);
+    }
+}
+
+}  // namespace

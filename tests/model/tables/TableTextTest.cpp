@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "model/language/dmsErrorTF.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/tables/Table.h"
+#include "model/tables/TableText.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using mekvora::test::readFile;
+using mekvora::test::TempDir;
+using mekvora::test::writeFile;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Unit Parsed(const char* text)
+{
+    const ParsedUnit parsed = parseUnitExpression(text);
+    EXPECT_TRUE(parsed.ok) << text;
+    return parsed.unit;
+}
+
+bool ReadText(Table& table, const std::string& text)
+{
+    ClearLastParseError();
+    saSFile source(text);
+    return table.Read(source);
+}
+
+TEST(TableText, ReaderCases)
+{
+    const struct {
+        const char* text;
+        int columns;
+        std::vector<std::vector<double>> rows;
+    } good[] = {
+        {"1 a[ ] 1 2 3", 1, {{1}, {2}, {3}}},
+        {"2 a[m] b[s] 1 -2", 2, {{1, -2}}},
+        {"2 a[m] b[s] - inf 5", 2, {{-kInf, 5}}},
+        {"2 a[m] b[s] +inf -1.5e3", 2, {{kInf, -1500}}},
+        {"1 a[m] 3[mm]", 1, {{3}}},
+        {"// written by hand\n1 a[m]\n1 // first\n/* second */ 2", 1, {{1}, {2}}},
+        {"2\r\nt[s ]\tx [ ]\t\r\n1\t2\t\r\n3\t4\t", 2, {{1, 2}, {3, 4}}},
+        {"1 a.b [m] 7", 1, {{7}}},
+        {"2.9 a[m] b[m]", 2, {}},
+    };
+    for (const auto& c : good) {
+        Table table;
+        ASSERT_TRUE(ReadText(table, c.text)) << c.text << " code " << LastParseError().code;
+        EXPECT_FALSE(IsReadingTableText());
+        ASSERT_EQ(table.ValueColumnCount(), c.columns) << c.text;
+        ASSERT_EQ(table.RowCount(), static_cast<std::int64_t>(c.rows.size())) << c.text;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (int i = 0; i < c.columns; ++i)
+                EXPECT_EQ(table.Cell(i, static_cast<std::int64_t>(r)), c.rows[r][static_cast<std::size_t>(i)])
+                    << c.text;
+    }
+
+    const struct {
+        const char* text;
+        int code;  // 0: any reader error
+    } bad[] = {
+        {"0 a[ ]", 39},
+        {"a[ ] 1", 39},
+        {"-1 a[ ]", 39},
+        {"2 a b[s] 1 2", TF_BAD_UNIT},
+        {"1 a[furlong] 1", TF_BAD_UNIT},
+        {"2 a[m] 5 1 2", 39},
+        {"1 a[m] 1 \"two\"", 39},
+        {"2 a[m] b[s] 1 2 3", 0},
+        {"2 a[m] b[s] 1 -", 0},
+        // Column counts no table can have are refused before anything is allocated for them.
+        {"1e300 a[m]", 39},
+        {"40000 a[m]", 39},
+        {"2147483648 a[m]", 39},
+    };
+    for (const auto& c : bad) {
+        Table table;
+        EXPECT_FALSE(ReadText(table, c.text)) << c.text;
+        EXPECT_FALSE(IsReadingTableText());
+        if (c.code != 0)
+            EXPECT_EQ(LastParseError().code, c.code) << c.text;
+        else
+            EXPECT_NE(LastParseError().code, 0) << c.text;
+    }
+}
+
+TEST(TableText, RowsReadBeforeAnErrorStay)
+{
+    Table table;
+    EXPECT_FALSE(ReadText(table, "2 a[m] b[s]\n1 2\n3 4\n5"));
+    EXPECT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(LastParseError().line, 4);
+}
+
+TEST(TableText, NamesUnitsAndLabelsOfTheHeaders)
+{
+    const struct {
+        const char* header;
+        const char* name;
+        const char* label;
+        const char* unit;
+    } cases[] = {
+        {"t[s ]", "t", "[s ]", "s"},
+        {"x[m]", "x", "[m ]", "m"},
+        {"x [kg m / s]", "x", "[kg m / s ]", "kg m / s"},
+        {"x [ ]", "x", "[x ]", ""},
+        {"v[mm/s]", "v", "[mm/s ]", "mm / s"},
+    };
+    for (const auto& c : cases) {
+        TableD table;
+        ASSERT_TRUE(ReadText(table, std::string("1 ") + c.header + " 2")) << c.header;
+        EXPECT_EQ(table.ColumnName(0), c.name) << c.header;
+        EXPECT_EQ(table.ColumnLabel(0), c.label) << c.header;
+        ASSERT_NE(table.ColumnUnit(0), nullptr);
+        const Unit expected = *c.unit ? Parsed(c.unit) : Unit{};
+        EXPECT_EQ(table.ColumnUnit(0)->exponents, expected.exponents) << c.header;
+        EXPECT_DOUBLE_EQ(table.Factor(0), expected.factor) << c.header;
+        EXPECT_DOUBLE_EQ(table.Value(0, 0), 2 * expected.factor) << c.header;
+    }
+}
+
+TEST(TableText, TheWrittenBytes)
+{
+    TempDir dir;
+    Table table(2, 0, false);
+    table.SetColumnName(0, "t");
+    table.SetColumnName(1, "x");
+    table.SetColumnLabel(0, "[s ]");
+    const double row[2] = {0.1, 2};
+    table.AddRow(row);
+    const auto file = (dir / "t.tbl").string();
+    ASSERT_TRUE(table.Write(file, {}));
+    EXPECT_EQ(readFile(file), "2\nt[s ]\tx [ ]\t\n  1.00000e-01\t  2.00000e+00\t");
+
+    // Cells beyond a column's length are thirteen zeros; comments come first.
+    TableD short2(1, 0, false);
+    short2.SetColumnName(0, "a");
+    for (double v : {1.0, 2.0, 3.0})
+        short2.AddRow(&v);
+    short2.SetColumnLength(0, 2);
+    ASSERT_TRUE(short2.Write(file, {" made by a test", ""}));
+    EXPECT_EQ(readFile(file), "// made by a test\n//\n1\na [ ]\t\n  1.00000e+00\t\n  2.00000e+00\t\n0000000000000\t");
+
+    EXPECT_FALSE(table.Write((dir / "missing" / "t.tbl").string(), {}));
+}
+
+TEST(TableText, WriteReadWriteIsIdentical)
+{
+    TempDir dir;
+    Table table(5, 0, false);
+    const char* names[] = {"p", "e", "v", "len", "q.r"};
+    const char* units[] = {"kg m / s", "", "m/s", "mm", "N m"};
+    for (int i = 0; i < 5; ++i) {
+        table.SetColumnName(i, names[i]);
+        table.SetColumnUnit(i, *units[i] ? Parsed(units[i]) : Unit{});
+    }
+    const double rows[2][5] = {{1.5, -2, 3e-7, 4e12, -kInf}, {0, 1, kInf, 3, 4}};
+    for (const auto& row : rows)
+        table.AddRow(row);
+
+    const auto first = (dir / "first.tbl").string();
+    const auto second = (dir / "second.tbl").string();
+    ASSERT_TRUE(table.Write(first, {"round trip"}));
+    TableD back;
+    saMapFile source(first);
+    ASSERT_TRUE(back.Read(source)) << LastParseError().code << " " << readFile(first);
+    ASSERT_EQ(back.ValueColumnCount(), 5);
+    ASSERT_EQ(back.RowCount(), 2);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(back.ColumnName(i), names[i]);
+        const Unit expected = *units[i] ? Parsed(units[i]) : Unit{};
+        EXPECT_EQ(back.ColumnUnit(i)->exponents, expected.exponents) << names[i];
+        EXPECT_DOUBLE_EQ(back.Factor(i), expected.factor) << names[i];
+        for (std::int64_t r = 0; r < 2; ++r)
+            EXPECT_DOUBLE_EQ(back.Cell(i, r), rows[r][i]);
+    }
+    ASSERT_TRUE(back.Write(second, {"round trip"}));
+    EXPECT_EQ(readFile(second), readFile(first));
+}
+
+TEST(TableText, HeadersThatLoseTheirUnitInTheLabelKeepIt)
+{
+    TempDir dir;
+    const auto file = (dir / "in.tbl").string();
+    writeFile(file, "2\nx [ ]\tv[m / s ]\t\n1\t2\t");
+    saMapFile source(file);
+    Table table;
+    ASSERT_TRUE(table.Read(source));
+    const auto again = (dir / "again.tbl").string();
+    ASSERT_TRUE(table.Write(again, {}));
+    saMapFile reread(again);
+    TableD back;
+    ASSERT_TRUE(back.Read(reread)) << readFile(again);
+    EXPECT_TRUE(back.ColumnUnit(0)->isDimensionless());
+    EXPECT_EQ(back.ColumnUnit(1)->exponents, Parsed("m/s").exponents);
+    EXPECT_DOUBLE_EQ(back.Factor(1), 1.0);
+}
+
+TEST(TableText, AFileWithCarriageReturns)
+{
+    TempDir dir;
+    const auto file = (dir / "crlf.tbl").string();
+    writeFile(file, "//\r\n2\r\nt[s ]\tx[m]\t\r\n  1.00000e-01\t  2.00000e+00\t\r\n3\t- inf\t\r\n");
+    saMapFile source(file);
+    Table table;
+    ASSERT_TRUE(table.Read(source)) << LastParseError().code;
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.ColumnName(1), "x");
+    EXPECT_EQ(table.ColumnLabel(1), "[m ]");
+    EXPECT_EQ(table.Cell(0, 0), 0.1);
+    EXPECT_EQ(table.Cell(1, 1), -kInf);
+}
+
+TEST(TableText, AFileThatCannotBeOpened)
+{
+    TempDir dir;
+    saMapFile source((dir / "none.tbl").string());
+    Table table(1, 0, false);
+    const double v = 1;
+    table.AddRow(&v);
+    const auto before = messageCount();
+    EXPECT_FALSE(table.Read(source));
+    EXPECT_EQ(table.ColumnCount(), 0);
+    ASSERT_EQ(messageCount(), before + 1);
+    EXPECT_EQ(toUtf8(lastMessageText(true)).rfind("E: Невозможно открыть файл <" + source.Name() + "> в текущей", 0),
+              0u);
+}
+
+TEST(TableText, ExactUnitTexts)
+{
+    for (const char* text : {"mm", "kN", "%", "kg m / s2", "mm / s", "1/s", "deg / s", "N m", "km / h"}) {
+        const Unit unit = Parsed(text);
+        bool found = false;
+        const std::string exact = ExactUnitText(unit, found);
+        ASSERT_TRUE(found) << text;
+        const ParsedUnit back = parseUnitExpression(exact);
+        ASSERT_TRUE(back.ok) << text << " -> " << exact;
+        EXPECT_EQ(back.unit.exponents, unit.exponents) << text;
+        EXPECT_DOUBLE_EQ(back.unit.factor, unit.factor) << text << " -> " << exact;
+    }
+    bool found = false;
+    EXPECT_EQ(ExactUnitText(Unit{}, found), "");
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
