@@ -329,7 +329,7 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
             for (double& e : record.bandEdges)
                 e *= kTwoPi;
     }
-    record.WriteBands(table, style);
+    WriteBands(record, table, style);
     table.SetDiagramSettings(record);
     output = table;
     return true;

@@ -187,7 +187,7 @@ SpectrumTable& MakeRmsSpectrumTable(VibrationExposureData& record, SpectrumTable
     ComputeBandRecord(static_cast<std::size_t>(n), h, FirstTime(h), LastTime(h), kCyclesPerTime, kSpectrumRms,
                       record_bands);
     SpectrumTable scratch(2);
-    record_bands.WriteBands(scratch, style);
+    WriteBands(record_bands, scratch, style);
     record.columnFactor0 = 1.0 / output.ColumnUnit(0).factor;
     record.columnFactor1 = 1.0 / output.ColumnUnit(1).factor;
     for (std::int64_t r = 0; r < scratch.RowCount(); ++r) {

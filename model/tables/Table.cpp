@@ -273,7 +273,7 @@ void Table::SetColumnLabel(std::int32_t i, const std::string& text)
         labels_.emplace(static_cast<std::size_t>(ValueColumnCount()));
     (*labels_)[static_cast<std::size_t>(i)] = text;
     if (diagram_)
-        (i == 0 ? diagram_->xAxisUnitText : diagram_->yAxisUnitText) = text;
+        (i == 0 ? diagram_->xTitle : diagram_->yTitle) = text;
 }
 
 void Table::SetColumnLabels(const std::vector<std::string>* labels)
@@ -288,9 +288,9 @@ void Table::SetColumnLabels(const std::vector<std::string>* labels)
     labels_.emplace(count);
     std::copy_n(labels->begin(), std::min(labels->size(), count), labels_->begin());
     if (diagram_) {
-        diagram_->xAxisUnitText = labels_->front();
+        diagram_->xTitle = labels_->front();
         if (count > 1)
-            diagram_->yAxisUnitText = labels_->back();
+            diagram_->yTitle = labels_->back();
     }
 }
 
@@ -308,8 +308,8 @@ void Table::SetColumnUnit(std::int32_t i, const Unit& unit)
     (*units_)[k] = unit;
     (*labels_)[k] = UnitLabel(unit);
     if (diagram_) {
-        (i == 0 ? diagram_->xAxisUnit : diagram_->yAxisUnit) = unit;
-        (i == 0 ? diagram_->xAxisUnitText : diagram_->yAxisUnitText) = (*labels_)[k];
+        (i == 0 ? diagram_->units[0] : diagram_->units[1]) = unit;
+        (i == 0 ? diagram_->xTitle : diagram_->yTitle) = (*labels_)[k];
     }
 }
 
@@ -326,11 +326,11 @@ void Table::SetColumnUnits(const std::vector<Unit>* units)
         (*labels_)[k] = UnitLabel((*units_)[k]);
     }
     if (diagram_ && count > 0) {
-        diagram_->xAxisUnit = units_->front();
-        diagram_->xAxisUnitText = labels_->front();
+        diagram_->units[0] = units_->front();
+        diagram_->xTitle = labels_->front();
         if (count > 1) {
-            diagram_->yAxisUnit = units_->back();
-            diagram_->yAxisUnitText = labels_->back();
+            diagram_->units[1] = units_->back();
+            diagram_->yTitle = labels_->back();
         }
     }
 }

@@ -141,7 +141,7 @@ TEST(DiagramSettingsBands, WriteBandsAppendsRowsPerStyle)
         bands.bandEdges = {1.0, 2.0, 4.0};
         bands.bandValues = {5.0, 6.0};
         SpectrumTable table(2);
-        bands.WriteBands(table, c.style);
+        WriteBands(bands, table, c.style);
         EXPECT_EQ(table.RowCount(), c.rows) << c.style;
         EXPECT_EQ(table.Cell(0, 0), c.firstX) << c.style;
         EXPECT_EQ(table.Cell(1, 0), c.firstY) << c.style;
