@@ -18,6 +18,9 @@ struct LogMessage {
     // Byte ranges [begin, end) of the text that arguments filled in: placeholders inside an argument
     // are the argument's own text and are never filled again.
     std::vector<std::pair<std::size_t, std::size_t>> argumentSpans;
+    // Already handed to the listener by a flush that could not write the file: the entry waits for the
+    // file only.
+    bool shown = false;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
