@@ -290,6 +290,7 @@ namespace {
 TEST_F(Reader, DottedNamesReachIntoSubModels)
 {
     auto* sub = new assembly1();
+    store->objectList.Append(sub);  // the store frees it with the rest
     root->AddChild(sub, false, true);
     ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
     {
@@ -400,6 +401,7 @@ namespace {
 TEST_F(Reader, ElementPathsReachMembersOfListElements)
 {
     auto* sub = new assembly1();
+    store->objectList.Append(sub);  // the store frees it with the rest
     root->AddChild(sub, false, true);
     ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
     {
