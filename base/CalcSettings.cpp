@@ -107,6 +107,7 @@ void loadCalcSettings(const std::filesystem::path& file, CalcSettings& settings)
 
 bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& settings)
 {
+    static const CalcSettings defaults;
     std::string text = "{";
     bool first = true;
     for (const Member& m : kMembers) {
@@ -116,7 +117,8 @@ bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& set
         text += "\r\n   \"";
         text += m.key;
         text += "\": ";
-        std::visit([&](auto pointer) { text += formatJsonValue(settings.*pointer); }, m.member);
+        std::visit([&](auto pointer) { text += formatJsonValue(writableValue(settings.*pointer, defaults.*pointer)); },
+                   m.member);
     }
     text += "\r\n}\r\n";
     return writeSettingsFile(file, text);

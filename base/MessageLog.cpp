@@ -133,8 +133,16 @@ void MessageLog::flushMessages()
     const auto folder = logFilePath_.parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, ec);
-        if (ec || !std::filesystem::is_directory(folder, ec))
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            // The entries wait for a flush that can write the file, but the user sees them now, once.
+            for (LogMessage& entry : entries_) {
+                if (listener_ && !entry.shown) {
+                    entry.shown = true;
+                    listener_(entry.text, entry.stamp);
+                }
+            }
             return;
+        }
     }
     std::ofstream file(logFilePath_, std::ios::binary | std::ios::app);
     for (const LogMessage& entry : entries_) {
@@ -149,7 +157,7 @@ void MessageLog::flushMessages()
             record += "\r\n";
             file.write(record.data(), static_cast<std::streamsize>(record.size()));
         }
-        if (listener_)
+        if (listener_ && !entry.shown)
             listener_(entry.text, entry.stamp);
         if (observer_)
             observer_(entry);

@@ -23,6 +23,9 @@ struct LogMessage {
     int code = 0;
     // The argument texts in the order they were added.
     std::vector<std::string> args;
+    // Already handed to the listener by a flush that could not write the file: the entry waits for the
+    // file only.
+    bool shown = false;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.

@@ -21,11 +21,16 @@ void PathSettings::loadFrom(const std::filesystem::path& file)
     if (!root)
         return;
     if (const auto* list = root->if_contains("recent_files"); list && list->is_array()) {
+        // Only texts are paths; of those, the newest kMaxRecentFiles are kept (the list is oldest first).
         for (const auto& element : list->as_array()) {
+            if (!element.is_string())
+                continue;
             std::string entry;
             readJsonString(element, entry);
             recent_files.push_back(std::move(entry));
         }
+        if (recent_files.size() > kMaxRecentFiles)
+            recent_files.erase(recent_files.begin(), recent_files.end() - static_cast<std::ptrdiff_t>(kMaxRecentFiles));
     }
     const std::pair<const char*, std::string*> texts[] = {
         {"data_export_dir", &data_export_dir},

@@ -1,6 +1,7 @@
 #include "base/SettingsFile.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -11,6 +12,8 @@
 #include <boost/json/string.hpp>
 #include <fmt/format.h>
 
+#include "base/AppPaths.h"
+#include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "platform/MappedFile.h"
 
@@ -33,9 +36,38 @@ std::optional<boost::json::object> readSettingsObject(const std::filesystem::pat
     options.max_depth = 32;
     std::error_code ec;
     boost::json::value root = boost::json::parse(text, ec, {}, options);
-    if (ec || !root.is_object())
+    if (ec || !root.is_object()) {
+        // The defaults replace the file at shut-down; what the user wrote is kept beside it.
+        if (!text.empty())
+            keepRefusedSettingsFile(file);
         return std::nullopt;
+    }
     return std::move(root.as_object());
+}
+
+std::filesystem::path refusedSettingsCopy(const std::filesystem::path& file)
+{
+    auto copy = file;
+    copy += ".bad";
+    return copy;
+}
+
+bool keepRefusedSettingsFile(const std::filesystem::path& file)
+{
+    const auto copy = refusedSettingsCopy(file);
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    const std::string shown = toUtf8(textFromPath(file));
+    if (ec) {
+        logUtf8Message(fmt::format("W: Файл настроек {} не прочитан и будет заменён значениями по умолчанию; "
+                                   "сохранить его копию не удалось",
+                                   shown));
+        return false;
+    }
+    logUtf8Message(fmt::format("W: Файл настроек {} не прочитан и будет заменён значениями по умолчанию; "
+                               "прежнее содержимое сохранено в {}",
+                               shown, toUtf8(textFromPath(copy))));
+    return true;
 }
 
 bool writeSettingsFile(const std::filesystem::path& file, std::string_view content)
@@ -132,6 +164,10 @@ bool readJsonReal(const boost::json::value& value, double& target)
 {
     if (!value.is_number())
         return false;
-    target = value.to_number<double>();
+    // A literal beyond the double range (1e400) parses as an infinity: refused like any value out of range.
+    const double number = value.to_number<double>();
+    if (!std::isfinite(number))
+        return false;
+    target = number;
     return true;
 }

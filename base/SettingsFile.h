@@ -2,18 +2,27 @@
 // hand-formatted file atomically, and the forms of texts and numbers inside them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 // The top-level object of a settings file; nothing when the file is missing, unreadable, not valid
-// JSON (comments allowed, no trailing commas, depth at most 32) or not an object.
+// JSON (comments allowed, no trailing commas, depth at most 32) or not an object. A file that is read
+// but refused (and not empty) is kept beside itself first (keepRefusedSettingsFile).
 std::optional<boost::json::object> readSettingsObject(const std::filesystem::path& file);
+
+// "<file>.bad": where a refused settings file is kept.
+std::filesystem::path refusedSettingsCopy(const std::filesystem::path& file);
+// Copies the file to refusedSettingsCopy (replacing an older copy) and logs one warning line naming
+// both; false when the copy could not be made (the warning says so).
+bool keepRefusedSettingsFile(const std::filesystem::path& file);
 
 // Replaces the file with the content: the folder is created, a temporary file beside it is written
 // and checked, then renamed over the file. False (and the file as it was) on any failure.
@@ -39,6 +48,17 @@ inline void readJsonValue(const boost::json::value& value, bool& target) { readJ
 inline void readJsonValue(const boost::json::value& value, std::int32_t& target) { readJsonInt32(value, target); }
 inline void readJsonValue(const boost::json::value& value, std::uint64_t& target) { readJsonUInt64(value, target); }
 inline void readJsonValue(const boost::json::value& value, double& target) { readJsonReal(value, target); }
+
+// The value a settings file gets for a member: the member's own, except a real that is not finite (JSON
+// has no form for it), which is written as the member's default.
+template <class T>
+const T& writableValue(const T& value, const T& fallback)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isfinite(value) ? value : fallback;
+    else
+        return value;
+}
 
 // The JSON text of a plain value as the settings files hold it: true/false, the integer, the shortest real.
 inline std::string formatJsonValue(bool value) { return value ? "true" : "false"; }

@@ -197,6 +197,7 @@ void VisualSettings::loadFrom(const std::filesystem::path& file)
 
 bool VisualSettings::saveTo(const std::filesystem::path& file) const
 {
+    static const VisualSettings defaults;
     std::string text = "{";
     const auto& table = sections();
     for (std::size_t s = 0; s < table.size(); ++s) {
@@ -222,7 +223,7 @@ bool VisualSettings::saveTo(const std::filesystem::path& file) const
                         }
                         text += "\r\n      ]";
                     } else {
-                        text += formatJsonValue(value);
+                        text += formatJsonValue(writableValue(value, defaults.*pointer));
                     }
                 },
                 key.member);

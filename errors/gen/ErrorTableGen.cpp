@@ -283,7 +283,10 @@ void checkTable(const Options& opt, const std::vector<Row>& rows, const std::map
     for (const auto& [group, have] : actual)
         if (!groups.count(group))
             report.error(opt.groupsPath, "group " + std::to_string(group) + " has texts but no figures");
-    for (const auto& [group, want] : groups) {
+    for (const auto& entry : groups) {
+        // Plain names rather than a structured binding: the lambda below captures the group, which clang 14 refuses.
+        const int group = entry.first;
+        const auto& want = entry.second;
         const std::string where = location(opt.groupsPath, want.line);
         auto it = actual.find(group);
         if (it == actual.end()) {

@@ -140,6 +140,8 @@ bool PrepareAkimaC1(const std::vector<double>& x, const InterpolationRows& rows,
     if (!KnotsUsable(x, rows, 3))
         return false;
     const TableView t = MakeTableView(x, rows);
+    if (t.y.cols() == 0)
+        return StartWithoutRows(data, t);
     const Eigen::Index n = t.x.size();
     Eigen::MatrixXd s(n, t.y.cols());
     for (Eigen::Index j = 0; j < t.y.cols(); ++j) {
@@ -156,6 +158,8 @@ bool PrepareAkimaC2(const std::vector<double>& x, const InterpolationRows& rows,
     if (!KnotsUsable(x, rows, 5))
         return false;
     const TableView t = MakeTableView(x, rows);
+    if (t.y.cols() == 0)
+        return StartWithoutRows(data, t);
     const Eigen::Index n = t.x.size();
     const Eigen::Index m = t.y.cols();
     StartData(data, t);

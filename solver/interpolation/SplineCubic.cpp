@@ -114,6 +114,8 @@ bool PrepareCubicC2(const std::vector<double>& x, const InterpolationRows& rows,
     if (!KnotsUsable(x, rows, 4))
         return false;
     const TableView t = MakeTableView(x, rows);
+    if (t.y.cols() == 0)
+        return StartWithoutRows(data, t);
     Eigen::MatrixXd s;
     switch (ky) {
     case 0: s = PeriodicSlopes(t); break;

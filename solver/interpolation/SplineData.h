@@ -158,6 +158,15 @@ void StartData(SplineData<k>& data, const TableView& t)
     data.lastInterval.store(0, std::memory_order_relaxed);
 }
 
+// A table without ordinate rows has nothing to fit: the knots are kept and every coefficient matrix has no
+// columns. The row arithmetic is skipped, since each row of an empty matrix starts from its null data.
+template <int k>
+bool StartWithoutRows(SplineData<k>& data, const TableView& t)
+{
+    StartData(data, t);
+    return true;
+}
+
 // Cubic Hermite pieces from the knot slopes s (n x m).
 void FillHermiteCubic(SplineData<1>& data, const TableView& t, const Eigen::MatrixXd& s);
 

@@ -24,6 +24,12 @@ void ExtrapolationEnds::PrepareEnds(const Eigen::MatrixXd& values, const Eigen::
     rowCount = values.cols();
     leftArgument = knots(0);
     rightArgument = knots(n - 1);
+    if (rowCount == 0) {
+        // No rows: nothing to take, and a row of the empty matrix would start from a null pointer.
+        leftValues.resize(0);
+        rightValues.resize(0);
+        return;
+    }
     leftValues = values.row(0).transpose();
     rightValues = values.row(n - 1).transpose();
 }
@@ -31,6 +37,11 @@ void ExtrapolationEnds::PrepareEnds(const Eigen::MatrixXd& values, const Eigen::
 void ExtrapolationData<2>::Prepare(const Eigen::MatrixXd& values, const Eigen::VectorXd& knots)
 {
     PrepareEnds(values, knots);
+    if (rowCount == 0) {
+        leftSlopes.resize(0);
+        rightSlopes.resize(0);
+        return;
+    }
     const Eigen::Index n = knots.size();
     leftSlopes = (values.row(1) - values.row(0)).transpose() / (knots(1) - leftArgument);
     rightSlopes = (values.row(n - 1) - values.row(n - 2)).transpose() / (rightArgument - knots(n - 2));
@@ -65,6 +76,8 @@ TableView MakeTableView(const std::vector<double>& x, const InterpolationRows& r
         t.y.col(j) = Eigen::Map<const Eigen::VectorXd>(rows[j].data(), n);
     t.h = t.x.tail(n - 1) - t.x.head(n - 1);
     t.delta.resize(n - 1, m);
+    if (m == 0)
+        return t;  // no rows: a row of the empty matrix would start from a null pointer
     for (Eigen::Index i = 0; i + 1 < n; ++i)
         t.delta.row(i) = (t.y.row(i + 1) - t.y.row(i)) / t.h(i);
     return t;

@@ -213,6 +213,8 @@ bool PrepareQuarticC3(const std::vector<double>& x, const InterpolationRows& row
         return false;
     if (ky != 0 || x.size() % 2 == 0) {
         const TableView t = MakeTableView(x, rows);
+        if (t.y.cols() == 0)
+            return StartWithoutRows(data, t);
         const Eigen::MatrixXd s = ky == 0 ? PeriodicSlopes(t) : OpenSlopes(t, ky);
         StartData(data, t);
         FillQuartic(data, t, s);
@@ -226,6 +228,8 @@ bool PrepareQuarticC3(const std::vector<double>& x, const InterpolationRows& row
     for (auto& row : ys)
         row.insert(row.begin() + static_cast<long>(k) + 1, (row[k] + row[k + 1]) / 2);
     const TableView t = MakeTableView(xs, ys);
+    if (t.y.cols() == 0)
+        return StartWithoutRows(data, t);
     const Eigen::MatrixXd s = PeriodicSlopes(t);
     StartData(data, t);
     FillQuartic(data, t, s);

@@ -143,22 +143,32 @@ TEST(MessageLog, FlushWritesRecordsAndCallsTheListener)
     EXPECT_EQ(log.messageCount(), 0u);
 }
 
-TEST(MessageLog, FlushKeepsEntriesWhileTheFolderCannotBeMade)
+// A file named Logs keeps the log file from opening; the user still sees every message at once, and
+// the entries wait for the file (not shown a second time when it can be written).
+TEST(MessageLog, FlushShowsEntriesAndKeepsThemWhileTheFolderCannotBeMade)
 {
     TempDir dir;
     writeFile(dir / "Logs", "a file where the folder should be");
     MessageLog log(dir / "Logs" / "ErrorLog.txt");
-    int calls = 0;
-    log.setMessageListener([&](std::string_view, std::string_view) { ++calls; });
+    std::vector<std::string> heard;
+    log.setMessageListener([&](std::string_view text, std::string_view) { heard.emplace_back(text); });
     log.logMessage("I: waiting");
     log.flushMessages();
     EXPECT_EQ(log.messageCount(), 1u);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(heard, std::vector<std::string>{"I: waiting"});
+
+    log.logMessage("E: model error");
+    log.flushMessages();
+    EXPECT_EQ(log.messageCount(), 2u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"I: waiting", "E: model error"}));
 
     std::filesystem::remove(dir / "Logs");
     log.flushMessages();
-    EXPECT_EQ(calls, 1);
-    EXPECT_NE(readFile(dir / "Logs" / "ErrorLog.txt").find("I: waiting\r\n"), std::string::npos);
+    EXPECT_EQ(log.messageCount(), 0u);
+    EXPECT_EQ(heard.size(), 2u);
+    const std::string written = readFile(dir / "Logs" / "ErrorLog.txt");
+    EXPECT_NE(written.find("I: waiting\r\n"), std::string::npos);
+    EXPECT_NE(written.find("E: model error\r\n"), std::string::npos);
 }
 
 TEST(MessageLog, PendingMessagesReachTheFileAtTheEnd)

@@ -83,7 +83,7 @@ TEST(PathSettings, ReadingEdgeCases)
     PathSettings a;
     a.user_model_dir = "kept";
     a.loadFrom(dir / "a.json");
-    EXPECT_EQ(a.recent_files, (std::vector<std::string>{"", "x.mlr"}));
+    EXPECT_EQ(a.recent_files, std::vector<std::string>{"x.mlr"});  // a number is no path
     EXPECT_EQ(a.user_model_dir, "kept");
 
     writeFile(dir / "b.json", R"({"data_export_dir": "d", "complex_command_file": "c", "user_model_dir": "u"})");
@@ -93,6 +93,29 @@ TEST(PathSettings, ReadingEdgeCases)
     EXPECT_EQ(b.data_export_dir, "d");
     EXPECT_EQ(b.complex_command_file, "c");
     EXPECT_EQ(b.user_model_dir, "u");
+}
+
+// A file grown past the limit (by hand or by an older program) is cut to the newest entries on reading,
+// and only texts count as entries.
+TEST(PathSettings, RecentFilesAreCutToTheLimitOnReading)
+{
+    TempDir dir;
+    std::string text = R"({"recent_files": [null, ["a"], {"b": 1}, true)";
+    const int count = 100000;
+    for (int i = 0; i < count; ++i)
+        text += ", \"p" + std::to_string(i) + ".mlr\", " + std::to_string(i);
+    text += "]}";
+    writeFile(dir / "PathSettings.json", text);
+    PathSettings read;
+    read.loadFrom(dir / "PathSettings.json");
+    ASSERT_EQ(read.recent_files.size(), kMaxRecentFiles);
+    EXPECT_EQ(read.recent_files.front(), "p" + std::to_string(count - kMaxRecentFiles) + ".mlr");
+    EXPECT_EQ(read.recent_files.back(), "p" + std::to_string(count - 1) + ".mlr");
+
+    ASSERT_TRUE(read.saveTo(dir / "again.json"));
+    PathSettings again;
+    again.loadFrom(dir / "again.json");
+    EXPECT_EQ(again.recent_files, read.recent_files);
 }
 
 TEST(PathSettings, DefaultFileFolderFallsBack)

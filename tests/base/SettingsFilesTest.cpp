@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <boost/json/parse.hpp>
 
 #include "base/CalcSettings.h"
+#include "base/MessageLog.h"
 #include "base/SettingsFile.h"
+#include "base/TextCodec.h"
 #include "tests/support/TempDir.h"
 
 using mekvora::test::readFile;
@@ -167,6 +171,84 @@ TEST(CalcSettings, UnwritableFolderLeavesTheOldFile)
     std::filesystem::create_directories(dir / "c.json.tmp");  // the temporary file cannot be made
     EXPECT_FALSE(saveCalcSettings(dir / "c.json", CalcSettings{}));
     EXPECT_EQ(readFile(dir / "c.json"), "old");
+}
+
+// "zero": 1e400 parses as an infinity. Before, it was stored, written back as "inf", and on the next start
+// the whole file was refused: a user's NLT_maxIter of 33 became 16.
+TEST(CalcSettings, NonFiniteRealsKeepTheirDefaultAndNeverReachTheFile)
+{
+    const CalcSettings d;
+    const char* const texts[] = {
+        R"({"zero": 1e400, "NLT_maxIter": 33})",
+        R"({"NLT_maxIter": 33, "zero": -1e999})",
+        R"({"zero": 1e308, "NLT_maxIter": 33, "zero": 1e309})",
+    };
+    for (const char* text : texts) {
+        TempDir dir;
+        writeFile(dir / "CalcSettings.json", text);
+        CalcSettings s;
+        loadCalcSettings(dir / "CalcSettings.json", s);
+        EXPECT_EQ(s.NLT_maxIter, 33) << text;
+        EXPECT_TRUE(std::isfinite(s.zero)) << text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "CalcSettings.json.bad")) << text;
+    }
+
+    TempDir dir;
+    const auto file = dir / "CalcSettings.json";
+    CalcSettings s;
+    s.zero = std::numeric_limits<double>::infinity();
+    s.maxVel = -std::numeric_limits<double>::infinity();
+    s.k_link = std::numeric_limits<double>::quiet_NaN();
+    s.NLT_maxIter = 33;
+    s.dX = 2e-6;
+    ASSERT_TRUE(saveCalcSettings(file, s));
+    std::error_code ec;
+    boost::json::parse(readFile(file), ec);
+    ASSERT_FALSE(ec) << readFile(file);
+    CalcSettings back;
+    loadCalcSettings(file, back);
+    EXPECT_EQ(back.zero, d.zero);
+    EXPECT_EQ(back.maxVel, d.maxVel);
+    EXPECT_EQ(back.k_link, d.k_link);
+    EXPECT_EQ(back.NLT_maxIter, 33);
+    EXPECT_EQ(back.dX, 2e-6);
+}
+
+// A refused file is replaced by the defaults at shut-down: its text is kept beside it first, with one
+// warning line naming the copy.
+TEST(CalcSettings, RefusedFileIsKeptBesideTheNewOne)
+{
+    TempDir dir;
+    const auto file = dir / "CalcSettings.json";
+    const auto copy = dir / "CalcSettings.json.bad";
+    EXPECT_EQ(refusedSettingsCopy(file), copy);
+    const std::string refused = R"({"zero": 3, "NLT_maxIter": 33,})";
+    writeFile(file, refused);
+    const auto before = MessageLog::instance().messageCount();
+    CalcSettings s;
+    loadCalcSettings(file, s);
+    EXPECT_EQ(s.NLT_maxIter, CalcSettings{}.NLT_maxIter);
+    EXPECT_EQ(readFile(copy), refused);
+    ASSERT_EQ(MessageLog::instance().messageCount(), before + 1);
+    const std::string warning = toUtf8(MessageLog::instance().lastMessageText(true));
+    EXPECT_TRUE(warning.starts_with("W: ")) << warning;
+    EXPECT_NE(warning.find(copy.string()), std::string::npos) << warning;
+    MessageLog::instance().truncateMessages(before);
+
+    ASSERT_TRUE(saveCalcSettings(file, s));
+    EXPECT_EQ(readFile(file), kDefaultCalcSettings);
+    EXPECT_EQ(readFile(copy), refused);
+
+    // A good file, an empty one and a missing one leave no copy and say nothing.
+    for (const char* text : {"{}", ""}) {
+        TempDir other;
+        writeFile(other / "CalcSettings.json", text);
+        loadCalcSettings(other / "CalcSettings.json", s);
+        EXPECT_FALSE(std::filesystem::exists(other / "CalcSettings.json.bad")) << text;
+    }
+    loadCalcSettings(dir / "missing.json", s);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.json.bad"));
+    EXPECT_EQ(MessageLog::instance().messageCount(), before);
 }
 
 TEST(CalcSettings, ZeroToleranceIncludesBothEnds)

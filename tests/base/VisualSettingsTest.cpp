@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include <boost/json/parse.hpp>
@@ -186,4 +187,36 @@ TEST(VisualSettings, ReadingEdgeCases)
     EXPECT_EQ(c.main_window_font, d.main_window_font);
     EXPECT_EQ(c.main_window_width, 1200);
     EXPECT_FALSE(c.welcome_show);
+}
+
+// A number beyond the double range reads as an infinity: that key keeps its default, the others are read,
+// and a non-finite value in the record is never written (JSON has no form for it).
+TEST(VisualSettings, NonFiniteRealsAreNeitherReadNorWritten)
+{
+    TempDir dir;
+    const VisualSettings d;
+    for (const char* number : {"-1e999", "1e400"}) {
+        writeFile(dir / "v.json",
+                  std::string(R"({"common": {"min_not_zero": )") + number + R"(, "digits_after_point": 9}})");
+        VisualSettings read;
+        read.min_not_zero = 2;
+        read.loadFrom(dir / "v.json");
+        EXPECT_EQ(read.min_not_zero, 2.0) << number;
+        EXPECT_EQ(read.digits_after_point, 9) << number;
+    }
+
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        VisualSettings written;
+        written.min_not_zero = bad;
+        written.digits_after_point = 9;
+        ASSERT_TRUE(written.saveTo(dir / "w.json"));
+        std::error_code ec;
+        boost::json::parse(readFile(dir / "w.json"), ec);
+        EXPECT_FALSE(ec) << bad;
+        VisualSettings back;
+        back.loadFrom(dir / "w.json");
+        EXPECT_EQ(back.min_not_zero, d.min_not_zero) << bad;
+        EXPECT_EQ(back.digits_after_point, 9) << bad;
+    }
 }

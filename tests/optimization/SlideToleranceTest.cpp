@@ -435,11 +435,12 @@ TEST(SlideTolerance, InvalidSetUpIsRememberedAndPrevFails)
         {"zero inequality scale", 2, lo, hi, &Evaluate, 0, nullptr, 2, zeroScale},
         {"more equalities than variables", 2, lo, hi, &Evaluate, 3, scales, 0, nullptr},
     };
+    // Only the valid set-up at the end evaluates, with two equalities: the callback fills exactly two.
     Model m;
-    m.equalities = 3;
+    m.equalities = 2;
     m.inequalities = 2;
     m.objective = [](const std::vector<double>&) { return 0.0; };
-    m.equality = [](const std::vector<double>&, double* h) { h[0] = h[1] = h[2] = 0; };
+    m.equality = [](const std::vector<double>&, double* h) { h[0] = h[1] = 0; };
     m.inequality = [](const std::vector<double>&, double* g) { g[0] = g[1] = 0; };
     currentModel = &m;
     const double start[2] = {0.5, 0.5};

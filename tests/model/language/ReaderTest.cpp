@@ -292,6 +292,7 @@ namespace {
 TEST_F(Reader, DottedNamesReachIntoSubModels)
 {
     auto* sub = new assembly1();
+    store->objectList.Append(sub);  // the store frees it with the rest
     root->AddChild(sub, false, true);
     ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
     {
@@ -402,6 +403,7 @@ namespace {
 TEST_F(Reader, ElementPathsReachMembersOfListElements)
 {
     auto* sub = new assembly1();
+    store->objectList.Append(sub);  // the store frees it with the rest
     root->AddChild(sub, false, true);
     ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "aT", sub, false), 0);
     {

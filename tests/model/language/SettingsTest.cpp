@@ -55,6 +55,7 @@ TEST_F(Settings, ObjectsThatCanNotBeParametersAreRefused)
     const int arrayType = dmsDictionary::Instance()->FindTypeCode("scalar_array");
     auto* array = new dmsPassport(arrayType, 5);
     ASSERT_NE(array, nullptr);
+    store->objectList.Append(array);  // the store frees it with the rest
     root->AddChild(array, false, true);
     ASSERT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), "v", array, false), 0);
     ASSERT_FALSE(array->IsParameter());
@@ -93,6 +94,7 @@ TEST_F(Settings, ObjectValuesAreCheckedLikeNames)
 {
     ASSERT_EQ(Read("scalar a = 1;\nscalar lvl = 4;\nscalar len = 2 [mm];"), 0) << error.code;
     auto* sub = new assembly1();
+    store->objectList.Append(sub);  // the store frees it with the rest
     root->AddChild(sub, false, true);
     dmsPassport* a = Find("a");
     ASSERT_NE(a, nullptr);

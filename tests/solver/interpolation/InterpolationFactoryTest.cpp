@@ -100,6 +100,34 @@ TEST(InterpolationFactory, ChecksRowLengthsAndCopiesTheTable)
     EXPECT_EQ(sentinel[0], 7);
 }
 
+// Every spline kind and extension with no ordinate rows, periodic quartic with an even point count
+// included (it inserts a knot): preparation succeeds and the all-rows operations write nothing. The
+// preparation once took rows of the empty value matrices from their null data (the sanitizer build shows it).
+TEST(InterpolationFactory, EveryKindPreparesATableWithoutRows)
+{
+    for (int kind = 0; kind <= 4; ++kind) {
+        for (int extension = 0; extension <= 3; ++extension) {
+            for (int points : {6, 7}) {
+                SCOPED_TRACE(testing::Message()
+                             << "kind " << kind << " extension " << extension << " points " << points);
+                auto empty = CreateInterpolation(kind, extension, Ramp(points), {});
+                ASSERT_TRUE(empty);
+                ASSERT_TRUE(empty->EnsurePrepared());
+                double sentinel[2] = {7, 7};
+                for (double x : {-1.0, 0.0, 2.0, 100.0}) {
+                    empty->Values(x, {sentinel, 2});
+                    empty->Derivatives1(x, {sentinel, 2});
+                    empty->Derivatives2(x, {sentinel, 2});
+                    empty->IntegralsFromKnot(x, {sentinel, 2});
+                    empty->Integrals(0.0, x, {sentinel, 2});
+                }
+                EXPECT_EQ(sentinel[0], 7);
+                EXPECT_EQ(sentinel[1], 7);
+            }
+        }
+    }
+}
+
 // Equal knots (which the order check lets through), decreasing ones within the tolerance and non-finite ones
 // would leave zero or negative intervals and non-finite coefficients: preparation refuses them for every kind.
 TEST(InterpolationFactory, PreparationRefusesTablesWithoutStrictlyIncreasingFiniteKnots)
