@@ -12,19 +12,13 @@
 
 #include "project/ProjectArchiveFile.h"
 #include "project/SafeFiles.h"
+#include "tests/support/FuzzScratch.h"
 
 namespace {
 
 std::string scratchFile()
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/mekvora-archive-fuzz-XXXXXX";
-        const char* base = ::getenv("TMPDIR");
-        if (base && *base)
-            pattern = std::string(base) + "/mekvora-archive-fuzz-XXXXXX";
-        char* dir = ::mkdtemp(pattern.data());
-        return std::string(dir ? dir : "/tmp") + "/input.mpp";
-    }();
+    static const std::string path = (mekvora::test::fuzzScratchFolder() / "input.mpp").string();
     return path;
 }
 
