@@ -288,3 +288,25 @@ TEST(EquilibriumSolver, AnAtomOverTheAccelerationLimitFailsTheSolve)
 }
 
 }  // namespace
+
+namespace {
+
+// Without constraints the null space is the identity and the whole stiffness is reduced; the free
+// spin of the body has no stiffness and stays out of the step.
+TEST(EquilibriumSolver, FreeBodyOnASpringUsesTheWholeSpace)
+{
+    Mechanism m(CoordinateFrame{{0.01, -0.02, 0.005}, Matrix3::identity()});
+    Spring spring;
+    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(m.Init({&spring}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    EXPECT_EQ(solver.dof, 6);
+    EXPECT_TRUE(solver.nullSpace.isIdentity(0.0));
+    EXPECT_NEAR(m.atom.position.x, 0, 1e-7);
+    EXPECT_NEAR(m.atom.position.y, 0, 1e-7);
+    EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+}
+
+}  // namespace
