@@ -133,7 +133,11 @@ void PendulumChain(benchmark::State& state)
             }
             return true;
         };
-        in.Configure(Integrator::ConstRK4, 1e-3, 1e-6, 0.1, 1e-6, 1e-6, 0);
+        c.correctImplicit = [&](double h, DoubleArray& d, double wp, double wv, std::int32_t& it, double m[3]) {
+            return kernel.CorrectImplicit(h, d, wp, wv, it, m[0], m[1], m[2]);
+        };
+        // The second argument is the method: 0 classic Runge-Kutta, 4 Gear, 5 Park.
+        in.Configure(static_cast<std::int32_t>(state.range(1)), 1e-3, 1e-6, 0.1, 1e-6, 1e-6, 0);
         in.runDuration = 1.0;
         in.outputEnabled = false;
         state.ResumeTiming();
@@ -148,4 +152,11 @@ void PendulumChain(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(PendulumChain)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(PendulumChain)
+    ->Args({1, Integrator::ConstRK4})
+    ->Args({10, Integrator::ConstRK4})
+    ->Args({30, Integrator::ConstRK4})
+    ->Args({100, Integrator::ConstRK4})
+    ->Args({10, Integrator::Gear})
+    ->Args({10, Integrator::Park})
+    ->Unit(benchmark::kMillisecond);

@@ -124,17 +124,43 @@ void Integrator::StartImplicitEuler()
     remainderCount = n - remainderOffset;
 }
 
-void Integrator::CommitStep()
+void Integrator::StartMultistep()
+{
+    StartImplicitEuler();
+    IntegratorHistory::Layout layout;
+    layout.kinds = atomKinds;
+    layout.orientationCounts = atomOrientationCounts;
+    layout.elasticCounts = atomElasticCounts;
+    layout.offsets = atomOffsets;
+    layout.additionalCount = additionalCount;
+    layout.remainderCount = remainderCount;
+    layout.additionalOffset = additionalOffset;
+    layout.remainderOffset = remainderOffset;
+    history.Init(n, startHalvings, t, standardStep, timeTolerance, method, layout);
+    const std::int32_t depth = HistoryDepth(method);
+    startLevelEndTimes.assign(static_cast<std::size_t>(startHalvings + 1), 0.0);
+    for (std::int32_t i = 0; i <= startHalvings; ++i)
+        startLevelEndTimes[static_cast<std::size_t>(i)] = depth * standardStep / std::ldexp(1.0, i) + t;
+}
+
+bool Integrator::CommitStep()
 {
     t0 = t;
     copyInto(y, y0);
     copyInto(dy, dy0);
+    if (method == Gear || method == Park)
+        return history.Store(t, y, startLevel, currentStep);
+    if (method == ParkAuto) {
+        double step = currentStep;
+        const bool ok = history.StoreAuto(t, y, startLevel, currentStep, step);
+        return ok;
+    }
+    return true;
 }
 
 bool Integrator::Integrate()
 {
-    if (method < ConstRK4 || method > ImplicitEuler) {
-        // The multistep methods need their history of past points, which this build does not have.
+    if (method < ConstRK4 || method > ParkAuto) {
         logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается");
         addMessageIntArg(method);
         return false;
@@ -148,8 +174,11 @@ bool Integrator::Integrate()
     outputOrigin = t;
     if (method == ImplicitEuler)
         StartImplicitEuler();
+    else if (HistoryDepth(method) > 1)
+        StartMultistep();
 
-    CommitStep();
+    if (!CommitStep())
+        return false;
     NotifyStep(true);
     endTime = t + runDuration;
     if (OutputFrame(outputEnabled && outputEveryN != 0))
@@ -174,7 +203,10 @@ bool Integrator::Integrate()
                 return false;
             }
             lastStep = t - t0;
-            CommitStep();
+            if (!CommitStep()) {
+                callbacks.setState(t0, y0, false);
+                return false;
+            }
             TrackExtrema();
             NotifyStep(true);
             bool due = false;
@@ -207,10 +239,11 @@ bool Integrator::Integrate()
                 return false;
             if (method == ImplicitEuler)
                 StartImplicitEuler();
+            else if (HistoryDepth(method) > 1)
+                StartMultistep();  // the past points of another layout cannot be used
         }
-        if (!PrepareAfterLayout())
+        if (!PrepareAfterLayout() || !CommitStep())
             return false;
-        CommitStep();
         TrackExtrema();
         NotifyStep(true);
         if (OutputFrame(outputEnabled && outputAfterEvent))
@@ -282,6 +315,9 @@ bool Integrator::Step(bool fixed, double h)
         break;
     }
     case ImplicitEuler: ok = StepImplicitEuler(h); break;
+    case Gear: ok = StepGear(h); break;
+    case Park: ok = StepPark3(h); break;
+    case ParkAuto: ok = fixed ? StepPark3(h) : StepPark3Auto(); break;
     default: return false;
     }
     return ok && AcceptStep(true);

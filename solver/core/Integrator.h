@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/DoubleArray.h"
+#include "solver/core/IntegratorHistory.h"
 
 class Integrator;
 
@@ -76,12 +77,20 @@ public:
     void DetectSwitchEvents(bool& found, bool& needsLocalisation);
     void TrackExtrema();
     bool LocateEvent();
-    void CommitStep();
+    // Takes the reached state as the committed one and, for the multistep methods, stores it in the
+    // history; false when the history cannot advance (a missing past point).
+    bool CommitStep();
     bool AdvanceToNextStop(bool& eventFound, bool& endReached);
 
     bool StepRK4(double h);
     bool StepRKF5(double h);
     bool StepImplicitEuler(double h);
+    // Gear's second-order backward difference and Park's third-order method with constant step, and
+    // Park's method with automatic step; each starts with implicit Euler steps at the smallest step.
+    bool StepGear(double h);
+    bool StepPark3(double h);
+    bool StepPark3Auto();
+    double ParkErrorRatio() const;
 
     IntegratorCallbacks callbacks;
 
@@ -158,6 +167,7 @@ public:
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
     DoubleArray savedPrediction;
+    IntegratorHistory history;
 
     // Per atom: kind, orientation count, elastic count (from queryLayout) and offset in the state.
     std::vector<std::int32_t> atomKinds, atomOrientationCounts, atomElasticCounts, atomOffsets;
@@ -168,6 +178,8 @@ private:
     bool Evaluate();
     bool PrepareAfterLayout();
     void StartImplicitEuler();
+    void StartMultistep();
+    bool StepMultistep(double h, double beta);
     bool OutputFrame(bool record);
     void NotifyStep(bool committed);
     bool AcceptStep(bool result);

@@ -1,6 +1,7 @@
 // The one-step methods of the integrator: classic Runge-Kutta, Runge-Kutta-Fehlberg 4(5) with its
 // error ratio, and implicit Euler (predictor, then the model's corrector). Each starts from the
 // committed state and leaves the reached time, state and derivative in t, y and dy.
+#include <algorithm>
 #include <cmath>
 
 #include "solver/core/Integrator.h"
@@ -21,6 +22,8 @@ void combine(DoubleArray& out, const DoubleArray& base, const double (&c)[N], co
         o[i] = b[i] + sum;
     }
 }
+
+void copyInto(const DoubleArray& from, DoubleArray& to) { std::copy_n(from.data(), from.count(), to.data()); }
 
 void scaleInto(DoubleArray& out, const DoubleArray& in, double h)
 {
@@ -148,4 +151,103 @@ bool Integrator::StepImplicitEuler(double h)
     return callbacks.setState(t, y, true) && callbacks.correctImplicit &&
            callbacks.correctImplicit(h, dy, 1.0, 1.0, correctorIterations, correctorMeasures) &&
            callbacks.computeDerivatives(t, y, dy);
+}
+
+// Steps 4 to 8 of a multistep step: prediction from the history, the model's corrector with weight
+// beta, and for Park with automatic step the error of the prediction.
+bool Integrator::StepMultistep(double h, double beta)
+{
+    if (!history.LocatePastPoints())
+        return false;
+    const double a = h + t0 - history.NewestTime();
+    if (!history.PredictState(a, history.NewestTime(), t, y, dy))
+        return false;
+    const bool estimate = method == ParkAuto;
+    if (estimate)
+        copyInto(y, savedPrediction);
+    if (!callbacks.setState(t, y, true) || !callbacks.correctImplicit ||
+        !callbacks.correctImplicit(a, dy, beta, beta, correctorIterations, correctorMeasures) ||
+        !callbacks.computeDerivatives(t, y, dy))
+        return false;
+    if (estimate)
+        errorRatio = ParkErrorRatio();
+    return remainderCount == 0 || history.PredictSegment(a, y, dy);
+}
+
+namespace {
+
+bool stepAllowed(const Integrator& in, double h)
+{
+    if (h > 2 * in.timeTolerance + in.currentStep)
+        return false;
+    return in.startLevel == 0 ||
+           in.t0 + h <= 2 * in.timeTolerance + in.startLevelEndTimes[static_cast<std::size_t>(in.startLevel - 1)];
+}
+
+bool inStartPhase(const Integrator& in)
+{
+    return in.t0 < in.startLevelEndTimes[static_cast<std::size_t>(in.startHalvings)] - in.timeTolerance;
+}
+
+}  // namespace
+
+bool Integrator::StepGear(double h)
+{
+    shownOrder = 2;
+    if (!stepAllowed(*this, h))
+        return false;
+    if (inStartPhase(*this))
+        return StepImplicitEuler(h);
+    return StepMultistep(h, 0.6666666666666666);
+}
+
+bool Integrator::StepPark3(double h)
+{
+    shownOrder = 3;
+    if (!stepAllowed(*this, h))
+        return false;
+    if (inStartPhase(*this))
+        return StepImplicitEuler(h);
+    return StepMultistep(h, 0.6);
+}
+
+double Integrator::ParkErrorRatio() const
+{
+    double largest = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double r = std::fabs(y[i] - savedPrediction[i]) /
+                         (0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance + absoluteTolerance);
+        largest = std::fmax(largest, r);
+        if (largest > 12)
+            return largest;
+    }
+    return largest;
+}
+
+bool Integrator::StepPark3Auto()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const double h = currentStep;
+        shownOrder = 3;
+        const bool blocked = startLevel != 0 &&
+                             t0 + h > 2 * timeTolerance + startLevelEndTimes[static_cast<std::size_t>(startLevel - 1)];
+        bool accepted = false;
+        if (!blocked && inStartPhase(*this))
+            accepted = StepImplicitEuler(h) && errorRatio <= 10;
+        else if (!blocked)
+            accepted = StepMultistep(h, 0.6) && errorRatio <= 10;
+        if (accepted) {
+            if (errorRatio < 0.125)
+                history.RequestDouble(h, maximumStep);
+            else if (errorRatio > 1)
+                history.RequestHalve(h, minimumStep);
+            return true;
+        }
+        if (attempt == 0) {
+            history.Restart(startLevelEndTimes, currentStep);
+            startLevel = startHalvings;
+            errorRatio = 0.5;
+        }
+    }
+    return false;
 }

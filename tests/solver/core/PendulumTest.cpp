@@ -87,6 +87,16 @@ struct BallJoint : VDCBase {
         AccelerationTermPointCoincidence(0);
         return true;
     }
+    // The penalty form, as the implicit methods take a joint.
+    bool ComputeForces() override { return ComputePenaltyForces(); }
+    bool SupportsImplicit() const override { return true; }
+    bool DeclareForceDependencies() override { return DeclarePenaltyDependencies(); }
+    bool ComputeForceJacobianAnalytic() override { return PenaltyForceJacobian(); }
+    void UsePenalty(double k, double damping)
+    {
+        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
+        SetPenalty({k, k, k}, true, damping);
+    }
 };
 
 struct UniformGravity : GravityField {
@@ -106,8 +116,10 @@ struct Pendulum {
     Integrator integrator{0, {}, 1e-9, 1e-6};
     std::vector<double> times, xs, energies;
 
-    explicit Pendulum(double theta)
+    explicit Pendulum(double theta, bool penalty = false)
     {
+        if (penalty)
+            joint.UsePenalty(1e7, 1e-4);
         groundAtom.ground = 1;
         for (auto [a, part] : {std::pair<AtomRigid*, Part*>{&groundAtom, &groundBody}, {&atom, &bob}}) {
             part->atom = a;
@@ -249,7 +261,40 @@ INSTANTIATE_TEST_SUITE_P(Methods, PendulumEnergyTest,
                                            EnergyCase{Integrator::ConstRK4, 1e-2, 0, -1e-5, 1e-5},
                                            EnergyCase{Integrator::AutoRKF5, 1e-3, 1e-6, -1e-4, 1e-4},
                                            EnergyCase{Integrator::ExplicitEuler, 1e-3, 0, 0, 0.3},
-                                           EnergyCase{Integrator::ImplicitEuler, 1e-3, 0, -0.3, 0}));
+                                           EnergyCase{Integrator::ImplicitEuler, 1e-3, 0, -0.3, 0},
+                                           EnergyCase{Integrator::Gear, 1e-3, 0, -1e-2, 0},
+                                           EnergyCase{Integrator::Park, 1e-3, 0, -1e-2, 0}));
+
+class MultistepPendulumTest : public ::testing::TestWithParam<std::int32_t> {};
+
+// At 1 rad the period of the compound pendulum is 2.140572 s (closed form above); the backward
+// difference methods, with the joint in the penalty form they take, only lose energy.
+TEST_P(MultistepPendulumTest, PeriodWithinOnePartInAThousandAndEnergyNeverRises)
+{
+    Pendulum p(1.0, true);
+    ASSERT_TRUE(p.Run(GetParam(), 1e-3, 10.0));
+    EXPECT_NEAR(p.times.back(), 10.0, 1e-9);
+    EXPECT_NEAR(p.Period(), 2.140572, 2.140572e-3);
+    const double e0 = g * L * (1 - std::cos(1.0));
+    for (double e : p.energies)
+        ASSERT_LE(e, e0 * (1 + 1e-9));
+    EXPECT_LT(std::fabs(p.energies.back() - e0) / e0, 1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MultistepPendulumTest, ::testing::Values(Integrator::Gear, Integrator::Park));
+
+// Gear is of order 2: halving the step cuts the error of the period by about four.
+TEST(MultistepPendulumOrder, GearPeriodErrorFallsWithTheSquareOfTheStep)
+{
+    std::vector<double> errors;
+    for (double h : {4e-3, 2e-3, 1e-3}) {
+        Pendulum p(1.0, true);
+        ASSERT_TRUE(p.Run(Integrator::Gear, h, 4.5));
+        errors.push_back(std::fabs(p.Period() - 2.140572));
+    }
+    EXPECT_NEAR(errors[0] / errors[1], 4.0, 1.0);
+    EXPECT_NEAR(errors[1] / errors[2], 4.0, 1.0);
+}
 
 TEST(CKernelTest, AFailedMassUpdateFailsTheState)
 {

@@ -1,0 +1,312 @@
+// The static equilibrium of small mechanisms built from atoms and elementary equations: a mass on a
+// vertical spring held by a translational joint, a pendulum under gravity only, and a pendulum with a
+// torsional spring at its pivot, against their closed forms.
+#include "solver/core/EquilibriumSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "base/CalcSettings.h"
+#include "base/Rotation.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+constexpr double g = 9.80665;
+
+struct Body : Part {
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = 1;
+        out.Ixx = out.Iyy = out.Izz = 1e-3;
+    }
+};
+
+struct UniformGravity : GravityField {
+    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -g}; }
+};
+
+constexpr std::uint32_t kConstraint = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
+                                      vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
+constexpr std::uint32_t kEquation = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
+                                    vdcequation::kAccelerationLevel | vdcequation::kRequired;
+
+struct BallJoint : VDCBase {
+    BallJoint()
+    {
+        Init(2, 3);
+        flags.word = kConstraint;
+        for (auto& f : equationFlags)
+            f.word = kEquation;
+    }
+    bool ComputeJacobian() override { return JacobianPointCoincidence(0, 0, 1), true; }
+    bool ComputePositionErrors() override { return PositionErrorPointCoincidence(0, 0, 1), true; }
+    bool ComputeVelocityErrors() override { return VelocityErrorPointCoincidence(0, 0, 1), true; }
+    bool ComputeAccelerationTerms() override { return AccelerationTermPointCoincidence(0), true; }
+};
+
+// Sliding along z: no motion along x and y, no rotation.
+struct TranslationalJoint : VDCBase {
+    TranslationalJoint()
+    {
+        Init(2, 5);
+        flags.word = kConstraint;
+        for (auto& f : equationFlags)
+            f.word = kEquation;
+    }
+    bool ComputeJacobian() override
+    {
+        JacobianAlongAxis(0, 0, {1, 0, 0}, 1);
+        JacobianAlongAxis(1, 0, {0, 1, 0}, 1);
+        JacobianLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorAlongAxis(0, 0, {1, 0, 0}, 1);
+        PositionErrorAlongAxis(1, 0, {0, 1, 0}, 1);
+        PositionErrorLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorAlongAxis(0, 0, {1, 0, 0}, 1);
+        VelocityErrorAlongAxis(1, 0, {0, 1, 0}, 1);
+        VelocityErrorLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputeAccelerationTerms() override
+    {
+        AccelerationTermAlongAxis(0, 0, {1, 0, 0}, 1);
+        AccelerationTermAlongAxis(1, 0, {0, 1, 0}, 1);
+        return true;
+    }
+};
+
+struct ForceElement : VDCBase {
+    ForceElement()
+    {
+        Init(2, 0);
+        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
+    }
+    bool SupportsImplicit() const override { return true; }
+    bool DeclareForceDependencies() override
+    {
+        dependsOnPositions = 1;
+        dependsOnVelocities = 0;
+        analyticDerivatives = 0;
+        return true;
+    }
+};
+
+// F = −k·(p_B − p_A) on B, the opposite on A.
+struct Spring : ForceElement {
+    double k = 1000;
+    bool ComputeForces() override
+    {
+        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin);
+        Block(1).appliedWrench = {f, {}};
+        Block(0).appliedWrench = {-f, {}};
+        return true;
+    }
+};
+
+// A moment about y of k·(π/2 − θ), θ the rotation of B about y: unstretched with the rod horizontal.
+struct PivotSpring : ForceElement {
+    double k = 10;
+    bool ComputeForces() override
+    {
+        const Matrix3& r = Block(1).part->globalFrame.axes;
+        const double theta = std::atan2(r.element(0, 2), r.element(2, 2));
+        const Vector3 m{0, k * (std::numbers::pi / 2 - theta), 0};
+        Block(1).appliedWrench = {{}, m};
+        Block(0).appliedWrench = {{}, -m};
+        return true;
+    }
+};
+
+struct Mechanism {
+    CalcSettings settings;
+    Part groundBody;
+    Body body;
+    AtomRigid groundAtom, atom;
+    UniformGravity gravity;
+    std::unique_ptr<CKernel> kernel;
+
+    explicit Mechanism(const CoordinateFrame& start)
+    {
+        groundAtom.ground = 1;
+        for (auto [a, part] : {std::pair<AtomRigid*, Part*>{&groundAtom, &groundBody}, {&atom, &body}}) {
+            part->atom = a;
+            a->AddPart(part);
+        }
+        body.globalFrame = start;
+    }
+    void Attach(VDCBase& o, const Vector3& onGround, const Vector3& onBody)
+    {
+        o.Block(0).part = &groundBody;
+        o.Block(0).frameInPart.origin = onGround;
+        groundBody.blocks.push_back(&o.Block(0));
+        o.Block(1).part = &body;
+        o.Block(1).frameInPart.origin = onBody;
+        body.blocks.push_back(&o.Block(1));
+    }
+    bool Init(const std::vector<VDCBase*>& objects)
+    {
+        kernel = std::make_unique<CKernel>(settings);
+        kernel->SetAtoms({&atom}, &groundAtom);
+        kernel->SetParts({&body});
+        kernel->SetGravity(&gravity);
+        kernel->SetEquations(objects);
+        return kernel->Init();
+    }
+};
+
+CoordinateFrame swung(double theta)
+{
+    Matrix3 r;
+    axisRotationMatrix(1, theta, r);
+    return {{-std::sin(theta), 0, -std::cos(theta)}, r};
+}
+
+TEST(EquilibriumSolver, MassOnAVerticalSpringRestsWhereTheSpringCarriesItsWeight)
+{
+    Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+    TranslationalJoint joint;
+    Spring spring;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(m.Init({&joint, &spring}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    EXPECT_EQ(solver.dof, 1);
+    EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+    EXPECT_NEAR(m.atom.position.x, 0, 1e-12);
+    EXPECT_LE(solver.largestForce, 1e-4 + 1e-8);
+}
+
+TEST(EquilibriumSolver, PendulumUnderGravityOnlyComesToRestHangingDown)
+{
+    Mechanism m(swung(1.0));
+    BallJoint joint;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(m.Init({&joint}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    EXPECT_EQ(solver.dof, 3);
+    EXPECT_LE(solver.newtonSteps, 65);
+    EXPECT_GE(solver.newtonSteps, 1);
+    EXPECT_NEAR(m.atom.position.x, 0, 1e-4);
+    EXPECT_NEAR(m.atom.position.y, 0, 1e-4);
+    EXPECT_NEAR(m.atom.position.z, -1, 1e-8);
+}
+
+TEST(EquilibriumSolver, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
+{
+    // k(π/2 − θ) = m·g·L·sin θ by bisection on (0, π/2).
+    const double k = 10;
+    double lo = 0, hi = std::numbers::pi / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (k * (std::numbers::pi / 2 - mid) - g * std::sin(mid) > 0 ? lo : hi) = mid;
+    }
+    const double expected = 0.5 * (lo + hi);
+
+    Mechanism m(swung(0.3));
+    BallJoint joint;
+    PivotSpring spring;
+    spring.k = k;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+    m.Attach(spring, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(m.Init({&joint, &spring}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    // With the standard goal of 1e-4 on the moment, the angle is within 1e-4 / (k + m·g·L·cos θ).
+    double theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
+    EXPECT_NEAR(theta, expected, 1e-4 / (k + g * std::cos(expected)));
+    // A goal of 1e-6 (the reactions are solved to about 3e-7) reaches the root to 1e-9.
+    solver.forceGoal = 1e-6;
+    ASSERT_TRUE(solver.Solve(p, v));
+    theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
+    EXPECT_NEAR(theta, expected, 1e-9);
+}
+
+TEST(EquilibriumSolver, AMechanismAlreadyAtRestTakesNoNewtonStep)
+{
+    Mechanism m(swung(0.0));
+    BallJoint joint;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(m.Init({&joint}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    EXPECT_EQ(solver.newtonSteps, 0);
+}
+
+// A translational joint and a ball joint at the same point leave the body no freedom: (2,141).
+TEST(EquilibriumSolver, ABodyWithoutFreedomIsRefused)
+{
+    Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+    TranslationalJoint joint;
+    BallJoint ball;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+    m.Attach(ball, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(m.Init({&joint, &ball}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    EXPECT_FALSE(solver.Solve(p, v));
+    EXPECT_EQ(solver.dof, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An atom over the acceleration limit is a failed kinematic state, never a success.
+TEST(EquilibriumSolver, AnAtomOverTheAccelerationLimitFailsTheSolve)
+{
+    Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+    TranslationalJoint joint;
+    Spring spring;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(m.Init({&joint, &spring}));
+    m.kernel->accelerationLimit = 1.0;  // gravity alone gives 9.8 m/s² at the start
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    EXPECT_FALSE(solver.Solve(p, v));
+    EXPECT_EQ(solver.newtonSteps, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without constraints the null space is the identity and the whole stiffness is reduced; the free
+// spin of the body has no stiffness and stays out of the step.
+TEST(EquilibriumSolver, FreeBodyOnASpringUsesTheWholeSpace)
+{
+    Mechanism m(CoordinateFrame{{0.01, -0.02, 0.005}, Matrix3::identity()});
+    Spring spring;
+    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(m.Init({&spring}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    std::int32_t p = 0, v = 0;
+    ASSERT_TRUE(solver.Solve(p, v));
+    EXPECT_EQ(solver.dof, 6);
+    EXPECT_TRUE(solver.nullSpace.isIdentity(0.0));
+    EXPECT_NEAR(m.atom.position.x, 0, 1e-7);
+    EXPECT_NEAR(m.atom.position.y, 0, 1e-7);
+    EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Gear and Park steps with their history: the prediction kernels on quadratics, the start-up by
+// halved implicit Euler steps, the step changes of Park with automatic step, and a failed restart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solver/core/Integrator.h"
+#include "solver/core/IntegratorHistory.h"
+
+namespace {
+
+// f(τ) = 2 - 3τ + 5τ² sampled at τ = 0, -Δ, -2Δ, -3Δ.
+double quad(double tau) { return 2.0 - 3.0 * tau + 5.0 * tau * tau; }
+double quadDerivative(double tau) { return -3.0 + 10.0 * tau; }
+
+TEST(IntegratorHistoryKernels, NonUniformKernelsReproduceQuadratics)
+{
+    const double delta = 0.02;
+    const double p[4] = {quad(0), quad(-delta), quad(-2 * delta), quad(-3 * delta)};
+    for (const std::int32_t order : {2, 3}) {
+        for (const double s : {0.3, 0.7, 1.5}) {
+            const double a = s * delta;
+            EXPECT_NEAR(IntegratorHistory::Value(order, false, a, delta, p), quad(a), 1e-12) << order << " " << s;
+            EXPECT_NEAR(IntegratorHistory::Derivative(order, false, a, delta, 0.0, p), quadDerivative(a), 1e-10)
+                << order << " " << s;
+        }
+    }
+}
+
+TEST(IntegratorHistoryKernels, UniformKernelsAreTheBackwardDifferences)
+{
+    const double h = 0.02;
+    const double p[4] = {quad(0), quad(-h), quad(-2 * h), quad(-3 * h)};
+    for (const std::int32_t order : {2, 3}) {
+        EXPECT_NEAR(IntegratorHistory::Value(order, true, h, h, p), quad(h), 1e-12);
+        // BDF2 and BDF3 are exact on quadratics given the exact new value.
+        EXPECT_NEAR(IntegratorHistory::Derivative(order, true, h, h, quad(h), p), quadDerivative(h), 1e-10);
+    }
+}
+
+// One free atom without orientation parameters (9 entries) whose corrector moves x by a chosen
+// amount: with absolute tolerance 1 and relative 0 that amount is Park's error ratio.
+struct Toy {
+    Integrator integrator{0, {}, 1e-9, 1e-6};
+    std::vector<double> state = std::vector<double>(9, 0.0);
+    std::vector<double> commits;
+    std::vector<std::uint32_t> orders;
+    struct Call {
+        double h, beta;
+    };
+    std::vector<Call> calls;
+    double bump = 0;
+    double failAfter = 1e9;
+    double bumpUntil = 1e9;
+    double bumpAfter = -1;
+
+    Toy()
+    {
+        state[3] = 1.0;  // x' = 1
+        auto& c = integrator.callbacks;
+        c.queryLayout = [](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+            n = 9;
+            count = 1;
+            kinds = {1};
+            m = {0};
+            e = {0};
+            add = 0;
+            return true;
+        };
+        c.setState = [this](double, const DoubleArray& y, bool) {
+            for (int i = 0; i < 9; ++i)
+                state[static_cast<std::size_t>(i)] = y[i];
+            return true;
+        };
+        c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+            for (int i = 0; i < 9; ++i) {
+                y[i] = state[static_cast<std::size_t>(i)];
+                dy[i] = 0;
+            }
+            dy[0] = state[3];
+            return true;
+        };
+        c.correctImplicit = [this](double h, DoubleArray&, double beta, double, std::int32_t& it, double*) {
+            it = 1;
+            calls.push_back({h, beta});
+            const double tNew = integrator.t;
+            if (tNew > failAfter)
+                return false;
+            if (tNew > bumpAfter && tNew < bumpUntil)
+                state[0] += bump;
+            return true;
+        };
+        c.notifyStep = [this](bool committed) {
+            if (committed) {
+                commits.push_back(integrator.t);
+                orders.push_back(integrator.shownOrder);
+            }
+        };
+    }
+};
+
+TEST(MultistepStartUp, GearTakesTwoEulerAndTwoGearStepsAtHalfStepThenTheStandardStep)
+{
+    Toy toy;
+    toy.integrator.Configure(Integrator::Gear, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 1);
+    toy.integrator.runDuration = 0.05;
+    ASSERT_TRUE(toy.integrator.Integrate());
+    const std::vector<double> expected{0, 0.005, 0.01, 0.015, 0.02, 0.03, 0.04, 0.05};
+    ASSERT_EQ(toy.commits.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(toy.commits[i], expected[i], 1e-12) << i;
+    ASSERT_GE(toy.calls.size(), 5u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(toy.calls[i].h, 0.005, 1e-15);
+        EXPECT_EQ(toy.calls[i].beta, 1.0);
+    }
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_NEAR(toy.calls[i].h, 0.005, 1e-12);
+        EXPECT_EQ(toy.calls[i].beta, 0.6666666666666666);
+    }
+    EXPECT_NEAR(toy.calls[4].h, 0.01, 1e-12);
+    EXPECT_EQ(toy.orders[1], 0u);
+    EXPECT_EQ(toy.orders[3], 2u);
+    // The points 0.015 and 0.005 were dropped at 0.02; the window is three points 0.01 apart.
+    const std::vector<double> used = toy.integrator.history.UsedTimes();
+    ASSERT_EQ(used.size(), 3u);
+    EXPECT_NEAR(used[0], 0.03, 1e-12);
+    EXPECT_NEAR(used[2], 0.05, 1e-12);
+    // Uniform motion is reproduced exactly by the prediction.
+    EXPECT_NEAR(toy.state[0], 0.05, 1e-12);
+}
+
+TEST(MultistepStartUp, ParkWithoutHalvingsFreesThePointFourStepsOlder)
+{
+    Toy toy;
+    toy.integrator.Configure(Integrator::Park, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    toy.integrator.runDuration = 0.06;
+    ASSERT_TRUE(toy.integrator.Integrate());
+    ASSERT_EQ(toy.commits.size(), 7u);
+    EXPECT_EQ(toy.orders[3], 0u);  // implicit Euler up to 3H
+    EXPECT_EQ(toy.orders[4], 3u);
+    const std::vector<double> used = toy.integrator.history.UsedTimes();
+    ASSERT_EQ(used.size(), 4u);
+    EXPECT_NEAR(used[0], 0.03, 1e-12);
+    EXPECT_NEAR(toy.state[0], 0.06, 1e-12);
+}
+
+TEST(MultistepStartUp, AnOffGridCommitIsNotStoredAndTheNextStepRealigns)
+{
+    Toy toy;
+    toy.integrator.Configure(Integrator::Gear, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    toy.integrator.runDuration = 0.047;  // the last step is cut short at 0.047
+    ASSERT_TRUE(toy.integrator.Integrate());
+    EXPECT_NEAR(toy.commits.back(), 0.047, 1e-12);
+    EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.04, 1e-12);
+    EXPECT_NEAR(toy.state[0], 0.047, 1e-12);
+}
+
+class ParkAutoTest : public ::testing::Test {
+protected:
+    Toy toy;
+    void run(double duration)
+    {
+        toy.integrator.Configure(Integrator::ParkAuto, 0.01, 1e-6, 1.0, 1.0, 0.0, 0);
+        toy.integrator.runDuration = duration;
+        ok = toy.integrator.Integrate();
+    }
+    bool ok = false;
+};
+
+// Ratio 0.1 asks for a doubling at every Park step: refused while the ring fills (state 1), granted
+// once it is full (state 2).
+TEST_F(ParkAutoTest, SmallRatioDoublesOnlyOnceTheRingIsFull)
+{
+    toy.bump = 0.1;
+    run(0.11);
+    ASSERT_TRUE(ok);
+    const std::vector<double> expected{0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.09, 0.11};
+    ASSERT_EQ(toy.commits.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(toy.commits[i], expected[i], 1e-9) << i;
+    EXPECT_NEAR(toy.integrator.currentStep, 0.02, 1e-15);
+}
+
+// A ratio just above 0.125 is neither small enough to double nor large enough to halve.
+TEST_F(ParkAutoTest, RatioAboveTheDoublingBoundKeepsTheStep)
+{
+    toy.bump = 0.13;
+    run(0.1);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(toy.integrator.currentStep, 0.01, 1e-15);
+    EXPECT_EQ(toy.commits.size(), 11u);
+}
+
+// Ratio 2 at the first Park step halves the step; the missing past points are interpolated.
+TEST_F(ParkAutoTest, RatioAboveOneHalvesTheStep)
+{
+    toy.bump = 2.0;
+    toy.bumpUntil = 0.042;
+    run(0.05);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(toy.commits[4], 0.04, 1e-12);
+    EXPECT_NEAR(toy.commits[5], 0.045, 1e-12);
+    ASSERT_EQ(toy.commits.size(), 7u);
+    EXPECT_NEAR(toy.commits[6], 0.05, 1e-12);
+    EXPECT_NEAR(toy.integrator.currentStep, 0.005, 1e-15);
+    // The ring holds 0.025, 0.03, 0.035 (interpolated), 0.04, 0.045 and 0.05.
+    const std::vector<double> used = toy.integrator.history.UsedTimes();
+    ASSERT_EQ(used.size(), 6u);
+    EXPECT_NEAR(used[0], 0.025, 1e-12);
+}
+
+// Ratio 11 rejects the Park step: the history restarts with implicit Euler steps from the newest point.
+TEST_F(ParkAutoTest, RejectedStepRestartsAtTheSmallestStartStep)
+{
+    toy.bump = 11.0;
+    toy.bumpAfter = 0.035;
+    toy.bumpUntil = 0.045;
+    run(0.05);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(toy.integrator.history.StepChangeState(), 0);  // back in the start-up
+    EXPECT_NEAR(toy.commits[4], 0.04, 1e-12);
+}
+
+TEST_F(ParkAutoTest, ARestartThatFailsEndsTheRun)
+{
+    toy.failAfter = 0.035;
+    run(0.1);
+    EXPECT_FALSE(ok);
+    EXPECT_NEAR(toy.commits.back(), 0.03, 1e-12);
+    // The Park step, then the restarted implicit Euler step.
+    ASSERT_GE(toy.calls.size(), 2u);
+    EXPECT_EQ(toy.calls[toy.calls.size() - 2].beta, 0.6);
+    EXPECT_EQ(toy.calls.back().beta, 1.0);
+}
+
+TEST(IntegratorHistoryAuto, HalvingAndDoublingFollowTheStateTable)
+{
+    IntegratorHistory h;
+    IntegratorHistory::Layout layout;
+    layout.additionalCount = 1;
+    h.Init(1, 0, 0.0, 0.1, 1e-9, Integrator::ParkAuto, layout);
+    DoubleArray y(1);
+    std::int32_t level = 0;
+    double step = 0, integratorStep = 0;
+    for (int i = 0; i <= 3; ++i) {
+        y[0] = i;
+        ASSERT_TRUE(h.StoreAuto(0.1 * i, y, level, step, integratorStep));
+    }
+    EXPECT_EQ(h.StepChangeState(), 1);
+    h.RequestDouble(0.1, 1.0);
+    EXPECT_EQ(h.PendingChange(), IntegratorHistory::Change::None);
+    h.RequestHalve(0.1, 0.06);  // minimum not below h/2
+    EXPECT_EQ(h.PendingChange(), IntegratorHistory::Change::None);
+    h.RequestHalve(0.1, 0.04);
+    EXPECT_EQ(h.PendingChange(), IntegratorHistory::Change::Halve);
+    y[0] = 4;
+    ASSERT_TRUE(h.StoreAuto(0.4, y, level, step, integratorStep));
+    EXPECT_NEAR(step, 0.05, 1e-15);
+    EXPECT_NEAR(integratorStep, 0.05, 1e-15);
+    const std::vector<double> used = h.UsedTimes();
+    ASSERT_EQ(used.size(), 4u);
+    EXPECT_NEAR(used[0], 0.25, 1e-12);
+    EXPECT_NEAR(used[1], 0.3, 1e-12);
+    EXPECT_NEAR(used[2], 0.35, 1e-12);
+    EXPECT_TRUE(h.LocatePastPoints());
+    // The interpolated point on the line y = 10t.
+    DoubleArray yy(1), dd(1);
+    double outTime = 0;
+    ASSERT_TRUE(h.PredictState(0.05, 0.4, outTime, yy, dd));
+    EXPECT_NEAR(yy[0], 4.5, 1e-12);
+    EXPECT_NEAR(dd[0], 10.0, 1e-9);
+}
+
+}  // namespace
