@@ -1,0 +1,83 @@
+// Pairs of a point geometry with another geometry in closed form: two points, a sphere and a point, a
+// sphere-line and a point. The point is always the second geometry; the normal points from the first
+// geometry towards it.
+#pragma once
+
+#include "contact/geometry/Point.h"
+#include "contact/geometry/SphereLine.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/pairs/ContactPair.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+// Two points in the order given. The distance is never negative, so the pair never enters contact.
+class PointPoint : public ContactPair {
+public:
+    PointPoint(const GeometryPtr& first, const GeometryPtr& second);
+
+    GeometryPtr FirstGeometry() const override { return first; }
+    GeometryPtr SecondGeometry() const override { return second; }
+    bool Evaluate() override;
+    bool EvaluateTracked() override { return Evaluate(); }
+    // The zero vector for coincident points, else the unit direction from the first to the second.
+    void UpdateNormal() override;
+    // Refreshes both positions.
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::Point> first;
+    std::shared_ptr<Geometry::Point> second;
+};
+
+// A surface and a point, the point second whatever the order given.
+class GeneralizedSurfacePoint : public ContactPair, public ParameterPairAccess {
+public:
+    GeneralizedSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return surface; }
+    GeometryPtr SecondGeometry() const override { return point; }
+    virtual std::vector<double> Parameters() const { return {}; }
+    virtual void SetParameters(const std::vector<double>&) {}
+
+protected:
+    GeometryPtr surface;
+    std::shared_ptr<Geometry::Point> point;
+};
+
+// A sphere and a point: the sphere point facing the point.
+class SpherePoint : public GeneralizedSurfacePoint {
+public:
+    SpherePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    // |p - c| - r stored as the distance; points and normal untouched.
+    bool Overlaps() override;
+    void UpdatePoints() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {u, v}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double u = 0.0;
+    double v = 0.0;
+
+private:
+    std::shared_ptr<Geometry::Sphere> sphere;
+};
+
+// A sphere-line and a point: the axis point nearest to the point, offset by the radius towards it.
+class SphereLinePoint : public GeneralizedSurfacePoint {
+public:
+    SphereLinePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    bool Overlaps() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::SphereLine> sphereLine;
+};
+
+}  // namespace Mekvora::Contact::GeometryPair

@@ -1,0 +1,156 @@
+// A sphere against a kernel plane face of a moved box: the signed and plain distances in closed form, the
+// order of the geometries and the clamping to the face's rectangle.
+#include "contact/pairs/SurfaceSpherePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "contact/pairs/PairDispatch.h"
+#include "contact/topology/ContactBody.h"
+#include "contact/topology/ContactFace.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSession.h"
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+
+class PlaneSphere : public ::testing::Test {
+protected:
+    PlaneSphere()
+    {
+        session = ru::create_session(storage.get());
+        currentKernelSession = session;
+        // Turned by 0.7 about (1, 2, 2) / 3 and moved.
+        const double c = std::cos(0.7), s = std::sin(0.7), t = 1 - c;
+        const double x = 1.0 / 3, y = 2.0 / 3, z = 2.0 / 3;
+        placement.axes = Matrix3{{t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
+                                  t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+        placement.origin = {0.4, -0.3, 1.1};
+        // The box [-1, 1] x [-1, 1] x [-0.5, 0.5]; its top face is the plane z = 0.5 of the body.
+        RGK::Topols::Body kernelBody;
+        EXPECT_EQ(ru::make_box(session->mainContext, RGK::Math::LCS3D({-1, -1, -0.5}), {2, 2, 1}, kernelBody), 0);
+        body = Topology::MakeRGKBodyTopology(kernelBody, placement);
+        EXPECT_TRUE(body);
+        const Vector3 up = placement.axes * Vector3{0, 0, 1};
+        for (const auto& face : body->faces) {
+            auto* plane = dynamic_cast<Geometry::RGKPlane*>(face->geometry.get());
+            if (plane && length(plane->GlobalNormal() - up) < 1e-9)
+                top = face->geometry;
+        }
+        EXPECT_TRUE(top);
+        sphereFrame = std::make_shared<CoordinateFrame>();
+        sphere = Geometry::MakeBoundingSphere(sphereFrame, 1.0);
+    }
+    ~PlaneSphere() override { ru::close_session(session); }
+
+    // Places the sphere's centre at body coordinates.
+    void CentreAt(const Vector3& local) { sphereFrame->origin = placement.toGlobal(local); }
+    Vector3 Global(const Vector3& local) const { return placement.toGlobal(local); }
+
+    std::unique_ptr<unsigned char[]> storage{new unsigned char[sizeof(KernelSession)]};
+    KernelSession* session = nullptr;
+    CoordinateFrame placement;
+    std::shared_ptr<Topology::ContactRGKBody> body;
+    GeometryPtr top;
+    std::shared_ptr<CoordinateFrame> sphereFrame;
+    GeometryPtr sphere;
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, double tol)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST_F(PlaneSphere, HalfBehindThePlane)
+{
+    ASSERT_TRUE(top);
+    for (const bool sphereFirst : {false, true}) {
+        auto p = sphereFirst ? Create(sphere, top) : Create(top, sphere);
+        ASSERT_NE(dynamic_cast<RGKPlaneSphere*>(p.get()), nullptr);
+        EXPECT_EQ(p->FirstGeometry(), top);
+        EXPECT_EQ(p->SecondGeometry(), sphere);
+        CentreAt({0.3, -0.2, 0.0});  // 0.5 behind the top face
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, -1.5, 1e-9);
+        ExpectNear(p->firstPoint, Global({0.3, -0.2, 0.5}), 1e-9);
+        ExpectNear(p->secondPoint, Global({0.3, -0.2, -1.0}), 1e-9);
+        ExpectNear(p->normal, placement.axes * Vector3{0, 0, 1}, 1e-12);
+        EXPECT_EQ(p->Separation(), 0.0);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, 0.5, 1e-9);
+        ExpectNear(p->secondPoint, Global({0.3, -0.2, 1.0}), 1e-9);
+    }
+}
+
+TEST_F(PlaneSphere, ApartEntersAndClamps)
+{
+    ASSERT_TRUE(top);
+    RGKPlaneSphere p(top, sphere);
+    CentreAt({0.3, -0.2, 2.5});
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, 1.0, 1e-9);
+    EXPECT_NEAR(p.Separation(), 1.0, 1e-9);
+    EXPECT_FALSE(p.inContact);
+    CentreAt({0.3, -0.2, 1.4999});
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -1e-4, 1e-9);
+    EXPECT_TRUE(p.inContact);
+
+    // Beyond the face's edge x = 1: the plane point is clamped to the border, the sphere point faces it.
+    CentreAt({4.0, 0.0, 4.5});
+    ASSERT_TRUE(p.Evaluate());
+    ExpectNear(p.firstPoint, Global({1.0, 0.0, 0.5}), 1e-9);
+    EXPECT_NEAR(p.distance, 5.0 - 1.0, 1e-9);
+
+    // The centre on the plane: the sphere point along the plane's normal in both forms.
+    CentreAt({0.1, 0.1, 0.5});
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -1.0, 1e-9);
+    ExpectNear(p.secondPoint, Global({0.1, 0.1, -0.5}), 1e-9);
+}
+
+// A capsule of radius 0.2 whose axis runs 0.4 along the body's z (or x) about a centre given in body
+// coordinates.
+TEST_F(PlaneSphere, CapsuleAcrossAlongAndApart)
+{
+    ASSERT_TRUE(top);
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = placement.axes;
+    auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+    capsule->radius = 0.2;
+    capsule->halfAxis = {0, 0, 0.2};
+    GeometryPtr capsuleGeometry = capsule;
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    struct Case {
+        Vector3 centre;
+        Vector3 halfAxis;
+        double signedDistance;
+        Vector3 planePoint;
+    };
+    const Case cases[] = {
+        {{0.1, 0.2, 0.6}, {0, 0, 0.2}, -0.3, {0.1, 0.2, 0.5}},   // the lower end 0.1 behind the plane
+        {{0.1, 0.2, 1.0}, {0, 0, 0.2}, 0.1, {0.1, 0.2, 0.5}},    // apart, the lower end 0.3 above
+        {{-0.3, 0.4, 0.9}, {0.2, 0, 0}, 0.2, {-0.3, 0.4, 0.5}},  // parallel: the axis middle
+        {{0.1, 0.2, 0.5}, {0, 0, 0.2}, -0.4, {0.1, 0.2, 0.5}},   // the middle on the plane
+    };
+    for (const Case& c : cases) {
+        frame->origin = Global(c.centre);
+        capsule->halfAxis = c.halfAxis;
+        auto p = Create(capsuleGeometry, top);
+        ASSERT_NE(dynamic_cast<RGKPlaneSphereLine*>(p.get()), nullptr);
+        EXPECT_EQ(p->FirstGeometry(), top);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c.signedDistance, 1e-9);
+        ExpectNear(p->normal, up, 1e-9);
+        ExpectNear(p->firstPoint, Global(c.planePoint), 1e-9);
+        EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+    }
+}
+
+}  // namespace
