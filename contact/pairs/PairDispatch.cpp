@@ -177,6 +177,7 @@ struct BuiltClass {
 const BuiltClass builtClasses[] = {
     {"PointPoint", &Make<PointPoint>},
     {"SpherePoint", &Make<SpherePoint>},
+    {"RGKPlanePoint", &Make<RGKPlanePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},

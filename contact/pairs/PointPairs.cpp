@@ -5,6 +5,7 @@
 
 #include "contact/numerics/DiscreteElementContact.h"
 #include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -104,6 +105,44 @@ bool SpherePoint::Overlaps()
 }
 
 void SpherePoint::SetParameters(const std::vector<double>& p)
+{
+    if (p.size() >= 2) {
+        u = p[0];
+        v = p[1];
+    }
+}
+
+// A kernel plane and a point
+
+RGKPlanePoint::RGKPlanePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b), plane(Typed<Geometry::RGKPlane>(surface, Geometry::GeometryKind::RGKPlane))
+{
+}
+
+bool RGKPlanePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::PlaneClosestParameters(Numerics::MakePlaneFaceFrame(*plane), secondPoint, u, v);
+}
+
+void RGKPlanePoint::UpdatePoints() { firstPoint = plane->PointAt(u, v); }
+void RGKPlanePoint::UpdateNormal() { normal = plane->NormalAt(u, v); }
+
+bool RGKPlanePoint::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+bool RGKPlanePoint::EvaluateTracked()
+{
+    LocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+void RGKPlanePoint::SetParameters(const std::vector<double>& p)
 {
     if (p.size() >= 2) {
         u = p[0];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "contact/geometry/Point.h"
+#include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SphereLine.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/pairs/ContactPair.h"
@@ -64,6 +65,28 @@ public:
 
 private:
     std::shared_ptr<Geometry::Sphere> sphere;
+};
+
+// A kernel plane face and a point: the projection onto the plane's axes, clamped to its rectangle; the
+// normal is the plane's outward normal.
+class RGKPlanePoint : public GeneralizedSurfacePoint {
+public:
+    RGKPlanePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    void UpdateNormal() override;
+    bool FindStartPoint() override { return LocalSearch(); }
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {u, v}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double u = 0.0;
+    double v = 0.0;
+
+private:
+    std::shared_ptr<Geometry::RGKPlane> plane;
 };
 
 // A sphere-line and a point: the axis point nearest to the point, offset by the radius towards it.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "contact/pairs/PairDispatch.h"
+#include "contact/pairs/PointPairs.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
@@ -150,6 +151,38 @@ TEST_F(PlaneSphere, CapsuleAcrossAlongAndApart)
         ExpectNear(p->normal, up, 1e-9);
         ExpectNear(p->firstPoint, Global(c.planePoint), 1e-9);
         EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+    }
+}
+
+// A point against the top face: signed along the normal inside the rectangle, clamped to the border outside.
+TEST_F(PlaneSphere, PointOnThePlaneFace)
+{
+    ASSERT_TRUE(top);
+    auto frame = std::make_shared<CoordinateFrame>();
+    GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+    auto p = Create(point, top);
+    ASSERT_NE(dynamic_cast<RGKPlanePoint*>(p.get()), nullptr);
+    EXPECT_EQ(p->FirstGeometry(), top);
+    EXPECT_EQ(p->SecondGeometry(), point);
+    struct Case {
+        Vector3 local;
+        Vector3 planePoint;
+        double signedDistance;
+    };
+    const Case cases[] = {
+        {{0.3, -0.2, 0.8}, {0.3, -0.2, 0.5}, 0.3},
+        {{0.3, -0.2, 0.1}, {0.3, -0.2, 0.5}, -0.4},
+        {{1.5, 2.0, 0.5}, {1.0, 1.0, 0.5}, 0.0},  // outside the rectangle, in the plane
+        {{-3.0, 0.0, 1.5}, {-1.0, 0.0, 0.5}, 1.0},
+    };
+    for (const Case& c : cases) {
+        frame->origin = Global(c.local);
+        ASSERT_TRUE(p->EvaluateTracked());
+        ExpectNear(p->firstPoint, Global(c.planePoint), 1e-9);
+        EXPECT_NEAR(p->distance, c.signedDistance, 1e-9);
+        ExpectNear(p->normal, placement.axes * Vector3{0, 0, 1}, 1e-12);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, length(c.local - c.planePoint), 1e-9);
     }
 }
 
