@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
@@ -178,6 +179,7 @@ const BuiltClass builtClasses[] = {
     {"PointPoint", &Make<PointPoint>},
     {"SpherePoint", &Make<SpherePoint>},
     {"RGKPlanePoint", &Make<RGKPlanePoint>},
+    {"RGKLinePoint", &Make<RGKLinePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <memory>
 
+#include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PairDispatch.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/topology/ContactBody.h"
+#include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
@@ -184,6 +186,50 @@ TEST_F(PlaneSphere, PointOnThePlaneFace)
         ASSERT_TRUE(p->Evaluate());
         EXPECT_NEAR(p->distance, length(c.local - c.planePoint), 1e-9);
     }
+}
+
+// A point near the box's edge between the top face and the face x = 1. Before any neighbouring pair hands
+// its normal over, the pair still measures a signed distance oriented by the two faces, so it enters contact
+// when the point passes into the box across the edge.
+TEST_F(PlaneSphere, PointAtABoxEdgeBeforeAnyHandOver)
+{
+    GeometryPtr edge;
+    for (const auto& [kernelEdge, e] : body->edgeMap.left) {
+        const Vector3 mid = placement.axes.transposed() * (e->geometry->PointAt(0.0) - placement.origin);
+        if (std::abs(mid.x - 1.0) < 1e-9 && std::abs(mid.z - 0.5) < 1e-9)
+            edge = e->geometry;
+    }
+    ASSERT_TRUE(edge);
+    auto frame = std::make_shared<CoordinateFrame>();
+    GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+    auto p = Create(point, edge);
+    auto* linePoint = dynamic_cast<RGKLinePoint*>(p.get());
+    ASSERT_NE(linePoint, nullptr);
+    EXPECT_TRUE(linePoint->hasAdjacentFaces);
+    EXPECT_EQ(p->FirstGeometry(), edge);
+
+    frame->origin = Global({1.3, 0.2, 0.9});
+    ASSERT_TRUE(p->EvaluateTracked());
+    ExpectNear(p->firstPoint, Global({1.0, 0.2, 0.5}), 1e-9);
+    EXPECT_NEAR(p->distance, 0.5, 1e-9);
+    ExpectNear(p->normal, placement.axes * Vector3{0.6, 0, 0.8}, 1e-9);
+    EXPECT_FALSE(p->inContact);
+
+    frame->origin = Global({0.9, 0.2, 0.4});
+    ASSERT_TRUE(p->EvaluateTracked());
+    EXPECT_NEAR(p->distance, -std::sqrt(0.02), 1e-9);
+    ExpectNear(p->normal, placement.axes * Vector3{std::sqrt(0.5), 0, std::sqrt(0.5)}, 1e-9);
+    EXPECT_TRUE(p->inContact);
+
+    // A normal handed over by a neighbour is used as it is.
+    linePoint->edgeNormal = placement.axes * Vector3{0, 0, 1};
+    ASSERT_TRUE(p->EvaluateTracked());
+    EXPECT_NEAR(p->distance, -0.1, 1e-9);
+
+    // Beyond the end of the edge: the end point.
+    frame->origin = Global({1.0, 3.0, 0.5});
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_NEAR(p->distance, 2.0, 1e-9);
 }
 
 }  // namespace
