@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PairDispatch.h"
@@ -230,6 +233,68 @@ TEST_F(PlaneSphere, PointAtABoxEdgeBeforeAnyHandOver)
     frame->origin = Global({1.0, 3.0, 0.5});
     ASSERT_TRUE(p->Evaluate());
     EXPECT_NEAR(p->distance, 2.0, 1e-9);
+}
+
+// Eight threads, each evaluating its own spheres, capsules and points against the one shared top face: the
+// results equal those of the serial run bit for bit.
+TEST_F(PlaneSphere, EightThreadsOnOneSharedFace)
+{
+    ASSERT_TRUE(top);
+    constexpr int threads = 8, perThread = 6, steps = 50;
+    struct Job {
+        std::vector<std::shared_ptr<CoordinateFrame>> frames;
+        std::vector<std::unique_ptr<ContactPair>> pairs;
+        std::vector<double> results;
+    };
+    auto makeJobs = [&] {
+        std::vector<Job> jobs(threads);
+        for (int k = 0; k < threads; ++k) {
+            for (int i = 0; i < perThread; ++i) {
+                auto frame = std::make_shared<CoordinateFrame>();
+                frame->axes = placement.axes;
+                GeometryPtr g;
+                if (i % 3 == 0) {
+                    g = Geometry::MakeBoundingSphere(frame, 0.3);
+                } else if (i % 3 == 1) {
+                    auto line = std::make_shared<Geometry::SphereLine>(frame);
+                    line->radius = 0.1;
+                    line->halfAxis = {0.2, 0.1, 0.2};
+                    g = line;
+                } else {
+                    g = std::make_shared<Geometry::Point>(frame);
+                }
+                jobs[k].frames.push_back(frame);
+                jobs[k].pairs.push_back(Create(g, top));
+            }
+        }
+        return jobs;
+    };
+    auto run = [&](Job& job, int k) {
+        for (int step = 0; step < steps; ++step) {
+            for (std::size_t i = 0; i < job.pairs.size(); ++i) {
+                const double a = 0.1 * step + 0.7 * k + 0.3 * i;
+                job.frames[i]->origin = Global({0.8 * std::cos(a), 0.8 * std::sin(a), 0.5 + 0.4 * std::sin(2 * a)});
+                ContactPair& p = *job.pairs[i];
+                p.EvaluateTracked();
+                job.results.insert(job.results.end(), {p.distance, p.firstPoint.x, p.firstPoint.y, p.firstPoint.z,
+                                                       p.secondPoint.x, p.normal.z, double(p.inContact)});
+            }
+        }
+    };
+    std::vector<Job> serial = makeJobs();
+    for (int k = 0; k < threads; ++k)
+        run(serial[k], k);
+    std::vector<Job> parallel = makeJobs();
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k)
+        pool.emplace_back([&, k] { run(parallel[k], k); });
+    for (auto& t : pool)
+        t.join();
+    for (int k = 0; k < threads; ++k) {
+        ASSERT_EQ(serial[k].results.size(), parallel[k].results.size());
+        for (std::size_t i = 0; i < serial[k].results.size(); ++i)
+            ASSERT_EQ(std::memcmp(&serial[k].results[i], &parallel[k].results[i], sizeof(double)), 0) << k << " " << i;
+    }
 }
 
 }  // namespace
