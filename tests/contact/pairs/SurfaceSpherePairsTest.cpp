@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "platform/geomkernel/Utils.h"
 
 namespace {
 
@@ -294,6 +296,72 @@ TEST_F(PlaneSphere, EightThreadsOnOneSharedFace)
         ASSERT_EQ(serial[k].results.size(), parallel[k].results.size());
         for (std::size_t i = 0; i < serial[k].results.size(); ++i)
             ASSERT_EQ(std::memcmp(&serial[k].results[i], &parallel[k].results[i], sizeof(double)), 0) << k << " " << i;
+    }
+}
+
+// 100 random separated poses of a sphere, a point and a capsule shrunk to a ball over the top face
+// and beyond its border: the distances equal the kernel's exact distances to the face (less the radius), the
+// points lie on their geometries, the normal is unit and (p2 - p1) . n is the signed distance.
+TEST_F(PlaneSphere, RandomPosesAgainstTheKernel)
+{
+    ASSERT_TRUE(top);
+    const RGK::Topols::Face* kernelFace = nullptr;
+    for (const auto& [face, contactFace] : body->faceMap.left)
+        if (contactFace->geometry == top)
+            kernelFace = &face;
+    ASSERT_NE(kernelFace, nullptr);
+    auto kernelDistance = [&](const Vector3& local) {
+        using Calculator = RGK::Utils::DistanceCalculator;
+        Calculator::Report report;
+        EXPECT_EQ(Calculator::FindGlobal(session->mainContext,
+                                         {Calculator::Entity(*kernelFace),
+                                          Calculator::Entity(RGK::Math::Vector3D(local.x, local.y, local.z)), 1e-9},
+                                         report),
+                  0);
+        return report.GetDistance();
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> across(-2.0, 2.0), above(0.9, 2.5);
+    auto pointFrame = std::make_shared<CoordinateFrame>();
+    GeometryPtr point = std::make_shared<Geometry::Point>(pointFrame);
+    auto capsuleFrame = std::make_shared<CoordinateFrame>();
+    capsuleFrame->axes = placement.axes;
+    auto capsule = std::make_shared<Geometry::SphereLine>(capsuleFrame);
+    capsule->radius = 0.3;
+    capsule->halfAxis = {0.0, 0.0, 0.0};
+    GeometryPtr capsuleGeometry = capsule;
+    RGKPlaneSphere spherePair(sphere, top);
+    RGKPlanePoint pointPair(top, point);
+    RGKPlaneSphereLine capsulePair(top, capsuleGeometry);
+    const double r = 1.0;
+    for (int i = 0; i < 100; ++i) {
+        const Vector3 local{across(random), across(random), above(random) + r};
+        const double exact = kernelDistance(local);
+        CentreAt(local);
+        pointFrame->origin = Global(local);
+        capsuleFrame->origin = Global(local);
+        capsule->radius = r;
+        for (ContactPair* p : {static_cast<ContactPair*>(&spherePair), static_cast<ContactPair*>(&pointPair),
+                               static_cast<ContactPair*>(&capsulePair)}) {
+            const double expected = p == &pointPair ? exact : exact - r;
+            ASSERT_TRUE(p->Evaluate());
+            EXPECT_NEAR(p->distance, expected, 1e-6 * expected) << i;
+            ASSERT_TRUE(p->EvaluateTracked());
+            // The signed forms of the sphere and the point measure along the plane's normal, which is the
+            // exact distance only over the rectangle.
+            const bool overFace = std::abs(local.x) < 1.0 && std::abs(local.y) < 1.0;
+            if (overFace || p == &capsulePair)
+                EXPECT_NEAR(p->distance, expected, 1e-6 * expected) << i;
+            EXPECT_NEAR(length(p->normal), 1.0, 1e-12);
+            EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+            // The first point lies on the face's rectangle, the second on its own geometry.
+            const Vector3 f = placement.axes.transposed() * (p->firstPoint - placement.origin);
+            EXPECT_NEAR(f.z, 0.5, 1e-9);
+            EXPECT_LE(std::abs(f.x), 1.0 + 1e-9);
+            EXPECT_LE(std::abs(f.y), 1.0 + 1e-9);
+            const double fromCentre = length(p->secondPoint - Global(local));
+            EXPECT_NEAR(fromCentre, p == &pointPair ? 0.0 : r, 1e-9);
+        }
     }
 }
 
