@@ -178,6 +178,8 @@ struct BuiltClass {
 const BuiltClass builtClasses[] = {
     {"PointPoint", &Make<PointPoint>},
     {"SpherePoint", &Make<SpherePoint>},
+    {"ParameterizedSurfacePoint", &Make<ParameterizedSurfacePoint>},
+    {"ConvexSurfacePoint", &Make<ConvexSurfacePoint>},
     {"RGKPlanePoint", &Make<RGKPlanePoint>},
     {"RGKLinePoint", &Make<RGKLinePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},

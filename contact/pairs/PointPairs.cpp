@@ -67,6 +67,60 @@ GeneralizedSurfacePoint::GeneralizedSurfacePoint(const GeometryPtr& a, const Geo
         throw std::invalid_argument("contact pair: no surface");
 }
 
+// A parameterised surface and a point
+
+ParameterizedSurfacePoint::ParameterizedSurfacePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b)
+{
+    parameterized = std::dynamic_pointer_cast<Geometry::ParameterizedSurface>(surface);
+    if (!parameterized)
+        throw std::invalid_argument("contact pair: not a parameterised surface");
+    Numerics::SetUpSurface(searchMinimizers, *parameterized);
+}
+
+bool ParameterizedSurfacePoint::FindStartPoint()
+{
+    secondPoint = point->Position();
+    return Numerics::StartParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
+bool ParameterizedSurfacePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ClosestParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
+void ParameterizedSurfacePoint::UpdatePoints() { firstPoint = parameterized->PointAt(u, v); }
+void ParameterizedSurfacePoint::UpdateNormal() { normal = parameterized->NormalAt(u, v); }
+
+bool ParameterizedSurfacePoint::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfacePoint::SetParameters(const std::vector<double>& p)
+{
+    if (p.size() >= 2) {
+        u = p[0];
+        v = p[1];
+    }
+}
+
+ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b) : ParameterizedSurfacePoint(a, b)
+{
+    if (!std::dynamic_pointer_cast<Geometry::ConvexSurface>(surface))
+        throw std::invalid_argument("contact pair: not a convex surface");
+}
+
+bool ConvexSurfacePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
 // A sphere and a point
 
 SpherePoint::SpherePoint(const GeometryPtr& a, const GeometryPtr& b)

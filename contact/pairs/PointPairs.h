@@ -7,6 +7,7 @@
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SphereLine.h"
 #include "contact/geometry/SuperEllipsoid.h"
+#include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/ContactPair.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -43,6 +44,37 @@ public:
 protected:
     GeometryPtr surface;
     std::shared_ptr<Geometry::Point> point;
+};
+
+// A parameterised surface and a point: the global start search over (u, v) once, then local searches from
+// the previous parameters, with the normal check that recovers from a false minimum.
+class ParameterizedSurfacePoint : public GeneralizedSurfacePoint {
+public:
+    ParameterizedSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    void UpdateNormal() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {u, v}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double u = 0.0;
+    double v = 0.0;
+
+protected:
+    std::shared_ptr<Geometry::ParameterizedSurface> parameterized;
+    Numerics::ContactMinimizers<2> searchMinimizers;
+};
+
+// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the local search without the
+// normal check.
+class ConvexSurfacePoint : public ParameterizedSurfacePoint {
+public:
+    ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool LocalSearch() override;
 };
 
 // A sphere and a point: the sphere point facing the point.
