@@ -78,6 +78,46 @@ void GeneralizedCurvePoint::UpdateNormal()
         normal = -normal;
 }
 
+ParameterizedCurvePoint::ParameterizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedCurvePoint(a, b)
+{
+    parameterized = std::dynamic_pointer_cast<Geometry::ParameterizedCurve>(curve);
+    if (!parameterized)
+        throw std::invalid_argument("contact pair: not a parameterised curve");
+    Numerics::SetUpCurve(searchMinimizers, *parameterized);
+}
+
+bool ParameterizedCurvePoint::FindStartPoint()
+{
+    secondPoint = point->Position();
+    return Numerics::StartParameter(searchMinimizers, *parameterized, secondPoint, t);
+}
+
+bool ParameterizedCurvePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ClosestParameter(searchMinimizers, *parameterized, secondPoint, t);
+}
+
+void ParameterizedCurvePoint::UpdatePoints() { firstPoint = parameterized->PointAt(t); }
+
+bool ParameterizedCurvePoint::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    if (hasAdjacentFaces)
+        EvaluateSignedDistance();
+    else
+        EvaluateDistance();
+    return true;
+}
+
+void ParameterizedCurvePoint::SetParameters(const std::vector<double>& p)
+{
+    if (!p.empty())
+        t = p[0];
+}
+
 RGKLinePoint::RGKLinePoint(const GeometryPtr& a, const GeometryPtr& b)
     : GeneralizedCurvePoint(a, b), line(Typed<Geometry::RGKLine>(curve, Geometry::GeometryKind::RGKLine))
 {

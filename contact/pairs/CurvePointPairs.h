@@ -1,9 +1,10 @@
-// Pairs of a curve and a point: the curve point nearest to the point, the point second. Built so far: the
-// kernel line in closed form.
+// Pairs of a curve and a point: the curve point nearest to the point, the point second. The kernel line
+// in closed form, other curves by the start search once and local searches from the previous parameter.
 #pragma once
 
 #include "contact/geometry/Point.h"
 #include "contact/geometry/RGKCurve.h"
+#include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/ContactPair.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -31,6 +32,25 @@ protected:
 
     GeometryPtr curve;
     std::shared_ptr<Geometry::Point> point;
+};
+
+class ParameterizedCurvePoint : public GeneralizedCurvePoint {
+public:
+    ParameterizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    // Signed on an edge with adjacent faces, plain on a free one.
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {t}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double t = 0.0;
+
+protected:
+    std::shared_ptr<Geometry::ParameterizedCurve> parameterized;
+    Numerics::ContactMinimizers<1> searchMinimizers;
 };
 
 class RGKLinePoint : public GeneralizedCurvePoint {

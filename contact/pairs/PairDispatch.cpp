@@ -182,6 +182,7 @@ const BuiltClass builtClasses[] = {
     {"ConvexSurfacePoint", &Make<ConvexSurfacePoint>},
     {"RGKPlanePoint", &Make<RGKPlanePoint>},
     {"RGKLinePoint", &Make<RGKLinePoint>},
+    {"ParameterizedCurvePoint", &Make<ParameterizedCurvePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},

@@ -365,4 +365,44 @@ TEST_F(PlaneSphere, RandomPosesAgainstTheKernel)
     }
 }
 
+// A point near the top circle of a kernel cylinder r = 1 over z in [-1, 1]: the curve searches find the
+// nearest circle point; outside and inside the body the signed distance takes the side its faces give.
+TEST_F(PlaneSphere, PointAtACircularEdge)
+{
+    RGK::Topols::Body kernelCylinder;
+    ASSERT_EQ(ru::make_cylinder(session->mainContext, RGK::Math::LCS3D({0, 0, -1}), 1.0, 2.0, kernelCylinder), 0);
+    const auto cylinder = Topology::MakeRGKBodyTopology(kernelCylinder, placement);
+    ASSERT_TRUE(cylinder);
+    GeometryPtr circle;
+    for (const auto& [kernelEdge, e] : cylinder->edgeMap.left) {
+        const Vector3 q = placement.axes.transposed() * (e->geometry->PointAt(0.3) - placement.origin);
+        if (e->geometry->Kind() == Geometry::GeometryKind::RGKCurve && std::abs(q.z - 1.0) < 1e-9)
+            circle = e->geometry;
+    }
+    ASSERT_TRUE(circle);
+    auto frame = std::make_shared<CoordinateFrame>();
+    GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+    auto p = Create(point, circle);
+    ASSERT_NE(dynamic_cast<ParameterizedCurvePoint*>(p.get()), nullptr);
+    EXPECT_EQ(p->FirstGeometry(), circle);
+    struct Case {
+        Vector3 local;
+        Vector3 nearest;
+        double signedDistance;
+    };
+    const double c = std::cos(0.8), s = std::sin(0.8);
+    const Case cases[] = {
+        {{2 * c, 2 * s, 1.5}, {c, s, 1}, std::sqrt(1.25)},
+        {{0.9 * c, 0.9 * s, 0.95}, {c, s, 1}, -std::sqrt(0.0125)},
+        {{-3, 0, 1}, {-1, 0, 1}, 2.0},
+    };
+    for (const Case& k : cases) {
+        frame->origin = Global(k.local);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, k.signedDistance, 1e-6);
+        EXPECT_NEAR(length(p->firstPoint - Global(k.nearest)), 0.0, 1e-5);
+        EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+    }
+}
+
 }  // namespace
