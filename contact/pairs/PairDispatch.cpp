@@ -6,6 +6,7 @@
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
+#include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -186,6 +187,8 @@ const BuiltClass builtClasses[] = {
     {"SphereLinePoint", &Make<SphereLinePoint>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},
+    {"SphereRGKLine", &Make<SphereRGKLine>},
+    {"SphereLineRGKLine", &Make<SphereLineRGKLine>},
     {"SphereSphere", &Make<SphereSphere>},
     {"SphereLineSphere", &Make<SphereLineSphere>},
     {"SphereLineSphereLine", &Make<SphereLineSphereLine>},

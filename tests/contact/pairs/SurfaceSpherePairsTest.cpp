@@ -14,6 +14,7 @@
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PairDispatch.h"
 #include "contact/pairs/PointPairs.h"
+#include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
@@ -403,6 +404,57 @@ TEST_F(PlaneSphere, PointAtACircularEdge)
         EXPECT_NEAR(length(p->firstPoint - Global(k.nearest)), 0.0, 1e-5);
         EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
     }
+}
+
+// A sphere and a capsule against the box's edge x = 1, z = 0.5 (along y over [-1, 1]).
+TEST_F(PlaneSphere, SphereAndCapsuleAgainstABoxEdge)
+{
+    GeometryPtr edge;
+    for (const auto& [kernelEdge, e] : body->edgeMap.left) {
+        const Vector3 mid = placement.axes.transposed() * (e->geometry->PointAt(0.0) - placement.origin);
+        if (std::abs(mid.x - 1.0) < 1e-9 && std::abs(mid.z - 0.5) < 1e-9)
+            edge = e->geometry;
+    }
+    ASSERT_TRUE(edge);
+    auto ballFrame = std::make_shared<CoordinateFrame>();
+    GeometryPtr ball = Geometry::MakeBoundingSphere(ballFrame, 0.5);
+    ballFrame->origin = Global({1.6, 0.3, 1.3});
+    auto sp = Create(edge, ball);
+    ASSERT_NE(dynamic_cast<SphereRGKLine*>(sp.get()), nullptr);
+    EXPECT_EQ(sp->FirstGeometry(), ball);
+    EXPECT_EQ(sp->SecondGeometry(), edge);
+    ASSERT_TRUE(sp->EvaluateTracked());
+    EXPECT_NEAR(sp->distance, 0.5, 1e-9);
+    ExpectNear(sp->normal, placement.axes * Vector3{-0.6, 0, -0.8}, 1e-9);
+    ExpectNear(sp->secondPoint, Global({1.0, 0.3, 0.5}), 1e-9);
+    ExpectNear(sp->firstPoint, Global({1.3, 0.3, 0.9}), 1e-9);
+    // The line through the centre: the previous normal stays, the depth is the radius.
+    ballFrame->origin = Global({1.0, 0.3, 0.5});
+    ASSERT_TRUE(sp->EvaluateTracked());
+    ExpectNear(sp->normal, placement.axes * Vector3{-0.6, 0, -0.8}, 1e-9);
+    EXPECT_NEAR(sp->distance, -0.5, 1e-9);
+
+    auto capsuleFrame = std::make_shared<CoordinateFrame>();
+    capsuleFrame->axes = placement.axes;
+    auto capsule = std::make_shared<Geometry::SphereLine>(capsuleFrame);
+    capsule->radius = 0.2;
+    capsule->halfAxis = {0.3, 0, 0};
+    GeometryPtr capsuleGeometry = capsule;
+    capsuleFrame->origin = Global({2.0, 0.2, 1.5});
+    auto lp = Create(edge, capsuleGeometry);
+    ASSERT_NE(dynamic_cast<SphereLineRGKLine*>(lp.get()), nullptr);
+    EXPECT_EQ(lp->FirstGeometry(), capsuleGeometry);
+    ASSERT_TRUE(lp->EvaluateTracked());
+    EXPECT_NEAR(lp->distance, std::sqrt(1.49) - 0.2, 1e-9);
+    ExpectNear(lp->secondPoint, Global({1.0, 0.2, 0.5}), 1e-9);
+    ASSERT_TRUE(lp->Evaluate());
+    EXPECT_NEAR(lp->distance, std::sqrt(1.49) - 0.2, 1e-9);
+    // An axis crossing the line: a unit normal and the radius as the depth.
+    capsuleFrame->origin = Global({1.0, 0.2, 0.5});
+    capsule->halfAxis = {0, 0, 0.3};
+    ASSERT_TRUE(lp->EvaluateTracked());
+    EXPECT_NEAR(length(lp->normal), 1.0, 1e-12);
+    EXPECT_NEAR(lp->distance, -0.2, 1e-9);
 }
 
 }  // namespace
