@@ -6,6 +6,36 @@ double VectorLength(const Vector3& v, double tolerance)
     return (-tolerance <= l && l <= tolerance) ? 0.0 : l;
 }
 
+Matrix3 Matrix3::FromAxis(int k, const Vector3& d)
+{
+    if (k < 0 || k > 2)
+        return Matrix3{};
+    // e is perpendicular to d by construction: its dot product with d vanishes.
+    Vector3 e;
+    if (std::abs(d.z) > 1e-8)
+        e = {1.0, 1.0, -(d.x + d.y) / d.z};
+    else if (std::abs(d.y) > 1e-8)
+        e = {1.0, -(d.x + d.z) / d.y, 1.0};
+    else
+        e = {-(d.y + d.z) / d.x, 1.0, 1.0};
+    e = e * (1.0 / length(e));
+    Matrix3 r;
+    if (k == 0) {
+        r.setColumn(0, d);
+        r.setColumn(1, e);
+        r.setColumn(2, cross(d, e));
+    } else if (k == 1) {
+        r.setColumn(0, e);
+        r.setColumn(1, d);
+        r.setColumn(2, cross(e, d));
+    } else {
+        r.setColumn(0, cross(e, d));
+        r.setColumn(1, e);
+        r.setColumn(2, d);
+    }
+    return r;
+}
+
 Matrix3 Matrix3::transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
 
 void Matrix3::Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out)

@@ -67,6 +67,10 @@ struct Matrix3 {
         m[6 + c] = v.z;
     }
     Matrix3 transposed() const;
+    // A right-handed frame whose column k (0 to 2) is d: k = 0 gives (d, e, d x e), k = 1 (e, d, e x d),
+    // k = 2 (e x d, e, d), with e a unit vector perpendicular to d; any other k gives the zero matrix.
+    // d is taken as given (callers pass unit directions).
+    static Matrix3 FromAxis(int k, const Vector3& d);
 
     // out = a · b; out may be a or b.
     static void Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out);

@@ -1,0 +1,162 @@
+#include "contact/pairs/ContactPair.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/CalcSettings.h"
+#include "base/Rotation.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+ContactPair::ContactPair()
+{
+    // The 32-bit setting is sign-extended; a period of 0 or below would divide by zero or become a huge
+    // unsigned period, so it switches the re-search off.
+    const std::int64_t period = calcSettings().n_global_minimum_check_time_step_factor;
+    researchPeriod = period > 0 ? static_cast<std::uint64_t>(period) : 0;
+}
+
+ContactPair::~ContactPair() = default;
+
+double ContactPair::Separation() const { return distance > 0.0 ? distance : 0.0; }
+
+bool ContactPair::Locate()
+{
+    if (!startPointFound) {
+        if (!FindStartPoint())
+            return false;
+        startPointFound = true;
+    }
+    if (LocalSearch())
+        return true;
+    return FindStartPoint() && LocalSearch();
+}
+
+bool ContactPair::LocateSigned()
+{
+    if (!startPointFound) {
+        if (!FindSignedStartPoint())
+            return false;
+        startPointFound = true;
+    }
+    if (SignedLocalSearch())
+        return true;
+    return FindSignedStartPoint() && SignedLocalSearch();
+}
+
+bool ContactPair::Evaluate()
+{
+    if (!Locate())
+        return false;
+    EvaluateDistance();
+    return true;
+}
+
+bool ContactPair::EvaluateTracked()
+{
+    bool ok = false;
+    switch (trackingState) {
+    case 0: ok = Evaluate(); break;
+    case 1: ok = TrackNormal(); break;
+    case 2: ok = TrackParameters(); break;
+    default: return false;
+    }
+    if (!ok) {
+        if (distance < TrackingThreshold && trackingState == 1) {
+            trackingState = 2;
+            return TrackParameters();
+        }
+        return false;
+    }
+    if (!(distance < TrackingThreshold)) {
+        trackingState = 0;
+        return true;
+    }
+    if (trackingState == 0) {
+        trackingFrame = Matrix3::FromAxis(0, normal);
+        normalAngles[0] = normalAngles[1] = 0.0;
+        trackingState = 1;
+    }
+    return true;
+}
+
+bool ContactPair::Overlaps() { return false; }
+void ContactPair::UpdatePoints() {}
+void ContactPair::UpdateNormal() {}
+bool ContactPair::FindStartPoint() { return false; }
+bool ContactPair::FindSignedStartPoint() { return FindStartPoint(); }
+bool ContactPair::LocalSearch() { return false; }
+bool ContactPair::SignedLocalSearch() { return LocalSearch(); }
+bool ContactPair::TrackNormal() { return false; }
+bool ContactPair::TrackParameters() { return false; }
+
+void ContactPair::EvaluateDistance()
+{
+    UpdatePoints();
+    UpdateNormal();
+    UpdateDistance();
+}
+
+void ContactPair::UpdateDistance() { distance = length(secondPoint - firstPoint); }
+
+void ContactPair::EvaluateSignedDistance()
+{
+    UpdatePoints();
+    UpdateNormal();
+    distance = dot(secondPoint - firstPoint, normal);
+    UpdateContactFlag();
+}
+
+void ContactPair::UpdateContactFlag()
+{
+    constexpr double pi = std::numbers::pi;
+    const double d = distance;
+    const double m = NormalMisalignment();
+    const bool fresh = freshContact;
+    freshContact = false;
+    bool entered = false;
+    if (fresh) {
+        if (d < 0.0 && m < pi / 360.0) {
+            inContact = true;
+            entered = true;
+        }
+    } else if (std::signbit(d) != std::signbit(previousDistance) && d < 0.0 && m < pi / 4.0 &&
+               previousDistance != std::numeric_limits<double>::infinity()) {
+        inContact = true;
+        entered = true;
+    }
+    if (!entered && inContact) {
+        if (d - calcSettings().distance_tolerance > 0.0 || m > pi / 4.0)
+            inContact = false;
+    }
+    previousDistance = d;
+}
+
+double ContactPair::NormalMisalignment() const
+{
+    const double tol = calcSettings().distance_tolerance;
+    const Vector3 diff = secondPoint - firstPoint;
+    Vector3 r;
+    if (std::abs(diff.x) > tol || std::abs(diff.y) > tol || std::abs(diff.z) > tol)
+        r = diff * (1.0 / length(diff));
+    if (distance < 0.0)
+        r = -r;
+    return angleBetween(r, normal);
+}
+
+void ContactPair::SwapPointsAndNormal()
+{
+    std::swap(firstPoint, secondPoint);
+    normal = -normal;
+}
+
+void ContactPair::AdvanceStep()
+{
+    if (!calcSettings().is_check_global_minimum_distance)
+        return;
+    ++stepCount;
+    if (trackingState == 0 && researchPeriod > 0 && stepCount % researchPeriod == 0)
+        startPointFound = false;
+}
+
+}  // namespace Mekvora::Contact::GeometryPair

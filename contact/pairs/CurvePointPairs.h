@@ -1,0 +1,75 @@
+// Pairs of a curve and a point: the curve point nearest to the point, the point second. The kernel line
+// in closed form, other curves by the start search once and local searches from the previous parameter.
+#pragma once
+
+#include "contact/geometry/Point.h"
+#include "contact/geometry/RGKCurve.h"
+#include "contact/numerics/ContactMinimizers.h"
+#include "contact/pairs/ContactPair.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+class GeneralizedCurvePoint : public ContactPair {
+public:
+    GeneralizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return curve; }
+    GeometryPtr SecondGeometry() const override { return point; }
+    // The edge rule: the zero vector on a free edge, else `edgeNormal`. On an edge with faces that no
+    // neighbouring pair has handed its normal to yet, the unit vector from the curve point to the point,
+    // turned to the side the adjacent faces' mean normal points to, so that the pair measures a signed
+    // distance and can enter contact.
+    void UpdateNormal() override;
+    virtual std::vector<double> Parameters() const { return {}; }
+    virtual void SetParameters(const std::vector<double>&) {}
+
+    Vector3 edgeNormal;
+    bool hasAdjacentFaces = false;
+
+protected:
+    // The mean outward normal of the adjacent faces near the curve point; zero when none can be taken.
+    Vector3 MeanFaceNormal() const;
+
+    GeometryPtr curve;
+    std::shared_ptr<Geometry::Point> point;
+};
+
+class ParameterizedCurvePoint : public GeneralizedCurvePoint {
+public:
+    ParameterizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    // Signed on an edge with adjacent faces, plain on a free one.
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {t}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double t = 0.0;
+
+protected:
+    std::shared_ptr<Geometry::ParameterizedCurve> parameterized;
+    Numerics::ContactMinimizers<1> searchMinimizers;
+};
+
+class RGKLinePoint : public GeneralizedCurvePoint {
+public:
+    RGKLinePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    // Signed on an edge with adjacent faces, plain on a free one.
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    bool FindStartPoint() override { return LocalSearch(); }
+    bool LocalSearch() override;
+    std::vector<double> Parameters() const override { return {t}; }
+    void SetParameters(const std::vector<double>& p) override;
+
+    double t = 0.0;
+
+private:
+    std::shared_ptr<Geometry::RGKLine> line;
+};
+
+}  // namespace Mekvora::Contact::GeometryPair

@@ -1,0 +1,242 @@
+#include "contact/pairs/PointPairs.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "contact/numerics/DiscreteElementContact.h"
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
+{
+    if (!g || g->Kind() != kind)
+        throw std::invalid_argument("contact pair: unexpected geometry kind");
+    return std::static_pointer_cast<T>(g);
+}
+
+bool Coincide(const Vector3& a, const Vector3& b)
+{
+    return std::abs(a.x - b.x) <= 1e-8 && std::abs(a.y - b.y) <= 1e-8 && std::abs(a.z - b.z) <= 1e-8;
+}
+
+}  // namespace
+
+// Two points
+
+PointPoint::PointPoint(const GeometryPtr& a, const GeometryPtr& b)
+    : first(Typed<Geometry::Point>(a, Geometry::GeometryKind::Point)),
+      second(Typed<Geometry::Point>(b, Geometry::GeometryKind::Point))
+{
+}
+
+bool PointPoint::LocalSearch()
+{
+    firstPoint = first->Position();
+    secondPoint = second->Position();
+    return true;
+}
+
+void PointPoint::UpdateNormal()
+{
+    const Vector3 d = secondPoint - firstPoint;
+    normal = Coincide(firstPoint, secondPoint) ? Vector3{} : d * (1.0 / length(d));
+}
+
+bool PointPoint::Evaluate()
+{
+    LocalSearch();
+    UpdateNormal();
+    UpdateDistance();
+    UpdateContactFlag();
+    return true;
+}
+
+// A surface and a point
+
+GeneralizedSurfacePoint::GeneralizedSurfacePoint(const GeometryPtr& a, const GeometryPtr& b)
+{
+    const bool pointFirst = a && a->Kind() == Geometry::GeometryKind::Point;
+    surface = pointFirst ? b : a;
+    point = Typed<Geometry::Point>(pointFirst ? a : b, Geometry::GeometryKind::Point);
+    if (!surface)
+        throw std::invalid_argument("contact pair: no surface");
+}
+
+// A parameterised surface and a point
+
+ParameterizedSurfacePoint::ParameterizedSurfacePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b)
+{
+    parameterized = std::dynamic_pointer_cast<Geometry::ParameterizedSurface>(surface);
+    if (!parameterized)
+        throw std::invalid_argument("contact pair: not a parameterised surface");
+    Numerics::SetUpSurface(searchMinimizers, *parameterized);
+}
+
+bool ParameterizedSurfacePoint::FindStartPoint()
+{
+    secondPoint = point->Position();
+    return Numerics::StartParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
+bool ParameterizedSurfacePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ClosestParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
+void ParameterizedSurfacePoint::UpdatePoints() { firstPoint = parameterized->PointAt(u, v); }
+void ParameterizedSurfacePoint::UpdateNormal() { normal = parameterized->NormalAt(u, v); }
+
+bool ParameterizedSurfacePoint::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfacePoint::SetParameters(const std::vector<double>& p)
+{
+    if (p.size() >= 2) {
+        u = p[0];
+        v = p[1];
+    }
+}
+
+ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b) : ParameterizedSurfacePoint(a, b)
+{
+    if (!std::dynamic_pointer_cast<Geometry::ConvexSurface>(surface))
+        throw std::invalid_argument("contact pair: not a convex surface");
+}
+
+bool ConvexSurfacePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *parameterized, secondPoint, u, v);
+}
+
+// A sphere and a point
+
+SpherePoint::SpherePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b), sphere(Typed<Geometry::Sphere>(surface, Geometry::GeometryKind::Sphere))
+{
+}
+
+bool SpherePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::ParametersFacingPoint(*sphere, secondPoint, u, v, normal);
+}
+
+bool SpherePoint::FindStartPoint() { return LocalSearch(); }
+
+void SpherePoint::UpdatePoints() { firstPoint = sphere->PointAt(u, v); }
+
+bool SpherePoint::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+bool SpherePoint::EvaluateTracked()
+{
+    LocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+bool SpherePoint::Overlaps()
+{
+    distance = length(point->Position() - sphere->Placement().origin) - sphere->semiAxes.x;
+    return distance < 0.0;
+}
+
+void SpherePoint::SetParameters(const std::vector<double>& p)
+{
+    if (p.size() >= 2) {
+        u = p[0];
+        v = p[1];
+    }
+}
+
+// A kernel plane and a point
+
+RGKPlanePoint::RGKPlanePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b), plane(Typed<Geometry::RGKPlane>(surface, Geometry::GeometryKind::RGKPlane))
+{
+}
+
+bool RGKPlanePoint::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::PlaneClosestParameters(Numerics::MakePlaneFaceFrame(*plane), secondPoint, u, v);
+}
+
+void RGKPlanePoint::UpdatePoints() { firstPoint = plane->PointAt(u, v); }
+void RGKPlanePoint::UpdateNormal() { normal = plane->NormalAt(u, v); }
+
+bool RGKPlanePoint::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+bool RGKPlanePoint::EvaluateTracked()
+{
+    LocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+void RGKPlanePoint::SetParameters(const std::vector<double>& p)
+{
+    if (p.size() >= 2) {
+        u = p[0];
+        v = p[1];
+    }
+}
+
+// A sphere-line and a point
+
+SphereLinePoint::SphereLinePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfacePoint(a, b),
+      sphereLine(Typed<Geometry::SphereLine>(surface, Geometry::GeometryKind::SphereLine))
+{
+}
+
+bool SphereLinePoint::LocalSearch()
+{
+    // A point on the axis keeps the previous normal (or +z), so the surface point stays on the surface.
+    return Numerics::SphereLineClosestPointsToPoint(*sphereLine, point->Position(), normal, firstPoint, secondPoint,
+                                                    distance);
+}
+
+bool SphereLinePoint::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+bool SphereLinePoint::EvaluateTracked()
+{
+    LocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+bool SphereLinePoint::Overlaps()
+{
+    LocalSearch();
+    return distance < 0.0;
+}
+
+}  // namespace Mekvora::Contact::GeometryPair

@@ -1,0 +1,186 @@
+// Spheres and sphere-lines among themselves: closed forms worked out by hand from centres, axes and radii.
+#include "contact/pairs/SpherePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+
+void ExpectNear(const Vector3& a, const Vector3& b, double tol = 1e-12)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// A movable placement and the geometries on it.
+struct Placed {
+    std::shared_ptr<CoordinateFrame> frame = std::make_shared<CoordinateFrame>();
+    GeometryPtr geometry;
+};
+
+Placed SphereAt(const Vector3& centre, double radius)
+{
+    Placed p;
+    p.frame->origin = centre;
+    p.geometry = Geometry::MakeBoundingSphere(p.frame, radius);
+    return p;
+}
+
+// A capsule of the given radius whose axis runs from centre - halfAxis to centre + halfAxis.
+Placed SphereLineAt(const Vector3& centre, const Vector3& halfAxis, double radius)
+{
+    Placed p;
+    p.frame->origin = centre;
+    auto line = std::make_shared<Geometry::SphereLine>(p.frame);
+    line->radius = radius;
+    line->halfAxis = halfAxis;
+    line->length = 2 * length(halfAxis);
+    p.geometry = line;
+    return p;
+}
+
+TEST(SphereSphere, SeparatedAndOverlapping)
+{
+    const Vector3 dir{2.0 / 7, 3.0 / 7, 6.0 / 7};
+    const Vector3 c1{0.5, -1, 2};
+    Placed a = SphereAt(c1, 1.0);
+    Placed b = SphereAt(c1 + dir * 5.0, 2.0);
+    SphereSphere p(a.geometry, b.geometry);
+    ASSERT_TRUE(p.Evaluate());
+    EXPECT_NEAR(p.distance, 2.0, 1e-12);
+    ExpectNear(p.normal, dir);
+    ExpectNear(p.firstPoint, c1 + dir * 1.0);
+    ExpectNear(p.secondPoint, c1 + dir * 3.0);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, 2.0, 1e-12);
+    EXPECT_NEAR(p.Separation(), 2.0, 1e-12);
+    EXPECT_FALSE(p.Overlaps());
+
+    b.frame->origin = c1 + dir * 2.0;
+    ASSERT_TRUE(p.Evaluate());
+    EXPECT_NEAR(p.distance, 1.0, 1e-12);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -1.0, 1e-12);
+    EXPECT_EQ(p.Separation(), 0.0);
+    const Vector3 before = p.firstPoint;
+    EXPECT_TRUE(p.Overlaps());
+    EXPECT_NEAR(p.distance, -1.0, 1e-12);
+    ExpectNear(p.firstPoint, before, 0.0);
+    EXPECT_EQ(p.FirstGeometry(), a.geometry);
+    EXPECT_EQ(p.SecondGeometry(), b.geometry);
+}
+
+TEST(SphereSphere, EntersContactWhenTheSpheresMeet)
+{
+    Placed a = SphereAt({0, 0, 0}, 1.0);
+    Placed b = SphereAt({3.001, 0, 0}, 2.0);
+    SphereSphere p(a.geometry, b.geometry);
+    p.EvaluateTracked();
+    EXPECT_FALSE(p.inContact);
+    b.frame->origin = {2.9995, 0, 0};
+    p.EvaluateTracked();
+    EXPECT_TRUE(p.inContact);
+    EXPECT_NEAR(p.distance, -0.0005, 1e-12);
+}
+
+TEST(SphereSphere, CoincidentCentresKeepAUnitNormal)
+{
+    Placed a = SphereAt({1, 1, 1}, 1.0);
+    Placed b = SphereAt({1, 1, 1.5}, 0.5);
+    SphereSphere p(a.geometry, b.geometry);
+    p.EvaluateTracked();
+    ExpectNear(p.normal, {0, 0, 1});
+    b.frame->origin = {1, 1, 1};
+    ASSERT_TRUE(p.EvaluateTracked());
+    ExpectNear(p.normal, {0, 0, 1});  // the previous normal
+    EXPECT_NEAR(p.distance, -1.5, 1e-12);
+
+    SphereSphere fresh(a.geometry, b.geometry);  // no previous normal
+    ASSERT_TRUE(fresh.EvaluateTracked());
+    EXPECT_NEAR(length(fresh.normal), 1.0, 1e-12);
+    EXPECT_NEAR(fresh.distance, -1.5, 1e-12);
+}
+
+TEST(SphereLineSphere, EndsSidesAndOrder)
+{
+    // Axis from (0,0,-1) to (0,0,1), radius 0.5.
+    Placed capsule = SphereLineAt({0, 0, 0}, {0, 0, 1}, 0.5);
+    struct Case {
+        Vector3 centre;
+        Vector3 axisPoint;
+    };
+    const Case cases[] = {
+        {{3, 4, 0.25}, {0, 0, 0.25}},  // beside the axis
+        {{0, 3, 5}, {0, 0, 1}},        // beyond the upper end
+        {{-1, 0, -3}, {0, 0, -1}},     // beyond the lower end
+    };
+    for (const Case& c : cases) {
+        Placed ball = SphereAt(c.centre, 0.25);
+        for (const bool sphereFirst : {false, true}) {
+            SphereLineSphere p = sphereFirst ? SphereLineSphere(ball.geometry, capsule.geometry)
+                                             : SphereLineSphere(capsule.geometry, ball.geometry);
+            EXPECT_EQ(p.FirstGeometry(), capsule.geometry);
+            EXPECT_EQ(p.SecondGeometry(), ball.geometry);
+            ASSERT_TRUE(p.EvaluateTracked());
+            const double gap = length(c.centre - c.axisPoint);
+            const Vector3 n = (c.centre - c.axisPoint) * (1.0 / gap);
+            ExpectNear(p.normal, n);
+            ExpectNear(p.firstPoint, c.axisPoint + n * 0.5);
+            ExpectNear(p.secondPoint, c.centre - n * 0.25);
+            EXPECT_NEAR(p.distance, gap - 0.75, 1e-12);
+            // The sphere's parameters point at its contact point.
+            const std::vector<double> uv = p.SecondParameters();
+            ASSERT_EQ(uv.size(), 2u);
+            const auto& sphere = static_cast<const Geometry::Sphere&>(*ball.geometry);
+            ExpectNear(sphere.PointAt(uv[0], uv[1]), p.secondPoint, 1e-9);
+        }
+    }
+}
+
+TEST(SphereLineSphere, CentreOnTheAxisGivesAUnitNormal)
+{
+    Placed capsule = SphereLineAt({0, 0, 0}, {0, 0, 1}, 0.5);
+    Placed ball = SphereAt({0.3, 0, 0.2}, 0.25);
+    SphereLineSphere p(capsule.geometry, ball.geometry);
+    p.EvaluateTracked();
+    ball.frame->origin = {0, 0, 0.2};
+    ASSERT_TRUE(p.EvaluateTracked());
+    ExpectNear(p.normal, {1, 0, 0});
+    EXPECT_NEAR(p.distance, -0.75, 1e-12);
+    EXPECT_TRUE(p.Overlaps());
+}
+
+TEST(SphereLineSphereLine, SkewParallelAndCrossing)
+{
+    // Skew: axes along x at z = 0 and along y at z = 2; closest axis points (0,0,0) and (0,0,2).
+    Placed a = SphereLineAt({0, 0, 0}, {1, 0, 0}, 0.5);
+    Placed b = SphereLineAt({0, 0, 2}, {0, 1, 0}, 0.25);
+    SphereLineSphereLine p(a.geometry, b.geometry);
+    ASSERT_TRUE(p.EvaluateTracked());
+    ExpectNear(p.normal, {0, 0, 1});
+    EXPECT_NEAR(p.distance, 1.25, 1e-12);
+    EXPECT_FALSE(p.Overlaps());
+
+    // Parallel, side by side and shifted along the axis: normal perpendicular to both axes.
+    b.frame->origin = {1.5, 0, 0.6};
+    static_cast<Geometry::SphereLine&>(*b.geometry).halfAxis = {1, 0, 0};
+    ASSERT_TRUE(p.EvaluateTracked());
+    ExpectNear(p.normal, {0, 0, 1});
+    EXPECT_NEAR(p.distance, 0.6 - 0.75, 1e-12);
+    EXPECT_TRUE(p.Overlaps());
+    EXPECT_EQ(p.Separation(), 0.0);
+
+    // Crossing axes: a unit normal, depth the sum of the radii.
+    b.frame->origin = {0, 0, 0};
+    static_cast<Geometry::SphereLine&>(*b.geometry).halfAxis = {0, 1, 0};
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(length(p.normal), 1.0, 1e-12);
+    EXPECT_NEAR(p.distance, -0.75, 1e-12);
+}
+
+}  // namespace
