@@ -1,4 +1,4 @@
-// Turns the force-element descriptor tables (force_classes.tsv, force_params.tsv) into C++ and checks
+// Turns one family's descriptor tables (<family>_classes.tsv, <family>_params.tsv) into C++ and checks
 // them: a broken table fails the build instead of giving the reader a wrong descriptor.
 // Names of types, methods and keys are written as the vocabulary's generated constants, so a name the
 // vocabulary does not know fails the compilation of the output.
@@ -20,13 +20,13 @@ struct Param {
 
 struct Class {
     std::string type, keyword, method, className;
-    int positional = 0, keyCount = 0, caption = 0, offered = 0;
+    int positional = 0, keyCount = 0, caption = 0, offered = 0, standard = 0;
     std::vector<Param> params;
 };
 
 [[noreturn]] void Fail(const std::string& what)
 {
-    std::cerr << "force vocabulary: " << what << "\n";
+    std::cerr << "class table: " << what << "\n";
     std::exit(1);
 }
 
@@ -85,9 +85,10 @@ void Check(const Class& c)
     const std::string where = "class " + c.keyword + " (" + c.method + ")";
     if (c.keyword.empty())
         Fail(where + ": empty keyword");
-    if (c.keyCount < 3)
+    const int standard = c.standard ? 3 : 0;
+    if (c.keyCount < standard)
         Fail(where + ": fewer key parameters than the three standard ones");
-    const int listed = c.positional + c.keyCount - 3;
+    const int listed = c.positional + c.keyCount - standard;
     if (static_cast<int>(c.params.size()) != listed)
         Fail(where + ": " + std::to_string(c.params.size()) + " parameters listed, " + std::to_string(listed) +
              " expected");
@@ -113,14 +114,17 @@ void Check(const Class& c)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: ForceVocabularyGen <data folder> <output .cpp>\n";
+    if (argc != 5) {
+        std::cerr << "usage: ClassTableGen <data folder> <family> <table name> <output .cpp>\n";
         return 2;
     }
     const std::string folder = argv[1];
+    const std::string family = argv[2];
+    const std::string tableName = argv[3];
+    const char* outputPath = argv[4];
     std::vector<Class> classes;
     std::map<std::string, size_t> byMethod;
-    for (const auto& r : ReadRows(folder + "/force_classes.tsv", 8)) {
+    for (const auto& r : ReadRows(folder + "/" + family + "_classes.tsv", 9)) {
         Class c;
         c.type = r[0];
         c.keyword = r[1];
@@ -130,10 +134,13 @@ int main(int argc, char** argv)
         c.keyCount = Number(r[5], c.keyword);
         c.caption = Number(r[6], c.keyword);
         c.offered = Number(r[7], c.keyword);
-        if (c.type != "FORCE" && c.type != "FORCE_LOAD")
-            Fail(c.keyword + ": type " + c.type + " is not of this family");
+        c.standard = Number(r[8], c.keyword);
+        if (c.type.empty())
+            Fail(c.keyword + ": no type");
         if (c.offered != 0 && c.offered != 1)
             Fail(c.keyword + ": offered flag must be 0 or 1");
+        if (c.standard != 0 && c.standard != 1)
+            Fail(c.keyword + ": standard-keys flag must be 0 or 1");
         if (!byMethod.emplace(c.type + "/" + c.method, classes.size()).second)
             Fail(c.keyword + ": method " + c.method + " registered twice");
         classes.push_back(c);
@@ -143,10 +150,14 @@ int main(int argc, char** argv)
     for (const Class& c : classes)
         if (!keywords.insert(c.type + "/" + c.keyword).second)
             Fail("keyword " + c.keyword + " names two classes of " + c.type);
-    for (const auto& r : ReadRows(folder + "/force_params.tsv", 7)) {
-        auto it = byMethod.find("FORCE/" + r[0]);
-        if (it == byMethod.end())
-            it = byMethod.find("FORCE_LOAD/" + r[0]);
+    for (const auto& r : ReadRows(folder + "/" + family + "_params.tsv", 7)) {
+        auto it = byMethod.end();
+        for (auto m = byMethod.begin(); m != byMethod.end(); ++m)
+            if (m->first.substr(m->first.find('/') + 1) == r[0]) {
+                if (it != byMethod.end())
+                    Fail("parameters of method " + r[0] + " belong to two classes");
+                it = m;
+            }
         if (it == byMethod.end())
             Fail("parameter of unknown method " + r[0]);
         Param p{Number(r[1], r[0]), r[2], r[3], r[4], r[5], r[6]};
@@ -156,10 +167,11 @@ int main(int argc, char** argv)
         Check(c);
 
     std::ostringstream out;
-    out << "// Generated from mechanics/vocabulary/data/force_*.tsv; do not edit.\n"
-           "#include \"mechanics/vocabulary/ForceVocabularyData.h\"\n"
+    out << "// Generated from mechanics/vocabulary/data/" << family
+        << "_*.tsv; do not edit.\n"
+           "#include \"mechanics/vocabulary/ClassTableData.h\"\n"
            "#include \"model/vocabulary/dmsCodes.h\"\n\n"
-           "namespace forceVocabularyData {\nnamespace {\n\n";
+           "namespace classTableData {\nnamespace {\n\n";
     for (size_t n = 0; n < classes.size(); ++n) {
         const Class& c = classes[n];
         out << "const ParamRow kParams" << n << "[] = {\n";
@@ -174,22 +186,23 @@ int main(int argc, char** argv)
             out << "    {0, 0, 0, \"\", \"\"},\n";
         out << "};\n";
     }
-    out << "\n}  // namespace\n\nconst ClassRow kClasses[] = {\n";
+    out << "\nconst ClassRow kRows[] = {\n";
     for (size_t n = 0; n < classes.size(); ++n) {
         const Class& c = classes[n];
         out << "    {dmsType::" << c.type << ", " << Quoted(c.keyword) << ", dmsMethod::" << c.method << ", "
             << Quoted(c.className) << ", " << c.positional << ", " << c.keyCount << ", " << c.caption << ", "
-            << (c.offered ? "true" : "false") << ", kParams" << n << "},\n";
+            << (c.offered ? "true" : "false") << ", " << (c.standard ? "true" : "false") << ", kParams" << n << "},\n";
     }
-    out << "};\nconst int kClassCount = " << classes.size() << ";\n\n}  // namespace forceVocabularyData\n";
+    out << "};\n\n}  // namespace\n\nconst ClassTable " << tableName << "{kRows, " << classes.size()
+        << "};\n\n}  // namespace classTableData\n";
 
     // Rewrite only on change, so an unchanged table does not rebuild its users.
-    std::ifstream old(argv[2]);
+    std::ifstream old(outputPath);
     std::stringstream previous;
     previous << old.rdbuf();
     if (previous.str() == out.str())
         return 0;
-    std::ofstream file(argv[2]);
+    std::ofstream file(outputPath);
     file << out.str();
     return file ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// The force-element table generator refuses tables that break an invariant the reader relies on.
+// The class-table generator refuses tables that break an invariant the reader relies on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ int RunGenerator(const TempDir& dir, const std::string& file, const std::string&
 {
     const fs::path data = dir / "data";
     fs::create_directories(data);
-    for (const auto& entry : fs::directory_iterator(MEKVORA_FORCE_VOCABULARY_DATA))
+    for (const auto& entry : fs::directory_iterator(MEKVORA_CLASS_TABLE_DATA))
         fs::copy_file(entry.path(), data / entry.path().filename(), fs::copy_options::overwrite_existing);
     if (!file.empty()) {
         std::string text = readFile(data / file);
@@ -31,14 +31,15 @@ int RunGenerator(const TempDir& dir, const std::string& file, const std::string&
         writeFile(data / file, text);
     }
     const fs::path log = dir / "log.txt";
-    const std::string command = std::string("\"") + MEKVORA_FORCE_VOCABULARY_GEN + "\" \"" + data.string() + "\" \"" +
-                                (dir / "out.cpp").string() + "\" 2> \"" + log.string() + "\"";
+    const std::string command = std::string("\"") + MEKVORA_CLASS_TABLE_GEN + "\" \"" + data.string() +
+                                "\" force kForceClasses \"" + (dir / "out.cpp").string() + "\" 2> \"" + log.string() +
+                                "\"";
     const int status = std::system(command.c_str());
     messages = readFile(log);
     return status;
 }
 
-TEST(ForceVocabularyGenerator, AcceptsTheDataAsItIs)
+TEST(ClassTableGenerator, AcceptsTheDataAsItIs)
 {
     TempDir dir;
     std::string messages;
@@ -46,7 +47,7 @@ TEST(ForceVocabularyGenerator, AcceptsTheDataAsItIs)
     EXPECT_NE(readFile(dir / "out.cpp").find("\"forcesOutRigid\""), std::string::npos);
 }
 
-TEST(ForceVocabularyGenerator, FailsOnEachBrokenInvariant)
+TEST(ClassTableGenerator, FailsOnEachBrokenInvariant)
 {
     const struct {
         const char* file;
@@ -60,7 +61,8 @@ TEST(ForceVocabularyGenerator, FailsOnEachBrokenInvariant)
          "springTrans\tFORCE_SPRING_TRANS\tdmsSpringTrans\t6\t7", "expected"},
         {"force_classes.tsv", "springTrans\tFORCE_SPRING_TRANS\tdmsSpringTrans\t6\t6",
          "springTrans\tFORCE_SPRING_ROTATE\tdmsSpringTrans\t6\t6", "registered twice"},
-        {"force_classes.tsv", "FORCE_LOAD\tcontactFlexSoil", "LOAD\tcontactFlexSoil", "not of this family"},
+        {"force_classes.tsv", "dmsTireRoad\t5\t4\t11422\t0\t1", "dmsTireRoad\t5\t4\t11422\t2\t1", "must be 0 or 1"},
+        {"force_classes.tsv", "dmsTireRoad\t5\t4\t11422\t0\t1", "dmsTireRoad\t5\t4\t11422\t0\t0", "expected"},
         {"force_params.tsv", "FORCE_SPRING_TRANS\t6\tkeyFORCEZERO1\t", "FORCE_SPRING_TRANS\t6\tkeyFORCEZERO1\tSCALAR",
          "takes its kind from its key"},
         {"force_params.tsv", "FORCE_SPRING_TRANS\t0\tpos\tREFtoOBJECT\tBODY",
