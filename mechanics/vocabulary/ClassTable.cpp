@@ -1,6 +1,7 @@
 // Class descriptors made from the generated descriptor tables.
 #include "mechanics/vocabulary/ClassTable.h"
 
+#include <span>
 #include <string>
 
 #include "model/vocabulary/dmsCodes.h"
@@ -12,13 +13,32 @@ struct StandardKey {
     const char* description;
 };
 
-// The three key parameters that close the descriptors of the elements.
-constexpr StandardKey kStandardKeys[] = {
+// The key parameters that close the descriptors of the elements.
+constexpr StandardKey kElementKeys[] = {
     {dmsKey::keyWORK, "Состояние элемента (работает или нет) при переходе из режима редактирования в режим "
                       "исследования"},
     {dmsKey::keyCOLOR, "Цвет"},
     {dmsKey::keyVISIBLE, "Видимость"},
 };
+
+// The display keys that close the descriptors of roads and soils.
+constexpr StandardKey kDisplayKeys[] = {
+    {dmsKey::keySURSTYLE, "Стиль изображения поверхности"},
+    {dmsKey::keyPNTSTYLE, "Стиль изображения узловых точек"},
+    {dmsKey::keyLINESTYLE, "Стиль изображения линий сетки"},
+    {dmsKey::keyCOLOR, "Цвет"},
+    {dmsKey::keyVISIBLE, "Видимость"},
+};
+
+std::span<const StandardKey> StandardKeysOf(classTableData::StandardKeys set)
+{
+    switch (set) {
+    case classTableData::StandardKeys::Element: return kElementKeys;
+    case classTableData::StandardKeys::Display: return kDisplayKeys;
+    case classTableData::StandardKeys::None: break;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -30,7 +50,8 @@ std::unique_ptr<dmsClassInfo> MakeClassDescriptor(const classTableData::ClassRow
     c->methodCode = row.method;
     c->declaredParamCount = row.positional;
     const int n = row.positional;
-    const int listed = n + row.keyCount - (row.standardKeys ? 3 : 0);
+    const std::span<const StandardKey> standard = StandardKeysOf(row.standardKeys);
+    const int listed = n + row.keyCount - static_cast<int>(standard.size());
     bool anyUnit = false;
     std::string units;
     for (int i = 0; i < listed; ++i) {
@@ -47,13 +68,11 @@ std::unique_ptr<dmsClassInfo> MakeClassDescriptor(const classTableData::ClassRow
             c->paramKeys[i] = p.key;
         }
     }
-    if (row.standardKeys) {
-        int i = listed;
-        for (const StandardKey& k : kStandardKeys) {
-            c->paramKeys[i] = k.key;
-            c->paramDescriptions[i] = k.description;
-            ++i;
-        }
+    int i = listed;
+    for (const StandardKey& k : standard) {
+        c->paramKeys[i] = k.key;
+        c->paramDescriptions[i] = k.description;
+        ++i;
     }
     // N + 1 fields, the last one empty, when any positional parameter has a unit; none otherwise.
     c->paramUnits = anyUnit ? units : std::string();
@@ -75,4 +94,28 @@ const classTableData::ClassRow* FindClassRow(const classTableData::ClassTable& t
         if (table.rows[n].type == type && table.rows[n].method == method)
             return &table.rows[n];
     return nullptr;
+}
+
+bool ConstructorTable::Set(int32_t type, int32_t method, ModelObjectConstructor make)
+{
+    if (!FindClassRow(classes_, type, method))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (make)
+        constructors_[{type, method}] = make;
+    else
+        constructors_.erase({type, method});
+    return true;
+}
+
+dmsPassport* ConstructorTable::Make(int32_t type, int32_t method) const
+{
+    ModelObjectConstructor make = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = constructors_.find({type, method});
+        if (it != constructors_.end())
+            make = it->second;
+    }
+    return make ? make() : nullptr;
 }

@@ -7,13 +7,20 @@
 
 namespace classTableData {
 
-// One listed parameter; the standard key parameters "work", "color", "visible" are not listed.
+// One listed parameter; the standard key parameters are not listed.
 struct ParamRow {
     int32_t kind;      // type code of a positional parameter, 0 for a key parameter
     int32_t refType;   // referenced type (REFtoOBJECT) or element type (OBJ_LIST), else 0
     int32_t key;       // key code of a key parameter, 0 for a positional one
     const char* unit;  // unit of a positional parameter, "" when it has none
     const char* description;
+};
+
+// The key parameters that close a descriptor without being listed in its table.
+enum class StandardKeys {
+    None,
+    Element,  // "work", "color", "visible"
+    Display,  // "surfaceStyle", "pointStyle", "lineStyle", "color", "visible"
 };
 
 struct ClassRow {
@@ -25,8 +32,8 @@ struct ClassRow {
     uint16_t keyCount;    // K, the standard key parameters included
     int32_t captionId;
     bool offered;
-    bool standardKeys;       // the descriptor ends with "work", "color", "visible"
-    const ParamRow* params;  // N + K rows in index order, less the three standard ones
+    StandardKeys standardKeys;
+    const ParamRow* params;  // N + K rows in index order, less the standard ones
 };
 
 struct ClassTable {
@@ -37,5 +44,6 @@ struct ClassTable {
 // One table per family, in registration order.
 extern const ClassTable kForceClasses;
 extern const ClassTable kStiffnessClasses;
+extern const ClassTable kRoadClasses;
 
 }  // namespace classTableData

@@ -2,37 +2,15 @@
 // of constructors.
 #include "mechanics/vocabulary/ForceVocabulary.h"
 
-#include <map>
-#include <mutex>
-#include <utility>
-
 #include "mechanics/vocabulary/ClassTable.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-struct ConstructorTable {
-    std::mutex mutex;
-    std::map<std::pair<int32_t, int32_t>, ForceElementConstructor> constructors;
-};
-
 ConstructorTable& Constructors()
 {
-    static ConstructorTable table;
+    static ConstructorTable table(classTableData::kForceClasses);
     return table;
-}
-
-dmsPassport* Create(int32_t type, int32_t method)
-{
-    ForceElementConstructor make = nullptr;
-    {
-        ConstructorTable& table = Constructors();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        auto it = table.constructors.find({type, method});
-        if (it != table.constructors.end())
-            make = it->second;
-    }
-    return make ? make() : nullptr;
 }
 
 }  // namespace
@@ -55,20 +33,12 @@ void RegisterForceVocabulary()
 
 bool SetForceElementConstructor(int32_t type, int32_t method, ForceElementConstructor make)
 {
-    if (!FindClassRow(classTableData::kForceClasses, type, method))
-        return false;
-    ConstructorTable& table = Constructors();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    if (make)
-        table.constructors[{type, method}] = make;
-    else
-        table.constructors.erase({type, method});
-    return true;
+    return Constructors().Set(type, method, make);
 }
 
-dmsPassport* CreateForceElement(int32_t method) { return Create(dmsType::FORCE, method); }
+dmsPassport* CreateForceElement(int32_t method) { return Constructors().Make(dmsType::FORCE, method); }
 
-dmsPassport* CreateForceLoad(int32_t method) { return Create(dmsType::FORCE_LOAD, method); }
+dmsPassport* CreateForceLoad(int32_t method) { return Constructors().Make(dmsType::FORCE_LOAD, method); }
 
 std::string ForceElementClassName(int32_t type, int32_t method)
 {

@@ -20,7 +20,8 @@ struct Param {
 
 struct Class {
     std::string type, keyword, method, className;
-    int positional = 0, keyCount = 0, caption = 0, offered = 0, standard = 0;
+    int positional = 0, keyCount = 0, caption = 0, offered = 0;
+    std::string standard;  // the key set that closes the descriptor: "-", "element" or "display"
     std::vector<Param> params;
 };
 
@@ -80,14 +81,36 @@ std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
+// How many key parameters a standard set adds; an unknown set fails.
+int StandardCount(const std::string& set)
+{
+    if (set == "-")
+        return 0;
+    if (set == "element")
+        return 3;
+    if (set == "display")
+        return 5;
+    Fail("unknown standard key set '" + set + "'");
+}
+
+// The name of the set in the generated data.
+const char* StandardName(const std::string& set)
+{
+    if (set == "element")
+        return "StandardKeys::Element";
+    if (set == "display")
+        return "StandardKeys::Display";
+    return "StandardKeys::None";
+}
+
 void Check(const Class& c)
 {
     const std::string where = "class " + c.keyword + " (" + c.method + ")";
     if (c.keyword.empty())
         Fail(where + ": empty keyword");
-    const int standard = c.standard ? 3 : 0;
+    const int standard = StandardCount(c.standard);
     if (c.keyCount < standard)
-        Fail(where + ": fewer key parameters than the three standard ones");
+        Fail(where + ": fewer key parameters than its standard ones");
     const int listed = c.positional + c.keyCount - standard;
     if (static_cast<int>(c.params.size()) != listed)
         Fail(where + ": " + std::to_string(c.params.size()) + " parameters listed, " + std::to_string(listed) +
@@ -105,7 +128,7 @@ void Check(const Class& c)
             Fail(where + ": parameter " + std::to_string(i) + ": referenced type given where it does not belong");
         if (!positional && (!p.kind.empty() || !p.ref.empty()))
             Fail(where + ": key parameter " + std::to_string(i) + " takes its kind from its key");
-        if (!positional && (p.place == "keyWORK" || p.place == "keyCOLOR" || p.place == "keyVISIBLE"))
+        if (!positional && standard && (p.place == "keyCOLOR" || p.place == "keyVISIBLE"))
             Fail(where + ": standard key parameter listed");
     }
 }
@@ -134,13 +157,11 @@ int main(int argc, char** argv)
         c.keyCount = Number(r[5], c.keyword);
         c.caption = Number(r[6], c.keyword);
         c.offered = Number(r[7], c.keyword);
-        c.standard = Number(r[8], c.keyword);
+        c.standard = r[8];
         if (c.type.empty())
             Fail(c.keyword + ": no type");
         if (c.offered != 0 && c.offered != 1)
             Fail(c.keyword + ": offered flag must be 0 or 1");
-        if (c.standard != 0 && c.standard != 1)
-            Fail(c.keyword + ": standard-keys flag must be 0 or 1");
         if (!byMethod.emplace(c.type + "/" + c.method, classes.size()).second)
             Fail(c.keyword + ": method " + c.method + " registered twice");
         classes.push_back(c);
@@ -191,7 +212,7 @@ int main(int argc, char** argv)
         const Class& c = classes[n];
         out << "    {dmsType::" << c.type << ", " << Quoted(c.keyword) << ", dmsMethod::" << c.method << ", "
             << Quoted(c.className) << ", " << c.positional << ", " << c.keyCount << ", " << c.caption << ", "
-            << (c.offered ? "true" : "false") << ", " << (c.standard ? "true" : "false") << ", kParams" << n << "},\n";
+            << (c.offered ? "true" : "false") << ", " << StandardName(c.standard) << ", kParams" << n << "},\n";
     }
     out << "};\n\n}  // namespace\n\nconst ClassTable " << tableName << "{kRows, " << classes.size()
         << "};\n\n}  // namespace classTableData\n";
