@@ -45,5 +45,6 @@ struct ClassTable {
 extern const ClassTable kForceClasses;
 extern const ClassTable kStiffnessClasses;
 extern const ClassTable kRoadClasses;
+extern const ClassTable kMediumClasses;
 
 }  // namespace classTableData
