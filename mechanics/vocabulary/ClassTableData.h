@@ -46,5 +46,6 @@ extern const ClassTable kForceClasses;
 extern const ClassTable kStiffnessClasses;
 extern const ClassTable kRoadClasses;
 extern const ClassTable kMediumClasses;
+extern const ClassTable kConditionClasses;
 
 }  // namespace classTableData
