@@ -47,5 +47,6 @@ extern const ClassTable kStiffnessClasses;
 extern const ClassTable kRoadClasses;
 extern const ClassTable kMediumClasses;
 extern const ClassTable kConditionClasses;
+extern const ClassTable kMotionClasses;
 
 }  // namespace classTableData
