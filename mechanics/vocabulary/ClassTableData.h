@@ -48,5 +48,6 @@ extern const ClassTable kRoadClasses;
 extern const ClassTable kMediumClasses;
 extern const ClassTable kConditionClasses;
 extern const ClassTable kMotionClasses;
+extern const ClassTable kTemplateClasses;
 
 }  // namespace classTableData
