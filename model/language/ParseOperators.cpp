@@ -8,7 +8,6 @@
 #include "model/core/IFixable.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/loading/Inclusions.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"

@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -34,6 +35,17 @@ struct TextCacheSwitch {
 };
 
 }  // namespace
+
+void InstallModelReader()
+{
+    ModelFileReader reader;
+    reader.read = [](assembly& model, const std::string& fileName) {
+        return modelfiles::ReadModelFile(model, fileName);
+    };
+    reader.verify = [](assembly& model) { return modelfiles::VerifyModelFile(model); };
+    SetModelFileReader(reader);
+    SetModelTextParser(&ParseText);
+}
 
 bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode)
 {
@@ -142,7 +154,7 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
 
     {
         TextCacheSwitch cache;
-        if (!modelfiles::ReadModelFile(*root)) {
+        if (!modelfiles::ReadModelFile(*root, path)) {
             auto& pending = modelfiles::PendingError();
             const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
             pending.reset();

@@ -140,20 +140,22 @@ bool UsesFile(const assembly& model, const std::string& text)
     return false;
 }
 
-void UpdateSourcePath(assembly& model)
+void UpdateSourcePath(assembly& model, const std::string& fileName)
 {
-    const dmsPassport* file = model.GetParam(0);
-    const std::string text = StringTextOf(file);
-    model.sourcePath = text.empty() ? std::string() : model.ResolvePath(text);
+    model.sourcePath = fileName.empty() ? std::string() : model.ResolvePath(fileName);
 }
 
-bool ReadModelFile(assembly& model)
+void UpdateSourcePath(assembly& model) { UpdateSourcePath(model, StringTextOf(model.GetParam(0))); }
+
+bool ReadModelFile(assembly& model) { return ReadModelFile(model, StringTextOf(model.GetParam(0))); }
+
+bool ReadModelFile(assembly& model, const std::string& fileName)
 {
     auto* store = dmsObjectStore::Current();
     if (!store)
         return false;
     std::string oldPath = model.sourcePath;
-    UpdateSourcePath(model);
+    UpdateSourcePath(model, fileName);
     const std::string path = model.sourcePath;
     const ProjectFilePath file(path);
 
@@ -255,10 +257,9 @@ bool ReadModelFile(assembly& model)
         // A packed project holds its sub-model files under the names the models give them.
         std::string readPath = path;
         if (archive && !root) {
-            const std::string name = StringTextOf(model.GetParam(0));
             const auto& services = GetModelSourceServices();
-            if (services.packedFile && services.packedFile(name))
-                readPath = name;
+            if (services.packedFile && services.packedFile(fileName))
+                readPath = fileName;
         }
         bool failed = false;
         for (bool readAgain = true; readAgain;) {
