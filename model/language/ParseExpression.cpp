@@ -326,7 +326,7 @@ private:
         case TK_LBRACKET: {
             dmsPassport* element = c_.ParseElementPath(lexer_.text, expected_ == 1 ? 1 : 1021);
             if (!element)
-                throw LastParseError();
+                throw c_.error_;
             lexer_.PushBack();
             return vdTreeExpr::Leaf(2, AddOperand(element));
         }

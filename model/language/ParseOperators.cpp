@@ -57,6 +57,9 @@ constexpr int kLastUserType = 1054;
 constexpr int kObjectList = 1041;
 constexpr short kMaxCheckLevel = 32767;
 
+// A setting that can not be applied: the reader's error, placed by the statement that catches it.
+[[noreturn]] void ThrowSettingError(int code) { throw dmsErrorTF{std::string(), code, 0, 0}; }
+
 // The object that fixes this one in place, or none: a fixed object would leave its fixation when a
 // caller binds the parameter to something else.
 const dmsPassport* FixedTo(dmsPassport* object)
@@ -74,7 +77,7 @@ bool AddCheckedParameter(dmsPassport* object, assembly* model)
 {
     if (const dmsPassport* parent = FixedTo(object)) {
         logErrorArgs2(35, 5, object->GetDottedName(), parent->GetDottedName());
-        throw static_cast<int>(TF_BUILD_FAILED);
+        ThrowSettingError(TF_BUILD_FAILED);
     }
     if (!model->IsFormalParameter(object))
         model->AddParameter(object);
@@ -100,7 +103,7 @@ bool ApplyVisibility(int op, const std::string& text, assembly* model)
         types.set(static_cast<std::size_t>(t - kFirstUserType),
                   model->filter.publicTypes.test(static_cast<std::size_t>(t)));
     if (const int code = ApplyTypeVisibility(op, text, types))
-        throw code;
+        ThrowSettingError(code);
     for (int t = kFirstUserType; t <= kLastUserType; ++t)
         model->filter.publicTypes.set(static_cast<std::size_t>(t),
                                       types.test(static_cast<std::size_t>(t - kFirstUserType)));
@@ -118,10 +121,10 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
     case 2: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         dmsPassport* target = found->GetTarget();
         if (!target || target->TypeCode() != 1012)
-            throw static_cast<int>(TF_BAD_TYPE);
+            ThrowSettingError(TF_BAD_TYPE);
         model->ground = target;
         if (auto* store = dmsObjectStore::Current(); store && (!model->GetOwner() || model->TypeCode() != 1002))
             store->modelLists.ground = found;
@@ -134,15 +137,15 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
                 return true;
             }
         }
-        throw static_cast<int>(TF_BAD_UNIT_SYSTEM);
+        ThrowSettingError(TF_BAD_UNIT_SYSTEM);
     }
     case 23: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         if (!found->IsParameter()) {
             logErrorArg(35, 19, found->GetDottedName());
-            throw static_cast<int>(TF_BAD_PARAM_VALUE);
+            ThrowSettingError(TF_BAD_PARAM_VALUE);
         }
         return AddCheckedParameter(found, model);
     }
@@ -163,7 +166,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
     case 31: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         // A sub-model's own choice of command does not steer the whole model.
         if (auto* store = dmsObjectStore::Current(); store && store->Root() == model)
             store->SetActiveSetting(found);
@@ -213,7 +216,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         const int quantity = op - 2;
         if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
             unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
-            throw static_cast<int>(TF_BAD_UNIT);
+            ThrowSettingError(TF_BAD_UNIT);
         if (UnitSystem* system = currentUnitSystem())
             system->text(quantity) = text;
         return true;
@@ -309,7 +312,7 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
         if (value && IsHolderObject(value))
             value = Unwrap(value);
         if (!value || !VerifyAndBind(value))
-            return LastParseError().code ? LastParseError().code : FailCode(TF_BAD_KEY);
+            return error_.code ? error_.code : FailCode(TF_BAD_KEY);
         // The statement ends with the value; anything else is malformed text.
         if (lexer_.kind != TK_SEMICOLON)
             return FailCode(TF_SEMICOLON);
@@ -347,11 +350,12 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     if (lexer_.kind != TK_ASSIGN)
         return FailCode(TF_EQUAL_SIGN);
 
+    // A setting that names what is not there fails at the place the statement has reached.
     auto apply = [&](const std::string& text) -> int {
         try {
             return ApplySetting(type, op, text, model) ? 0 : FailCode(TF_BAD_OPERATOR);
-        } catch (int code) {
-            return FailCode(code);
+        } catch (const dmsErrorTF& error) {
+            return FailCode(error.code);
         }
     };
     auto endStatement = [&]() -> int {
@@ -391,16 +395,14 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
                 try {
                     if (!ApplyAssemblyParameter(type, op, object, model))
                         return FailCode(TF_INCOMPATIBLE);
-                } catch (int code) {
-                    return FailCode(code);
+                } catch (const dmsErrorTF& error) {
+                    return FailCode(error.code);
                 }
             } else {
-                if (op == 27 || op == 35) {
-                    try {
-                        ApplySetting(type, op, lexer_.text, model);
-                    } catch (int) {
-                    }
-                }
+                // A filter that names a missing object says so before the statement fails (the
+                // setting finds nothing and throws nothing).
+                if (op == 27 || op == 35)
+                    ApplySetting(type, op, lexer_.text, model);
                 return FailCode(TF_UNDEFINED);
             }
             NextThrown();
@@ -466,12 +468,12 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
             if (rc == TF_END && nested.lexer_.kind == TK_END)
                 break;
             if (nested.ParseStatement() != 0)
-                throw LastParseError();
+                throw nested.error_;
         }
     } catch (const dmsErrorTF& error) {
-        LastParseError() = error;
+        error_ = error;
         return error.code ? error.code : TF_BUILD_FAILED;
     }
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     return 0;
 }

@@ -45,7 +45,7 @@ struct Restore {
 
 int dmsSymbolTF::ParseStatement()
 {
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     if (lexer_.kind != TK_NAME)
         return FailCode(TF_TYPE_NAME_EXPECTED);
     const int type = dictionary_->FindTypeCode(lexer_.text);
@@ -75,7 +75,7 @@ int dmsSymbolTF::ParseDeclarationList(int type)
     for (;;) {
         dmsPassport* object = ParseDeclaration(type);
         if (!object) {
-            const int code = LastParseError().code;
+            const int code = error_.code;
             return code ? code : TF_UNDEFINED;
         }
         if (lexer_.kind == TK_COMMA)
@@ -172,7 +172,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         Adopt(object);
     ListObject(object);
     if (!VerifyAndBind(object)) {
-        if (LastParseError().code == 0)
+        if (error_.code == 0)
             SetError(TF_BUILD_FAILED);
         return nullptr;
     }
@@ -342,9 +342,9 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         try {
             return ParseExpressionValue(a, args, edited, -1, false);
         } catch (const dmsErrorTF& error) {
-            LastParseError() = error;
-            if (LastParseError().code == 0)
-                LastParseError().code = TF_BAD_TOKEN;
+            error_ = error;
+            if (error_.code == 0)
+                error_.code = TF_BAD_TOKEN;
             return nullptr;
         }
     }
@@ -359,13 +359,13 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         try {
             return ParseExpressionValue(a, nullptr, functionBody ? edited : nullptr, limit, functionBody);
         } catch (const dmsErrorTF& error) {
-            LastParseError() = error;
+            error_ = error;
             if (error.code == 0) {
                 if (softAllowed) {
                     soft = true;
                     return nullptr;
                 }
-                LastParseError().code = TF_BAD_TOKEN;
+                error_.code = TF_BAD_TOKEN;
             }
             return nullptr;
         }
@@ -457,7 +457,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
             dmsPassport* target = FindName(text);
             if (!target)
-                return LastParseError().code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
+                return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
             int t = target->TypeCode();
             if (pendingObjList_ && t == 1041)
                 t = target->GetTargetType();
@@ -601,7 +601,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             else
                 return FailCode(TF_IDENTIFIER);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_UNDEFINED;
+                return error_.code ? error_.code : TF_UNDEFINED;
             if (lexer_.kind != TK_COMMA && lexer_.kind != TK_RPAREN) {
                 if (int rc = Next())
                     return rc;
@@ -613,7 +613,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 pendingObjList_ = object;
             h = ParseList(kAny, true);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+                return error_.code ? error_.code : TF_CLOSE_PAREN;
             if (h == currentList_)
                 currentList_ = nullptr;
         } else if (kind == 82) {
@@ -627,7 +627,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                     return FailCode(TF_OPEN_PAREN);
                 h = ParseList(refType ? refType : kAny, false);
                 if (!h)
-                    return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+                    return error_.code ? error_.code : TF_CLOSE_PAREN;
             } else {
                 if (lexer_.kind == TK_DOTTED)
                     h = ResolveDottedName(82);
@@ -636,7 +636,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 else
                     return FailCode(TF_IDENTIFIER);
                 if (!h)
-                    return LastParseError().code ? LastParseError().code : TF_MISSING_PARAMS;
+                    return error_.code ? error_.code : TF_MISSING_PARAMS;
                 if (int rc = Next())
                     return rc;
             }
@@ -651,11 +651,11 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             flagParam_ = i;
             h = ParseValue(kind, std::string(), nullptr, nullptr, -1, false);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
+                return error_.code ? error_.code : TF_IDENTIFIER;
             dmsPassport* t = IsHolder(h) ? h->GetParamRaw(0) : h;
             if (t && !dictionary_->IsCompatible(kind, t->TypeCode(), t))
                 return FailCode(TF_INCOMPATIBLE);
-            ClearLastParseError();
+            error_ = dmsErrorTF{};
         }
         if (int rc = StoreParameter(object, i, h))
             return rc;
@@ -727,7 +727,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                 v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
             }
             if (!v)
-                return LastParseError().code ? LastParseError().code : TF_BAD_PARAM_VALUE;
+                return error_.code ? error_.code : TF_BAD_PARAM_VALUE;
             if (bareList) {
                 ListObject(v);
                 if (!v->GetOwner())
@@ -778,7 +778,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                             names += (names.empty() ? "" : ", ") + binding.name;
                         logErrorArg(0, 46, names);
                         SetError(TF_REPORTED);
-                        LastParseError().column = 0;
+                        error_.column = 0;
                         return TF_REPORTED;
                     }
                 }
@@ -814,7 +814,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
             v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
         }
         if (!v)
-            return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
+            return error_.code ? error_.code : TF_IDENTIFIER;
         const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
         if (slot < 0) {
             if (!v->IsListed() && !v->RawName())
@@ -908,7 +908,7 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 a = t;
             }
             ++i;
-        } else if (LastParseError().code != 0) {
+        } else if (error_.code != 0) {
             DeleteObject(list);
             return nullptr;
         }

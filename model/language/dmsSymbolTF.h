@@ -1,7 +1,9 @@
 // The model text reader: a parsing context binds a text source to the passport in whose name the
 // text is read (its name table is the symbol table) and turns statements, definitions and values
-// into model objects. Reading procedures record failures in LastParseError and answer null or a
-// code; the entry points throw dmsErrorTF or dmsFileError.
+// into model objects. The reader has one error type, dmsErrorTF (dmsFileError for a source that does
+// not open): reading procedures record a fault in their context's error record where they find it and
+// answer null or the code, or throw it; the entry points throw the record and catch what the
+// procedures throw, so that no other error channel is left.
 #pragma once
 
 #include <cstdint>
@@ -110,6 +112,8 @@ private:
     static bool IsHolderObject(dmsPassport* object);
 
     dmsLexer lexer_;
+    // The fault this reading found last (source, code, line, column); what the entry points throw.
+    dmsErrorTF error_;
     dmsDictionary* dictionary_ = nullptr;
     dmsPassport* passport_ = nullptr;
     std::unique_ptr<dmsNameTable> ownTable_;
@@ -138,15 +142,14 @@ bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet
 // The message number (group 0) that ReportParseError logs for a code; 0 for none.
 int ParseErrorMessageNumber(int code, int column, bool quiet);
 
-dmsErrorTF& LastParseError();
-void ClearLastParseError();
 const std::vector<dmsSymbolTF*>& ActiveParseContexts();
 dmsPassport* CurrentStatementAssembly();
 void SetStatementAssembly(dmsPassport* passport);
 dmsPassport* CurrentExpansionOwner();
 void SetCurrentExpansionOwner(dmsPassport* owner);
 
-// Settings of set statements applied to the model being read. Both throw a reader code (int) where
-// the setting names something that is not there or not usable; false when refused.
+// Settings of set statements applied to the model being read. Both throw the reader's error (its code;
+// the statement gives it its place) where the setting names something that is not there or not usable;
+// false when refused.
 bool ApplySetting(int statementType, int operatorCode, const std::string& text, assembly* model);
 bool ApplyAssemblyParameter(int statementType, int operatorCode, dmsPassport* object, assembly* model);

@@ -31,7 +31,6 @@ protected:
         store->MakeCurrent();
         root = new assembly2();
         store->SetRoot(root);
-        ClearLastParseError();
     }
 
     void TearDown() override { store.reset(); }
