@@ -41,6 +41,7 @@ MessageLog::~MessageLog()
     // At exit the frame that installed the listener is gone: only the file gets the last messages.
     // A user data folder that has gone meanwhile (a test's temporary folder) is not made again.
     listener_ = nullptr;
+    observer_ = nullptr;
     try {
         std::error_code ec;
         const auto home = logFilePath_.parent_path().parent_path();
@@ -60,6 +61,8 @@ void MessageLog::append(std::string text)
 MessageLog& MessageLog::logError(int group, int code)
 {
     append(fromUtf8(vd::errorText(group, code)));
+    entries_.back().group = group;
+    entries_.back().code = code;
     return *this;
 }
 
@@ -80,6 +83,7 @@ void MessageLog::addMessageArg(std::string_view argument)
     if (entries_.empty())
         return;
     LogMessage& entry = entries_.back();
+    entry.args.emplace_back(argument);
     const std::string pattern = fmt::format("@{}", argumentNumber_);
     auto insideArgument = [&entry](std::size_t pos, std::size_t len) {
         for (const auto& [begin, end] : entry.argumentSpans)
@@ -122,6 +126,7 @@ void MessageLog::notifyLastMessage()
 
 void MessageLog::flushMessages()
 {
+    ++flushCount_;
     if (entries_.empty())
         return;
     std::error_code ec;
@@ -146,6 +151,8 @@ void MessageLog::flushMessages()
         }
         if (listener_)
             listener_(entry.text, entry.stamp);
+        if (observer_)
+            observer_(entry);
     }
     lastFlushedText_ = entries_.back().text;
     entries_.clear();

@@ -18,10 +18,17 @@ struct LogMessage {
     // Byte ranges [begin, end) of the text that arguments filled in: placeholders inside an argument
     // are the argument's own text and are never filled again.
     std::vector<std::pair<std::size_t, std::size_t>> argumentSpans;
+    // The (group, code) of a message logged by its numbers; 0 for a message given as text.
+    int group = 0;
+    int code = 0;
+    // The argument texts in the order they were added.
+    std::vector<std::string> args;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
 using MessageListener = std::function<void(std::string_view text, std::string_view stamp)>;
+// Receives every flushed message whole, numbers and arguments included (for checks of what was reported).
+using MessageEntryObserver = std::function<void(const LogMessage& entry)>;
 
 class MessageLog {
 public:
@@ -46,6 +53,9 @@ public:
     void notifyLastMessage();
     void flushMessages();
     void setMessageListener(MessageListener listener) { listener_ = std::move(listener); }
+    void setEntryObserver(MessageEntryObserver observer) { observer_ = std::move(observer); }
+    // How many times the log was asked to flush.
+    std::uint64_t flushCount() const { return flushCount_; }
 
     std::string messageText(std::uint64_t index, bool keepPrefix) const;
     std::string lastMessageText(bool keepPrefix) const;
@@ -61,6 +71,8 @@ private:
     std::string lastFlushedText_;
     std::uint64_t argumentNumber_ = 1;
     MessageListener listener_;
+    MessageEntryObserver observer_;
+    std::uint64_t flushCount_ = 0;
     std::filesystem::path logFilePath_;
 };
 

@@ -149,7 +149,7 @@ dmsObjectStore* MekvoraDoc::MakeOwnProjectCurrent() const
     if (!manager_)
         return nullptr;
     manager_->SetCurrent();
-    auto* store = static_cast<dmsObjectStore*>(manager_->Store());
+    auto* store = manager_->Store();
     if (store)
         store->MakeCurrent();
     return store;

@@ -2,6 +2,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
+#include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
@@ -10,12 +11,58 @@ namespace {
 
 vdManager_5s* g_current = nullptr;
 
+// The current project manager as the model core sees it.
+class ShellModelManager : public ModelManager {
+public:
+    bool HasTestedProjectPath() const override
+    {
+        auto* manager = vdManager_5s::Current();
+        return manager && !manager->testedProjectPath.empty();
+    }
+    void SetModified(bool flag) override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            manager->SetModified(flag);
+    }
+    ProjectDirectory* Directory() override
+    {
+        auto* manager = vdManager_5s::Current();
+        return manager ? &manager->Directory() : nullptr;
+    }
+    bool IsArchiveMode() const override
+    {
+        auto* manager = vdManager_5s::Current();
+        return manager && manager->archiveMode;
+    }
+    void SetArchiveMode(bool archive, const std::string& modelEntry) override
+    {
+        if (auto* manager = vdManager_5s::Current()) {
+            manager->archiveMode = archive;
+            if (archive)
+                manager->archiveModelEntry = modelEntry;
+        }
+    }
+    void SetProjectFile(const std::string& path) override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            manager->projectFileText = path;
+    }
+};
+
+ShellModelManager& modelManager()
+{
+    static ShellModelManager manager;
+    return manager;
+}
+
 }  // namespace
 
 vdManager_5s::~vdManager_5s()
 {
-    if (g_current == this)
+    if (g_current == this) {
         g_current = nullptr;
+        SetHostManager(nullptr);
+    }
 }
 
 vdManager_5s* vdManager_5s::Current() { return g_current; }
@@ -32,9 +79,10 @@ void vdManager_5s::MakeCurrent()
 void vdManager_5s::SetCurrentRaw(vdManager_5s* manager)
 {
     g_current = manager;
+    SetHostManager(manager ? &modelManager() : nullptr);
     // The model code works on the current store: it must be the current project's.
     if (manager && manager->store_)
-        static_cast<dmsObjectStore*>(manager->store_)->MakeCurrent();
+        manager->store_->MakeCurrent();
 }
 
 std::string vdManager_5s::ProjectPath() const
@@ -47,14 +95,14 @@ std::string vdManager_5s::ProjectPath() const
 
 const UnitSystem* vdManager_5s::ModelUnitSystem() const
 {
-    const auto* store = static_cast<const dmsObjectStore*>(store_);
+    const dmsObjectStore* store = store_;
     const assembly* root = store ? store->Root() : nullptr;
     return root ? root->unitSystem.get() : nullptr;
 }
 
 bool vdManager_5s::IsFileNameInUse(const std::string& fileName) const
 {
-    const auto* store = static_cast<const dmsObjectStore*>(store_);
+    const dmsObjectStore* store = store_;
     if (!store || fileName.empty())
         return false;
     // Saving the project over a file that one of its sub-models reads would destroy that sub-model.

@@ -1,5 +1,5 @@
-// The project manager as the model core sees it: the current one, its project's file and state, and
-// the unit system it makes current.
+// The project manager: the current one, its project's file and state, and the unit system it makes
+// current. While one is current the model core reaches it through its ModelManager view.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "project/ProjectDirectory.h"
 
 class UnitSystem;
+class dmsObjectStore;
 
 class vdManager_5s {
 public:
@@ -21,9 +22,9 @@ public:
     // Becomes the active manager and makes the model's own unit system current, "SI" without one.
     void MakeCurrent();
 
-    // The object store of the project; owned and typed by the model core.
-    void* Store() const { return store_; }
-    void SetStore(void* store) { store_ = store; }
+    // The object store of the project (owned by the document that made it).
+    dmsObjectStore* Store() const { return store_; }
+    void SetStore(dmsObjectStore* store) { store_ = store; }
 
     // Becomes the active manager without telling the windows (no unit system change either).
     void SetCurrent() { SetCurrentRaw(this); }
@@ -63,6 +64,6 @@ private:
     static void SetCurrentRaw(vdManager_5s* manager);
 
     ProjectDirectory directory_;
-    void* store_ = nullptr;
+    dmsObjectStore* store_ = nullptr;
     bool modified_ = false;
 };

@@ -6,6 +6,7 @@
 #include "base/MessageLog.h"
 #include "base/ProductTitle.h"
 #include "base/Unit.h"
+#include "model/core/CoreServices.h"
 
 namespace {
 
@@ -83,10 +84,107 @@ int showMessageBox(unsigned flags, void* /*parent*/)
 bool StopRequested() { return g_stopRequested.load(); }
 void SetStopRequested(bool stop) { g_stopRequested.store(stop); }
 
+namespace {
+
+// The model core's view of the frame root: every call goes to the one frame while it exists.
+class ShellModelFrame : public ModelFrame {
+public:
+    void Broadcast(int message, std::intptr_t wParam, const dmsPassport* object) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->Broadcast(static_cast<unsigned>(message), wParam, reinterpret_cast<std::intptr_t>(object));
+    }
+    void BroadcastPost(int message, std::intptr_t wParam, const dmsPassport* object) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->BroadcastPost(static_cast<unsigned>(message), wParam, object);
+    }
+    void ForgetPostedObject(const dmsPassport* object) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->ForgetPostedObject(object);
+    }
+    void SetOperation(int code) override
+    {
+        ModelFrame::SetOperation(code);
+        if (auto* shell = vdShell_0E::Instance())
+            shell->SetOperation(code);
+    }
+    void ClearOperation() override
+    {
+        ModelFrame::ClearOperation();
+        if (auto* shell = vdShell_0E::Instance())
+            shell->ClearOperation();
+    }
+    bool StopRequested() const override { return ::StopRequested(); }
+    void BeginWaitCursor() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->BeginWaitCursor();
+    }
+    void EndWaitCursor() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->EndWaitCursor();
+    }
+    std::string LoadMessage(int id) override
+    {
+        auto* shell = vdShell_0E::Instance();
+        return shell ? shell->LoadResourceString(id) : std::string();
+    }
+    void ShowMessageBox(const std::string& text, int style, int captionId) override
+    {
+        if (vdShell_0E::Instance())
+            vdShell_0E::MessageBoxWithCaption(text, static_cast<unsigned>(style), captionId);
+    }
+    bool AskYesNo(std::string_view text) override { return vdShell_0E::AskYesNo(text); }
+    void ShowProgress(int percent, std::string_view caption) override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->ShowProgress(percent, caption);
+    }
+    std::string ChooseFile(std::string_view fileName, std::string_view filter, int mode,
+                           std::string_view title) override
+    {
+        auto* shell = vdShell_0E::Instance();
+        return shell ? shell->ChooseFile(fileName, filter, mode, title) : std::string();
+    }
+    bool IsPresent() const override { return vdShell_0E::Instance() != nullptr; }
+    bool IsWindowAlive() const override
+    {
+        auto* shell = vdShell_0E::Instance();
+        return shell && shell->IsWindowAlive();
+    }
+    bool ShowSourceError(const void* errorRecord, int line, int column) override
+    {
+        auto* shell = vdShell_0E::Instance();
+        return shell && shell->ShowSourceError(errorRecord, line, column);
+    }
+    void NotifyModelPrepared() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->NotifyModelPrepared();
+    }
+    void RefreshProjectDisplay() override
+    {
+        if (auto* shell = vdShell_0E::Instance())
+            shell->RefreshProjectDisplay();
+    }
+};
+
+ShellModelFrame& modelFrame()
+{
+    static ShellModelFrame frame;
+    return frame;
+}
+
+}  // namespace
+
 vdShell_0E::vdShell_0E()
 {
     buildUnitSystems();
     g_frame = this;
+    SetHostFrame(&modelFrame());
     setMessageListener([this](std::string_view text, std::string_view stamp) { OnLogMessage(text, stamp); });
 }
 
@@ -94,8 +192,10 @@ vdShell_0E::~vdShell_0E()
 {
     // Messages flushed after the frame is gone reach the log file only.
     setMessageListener(nullptr);
-    if (g_frame == this)
+    if (g_frame == this) {
         g_frame = nullptr;
+        SetHostFrame(nullptr);
+    }
 }
 
 vdShell_0E* vdShell_0E::Instance() { return g_frame; }

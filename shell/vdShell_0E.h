@@ -10,16 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "model/core/TypeCodes.h"
 #include "shell/vdShell_5s.h"
 
-// Window messages the model core broadcasts through the frame.
+// Window messages the model core broadcasts through the frame (the numbers are the core's).
 enum FrameMessage : unsigned {
-    kMsgModelPrepared = 6028,
-    kMsgModelChanged = 6032,     // a sub-model was cleared or the model changed; no object
-    kMsgObjectsDeleting = 6033,  // also the frame's operation while objects are deleted
-    kMsgObjectChanged = 6038,
-    kMsgEditingEnded = 6039,
-    kMsgPlaybackPacing = 6059,
+    kMsgModelPrepared = wm::ModelPrepared,
+    kMsgModelChanged = wm::ModelChanged,       // a sub-model was cleared or the model changed; no object
+    kMsgObjectsDeleting = wm::ObjectsDeleted,  // also the frame's operation while objects are deleted
+    kMsgObjectChanged = wm::ObjectChanged,
+    kMsgEditingEnded = wm::EditingEnded,
+    kMsgPlaybackPacing = wm::PlaybackPace,
 };
 
 // A window (or test) that receives the frame's broadcast messages.
@@ -76,7 +77,7 @@ void setSourceErrorHook(SourceErrorHook hook);
 class vdShell_0E : public vdShell_5s {
 public:
     // Becomes the one frame: settings read, unit systems built with "SI" current, the log listener
-    // installed.
+    // installed, and the model core's frame (ModelFrame) answered by this one.
     vdShell_0E();
     ~vdShell_0E() override;
 

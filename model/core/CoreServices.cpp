@@ -1,155 +1,46 @@
 #include "model/core/CoreServices.h"
 
-#include <fmt/format.h>
+#include <string>
 
-#include "base/MessageLog.h"
-#include "shell/vdManager_5s.h"
-#include "shell/vdShell_0E.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
-// The sink keeps its own record of (group, code) and hands every message on to the message log.
-void ModelMessageSink::LogError(int group, int code)
-{
-    pending_.push_back(CoreMessage{group, code, {}});
-    ::logError(group, code);
-}
-
-void ModelMessageSink::AddArg(std::string_view text)
-{
-    if (!pending_.empty()) {
-        pending_.back().args.emplace_back(text);
-        ::addMessageArg(text);
-    }
-}
-
-void ModelMessageSink::Flush()
-{
-    ::flushMessages();
-    ++flushCount_;
-    flushed_.insert(flushed_.end(), pending_.begin(), pending_.end());
-    pending_.clear();
-}
-
-void ModelMessageSink::Truncate(std::size_t count)
-{
-    if (count < pending_.size()) {
-        const auto dropped = pending_.size() - count;
-        pending_.resize(count);
-        const auto logged = ::messageCount();
-        ::truncateMessages(logged > dropped ? logged - dropped : 0);
-    }
-}
-
 namespace {
-ModelMessageSink& DefaultSink()
-{
-    static ModelMessageSink sink;
-    return sink;
-}
-ModelMessageSink* g_sink = nullptr;
 ModelFrame* g_frame = nullptr;
+ModelFrame* g_hostFrame = nullptr;
 ModelManager* g_manager = nullptr;
+ModelManager* g_hostManager = nullptr;
 const ModelVocabulary* g_vocabulary = nullptr;
 bool g_massDeletion = false;
 }  // namespace
 
-ModelMessageSink& MessageSink() { return g_sink ? *g_sink : DefaultSink(); }
-void SetMessageSink(ModelMessageSink* sink) { g_sink = sink; }
-
-void coreLogError(int group, int code) { MessageSink().LogError(group, code); }
-void coreAddArg(std::string_view text) { MessageSink().AddArg(text); }
-void coreAddIntArg(long long value) { MessageSink().AddArg(fmt::format("{}", value)); }
-void coreFlush() { MessageSink().Flush(); }
-
-void coreLogErrorArg(int group, int code, std::string_view text)
+std::string ModelFrame::FormatMessage(int id, std::string_view a1, std::string_view a2, std::string_view a3,
+                                      std::string_view a4, std::string_view a5)
 {
-    coreLogError(group, code);
-    coreAddArg(text);
+    std::string out = LoadMessage(id);
+    const std::string_view args[] = {a1, a2, a3, a4, a5};
+    for (int n = 0; n < 5; ++n) {
+        const std::string pattern = "@" + std::to_string(n + 1);
+        for (std::size_t pos = out.find(pattern); pos != std::string::npos; pos = out.find(pattern, pos)) {
+            out.replace(pos, pattern.size(), args[n]);
+            pos += args[n].size();
+        }
+    }
+    return out;
 }
-
-void coreLogErrorArgs2(int group, int code, std::string_view text1, std::string_view text2)
-{
-    coreLogError(group, code);
-    coreAddArg(text1);
-    coreAddArg(text2);
-}
-
-namespace {
-// The frame the core talks to when the interface installed none: the shell's headless root while it
-// exists, nothing otherwise.
-class ShellFrame : public ModelFrame {
-public:
-    void Broadcast(int message, std::intptr_t wParam, const dmsPassport* object) override
-    {
-        if (auto* shell = vdShell_0E::Instance())
-            shell->Broadcast(static_cast<unsigned>(message), wParam, reinterpret_cast<std::intptr_t>(object));
-    }
-    void BroadcastPost(int message, std::intptr_t wParam, const dmsPassport* object) override
-    {
-        if (auto* shell = vdShell_0E::Instance())
-            shell->BroadcastPost(static_cast<unsigned>(message), wParam, object);
-    }
-    void SetOperation(int code) override
-    {
-        ModelFrame::SetOperation(code);
-        if (auto* shell = vdShell_0E::Instance())
-            shell->SetOperation(code);
-    }
-    void ClearOperation() override
-    {
-        ModelFrame::ClearOperation();
-        if (auto* shell = vdShell_0E::Instance())
-            shell->ClearOperation();
-    }
-    bool StopRequested() const override { return ::StopRequested(); }
-    std::string LoadMessage(int id) override
-    {
-        auto* shell = vdShell_0E::Instance();
-        return shell ? shell->LoadResourceString(id) : std::string();
-    }
-    void ShowMessageBox(const std::string& text, int style, int captionId) override
-    {
-        if (vdShell_0E::Instance())
-            vdShell_0E::MessageBoxWithCaption(text, static_cast<unsigned>(style), captionId);
-    }
-    void NotifyModelPrepared() override
-    {
-        if (auto* shell = vdShell_0E::Instance())
-            shell->NotifyModelPrepared();
-    }
-    void RefreshProjectDisplay() override
-    {
-        if (auto* shell = vdShell_0E::Instance())
-            shell->RefreshProjectDisplay();
-    }
-};
-
-// The shell's current project manager seen as the core's manager.
-class ShellManager : public ModelManager {
-public:
-    bool HasTestedProjectPath() const override
-    {
-        auto* manager = vdManager_5s::Current();
-        return manager && !manager->testedProjectPath.empty();
-    }
-    void SetModified(bool flag) override
-    {
-        if (auto* manager = vdManager_5s::Current())
-            manager->SetModified(flag);
-    }
-};
-}  // namespace
 
 ModelFrame& Frame()
 {
-    static ShellFrame shellFrame;
-    return g_frame ? *g_frame : shellFrame;
+    static ModelFrame headless;
+    if (g_frame)
+        return *g_frame;
+    return g_hostFrame ? *g_hostFrame : headless;
 }
 void SetFrame(ModelFrame* frame) { g_frame = frame; }
+void SetHostFrame(ModelFrame* frame) { g_hostFrame = frame; }
 
 bool ModelManager::PrepareCalculation()
 {
@@ -163,14 +54,9 @@ void ModelManager::EndCalculation()
         store->ReleaseModel();
 }
 
-ModelManager* CurrentManager()
-{
-    static ShellManager shellManager;
-    if (g_manager)
-        return g_manager;
-    return vdManager_5s::Current() ? &shellManager : nullptr;
-}
+ModelManager* CurrentManager() { return g_manager ? g_manager : g_hostManager; }
 void SetCurrentManager(ModelManager* manager) { g_manager = manager; }
+void SetHostManager(ModelManager* manager) { g_hostManager = manager; }
 
 namespace {
 // The process-wide dictionary answers the lookups once it is installed.
@@ -247,9 +133,11 @@ void ObjectRemoved(dmsPassport* object)
     }
     if (auto* store = dmsObjectStore::Current())
         store->objectList.Remove(object);
-    // A posted message must not carry the object past its end.
-    if (auto* shell = vdShell_0E::Instance())
-        shell->ForgetPostedObject(object);
+    // A posted message must not carry the object past its end, whichever frame queued it.
+    if (g_frame)
+        g_frame->ForgetPostedObject(object);
+    if (g_hostFrame && g_hostFrame != g_frame)
+        g_hostFrame->ForgetPostedObject(object);
     if (auto* manager = CurrentManager())
         manager->OnObjectRemoved(object);
 }

@@ -1,7 +1,7 @@
-// Services the object model core asks of the rest of the program: the message log, the frame and the
-// project manager, and the vocabulary. The core sees only these interfaces; the shell, the vocabulary
-// and the interface layers install their implementations at start-up. Without them (tests, batch runs)
-// the headless defaults below answer, so nothing in the core depends on a window existing.
+// Services the object model core asks of the rest of the program: the frame and the project manager,
+// and the vocabulary. Messages go to the program's one message log (base/MessageLog.h). The core sees only these
+// interfaces; the shell, the vocabulary and the interface layers install their implementations at start-up. Without
+// them (tests, batch runs) the headless defaults below answer, so nothing in the core depends on a window existing.
 #pragma once
 
 #include <cstdint>
@@ -11,50 +11,7 @@
 
 class dmsPassport;
 class assembly;
-
-// One (group, code) message as the core reported it, with the texts of its placeholders in order.
-struct CoreMessage {
-    int group = 0;
-    int code = 0;
-    std::vector<std::string> args;
-};
-
-// Where the core's (group, code) messages go. The default keeps them in memory until flushed.
-class ModelMessageSink {
-public:
-    virtual ~ModelMessageSink() = default;
-    virtual void LogError(int group, int code);
-    virtual void AddArg(std::string_view text);
-    virtual void Flush();
-    virtual std::size_t Count() const { return pending_.size(); }
-    virtual void Truncate(std::size_t count);
-    const std::vector<CoreMessage>& Pending() const { return pending_; }
-    // Every message flushed so far, so that callers and tests see what was reported.
-    const std::vector<CoreMessage>& Flushed() const { return flushed_; }
-    int FlushCount() const { return flushCount_; }
-    void Reset()
-    {
-        pending_.clear();
-        flushed_.clear();
-        flushCount_ = 0;
-    }
-
-private:
-    std::vector<CoreMessage> pending_;
-    std::vector<CoreMessage> flushed_;
-    int flushCount_ = 0;
-};
-
-ModelMessageSink& MessageSink();
-// Installs a sink (null restores the default); the caller keeps ownership.
-void SetMessageSink(ModelMessageSink* sink);
-
-void coreLogError(int group, int code);
-void coreAddArg(std::string_view text);
-void coreAddIntArg(long long value);
-void coreFlush();
-void coreLogErrorArg(int group, int code, std::string_view text);
-void coreLogErrorArgs2(int group, int code, std::string_view text1, std::string_view text2);
+class ProjectDirectory;
 
 // The native frame as the model core sees it. Every operation of the base answers as a frame
 // without windows would: no desktop, no stop request, broadcasts go nowhere.
@@ -72,7 +29,27 @@ public:
     virtual void DisableCommand(int /*commandId*/) {}
     virtual void EnableCommand(int /*commandId*/) {}
     virtual std::string LoadMessage(int /*id*/) { return {}; }
+    // The text of a message resource with "@1" .. "@5" filled in order.
+    std::string FormatMessage(int id, std::string_view a1 = {}, std::string_view a2 = {}, std::string_view a3 = {},
+                              std::string_view a4 = {}, std::string_view a5 = {});
     virtual void ShowMessageBox(const std::string& /*text*/, int /*style*/, int /*captionId*/) {}
+    // A Yes/No question to the user; without a frame nobody says Yes.
+    virtual bool AskYesNo(std::string_view /*text*/) { return false; }
+    virtual void ShowProgress(int /*percent*/, std::string_view /*caption*/) {}
+    // The file dialog: start name, filter, dialog kind, title -> the chosen file, empty when cancelled.
+    virtual std::string ChooseFile(std::string_view /*fileName*/, std::string_view /*filter*/, int /*mode*/,
+                                   std::string_view /*title*/ = {})
+    {
+        return {};
+    }
+    // Whether a frame of the program exists at all (headless runs and tests have none).
+    virtual bool IsPresent() const { return false; }
+    // Whether the model text editor can show the source of an error.
+    virtual bool IsWindowAlive() const { return false; }
+    // Shows the model text at an error (a dmsErrorTF), line and column; true when it is to be read again.
+    virtual bool ShowSourceError(const void* /*errorRecord*/, int /*line*/, int /*column*/) { return false; }
+    // Drops queued broadcasts that carry an object about to be destroyed.
+    virtual void ForgetPostedObject(const dmsPassport* /*object*/) {}
     virtual void NotifyModelPrepared() {}
     virtual void RefreshProjectDisplay() {}
     // The desktop window (the native list of objects being edited).
@@ -89,8 +66,12 @@ private:
     int operation_ = 0;
 };
 
+// The frame in force: the one set with SetFrame (an interface layer, a test), else the program's own
+// frame root while it exists, else a frame without windows.
 ModelFrame& Frame();
 void SetFrame(ModelFrame* frame);
+// The frame root of the program installs itself here while it lives (null when it goes).
+void SetHostFrame(ModelFrame* frame);
 
 // The project manager's model-side services. The store keeps a pointer to one of these.
 class ModelManager {
@@ -104,10 +85,21 @@ public:
     virtual void SetModified(bool /*flag*/) {}
     virtual bool IsCommandRunning() const { return false; }
     virtual bool HoldsProject() const { return true; }
+    // The packed project the manager opened, null when it keeps none.
+    virtual ProjectDirectory* Directory() { return nullptr; }
+    // Whether the project was opened from a packed project file.
+    virtual bool IsArchiveMode() const { return false; }
+    // The loader tells the manager what it opened: a packed project with its model entry, or a plain file.
+    virtual void SetArchiveMode(bool /*archive*/, const std::string& /*modelEntry*/) {}
+    virtual void SetProjectFile(const std::string& /*path*/) {}
 };
 
+// The manager in force: the one set with SetCurrentManager, else the program's current project
+// manager, else none.
 ModelManager* CurrentManager();
 void SetCurrentManager(ModelManager* manager);
+// The program's project managers install their view here while one of them is current.
+void SetHostManager(ModelManager* manager);
 
 // The vocabulary lookups the core needs (the dictionary answers them once it is installed).
 // The defaults describe a vocabulary that knows no classes.

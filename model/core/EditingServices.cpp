@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <mutex>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DrawServices.h"
 #include "model/core/TypeCodes.h"
@@ -57,7 +58,7 @@ bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed)
             return true;
     }
     if (report)
-        coreLogError(6, 17);
+        logError(6, 17);
     return false;
 }
 
@@ -65,7 +66,7 @@ bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPasspor
 {
     if (!object || !slotValue) {
         if (!fits)
-            coreFlush();
+            flushMessages();
         return false;
     }
     auto* valueTarget = slotValue->GetTarget();
@@ -76,8 +77,8 @@ bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPasspor
     if (!ok) {
         if (fits)
             return false;
-        coreLogError(35, 7);
-        coreFlush();
+        logError(35, 7);
+        flushMessages();
         return false;
     }
     if (auto* store = dmsObjectStore::Current())
@@ -85,15 +86,15 @@ bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPasspor
     const dmsPassport* bound = reference ? reference : object;
     bool refused = false;
     if (slotValue->ListOrdinal() > bound->ListOrdinal()) {
-        coreLogError(35, 8);
+        logError(35, 8);
         refused = true;
     } else if (slotValue->IsUnnamed()) {
-        coreLogError(6, 17);
+        logError(6, 17);
         refused = true;
     }
     if (refused) {
         if (!fits)
-            coreFlush();
+            flushMessages();
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -220,7 +221,7 @@ std::pair<dmsPassport*, bool> ModelObjectList::FindRootGravity() const
         if (o->TypeCode() != typecode::GRAVITY || o->GetOwner() != root)
             continue;
         if (found) {
-            coreLogError(24, 1);
+            logError(24, 1);
             return {nullptr, false};
         }
         found = o;

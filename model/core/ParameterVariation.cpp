@@ -1,5 +1,6 @@
 #include "model/core/ParameterVariation.h"
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -18,7 +19,7 @@ VariedScalar* AsVaried(dmsPassport* object) { return object ? dynamic_cast<Varie
 // Steps 1 to 6; false when the values were refused or the model could not be prepared.
 bool SetAndPrepare(const std::vector<dmsPassport*>& varied, const std::vector<double>& values)
 {
-    coreLogError(2, 103);
+    logError(2, 103);
     // One value per varied parameter: anything else would leave parameters silently unchanged.
     if (varied.size() != values.size())
         return false;
@@ -69,7 +70,7 @@ bool ApplyVariedValues(const std::vector<dmsPassport*>& varied, const std::vecto
 bool EvaluateVariedPoint(const std::vector<dmsPassport*>& varied, const std::vector<double>& values,
                          const std::vector<dmsPassport*>& outputs, dmsPassport* command, std::vector<double>& results)
 {
-    coreFlush();
+    flushMessages();
     if (!SetAndPrepare(varied, values))
         return false;
     auto* runnable = command ? dynamic_cast<ExecutableCommand*>(command) : nullptr;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "model/core/CoreServices.h"
+#include "base/MessageLog.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -25,21 +26,21 @@ bool dmsPassport::DeclareParameter(bool check)
         return false;
     if (check) {
         if (auto* fixable = GetResolvedFixable(); fixable && fixable->body) {
-            coreLogError(35, 3);
+            logError(35, 3);
             return false;
         }
         if (isInternal_) {
-            coreLogErrorArg(35, 13, FullDottedName(this));
+            logErrorArg(35, 13, FullDottedName(this));
             return false;
         }
         if (typeCode_ == typecode::DMS_ALIAS) {
             if (auto* r = GetParam(0)) {
                 if (r->IsAssemblyParameter()) {
-                    coreLogErrorArgs2(35, 15, FullDottedName(this), FullDottedName(GetTarget()));
+                    logErrorArgs2(35, 15, FullDottedName(this), FullDottedName(GetTarget()));
                     return false;
                 }
                 if (r->isInternal_) {
-                    coreLogErrorArg(35, 13, FullDottedName(r));
+                    logErrorArg(35, 13, FullDottedName(r));
                     return false;
                 }
             }
@@ -48,7 +49,7 @@ bool dmsPassport::DeclareParameter(bool check)
             auto* root = store ? store->Root() : nullptr;
             if (!model->IsFormalParameter(this) && root && root->HasContent() && typeCode_ == typecode::BODY &&
                 partner_) {
-                coreLogErrorArg(35, 16, FullDottedName(this));
+                logErrorArg(35, 16, FullDottedName(this));
                 return false;
             }
             dmsObjectSet all;
@@ -60,7 +61,7 @@ bool dmsPassport::DeclareParameter(bool check)
             for (auto* u : ordered) {
                 dmsPassport* standsFor = u->partner_ ? u : u->GetTarget();
                 if (standsFor == this && u->IsAssemblyParameter()) {
-                    coreLogErrorArgs2(35, 15, FullDottedName(u), FullDottedName(this));
+                    logErrorArgs2(35, 15, FullDottedName(u), FullDottedName(this));
                     return false;
                 }
             }
@@ -104,7 +105,7 @@ bool dmsPassport::TryBind(dmsPassport* partner, bool verify)
 bool dmsPassport::BindTo(dmsPassport* partner, bool verify, bool force)
 {
     if (!force && isInternal_) {
-        coreLogErrorArg(35, 13, FullDottedName(this));
+        logErrorArg(35, 13, FullDottedName(this));
         return false;
     }
     auto* drawable = dynamic_cast<DrawableHolder*>(this);
@@ -116,14 +117,14 @@ bool dmsPassport::BindTo(dmsPassport* partner, bool verify, bool force)
         return true;
     }
     if (partner->GetAssembly(true) == GetAssembly(true)) {
-        coreLogErrorArg(35, 11, FullDottedName(this));
+        logErrorArg(35, 11, FullDottedName(this));
         return false;
     }
     ModelUnit mine, theirs;
     const bool hasMine = GetUnit(mine);
     const bool hasTheirs = partner->GetUnit(theirs);
     if (hasMine != hasTheirs || (hasMine && !mine.sameDimension(theirs))) {
-        coreLogErrorArgs2(35, 4, FullDottedName(GetAssembly(true)), FullDottedName(partner));
+        logErrorArgs2(35, 4, FullDottedName(GetAssembly(true)), FullDottedName(partner));
         return false;
     }
     if (!TryBind(partner, verify))
@@ -321,7 +322,7 @@ bool dmsPassport::BindAsParameter(dmsPassport* object, dmsPassport* partner, ass
     dmsPassport* previous = object->partner_;
     if (object->BindTo(partner, check, false) && (!model || model->CheckMountNode()))
         return true;
-    coreFlush();
+    flushMessages();
     if (object->BindTo(previous, false, true) && (!model || model->CheckMountNode()) && object->Verify())
         VerifyDependents(object);
     return false;
@@ -334,7 +335,7 @@ bool dmsPassport::ClearBinding(dmsPassport* object, bool check)
     dmsPassport* previous = object->partner_;
     if (object->BindTo(nullptr, check, false))
         return true;
-    coreFlush();
+    flushMessages();
     if (object->BindTo(previous, false, true) && object->Verify())
         VerifyDependents(object);
     return false;

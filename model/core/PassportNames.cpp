@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "model/core/CoreServices.h"
+#include "base/MessageLog.h"
 #include "project/ProjectFilePath.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -207,28 +208,28 @@ bool dmsPassport::Rename(std::string_view newName)
                 dmsNameTable::Remove(table, std::string_view(*oldName));
             return true;
         }
-        coreLogError(4, 4);
-        coreFlush();
+        logError(4, 4);
+        flushMessages();
         return false;
     }
     bool valid = IsNameStart(static_cast<unsigned char>(newName.front()));
     for (char ch : newName)
         valid = valid && IsNameChar(static_cast<unsigned char>(ch));
     if (!valid) {
-        coreLogErrorArg(4, 52, newName);
-        coreFlush();
+        logErrorArg(4, 52, newName);
+        flushMessages();
         return false;
     }
     if (oldName && *oldName == newName && registeredUnderOld)
         return true;
     if (!table) {
-        coreLogErrorArg(4, 52, newName);
-        coreFlush();
+        logErrorArg(4, 52, newName);
+        flushMessages();
         return false;
     }
     if (auto* holder = dmsNameTable::Find(table, newName); holder && holder != this) {
-        coreLogErrorArg(4, 5, newName);
-        coreFlush();
+        logErrorArg(4, 5, newName);
+        flushMessages();
         return false;
     }
     if (registeredUnderOld)
@@ -237,7 +238,7 @@ bool dmsPassport::Rename(std::string_view newName)
         // Refused for the object's type (a reserved keyword): give the old name back.
         if (registeredUnderOld)
             dmsNameTable::Register(table, *oldName, this, false);
-        coreFlush();
+        flushMessages();
         return false;
     }
     return true;

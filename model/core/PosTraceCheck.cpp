@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
@@ -21,11 +22,11 @@ bool CheckPosTraceParameters(dmsPassport& command, PosTraceParameters& record)
     const ModelUnit expected;  // the unit of the empty text: dimensionless
     if (!record.points) {
         // Nothing to read a unit from: the command cannot be checked.
-        coreLogError(5, 103);
-        coreAddArg("");
-        coreAddArg(FullDottedName(&command));
-        coreAddArg(UnitText(expected));
-        coreAddArg("");
+        logError(5, 103);
+        addMessageArg("");
+        addMessageArg(FullDottedName(&command));
+        addMessageArg(UnitText(expected));
+        addMessageArg("");
         return false;
     }
     ModelUnit actual;
@@ -33,10 +34,10 @@ bool CheckPosTraceParameters(dmsPassport& command, PosTraceParameters& record)
         actual = ModelUnit{};  // an object without a unit counts as a pure number
     if (actual.sameDimension(expected))
         return true;
-    coreLogError(5, 103);
-    coreAddArg(FullDottedName(record.points));
-    coreAddArg(FullDottedName(&command));
-    coreAddArg(UnitText(expected));
-    coreAddArg(UnitText(actual));
+    logError(5, 103);
+    addMessageArg(FullDottedName(record.points));
+    addMessageArg(FullDottedName(&command));
+    addMessageArg(UnitText(expected));
+    addMessageArg(UnitText(actual));
     return false;
 }

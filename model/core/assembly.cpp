@@ -197,11 +197,11 @@ bool assembly::PlaceOnBaseNode()
     auto* node = FindChild(name);
     if (!node || !Vocabulary().IsCompatible(typecode::BASE_NODE, node->TypeCode(), node) ||
         !(nodes.IsNode && nodes.IsNode(node->GetResolvedTarget()))) {
-        coreLogErrorArgs2(34, 4, FullDottedName(this), name);
+        logErrorArgs2(34, 4, FullDottedName(this), name);
         return false;
     }
     if (node->DependsOnParameters()) {
-        coreLogErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
+        logErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
         return false;
     }
     SetPlacement(CoordinateFrame{});
@@ -286,11 +286,11 @@ bool assembly::CheckMountNode() const
         return true;
     auto* node = const_cast<assembly*>(this)->FindChild(name);
     if (!node) {
-        coreLogErrorArgs2(34, 4, FullDottedName(this), name);
+        logErrorArgs2(34, 4, FullDottedName(this), name);
         return false;
     }
     if (node->DependsOnParameters()) {
-        coreLogErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
+        logErrorArgs2(34, 6, FullDottedName(node), FullDottedName(this));
         return false;
     }
     return true;
@@ -309,7 +309,7 @@ int Rebind(assembly& model, dmsPassport* object, dmsPassport* partner)
 {
     dmsPassport* actual = object->TypeCode() == typecode::DMS_ALIAS ? object->GetResolvedTarget() : object;
     if (actual->Partner()) {
-        coreLogErrorArg(35, 14, FullDottedName(actual));
+        logErrorArg(35, 14, FullDottedName(actual));
         return 51;
     }
     const auto& vocabulary = Vocabulary();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DrawServices.h"
 #include "model/core/EditingServices.h"
@@ -102,14 +103,14 @@ void dmsModelLists::ReportCounts()
     long long system = 0, user = 0;
     for (auto* s : sensors)
         (s->IsInternal() ? system : user) += 1;
-    coreLogError(3, 82);
-    coreAddIntArg(userObjectCount);
-    coreAddIntArg(static_cast<long long>(bodies.size()));
-    coreAddIntArg(static_cast<long long>(bodies.size()));
-    coreAddIntArg(static_cast<long long>(joints.size()));
-    coreAddIntArg(static_cast<long long>(forces.size()));
-    coreAddIntArg(user);
-    coreAddIntArg(system);
+    logError(3, 82);
+    addMessageIntArg(userObjectCount);
+    addMessageIntArg(static_cast<std::int32_t>(bodies.size()));
+    addMessageIntArg(static_cast<std::int32_t>(bodies.size()));
+    addMessageIntArg(static_cast<std::int32_t>(joints.size()));
+    addMessageIntArg(static_cast<std::int32_t>(forces.size()));
+    addMessageIntArg(static_cast<std::int32_t>(user));
+    addMessageIntArg(static_cast<std::int32_t>(system));
 }
 
 bool dmsModelLists::ReportAtoms()
@@ -118,15 +119,15 @@ bool dmsModelLists::ReportAtoms()
     if (!store || !store->runDriver)
         return false;
     const auto& atoms = store->runDriver->atoms;
-    coreLogError(3, 100);
-    coreLogError(3, 86);
-    coreAddIntArg(static_cast<long long>(atoms.size()));
+    logError(3, 100);
+    logError(3, 86);
+    addMessageIntArg(static_cast<std::int32_t>(atoms.size()));
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        coreLogError(3, atoms[i].inertial ? 88 : 87);
-        coreAddIntArg(static_cast<long long>(i + 1));
+        logError(3, atoms[i].inertial ? 88 : 87);
+        addMessageIntArg(static_cast<std::int32_t>(i + 1));
         for (auto* body : atoms[i].bodies) {
-            coreLogError(3, 89);
-            coreAddArg(FullDottedName(body));
+            logError(3, 89);
+            addMessageArg(FullDottedName(body));
         }
     }
     return true;

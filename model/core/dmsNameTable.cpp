@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -48,17 +49,17 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
     if (name.empty() || !table || !object)
         return 9;
     if (IsReservedForType(object, name)) {
-        coreLogError(5, 50);
-        coreAddArg(Vocabulary().GetTypeKeyword(object->TypeCode()));
-        coreAddArg(name);
+        logError(5, 50);
+        addMessageArg(Vocabulary().GetTypeKeyword(object->TypeCode()));
+        addMessageArg(name);
         return 9;
     }
     auto& head = table->buckets_[BucketOf(name)];
     for (Entry* e = head.get(); e; e = e->next.get()) {
         if (e->name == name) {
             if (report) {
-                coreLogError(4, 5);
-                coreAddArg(name);
+                logError(4, 5);
+                addMessageArg(name);
             }
             return 8;
         }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -134,7 +136,7 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
             if (body && IsClassicBody(body) && bodies.RemoveFixable) {
                 bodies.RemoveFixable(body, fixable);
                 if (!body->Verify() || !dmsPassport::VerifyDependents(body)) {
-                    coreLogErrorArg(5, 19, fullName);
+                    logErrorArg(5, 19, fullName);
                     if (bodies.AddFixable)
                         bodies.AddFixable(body, fixable);
                     owner->AddChild(object, false, false);
@@ -397,7 +399,7 @@ bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
             frame.ApplyDesktopValues();
         bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
         if (!result)
-            coreFlush();
+            flushMessages();
         if (desktopInvolved)
             frame.RestoreDesktopValues();
         return result;
@@ -406,7 +408,7 @@ bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
     if (type == typecode::ASSEMBLY || type == typecode::IMPORTED_JOINT || type == typecode::OBJ_LIST) {
         const bool result = (!verify || object->Verify()) && dmsPassport::VerifyDependents(object);
         if (!result)
-            coreFlush();
+            flushMessages();
         return result;
     }
     return verify ? object->Verify() : true;
@@ -424,13 +426,13 @@ bool dmsObjectStore::FixModel()
         return false;
     modelLists.Collect();
     if (!modelLists.bodies.empty() && !modelLists.ground) {
-        coreLogError(2, 40);
+        logError(2, 40);
         return false;
     }
     for (auto* sensor : modelLists.sensors) {
         std::string cycle;
         if (dependencyGraph.FindCycle(sensor, cycle)) {
-            coreLogErrorArgs2(5, 108, FullDottedName(sensor), cycle);
+            logErrorArgs2(5, 108, FullDottedName(sensor), cycle);
             return false;
         }
     }
@@ -556,6 +558,9 @@ bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
         current->text(0) = "user";
         systems.push_back(std::make_unique<UnitSystem>(*current));
     }
+    // The current model keeps the units it is shown in.
+    if (auto* store = Current(); store && store->Root())
+        KeepCurrentUnitSystem(*store->Root());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -185,8 +186,8 @@ dmsPassport::~dmsPassport()
             strayChild = true;
     }
     if (strayChild && typeCode_ != typecode::ASSEMBLY) {
-        coreLogError(6, 1);
-        coreFlush();
+        logError(6, 1);
+        flushMessages();
     }
     if (nameTable_)
         dmsNameTable::Clear(nameTable_.get());

@@ -6,6 +6,7 @@
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/IFixable.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
@@ -131,12 +132,9 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         return true;
     }
     case 22: {
-        for (const auto& system : unitSystemList()) {
-            if (system && system->name() == text) {
-                selectUnitSystem(text);
-                return true;
-            }
-        }
+        // The model read keeps the units (and they are current while it is read).
+        if (SelectModelUnitSystem(*model, text))
+            return true;
         ThrowSettingError(TF_BAD_UNIT_SYSTEM);
     }
     case 23: {
@@ -217,8 +215,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
             unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
             ThrowSettingError(TF_BAD_UNIT);
-        if (UnitSystem* system = currentUnitSystem())
-            system->text(quantity) = text;
+        SetModelUnitText(*model, quantity, text);
         return true;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -11,7 +12,6 @@
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -212,12 +212,12 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
 
     auto* store = dmsObjectStore::Current();
     dmsPassport* shown = model && model->TypeCode() == 2002 ? model->GetOwner() : model;
-    vdShell_0E* frame = vdShell_0E::Instance();
-    const bool progress = frame && store && shown && shown == store->Root();
+    ModelFrame* frame = &Frame();
+    const bool progress = frame->IsPresent() && store && shown && shown == store->Root();
     const int lines = source.LineCount();
     std::string caption;
     if (progress) {
-        frame->LoadMessage(129, caption);
+        caption = frame->FormatMessage(129);
         frame->ShowProgress(0, caption);
     }
     for (;;) {
@@ -410,12 +410,12 @@ bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet
             addMessageIntArg(error.column);
         }
     }
-    vdShell_0E* frame = vdShell_0E::Instance();
-    if (quiet || !frame)
+    ModelFrame& frame = Frame();
+    if (quiet || !frame.IsPresent())
         return false;
     flushMessages();
-    if (frame->IsWindowAlive())
-        return frame->ShowSourceError(&error, error.line, column);
+    if (frame.IsWindowAlive())
+        return frame.ShowSourceError(&error, error.line, column);
     return false;
 }
 

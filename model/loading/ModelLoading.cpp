@@ -17,8 +17,6 @@
 #include "model/values/ModelValues.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFilePath.h"
-#include "shell/vdManager_5s.h"
-#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -63,16 +61,16 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
 {
     const ProjectFilePath file(path);
     const int kind = file.isLibraryName ? 0 : file.kind;
-    vdManager_5s* manager = vdManager_5s::Current();
+    ModelManager* manager = CurrentManager();
     // A packed project is opened into the current manager's own directory unless the caller gives one.
     if (!directory && manager)
-        directory = &manager->Directory();
+        directory = manager->Directory();
 
     if (kind == 10) {
         const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
                            "Воспользуйтесь конвертором для конвертации их в MCT.";
         logUtf8Message(text);
-        vdShell_0E::ShowMessage(text, 0x30, 44);
+        Frame().ShowMessageBox(text, 0x30, 44);
         flushMessages();
         return false;
     }
@@ -103,19 +101,17 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
                 const auto modelFile = entry->ReadProjectInfo();
                 if (!modelFile || modelFile->empty())
                     return false;
-                if (manager) {
-                    manager->archiveMode = true;
-                    manager->archiveModelEntry = *modelFile;
-                }
+                if (manager)
+                    manager->SetArchiveMode(true, *modelFile);
             }
         } else if (manager) {
-            manager->archiveMode = false;
+            manager->SetArchiveMode(false, {});
         }
         store.SetRoot(new assembly2(loadMode));
     }
     assembly* root = store.Root();
     if (manager)
-        manager->projectFileText = path;
+        manager->SetProjectFile(path);
 
     const int last = root->SlotCount() - 1;
     dmsStringDef* name = nullptr;
@@ -208,8 +204,7 @@ dmsStringDef* MakeFileNameString(int methodCode)
 {
     if (methodCode != 9 && methodCode != 10)
         return nullptr;
-    const vdShell_0E* frame = vdShell_0E::Instance();
-    const std::string chosen = frame ? frame->ChooseFile({}, {}, 2) : std::string();
+    const std::string chosen = Frame().ChooseFile({}, {}, 2);
     if (chosen.empty())
         return nullptr;
     auto* text = new dmsStringDef(chosen);
@@ -249,8 +244,7 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
         if (methodCode == 6) {
             object = CreateModelObject(typeCode, methodCode);
             if (auto* text = dynamic_cast<dmsStringDef*>(object)) {
-                const vdShell_0E* frame = vdShell_0E::Instance();
-                text->SetText(frame ? frame->ChooseFile({}, {}, 2) : std::string());
+                text->SetText(Frame().ChooseFile({}, {}, 2));
             }
         } else if (methodCode == 9 || methodCode == 10) {
             object = MakeFileNameString(methodCode);

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -18,8 +20,6 @@
 #include "model/writer/ModelTextWriter.h"
 #include "model/writer/TextFileSave.h"
 #include "project/ProjectFilePath.h"
-#include "shell/vdManager_5s.h"
-#include "shell/vdShell_0E.h"
 
 namespace modelfiles {
 
@@ -44,15 +44,20 @@ bool IsRoot(const assembly& model)
 
 bool ArchiveMode()
 {
-    auto* manager = vdManager_5s::Current();
-    return manager && manager->archiveMode;
+    const ModelManager* manager = CurrentManager();
+    return manager && manager->IsArchiveMode();
 }
 
-// Gives the kept unit system back; a sub-model's units never leak into the model that reads it.
+// Gives the kept unit system back; a sub-model's units never leak into the model that reads it. A read
+// that fails leaves the model the units it had.
 struct UnitGuard {
+    assembly& model;
     UnitSystem kept;
+    std::shared_ptr<const UnitSystem> keptOfModel;
     bool restore;
-    explicit UnitGuard(bool restoreAtEnd) : restore(restoreAtEnd)
+    bool failed = true;
+    UnitGuard(assembly& reading, bool restoreAtEnd)
+        : model(reading), keptOfModel(reading.unitSystem), restore(restoreAtEnd)
     {
         if (const UnitSystem* current = currentUnitSystem())
             kept = *current;
@@ -61,6 +66,8 @@ struct UnitGuard {
     {
         if (restore)
             setCurrentUnitSystem(kept);
+        if (failed)
+            model.unitSystem = keptOfModel;
     }
 };
 
@@ -249,8 +256,9 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     store->objectList.SetInsertionAnchor(nullptr);
     store->objectList.SetLoading(true);
     {
-        UnitGuard units(!root);
-        selectUnitSystem("SI");
+        // The model's units start as "SI"; its "set units" statements change them as they are read.
+        UnitGuard units(model, !root);
+        SelectModelUnitSystem(model, "SI");
         model.inlineFiles.clear();
         OpenFileEntry entry(canonical);
         model.sourceMode = 0;
@@ -286,17 +294,15 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
                 if (!ownFile && ReportParseError(store, error, false)) {
                     // The user mended the text in the editor: read it anew, keeping what was bound
                     // to the model's formal parameters.
-                    if (vdShell_0E* frame = vdShell_0E::Instance())
-                        frame->BeginWaitCursor();
+                    Frame().BeginWaitCursor();
                     model.isLoaded = true;
                     model.SaveBindings();
                     model.Clear(false);
                     model.isLoaded = false;
                     model.inlineFiles.clear();
                     saMapFile::ClearCache();
-                    selectUnitSystem("SI");
-                    if (vdShell_0E* frame = vdShell_0E::Instance())
-                        frame->EndWaitCursor();
+                    SelectModelUnitSystem(model, "SI");
+                    Frame().EndWaitCursor();
                     readAgain = true;
                     continue;
                 }
@@ -316,8 +322,9 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
             return false;
         }
         // The model keeps the units its file ends with; a sub-model gives the reader's units back.
-        if (const UnitSystem* units = currentUnitSystem())
-            model.SetUnitSystem(*units);
+        units.failed = false;
+        if (ModelUnitSystemOf(model))
+            model.isLoaded = true;
         if (root || g_openFiles.size() < 2)
             store->objectList.SetLoading(false);
     }
@@ -397,12 +404,11 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
         bytes += c;
     }
     if (!modeltext::SaveFileReplacing(path, bytes)) {
-        std::string message;
-        if (vdShell_0E* frame = vdShell_0E::Instance()) {
-            const auto slash = path.find_last_of("/\\");
-            frame->LoadMessage(319, message, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
-        }
-        vdShell_0E::ShowMessage(message, 0x30, 44);
+        const auto slash = path.find_last_of("/\\");
+        ModelFrame& frame = Frame();
+        const std::string message =
+            frame.FormatMessage(319, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+        frame.ShowMessageBox(message, 0x30, 44);
         return false;
     }
     if (model.sourceMode == 0) {

@@ -8,6 +8,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
+#include "model/core/CoreServices.h"
 #include "model/core/IFixable.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -15,7 +16,6 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/TextFileSave.h"
-#include "shell/vdShell_0E.h"
 
 namespace modeltext {
 
@@ -53,13 +53,7 @@ const std::set<int>& PublicTypeCandidates()
     return codes;
 }
 
-std::string Message(int id)
-{
-    std::string text;
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->LoadMessage(id, text);
-    return text;
-}
+std::string Message(int id) { return Frame().FormatMessage(id); }
 
 std::string SectionComment(int titleId) { return "\n" + SeparatorLine() + "\n/\\ " + Message(titleId); }
 
@@ -507,18 +501,11 @@ bool Writer::PrepareIncludedFiles()
             }
         }
     }
-    std::string question;
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->LoadMessage(503, question, all);
-    if (!vdShell_0E::AskYesNo(question))
+    ModelFrame& frame = Frame();
+    if (!frame.AskYesNo(frame.FormatMessage(503, all)))
         return false;
-    if (!shared.empty()) {
-        question.clear();
-        if (vdShell_0E* frame = vdShell_0E::Instance())
-            frame->LoadMessage(504, question, shared);
-        if (!vdShell_0E::AskYesNo(question))
-            return false;
-    }
+    if (!shared.empty() && !frame.AskYesNo(frame.FormatMessage(504, shared)))
+        return false;
     for (const auto& file : included_)
         MakeCheckedBackup(file->path, file->path + ".bak");
     return true;
@@ -535,10 +522,8 @@ bool Writer::StoreIncludedFiles()
             bytes += c;
         }
         if (!SaveFileReplacing(file->path, bytes)) {
-            std::string message;
-            if (vdShell_0E* frame = vdShell_0E::Instance())
-                frame->LoadMessage(505, message, file->path);
-            vdShell_0E::ShowMessage(message, 65, 44);
+            ModelFrame& frame = Frame();
+            frame.ShowMessageBox(frame.FormatMessage(505, file->path), 65, 44);
             return false;
         }
     }

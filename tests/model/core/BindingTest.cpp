@@ -46,7 +46,7 @@ TEST_F(Binding, DimensionsAndModelsDecideWhetherABindingIsAccepted)
         {"object of the same model", 84, kLength, 84, kLength, true, false, {35, 11}},
     };
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetMessages();
         auto* formal = Make<UnitObject>("", sub, c.formalType, c.formalUnit);
         auto* actual =
             Make<UnitObject>("", c.actualInSub ? static_cast<dmsPassport*>(sub) : root, c.actualType, c.actualUnit);
@@ -204,9 +204,9 @@ TEST_F(Binding, BindAsParameterUndoesAFailedBinding)
     auto* wrong = Make<UnitObject>("wrong", root, 84, kForce);
     ASSERT_TRUE(dmsPassport::BindAsParameter(formal, first, sub, true));
     EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{formal}));
-    const int flushes = MessageSink().FlushCount();
+    const auto flushes = MessageLog::instance().flushCount();
     EXPECT_FALSE(dmsPassport::BindAsParameter(formal, wrong, sub, true));
-    EXPECT_EQ(MessageSink().FlushCount(), flushes + 1);
+    EXPECT_EQ(MessageLog::instance().flushCount(), flushes + 1);
     EXPECT_EQ(formal->Partner(), first);
     EXPECT_TRUE(dmsPassport::ClearBinding(formal, true));
     EXPECT_EQ(formal->Partner(), nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -101,7 +102,8 @@ protected:
         frame.desktop.clear();
         frame.desktopOpen = false;
         SetFrame(&frame);
-        MessageSink().Reset();
+        ResetMessages();
+        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed.push_back(entry); });
         store = std::make_unique<dmsObjectStore>();
         root = new assembly2();
         store->SetRoot(root);
@@ -112,6 +114,7 @@ protected:
     void TearDown() override
     {
         store.reset();
+        MessageLog::instance().setEntryObserver(nullptr);
         SetFrame(nullptr);
         SetVocabulary(nullptr);
         SetCurrentManager(nullptr);
@@ -134,22 +137,30 @@ protected:
         return o;
     }
 
+    // Forgets every message: the pending ones of the log and those flushed so far.
+    void ResetMessages()
+    {
+        MessageLog::instance().truncateMessages(0);
+        flushed.clear();
+    }
+    // The messages of the log not flushed yet.
+    static const std::vector<LogMessage>& Pending() { return MessageLog::instance().entries(); }
     // The (group, code) of every message logged so far, pending and flushed.
     std::vector<std::pair<int, int>> Codes() const
     {
         std::vector<std::pair<int, int>> out;
-        for (const auto& m : MessageSink().Flushed())
+        for (const auto& m : flushed)
             out.push_back({m.group, m.code});
-        for (const auto& m : MessageSink().Pending())
+        for (const auto& m : Pending())
             out.push_back({m.group, m.code});
         return out;
     }
-    const CoreMessage* Last() const
+    const LogMessage* Last() const
     {
-        if (!MessageSink().Pending().empty())
-            return &MessageSink().Pending().back();
-        if (!MessageSink().Flushed().empty())
-            return &MessageSink().Flushed().back();
+        if (!Pending().empty())
+            return &Pending().back();
+        if (!flushed.empty())
+            return &flushed.back();
         return nullptr;
     }
     std::vector<std::string> ListNames() const
@@ -162,6 +173,8 @@ protected:
 
     TestVocabulary vocabulary;
     RecordingFrame frame;
+    // Every message flushed since the last reset, numbers and arguments included.
+    std::vector<LogMessage> flushed;
     std::unique_ptr<dmsObjectStore> store;
     assembly2* root = nullptr;
 };

@@ -77,7 +77,7 @@ TEST_F(ModelLists, ReportAtomsNeedsARunDriver)
     EXPECT_TRUE(store->modelLists.ReportAtoms());
     const std::vector<std::pair<int, int>> expected = {{3, 100}, {3, 86}, {3, 88}, {3, 89}, {3, 87}, {3, 89}, {3, 89}};
     EXPECT_EQ(Codes(), expected);
-    EXPECT_EQ(MessageSink().Pending()[5].args, (std::vector<std::string>{"b2"}));
+    EXPECT_EQ(Pending()[5].args, (std::vector<std::string>{"b2"}));
     store->ReleaseModel();
 }
 

@@ -64,7 +64,7 @@ TEST_F(NameTable, ReservedKeywordsAreRefusedOnlyForUserSensorsFunctionsAndScalar
     };
     for (const auto& c : cases) {
         dmsNameTable table;
-        MessageSink().Reset();
+        ResetMessages();
         auto* o = Make("", root, c.type, 0);
         if (c.internal)
             o->MarkInternal();

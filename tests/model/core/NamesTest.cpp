@@ -113,14 +113,13 @@ TEST_F(Names, RenameChecksTheNameBeforeGivingUpTheOldOne)
         {"_b$2", true, "_b$2", {0, 0}},
     };
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetMessages();
         EXPECT_EQ(a->Rename(c.newName), c.ok) << c.newName;
         EXPECT_EQ(a->GetName(), c.keeps) << c.newName;
         EXPECT_EQ(dmsNameTable::Find(root->GetNameTable(), c.keeps), a);
         if (!c.ok) {
-            ASSERT_FALSE(MessageSink().Flushed().empty());
-            EXPECT_EQ(std::make_pair(MessageSink().Flushed().back().group, MessageSink().Flushed().back().code),
-                      c.message);
+            ASSERT_FALSE(flushed.empty());
+            EXPECT_EQ(std::make_pair(flushed.back().group, flushed.back().code), c.message);
         }
     }
     // With the desktop open an empty name is accepted and leaves the object unnamed.

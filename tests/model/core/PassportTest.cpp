@@ -173,7 +173,7 @@ TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)
         bool reported;
     } cases[] = {{1012, false, true}, {1012, true, false}, {1002, false, false}};
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetMessages();
         auto* owner = new CountingObject(c.ownerType, 0);
         auto* child = new CountingObject();
         if (c.childInternal)

@@ -164,7 +164,7 @@ TEST_F(Services, VariationStepRefusalsLeaveTheModelAsItWas)
         {"fewer values", {p1, p2}, {5}},
     };
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetMessages();
         EXPECT_FALSE(ApplyVariedValues(c.varied, c.values, false)) << c.what;
         EXPECT_EQ(p1->value, 1.0) << c.what;
         EXPECT_EQ(Codes(), (std::vector<std::pair<int, int>>{{2, 103}})) << c.what;
@@ -211,7 +211,7 @@ TEST_F(Services, PositionTracePointsMustBeAPureNumber)
                  {"metre", metre, false, "[m]"},
                  {"per second", perSecond, false, " [1/s]"}};
     for (const auto& c : cases) {
-        MessageSink().Reset();
+        ResetMessages();
         auto* command = Make("", nullptr, 1801, 2);
         auto* points = Make<UnitObject>("", command, 84, c.unit);
         auto* conditions = Make("", command);

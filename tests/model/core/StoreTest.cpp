@@ -188,10 +188,10 @@ TEST_F(Store, VerifyChangedObjectReVerifiesDependents)
     EXPECT_EQ(x->verifyCount, 1);
     EXPECT_EQ(user->verifyCount, 1);
     user->failVerify = true;
-    const int flushes = MessageSink().FlushCount();
+    const auto flushes = MessageLog::instance().flushCount();
     EXPECT_FALSE(store->VerifyChangedObject(x, false));
     EXPECT_EQ(x->verifyCount, 1);
-    EXPECT_EQ(MessageSink().FlushCount(), flushes + 1);
+    EXPECT_EQ(MessageLog::instance().flushCount(), flushes + 1);
     auto* lonely = Make("lonely");
     lonely->failVerify = true;
     EXPECT_TRUE(store->VerifyChangedObject(lonely, false));

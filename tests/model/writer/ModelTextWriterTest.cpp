@@ -265,6 +265,8 @@ namespace {
 class IncludedFiles : public ::testing::Test {
 protected:
     void TearDown() override { setQuestionHook(nullptr); }
+    // The writer asks its questions through the program's frame.
+    vdShell_0E frame;
     std::string MainText() const
     {
         return "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() + "\";\nscalar c = b;";

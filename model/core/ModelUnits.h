@@ -1,0 +1,24 @@
+// The unit system of a model. A model keeps its own (assembly::unitSystem): the reader fills it from the
+// model's "set units" statements, the user-unit edits of the store change the current model's, and the
+// project manager makes it current. The current unit system of base/Unit.h is the working copy of the
+// current model's: every change made here goes to both.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class assembly;
+class UnitSystem;
+
+// The model's system, null while it keeps none.
+const UnitSystem* ModelUnitSystemOf(const assembly& model);
+
+// Makes the named predefined system current and the model's; false (nothing changed) when no system
+// has that name.
+bool SelectModelUnitSystem(assembly& model, std::string_view name);
+
+// Gives one quantity (1 .. 19) of the current system and of the model's another unit text.
+void SetModelUnitText(assembly& model, int quantity, const std::string& text);
+
+// The model keeps the current system as its own (after the current one was changed in place).
+void KeepCurrentUnitSystem(assembly& model);
