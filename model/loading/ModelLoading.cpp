@@ -57,24 +57,49 @@ ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string&
     return directory.GetFolder(name);
 }
 
-bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
-{
-    const ProjectFilePath file(path);
-    const int kind = file.isLibraryName ? 0 : file.kind;
-    ModelManager* manager = CurrentManager();
-    // A packed project is opened into the current manager's own directory unless the caller gives one.
-    if (!directory && manager)
-        directory = manager->Directory();
+namespace {
 
-    if (kind == 10) {
-        const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
-                           "Воспользуйтесь конвертором для конвертации их в MCT.";
-        logUtf8Message(text);
-        Frame().ShowMessageBox(text, 0x30, 44);
-        flushMessages();
+// Old structure files are no longer read directly: the user is told to convert them.
+void RefuseOldStructureFile()
+{
+    const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
+                       "Воспользуйтесь конвертором для конвертации их в MCT.";
+    logUtf8Message(text);
+    Frame().ShowMessageBox(text, 0x30, 44);
+    flushMessages();
+}
+
+// Opens a packed project into the directory and switches the manager to the model file of its first
+// project; false when there is no such file or project.
+bool OpenPackedRoot(const ProjectFilePath& file, const std::string& path, ProjectDirectory* directory,
+                    ModelManager* manager)
+{
+    if (!file.Exists() || !file.IsRegularFile()) {
+        logUtf8Message("E: Файл не существует");
         return false;
     }
-    const bool reload = store.Root() != nullptr;
+    if (!directory || !OpenPackedProject(*directory, path, 2)) {
+        logUtf8Message("E: Файл результатов не удалось открыть");
+        return false;
+    }
+    if (directory->folderNames.empty())
+        return false;
+    const std::string first = *directory->folderNames.begin();
+    if (ProjectFolder* entry = FindPackedProject(*directory, first)) {
+        const auto modelFile = entry->ReadProjectInfo();
+        if (!modelFile || modelFile->empty())
+            return false;
+        if (manager)
+            manager->SetArchiveMode(true, *modelFile);
+    }
+    return true;
+}
+
+// Gives the store the root the file's kind calls for: a structure-file model, or a new model of the
+// project (a reload keeps the root it has).
+bool MakeRoot(dmsObjectStore& store, const ProjectFilePath& file, const std::string& path, int kind, int loadMode,
+              ProjectDirectory* directory, ModelManager* manager)
+{
     if (kind == 8 || kind == 9) {
         dmsPassport* made = CreateModelObject(1042, kind == 9 ? 5 : 305);
         auto* fileModel = dynamic_cast<assembly*>(made);
@@ -84,41 +109,30 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         }
         fileModel->editable = true;
         store.SetRoot(fileModel);
-    } else if (!reload) {
-        if (kind == 4) {
-            if (!file.Exists() || !file.IsRegularFile()) {
-                logUtf8Message("E: Файл не существует");
-                return false;
-            }
-            if (!directory || !OpenPackedProject(*directory, path, 2)) {
-                logUtf8Message("E: Файл результатов не удалось открыть");
-                return false;
-            }
-            if (directory->folderNames.empty())
-                return false;
-            const std::string first = *directory->folderNames.begin();
-            if (ProjectFolder* entry = FindPackedProject(*directory, first)) {
-                const auto modelFile = entry->ReadProjectInfo();
-                if (!modelFile || modelFile->empty())
-                    return false;
-                if (manager)
-                    manager->SetArchiveMode(true, *modelFile);
-            }
-        } else if (manager) {
-            manager->SetArchiveMode(false, {});
-        }
-        store.SetRoot(new assembly2(loadMode));
+        return true;
     }
-    assembly* root = store.Root();
-    if (manager)
-        manager->SetProjectFile(path);
+    if (store.Root())
+        return true;
+    if (kind == 4) {
+        if (!OpenPackedRoot(file, path, directory, manager))
+            return false;
+    } else if (manager) {
+        manager->SetArchiveMode(false, {});
+    }
+    store.SetRoot(new assembly2(loadMode));
+    return true;
+}
 
-    const int last = root->SlotCount() - 1;
+// The root's file name and flag parameters name the project file; a fresh root gets them made and
+// listed, a reloaded one keeps its own.
+bool SetRootFileParameters(dmsObjectStore& store, assembly& root, const std::string& path, bool reload)
+{
+    const int last = root.SlotCount() - 1;
     dmsStringDef* name = nullptr;
     dmsFLAG* flag = nullptr;
     if (reload) {
-        name = dynamic_cast<dmsStringDef*>(root->GetParamRaw(0));
-        flag = last > 0 ? dynamic_cast<dmsFLAG*>(root->GetParamRaw(last)) : nullptr;
+        name = dynamic_cast<dmsStringDef*>(root.GetParamRaw(0));
+        flag = last > 0 ? dynamic_cast<dmsFLAG*>(root.GetParamRaw(last)) : nullptr;
     }
     const bool fresh = !name;
     if (fresh) {
@@ -128,36 +142,64 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     name->SetText(path);
     if (flag)
         flag->SetFlag(8);
-    if (fresh) {
-        root->SetParam(0, name);
-        if (last > 0)
-            root->SetParam(last, flag);
-        else
-            delete flag;
-        name->ClearName(true);
-        if (last > 0)
-            flag->ClearName(true);
-        if (!root->EnsureModelNameTable())
-            return false;
-        store.objectList.Insert(name);
-        if (last > 0)
-            store.objectList.Insert(flag);
-        if (!store.objectList.Contains(root))
-            store.objectList.Insert(root);
-    } else if (!store.objectList.Contains(name)) {
-        store.objectList.InsertBefore(root, name);
+    if (!fresh) {
+        if (!store.objectList.Contains(name))
+            store.objectList.InsertBefore(&root, name);
+        return true;
     }
+    root.SetParam(0, name);
+    if (last > 0)
+        root.SetParam(last, flag);
+    else
+        delete flag;
+    name->ClearName(true);
+    if (last > 0)
+        flag->ClearName(true);
+    if (!root.EnsureModelNameTable())
+        return false;
+    store.objectList.Insert(name);
+    if (last > 0)
+        store.objectList.Insert(flag);
+    if (!store.objectList.Contains(&root))
+        store.objectList.Insert(&root);
+    return true;
+}
 
-    {
-        TextCacheSwitch cache;
-        if (!modelfiles::ReadModelFile(*root, path)) {
-            auto& pending = modelfiles::PendingError();
-            const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
-            pending.reset();
-            if (!goOn)
-                return false;
-        }
+// Reads the project file into the root with the text cache on; an error in the root's own text is
+// reported here, and the load goes on when the user mended it in the editor.
+bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path)
+{
+    TextCacheSwitch cache;
+    if (modelfiles::ReadModelFile(root, path))
+        return true;
+    auto& pending = modelfiles::PendingError();
+    const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
+    pending.reset();
+    return goOn;
+}
+
+}  // namespace
+
+bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
+{
+    const ProjectFilePath file(path);
+    const int kind = file.isLibraryName ? 0 : file.kind;
+    ModelManager* manager = CurrentManager();
+    // A packed project is opened into the current manager's own directory unless the caller gives one.
+    if (!directory && manager)
+        directory = manager->Directory();
+    if (kind == 10) {
+        RefuseOldStructureFile();
+        return false;
     }
+    const bool reload = store.Root() != nullptr;
+    if (!MakeRoot(store, file, path, kind, loadMode, directory, manager))
+        return false;
+    assembly* root = store.Root();
+    if (manager)
+        manager->SetProjectFile(path);
+    if (!SetRootFileParameters(store, *root, path, reload) || !ReadRoot(store, *root, path))
+        return false;
     flushMessages();
     store.PublishActiveSettings();
     return true;
