@@ -333,63 +333,24 @@ dmsPassport* dmsSymbolTF::MakeHolder(int expected, dmsPassport* target)
 dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const FormalArgumentList* args,
                                      dmsPassport* edited, int limit, bool fromKeys)
 {
-    if (a == 1020 && args) {
-        lexer_.keepComments = false;
-        const int rc = Next();
-        lexer_.keepComments = true;
-        if (rc)
-            return nullptr;
-        try {
-            return ParseExpressionValue(a, args, edited, -1, false);
-        } catch (const dmsErrorTF& error) {
-            error_ = error;
-            if (error_.code == 0)
-                error_.code = TF_BAD_TOKEN;
-            return nullptr;
-        }
-    }
+    if (a == 1020 && args)
+        return ParseFunctionBody(a, args, edited);
     const bool functionBody = a == 1020 && !fromKeys && lexer_.kind == TK_ASSIGN;
     if (!functionBody)
         lexer_.MarkStatement();
     if (Next())
         return nullptr;
-
-    auto expression = [&](bool softAllowed, bool& soft) -> dmsPassport* {
-        soft = false;
-        try {
-            return ParseExpressionValue(a, nullptr, functionBody ? edited : nullptr, limit, functionBody);
-        } catch (const dmsErrorTF& error) {
-            error_ = error;
-            if (error.code == 0) {
-                if (softAllowed) {
-                    soft = true;
-                    return nullptr;
-                }
-                error_.code = TF_BAD_TOKEN;
-            }
-            return nullptr;
-        }
-    };
-    // An expression read in place of an object joins the model and its object list.
-    auto listedExpression = [&]() -> dmsPassport* {
-        bool soft = false;
-        dmsPassport* result = expression(false, soft);
-        if (result) {
-            Adopt(result);
-            ListObject(result);
-        }
-        return result;
-    };
+    const ValueReading value{a, edited, limit, functionBody};
 
     if (IsValueLike(a)) {
         if (a == 84 || a == 1015 || a == 1021) {
             bool plain = false;
-            dmsPassport* value = ParsePlainNumber(plain);
+            dmsPassport* number = ParsePlainNumber(plain);
             if (plain)
-                return value;
+                return number;
         }
         bool soft = false;
-        dmsPassport* result = expression(true, soft);
+        dmsPassport* result = ReadValueExpression(value, true, soft);
         if (!soft)
             return result;
     }
@@ -409,71 +370,9 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_TILDE: {
         if (a != 1021 && a != kAny)
             return Fail(TF_WRONG_TYPE);
-        return listedExpression();
+        return ReadListedExpression(value);
     }
-    case TK_NAME: {
-        const std::string text = lexer_.text;
-        NextThrown();
-        if (lexer_.kind == TK_LPAREN) {
-            lexer_.MarkStatement();
-            int type = a;
-            int method = dictionary_->ResolveClassKeyword(text, type);
-            if (method == kAny && pendingObjList_) {
-                type = 1041;
-                method = dictionary_->ResolveClassKeyword(text, type);
-            }
-            if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
-                type = currentList_->GetParamRaw(0)->GetTargetType();
-                if (type == 84)
-                    type = 1021;
-                method = dictionary_->ResolveClassKeyword(text, type);
-            }
-            if (method == kAny)
-                return Fail(TF_BAD_METHOD);
-            dmsPassport* object = CreateModelObject(type, method);
-            if (!object)
-                return Fail(TF_BAD_METHOD);
-            if (ParseParameters(object) != 0) {
-                DeleteObject(object);
-                return nullptr;
-            }
-            if (object == pendingObjList_)
-                pendingObjList_ = nullptr;
-            if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
-                if (!object->RawName() && !name.empty()) {
-                    if (dmsNameTable::Register(table_, name, object, true) != 0) {
-                        DeleteObject(object);
-                        return Fail(TF_BAD_NAME);
-                    }
-                }
-                if (ParseKeysAfterParameters(object) != 0) {
-                    DeleteObject(object);
-                    return nullptr;
-                }
-            }
-            NextThrown();
-            return object;
-        }
-        if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
-            dmsPassport* target = FindName(text);
-            if (!target)
-                return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
-            int t = target->TypeCode();
-            if (pendingObjList_ && t == 1041)
-                t = target->GetTargetType();
-            if (!dictionary_->IsCompatible(a, t, target))
-                return Fail(TF_INCOMPATIBLE);
-            return MakeHolder(a, target);
-        }
-        const bool keyFollows = lexer_.kind == TK_ASSIGN;
-        lexer_.PushBack();
-        if (currentList_ && keyFollows) {
-            if (ParseKeyList(currentList_) == 0)
-                return currentList_;
-            return nullptr;
-        }
-        return listedExpression();
-    }
+    case TK_NAME: return ParseNameValue(value, name);
     case TK_DOTTED: {
         dmsPassport* target = ResolveDottedName(a);
         if (!target)
@@ -494,22 +393,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         NextThrown();
         return flag;
     }
-    case TK_LPAREN: {
-        int type = a;
-        const int method = dictionary_->ResolveClassKeyword(std::string(), type);
-        if (method == kAny || (type == 1022 && method == 5))
-            return Fail(TF_BAD_METHOD);
-        dmsPassport* object = CreateModelObject(type, method);
-        if (!object)
-            return Fail(TF_BAD_METHOD);
-        if (ParseParameters(object) != 0 ||
-            ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
-            DeleteObject(object);
-            return nullptr;
-        }
-        NextThrown();
-        return object;
-    }
+    case TK_LPAREN: return ParseUnnamedConstructor(a);
     case TK_RPAREN: return nullptr;
     case TK_LBRACKET: {
         dmsPassport* element = ParseElementPath(lexer_.text, a);
@@ -523,6 +407,143 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     }
     default: return Fail(TF_BAD_TOKEN);
     }
+}
+
+dmsPassport* dmsSymbolTF::ParseFunctionBody(int a, const FormalArgumentList* args, dmsPassport* edited)
+{
+    lexer_.keepComments = false;
+    const int rc = Next();
+    lexer_.keepComments = true;
+    if (rc)
+        return nullptr;
+    try {
+        return ParseExpressionValue(a, args, edited, -1, false);
+    } catch (const dmsErrorTF& error) {
+        error_ = error;
+        if (error_.code == 0)
+            error_.code = TF_BAD_TOKEN;
+        return nullptr;
+    }
+}
+
+dmsPassport* dmsSymbolTF::ReadValueExpression(const ValueReading& value, bool softAllowed, bool& soft)
+{
+    soft = false;
+    try {
+        return ParseExpressionValue(value.expected, nullptr, value.functionBody ? value.edited : nullptr, value.limit,
+                                    value.functionBody);
+    } catch (const dmsErrorTF& error) {
+        error_ = error;
+        if (error.code == 0) {
+            if (softAllowed) {
+                soft = true;
+                return nullptr;
+            }
+            error_.code = TF_BAD_TOKEN;
+        }
+        return nullptr;
+    }
+}
+
+dmsPassport* dmsSymbolTF::ReadListedExpression(const ValueReading& value)
+{
+    bool soft = false;
+    dmsPassport* result = ReadValueExpression(value, false, soft);
+    if (result) {
+        Adopt(result);
+        ListObject(result);
+    }
+    return result;
+}
+
+dmsPassport* dmsSymbolTF::ParseNameValue(const ValueReading& value, const std::string& name)
+{
+    const int a = value.expected;
+    const std::string text = lexer_.text;
+    NextThrown();
+    if (lexer_.kind == TK_LPAREN)
+        return ParseClassConstructor(a, name, text);
+    if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
+        dmsPassport* target = FindName(text);
+        if (!target)
+            return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
+        int t = target->TypeCode();
+        if (pendingObjList_ && t == 1041)
+            t = target->GetTargetType();
+        if (!dictionary_->IsCompatible(a, t, target))
+            return Fail(TF_INCOMPATIBLE);
+        return MakeHolder(a, target);
+    }
+    const bool keyFollows = lexer_.kind == TK_ASSIGN;
+    lexer_.PushBack();
+    if (currentList_ && keyFollows) {
+        if (ParseKeyList(currentList_) == 0)
+            return currentList_;
+        return nullptr;
+    }
+    return ReadListedExpression(value);
+}
+
+dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, const std::string& keyword)
+{
+    lexer_.MarkStatement();
+    // The class keyword is looked up for the expected type, then for an object list being filled,
+    // then for the type of the elements of the list being read.
+    int type = a;
+    int method = dictionary_->ResolveClassKeyword(keyword, type);
+    if (method == kAny && pendingObjList_) {
+        type = 1041;
+        method = dictionary_->ResolveClassKeyword(keyword, type);
+    }
+    if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
+        type = currentList_->GetParamRaw(0)->GetTargetType();
+        if (type == 84)
+            type = 1021;
+        method = dictionary_->ResolveClassKeyword(keyword, type);
+    }
+    if (method == kAny)
+        return Fail(TF_BAD_METHOD);
+    dmsPassport* object = CreateModelObject(type, method);
+    if (!object)
+        return Fail(TF_BAD_METHOD);
+    if (ParseParameters(object) != 0) {
+        DeleteObject(object);
+        return nullptr;
+    }
+    if (object == pendingObjList_)
+        pendingObjList_ = nullptr;
+    if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
+        if (!object->RawName() && !name.empty()) {
+            if (dmsNameTable::Register(table_, name, object, true) != 0) {
+                DeleteObject(object);
+                return Fail(TF_BAD_NAME);
+            }
+        }
+        if (ParseKeysAfterParameters(object) != 0) {
+            DeleteObject(object);
+            return nullptr;
+        }
+    }
+    NextThrown();
+    return object;
+}
+
+dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
+{
+    int type = a;
+    const int method = dictionary_->ResolveClassKeyword(std::string(), type);
+    if (method == kAny || (type == 1022 && method == 5))
+        return Fail(TF_BAD_METHOD);
+    dmsPassport* object = CreateModelObject(type, method);
+    if (!object)
+        return Fail(TF_BAD_METHOD);
+    if (ParseParameters(object) != 0 ||
+        ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
+        DeleteObject(object);
+        return nullptr;
+    }
+    NextThrown();
+    return object;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -85,6 +85,24 @@ private:
     dmsPassport* ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited, std::uint32_t nameKind);
     dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args, dmsPassport* edited,
                             int limit, bool fromKeys);
+    // The steps of ParseValue. A value reading knows the type expected, the object edited, the creation
+    // limit and whether it reads the body of a function definition.
+    struct ValueReading {
+        int expected;
+        dmsPassport* edited;
+        int limit;
+        bool functionBody;
+    };
+    // The body of a function with formal arguments.
+    dmsPassport* ParseFunctionBody(int expected, const FormalArgumentList* args, dmsPassport* edited);
+    // An expression; a soft failure (where softAllowed) leaves the value to be read another way.
+    dmsPassport* ReadValueExpression(const ValueReading& value, bool softAllowed, bool& soft);
+    // An expression read in place of an object: it joins the model and its object list.
+    dmsPassport* ReadListedExpression(const ValueReading& value);
+    // A value that starts with a name: a class constructor, a named object, a key list, an expression.
+    dmsPassport* ParseNameValue(const ValueReading& value, const std::string& name);
+    dmsPassport* ParseClassConstructor(int expected, const std::string& name, const std::string& keyword);
+    dmsPassport* ParseUnnamedConstructor(int expected);
     int ParseParameters(dmsPassport* object);
     int ParseKeysAfterParameters(dmsPassport* object);
     int ParseKeyList(dmsPassport* object);
