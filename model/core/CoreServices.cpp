@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/core/TypeCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 #include "model/core/assembly.h"
@@ -127,7 +128,7 @@ void ObjectRemoved(dmsPassport* object)
         return;
     object->removalAnnounced_ = true;
     for (auto* o = object->GetOwner(); o; o = o->GetOwner()) {
-        if (o->TypeCode() == 1002)
+        if (o->TypeCode() == typecode::ASSEMBLY)
             if (auto* model = dynamic_cast<assembly*>(o))
                 model->filter.Forget(object);
     }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/core/TypeCodes.h"
+
 class dmsPassport;
 class assembly;
 class ProjectDirectory;
@@ -112,7 +114,7 @@ public:
     virtual bool IsClassKeyword(std::string_view /*name*/) const { return false; }
     virtual bool IsCompatible(int requiredType, int actualType, const dmsPassport* /*object*/) const
     {
-        return requiredType == 1 || requiredType == actualType;
+        return requiredType == typecode::ANY || requiredType == actualType;
     }
     virtual bool IsParameterType(int /*typeCode*/) const { return true; }
     virtual int GetParamKey(int /*typeCode*/, int /*methodCode*/, int /*index*/) const { return 1; }
@@ -124,7 +126,8 @@ public:
     }
     virtual bool IsValueLikeType(int typeCode) const
     {
-        return typeCode == 84 || typeCode == 1021 || typeCode == 1020 || typeCode == 1015 || typeCode == 1047;
+        return typeCode == typecode::VALUE || typeCode == typecode::SCALAR || typeCode == typecode::FUNCTION ||
+               typeCode == typecode::SENSOR || typeCode == typecode::FUNCTION_SENSOR;
     }
 };
 

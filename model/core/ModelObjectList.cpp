@@ -151,8 +151,8 @@ int ModelObjectList::CollectByType(int typeCode, const dmsPassport* container, b
     std::unordered_set<const dmsPassport*> collected;
     int count = 0;
     for (auto* o : nodes_) {
-        const bool typeMatches =
-            typeCode == 1 ? Vocabulary().IsCompatible(1, o->TypeCode(), o) : o->TypeCode() == typeCode;
+        const bool typeMatches = typeCode == typecode::ANY ? Vocabulary().IsCompatible(typecode::ANY, o->TypeCode(), o)
+                                                           : o->TypeCode() == typeCode;
         if (!typeMatches || o->TypeCode() == typecode::dmsSHELL)
             continue;
         if (o->Partner() && !isClassic(o))

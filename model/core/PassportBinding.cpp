@@ -186,7 +186,7 @@ bool dmsPassport::GetUnit(ModelUnit& out) const
     case typecode::FUNCTION:
     case typecode::OMEGA_SPECTRUM: break;
     case typecode::CONDITION:
-        if (t->methodCode_ != 3101 && (t->methodCode_ < 3104 || t->methodCode_ > 3106))
+        if (t->methodCode_ != methodcode::COND_SENSOR && (t->methodCode_ < 3104 || t->methodCode_ > 3106))
             return false;
         break;
     default: return false;

@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
@@ -23,7 +24,7 @@ bool IsReservedForType(const dmsPassport* object, std::string_view name)
     if (object->IsInternal())
         return false;
     const int type = object->TypeCode();
-    if (type != 1015 && type != 1020 && type != 1021)
+    if (type != typecode::SENSOR && type != typecode::FUNCTION && type != typecode::SCALAR)
         return false;
     return Vocabulary().IsClassKeyword(name);
 }

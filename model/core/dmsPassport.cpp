@@ -388,7 +388,7 @@ bool dmsPassport::CollectUsers(const dmsPassport* object, dmsObjectSet& result, 
 {
     if (!object)
         return true;
-    const bool anyMethod = typeCode == 1 || methodCode == 1;
+    const bool anyMethod = typeCode == typecode::ANY || methodCode == methodcode::ANY;
     std::vector<const dmsPassport*> stack{object};
     std::set<const dmsPassport*> visited;
     while (!stack.empty()) {
@@ -397,7 +397,7 @@ bool dmsPassport::CollectUsers(const dmsPassport* object, dmsObjectSet& result, 
         for (auto* u : c->users_) {
             if (!u || u == object || (skipBound && u->partner_ == c))
                 continue;
-            if (typeCode == 1 || (u->typeCode_ == typeCode && (anyMethod || u->methodCode_ == methodCode)))
+            if (typeCode == typecode::ANY || (u->typeCode_ == typeCode && (anyMethod || u->methodCode_ == methodCode)))
                 result.insert(u);
             if (!u->users_.empty() && visited.insert(u).second)
                 stack.push_back(u);
@@ -419,7 +419,7 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
         candidates = container->GetChildren();
     for (auto* x : candidates) {
         bool accepted =
-            typeCode == 1 || x->typeCode_ == typeCode ||
+            typeCode == typecode::ANY || x->typeCode_ == typeCode ||
             (typeCode != typecode::PARAMETER && useDictionary && Vocabulary().IsCompatible(typeCode, x->typeCode_, x));
         if (typeCode == typecode::PARAMETER) {
             auto* model = x->GetAssembly(true);
@@ -487,7 +487,7 @@ bool dmsPassport::IsEditable(int) const
 
 bool dmsPassport::UpdateDependencies()
 {
-    if (methodCode_ == 8)
+    if (methodCode_ == methodcode::COPY)
         return true;
     std::vector<dmsPassport*> collected;
     for (int i = 0; i < parameters_.count; ++i) {
@@ -542,7 +542,10 @@ bool dmsPassport::IsParameter() const
     return Vocabulary().IsParameterType(t->typeCode_);
 }
 
-dmsPassport* dmsPassport::CastTo(int typeCode) { return (typeCode == 1 || typeCode == typeCode_) ? this : nullptr; }
+dmsPassport* dmsPassport::CastTo(int typeCode)
+{
+    return (typeCode == typecode::ANY || typeCode == typeCode_) ? this : nullptr;
+}
 
 bool dmsPassport::FlagEquals(int index, int value)
 {

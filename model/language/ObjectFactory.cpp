@@ -1,5 +1,6 @@
 #include "model/language/ObjectFactory.h"
 
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -12,7 +13,11 @@ namespace {
 constexpr int kReference = 7;
 constexpr int kExpressionMethod = 115;
 
-bool IsExpressionType(int type) { return type == 1015 || type == 1021 || type == 1025 || type == 1047 || type == 85; }
+bool IsExpressionType(int type)
+{
+    return type == typecode::SENSOR || type == typecode::SCALAR || type == typecode::dmsMIC ||
+           type == typecode::FUNCTION_SENSOR || type == typecode::EXPRESSION;
+}
 
 dmsPassport* MakeGeneric(int type, int method)
 {
@@ -27,7 +32,7 @@ dmsPassport* MakeGeneric(int type, int method)
 dmsPassport* CreateModelObject(int type, int method)
 {
     switch (type) {
-    case 1: return new dmsExpression(1);
+    case 1: return new dmsExpression(typecode::ANY);
     case 3: {
         // The placeholder takes its place in the model at once: it stands where the text named it.
         auto* placeholder = new dmsUndefedObject();
@@ -46,20 +51,20 @@ dmsPassport* CreateModelObject(int type, int method)
     case 83: return new dmsElementRef();
     case 84: return new dmsValue();
     case 160: return new dmsShell(nullptr, nullptr, std::string());
-    case 1002:
-        if (method == 5)
+    case typecode::ASSEMBLY:
+        if (method == methodcode::DEFINE)
             return new assembly1();
-        if (method == 6)
+        if (method == methodcode::VOIDdms)
             return new assembly2();
         return nullptr;
-    case 2002: return new InlineAssembly();
-    case 1038:
-        if (method == 6 || method == kReference)
+    case typecode::INLINE_OPERATOR: return new InlineAssembly();
+    case typecode::FLAG:
+        if (method == methodcode::VOIDdms || method == kReference)
             return new dmsRefFLAG(method);
-        if (method == 113)
+        if (method == methodcode::FLAG_DEF)
             return new dmsFLAG(0);
         return nullptr;
-    case 1022:
+    case typecode::STRING:
         switch (method) {
         case 5:
         case 6: return new dmsStringDef();
@@ -67,37 +72,38 @@ dmsPassport* CreateModelObject(int type, int method)
         case 4511: return new dmsStringClass();
         default: return MakeGeneric(type, method);
         }
-    case 1020:
-        if (method == 5)
+    case typecode::FUNCTION:
+        if (method == methodcode::DEFINE)
             return new dmsFuncExpression();
         if (method == kReference)
-            return new dmsReference(1020);
+            return new dmsReference(typecode::FUNCTION);
         if (method == kExpressionMethod)
-            return new dmsExpression(1020);
+            return new dmsExpression(typecode::FUNCTION);
         return MakeGeneric(type, method);
-    case 1041:
+    case typecode::OBJ_LIST:
         if (method == kReference)
-            return new dmsReference(1041);
-        if (method == 5) {
+            return new dmsReference(typecode::OBJ_LIST);
+        if (method == methodcode::DEFINE) {
             dmsDictionary* dictionary = dmsDictionary::Instance();
-            const int slots = dictionary ? dictionary->GetParamCount(1041, 5) : 1;
+            const int slots = dictionary ? dictionary->GetParamCount(typecode::OBJ_LIST, methodcode::DEFINE) : 1;
             return new dmsObjList(5, slots > 0 ? slots : 1);
         }
         return MakeGeneric(type, method);
-    case 1045:
+    case typecode::dmsTRACE:
         // No class of this type exists; nothing else may stand in for it.
         return nullptr;
-    case 1803:
-    case 1806:
-    case 1807:
-    case 1808: return method == 6 ? new dmsPassport(type, 6, 0, std::nullopt, nullptr) : nullptr;
+    case typecode::DESIGN_VARIABLE:
+    case typecode::IDENTIFICATION_VARIABLE:
+    case typecode::IDENTIFICATION_FUNCTION:
+    case typecode::IDENTIFICATION_VALUE:
+        return method == methodcode::VOIDdms ? new dmsPassport(type, 6, 0, std::nullopt, nullptr) : nullptr;
     default: break;
     }
-    if (type == 1021 && method == 5)
+    if (type == typecode::SCALAR && method == methodcode::DEFINE)
         return new dmsScalar();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
-    if (type == 1009 && method >= 914 && method <= 919)
+    if (type == typecode::BASE_NODE && method >= 914 && method <= 919)
         return MakeGeneric(type, method - 13);
     if (method == kReference) {
         dmsDictionary* dictionary = dmsDictionary::Instance();

@@ -2,6 +2,7 @@
 // signs and operands, parsed into a tree over an operand container.
 #include <algorithm>
 
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
@@ -222,12 +223,14 @@ private:
             chosen = object->TypeCode();
         } else {
             std::vector<int> order;
-            if (expected_ == 1025)
+            if (expected_ == typecode::dmsMIC)
                 order = {1020, 1025};
             else
-                order = {1020, (expected_ == 1020 || expected_ == 1021) ? 1021 : 1015, 1011, 1009, 1010, 1041};
+                order = {1020, (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR) ? 1021 : 1015,
+                         1011, 1009,
+                         1010, 1041};
             for (int type : order) {
-                if (type == 1041 ? object->TypeCode() == 1041 : Accepts(type, object)) {
+                if (type == typecode::OBJ_LIST ? object->TypeCode() == typecode::OBJ_LIST : Accepts(type, object)) {
                     chosen = type;
                     break;
                 }
@@ -235,10 +238,10 @@ private:
         }
         if (!chosen)
             Fail(TF_INCOMPATIBLE, soft);
-        if (chosen == 1041 && expected_ != 1 &&
+        if (chosen == typecode::OBJ_LIST && expected_ != typecode::ANY &&
             !c_.dictionary_->IsCompatible(expected_, object->GetTargetType(), object))
             Fail(TF_INCOMPATIBLE, soft);
-        if (chosen != 1020 || object->GetTarget()->TypeCode() != 1020)
+        if (chosen != typecode::FUNCTION || object->GetTarget()->TypeCode() != typecode::FUNCTION)
             return vdTreeExpr::Leaf(2, AddOperand(object));
 
         // A function object is called with its arguments.
@@ -324,7 +327,7 @@ private:
             Fail(TF_BAD_TOKEN, soft);
         }
         case TK_LBRACKET: {
-            dmsPassport* element = c_.ParseElementPath(lexer_.text, expected_ == 1 ? 1 : 1021);
+            dmsPassport* element = c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? 1 : 1021);
             if (!element)
                 throw c_.error_;
             lexer_.PushBack();
@@ -374,9 +377,9 @@ dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTre
     }
     if (negated)
         return nullptr;
-    if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == 1041) {
-        dmsPassport* ref = expected == 1 ? nullptr : CreateModelObject(expected, 7);
-        if (ref && (ref->MethodCode() != 7 || ref->SlotCount() < 1)) {
+    if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == typecode::OBJ_LIST) {
+        dmsPassport* ref = expected == typecode::ANY ? nullptr : CreateModelObject(expected, 7);
+        if (ref && (ref->MethodCode() != methodcode::REFERENCE || ref->SlotCount() < 1)) {
             delete ref;
             ref = nullptr;
         }
@@ -433,8 +436,8 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         if (defined) {
             result = defined;
         } else if (container->SlotCount() == 1 && text.empty() && container->GetParamRaw(0) &&
-                   container->GetParamRaw(0)->TypeCode() == 1020) {
-            result = new dmsReference(1020);
+                   container->GetParamRaw(0)->TypeCode() == typecode::FUNCTION) {
+            result = new dmsReference(typecode::FUNCTION);
             result->SetParam(0, container->GetParamRaw(0));
             DeleteObject(container);
             container = nullptr;
@@ -444,22 +447,22 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         }
     } else {
         int type = 1021;
-        if (expected == 1015 || expected == 1047) {
+        if (expected == typecode::SENSOR || expected == typecode::FUNCTION_SENSOR) {
             type = 1015;
-        } else if (expected == 1020 || expected == 1021) {
+        } else if (expected == typecode::FUNCTION || expected == typecode::SCALAR) {
             type = 1021;
-        } else if (expected == 1025) {
+        } else if (expected == typecode::dmsMIC) {
             type = 1025;
         } else {
             for (int i = 0; i < container->SlotCount(); ++i) {
                 dmsPassport* p = container->GetParamRaw(i);
                 if (!p)
                     continue;
-                if (p->GetTargetType() == 1015 && p->UpdateLevel() != 0) {
+                if (p->GetTargetType() == typecode::SENSOR && p->UpdateLevel() != 0) {
                     type = 1015;
                     break;
                 }
-                if (p->GetTargetType() == 1025) {
+                if (p->GetTargetType() == typecode::dmsMIC) {
                     type = 1025;
                     break;
                 }
@@ -482,7 +485,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
                 units.push_back(a.unit);
         function->SetArgumentUnits(std::move(units));
     }
-    if (!args && (result->TypeCode() == 1015 || result->TypeCode() == 1021)) {
+    if (!args && (result->TypeCode() == typecode::SENSOR || result->TypeCode() == typecode::SCALAR)) {
         if (!result->GetOwner())
             Adopt(result);
         if (!result->UpdateDependencies() || !result->Update())

@@ -7,6 +7,7 @@
 #include "base/Unit.h"
 #include "model/core/IFixable.h"
 #include "model/core/ModelUnits.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
@@ -124,10 +125,11 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         if (!found)
             ThrowSettingError(TF_UNDEFINED);
         dmsPassport* target = found->GetTarget();
-        if (!target || target->TypeCode() != 1012)
+        if (!target || target->TypeCode() != typecode::BODY)
             ThrowSettingError(TF_BAD_TYPE);
         model->ground = target;
-        if (auto* store = dmsObjectStore::Current(); store && (!model->GetOwner() || model->TypeCode() != 1002))
+        if (auto* store = dmsObjectStore::Current();
+            store && (!model->GetOwner() || model->TypeCode() != typecode::ASSEMBLY))
             store->modelLists.ground = found;
         return true;
     }
@@ -277,7 +279,7 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
         return true;
     }
     case 39: {
-        if (object->GetTargetType() != 1021)
+        if (object->GetTargetType() != typecode::SCALAR)
             return false;
         // The number sits in the definition's value object, below any reference or holder.
         const dmsValue* scalar = nullptr;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -32,7 +33,7 @@ dmsPassport* dmsSymbolTF::CheckReference(dmsPassport* object, int expected)
     if (!object)
         return Fail(TF_UNDEFINED);
     int t = object->TypeCode();
-    if (pendingObjList_ && expected != 1041 && t == 1041)
+    if (pendingObjList_ && expected != typecode::OBJ_LIST && t == typecode::OBJ_LIST)
         t = object->GetTargetType();
     if (dictionary_->IsCompatible(expected, t, object))
         return object;
@@ -44,12 +45,12 @@ dmsPassport* dmsSymbolTF::ResolveDottedName(int expected)
     dmsPassport* object = passport_ ? passport_->FindChild(lexer_.text) : nullptr;
     if (!object)
         return Fail(TF_UNDEFINED);
-    dmsPassport* target =
-        object->TypeCode() == 160 && object->GetParamRaw(0) ? object->GetParamRaw(0) : object->GetTarget();
+    dmsPassport* target = object->TypeCode() == typecode::dmsSHELL && object->GetParamRaw(0) ? object->GetParamRaw(0)
+                                                                                             : object->GetTarget();
     const int t = target ? target->TypeCode() : object->TypeCode();
-    if (t == 1041)
+    if (t == typecode::OBJ_LIST)
         return CheckReference(target, expected) ? object : nullptr;
-    if (expected == 1 || dictionary_->IsCompatible(expected, t, target))
+    if (expected == typecode::ANY || dictionary_->IsCompatible(expected, t, target))
         return object;
     return Fail(TF_INCOMPATIBLE);
 }
@@ -65,7 +66,7 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
         list = FindName(name);
         if (!list)
             return Fail(TF_UNDEFINED);
-        if (!dictionary_->IsCompatible(1041, list->TypeCode(), list))
+        if (!dictionary_->IsCompatible(typecode::OBJ_LIST, list->TypeCode(), list))
             return Fail(TF_INCOMPATIBLE);
     }
     const std::int64_t mark = lexer_.statementStart;
@@ -79,7 +80,7 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
         dmsSymbolTF nested(&source, elementNumber_);
         dmsPassport* scope = CurrentStatementAssembly() ? CurrentStatementAssembly() : passport_;
         try {
-            index = nested.ParseValueText(1021, scope, -1);
+            index = nested.ParseValueText(typecode::SCALAR, scope, -1);
         } catch (const dmsFileError& error) {
             elementNumber_ = -1;
             return Fail(error.code);
@@ -129,7 +130,7 @@ dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected
     if (passport_) {
         const std::string text = ref->GetRefText();
         for (dmsPassport* child : passport_->GetChildren()) {
-            if (child != ref && child->TypeCode() == 83 && child->GetOwner() == ref->GetOwner() &&
+            if (child != ref && child->TypeCode() == typecode::REF_TO_ELEM && child->GetOwner() == ref->GetOwner() &&
                 child->GetRefText() == text) {
                 DeleteObject(ref);
                 ref = child;
@@ -156,7 +157,7 @@ dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected
     }
     dmsPassport* target = result->GetTarget();
     // An element that is not there yet (an empty list) is checked when the model is verified.
-    if (target && target != result && expected != 1 && expected != 83 &&
+    if (target && target != result && expected != typecode::ANY && expected != typecode::REF_TO_ELEM &&
         !dictionary_->IsCompatible(expected, target->TypeCode(), target)) {
         if (result != ref)
             DeleteObject(result);
@@ -169,12 +170,13 @@ bool dmsSymbolTF::VerifyAndBind(dmsPassport* object)
 {
     if (!object)
         return false;
-    if (auto* model = dynamic_cast<assembly*>(object); model && object->TypeCode() == 1002 && model->isLoaded)
+    if (auto* model = dynamic_cast<assembly*>(object);
+        model && object->TypeCode() == typecode::ASSEMBLY && model->isLoaded)
         return true;
-    if (dmsPassport* owner = object->GetOwner(); owner && owner->MethodCode() != 119)
+    if (dmsPassport* owner = object->GetOwner(); owner && owner->MethodCode() != methodcode::TABLE)
         if (!object->UpdateDependencies())
             return false;
-    if (object->TypeCode() == 1015) {
+    if (object->TypeCode() == typecode::SENSOR) {
         if (auto* store = dmsObjectStore::Current()) {
             std::string cycle;
             if (store->dependencyGraph.FindCycle(object, cycle)) {
@@ -200,11 +202,11 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
     attachment_ = true;
     if (!dictionary_->HasMemberTypes(type))
         return Fail(TF_NO_ATTACHMENTS);
-    if (target->TypeCode() == 83) {
+    if (target->TypeCode() == typecode::REF_TO_ELEM) {
         dmsPassport* list = target->GetParamRaw(0);
-        if (!list || list->MethodCode() != 119)
+        if (!list || list->MethodCode() != methodcode::TABLE)
             return Fail(TF_NO_ATTACHMENTS);
-        if (!target->GetParamRaw(1) || target->GetParamRaw(1)->TypeCode() != 84)
+        if (!target->GetParamRaw(1) || target->GetParamRaw(1)->TypeCode() != typecode::VALUE)
             return Fail(TF_INDEX_NUMBER);
     }
     dmsPassport* receiver = target->GetTarget();
@@ -234,14 +236,14 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
             return failAt(TF_ATTACH_TYPE);
         if (dmsPassport* t = item->GetTarget(); t && t->IsAssemblyParameter())
             return failAt(TF_ATTACH_PARAMETER);
-        if (receiver->TypeCode() == 1041) {
+        if (receiver->TypeCode() == typecode::OBJ_LIST) {
             dmsPassport* t = item->GetTarget();
             auto* objList = dynamic_cast<dmsObjList*>(receiver);
-            if (!t || t->TypeCode() != 1041 || !objList)
+            if (!t || t->TypeCode() != typecode::OBJ_LIST || !objList)
                 return failAt(TF_ATTACH_TYPE);
             if (!objList->Attach(t))
                 return failAt(TF_ATTACH_REFUSED);
-        } else if (receiver->TypeCode() == 1012) {
+        } else if (receiver->TypeCode() == typecode::BODY) {
             // Bodies take geometric objects through their fixable view.
             IFixable* fixable = item->GetFixable();
             if (!fixable)

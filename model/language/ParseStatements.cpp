@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -20,7 +21,8 @@ constexpr int kReference = 7;
 
 bool IsValueLike(int type)
 {
-    return type == 84 || type == 1015 || type == 1020 || type == 1021 || type == 1025 || type == 1047;
+    return type == typecode::VALUE || type == typecode::SENSOR || type == typecode::FUNCTION ||
+           type == typecode::SCALAR || type == typecode::dmsMIC || type == typecode::FUNCTION_SENSOR;
 }
 
 // A reference made only to carry a named object while a value is read.
@@ -114,14 +116,15 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         Adopt(ref);
         object = ref;
     }
-    if (type == 1022 && object->TypeCode() == 83 && object->GetTarget() && object->GetTarget()->TypeCode() == 1022) {
+    if (type == typecode::STRING && object->TypeCode() == typecode::REF_TO_ELEM && object->GetTarget() &&
+        object->GetTarget()->TypeCode() == typecode::STRING) {
         auto* ref = new dmsStringRef();
         ref->SetParam(0, object);
         ref->SetCaption(object->Caption());
         object->SetCaption({});
         object = ref;
     }
-    if (dmsPassport* target = object->GetTarget(); target && target->TypeCode() == 1038) {
+    if (dmsPassport* target = object->GetTarget(); target && target->TypeCode() == typecode::FLAG) {
         dmsPassport* p0 = object->SlotCount() > 0 ? object->GetParamRaw(0) : nullptr;
         if (!p0 || p0->IsUnnamed() || target != object) {
             ListObject(object);
@@ -134,8 +137,8 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
             object = ref;
         }
     }
-    if (object->TypeCode() == 84) {
-        dmsPassport* ref = CreateModelObject(type, type == 1021 ? 5 : 115);
+    if (object->TypeCode() == typecode::VALUE) {
+        dmsPassport* ref = CreateModelObject(type, type == typecode::SCALAR ? 5 : 115);
         if (!ref) {
             DeleteObject(object);
             return Fail(TF_BAD_METHOD);
@@ -144,7 +147,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         ref->SetCaption(object->Caption());
         object->SetCaption({});
         object = ref;
-    } else if (object->TypeCode() == 85) {
+    } else if (object->TypeCode() == typecode::EXPRESSION) {
         ListObject(object);
         dmsPassport* ref = CreateModelObject(type, 115);
         if (!ref) {
@@ -333,9 +336,9 @@ dmsPassport* dmsSymbolTF::MakeHolder(int expected, dmsPassport* target)
 dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const FormalArgumentList* args,
                                      dmsPassport* edited, int limit, bool fromKeys)
 {
-    if (a == 1020 && args)
+    if (a == typecode::FUNCTION && args)
         return ParseFunctionBody(a, args, edited);
-    const bool functionBody = a == 1020 && !fromKeys && lexer_.kind == TK_ASSIGN;
+    const bool functionBody = a == typecode::FUNCTION && !fromKeys && lexer_.kind == TK_ASSIGN;
     if (!functionBody)
         lexer_.MarkStatement();
     if (Next())
@@ -343,7 +346,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     const ValueReading value{a, edited, limit, functionBody};
 
     if (IsValueLike(a)) {
-        if (a == 84 || a == 1015 || a == 1021) {
+        if (a == typecode::VALUE || a == typecode::SENSOR || a == typecode::SCALAR) {
             bool plain = false;
             dmsPassport* number = ParsePlainNumber(plain);
             if (plain)
@@ -357,7 +360,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
 
     switch (lexer_.kind) {
     case TK_STRING: {
-        if (a != 1022 && a != kAny)
+        if (a != typecode::STRING && a != kAny)
             return Fail(TF_WRONG_TYPE);
         auto* string = new dmsStringDef(lexer_.text);
         NextThrown();
@@ -368,7 +371,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_MINUS:
     case TK_BUILTIN:
     case TK_TILDE: {
-        if (a != 1021 && a != kAny)
+        if (a != typecode::SCALAR && a != kAny)
             return Fail(TF_WRONG_TYPE);
         return ReadListedExpression(value);
     }
@@ -384,7 +387,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         return holder;
     }
     case TK_FLAG: {
-        if (a != 1038 && a != kAny)
+        if (a != typecode::FLAG && a != kAny)
             return Fail(TF_WRONG_TYPE);
         const int code = FlagCodeFor(lexer_.text);
         if (code == kAny)
@@ -399,7 +402,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         dmsPassport* element = ParseElementPath(lexer_.text, a);
         if (!element)
             return nullptr;
-        if (a == 83 || a == 1038)
+        if (a == typecode::REF_TO_ELEM || a == typecode::FLAG)
             return element;
         auto* holder = new NullPassport(a, kReference, 1, std::nullopt, nullptr);
         holder->SetParam(0, element);
@@ -468,7 +471,7 @@ dmsPassport* dmsSymbolTF::ParseNameValue(const ValueReading& value, const std::s
         if (!target)
             return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
         int t = target->TypeCode();
-        if (pendingObjList_ && t == 1041)
+        if (pendingObjList_ && t == typecode::OBJ_LIST)
             t = target->GetTargetType();
         if (!dictionary_->IsCompatible(a, t, target))
             return Fail(TF_INCOMPATIBLE);
@@ -492,12 +495,12 @@ dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, 
     int type = a;
     int method = dictionary_->ResolveClassKeyword(keyword, type);
     if (method == kAny && pendingObjList_) {
-        type = 1041;
+        type = typecode::OBJ_LIST;
         method = dictionary_->ResolveClassKeyword(keyword, type);
     }
     if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
         type = currentList_->GetParamRaw(0)->GetTargetType();
-        if (type == 84)
+        if (type == typecode::VALUE)
             type = 1021;
         method = dictionary_->ResolveClassKeyword(keyword, type);
     }
@@ -532,7 +535,7 @@ dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
 {
     int type = a;
     const int method = dictionary_->ResolveClassKeyword(std::string(), type);
-    if (method == kAny || (type == 1022 && method == 5))
+    if (method == kAny || (type == typecode::STRING && method == methodcode::DEFINE))
         return Fail(TF_BAD_METHOD);
     dmsPassport* object = CreateModelObject(type, method);
     if (!object)
@@ -558,7 +561,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
     if (!h)
         return FailCode(TF_IDENTIFIER);
     const bool flagSlot = dictionary_->GetParamKind(type, method, i) == 1038;
-    if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == 1038) {
+    if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == typecode::FLAG) {
         auto* holder = dynamic_cast<dmsFlagHolder*>(t);
         if (holder && !dictionary_->IsParamFlagValueAllowed(type, method, i, holder->FlagValue()))
             return FailCode(TF_BAD_FLAG);
@@ -569,7 +572,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
         case 85:
         case 82:
         case 83:
-        case 1038:
+        case typecode::FLAG:
             h->ClearName(false);
             if (!h->GetOwner())
                 Adopt(h);
@@ -577,7 +580,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
             break;
         default:
             if (!dictionary_->IsInlineDefinable(h->TypeCode()) && !IsValueLike(h->TypeCode()) &&
-                h->TypeCode() != 1022) {
+                h->TypeCode() != typecode::STRING) {
                 DeleteObject(h);
                 return FailCode(TF_BUILD_FAILED);
             }
@@ -588,7 +591,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
             break;
         }
     }
-    if (h->TypeCode() != 84 && !VerifyAndBind(h))
+    if (h->TypeCode() != typecode::VALUE && !VerifyAndBind(h))
         return FailCode(TF_BUILD_FAILED);
     object->SetParam(i, h);
     if (dmsPassport* stored = object->GetParamRaw(i); stored != h && stored && !VerifyAndBind(stored)) {
@@ -627,7 +630,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 if (int rc = Next())
                     return rc;
             }
-        } else if (kind == 82 && type == 1041) {
+        } else if (kind == 82 && type == typecode::OBJ_LIST) {
             if (lexer_.kind != TK_LPAREN)
                 return FailCode(TF_OPEN_PAREN);
             if (!pendingObjList_)
@@ -739,7 +742,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
             }
             dmsPassport* v = nullptr;
             // A bare list of objects, possibly typed by "objType" among its elements.
-            const bool bareList = (type == kAny || type == 1041) && lexer_.PeekNonBlank() == '(';
+            const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
             if (bareList) {
                 if (int rc = Next())
                     return rc;
@@ -766,7 +769,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                         typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
                         dmsPassport* first = v->GetParamRaw(0)->GetTarget();
                         if (first)
-                            typed->SetElementType(first->TypeCode() == 84 ? 1021 : first->GetTargetType());
+                            typed->SetElementType(first->TypeCode() == typecode::VALUE ? 1021 : first->GetTargetType());
                     }
                     if (!objects->Update())
                         return FailCode(TF_BAD_PARAM_VALUE);
@@ -781,7 +784,7 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                 if (!v->GetOwner())
                     Adopt(v);
                 v->ClearName(false);
-                if (v->TypeCode() != 84 && !v->Update())
+                if (v->TypeCode() != typecode::VALUE && !v->Update())
                     return FailCode(TF_BAD_PARAM_VALUE);
             }
             if (auto* model = dynamic_cast<assembly*>(object))
@@ -818,13 +821,13 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
         if (lexer_.kind != TK_ASSIGN)
             return FailCode(TF_EQUAL_SIGN);
         // "objType" among the elements of a list handed to a sub-model makes the list an object list.
-        if (key == 1114 && object->TypeCode() == 82 && inParameterList_ && !pendingObjList_) {
-            pendingObjList_ = CreateModelObject(1041, 5);
+        if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
+            pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
             if (pendingObjList_)
                 pendingObjList_->SetParam(0, object);
         }
         dmsPassport* receiver = object;
-        if (receiver->TypeCode() == 82 && pendingObjList_)
+        if (receiver->TypeCode() == typecode::LIST && pendingObjList_)
             receiver = pendingObjList_;
         dmsPassport* v = nullptr;
         {
@@ -849,13 +852,13 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                 v->ClearName(false);
             if (!v->GetOwner())
                 Adopt(v);
-            if (v->TypeCode() != 84) {
+            if (v->TypeCode() != typecode::VALUE) {
                 ListObject(v);
                 if (!VerifyAndBind(v))
                     return FailCode(TF_BUILD_FAILED);
             }
         }
-        if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == 1038) {
+        if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
             auto* holder = dynamic_cast<dmsFlagHolder*>(t);
             if (holder && !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key,
                                                               holder->FlagValue()))
@@ -900,8 +903,10 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 e = Unwrap(e);
             } else if (!e->IsListed()) {
                 if (!dictionary_->IsInlineDefinable(e->TypeCode()) && !IsValueLike(e->TypeCode()) &&
-                    e->TypeCode() != 82 && e->TypeCode() != 83 && e->TypeCode() != 84 && e->TypeCode() != 85 &&
-                    e->TypeCode() != 1038 && e->TypeCode() != 1022 && e->TypeCode() != 1041) {
+                    e->TypeCode() != typecode::LIST && e->TypeCode() != typecode::REF_TO_ELEM &&
+                    e->TypeCode() != typecode::VALUE && e->TypeCode() != typecode::EXPRESSION &&
+                    e->TypeCode() != typecode::FLAG && e->TypeCode() != typecode::STRING &&
+                    e->TypeCode() != typecode::OBJ_LIST) {
                     DeleteObject(e);
                     DeleteObject(list);
                     return Fail(TF_BUILD_FAILED);
@@ -922,10 +927,11 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
             if (pendingObjList_ && i == 0) {
                 dmsPassport* target = e->GetTarget();
                 int t = target ? target->GetTargetType() : kAny;
-                if (IsValueLike(t) || t == 1041)
+                if (IsValueLike(t) || t == typecode::OBJ_LIST)
                     t = kAny;
                 if (auto* objList = dynamic_cast<dmsObjList*>(pendingObjList_))
-                    objList->SetElementType(target ? target->TypeCode() == 84 ? 1021 : target->GetTargetType() : kAny);
+                    objList->SetElementType(
+                        target ? target->TypeCode() == typecode::VALUE ? 1021 : target->GetTargetType() : kAny);
                 a = t;
             }
             ++i;

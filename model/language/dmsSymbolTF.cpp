@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -183,7 +184,7 @@ dmsPassport* dmsSymbolTF::Unwrap(dmsPassport* holder)
 assembly* dmsSymbolTF::SettingsModel() const
 {
     dmsPassport* model = passport_;
-    if (model && model->TypeCode() == 2002 && model->GetOwner())
+    if (model && model->TypeCode() == typecode::INLINE_OPERATOR && model->GetOwner())
         model = model->GetOwner();
     return dynamic_cast<assembly*>(model);
 }
@@ -211,7 +212,7 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
         throw dmsFileError(source.Name());
 
     auto* store = dmsObjectStore::Current();
-    dmsPassport* shown = model && model->TypeCode() == 2002 ? model->GetOwner() : model;
+    dmsPassport* shown = model && model->TypeCode() == typecode::INLINE_OPERATOR ? model->GetOwner() : model;
     ModelFrame* frame = &Frame();
     const bool progress = frame->IsPresent() && store && shown && shown == store->Root();
     const int lines = source.LineCount();
@@ -339,7 +340,7 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
             owner->AddChild(object, false, true);
         if (object->IsUnnamed())
             object->ClearName(false);
-        if (object->TypeCode() == 84 || (object->UpdateDependencies() && object->Update())) {
+        if (object->TypeCode() == typecode::VALUE || (object->UpdateDependencies() && object->Update())) {
             if (auto* store = dmsObjectStore::Current())
                 store->objectList.Insert(object);
         } else {

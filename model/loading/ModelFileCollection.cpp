@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
@@ -101,10 +102,10 @@ void CollectModelFiles(const dmsObjectStore& store, std::vector<ModelFileEntry>&
             covered.push_back(t);
             continue;
         }
-        if (holder->TypeCode() == 1002 && !holder->inlineFiles.empty()) {
+        if (holder->TypeCode() == typecode::ASSEMBLY && !holder->inlineFiles.empty()) {
             const dmsPassport* u = nullptr;
             for (const dmsPassport* child : holder->GetChildren())
-                if (child != t && child->TypeCode() == 2002 && InlineOperatorContains(child, t)) {
+                if (child != t && child->TypeCode() == typecode::INLINE_OPERATOR && InlineOperatorContains(child, t)) {
                     u = child;
                     break;
                 }

@@ -237,14 +237,14 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
         flushMessages();
         return nullptr;
     }
-    if (typeCode != 1048)
+    if (typeCode != typecode::COMPLEX)
         Frame().Broadcast(wm::ObjectChanged, 0, model);
     return model;
 }
 
 dmsStringDef* MakeFileNameString(int methodCode)
 {
-    if (methodCode != 9 && methodCode != 10)
+    if (methodCode != methodcode::TYPE1 && methodCode != methodcode::TYPE2)
         return nullptr;
     const std::string chosen = Frame().ChooseFile({}, {}, 2);
     if (chosen.empty())
@@ -282,13 +282,13 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
     dmsPassport* object = nullptr;
     if (typeCode == typecode::ASSEMBLY) {
         object = CreateModelObject(typeCode, methodCode);
-    } else if (typeCode == 1022) {
-        if (methodCode == 6) {
+    } else if (typeCode == typecode::STRING) {
+        if (methodCode == methodcode::VOIDdms) {
             object = CreateModelObject(typeCode, methodCode);
             if (auto* text = dynamic_cast<dmsStringDef*>(object)) {
                 text->SetText(Frame().ChooseFile({}, {}, 2));
             }
-        } else if (methodCode == 9 || methodCode == 10) {
+        } else if (methodCode == methodcode::TYPE1 || methodCode == methodcode::TYPE2) {
             object = MakeFileNameString(methodCode);
         } else {
             object = CreateModelObject(typeCode, methodCode);
@@ -304,7 +304,7 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
     if (!object)
         return nullptr;
     PlaceInRootChildren(store, object);
-    if ((typeCode == typecode::ASSEMBLY && methodCode == 8) ||
+    if ((typeCode == typecode::ASSEMBLY && methodCode == methodcode::COPY) ||
         !dmsDictionary::Prepare(false)->EditsOnCreation(typeCode, methodCode))
         return object;
     if (object->Edit())

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ModelSource.h"
@@ -46,7 +47,7 @@ std::vector<FileReference>& ModelFileMap::operator[](const std::string& path)
 dmsPassport* InnermostModel(const dmsPassport* object)
 {
     for (const dmsPassport* o = object ? object->GetOwner() : nullptr; o; o = o->GetOwner()) {
-        if (o->TypeCode() != 1002)
+        if (o->TypeCode() != typecode::ASSEMBLY)
             continue;
         auto* model = dynamic_cast<const assembly*>(o);
         if (!model)
@@ -95,10 +96,10 @@ ModelFileMap ResultsSnapshot::CollectModelFiles(bool skipLibraries) const
             continue;
         // Files named inside a library model, or a model without a file, are not the project's.
         bool skip = false;
-        for (dmsPassport* model = object->TypeCode() == 1002 ? object : InnermostModel(object); model;
+        for (dmsPassport* model = object->TypeCode() == typecode::ASSEMBLY ? object : InnermostModel(object); model;
              model = InnermostModel(model)) {
             const dmsPassport* file = model->GetParamRaw(0);
-            if (!file || file->TypeCode() != 1022 || StartsWith(StringTextOf(file), ":")) {
+            if (!file || file->TypeCode() != typecode::STRING || StartsWith(StringTextOf(file), ":")) {
                 skip = true;
                 break;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "model/core/TypeCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
@@ -53,14 +54,20 @@ std::string vdTreeExpr::Describe() const
 bool dmsScalar::CarriedUnit(ModelUnit& out) const
 {
     const dmsPassport* definition = GetParam(0);
-    if (!definition || definition == this || definition->TypeCode() == 1021)
+    if (!definition || definition == this || definition->TypeCode() == typecode::SCALAR)
         return false;
     return definition->GetUnit(out);
 }
 
-dmsValue::dmsValue(double value) : dmsPassport(84, 112, 0, std::nullopt, nullptr), value_(value) {}
+dmsValue::dmsValue(double value)
+    : dmsPassport(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr), value_(value)
+{
+}
 
-dmsFLAG::dmsFLAG(std::int32_t flag) : dmsPassport(1038, 113, 0, std::nullopt, nullptr), flag_(flag) {}
+dmsFLAG::dmsFLAG(std::int32_t flag)
+    : dmsPassport(typecode::FLAG, methodcode::FLAG_DEF, 0, std::nullopt, nullptr), flag_(flag)
+{
+}
 
 dmsRefFLAG::dmsRefFLAG(int method) : dmsPassport(1038, method, 1, std::nullopt, nullptr) {}
 
@@ -79,9 +86,12 @@ int dmsRefFLAG::FlagValue() const
     return holder ? holder->FlagValue() : 0;
 }
 
-dmsStringDef::dmsStringDef(std::string text) : dmsString(1022, 5, 0, std::nullopt, nullptr), text_(std::move(text)) {}
+dmsStringDef::dmsStringDef(std::string text)
+    : dmsString(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr), text_(std::move(text))
+{
+}
 
-dmsStringRef::dmsStringRef() : dmsString(1022, 7, 1, std::nullopt, nullptr) {}
+dmsStringRef::dmsStringRef() : dmsString(typecode::STRING, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
 
 dmsPassport* dmsStringRef::GetTarget()
 {
@@ -91,7 +101,9 @@ dmsPassport* dmsStringRef::GetTarget()
 
 std::string dmsStringRef::Text() const { return StringTextOf(GetParamRaw(0)); }
 
-dmsStringClass::dmsStringClass() : dmsString(1022, 4511, 2, std::nullopt, nullptr) {}
+dmsStringClass::dmsStringClass() : dmsString(typecode::STRING, methodcode::STRING_CLASS_NAME, 2, std::nullopt, nullptr)
+{
+}
 
 std::string dmsStringClass::Text() const { return StringTextOf(GetParamRaw(0)); }
 
@@ -151,7 +163,10 @@ dmsPassport* dmsReference::GetTarget()
     return p ? p->GetTarget() : this;
 }
 
-dmsElementRef::dmsElementRef() : dmsPassport(83, 118, 2, std::nullopt, nullptr) {}
+dmsElementRef::dmsElementRef()
+    : dmsPassport(typecode::REF_TO_ELEM, methodcode::REF_TO_LIST_ELEM, 2, std::nullopt, nullptr)
+{
+}
 
 dmsPassport* dmsElementRef::GetTarget()
 {
@@ -171,11 +186,18 @@ std::string dmsElementRef::GetRefText() const
     return out + "[" + indexText_ + "]";
 }
 
-dmsComment::dmsComment(std::string text) : dmsPassport(81, 6, 0, std::nullopt, nullptr), text_(std::move(text)) {}
+dmsComment::dmsComment(std::string text)
+    : dmsPassport(typecode::COMMENT, methodcode::VOIDdms, 0, std::nullopt, nullptr), text_(std::move(text))
+{
+}
 
-dmsExpression::dmsExpression(int type) : dmsPassport(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr) {}
+dmsExpression::dmsExpression(int type) : dmsPassport(type == typecode::ANY ? 85 : type, 115, 1, std::nullopt, nullptr)
+{
+}
 
-dmsFuncExpression::dmsFuncExpression() : dmsPassport(1020, 5, 1, std::nullopt, nullptr) {}
+dmsFuncExpression::dmsFuncExpression() : dmsPassport(typecode::FUNCTION, methodcode::DEFINE, 1, std::nullopt, nullptr)
+{
+}
 
 int FunctionArgumentCount(dmsPassport* function)
 {
@@ -220,13 +242,13 @@ std::unique_ptr<dmsClassInfo> MakeValueClass(const char* keyword, int type, int 
 
 void AddStringClasses(dmsClassInfoList& list)
 {
-    list.push_back(MakeValueClass("", 1022, 5, {}));
-    list.push_back(MakeValueClass("stringClass", 1022, 4511, {1022, 1022}));
+    list.push_back(MakeValueClass("", typecode::STRING, methodcode::DEFINE, {}));
+    list.push_back(MakeValueClass("stringClass", typecode::STRING, methodcode::STRING_CLASS_NAME, {1022, 1022}));
 }
 
 void AddListClasses(dmsClassInfoList& list)
 {
-    auto objList = MakeValueClass("list", 1041, 5, {82});
+    auto objList = MakeValueClass("list", typecode::OBJ_LIST, methodcode::DEFINE, {82});
     objList->paramKeys[1] = 1114;  // objType: the element type of the list
     objList->paramDescriptions[1] = "";
     list.push_back(std::move(objList));

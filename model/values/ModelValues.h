@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Unit.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 
 // One node of an expression's parse tree. Leaves of operation 2 point into the expression's operand
@@ -194,7 +195,7 @@ public:
 // It keeps no unit of its own and is measured in the unit of its definition.
 class dmsScalar : public dmsPassport {
 public:
-    dmsScalar() : dmsPassport(1021, 5, 1, std::nullopt, nullptr) {}
+    dmsScalar() : dmsPassport(typecode::SCALAR, methodcode::DEFINE, 1, std::nullopt, nullptr) {}
     bool CarriedUnit(ModelUnit& out) const override;
 };
 

@@ -1,5 +1,6 @@
 // Units of class parameters and keys, parsed from the unit texts of the dictionary.
 #include "base/Unit.h"
+#include "model/core/TypeCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 namespace {
@@ -18,7 +19,7 @@ void ParseField(const std::string& field, Unit& unit)
 
 void dmsDictionary::GetParamUnit(int32_t type, int32_t method, int i, Unit& unit) const
 {
-    if (method == 7 || !HasClass(type, method)) {
+    if (method == methodcode::REFERENCE || !HasClass(type, method)) {
         unit = Unit{};
         return;
     }

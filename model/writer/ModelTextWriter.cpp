@@ -10,6 +10,7 @@
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -74,7 +75,7 @@ std::string RootName(const dmsPassport* object)
 // Functions keep their whole definition (name, arguments, expression) as they were last read.
 bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
 {
-    return dictionary.IsTextDefined(type, method) || (type == 1020 && method == kDefine);
+    return dictionary.IsTextDefined(type, method) || (type == typecode::FUNCTION && method == kDefine);
 }
 
 bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
@@ -345,8 +346,9 @@ std::string Writer::DefinitionText(dmsPassport* o)
     }
     // 4. closing parenthesis
     const bool open = !(type == kObjList && method == kDefine) && method != kReference && method != kExpressionMethod &&
-                      !(type == kScalar && method != 3821 && method != 3502 && method != 8) &&
-                      !(type == kString && method != 117 && method != 4511);
+                      !(type == kScalar && method != methodcode::INTEGRAL && method != methodcode::SUM_LIST_ELEM &&
+                        method != methodcode::COPY) &&
+                      !(type == kString && method != methodcode::LIST_OBJ && method != methodcode::STRING_CLASS_NAME);
     if (open)
         text += ")";
     return text;
@@ -490,7 +492,7 @@ bool Writer::PrepareIncludedFiles()
         all += file->path + "\n";
         for (dmsPassport* other : store_ ? store_->objectList.Objects() : ModelObjectList::Nodes{}) {
             auto* model = dynamic_cast<assembly*>(other);
-            if (!model || model == &model_ || other->TypeCode() != 1002)
+            if (!model || model == &model_ || other->TypeCode() != typecode::ASSEMBLY)
                 continue;
             bool uses = false;
             for (const auto& path : model->inlineFiles)
@@ -745,9 +747,9 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
     if (auto* store = dmsObjectStore::Current(); store && !store->activeSettings.empty()) {
         list.push_back(SectionComment(295));
         for (const dmsPassport* setting : store->activeSettings) {
-            const char* keyword = setting->MethodCode() == 5554   ? "set conditionChange = "
-                                  : setting->MethodCode() == 5561 ? "set positionTrace = "
-                                                                  : "set dynamics = ";
+            const char* keyword = setting->MethodCode() == methodcode::CONDITION_CHANGE ? "set conditionChange = "
+                                  : setting->MethodCode() == methodcode::TRACE_POS      ? "set positionTrace = "
+                                                                                        : "set dynamics = ";
             list.push_back(keyword + RootName(setting));
         }
     }
