@@ -32,6 +32,8 @@ protected:
         // Other tests of this program run with no hooks and no parser.
         dmsDictionary::SetObjectHooks({});
         SetTypedValueParser(nullptr);
+        SetModelTextParser(nullptr);
+        SetModelFileReader({});
     }
 
     void Read(const std::string& text)
@@ -166,6 +168,20 @@ TEST_F(StartupWiring, TypedTextsAreReadInTheRootModel)
     dmsFLAG* wrong = reinterpret_cast<dmsFLAG*>(1);
     EXPECT_EQ(FindVariable(1021, 5, "a", wrong), nullptr);
     EXPECT_EQ(wrong, nullptr);
+}
+
+// The object core reads a text only through the parser installed at start-up.
+TEST_F(StartupWiring, TextsAreReadThroughTheInstalledParser)
+{
+    Read("scalar a = 1;");
+    dmsPassport* a = root->FindChild("a");
+    ASSERT_NE(a, nullptr);
+    int line = 0, column = 0;
+    SetModelTextParser(nullptr);
+    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseTypedValue(1021, 5, "a"), nullptr);
+    InstallObjectCoreHooks();
+    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), a);
 }
 
 TEST_F(StartupWiring, NoModelNoTypedObject)
