@@ -306,43 +306,8 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     const int valueType = dictionary_->GetOperatorValueType(type, op);
     assembly* model = SettingsModel();
 
-    if (type == kInline) {
-        dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
-        if (value && IsHolderObject(value))
-            value = Unwrap(value);
-        if (!value || !VerifyAndBind(value))
-            return error_.code ? error_.code : FailCode(TF_BAD_KEY);
-        // The statement ends with the value; anything else is malformed text.
-        if (lexer_.kind != TK_SEMICOLON)
-            return FailCode(TF_SEMICOLON);
-        if (!value->GetOwner()) {
-            if (value->IsUnnamed())
-                value->ClearName(false);
-            if (auto* store = dmsObjectStore::Current())
-                store->objectList.Append(value);
-            passport_->AddChild(value, false, true);
-        }
-        dmsPassport* included = CreateModelObject(kInline, 5);
-        if (auto* store = dmsObjectStore::Current())
-            store->objectList.Append(included);
-        included->SetParam(0, value);
-        passport_->AddChild(included, false, true);
-        const std::string path = StringTextOf(value);
-        if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
-            logErrorArg(0, 41, path);
-            return FailCode(TF_BUILD_FAILED);
-        }
-        if (model) {
-            model->inlineAssemblies.insert(included);
-            model->inlineFiles.push_back(path);
-        }
-        const int rc = ReadIncludedFile(included, path);
-        // A failed inclusion leaves no trace in the list of included files, so that the file, once
-        // mended, may be included again.
-        if (rc != 0 && model)
-            ForgetInclusion(*model, included);
-        return rc;
-    }
+    if (type == kInline)
+        return ParseInlineStatement(valueType, model);
 
     if (int rc = Next())
         return rc;
@@ -381,42 +346,86 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     if (op >= 40 && op <= 44 && !onceOnlyKeys_.insert(op).second)
         return FailCode(TF_ONCE_CLASS + (op - 40));
 
-    if (valueType == 82) {
-        if (lexer_.kind != TK_LPAREN)
-            return FailCode(TF_OPEN_PAREN);
-        for (;;) {
-            if (int rc = Next())
-                return rc;
-            if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
-                return FailCode(TF_IDENTIFIER);
-            dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
-            if (object) {
-                try {
-                    if (!ApplyAssemblyParameter(type, op, object, model))
-                        return FailCode(TF_INCOMPATIBLE);
-                } catch (const dmsErrorTF& error) {
-                    return FailCode(error.code);
-                }
-            } else {
-                // A filter that names a missing object says so before the statement fails (the
-                // setting finds nothing and throws nothing).
-                if (op == 27 || op == 35)
-                    ApplySetting(type, op, lexer_.text, model);
-                return FailCode(TF_UNDEFINED);
-            }
-            NextThrown();
-            if (lexer_.kind == TK_COMMA)
-                continue;
-            if (lexer_.kind == TK_RPAREN)
-                return endStatement();
-            return FailCode(TF_CLOSE_PAREN);
-        }
-    }
+    if (valueType == 82)
+        return ParseNamedObjectList(type, op, model);
     if (lexer_.kind != TK_STRING && lexer_.kind != TK_FLAG && lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
         return FailCode(TF_BAD_TOKEN);
     if (int rc = apply(lexer_.text))
         return rc;
     return endStatement();
+}
+
+int dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
+{
+    dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
+    if (value && IsHolderObject(value))
+        value = Unwrap(value);
+    if (!value || !VerifyAndBind(value))
+        return error_.code ? error_.code : FailCode(TF_BAD_KEY);
+    // The statement ends with the value; anything else is malformed text.
+    if (lexer_.kind != TK_SEMICOLON)
+        return FailCode(TF_SEMICOLON);
+    if (!value->GetOwner()) {
+        if (value->IsUnnamed())
+            value->ClearName(false);
+        if (auto* store = dmsObjectStore::Current())
+            store->objectList.Append(value);
+        passport_->AddChild(value, false, true);
+    }
+    dmsPassport* included = CreateModelObject(kInline, 5);
+    if (auto* store = dmsObjectStore::Current())
+        store->objectList.Append(included);
+    included->SetParam(0, value);
+    passport_->AddChild(included, false, true);
+    const std::string path = StringTextOf(value);
+    if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
+        logErrorArg(0, 41, path);
+        return FailCode(TF_BUILD_FAILED);
+    }
+    if (model) {
+        model->inlineAssemblies.insert(included);
+        model->inlineFiles.push_back(path);
+    }
+    const int rc = ReadIncludedFile(included, path);
+    // A failed inclusion leaves no trace in the list of included files, so that the file, once
+    // mended, may be included again.
+    if (rc != 0 && model)
+        ForgetInclusion(*model, included);
+    return rc;
+}
+
+int dmsSymbolTF::ParseNamedObjectList(int type, int op, assembly* model)
+{
+    if (lexer_.kind != TK_LPAREN)
+        return FailCode(TF_OPEN_PAREN);
+    for (;;) {
+        if (int rc = Next())
+            return rc;
+        if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
+            return FailCode(TF_IDENTIFIER);
+        dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
+        if (object) {
+            try {
+                if (!ApplyAssemblyParameter(type, op, object, model))
+                    return FailCode(TF_INCOMPATIBLE);
+            } catch (const dmsErrorTF& error) {
+                return FailCode(error.code);
+            }
+        } else {
+            // A filter that names a missing object says so before the statement fails (the
+            // setting finds nothing and throws nothing).
+            if (op == 27 || op == 35)
+                ApplySetting(type, op, lexer_.text, model);
+            return FailCode(TF_UNDEFINED);
+        }
+        NextThrown();
+        if (lexer_.kind == TK_COMMA)
+            continue;
+        if (lexer_.kind != TK_RPAREN)
+            return FailCode(TF_CLOSE_PAREN);
+        NextThrown();
+        return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
+    }
 }
 
 std::string dmsSymbolTF::ResolveIncludedPath(const std::string& path) const

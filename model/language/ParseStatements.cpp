@@ -723,157 +723,176 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                     if (auto* store = dmsObjectStore::Current())
                         store->objectList.Append(object);
             }
-            const std::string word = lexer_.text;
-            if (int rc = Next())
+            bool done = false;
+            if (int rc = ParseBindingItem(object, done))
                 return rc;
-            int type = kAny;
-            std::string name = word;
-            if (lexer_.kind != TK_ASSIGN) {
-                type = dictionary_->FindTypeCode(word);
-                if (type == kAny)
-                    return FailCode(TF_BAD_TYPE);
-                if (lexer_.kind != TK_NAME)
-                    return FailCode(TF_IDENTIFIER);
-                name = lexer_.text;
-                if (int rc = Next())
-                    return rc;
-                if (lexer_.kind != TK_ASSIGN)
-                    return FailCode(TF_EQUAL_SIGN);
-            }
-            dmsPassport* v = nullptr;
-            // A bare list of objects, possibly typed by "objType" among its elements.
-            const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
-            if (bareList) {
-                if (int rc = Next())
-                    return rc;
-                v = ParseList(kAny, true);
-            } else {
-                v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
-            }
-            if (!v)
-                return error_.code ? error_.code : TF_BAD_PARAM_VALUE;
-            if (bareList) {
-                ListObject(v);
-                if (!v->GetOwner())
-                    Adopt(v);
-                v->ClearName(false);
-                if (pendingObjList_ && !pendingObjList_->IsListed()) {
-                    dmsPassport* objects = pendingObjList_;
-                    pendingObjList_ = nullptr;
-                    ListObject(objects);
-                    if (!objects->GetOwner())
-                        Adopt(objects);
-                    objects->ClearName(false);
-                    // The elements were read before the key made the object list: type it by the first.
-                    if (auto* typed = dynamic_cast<dmsObjList*>(objects);
-                        typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
-                        dmsPassport* first = v->GetParamRaw(0)->GetTarget();
-                        if (first)
-                            typed->SetElementType(first->TypeCode() == typecode::VALUE ? 1021 : first->GetTargetType());
-                    }
-                    if (!objects->Update())
-                        return FailCode(TF_BAD_PARAM_VALUE);
-                    v = objects;
-                }
-                if (int rc = Next())
-                    return rc;
-            } else if (IsHolder(v)) {
-                v = Unwrap(v);
-            } else {
-                ListObject(v);
-                if (!v->GetOwner())
-                    Adopt(v);
-                v->ClearName(false);
-                if (v->TypeCode() != typecode::VALUE && !v->Update())
-                    return FailCode(TF_BAD_PARAM_VALUE);
-            }
-            if (auto* model = dynamic_cast<assembly*>(object))
-                model->savedBindings.push_back({name, v});
-            if (lexer_.kind != TK_COMMA) {
-                if (lexer_.kind != TK_RPAREN)
-                    return FailCode(TF_CLOSE_PAREN);
-                auto* model = dynamic_cast<assembly*>(object);
-                if (model && model->isLoaded && !model->savedBindings.empty()) {
-                    if (!VerifyAndBind(object))
-                        return FailCode(TF_BUILD_FAILED);
-                    if (!model->savedBindings.empty()) {
-                        std::string names;
-                        for (const auto& binding : model->savedBindings)
-                            names += (names.empty() ? "" : ", ") + binding.name;
-                        logErrorArg(0, 46, names);
-                        SetError(TF_REPORTED);
-                        error_.column = 0;
-                        return TF_REPORTED;
-                    }
-                }
-                inParameterList_ = false;
+            if (done)
                 return 0;
-            }
-            if (int rc = Next())
-                return rc;
             continue;
         }
+        bool done = false;
+        if (int rc = ParseKeyItem(object, done))
+            return rc;
+        if (done)
+            return 0;
+    }
+}
 
-        if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
+{
+    const std::string word = lexer_.text;
+    if (int rc = Next())
+        return rc;
+    int type = kAny;
+    std::string name = word;
+    if (lexer_.kind != TK_ASSIGN) {
+        type = dictionary_->FindTypeCode(word);
+        if (type == kAny)
+            return FailCode(TF_BAD_TYPE);
+        if (lexer_.kind != TK_NAME)
             return FailCode(TF_IDENTIFIER);
-        const int key = dictionary_->FindKeyCode(lexer_.text);
-        NextThrown();
+        name = lexer_.text;
+        if (int rc = Next())
+            return rc;
         if (lexer_.kind != TK_ASSIGN)
             return FailCode(TF_EQUAL_SIGN);
-        // "objType" among the elements of a list handed to a sub-model makes the list an object list.
-        if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
-            pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
-            if (pendingObjList_)
-                pendingObjList_->SetParam(0, object);
-        }
-        dmsPassport* receiver = object;
-        if (receiver->TypeCode() == typecode::LIST && pendingObjList_)
-            receiver = pendingObjList_;
-        dmsPassport* v = nullptr;
-        {
-            Restore<std::int32_t> keepKey(flagKey_);
-            Restore<dmsPassport*> keepList(currentList_);
-            currentList_ = nullptr;
-            flagKey_ = key;
-            v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
-        }
-        if (!v)
-            return error_.code ? error_.code : TF_IDENTIFIER;
-        const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
-        if (slot < 0) {
-            if (!v->IsListed() && !v->RawName())
-                DeleteObject(v);
-            return FailCode(TF_BAD_KEY);
-        }
-        if (IsHolder(v)) {
-            v = Unwrap(v);
-        } else {
-            if (v->IsUnnamed())
-                v->ClearName(false);
-            if (!v->GetOwner())
-                Adopt(v);
-            if (v->TypeCode() != typecode::VALUE) {
-                ListObject(v);
-                if (!VerifyAndBind(v))
-                    return FailCode(TF_BUILD_FAILED);
+    }
+    dmsPassport* v = nullptr;
+    // A bare list of objects, possibly typed by "objType" among its elements.
+    const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
+    if (bareList) {
+        if (int rc = Next())
+            return rc;
+        v = ParseList(kAny, true);
+    } else {
+        v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
+    }
+    if (!v)
+        return error_.code ? error_.code : TF_BAD_PARAM_VALUE;
+    if (bareList) {
+        ListObject(v);
+        if (!v->GetOwner())
+            Adopt(v);
+        v->ClearName(false);
+        if (pendingObjList_ && !pendingObjList_->IsListed()) {
+            dmsPassport* objects = pendingObjList_;
+            pendingObjList_ = nullptr;
+            ListObject(objects);
+            if (!objects->GetOwner())
+                Adopt(objects);
+            objects->ClearName(false);
+            // The elements were read before the key made the object list: type it by the first.
+            if (auto* typed = dynamic_cast<dmsObjList*>(objects); typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
+                dmsPassport* first = v->GetParamRaw(0)->GetTarget();
+                if (first)
+                    typed->SetElementType(first->TypeCode() == typecode::VALUE ? 1021 : first->GetTargetType());
             }
+            if (!objects->Update())
+                return FailCode(TF_BAD_PARAM_VALUE);
+            v = objects;
         }
-        if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
-            auto* holder = dynamic_cast<dmsFlagHolder*>(t);
-            if (holder && !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key,
-                                                              holder->FlagValue()))
-                return FailCode(TF_BAD_FLAG);
-        }
-        receiver->SetParam(slot, v);
-        if (lexer_.kind == TK_COMMA) {
-            NextThrown();
-            continue;
-        }
-        // The key list ends at the constructor's closing parenthesis; anything else is malformed.
+        if (int rc = Next())
+            return rc;
+    } else if (IsHolder(v)) {
+        v = Unwrap(v);
+    } else {
+        ListObject(v);
+        if (!v->GetOwner())
+            Adopt(v);
+        v->ClearName(false);
+        if (v->TypeCode() != typecode::VALUE && !v->Update())
+            return FailCode(TF_BAD_PARAM_VALUE);
+    }
+    if (auto* model = dynamic_cast<assembly*>(object))
+        model->savedBindings.push_back({name, v});
+    if (lexer_.kind != TK_COMMA) {
         if (lexer_.kind != TK_RPAREN)
             return FailCode(TF_CLOSE_PAREN);
+        auto* model = dynamic_cast<assembly*>(object);
+        if (model && model->isLoaded && !model->savedBindings.empty()) {
+            if (!VerifyAndBind(object))
+                return FailCode(TF_BUILD_FAILED);
+            if (!model->savedBindings.empty()) {
+                std::string names;
+                for (const auto& binding : model->savedBindings)
+                    names += (names.empty() ? "" : ", ") + binding.name;
+                logErrorArg(0, 46, names);
+                SetError(TF_REPORTED);
+                error_.column = 0;
+                return TF_REPORTED;
+            }
+        }
+        inParameterList_ = false;
+        done = true;
         return 0;
     }
+    if (int rc = Next())
+        return rc;
+    return 0;
+}
+
+int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
+{
+    if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+        return FailCode(TF_IDENTIFIER);
+    const int key = dictionary_->FindKeyCode(lexer_.text);
+    NextThrown();
+    if (lexer_.kind != TK_ASSIGN)
+        return FailCode(TF_EQUAL_SIGN);
+    // "objType" among the elements of a list handed to a sub-model makes the list an object list.
+    if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
+        pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
+        if (pendingObjList_)
+            pendingObjList_->SetParam(0, object);
+    }
+    dmsPassport* receiver = object;
+    if (receiver->TypeCode() == typecode::LIST && pendingObjList_)
+        receiver = pendingObjList_;
+    dmsPassport* v = nullptr;
+    {
+        Restore<std::int32_t> keepKey(flagKey_);
+        Restore<dmsPassport*> keepList(currentList_);
+        currentList_ = nullptr;
+        flagKey_ = key;
+        v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
+    }
+    if (!v)
+        return error_.code ? error_.code : TF_IDENTIFIER;
+    const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
+    if (slot < 0) {
+        if (!v->IsListed() && !v->RawName())
+            DeleteObject(v);
+        return FailCode(TF_BAD_KEY);
+    }
+    if (IsHolder(v)) {
+        v = Unwrap(v);
+    } else {
+        if (v->IsUnnamed())
+            v->ClearName(false);
+        if (!v->GetOwner())
+            Adopt(v);
+        if (v->TypeCode() != typecode::VALUE) {
+            ListObject(v);
+            if (!VerifyAndBind(v))
+                return FailCode(TF_BUILD_FAILED);
+        }
+    }
+    if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
+        auto* holder = dynamic_cast<dmsFlagHolder*>(t);
+        if (holder &&
+            !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key, holder->FlagValue()))
+            return FailCode(TF_BAD_FLAG);
+    }
+    receiver->SetParam(slot, v);
+    if (lexer_.kind == TK_COMMA) {
+        NextThrown();
+        return 0;
+    }
+    // The key list ends at the constructor's closing parenthesis; anything else is malformed.
+    if (lexer_.kind != TK_RPAREN)
+        return FailCode(TF_CLOSE_PAREN);
+    done = true;
+    return 0;
 }
 
 dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)

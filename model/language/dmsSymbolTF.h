@@ -106,8 +106,16 @@ private:
     int ParseParameters(dmsPassport* object);
     int ParseKeysAfterParameters(dmsPassport* object);
     int ParseKeyList(dmsPassport* object);
+    // One item of a key list from its first token on: a "#" binding of a formal parameter, or a key
+    // and its value. done: the list ended at its closing parenthesis.
+    int ParseBindingItem(dmsPassport* object, bool& done);
+    int ParseKeyItem(dmsPassport* object, bool& done);
     dmsPassport* ParseList(int elementType, bool keepClosing);
     int ParseOperatorStatement(int type);
+    // An "inline" statement after its operator: the file named is included and read in place.
+    int ParseInlineStatement(int valueType, assembly* model);
+    // A setting that takes a parenthesised list of the model's objects, each applied in turn.
+    int ParseNamedObjectList(int type, int op, assembly* model);
     dmsPassport* ParseAttachment(int type, dmsPassport* target);
     dmsPassport* ParseElementReference(const std::string& name, bool listIt);
     dmsPassport* ParseElementPath(const std::string& name, int expected);
