@@ -55,6 +55,8 @@ function(mekvora_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} mekvora_testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Parameterised cases are named by their suites' name generators, not by a dump of their values.
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endfunction()

@@ -69,7 +69,9 @@ ProjectFilePath::ProjectFilePath(const std::string& t)
     if (::stat(path.c_str(), &st) == 0)
         lastWriteTime = static_cast<std::int64_t>(st.st_mtime);
     kind = KindFromExtension(ext);
-    isXCopy = ((kind >= 1 && kind <= 4) || (kind >= 8 && kind <= 10)) && !ext.empty() && ext[0] == 'x';
+    isXCopy =
+        ((kind >= filekind::MLR && kind <= filekind::MPP) || (kind >= filekind::RGK_XML && kind <= filekind::MBG)) &&
+        !ext.empty() && ext[0] == 'x';
 }
 
 std::string ProjectFilePath::text() const { return PathToAnsi(path); }
@@ -77,13 +79,15 @@ std::string ProjectFilePath::text() const { return PathToAnsi(path); }
 int ProjectFilePath::KindFromExtension(const std::string& extension)
 {
     static const std::unordered_map<std::string, int> table = {
-        {"mlr", 1}, {"xmlr", 1}, {"mlt", 2},     {"xmlt", 2}, {"mlf", 3},  {"xmlf", 3}, {"mpp", 4},  {"xmpp", 4},
-        {"tbl", 5}, {"tb2", 6},  {"RGK_XML", 8}, {"mct", 9},  {"xmct", 9}, {"mbg", 10}, {"xmbg", 10}};
+        {"mlr", filekind::MLR},  {"xmlr", filekind::MLR}, {"mlt", filekind::MLT},         {"xmlt", filekind::MLT},
+        {"mlf", filekind::MLF},  {"xmlf", filekind::MLF}, {"mpp", filekind::MPP},         {"xmpp", filekind::MPP},
+        {"tbl", filekind::TBL},  {"tb2", filekind::TB2},  {"RGK_XML", filekind::RGK_XML}, {"mct", filekind::MCT},
+        {"xmct", filekind::MCT}, {"mbg", filekind::MBG},  {"xmbg", filekind::MBG}};
     // Extensions are compared exactly as written: "MLR" is no project text.
     if (extension.empty())
-        return 7;
+        return filekind::NO_EXTENSION;
     const auto it = table.find(extension);
-    return it == table.end() ? 0 : it->second;
+    return it == table.end() ? filekind::UNKNOWN : it->second;
 }
 
 std::string ProjectFilePath::Extension() const

@@ -20,6 +20,22 @@ struct LibraryEntryInfo {
 using LibraryLookup = std::function<std::optional<LibraryEntryInfo>(const std::string& name)>;
 void SetLibraryLookups(LibraryLookup userLibrary, LibraryLookup builtins);
 
+// The kinds of files by extension (ProjectFilePath::KindFromExtension); an "x" before the extension
+// keeps the kind.
+namespace filekind {
+inline constexpr int UNKNOWN = 0;
+inline constexpr int MLR = 1;
+inline constexpr int MLT = 2;
+inline constexpr int MLF = 3;
+inline constexpr int MPP = 4;
+inline constexpr int TBL = 5;
+inline constexpr int TB2 = 6;
+inline constexpr int NO_EXTENSION = 7;
+inline constexpr int RGK_XML = 8;
+inline constexpr int MCT = 9;
+inline constexpr int MBG = 10;
+}  // namespace filekind
+
 class ProjectFilePath {
 public:
     static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
@@ -35,11 +51,18 @@ public:
     bool IsDirectory() const;
     bool IsRegularFile() const;
 
-    bool IsProjectKind() const { return isLibraryName || (kind >= 1 && kind <= 4); }
-    bool IsReadOnlyKind() const { return isLibraryName || kind == 2 || kind == 3 || kind == 4 || kind == 9; }
-    bool IsCadKind() const { return !isLibraryName && (kind == 8 || kind == 9 || kind == 10); }
-    bool IsBinaryKind() const { return !isLibraryName && (kind == 4 || kind == 10); }
-    bool IsTableKind() const { return !isLibraryName && (kind == 5 || kind == 6); }
+    bool IsProjectKind() const { return isLibraryName || (kind >= filekind::MLR && kind <= filekind::MPP); }
+    bool IsReadOnlyKind() const
+    {
+        return isLibraryName || kind == filekind::MLT || kind == filekind::MLF || kind == filekind::MPP ||
+               kind == filekind::MCT;
+    }
+    bool IsCadKind() const
+    {
+        return !isLibraryName && (kind == filekind::RGK_XML || kind == filekind::MCT || kind == filekind::MBG);
+    }
+    bool IsBinaryKind() const { return !isLibraryName && (kind == filekind::MPP || kind == filekind::MBG); }
+    bool IsTableKind() const { return !isLibraryName && (kind == filekind::TBL || kind == filekind::TB2); }
 
     // The kind of an extension written without its dot, compared case-sensitively; 7 for no extension,
     // 0 for an unknown one.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/core/TypeCodes.h"
+
 class dmsPassport;
 
 void SetModalFlag(bool value);
@@ -76,7 +78,7 @@ dmsPassport* FindTypedObject(int typeCode, int methodCode, const std::string& te
 template <class ScalarView>
 dmsPassport* FindScalar(int methodCode, const std::string& text, ScalarView*& view)
 {
-    return FindTypedObject(1021, methodCode, text, view);
+    return FindTypedObject(typecode::SCALAR, methodCode, text, view);
 }
 
 // A variable of the type and method given by a typed text, viewed through its target as VariableView.

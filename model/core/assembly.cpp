@@ -15,7 +15,7 @@
 
 AssemblyFilter::AssemblyFilter(bool allTypes)
 {
-    for (int t = 1000; t <= 1054; ++t)
+    for (int t = typecode::dmsObjUserUsual_beg1; t < typecode::dmsObjUserUsual_end; ++t)
         publicTypes.set(t, allTypes);
 }
 

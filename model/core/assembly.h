@@ -11,6 +11,7 @@
 
 #include "base/Vector3.h"
 #include "model/core/DrawServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 
 class dmsNameTable;
@@ -33,7 +34,7 @@ struct AssemblyFilter {
     explicit AssemblyFilter(bool allTypes = true);
     std::vector<dmsPassport*> publicObjects;
     std::vector<dmsPassport*> nonFilterable;
-    std::bitset<1055> publicTypes;
+    std::bitset<typecode::dmsObjUserUsual_end> publicTypes;
     bool enabled = false;
 
     void Forget(const dmsPassport* object);
@@ -151,7 +152,7 @@ bool CanEditAssemblyForm(const dmsPassport* object, bool force);
 
 class assembly1 : public assembly {
 public:
-    explicit assembly1(int sourceMode = 0) : assembly(sourceMode, 5, 1002) {}
+    explicit assembly1(int sourceMode = 0) : assembly(sourceMode, methodcode::DEFINE, typecode::ASSEMBLY) {}
     ~assembly1() override { DropDrawObject(); }
     bool Update() override;
     bool Verify() override;
@@ -159,7 +160,7 @@ public:
 
 class assembly2 : public assembly {
 public:
-    explicit assembly2(int sourceMode = 0) : assembly(sourceMode, 6, 1002) {}
+    explicit assembly2(int sourceMode = 0) : assembly(sourceMode, methodcode::VOIDdms, typecode::ASSEMBLY) {}
     ~assembly2() override { DropDrawObject(); }
     bool Update() override;
     bool Verify() override;
@@ -170,7 +171,7 @@ public:
 // model but are remembered as members of the included file.
 class InlineAssembly : public assembly {
 public:
-    InlineAssembly() : assembly(0, 5, 1, 2002) {}
+    InlineAssembly() : assembly(0, methodcode::DEFINE, 1, typecode::INLINE_OPERATOR) {}
     // A deleted inclusion no longer holds its file: the model may include it again.
     ~InlineAssembly() override;
     // The including model reads the included file's objects itself.

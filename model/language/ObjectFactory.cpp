@@ -46,11 +46,11 @@ dmsPassport* CreateModelObject(int type, int method)
             store->objectList.Insert(placeholder);
         return placeholder;
     }
-    case 81: return nullptr;  // comments are made by the reader, not here
-    case 82: return new dmsList(5);
-    case 83: return new dmsElementRef();
-    case 84: return new dmsValue();
-    case 160: return new dmsShell(nullptr, nullptr, std::string());
+    case typecode::COMMENT: return nullptr;  // comments are made by the reader, not here
+    case typecode::LIST: return new dmsList(methodcode::DEFINE);
+    case typecode::REF_TO_ELEM: return new dmsElementRef();
+    case typecode::VALUE: return new dmsValue();
+    case typecode::dmsSHELL: return new dmsShell(nullptr, nullptr, std::string());
     case typecode::ASSEMBLY:
         if (method == methodcode::DEFINE)
             return new assembly1();

@@ -224,11 +224,15 @@ private:
         } else {
             std::vector<int> order;
             if (expected_ == typecode::dmsMIC)
-                order = {1020, 1025};
+                order = {typecode::FUNCTION, typecode::dmsMIC};
             else
-                order = {1020, (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR) ? 1021 : 1015,
-                         1011, 1009,
-                         1010, 1041};
+                order = {typecode::FUNCTION,
+                         (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR) ? typecode::SCALAR
+                                                                                            : typecode::SENSOR,
+                         typecode::BASE_POINT,
+                         typecode::BASE_NODE,
+                         typecode::BASE_VECTOR,
+                         typecode::OBJ_LIST};
             for (int type : order) {
                 if (type == typecode::OBJ_LIST ? object->TypeCode() == typecode::OBJ_LIST : Accepts(type, object)) {
                     chosen = type;
@@ -327,7 +331,8 @@ private:
             Fail(TF_BAD_TOKEN, soft);
         }
         case TK_LBRACKET: {
-            dmsPassport* element = c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? 1 : 1021);
+            dmsPassport* element =
+                c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? typecode::ANY : typecode::SCALAR);
             if (!element)
                 throw c_.error_;
             lexer_.PushBack();
@@ -446,24 +451,24 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
             result = new dmsFuncExpression();
         }
     } else {
-        int type = 1021;
+        int type = typecode::SCALAR;
         if (expected == typecode::SENSOR || expected == typecode::FUNCTION_SENSOR) {
-            type = 1015;
+            type = typecode::SENSOR;
         } else if (expected == typecode::FUNCTION || expected == typecode::SCALAR) {
-            type = 1021;
+            type = typecode::SCALAR;
         } else if (expected == typecode::dmsMIC) {
-            type = 1025;
+            type = typecode::dmsMIC;
         } else {
             for (int i = 0; i < container->SlotCount(); ++i) {
                 dmsPassport* p = container->GetParamRaw(i);
                 if (!p)
                     continue;
                 if (p->GetTargetType() == typecode::SENSOR && p->UpdateLevel() != 0) {
-                    type = 1015;
+                    type = typecode::SENSOR;
                     break;
                 }
                 if (p->GetTargetType() == typecode::dmsMIC) {
-                    type = 1025;
+                    type = typecode::dmsMIC;
                     break;
                 }
             }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kSet = 2001;
-constexpr int kInline = 2002;
+constexpr int kSet = typecode::SET_OPERATOR;
+constexpr int kInline = typecode::INLINE_OPERATOR;
 
 std::string Trim(const std::string& s)
 {
@@ -52,11 +52,15 @@ bool IsFileInUse(const assembly& model, const std::string& written, const std::s
                        [&](const std::string& f) { return Upper1251(f) == key; });
 }
 
-bool IsUnitOperator(int op) { return (op >= 3 && op <= 18) || op == 20 || op == 21; }
+bool IsUnitOperator(int op)
+{
+    return (op >= dmsOperator::SET_OPERATOR_LENGTH && op <= dmsOperator::SET_OPERATOR_INDUCTION) ||
+           op == dmsOperator::SET_OPERATOR_MAGNET_FLUX || op == dmsOperator::SET_OPERATOR_INDUCTANCE;
+}
 
-constexpr int kFirstUserType = 1000;
-constexpr int kLastUserType = 1054;
-constexpr int kObjectList = 1041;
+constexpr int kFirstUserType = typecode::dmsObjUserUsual_beg1;
+constexpr int kLastUserType = typecode::dmsObjUserUsual_end - 1;
+constexpr int kObjectList = typecode::OBJ_LIST;
 constexpr short kMaxCheckLevel = 32767;
 
 // A setting that can not be applied: the reader's error, placed by the statement that catches it.
@@ -120,7 +124,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         return true;
     dmsDictionary* dictionary = dmsDictionary::Instance();
     switch (op) {
-    case 2: {
+    case dmsOperator::SET_OPERATOR_GROUND: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
             ThrowSettingError(TF_UNDEFINED);
@@ -133,13 +137,13 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
             store->modelLists.ground = found;
         return true;
     }
-    case 22: {
+    case dmsOperator::SET_OPERATOR_UNITS: {
         // The model read keeps the units (and they are current while it is read).
         if (SelectModelUnitSystem(*model, text))
             return true;
         ThrowSettingError(TF_BAD_UNIT_SYSTEM);
     }
-    case 23: {
+    case dmsOperator::SET_OPERATOR_PARAMETER: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
             ThrowSettingError(TF_UNDEFINED);
@@ -149,11 +153,11 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         }
         return AddCheckedParameter(found, model);
     }
-    case 24: model->remark = text; return true;
-    case 25:
-    case 26: return ApplyVisibility(op, text, model);
-    case 27:
-    case 35: {
+    case dmsOperator::SET_OPERATOR_REMARK: model->remark = text; return true;
+    case dmsOperator::SET_OPERATOR_PRIVATE_TYPE:
+    case dmsOperator::SET_OPERATOR_PUBLIC_TYPE: return ApplyVisibility(op, text, model);
+    case dmsOperator::SET_OPERATOR_PUBLIC_OBJ:
+    case dmsOperator::SET_OPERATOR_UNFILTERED: {
         dmsPassport* found = model->FindChild(text);
         if (!found) {
             logError(4, 103);
@@ -161,9 +165,9 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         }
         return ApplyAssemblyParameter(statementType, op, found, model);
     }
-    case 29:
-    case 30:
-    case 31: {
+    case dmsOperator::SET_OPERATOR_DYNAMICS:
+    case dmsOperator::SET_OPERATOR_POSTRACE:
+    case dmsOperator::SET_OPERATOR_CONDITION: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
             ThrowSettingError(TF_UNDEFINED);
@@ -172,8 +176,8 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
             store->SetActiveSetting(found);
         return true;
     }
-    case 38:
-    case 44: {
+    case dmsOperator::SET_OPERATOR_DISABLE_CHECK:
+    case dmsOperator::SET_OPERATOR_INSIDE_PARAMS: {
         const int flag = dictionary ? dictionary->FindFlagCode(text) : 1;
         const std::string keyword = dictionary ? dictionary->GetFlagKeyword(flag) : std::string();
         bool on = false;
@@ -183,10 +187,10 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
             on = false;
         else
             return false;
-        (op == 38 ? model->disableCheck : model->insideParameters) = on;
+        (op == dmsOperator::SET_OPERATOR_DISABLE_CHECK ? model->disableCheck : model->insideParameters) = on;
         return true;
     }
-    case 39: {
+    case dmsOperator::SET_OPERATOR_CHECK_LEVEL: {
         const std::string number = Trim(text);
         double level = 0.0;
         const auto result = std::from_chars(number.data(), number.data() + number.size(), level);
@@ -199,10 +203,10 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         }
         return SetCheckLevel(level, model);
     }
-    case 40: model->className = text; return true;
-    case 41: model->document = text; return true;
-    case 42: model->formName = text; return true;
-    case 43:
+    case dmsOperator::SET_OPERATOR_CLASS: model->className = text; return true;
+    case dmsOperator::SET_OPERATOR_DOCUMENT: model->document = text; return true;
+    case dmsOperator::SET_OPERATOR_FORM_NAME: model->formName = text; return true;
+    case dmsOperator::SET_OPERATOR_MODEL_NAME:
         model->modelName = text;
         model->libraryModelName = text;
         return true;
@@ -213,7 +217,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         if (model->GetOwner())
             return true;
         Unit unit;
-        const int quantity = op - 2;
+        const int quantity = op - dmsOperator::SET_OPERATOR_GROUND;
         if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
             unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
             ThrowSettingError(TF_BAD_UNIT);
@@ -228,13 +232,13 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
     if (statementType != kSet || !model || !object)
         return true;
     switch (op) {
-    case 2:
+    case dmsOperator::SET_OPERATOR_GROUND:
         if (auto* store = dmsObjectStore::Current())
             store->modelLists.ground = object;
         model->ground = object->GetTarget();
         return true;
-    case 23:
-    case 28:
+    case dmsOperator::SET_OPERATOR_PARAMETER:
+    case dmsOperator::SET_OPERATOR_PARAMETERS:
         if (object->IsParameter()) {
             if (object->IsInternal()) {
                 logErrorArg(35, 13, object->GetDottedName());
@@ -249,27 +253,28 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
             logErrorArg(35, 12, dictionary ? dictionary->GetTypeKeyword(object->TypeCode()) : std::string());
         }
         return false;
-    case 27:
-    case 35: {
+    case dmsOperator::SET_OPERATOR_PUBLIC_OBJ:
+    case dmsOperator::SET_OPERATOR_UNFILTERED: {
         // A filter names what the enclosing model sees of this one: only its own first-level objects.
         if (object->GetOwner() != model) {
             logError(4, 91);
             return false;
         }
-        auto& names = op == 27 ? model->filter.publicObjects : model->filter.nonFilterable;
+        auto& names =
+            op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ ? model->filter.publicObjects : model->filter.nonFilterable;
         if (std::find(names.begin(), names.end(), object) == names.end())
             names.push_back(object);
-        if (op == 27)
+        if (op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ)
             model->filter.enabled = true;
         return true;
     }
-    case 29:
-    case 30:
-    case 31:
+    case dmsOperator::SET_OPERATOR_DYNAMICS:
+    case dmsOperator::SET_OPERATOR_POSTRACE:
+    case dmsOperator::SET_OPERATOR_CONDITION:
         if (auto* store = dmsObjectStore::Current())
             store->SetActiveSetting(object);
         return true;
-    case 38: {
+    case dmsOperator::SET_OPERATOR_DISABLE_CHECK: {
         auto* flag = dynamic_cast<dmsFLAG*>(object);
         const dmsDictionary* dictionary = dmsDictionary::Instance();
         const std::string keyword = flag && dictionary ? dictionary->GetFlagKeyword(flag->FlagValue()) : std::string();
@@ -278,7 +283,7 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
         model->disableCheck = keyword == "on:";
         return true;
     }
-    case 39: {
+    case dmsOperator::SET_OPERATOR_CHECK_LEVEL: {
         if (object->GetTargetType() != typecode::SCALAR)
             return false;
         // The number sits in the definition's value object, below any reference or holder.
@@ -301,7 +306,7 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     if (lexer_.kind != TK_NAME)
         return FailCode(TF_OPERATOR_EXPECTED);
     const int op = dictionary_->FindOperatorCode(type, lexer_.text);
-    if (op == 1)
+    if (op == dmsOperator::ERROR_OPERATOR)
         return FailCode(TF_BAD_OPERATOR);
     const int valueType = dictionary_->GetOperatorValueType(type, op);
     assembly* model = SettingsModel();
@@ -327,7 +332,7 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
         return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
     };
 
-    if (op == 2 || op == 39) {
+    if (op == dmsOperator::SET_OPERATOR_GROUND || op == dmsOperator::SET_OPERATOR_CHECK_LEVEL) {
         if (int rc = lexer_.ReadRestOfStatement())
             return FailCode(rc);
         return apply(lexer_.text);
@@ -343,10 +348,11 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     }
     if (int rc = Next())
         return rc;
-    if (op >= 40 && op <= 44 && !onceOnlyKeys_.insert(op).second)
-        return FailCode(TF_ONCE_CLASS + (op - 40));
+    if (op >= dmsOperator::SET_OPERATOR_CLASS && op <= dmsOperator::SET_OPERATOR_INSIDE_PARAMS &&
+        !onceOnlyKeys_.insert(op).second)
+        return FailCode(TF_ONCE_CLASS + (op - dmsOperator::SET_OPERATOR_CLASS));
 
-    if (valueType == 82)
+    if (valueType == typecode::LIST)
         return ParseNamedObjectList(type, op, model);
     if (lexer_.kind != TK_STRING && lexer_.kind != TK_FLAG && lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
         return FailCode(TF_BAD_TOKEN);
@@ -414,7 +420,7 @@ int dmsSymbolTF::ParseNamedObjectList(int type, int op, assembly* model)
         } else {
             // A filter that names a missing object says so before the statement fails (the
             // setting finds nothing and throws nothing).
-            if (op == 27 || op == 35)
+            if (op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ || op == dmsOperator::SET_OPERATOR_UNFILTERED)
                 ApplySetting(type, op, lexer_.text, model);
             return FailCode(TF_UNDEFINED);
         }

@@ -53,7 +53,7 @@ int dmsSymbolTF::ParseStatement()
     const int type = dictionary_->FindTypeCode(lexer_.text);
     if (type == kAny)
         return FailCode(TF_BAD_TYPE);
-    if (type >= 2000 && type <= 2002)
+    if (type >= typecode::dmsObjOperator_beg1 && type <= typecode::INLINE_OPERATOR)
         return ParseOperatorStatement(type);
     int r = 0;
     {
@@ -501,7 +501,7 @@ dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, 
     if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
         type = currentList_->GetParamRaw(0)->GetTargetType();
         if (type == typecode::VALUE)
-            type = 1021;
+            type = typecode::SCALAR;
         method = dictionary_->ResolveClassKeyword(keyword, type);
     }
     if (method == kAny)
@@ -560,7 +560,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
         h = Unwrap(h);
     if (!h)
         return FailCode(TF_IDENTIFIER);
-    const bool flagSlot = dictionary_->GetParamKind(type, method, i) == 1038;
+    const bool flagSlot = dictionary_->GetParamKind(type, method, i) == typecode::FLAG;
     if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == typecode::FLAG) {
         auto* holder = dynamic_cast<dmsFlagHolder*>(t);
         if (holder && !dictionary_->IsParamFlagValueAllowed(type, method, i, holder->FlagValue()))
@@ -568,10 +568,10 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
     }
     if (!h->RawName() || h->IsUnnamed()) {
         switch (h->TypeCode()) {
-        case 84: break;
-        case 85:
-        case 82:
-        case 83:
+        case typecode::VALUE: break;
+        case typecode::EXPRESSION:
+        case typecode::LIST:
+        case typecode::REF_TO_ELEM:
         case typecode::FLAG:
             h->ClearName(false);
             if (!h->GetOwner())
@@ -611,7 +611,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
     for (int i = 0; i < n; ++i) {
         const int kind = dictionary_->GetParamKind(type, method, i);
         dmsPassport* h = nullptr;
-        if (kind == 4) {
+        if (kind == typecode::REFtoOBJECT) {
             lexer_.MarkStatement();
             if (int rc = Next())
                 return rc;
@@ -630,7 +630,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 if (int rc = Next())
                     return rc;
             }
-        } else if (kind == 82 && type == typecode::OBJ_LIST) {
+        } else if (kind == typecode::LIST && type == typecode::OBJ_LIST) {
             if (lexer_.kind != TK_LPAREN)
                 return FailCode(TF_OPEN_PAREN);
             if (!pendingObjList_)
@@ -640,7 +640,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 return error_.code ? error_.code : TF_CLOSE_PAREN;
             if (h == currentList_)
                 currentList_ = nullptr;
-        } else if (kind == 82) {
+        } else if (kind == typecode::LIST) {
             if (int rc = Next())
                 return rc;
             const int refType = dictionary_->GetParamRefType(type, method, i);
@@ -654,9 +654,9 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                     return error_.code ? error_.code : TF_CLOSE_PAREN;
             } else {
                 if (lexer_.kind == TK_DOTTED)
-                    h = ResolveDottedName(82);
+                    h = ResolveDottedName(typecode::LIST);
                 else if (lexer_.kind == TK_NAME)
-                    h = CheckReference(FindName(lexer_.text), 82);
+                    h = CheckReference(FindName(lexer_.text), typecode::LIST);
                 else
                     return FailCode(TF_IDENTIFIER);
                 if (!h)
@@ -785,7 +785,8 @@ int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
             if (auto* typed = dynamic_cast<dmsObjList*>(objects); typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
                 dmsPassport* first = v->GetParamRaw(0)->GetTarget();
                 if (first)
-                    typed->SetElementType(first->TypeCode() == typecode::VALUE ? 1021 : first->GetTargetType());
+                    typed->SetElementType(first->TypeCode() == typecode::VALUE ? typecode::SCALAR
+                                                                               : first->GetTargetType());
             }
             if (!objects->Update())
                 return FailCode(TF_BAD_PARAM_VALUE);
@@ -949,8 +950,9 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 if (IsValueLike(t) || t == typecode::OBJ_LIST)
                     t = kAny;
                 if (auto* objList = dynamic_cast<dmsObjList*>(pendingObjList_))
-                    objList->SetElementType(
-                        target ? target->TypeCode() == typecode::VALUE ? 1021 : target->GetTargetType() : kAny);
+                    objList->SetElementType(target ? target->TypeCode() == typecode::VALUE ? typecode::SCALAR
+                                                                                           : target->GetTargetType()
+                                                   : kAny);
                 a = t;
             }
             ++i;

@@ -100,8 +100,9 @@ bool OpenPackedRoot(const ProjectFilePath& file, const std::string& path, Projec
 bool MakeRoot(dmsObjectStore& store, const ProjectFilePath& file, const std::string& path, int kind, int loadMode,
               ProjectDirectory* directory, ModelManager* manager)
 {
-    if (kind == 8 || kind == 9) {
-        dmsPassport* made = CreateModelObject(1042, kind == 9 ? 5 : 305);
+    if (kind == filekind::RGK_XML || kind == filekind::MCT) {
+        dmsPassport* made =
+            CreateModelObject(typecode::STRUCTURE, kind == filekind::MCT ? methodcode::DEFINE : methodcode::RGK_XML);
         auto* fileModel = dynamic_cast<assembly*>(made);
         if (!fileModel) {
             delete made;
@@ -113,7 +114,7 @@ bool MakeRoot(dmsObjectStore& store, const ProjectFilePath& file, const std::str
     }
     if (store.Root())
         return true;
-    if (kind == 4) {
+    if (kind == filekind::MPP) {
         if (!OpenPackedRoot(file, path, directory, manager))
             return false;
     } else if (manager) {
@@ -188,7 +189,7 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     // A packed project is opened into the current manager's own directory unless the caller gives one.
     if (!directory && manager)
         directory = manager->Directory();
-    if (kind == 10) {
+    if (kind == filekind::MBG) {
         RefuseOldStructureFile();
         return false;
     }

@@ -401,7 +401,7 @@ bool VerifyModelFile(assembly& model)
     UpdateSourcePath(model);
     std::string newPath = model.sourcePath;
     // A packed project may be saved under another extension without becoming another file.
-    if (ProjectFilePath(newPath).kind == 4) {
+    if (ProjectFilePath(newPath).kind == filekind::MPP) {
         for (std::string* text : {&oldPath, &newPath})
             if (const auto dot = text->rfind('.'); dot != std::string::npos)
                 text->resize(dot);

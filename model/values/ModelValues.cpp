@@ -69,7 +69,7 @@ dmsFLAG::dmsFLAG(std::int32_t flag)
 {
 }
 
-dmsRefFLAG::dmsRefFLAG(int method) : dmsPassport(1038, method, 1, std::nullopt, nullptr) {}
+dmsRefFLAG::dmsRefFLAG(int method) : dmsPassport(typecode::FLAG, method, 1, std::nullopt, nullptr) {}
 
 dmsPassport* dmsRefFLAG::GetTarget()
 {
@@ -120,7 +120,7 @@ std::string StringTextOf(const dmsPassport* object)
     return {};
 }
 
-dmsList::dmsList(int method) : dmsPassport(82, method, 0, std::nullopt, nullptr) {}
+dmsList::dmsList(int method) : dmsPassport(typecode::LIST, method, 0, std::nullopt, nullptr) {}
 
 bool dmsList::SetElement(int i, dmsPassport* element)
 {
@@ -131,7 +131,7 @@ bool dmsList::SetElement(int i, dmsPassport* element)
     return SetParam(i, element);
 }
 
-dmsObjList::dmsObjList(int method, int slots) : dmsPassport(1041, method, slots, std::nullopt, nullptr) {}
+dmsObjList::dmsObjList(int method, int slots) : dmsPassport(typecode::OBJ_LIST, method, slots, std::nullopt, nullptr) {}
 
 int dmsObjList::ElementCount() const
 {
@@ -191,7 +191,9 @@ dmsComment::dmsComment(std::string text)
 {
 }
 
-dmsExpression::dmsExpression(int type) : dmsPassport(type == typecode::ANY ? 85 : type, 115, 1, std::nullopt, nullptr)
+dmsExpression::dmsExpression(int type)
+    : dmsPassport(type == typecode::ANY ? typecode::EXPRESSION : type, methodcode::SCALAR_EXPRSN, 1, std::nullopt,
+                  nullptr)
 {
 }
 
@@ -243,12 +245,13 @@ std::unique_ptr<dmsClassInfo> MakeValueClass(const char* keyword, int type, int 
 void AddStringClasses(dmsClassInfoList& list)
 {
     list.push_back(MakeValueClass("", typecode::STRING, methodcode::DEFINE, {}));
-    list.push_back(MakeValueClass("stringClass", typecode::STRING, methodcode::STRING_CLASS_NAME, {1022, 1022}));
+    list.push_back(MakeValueClass("stringClass", typecode::STRING, methodcode::STRING_CLASS_NAME,
+                                  {typecode::STRING, typecode::STRING}));
 }
 
 void AddListClasses(dmsClassInfoList& list)
 {
-    auto objList = MakeValueClass("list", typecode::OBJ_LIST, methodcode::DEFINE, {82});
+    auto objList = MakeValueClass("list", typecode::OBJ_LIST, methodcode::DEFINE, {typecode::LIST});
     objList->paramKeys[1] = 1114;  // objType: the element type of the list
     objList->paramDescriptions[1] = "";
     list.push_back(std::move(objList));

@@ -1,5 +1,6 @@
 // Lookups of the dictionary: linear scans in table order, first match wins, fixed fallbacks.
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/vocabulary/dmsCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,13 +8,13 @@
 namespace {
 
 constexpr int32_t kErrorCode = 1;
-constexpr int32_t kTypeExpression = 85;
-constexpr int32_t kTypeParameter = 1001;
-constexpr int32_t kTypeSensor = 1015;
-constexpr int32_t kTypeScalar = 1021;
-constexpr int32_t kTypeFlag = 1038;
-constexpr int32_t kTypeAlias = 1040;
-constexpr int32_t kTypeObjList = 1041;
+constexpr int32_t kTypeExpression = dmsType::EXPRESSION;
+constexpr int32_t kTypeParameter = dmsType::PARAMETER;
+constexpr int32_t kTypeSensor = dmsType::SENSOR;
+constexpr int32_t kTypeScalar = dmsType::SCALAR;
+constexpr int32_t kTypeFlag = dmsType::FLAG;
+constexpr int32_t kTypeAlias = dmsType::DMS_ALIAS;
+constexpr int32_t kTypeObjList = dmsType::OBJ_LIST;
 constexpr int32_t kMethodVoid = 6;
 constexpr int32_t kMethodReference = 7;
 constexpr int32_t kMethodScalarExpression = 115;
@@ -53,7 +54,8 @@ T FieldOr(const dmsTypeInfo* row, T dmsTypeInfo::*field, T fallback)
 }  // namespace
 
 dmsDictionary::dmsDictionary()
-    : valueLikeTypes{84, 1021, 1020, 1015, 1047}, reservedClassKeywords{"move", "mirror", "copy", "SumList", "sumList"}
+    : valueLikeTypes{dmsType::VALUE, dmsType::SCALAR, dmsType::FUNCTION, dmsType::SENSOR, dmsType::FUNCTION_SENSOR},
+      reservedClassKeywords{"move", "mirror", "copy", "SumList", "sumList"}
 {
 }
 
@@ -337,7 +339,8 @@ void dmsDictionary::CollectCompanionClasses(int32_t type, dmsClassList& list, bo
         if (types_[i].typeCode != type)
             continue;
         for (int32_t a : types_[i].companionTypes)
-            if ((a >= 1000 && a < 1055) || (a >= 1800 && a <= 1808))
+            if ((a >= dmsType::dmsObjUserUsual_beg1 && a < dmsType::dmsObjUserUsual_end) ||
+                (a >= dmsType::dmsObjUserSpec_beg1 && a < dmsType::dmsObjUserSpec_end))
                 CollectClasses(a, list, false);
     }
 }

@@ -1,11 +1,12 @@
 #include "model/vocabulary/dmsTypeVisibility.h"
 
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-constexpr int32_t kFirstUserType = 1000;
-constexpr int32_t kLastUserType = 1054;
+constexpr int32_t kFirstUserType = dmsType::dmsObjUserUsual_beg1;
+constexpr int32_t kLastUserType = dmsType::dmsObjUserUsual_end - 1;
 constexpr int32_t kPrivateType = 25;
 constexpr int32_t kPublicType = 26;
 constexpr int kUnknownTypeError = 12;

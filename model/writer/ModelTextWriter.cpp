@@ -22,35 +22,74 @@ namespace modeltext {
 
 namespace {
 
-constexpr int kComment = 81;
-constexpr int kList = 82;
-constexpr int kRefToElem = 83;
-constexpr int kValue = 84;
-constexpr int kExpression = 85;
-constexpr int kShell = 160;
-constexpr int kGravity = 1004;
-constexpr int kBody = 1012;
-constexpr int kSensor = 1015;
-constexpr int kScalar = 1021;
-constexpr int kString = 1022;
-constexpr int kMic = 1025;
-constexpr int kFlag = 1038;
-constexpr int kAlias = 1040;
-constexpr int kObjList = 1041;
-constexpr int kInline = 2002;
+constexpr int kComment = typecode::COMMENT;
+constexpr int kList = typecode::LIST;
+constexpr int kRefToElem = typecode::REF_TO_ELEM;
+constexpr int kValue = typecode::VALUE;
+constexpr int kExpression = typecode::EXPRESSION;
+constexpr int kShell = typecode::dmsSHELL;
+constexpr int kGravity = typecode::GRAVITY;
+constexpr int kBody = typecode::BODY;
+constexpr int kSensor = typecode::SENSOR;
+constexpr int kScalar = typecode::SCALAR;
+constexpr int kString = typecode::STRING;
+constexpr int kMic = typecode::dmsMIC;
+constexpr int kFlag = typecode::FLAG;
+constexpr int kAlias = typecode::DMS_ALIAS;
+constexpr int kObjList = typecode::OBJ_LIST;
+constexpr int kInline = typecode::INLINE_OPERATOR;
 constexpr int kDefine = 5;
 constexpr int kReference = 7;
 constexpr int kFlagDef = 113;
 constexpr int kExpressionMethod = 115;
-constexpr int kIncludeOperator = 37;
+constexpr int kIncludeOperator = dmsOperator::INLINE_OPERATOR_FILE;
 
 // Type codes whose "set publicType" statements the writer emits after "set privateType = ALL".
 const std::set<int>& PublicTypeCandidates()
 {
-    static const std::set<int> codes{1021, 1022, 1020, 1024, 1023, 1034, 1026, 1038, 1045, 1046, 1011,
-                                     1009, 1010, 1007, 1008, 1005, 1006, 1025, 1036, 1037, 1012, 1039,
-                                     1013, 1014, 1048, 1015, 1003, 1017, 1018, 1019, 1032, 1028, 1004,
-                                     1051, 1050, 1002, 1041, 1042, 1035, 1040, 1027, 1053, 3};
+    static const std::set<int> codes{typecode::SCALAR,
+                                     typecode::STRING,
+                                     typecode::FUNCTION,
+                                     typecode::TENSOR,
+                                     typecode::SYMMETRIC_6X6,
+                                     typecode::OMEGA_SPECTRUM,
+                                     typecode::dmsCOLOR,
+                                     typecode::FLAG,
+                                     typecode::dmsTRACE,
+                                     typecode::CHECK_PRJ,
+                                     typecode::BASE_POINT,
+                                     typecode::BASE_NODE,
+                                     typecode::BASE_VECTOR,
+                                     typecode::BASE_LINE,
+                                     typecode::BASE_PLANE,
+                                     typecode::SOLID,
+                                     typecode::SURFACE,
+                                     typecode::dmsMIC,
+                                     typecode::ROAD,
+                                     typecode::SOIL,
+                                     typecode::BODY,
+                                     typecode::FLEX_BODY,
+                                     typecode::JOINT,
+                                     typecode::FORCE,
+                                     typecode::COMPLEX,
+                                     typecode::SENSOR,
+                                     typecode::CONDITION,
+                                     typecode::MOTION,
+                                     typecode::EVENT,
+                                     typecode::REFORM,
+                                     typecode::MIP_CONTROL,
+                                     typecode::MEDIUM,
+                                     typecode::GRAVITY,
+                                     typecode::LOAD,
+                                     typecode::FORCE_LOAD,
+                                     typecode::ASSEMBLY,
+                                     typecode::OBJ_LIST,
+                                     typecode::STRUCTURE,
+                                     typecode::BASE_TEMPLATE,
+                                     typecode::DMS_ALIAS,
+                                     typecode::dmsGROUP,
+                                     typecode::PAIR,
+                                     typecode::UNDEFINED_OBJECT};
     return codes;
 }
 
@@ -760,13 +799,13 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
         filterTitled = true;
     };
     bool anyPrivate = false;
-    for (int code = 1001; code <= 1054; ++code)
+    for (int code = typecode::PARAMETER; code < typecode::dmsObjUserUsual_end; ++code)
         if (dictionary.IsDefinitionType(code) && !model.filter.publicTypes.test(static_cast<std::size_t>(code)))
             anyPrivate = true;
     if (anyPrivate) {
         filterTitle();
         list.push_back("set privateType = ALL");
-        for (int code = 1001; code <= 1054; ++code)
+        for (int code = typecode::PARAMETER; code < typecode::dmsObjUserUsual_end; ++code)
             if (dictionary.IsDefinitionType(code) && model.filter.publicTypes.test(static_cast<std::size_t>(code)) &&
                 PublicTypeCandidates().count(code))
                 list.push_back("set publicType = " + dictionary.GetTypeKeyword(code));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "optimization/SlideTolerance.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -191,7 +192,9 @@ TEST_P(OptimumTest, ReachesKnownOptimumWithinBoundsAndNearFeasible)
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, OptimumTest, testing::ValuesIn(OptimumCases()),
-                         [](const testing::TestParamInfo<OptimumCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OptimumCase>& info) {
+                             return mekvora::test::caseName(info.param.name);
+                         });
 
 TEST(SlideTolerance, RosenSuzukiReportsOnlyNearFeasiblePointsAndReachesOptimum)
 {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/CaseName.h"
+
 namespace {
 
 struct LinearCase {
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinearCase{"centred, factor form", 123456, 123789, 5, 1, 4, 123300, 123800, "1233", "1238", "", "2", "*10^2"},
         LinearCase{"reversed range", 1, 0, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
         LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""}),
-    [](const testing::TestParamInfo<LinearCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<LinearCase>& info) { return mekvora::test::caseName(info.param.what); });
 
 }  // namespace
 

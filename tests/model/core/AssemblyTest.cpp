@@ -81,7 +81,7 @@ TEST_F(Assembly, ContainsLooksForTheNearestModel)
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
     auto* inSub = Make("inSub", sub);
-    auto* structure = Make("structure", nullptr, 1042, 0);
+    auto* structure = Make("structure", nullptr, typecode::STRUCTURE, 0);
     auto* inStructure = Make("inStructure", structure);
     auto* top = Make("top");
     const struct {
@@ -124,10 +124,10 @@ TEST_F(Assembly, RedefinedParametersAndCommands)
 {
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    auto* bound = Make("bound", sub, 1013, 0);
-    auto* free = Make("free", sub, 1013, 0);
-    auto* command = Make("cmd", sub, 1801, 0);
-    auto* actual = Make("actual", root, 1013, 0);
+    auto* bound = Make("bound", sub, typecode::JOINT, 0);
+    auto* free = Make("free", sub, typecode::JOINT, 0);
+    auto* command = Make("cmd", sub, typecode::COMMAND, 0);
+    auto* actual = Make("actual", root, typecode::JOINT, 0);
     sub->AddParameter(free);
     ASSERT_TRUE(dmsPassport::BindAsParameter(bound, actual, sub, false));
     EXPECT_TRUE(sub->HasRedefinedParameters());
@@ -147,8 +147,8 @@ TEST_F(Assembly, SavedBindingsComeBackByName)
 {
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    auto* formal = Make("p", sub, 1013, 0);
-    auto* actual = Make("actual", root, 1013, 0);
+    auto* formal = Make("p", sub, typecode::JOINT, 0);
+    auto* actual = Make("actual", root, typecode::JOINT, 0);
     ASSERT_TRUE(dmsPassport::BindAsParameter(formal, actual, sub, false));
     sub->SaveBindings();
     sub->Clear(false);
@@ -156,7 +156,7 @@ TEST_F(Assembly, SavedBindingsComeBackByName)
     sub->EnsureModelNameTable();
     EXPECT_EQ(sub->ApplySavedBindings(), 50);  // nothing of that name yet
     EXPECT_EQ(sub->savedBindings.size(), 1u);
-    auto* again = Make("p", sub, 1013, 0);
+    auto* again = Make("p", sub, typecode::JOINT, 0);
     EXPECT_EQ(sub->ApplySavedBindings(), 0);
     EXPECT_TRUE(sub->savedBindings.empty());
     EXPECT_EQ(again->Partner(), actual);
@@ -171,7 +171,10 @@ TEST_F(Assembly, MountNodeNameMustNameAFreeChild)
 {
     struct Text : dmsPassport {
         std::string text;
-        explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+        explicit Text(std::string t)
+            : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr), text(std::move(t))
+        {
+        }
         std::string GetValueText() const override { return text; }
     };
     auto* sub = Make<assembly1>("sub");
@@ -212,8 +215,8 @@ TEST(FilterDefaults, PublicTypeBitsStartAtTheUserTypes)
 {
     AssemblyFilter filter(true);
     EXPECT_FALSE(filter.publicTypes.test(999));
-    EXPECT_TRUE(filter.publicTypes.test(1000));
-    EXPECT_TRUE(filter.publicTypes.test(1054));
+    EXPECT_TRUE(filter.publicTypes.test(typecode::dmsObjUserUsual_beg1));
+    EXPECT_TRUE(filter.publicTypes.test(typecode::COSIMULATION));
     EXPECT_FALSE(filter.enabled);
     const struct {
         std::string path;
@@ -270,7 +273,7 @@ TEST_F(AssemblyForms, SnapshotFollowsTheWriter)
 namespace {
 
 struct NodeObject : CountingObject {
-    explicit NodeObject(CoordinateFrame f) : CountingObject(1009, 1), frame(f) {}
+    explicit NodeObject(CoordinateFrame f) : CountingObject(typecode::BASE_NODE, 1), frame(f) {}
     CoordinateFrame frame;
 };
 
@@ -303,7 +306,10 @@ protected:
 
 struct Text : dmsPassport {
     std::string text;
-    explicit Text(std::string t) : dmsPassport(1022, 5, 0, std::nullopt, nullptr), text(std::move(t)) {}
+    explicit Text(std::string t)
+        : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr), text(std::move(t))
+    {
+    }
     std::string GetValueText() const override { return text; }
 };
 
@@ -375,6 +381,7 @@ TEST_F(Placement, AMovedBaseNodeReVerifiesTheContents)
 }  // namespace
 
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 

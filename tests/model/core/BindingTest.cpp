@@ -39,11 +39,11 @@ TEST_F(Binding, DimensionsAndModelsDecideWhetherABindingIsAccepted)
         bool ok;
         std::pair<int, int> message;
     } cases[] = {
-        {"same dimension", 84, kLength, 84, kLength, false, true, {0, 0}},
-        {"dimensionless factors differ", 84, kPure, 1021, kPercent, false, true, {0, 0}},
-        {"length to force", 84, kLength, 84, kForce, false, false, {35, 4}},
-        {"unit to a body", 84, kLength, 1012, kLength, false, false, {35, 4}},
-        {"object of the same model", 84, kLength, 84, kLength, true, false, {35, 11}},
+        {"same dimension", typecode::VALUE, kLength, typecode::VALUE, kLength, false, true, {0, 0}},
+        {"dimensionless factors differ", typecode::VALUE, kPure, typecode::SCALAR, kPercent, false, true, {0, 0}},
+        {"length to force", typecode::VALUE, kLength, typecode::VALUE, kForce, false, false, {35, 4}},
+        {"unit to a body", typecode::VALUE, kLength, typecode::BODY, kLength, false, false, {35, 4}},
+        {"object of the same model", typecode::VALUE, kLength, typecode::VALUE, kLength, true, false, {35, 11}},
     };
     for (const auto& c : cases) {
         ResetMessages();
@@ -67,16 +67,16 @@ TEST_F(Binding, DimensionsAndModelsDecideWhetherABindingIsAccepted)
 
 TEST_F(Binding, DimensionMessageNamesTheModelAndTheActualObject)
 {
-    auto* formal = Make<UnitObject>("len", sub, 84, kLength);
-    auto* actual = Make<UnitObject>("force", root, 84, kForce);
+    auto* formal = Make<UnitObject>("len", sub, typecode::VALUE, kLength);
+    auto* actual = Make<UnitObject>("force", root, typecode::VALUE, kForce);
     EXPECT_FALSE(formal->BindTo(actual, false, false));
     EXPECT_EQ(Last()->args, (std::vector<std::string>{"sub", "force"}));
 }
 
 TEST_F(Binding, InternalObjectsNeedForce)
 {
-    auto* formal = Make<UnitObject>("p", sub, 84, kLength);
-    auto* actual = Make<UnitObject>("a", root, 84, kLength);
+    auto* formal = Make<UnitObject>("p", sub, typecode::VALUE, kLength);
+    auto* actual = Make<UnitObject>("a", root, typecode::VALUE, kLength);
     formal->MarkInternal();
     EXPECT_FALSE(formal->BindTo(actual, false, false));
     EXPECT_EQ(Codes().back(), std::make_pair(35, 13));
@@ -85,9 +85,9 @@ TEST_F(Binding, InternalObjectsNeedForce)
 
 TEST_F(Binding, AFailedReVerificationRestoresThePreviousPartner)
 {
-    auto* formal = Make<UnitObject>("p", sub, 84, kLength);
-    auto* first = Make<UnitObject>("first", root, 84, kLength);
-    auto* second = Make<UnitObject>("second", root, 84, kLength);
+    auto* formal = Make<UnitObject>("p", sub, typecode::VALUE, kLength);
+    auto* first = Make<UnitObject>("first", root, typecode::VALUE, kLength);
+    auto* second = Make<UnitObject>("second", root, typecode::VALUE, kLength);
     auto* dependent = Make("dependent", sub);
     dependent->SetParam(0, formal);
     ASSERT_TRUE(formal->BindTo(first, true, false));
@@ -109,7 +109,7 @@ struct TestDraw : Mekvora::Graphics::DrawObjectBase {
 };
 
 struct DrawnValue : UnitObject, DrawableHolder {
-    DrawnValue() : UnitObject(84, kLength) {}
+    DrawnValue() : UnitObject(typecode::VALUE, kLength) {}
 };
 
 TEST_F(Binding, UnbindingRedrawsAndBindingDropsTheDrawing)
@@ -119,7 +119,7 @@ TEST_F(Binding, UnbindingRedrawsAndBindingDropsTheDrawing)
     std::vector<std::string> calls;
     auto* formal = Make<DrawnValue>("p", sub);
     formal->SetDrawFactory([&](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new TestDraw(&calls)); });
-    auto* actual = Make<UnitObject>("a", root, 84, kLength);
+    auto* actual = Make<UnitObject>("a", root, typecode::VALUE, kLength);
     ASSERT_TRUE(formal->BindTo(actual, false, false));
     EXPECT_EQ(formal->DrawObject(), nullptr);
     ASSERT_TRUE(formal->BindTo(nullptr, false, false));
@@ -140,7 +140,7 @@ TEST_F(Binding, DeclaringParametersAndTheirRefusals)
     EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{x}));
     EXPECT_TRUE(x->IsAssemblyParameter());
 
-    auto* alias = Make("alias", sub, 1040, 1);
+    auto* alias = Make("alias", sub, typecode::DMS_ALIAS, 1);
     alias->SetParam(0, x);
     alias->SetTarget(x);
     EXPECT_FALSE(alias->DeclareParameter(true));
@@ -162,8 +162,8 @@ TEST_F(Binding, SetTargetAndBindDirect)
     auto* c = Make("c");
     a->SetTarget(b);
     EXPECT_EQ(a->GetTarget(), b);
-    auto* formal = Make<UnitObject>("p", sub, 84, kLength);
-    auto* actual = Make<UnitObject>("q", root, 84, kLength);
+    auto* formal = Make<UnitObject>("p", sub, typecode::VALUE, kLength);
+    auto* actual = Make<UnitObject>("q", root, typecode::VALUE, kLength);
     ASSERT_TRUE(formal->BindTo(actual, false, false));
     formal->SetTarget(c);  // bound: no change
     EXPECT_EQ(formal->GetTarget(), actual);
@@ -191,17 +191,17 @@ TEST_F(Binding, DependentsAreVerifiedInModelOrder)
     EXPECT_EQ(CountingObject::order, (std::vector<dmsPassport*>{early, late, chained}));
 
     CountingObject::order.clear();
-    auto* command = Make("cmd", nullptr, 1801, 1);
+    auto* command = Make("cmd", nullptr, typecode::COMMAND, 1);
     command->SetParam(0, x);
-    EXPECT_TRUE(dmsPassport::VerifyDependentsOfTypes(x, {1801}));
+    EXPECT_TRUE(dmsPassport::VerifyDependentsOfTypes(x, {typecode::COMMAND}));
     EXPECT_EQ(CountingObject::order, (std::vector<dmsPassport*>{command}));
 }
 
 TEST_F(Binding, BindAsParameterUndoesAFailedBinding)
 {
-    auto* formal = Make<UnitObject>("p", sub, 84, kLength);
-    auto* first = Make<UnitObject>("first", root, 84, kLength);
-    auto* wrong = Make<UnitObject>("wrong", root, 84, kForce);
+    auto* formal = Make<UnitObject>("p", sub, typecode::VALUE, kLength);
+    auto* first = Make<UnitObject>("first", root, typecode::VALUE, kLength);
+    auto* wrong = Make<UnitObject>("wrong", root, typecode::VALUE, kForce);
     ASSERT_TRUE(dmsPassport::BindAsParameter(formal, first, sub, true));
     EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{formal}));
     const auto flushes = MessageLog::instance().flushCount();

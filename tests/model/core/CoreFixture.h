@@ -14,11 +14,13 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 
 class TestVocabulary : public ModelVocabulary {
 public:
     std::map<std::pair<int, int>, int> counts;
-    std::map<int, std::string> keywords{{1002, "assembly"}, {1015, "sensor"}, {1021, "scalar"}};
+    std::map<int, std::string> keywords{
+        {typecode::ASSEMBLY, "assembly"}, {typecode::SENSOR, "sensor"}, {typecode::SCALAR, "scalar"}};
     int GetParamCount(int t, int m) const override
     {
         auto it = counts.find({t, m});
@@ -49,7 +51,10 @@ private:
 // An object whose verification can be made to fail, counting its calls.
 class CountingObject : public dmsPassport {
 public:
-    explicit CountingObject(int type = 1012, int slots = 2) : dmsPassport(type, 5, slots, std::nullopt, nullptr) {}
+    explicit CountingObject(int type = typecode::BODY, int slots = 2)
+        : dmsPassport(type, 5, slots, std::nullopt, nullptr)
+    {
+    }
     bool Verify() override
     {
         ++verifyCount;
@@ -64,7 +69,7 @@ public:
 // A point-like object that can be fixed to a body; it counts as loose while it has none.
 class FixableObject : public CountingObject, public IFixable {
 public:
-    explicit FixableObject(int slots) : CountingObject(1010, slots) {}
+    explicit FixableObject(int slots) : CountingObject(typecode::BASE_VECTOR, slots) {}
     IFixable* GetFixable() override { return this; }
     IFixable* GetResolvedFixable() override { return this; }
     dmsPassport* Owner() override { return this; }

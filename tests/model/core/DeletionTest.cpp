@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(FixedDeletion, AnObjectTheBodyCannotLoseStaysWhereItWas)
     static std::vector<IFixable*> onBody;
     onBody.clear();
     auto* body = Make("body");
-    Bodies().IsClassicBody = [](const dmsPassport* o) { return o->TypeCode() == 1012; };
+    Bodies().IsClassicBody = [](const dmsPassport* o) { return o->TypeCode() == typecode::BODY; };
     Bodies().AddFixable = [](dmsPassport*, IFixable* f) {
         onBody.push_back(f);
         return true;
@@ -236,12 +237,12 @@ TEST_F(EmptyClear, ExternalBindingsOfBodiesNeedAPartnerOutsideTheModel)
 {
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    auto* value = Make("value", sub, 84, 0);
-    auto* body = Make("body", sub, 1012, 0);
-    auto* outside = Make("outside", root, 1012, 0);
-    auto* inside = Make("inside", sub, 1012, 0);
+    auto* value = Make("value", sub, typecode::VALUE, 0);
+    auto* body = Make("body", sub, typecode::BODY, 0);
+    auto* outside = Make("outside", root, typecode::BODY, 0);
+    auto* inside = Make("inside", sub, typecode::BODY, 0);
     EXPECT_FALSE(value->HasExternalBinding());
-    value->BindDirect(Make("v2", root, 84, 0));
+    value->BindDirect(Make("v2", root, typecode::VALUE, 0));
     EXPECT_TRUE(value->HasExternalBinding());
     body->BindDirect(outside);
     EXPECT_FALSE(body->HasExternalBinding());  // not a formal parameter

@@ -3,6 +3,7 @@
 #include "model/core/DrawServices.h"
 #include "model/core/IFixable.h"
 #include "solver/core/RunDriver.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ TEST_F(ModelLists, CollectGathersTypesDeeplyAsResolvedTargets)
 {
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    auto* b1 = Make("b1", nullptr, 1012, 0);
-    auto* b2 = Make("b2", sub, 1012, 0);
-    auto* s1 = Make("s1", nullptr, 1015, 0);
-    auto* load3 = new dmsPassport(1051, 3, 0, std::nullopt, nullptr);
+    auto* b1 = Make("b1", nullptr, typecode::BODY, 0);
+    auto* b2 = Make("b2", sub, typecode::BODY, 0);
+    auto* s1 = Make("s1", nullptr, typecode::SENSOR, 0);
+    auto* load3 = new dmsPassport(typecode::LOAD, 3, 0, std::nullopt, nullptr);
     root->AddChild(load3, false, false);
     store->objectList.Append(load3);
-    auto* loadType1 = new dmsPassport(1051, 9, 0, std::nullopt, nullptr);
+    auto* loadType1 = new dmsPassport(typecode::LOAD, methodcode::TYPE1, 0, std::nullopt, nullptr);
     root->AddChild(loadType1, false, false);
     store->objectList.Append(loadType1);
 
@@ -41,10 +42,10 @@ TEST_F(ModelLists, CollectGathersTypesDeeplyAsResolvedTargets)
 
 TEST_F(ModelLists, CollectDoesNothingWhileFixed)
 {
-    Make("j1", nullptr, 1013, 0);
+    Make("j1", nullptr, typecode::JOINT, 0);
     ASSERT_TRUE(store->FixModel());
     const auto before = store->modelLists.joints;
-    Make("j2", nullptr, 1013, 0);
+    Make("j2", nullptr, typecode::JOINT, 0);
     store->CollectModelLists();
     EXPECT_EQ(store->modelLists.joints, before);
     store->ReleaseModel();
@@ -54,12 +55,12 @@ TEST_F(ModelLists, CollectDoesNothingWhileFixed)
 TEST_F(ModelLists, ReportCountsSeparatesUserAndSystemSensors)
 {
     for (int i = 0; i < 3; ++i)
-        Make("b" + std::to_string(i), nullptr, 1012, 0);
-    Make("s1", nullptr, 1015, 0);
-    Make("s2", nullptr, 1015, 0);
-    auto* system = Make("sys", nullptr, 1015, 0);
+        Make("b" + std::to_string(i), nullptr, typecode::BODY, 0);
+    Make("s1", nullptr, typecode::SENSOR, 0);
+    Make("s2", nullptr, typecode::SENSOR, 0);
+    auto* system = Make("sys", nullptr, typecode::SENSOR, 0);
     system->MarkInternal();
-    Make("f", nullptr, 1014, 0);
+    Make("f", nullptr, typecode::FORCE, 0);
     store->modelLists.ReportCounts();
     ASSERT_NE(Last(), nullptr);
     EXPECT_EQ(std::make_pair(Last()->group, Last()->code), std::make_pair(3, 82));
@@ -70,8 +71,8 @@ TEST_F(ModelLists, ReportAtomsNeedsARunDriver)
 {
     EXPECT_FALSE(store->modelLists.ReportAtoms());
     EXPECT_TRUE(Codes().empty());
-    auto* b1 = Make("b1", nullptr, 1013, 0);
-    auto* b2 = Make("b2", nullptr, 1013, 0);
+    auto* b1 = Make("b1", nullptr, typecode::JOINT, 0);
+    auto* b2 = Make("b2", nullptr, typecode::JOINT, 0);
     ASSERT_TRUE(store->FixModel());
     store->runDriver->atoms = {{true, {b1}}, {false, {b2, b1}}};
     EXPECT_TRUE(store->modelLists.ReportAtoms());
@@ -91,7 +92,7 @@ struct LoosePoint : FixableObject, DrawableHolder {
 struct MemberVocabulary : TestVocabulary {
     bool AcceptsMembers(int container, int member, const dmsPassport*) const override
     {
-        return container == 1012 && member == 1010;
+        return container == typecode::BODY && member == typecode::BASE_VECTOR;
     }
 };
 
@@ -100,7 +101,7 @@ TEST_F(ModelLists, GroundAttachmentFixesLoosePointsForTheRunOnly)
     MemberVocabulary members;
     SetVocabulary(&members);
     static dmsPassport* groundBody;
-    groundBody = Make("ground", nullptr, 1012, 0);
+    groundBody = Make("ground", nullptr, typecode::BODY, 0);
     Bodies().IsClassicBody = [](const dmsPassport* o) { return o == groundBody; };
     Bodies().AddFixable = [](dmsPassport* body, IFixable* f) {
         f->body = body;
@@ -110,7 +111,7 @@ TEST_F(ModelLists, GroundAttachmentFixesLoosePointsForTheRunOnly)
     store->modelLists.ground = groundBody;
     auto* loose = Make<LoosePoint>("loose");
     auto* grouped = Make<LoosePoint>("grouped");
-    auto* group = Make("group", nullptr, 1027, 1);
+    auto* group = Make("group", nullptr, typecode::dmsGROUP, 1);
     group->SetParam(0, grouped);
 
     store->groundAttachment.SetEnabled(true);

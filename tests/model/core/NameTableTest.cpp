@@ -60,7 +60,8 @@ TEST_F(NameTable, ReservedKeywordsAreRefusedOnlyForUserSensorsFunctionsAndScalar
         bool internal;
         int expected;
     } cases[] = {
-        {1015, false, 9}, {1020, false, 9}, {1021, false, 9}, {1015, true, 0}, {1012, false, 0},
+        {typecode::SENSOR, false, 9}, {typecode::FUNCTION, false, 9}, {typecode::SCALAR, false, 9},
+        {typecode::SENSOR, true, 0},  {typecode::BODY, false, 0},
     };
     for (const auto& c : cases) {
         dmsNameTable table;

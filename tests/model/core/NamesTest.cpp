@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "model/core/dmsShell.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(Names, FullNamesJoinOwnersAndMarkUnnamedLevels)
     EXPECT_EQ(relative, "Node");
 
     // A name without an owner is no name.
-    auto* loose = new CountingObject(1012, 0);
+    auto* loose = new CountingObject(typecode::BODY, 0);
     loose->SetName(std::string_view("floating"));
     EXPECT_EQ(loose->GetName(), "");
     delete loose;
@@ -36,7 +37,7 @@ TEST_F(Names, FindChildResolvesDottedAndBracketedNames)
 {
     auto* body = Make("Body");
     auto* node = Make("Node", body);
-    auto* list = Make("L", nullptr, 82, 0);
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
     auto* second = Make("[2]", list);
     auto* n1 = Make("N1", body);
     auto* n2 = Make("N2", body);
@@ -61,11 +62,11 @@ TEST_F(Names, ElementsOfAnAliasComeThroughOneShell)
 {
     auto* body = Make("Body");
     auto* node = Make("Node", body);
-    auto* alias = Make("A", nullptr, 1040, 1);
+    auto* alias = Make("A", nullptr, typecode::DMS_ALIAS, 1);
     alias->SetTarget(body);
     auto* first = root->FindChild("A.Node");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->TypeCode(), 160);
+    EXPECT_EQ(first->TypeCode(), typecode::dmsSHELL);
     EXPECT_EQ(first->GetOwner(), alias);
     EXPECT_EQ(first->GetParamRaw(0), node);
     EXPECT_EQ(first->GetParamRaw(1), alias);
@@ -92,7 +93,7 @@ TEST_F(Names, ShellVerifyReResolvesByNameInANewContainer)
     shell->SetParam(1, empty);
     EXPECT_FALSE(shell->Verify());
     EXPECT_EQ(shell->GetParamRaw(0), x2);
-    EXPECT_EQ(shell->CastTo(1), x2);
+    EXPECT_EQ(shell->CastTo(typecode::ANY), x2);
 }
 
 TEST_F(Names, RenameChecksTheNameBeforeGivingUpTheOldOne)
@@ -156,12 +157,12 @@ using NameRules = CoreTest;
 
 TEST_F(NameRules, AnUnnamedListMemberTakesTheNameOfItsOnlyAlias)
 {
-    auto* list = Make("objects", nullptr, 1041, 0);
+    auto* list = Make("objects", nullptr, typecode::OBJ_LIST, 0);
     auto* member = Make("", list);
-    auto* alias = Make("viaAlias", nullptr, 1040, 1);
+    auto* alias = Make("viaAlias", nullptr, typecode::DMS_ALIAS, 1);
     alias->SetParam(0, member);
     EXPECT_EQ(member->GetName(), "viaAlias");
-    auto* second = Make("second", nullptr, 1040, 1);
+    auto* second = Make("second", nullptr, typecode::DMS_ALIAS, 1);
     second->SetParam(0, member);
     EXPECT_EQ(member->GetName(), "");
 }
@@ -171,8 +172,8 @@ TEST_F(NameRules, TheTestedProjectNameIsLockedDuringATest)
     struct Testing : ModelManager {
         bool HasTestedProjectPath() const override { return true; }
     } manager;
-    auto* marker = Make("__test_project", nullptr, 1022, 0);
-    auto* other = Make("other", nullptr, 1022, 0);
+    auto* marker = Make("__test_project", nullptr, typecode::STRING, 0);
+    auto* other = Make("other", nullptr, typecode::STRING, 0);
     EXPECT_TRUE(marker->IsModifiable());
     SetCurrentManager(&manager);
     EXPECT_FALSE(marker->IsModifiable());
@@ -182,11 +183,14 @@ TEST_F(NameRules, TheTestedProjectNameIsLockedDuringATest)
 TEST_F(NameRules, FileNamesComeFromAStringFirstParameter)
 {
     struct Kinds : TestVocabulary {
-        int GetParamKind(int t, int, int i) const override { return t == 1002 && i == 0 ? 1022 : 1; }
+        int GetParamKind(int t, int, int i) const override
+        {
+            return t == typecode::ASSEMBLY && i == 0 ? typecode::STRING : 1;
+        }
     } kinds;
     SetVocabulary(&kinds);
     struct Text : dmsPassport {
-        Text() : dmsPassport(1022, 5, 0, std::nullopt, nullptr) {}
+        Text() : dmsPassport(typecode::STRING, methodcode::DEFINE, 0, std::nullopt, nullptr) {}
         std::string GetValueText() const override { return "part.mlr"; }
     };
     auto* sub = Make<assembly1>("sub");

@@ -71,22 +71,22 @@ TEST_F(ObjectList, TheOpenDesktopTakesNewObjectsUnlessLoading)
 
 TEST_F(ObjectList, CollectByTypeSkipsShellsBoundObjectsAndStandIns)
 {
-    auto* b1 = Make("b1", nullptr, 1012, 0);
+    auto* b1 = Make("b1", nullptr, typecode::BODY, 0);
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    auto* b2 = Make("b2", sub, 1012, 0);
-    auto* standIn = Make("standIn", nullptr, 1012, 0);
+    auto* b2 = Make("b2", sub, typecode::BODY, 0);
+    auto* standIn = Make("standIn", nullptr, typecode::BODY, 0);
     standIn->SetTarget(b1);
-    auto* bound = Make("bound", sub, 1012, 0);
+    auto* bound = Make("bound", sub, typecode::BODY, 0);
     bound->SetBinding(b1);
     std::vector<dmsPassport*> shallow, deep;
     // From the root every matching object counts; the stand-in for b1 and the bound body are skipped.
-    EXPECT_EQ(store->objectList.CollectByType(1012, root, false, shallow), 2);
+    EXPECT_EQ(store->objectList.CollectByType(typecode::BODY, root, false, shallow), 2);
     EXPECT_EQ(shallow, (std::vector<dmsPassport*>{b1, b2}));
-    EXPECT_EQ(store->objectList.CollectByType(1012, sub, true, deep), 1);
+    EXPECT_EQ(store->objectList.CollectByType(typecode::BODY, sub, true, deep), 1);
     EXPECT_EQ(deep, (std::vector<dmsPassport*>{b2}));
     std::vector<dmsPassport*> rootDeep;
-    store->objectList.CollectByType(1012, root, true, rootDeep);
+    store->objectList.CollectByType(typecode::BODY, root, true, rootDeep);
     EXPECT_EQ(rootDeep, (std::vector<dmsPassport*>{b1, b2}));
 }
 
@@ -94,12 +94,12 @@ TEST_F(ObjectList, FindRootGravityCountsOnlyTheRootsOwn)
 {
     auto* sub = Make<assembly1>("sub");
     sub->EnsureModelNameTable();
-    Make("g1", nullptr, 1004, 0);
-    Make("gs", sub, 1004, 0);
+    Make("g1", nullptr, typecode::GRAVITY, 0);
+    Make("gs", sub, typecode::GRAVITY, 0);
     auto [one, ok] = store->objectList.FindRootGravity();
     EXPECT_TRUE(ok);
     EXPECT_NE(one, nullptr);
-    Make("g2", nullptr, 1004, 0);
+    Make("g2", nullptr, typecode::GRAVITY, 0);
     auto [none, failed] = store->objectList.FindRootGravity();
     EXPECT_FALSE(failed);
     EXPECT_EQ(none, nullptr);
@@ -121,9 +121,9 @@ TEST_F(ObjectList, PushAndPopPutTheReadObjectsAfterTheModel)
 
 TEST_F(ObjectList, MethodFiltersKeepOrder)
 {
-    auto* a = new dmsPassport(1051, 9);
-    auto* b = new dmsPassport(1051, 3);
-    auto* c = new dmsPassport(1051, 9);
+    auto* a = new dmsPassport(typecode::LOAD, methodcode::TYPE1);
+    auto* b = new dmsPassport(typecode::LOAD, 3);
+    auto* c = new dmsPassport(typecode::LOAD, methodcode::TYPE1);
     std::vector<dmsPassport*> keep{a, b, c}, drop{a, b, c};
     EXPECT_EQ(KeepObjectsOfMethods(keep, {9}), 2);
     EXPECT_EQ(keep, (std::vector<dmsPassport*>{a, c}));

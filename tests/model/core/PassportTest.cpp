@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/core/dmsShell.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ int UsesOf(const dmsPassport* object, const dmsPassport* user)
 
 TEST_F(Passport, SlotCountComesFromTheVocabulary)
 {
-    vocabulary.counts[{1012, 5}] = 3;
+    vocabulary.counts[{typecode::BODY, methodcode::DEFINE}] = 3;
     const struct {
         int type;
         int slots;
-    } cases[] = {{1012, 3}, {1013, 0}};
+    } cases[] = {{typecode::BODY, 3}, {typecode::JOINT, 0}};
     for (const auto& c : cases) {
         auto* o = Make<dmsPassport>("", root, c.type, 5);
         EXPECT_EQ(o->SlotCount(), c.slots);
@@ -33,7 +34,7 @@ TEST_F(Passport, SlotCountComesFromTheVocabulary)
 
 TEST_F(Passport, SetParamKeepsOneUsersEntryPerReferringObject)
 {
-    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* holder = Make("h", nullptr, typecode::BODY, 2);
     auto* x = Make("x");
     auto* y = Make("y");
 
@@ -60,7 +61,7 @@ TEST_F(Passport, SetParamKeepsOneUsersEntryPerReferringObject)
 
 TEST_F(Passport, RemovingAListSlotShiftsTheRestAndDropsTheUserOnlyWhenGone)
 {
-    auto* list = Make("L", nullptr, 82, 0);
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
     auto* a = Make("a");
     auto* b = Make("b");
     for (auto* e : {a, b, a})
@@ -80,7 +81,7 @@ TEST_F(Passport, RemovingAListSlotShiftsTheRestAndDropsTheUserOnlyWhenGone)
 TEST_F(Passport, ListsKeepElementsBeyondSixteenBitIndices)
 {
     constexpr int kCount = 40000;
-    auto* list = Make("L", nullptr, 82, 0);
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
     std::vector<dmsPassport*> pool;
     for (int k = 0; k < 7; ++k)
         pool.push_back(Make(""));
@@ -99,7 +100,7 @@ TEST_F(Passport, ListsKeepElementsBeyondSixteenBitIndices)
     EXPECT_EQ(list->GetParamRaw(kCount - 1), nullptr);
 
     // Overwriting a high slot of a non-list object, and refusing one past the end.
-    auto* holder = Make("h", nullptr, 1012, 0);
+    auto* holder = Make("h", nullptr, typecode::BODY, 0);
     holder->GrowParameters(kCount);
     EXPECT_TRUE(holder->SetParam(kCount - 1, pool[0]));
     EXPECT_EQ(holder->GetParam(kCount - 1), pool[0]);
@@ -107,14 +108,14 @@ TEST_F(Passport, ListsKeepElementsBeyondSixteenBitIndices)
     EXPECT_FALSE(holder->SetParam(kCount + 1, pool[1]));
 
     // A vocabulary count above 32,767 makes as many slots.
-    vocabulary.counts[{1012, 9}] = kCount;
-    auto* wide = Make<dmsPassport>("", root, 1012, 9);
+    vocabulary.counts[{typecode::BODY, methodcode::TYPE1}] = kCount;
+    auto* wide = Make<dmsPassport>("", root, typecode::BODY, 9);
     EXPECT_EQ(wide->SlotCount(), kCount);
 }
 
 TEST_F(Passport, GrowParametersAddsEmptySlotsAndKeepsTheOldOnes)
 {
-    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* holder = Make("h", nullptr, typecode::BODY, 2);
     auto* x = Make("x");
     holder->SetParam(1, x);
     const struct {
@@ -128,7 +129,7 @@ TEST_F(Passport, GrowParametersAddsEmptySlotsAndKeepsTheOldOnes)
         EXPECT_EQ(holder->GetParamRaw(c.slots - 1), c.slots == 2 ? x : nullptr);
     }
     // Slots freed by list removal come back empty when the array grows again.
-    auto* list = Make("L", nullptr, 82, 0);
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
     for (int i = 0; i < 3; ++i)
         list->SetParam(i, x);
     list->SetParam(2, nullptr);
@@ -142,7 +143,7 @@ TEST_F(Passport, GrowParametersAddsEmptySlotsAndKeepsTheOldOnes)
 
 TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
 {
-    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* holder = Make("h", nullptr, typecode::BODY, 2);
     auto* container = Make("c");
     auto* real = Make("real");
     auto* standIn = Make("standIn");
@@ -157,7 +158,7 @@ TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
 TEST_F(Passport, DestroyingAUserLeavesNoDanglingEntries)
 {
     auto* x = Make("x");
-    auto* holder = Make("h", nullptr, 1012, 2);
+    auto* holder = Make("h", nullptr, typecode::BODY, 2);
     holder->SetParam(0, x);
     holder->SetParam(1, x);
     ASSERT_TRUE(store->DeleteObject(holder));
@@ -171,7 +172,7 @@ TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)
         int ownerType;
         bool childInternal;
         bool reported;
-    } cases[] = {{1012, false, true}, {1012, true, false}, {1002, false, false}};
+    } cases[] = {{typecode::BODY, false, true}, {typecode::BODY, true, false}, {typecode::ASSEMBLY, false, false}};
     for (const auto& c : cases) {
         ResetMessages();
         auto* owner = new CountingObject(c.ownerType, 0);
@@ -218,17 +219,17 @@ TEST_F(Passport, SetLockedClimbsThroughShellOwners)
 TEST_F(Passport, CollectUsersWalksIndirectUsersOnceAndFilters)
 {
     auto* x = Make("x");
-    auto* u1 = Make("u1", nullptr, 1015, 2);
-    auto* u2 = Make("u2", nullptr, 1013, 2);
+    auto* u1 = Make("u1", nullptr, typecode::SENSOR, 2);
+    auto* u2 = Make("u2", nullptr, typecode::JOINT, 2);
     u1->SetParam(0, x);
     u2->SetParam(0, u1);
     u2->SetParam(1, x);
     dmsObjectSet all, sensors, none;
-    dmsPassport::CollectUsers(x, all, 1, 1, false);
+    dmsPassport::CollectUsers(x, all, typecode::ANY, 1, false);
     EXPECT_EQ(all, (dmsObjectSet{u1, u2}));
-    dmsPassport::CollectUsers(x, sensors, 1015, 1, false);
+    dmsPassport::CollectUsers(x, sensors, typecode::SENSOR, 1, false);
     EXPECT_EQ(sensors, (dmsObjectSet{u1}));
-    dmsPassport::CollectUsers(u2, none, 1, 1, false);
+    dmsPassport::CollectUsers(u2, none, typecode::ANY, 1, false);
     EXPECT_TRUE(none.empty());
 }
 
@@ -258,15 +259,15 @@ TEST_F(Passport, GetAssemblyAndAncestry)
     EXPECT_TRUE(inSub->IsAncestorOf(inSub));
     EXPECT_TRUE(sub->IsAncestorOf(inSub));
     EXPECT_FALSE(sub->IsAncestorOf(loose));
-    EXPECT_EQ(inSub->CastTo(1), inSub);
-    EXPECT_EQ(inSub->CastTo(1012), inSub);
-    EXPECT_EQ(inSub->CastTo(1013), nullptr);
+    EXPECT_EQ(inSub->CastTo(typecode::ANY), inSub);
+    EXPECT_EQ(inSub->CastTo(typecode::BODY), inSub);
+    EXPECT_EQ(inSub->CastTo(typecode::JOINT), nullptr);
     delete loose;
 }
 
 TEST_F(Passport, UpdateDependenciesRecordsListElementsAndTheList)
 {
-    auto* list = Make("L", nullptr, 82, 0);
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
     auto* a = Make("a");
     auto* b = Make("b");
     list->SetParam(0, a);

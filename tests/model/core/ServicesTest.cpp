@@ -92,7 +92,7 @@ TEST_F(Services, ReferencesAndParameterValues)
     EXPECT_TRUE(fits);
     EXPECT_EQ(Codes().back(), std::make_pair(35, 8));
     EXPECT_TRUE(CheckParameterValue(later, named, nullptr, nullptr));
-    auto* other = Make("other", nullptr, 1013, 0);
+    auto* other = Make("other", nullptr, typecode::JOINT, 0);
     EXPECT_FALSE(CheckParameterValue(later, other, nullptr, &fits));
     EXPECT_FALSE(fits);
     EXPECT_FALSE(CheckParameterValue(later, other, nullptr, nullptr));
@@ -107,7 +107,7 @@ TEST_F(Services, ReferencesAndParameterValues)
 
 // A scalar defined by a value, a variable and a command for the variation steps.
 struct Scalar : CountingObject, VariedScalar {
-    explicit Scalar(double v, bool plain = true) : CountingObject(1021, 1), value(v), plain(plain) {}
+    explicit Scalar(double v, bool plain = true) : CountingObject(typecode::SCALAR, 1), value(v), plain(plain) {}
     bool CanBeVaried() const override { return plain; }
     double CurrentScalarValue() const override { return value; }
     void SetValue(double v) override { value = v; }
@@ -115,7 +115,7 @@ struct Scalar : CountingObject, VariedScalar {
     bool plain;
 };
 struct Output : CountingObject, VariableValue {
-    explicit Output(double v, bool ok = true) : CountingObject(1015, 0), v(v), ok(ok) {}
+    explicit Output(double v, bool ok = true) : CountingObject(typecode::SENSOR, 0), v(v), ok(ok) {}
     bool CurrentValue(double& out) override
     {
         out = v;
@@ -125,7 +125,7 @@ struct Output : CountingObject, VariableValue {
     bool ok;
 };
 struct Command : CountingObject, ExecutableCommand {
-    Command() : CountingObject(1801, 1) {}
+    Command() : CountingObject(typecode::COMMAND, 1) {}
     bool Execute() override { return ++runs, true; }
     int runs = 0;
 };
@@ -212,8 +212,8 @@ TEST_F(Services, PositionTracePointsMustBeAPureNumber)
                  {"per second", perSecond, false, " [1/s]"}};
     for (const auto& c : cases) {
         ResetMessages();
-        auto* command = Make("", nullptr, 1801, 2);
-        auto* points = Make<UnitObject>("", command, 84, c.unit);
+        auto* command = Make("", nullptr, typecode::COMMAND, 2);
+        auto* points = Make<UnitObject>("", command, typecode::VALUE, c.unit);
         auto* conditions = Make("", command);
         command->SetParam(0, points);
         command->SetParam(1, conditions);
@@ -234,7 +234,7 @@ TEST_F(Services, PositionTracePointsMustBeAPureNumber)
 
 TEST_F(Services, AnEmptyPointsParameterIsReported)
 {
-    auto* command = Make("trace", nullptr, 1801, 2);
+    auto* command = Make("trace", nullptr, typecode::COMMAND, 2);
     PosTraceParameters record;
     EXPECT_FALSE(CheckPosTraceParameters(*command, record));
     EXPECT_EQ(record.points, nullptr);
@@ -318,6 +318,7 @@ TEST_F(Services, TheRealTimeWaitSleepsInsteadOfSpinning)
 }  // namespace
 
 #include "shell/vdShell_0E.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -360,18 +361,18 @@ TEST_F(TypedTexts, TypedTextsGiveObjectsOfTheWantedView)
 {
     static dmsPassport* parsed;
     parsed = Make<Scalar>("k", nullptr, 4.0);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "k"), nullptr);  // no parser installed
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "k"), nullptr);  // no parser installed
     SetTypedValueParser([](int type, int, const std::string& text) -> dmsPassport* {
-        return type == 1021 && text == "k" ? parsed : nullptr;
+        return type == typecode::SCALAR && text == "k" ? parsed : nullptr;
     });
     VariedScalar* scalar = nullptr;
-    EXPECT_EQ(FindTypedObject(1021, 5, "k", scalar), parsed);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "k", scalar), parsed);
     ASSERT_NE(scalar, nullptr);
     EXPECT_EQ(scalar->CurrentScalarValue(), 4.0);
     VariableValue* variable = reinterpret_cast<VariableValue*>(1);
-    EXPECT_EQ(FindTypedObject(1021, 5, "k", variable), nullptr);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "k", variable), nullptr);
     EXPECT_EQ(variable, nullptr);
-    EXPECT_EQ(FindTypedObject(1021, 5, "none", scalar), nullptr);
+    EXPECT_EQ(FindTypedObject(typecode::SCALAR, methodcode::DEFINE, "none", scalar), nullptr);
     EXPECT_EQ(scalar, nullptr);
     SetTypedValueParser(nullptr);
 }
@@ -382,7 +383,7 @@ namespace {
 
 class TraceCommand : public dmsPassport, public PosTraceSemantic<TraceCommand> {
 public:
-    TraceCommand() : dmsPassport(1801, 5561, 2, std::nullopt, nullptr) {}
+    TraceCommand() : dmsPassport(typecode::COMMAND, methodcode::TRACE_POS, 2, std::nullopt, nullptr) {}
     bool Verify() override { return CheckParameters(parameters); }
     PosTraceParameters parameters;
 };
@@ -392,7 +393,7 @@ using TraceMixIn = CoreTest;
 TEST_F(TraceMixIn, TheCommandChecksThroughItsMixIn)
 {
     auto* command = Make<TraceCommand>("trace");
-    auto* points = Make<UnitObject>("points", command, 84, ModelUnit{});
+    auto* points = Make<UnitObject>("points", command, typecode::VALUE, ModelUnit{});
     command->SetParam(0, points);
     EXPECT_TRUE(command->Verify());
     EXPECT_EQ(command->parameters.points, points);

@@ -15,6 +15,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/ModelStoreFixture.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ TEST_F(StartupWiring, EveryObjectHookAnswersForModelObjects)
         EXPECT_EQ(hooks.castTo(o, o->TypeCode()), o->CastTo(o->TypeCode()));
         EXPECT_EQ(hooks.refText(o), o->GetRefText());
     }
-    EXPECT_EQ(hooks.typeCode(a), 1021);
+    EXPECT_EQ(hooks.typeCode(a), typecode::SCALAR);
     EXPECT_EQ(hooks.fullName(a), "a");
 
     // An object list keeps its elements in a plain list in slot 0; both hooks reach them in order.
     ASSERT_EQ(hooks.paramSlotCount(list), list->SlotCount());
     dmsPassport* plain = hooks.paramSlot(list, 0);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(hooks.typeCode(plain), 82);
+    EXPECT_EQ(hooks.typeCode(plain), typecode::LIST);
     ASSERT_EQ(hooks.paramSlotCount(plain), 2);
     EXPECT_EQ(hooks.paramSlot(plain, 0), a);
     EXPECT_EQ(hooks.paramSlot(plain, 1), b);
@@ -146,27 +147,27 @@ TEST_F(StartupWiring, TypedTextsAreReadInTheRootModel)
     ASSERT_NE(sub->FindChild("a"), nullptr);
 
     // A name gives the named object of the root model; a broken text gives nothing.
-    EXPECT_EQ(ParseTypedValue(1021, 5, "a"), a);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "a +"), nullptr);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "nothing_here"), nullptr);
-    dmsPassport* sum = ParseTypedValue(1021, 5, "a + 1");
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a"), a);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a +"), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "nothing_here"), nullptr);
+    dmsPassport* sum = ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a + 1");
     ASSERT_NE(sum, nullptr);
     EXPECT_TRUE(sum->IsListed());
 
     // ParseInModel reports where a text breaks, and reads in the context it is given.
     int line = 0, column = 0;
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), a);
-    EXPECT_EQ(ParseInModel(1021, -1, "a *", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), a);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a *", line, column, nullptr, -1), nullptr);
     EXPECT_EQ(line, 1);
     EXPECT_GT(column, 1);
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, sub, -1), sub->FindChild("a"));
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, sub, -1), sub->FindChild("a"));
 
     // The typed finders hand out the object only together with a view of the wanted kind.
     dmsPassport* view = nullptr;
     EXPECT_EQ(FindScalar(5, "a", view), a);
     EXPECT_EQ(view, a->GetTarget());
     dmsFLAG* wrong = reinterpret_cast<dmsFLAG*>(1);
-    EXPECT_EQ(FindVariable(1021, 5, "a", wrong), nullptr);
+    EXPECT_EQ(FindVariable(typecode::SCALAR, 5, "a", wrong), nullptr);
     EXPECT_EQ(wrong, nullptr);
 }
 
@@ -178,18 +179,18 @@ TEST_F(StartupWiring, TextsAreReadThroughTheInstalledParser)
     ASSERT_NE(a, nullptr);
     int line = 0, column = 0;
     SetModelTextParser(nullptr);
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), nullptr);
-    EXPECT_EQ(ParseTypedValue(1021, 5, "a"), nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a"), nullptr);
     InstallObjectCoreHooks();
-    EXPECT_EQ(ParseInModel(1021, -1, "a", line, column, nullptr, -1), a);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), a);
 }
 
 TEST_F(StartupWiring, NoModelNoTypedObject)
 {
     store.reset();
     int line = 0, column = 0;
-    EXPECT_EQ(ParseInModel(1021, -1, "1", line, column, nullptr, -1), nullptr);
-    EXPECT_EQ(ParseTypedValue(84, 112, "1"), nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "1", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::VALUE, methodcode::VALUE_DEF, "1"), nullptr);
 }
 
 }  // namespace

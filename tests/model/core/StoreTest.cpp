@@ -51,16 +51,16 @@ TEST_F(Store, MakeUniqueNameTakesTheSmallestFreeNumber)
     auto* a3 = Make("");
     dmsNameTable::Register(&table, "assembly1", a1, false);
     dmsNameTable::Register(&table, "assembly3", a3, false);
-    EXPECT_EQ(store->MakeUniqueName(&table, 1002), "assembly2");
+    EXPECT_EQ(store->MakeUniqueName(&table, typecode::ASSEMBLY), "assembly2");
     dmsNameTable empty;
-    EXPECT_EQ(store->MakeUniqueName(&empty, 1015), "sensor1");
+    EXPECT_EQ(store->MakeUniqueName(&empty, typecode::SENSOR), "sensor1");
 }
 
 TEST_F(Store, ActiveSettingsKeepOnePerMethod)
 {
-    auto* dyn1 = new dmsPassport(1801, 100);
-    auto* dyn2 = new dmsPassport(1801, 100);
-    auto* trace = new dmsPassport(1801, 5561);
+    auto* dyn1 = new dmsPassport(typecode::COMMAND, 100);
+    auto* dyn2 = new dmsPassport(typecode::COMMAND, 100);
+    auto* trace = new dmsPassport(typecode::COMMAND, methodcode::TRACE_POS);
     store->SetActiveSetting(dyn1);
     store->SetActiveSetting(trace);
     store->SetActiveSetting(dyn1);
@@ -120,15 +120,15 @@ TEST_F(Store, FixModelChecksGroundGravityAndCycles)
         TearDown();
         SetUp();
         for (int i = 0; i < c.bodies; ++i) {
-            auto* body = Make<FixingObject>("b" + std::to_string(i), nullptr, 1012, 0);
+            auto* body = Make<FixingObject>("b" + std::to_string(i), nullptr, typecode::BODY, 0);
             if (c.ground)
                 store->modelLists.ground = body;
         }
         for (int i = 0; i < c.gravities; ++i)
-            Make("g" + std::to_string(i), nullptr, 1004, 0);
+            Make("g" + std::to_string(i), nullptr, typecode::GRAVITY, 0);
         if (c.cycle) {
-            auto* s1 = Make("s1", nullptr, 1015, 1);
-            auto* s2 = Make("s2", nullptr, 1015, 1);
+            auto* s1 = Make("s1", nullptr, typecode::SENSOR, 1);
+            auto* s2 = Make("s2", nullptr, typecode::SENSOR, 1);
             s1->SetParam(0, s2);
             s2->SetParam(0, s1);
             s1->UpdateDependencies();
@@ -153,8 +153,8 @@ TEST_F(Store, FixModelChecksGroundGravityAndCycles)
 
 TEST_F(Store, AFailedFixationReleasesWhatWasFixed)
 {
-    auto* first = Make<FixingObject>("first", nullptr, 1013, 0);
-    auto* second = Make<FixingObject>("second", nullptr, 1013, 0);
+    auto* first = Make<FixingObject>("first", nullptr, typecode::JOINT, 0);
+    auto* second = Make<FixingObject>("second", nullptr, typecode::JOINT, 0);
     second->failFix = true;
     EXPECT_FALSE(store->FixModel());
     EXPECT_FALSE(store->IsFixed());
@@ -167,7 +167,7 @@ TEST_F(Store, DesignStateAndEditability)
 {
     ModelManager manager;
     SetCurrentManager(&manager);
-    auto* a = Make("a", nullptr, 1013, 0);
+    auto* a = Make("a", nullptr, typecode::JOINT, 0);
     EXPECT_TRUE(IsDesignMode());
     EXPECT_TRUE(a->IsEditable());
     ASSERT_TRUE(store->FixModel());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(BindingLists, ObjectTypeInsideTheListMakesAnObjectList)
     ASSERT_EQ(objects->ElementCount(), 2);
     EXPECT_EQ(objects->TargetElement(1), Find("a"));
     EXPECT_EQ(objects->TargetElement(2), Find("b"));
-    EXPECT_EQ(objects->ElementType(), 1021);
+    EXPECT_EQ(objects->ElementType(), typecode::SCALAR);
     EXPECT_TRUE(a2->savedBindings.empty());
 }
 

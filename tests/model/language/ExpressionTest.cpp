@@ -1,4 +1,5 @@
 #include "ReaderFixture.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -50,16 +51,16 @@ TEST_F(Expressions, SingleOperandsMakeNoExpressionObject)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Value(), -7.0);
     EXPECT_EQ(w->Text(), "-7 [kg]");
-    EXPECT_EQ(Find("r")->MethodCode(), 7);
+    EXPECT_EQ(Find("r")->MethodCode(), methodcode::REFERENCE);
     EXPECT_EQ(Find("r")->GetParamRaw(0), Find("a"));
-    EXPECT_EQ(Find("s")->TypeCode(), 1015);
+    EXPECT_EQ(Find("s")->TypeCode(), typecode::SENSOR);
     // Numbers inside expressions keep the text they were written as.
     ASSERT_EQ(Read("scalar k = a * 15 [ kg ] + 2.50/a;"), 0);
     dmsPassport* operands = Find("k")->GetParamRaw(0);
     ASSERT_EQ(operands->SlotCount(), 3);
     EXPECT_EQ(dynamic_cast<dmsValue*>(operands->GetParamRaw(1))->Text(), "15 [ kg ]");
     EXPECT_EQ(dynamic_cast<dmsValue*>(operands->GetParamRaw(2))->Text(), "2.50");
-    EXPECT_EQ(Find("t")->MethodCode(), 7);
+    EXPECT_EQ(Find("t")->MethodCode(), methodcode::REFERENCE);
     EXPECT_EQ(Find("t")->GetParamRaw(0), Find("s"));
     // A sensor is no operand where a scalar is expected.
     EXPECT_EQ(Read("scalar u = s;"), 21);

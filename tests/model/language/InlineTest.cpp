@@ -6,6 +6,7 @@
 
 #include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::vector<dmsPassport*> InclusionsOf(assembly* model)
 {
     std::vector<dmsPassport*> found;
     for (auto* c : model->GetChildren())
-        if (c->TypeCode() == 2002)
+        if (c->TypeCode() == typecode::INLINE_OPERATOR)
             found.push_back(c);
     return found;
 }

@@ -6,6 +6,7 @@
 #include "model/core/dmsShell.h"
 #include "model/values/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST_F(Reader, ValueDefinitionKeepsCaptionUnitAndText)
     ASSERT_EQ(Read("scalar M_rim \"" + caption + "\" = 15 [ kg ];\nscalar n = -2.5[m], k = 0.3;"), 0) << error.code;
     dmsPassport* m = Find("M_rim");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->TypeCode(), 1021);
-    EXPECT_EQ(m->MethodCode(), 5);
+    EXPECT_EQ(m->TypeCode(), typecode::SCALAR);
+    EXPECT_EQ(m->MethodCode(), methodcode::DEFINE);
     EXPECT_EQ(m->Caption(), caption);
     dmsValue* v = ValueOf(m);
     ASSERT_NE(v, nullptr);
@@ -52,19 +53,19 @@ TEST_F(Reader, StatementForms)
         int type;
         int method;
     } cases[] = {
-        {"scalar a = 2; scalar b = a * 3;", "b", 1021, 115},
-        {"scalar a = 2; scalar r = a;", "r", 1021, 7},
-        {"sensor s = 1 + 2;", "s", 1015, 115},
-        {"string s = \"hello\";", "s", 1022, 5},
-        {"string s = \"x\"; string t = s;", "t", 1022, 7},
-        {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", 1022, 4511},
-        {"flag f = yes:;", "f", 1038, 7},
-        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", 1020, 5},
-        {"function g = 2 * 3;", "g", 1020, 5},
-        {"scalar a = 1, b = 2; list L = list( a, b );", "L", 1041, 5},
-        {"scalar a = 1; list L = list( a, objType = scalar: );", "L", 1041, 5},
-        {"scalar x = 1; scalar c = x > 0 -> 1, 2;", "c", 1021, 115},
-        {"scalar p = pow(2, 10) + sin(0) - currentPlatform();", "p", 1021, 115},
+        {"scalar a = 2; scalar b = a * 3;", "b", typecode::SCALAR, 115},
+        {"scalar a = 2; scalar r = a;", "r", typecode::SCALAR, 7},
+        {"sensor s = 1 + 2;", "s", typecode::SENSOR, 115},
+        {"string s = \"hello\";", "s", typecode::STRING, 5},
+        {"string s = \"x\"; string t = s;", "t", typecode::STRING, 7},
+        {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", typecode::STRING, 4511},
+        {"flag f = yes:;", "f", typecode::FLAG, 7},
+        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", typecode::FUNCTION, 5},
+        {"function g = 2 * 3;", "g", typecode::FUNCTION, 5},
+        {"scalar a = 1, b = 2; list L = list( a, b );", "L", typecode::OBJ_LIST, 5},
+        {"scalar a = 1; list L = list( a, objType = scalar: );", "L", typecode::OBJ_LIST, 5},
+        {"scalar x = 1; scalar c = x > 0 -> 1, 2;", "c", typecode::SCALAR, 115},
+        {"scalar p = pow(2, 10) + sin(0) - currentPlatform();", "p", typecode::SCALAR, 115},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -147,8 +148,8 @@ TEST_F(Reader, SettingsApplyToTheModel)
     EXPECT_EQ(root->checkLevel, 3);
     EXPECT_TRUE(root->disableCheck);
     EXPECT_TRUE(root->IsFormalParameter(Find("a")));
-    EXPECT_FALSE(root->filter.publicTypes.test(1021));
-    EXPECT_TRUE(root->filter.publicTypes.test(1012));
+    EXPECT_FALSE(root->filter.publicTypes.test(typecode::SCALAR));
+    EXPECT_TRUE(root->filter.publicTypes.test(typecode::BODY));
     EXPECT_EQ(currentUnitSystem()->unitName(1), "mm");
 }
 
@@ -193,15 +194,15 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
     {
         saSFile text("x = a * 2");
         dmsSymbolTF context(&text);
-        dmsPassport* object = context.ParseDefinition(1021, root, nullptr);
+        dmsPassport* object = context.ParseDefinition(typecode::SCALAR, root, nullptr);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(object->TypeCode(), 1021);
+        EXPECT_EQ(object->TypeCode(), typecode::SCALAR);
     }
     {
         saSFile text("x = 5; y = 6");
         dmsSymbolTF context(&text);
         try {
-            context.ParseDefinition(1021, root, nullptr);
+            context.ParseDefinition(typecode::SCALAR, root, nullptr);
             ADD_FAILURE();
         } catch (const dmsErrorTF& e) {
             EXPECT_EQ(e.code, 32);
@@ -211,7 +212,7 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
         saSFile text("");
         dmsSymbolTF context(&text);
         try {
-            context.ParseDefinition(1021, root, nullptr);
+            context.ParseDefinition(typecode::SCALAR, root, nullptr);
             ADD_FAILURE();
         } catch (const dmsErrorTF& e) {
             EXPECT_EQ(e.code, 24);
@@ -220,14 +221,14 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
     {
         saSFile text("");
         dmsSymbolTF context(&text);
-        EXPECT_EQ(context.ParseValueText(1021, root, -1), nullptr);
+        EXPECT_EQ(context.ParseValueText(typecode::SCALAR, root, -1), nullptr);
     }
     {
         const std::size_t before = store->objectList.Size();
         saSFile text("1 2");
         dmsSymbolTF context(&text);
         try {
-            context.ParseValueText(1021, root, -1);
+            context.ParseValueText(typecode::SCALAR, root, -1);
             ADD_FAILURE();
         } catch (const dmsErrorTF& e) {
             EXPECT_EQ(e.code, 32);
@@ -235,13 +236,13 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
         EXPECT_EQ(store->objectList.Size(), before);  // the value made for "1" is gone
     }
     int line = 0, column = 0;
-    dmsPassport* value = ParseText(1021, -1, "a + 1", line, column, root, -1);
+    dmsPassport* value = ParseText(typecode::SCALAR, -1, "a + 1", line, column, root, -1);
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->IsListed());
-    EXPECT_EQ(ParseText(1021, -1, "a +", line, column, root, -1), nullptr);
+    EXPECT_EQ(ParseText(typecode::SCALAR, -1, "a +", line, column, root, -1), nullptr);
     EXPECT_EQ(line, 1);
     EXPECT_GT(column, 1);
-    EXPECT_EQ(ParseText(1021, -1, "a", line, column, root, -1), Find("a"));
+    EXPECT_EQ(ParseText(typecode::SCALAR, -1, "a", line, column, root, -1), Find("a"));
 }
 
 TEST_F(Reader, ElementReferencesReadTheirIndexAsAValue)
@@ -301,9 +302,9 @@ TEST_F(Reader, DottedNamesReachIntoSubModels)
         << error.code << " col " << error.column;
     dmsPassport* inner = sub->FindChild("B_tire");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(Find("yRim")->MethodCode(), 115);
+    EXPECT_EQ(Find("yRim")->MethodCode(), methodcode::SCALAR_EXPRSN);
     EXPECT_EQ(Find("yRim")->GetParamRaw(0)->GetParamRaw(0), inner);
-    EXPECT_EQ(Find("R_tire")->MethodCode(), 7);
+    EXPECT_EQ(Find("R_tire")->MethodCode(), methodcode::REFERENCE);
     EXPECT_EQ(Find("R_tire")->GetParamRaw(0), inner);
     EXPECT_EQ(StringTextOf(Find("s")), "tire");
     EXPECT_EQ(Read("scalar q = aT.nothing;"), 17);
@@ -346,7 +347,7 @@ TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
         << error.code << " col " << error.column << " " << toUtf8(lastMessageText(true));
     auto* a2 = dynamic_cast<assembly*>(Find("a2"));
     ASSERT_NE(a2, nullptr);
-    EXPECT_EQ(a2->MethodCode(), 6);
+    EXPECT_EQ(a2->MethodCode(), methodcode::VOIDdms);
     // The file was read, so the saved bindings were applied to its parameters and let go.
     EXPECT_TRUE(a2->savedBindings.empty());
     dmsPassport* typeM = a2->FindChild("typeM");
@@ -390,7 +391,7 @@ TEST_F(Reader, TheBundledExampleReads)
     for (const char* name : {"L", "m", "g", "T0", "vMax", "torque", "damped", "E0", "title", "shown"})
         EXPECT_NE(Find(name), nullptr) << name;
     EXPECT_EQ(root->modelName, "pendulum");
-    EXPECT_EQ(Find("damped")->TypeCode(), 1020);
+    EXPECT_EQ(Find("damped")->TypeCode(), typecode::FUNCTION);
 }
 
 }  // namespace

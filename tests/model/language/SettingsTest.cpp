@@ -4,12 +4,13 @@
 
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
 using Settings = ReaderTest;
 
-constexpr int kSet = 2001;
+constexpr int kSet = typecode::SET_OPERATOR;
 
 // The newest message, in UTF-8, or empty when nothing was logged since `before`.
 std::string MessageSince(std::uint64_t before)
@@ -69,7 +70,7 @@ TEST_F(Settings, ObjectsThatCanNotBeParametersAreRefused)
 
 bool UserTypesAll(const assembly* model, bool value)
 {
-    for (int t = 1000; t <= 1054; ++t)
+    for (int t = typecode::dmsObjUserUsual_beg1; t < typecode::dmsObjUserUsual_end; ++t)
         if (model->filter.publicTypes.test(static_cast<std::size_t>(t)) != value)
             return false;
     return true;
@@ -83,8 +84,8 @@ TEST_F(Settings, PublicAndPrivateTypesUndoEachOther)
     EXPECT_TRUE(UserTypesAll(root, true)) << "ALL as public type makes every user type public again";
 
     ASSERT_EQ(Read("set privateType = ALL;\nset publicType = scalar;"), 0);
-    EXPECT_TRUE(root->filter.publicTypes.test(1021));
-    root->filter.publicTypes.reset(1021);
+    EXPECT_TRUE(root->filter.publicTypes.test(typecode::SCALAR));
+    root->filter.publicTypes.reset(typecode::SCALAR);
     EXPECT_TRUE(UserTypesAll(root, false)) << "a public type keyword sets only its own bit";
 }
 
@@ -121,8 +122,8 @@ TEST_F(Settings, ObjectValuesAreCheckedLikeNames)
     EXPECT_EQ(root->checkLevel, 4);
 
     // Other statement kinds and operators do nothing.
-    EXPECT_TRUE(ApplyAssemblyParameter(2002, 39, Find("len"), root));
-    EXPECT_TRUE(ApplySetting(2002, 24, "x", root));
+    EXPECT_TRUE(ApplyAssemblyParameter(typecode::INLINE_OPERATOR, 39, Find("len"), root));
+    EXPECT_TRUE(ApplySetting(typecode::INLINE_OPERATOR, 24, "x", root));
     EXPECT_TRUE(ApplySetting(kSet, 19, "x", root));
     EXPECT_TRUE(root->remark.empty());
 }
@@ -135,7 +136,10 @@ TEST_F(Settings, ASettingThatNamesNothingThrowsTheReadersError)
         int op;
         const char* text;
         int code;
-    } cases[] = {{2, "nothing", 17}, {22, "nosuchsystem", 36}, {23, "nothing", 17}, {29, "nothing", 17}};
+    } cases[] = {{dmsOperator::SET_OPERATOR_GROUND, "nothing", TF_UNDEFINED},
+                 {dmsOperator::SET_OPERATOR_UNITS, "nosuchsystem", TF_BAD_UNIT_SYSTEM},
+                 {dmsOperator::SET_OPERATOR_PARAMETER, "nothing", TF_UNDEFINED},
+                 {dmsOperator::SET_OPERATOR_DYNAMICS, "nothing", TF_UNDEFINED}};
     for (const auto& c : cases) {
         try {
             ApplySetting(kSet, c.op, c.text, root);
@@ -145,7 +149,7 @@ TEST_F(Settings, ASettingThatNamesNothingThrowsTheReadersError)
         }
     }
     const std::string text = "scalar a = 1;\nset parameter = zz;";
-    EXPECT_EQ(Read(text), 17);
+    EXPECT_EQ(Read(text), TF_UNDEFINED);
     EXPECT_EQ(error.line, 2);
     EXPECT_EQ(error.source, text);
 }

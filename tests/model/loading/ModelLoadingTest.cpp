@@ -102,7 +102,7 @@ TEST_F(RootLoading, NewSubAssemblyReadsTheFileOrLeavesNothing)
     ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
     const std::size_t before = store->objectList.Size();
 
-    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, typecode::ASSEMBLY);
     ASSERT_NE(sub, nullptr) << AllMessages();
     EXPECT_NE(sub->FindChild("x"), nullptr);
     EXPECT_FALSE(sub->GetName().empty());
@@ -111,12 +111,12 @@ TEST_F(RootLoading, NewSubAssemblyReadsTheFileOrLeavesNothing)
     EXPECT_GT(withSub, before);
 
     for (const char* file : {"bad.mlt", "missing.mlt"}) {
-        EXPECT_EQ(NewSubAssembly(*store, (dir / file).string(), 6, nullptr, 1002), nullptr) << file;
+        EXPECT_EQ(NewSubAssembly(*store, (dir / file).string(), 6, nullptr, typecode::ASSEMBLY), nullptr) << file;
         EXPECT_EQ(store->objectList.Size(), withSub) << file;
         modelfiles::PendingError().reset();
     }
     // The project's own file can not become one of its sub-models, however it is spelled.
-    EXPECT_EQ(NewSubAssembly(*store, (dir / "." / "model.mlr").string(), 6, nullptr, 1002), nullptr);
+    EXPECT_EQ(NewSubAssembly(*store, (dir / "." / "model.mlr").string(), 6, nullptr, typecode::ASSEMBLY), nullptr);
     EXPECT_TRUE(Logged("Рекурсивное открытие файла"));
     EXPECT_EQ(store->objectList.Size(), withSub);
 }
@@ -188,14 +188,14 @@ TEST_F(NewObjects, FileNameStringFollowsTheFileDialog)
     const std::size_t listed = store->objectList.Size();
     // Cancelled: nothing is made.
     for (const int method : {9, 10})
-        EXPECT_EQ(NewObject(*store, 1022, method), nullptr) << method;
+        EXPECT_EQ(NewObject(*store, typecode::STRING, method), nullptr) << method;
     EXPECT_EQ(Children().size(), children);
     EXPECT_EQ(store->objectList.Size(), listed);
     EXPECT_EQ(modes, (std::vector<int>{2, 2}));
     EXPECT_EQ(MakeFileNameString(5), nullptr);
 
     chosen = "/data/wheel.tbl";
-    auto* text = dynamic_cast<dmsStringDef*>(NewObject(*store, 1022, 9));
+    auto* text = dynamic_cast<dmsStringDef*>(NewObject(*store, typecode::STRING, 9));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Text(), chosen);
     EXPECT_EQ(Children().back(), text);
@@ -204,7 +204,7 @@ TEST_F(NewObjects, FileNameStringFollowsTheFileDialog)
 TEST_F(NewObjects, UnknownTypeIsLoggedWithItsKeyword)
 {
     const std::size_t children = Children().size();
-    const int type = 1031;  // a type the factory can not make here
+    const int type = typecode::SCALAR_ARRAY;  // a type the factory can not make here
     ASSERT_EQ(CreateModelObject(type, 5), nullptr);
     EXPECT_EQ(NewObject(*store, type, 5), nullptr);
     EXPECT_TRUE(Logged("нельзя создавать объекты типа")) << AllMessages();
@@ -218,7 +218,7 @@ TEST_F(NewObjects, PlaceInRootChildren)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     writeFile(dir / "sub.mlt", "scalar inner = 1;\n");
-    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, typecode::ASSEMBLY);
     ASSERT_NE(sub, nullptr) << AllMessages();
     dmsPassport* inner = sub->FindChild("inner");
     ASSERT_NE(inner, nullptr);
@@ -271,7 +271,7 @@ TEST_F(RootLoading, ModelKeepsItsUnitsAndItsProjectGivesThemBack)
 
     selectUnitSystem("SI");
     // A sub-model keeps its own units and leaves the reader's in force.
-    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, 1002);
+    assembly* sub = NewSubAssembly(*store, (dir / "sub.mlt").string(), 6, nullptr, typecode::ASSEMBLY);
     ASSERT_NE(sub, nullptr) << AllMessages();
     ASSERT_NE(sub->unitSystem, nullptr);
     EXPECT_EQ(sub->unitSystem->name(), "CGS");

@@ -9,6 +9,7 @@
 
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsVocabulary.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -62,25 +63,25 @@ void RegisterTestClasses(dmsClassInfoList& list)
 {
     auto copy = std::make_unique<dmsClassInfo>();
     copy->keyword = "copy";
-    copy->typeCode = 1021;
+    copy->typeCode = typecode::SCALAR;
     copy->methodCode = 8;
     copy->declaredParamCount = 1;
-    copy->paramKinds[0] = 1021;
+    copy->paramKinds[0] = typecode::SCALAR;
     list.push_back(std::move(copy));
 
     auto pulley = std::make_unique<dmsClassInfo>();
     pulley->keyword = "pulleyData";
-    pulley->typeCode = 161;
+    pulley->typeCode = typecode::Pulley_data;
     pulley->methodCode = 5;
     pulley->declaredParamCount = 1;
-    pulley->paramKinds[0] = 1038;
+    pulley->paramKinds[0] = typecode::FLAG;
     pulley->paramFlagValues[0] = {14, 15};
     pulley->paramKeys[1] = dmsVocabulary::KeyCode("keyPulley_data_Rot");
     list.push_back(std::move(pulley));
 
     auto event = std::make_unique<dmsClassInfo>();
     event->keyword = "eventOnEdit";
-    event->typeCode = 1018;
+    event->typeCode = typecode::EVENT;
     event->methodCode = 5004;
     event->editsOnCreation = true;
     event->noEditWhileDesktopOpen = true;
@@ -110,32 +111,34 @@ protected:
 
 TEST_F(DictionaryObjectsTest, CompatibilityAsksTheObjectsTarget)
 {
-    FakeObject node{1009};
-    FakeObject force{1014};
-    FakeObject aliasOfNode{1040};
+    FakeObject node{typecode::BASE_NODE};
+    FakeObject force{typecode::FORCE};
+    FakeObject aliasOfNode{typecode::DMS_ALIAS};
     aliasOfNode.target = &node;
-    FakeObject aliasOfForce{1040};
+    FakeObject aliasOfForce{typecode::DMS_ALIAS};
     aliasOfForce.target = &force;
-    FakeObject castingAlias{1040};
-    castingAlias.castsTo = {1013, 1011};
-    FakeObject plainNode{1009};
-    plainNode.castsTo = {1011};
+    FakeObject castingAlias{typecode::DMS_ALIAS};
+    castingAlias.castsTo = {typecode::JOINT, typecode::BASE_POINT};
+    FakeObject plainNode{typecode::BASE_NODE};
+    plainNode.castsTo = {typecode::BASE_POINT};
 
     const struct {
         int32_t required, actual;
         FakeObject* object;
         bool relaxed, compatible;
     } cases[] = {
-        {1011, 1040, &aliasOfNode, true, true},    // the target is an accepted subtype
-        {1013, 1040, &aliasOfForce, true, false},  // a force is no joint and does not cast to one
-        {1013, 1040, &castingAlias, true, true},   // the target casts
-        {1001, 1016, &castingAlias, true, false},  // a required parameter asks the type row only
-        {1001, 1040, &aliasOfForce, true, true},
-        {1011, 1040, &castingAlias, false, true},  // strict: only an alias that casts
-        {1011, 1009, &plainNode, false, false},
-        {1, 1013, nullptr, false, false},
-        {1040, 1013, nullptr, false, false},
-        {1013, 1013, nullptr, false, true},
+        {typecode::BASE_POINT, typecode::DMS_ALIAS, &aliasOfNode, true, true},  // the target is an accepted subtype
+        {typecode::JOINT, typecode::DMS_ALIAS, &aliasOfForce, true,
+         false},  // a force is no joint and does not cast to one
+        {typecode::JOINT, typecode::DMS_ALIAS, &castingAlias, true, true},  // the target casts
+        {typecode::PARAMETER, typecode::ACTUATOR, &castingAlias, true,
+         false},  // a required parameter asks the type row only
+        {typecode::PARAMETER, typecode::DMS_ALIAS, &aliasOfForce, true, true},
+        {typecode::BASE_POINT, typecode::DMS_ALIAS, &castingAlias, false, true},  // strict: only an alias that casts
+        {typecode::BASE_POINT, typecode::BASE_NODE, &plainNode, false, false},
+        {1, typecode::JOINT, nullptr, false, false},
+        {typecode::DMS_ALIAS, typecode::JOINT, nullptr, false, false},
+        {typecode::JOINT, typecode::JOINT, nullptr, false, true},
     };
     for (const auto& c : cases) {
         d->relaxedCompatibility = c.relaxed;
@@ -146,29 +149,34 @@ TEST_F(DictionaryObjectsTest, CompatibilityAsksTheObjectsTarget)
 
 TEST_F(DictionaryObjectsTest, MembershipOfObjectsAndOfObjectLists)
 {
-    FakeObject solid{1005};
-    FakeObject surface{1006};
-    FakeObject joint{1013};
-    FakeObject aliasOfSolid{1040};
+    FakeObject solid{typecode::SOLID};
+    FakeObject surface{typecode::SURFACE};
+    FakeObject joint{typecode::JOINT};
+    FakeObject aliasOfSolid{typecode::DMS_ALIAS};
     aliasOfSolid.target = &solid;
-    FakeObject emptyList{1041};
+    FakeObject emptyList{typecode::OBJ_LIST};
     emptyList.isList = true;
-    FakeObject goodList{1041};
+    FakeObject goodList{typecode::OBJ_LIST};
     goodList.isList = true;
     goodList.elements = {&solid, &surface, &aliasOfSolid};
-    FakeObject badList{1041};
+    FakeObject badList{typecode::OBJ_LIST};
     badList.isList = true;
     badList.elements = {&solid, &joint};
-    FakeObject notAList{1041};
+    FakeObject notAList{typecode::OBJ_LIST};
 
     const struct {
         int32_t container, member;
         FakeObject* object;
         bool accepted;
     } cases[] = {
-        {1012, 1, &emptyList, true},       {1012, 1, &goodList, true},  {1012, 1, &badList, false},
-        {1012, 1013, &aliasOfSolid, true}, {1012, 1005, &joint, false}, {1012, 1005, &notAList, true},
-        {1012, 1013, &notAList, false},    {1013, 1005, &solid, false},
+        {typecode::BODY, 1, &emptyList, true},
+        {typecode::BODY, 1, &goodList, true},
+        {typecode::BODY, 1, &badList, false},
+        {typecode::BODY, typecode::JOINT, &aliasOfSolid, true},
+        {typecode::BODY, typecode::SOLID, &joint, false},
+        {typecode::BODY, typecode::SOLID, &notAList, true},
+        {typecode::BODY, typecode::JOINT, &notAList, false},
+        {typecode::JOINT, typecode::SOLID, &solid, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(d->AcceptsMembers(c.container, c.member, P(c.object)), c.accepted)
@@ -177,30 +185,30 @@ TEST_F(DictionaryObjectsTest, MembershipOfObjectsAndOfObjectLists)
 
 TEST_F(DictionaryObjectsTest, DescribesAnObjectByItsClassAndParameters)
 {
-    FakeObject sensor{1015};
+    FakeObject sensor{typecode::SENSOR};
     sensor.full = sensor.ref = "m.s1";
-    FakeObject bound{84};
+    FakeObject bound{typecode::VALUE};
     bound.ref = "5";
-    FakeObject constraint{152, 6};
+    FakeObject constraint{typecode::RESTRICTION, 6};
     constraint.full = constraint.ref = "m.c1";
     constraint.params = {&sensor, nullptr, &bound};
     EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(m.s1, upperBound = 5)");
     constraint.params = {nullptr, nullptr, &bound};
     EXPECT_EQ(d->DescribeObject(P(&constraint)), "constraint(upperBound = 5)");
 
-    FakeObject tmpl{1035};
+    FakeObject tmpl{typecode::BASE_TEMPLATE};
     tmpl.full = tmpl.ref = "m.t";
-    FakeObject node{1009};
+    FakeObject node{typecode::BASE_NODE};
     node.full = node.ref = "m.n";
-    FakeObject shown{1038};
+    FakeObject shown{typecode::FLAG};
     shown.isFlag = true;
     shown.flag = 8;
-    FakeObject flex{1039, 5};
+    FakeObject flex{typecode::FLEX_BODY, 5};
     flex.full = flex.ref = "m.f";
     flex.params = {&tmpl, &node, nullptr, nullptr, &shown};
     EXPECT_EQ(d->DescribeObject(P(&flex)), "flexBody(m.t, m.n, visible = show:)");
 
-    FakeObject inner{1015, 3800};
+    FakeObject inner{typecode::SENSOR, 3800};
     inner.ref = "sensor(...)";
     EXPECT_EQ(d->DescribeObject(P(&inner)), "sensor(...)");
     EXPECT_EQ(d->DescribeObject(nullptr), "");
@@ -212,42 +220,47 @@ TEST_F(DictionaryObjectsTest, ClassKeywordsSharedByTypesNameNoTypeByThemselves)
         std::string text;
         int32_t type, method, resolvedType;
     } cases[] = {
-        {"copy", 1, 1, 1},         {"copy", 1021, 8, 1021},       {"copy", 1020, 8, 1021},
-        {"pulleyData", 1, 5, 161}, {"pulleyData", 1001, 1, 1001}, {"varFreq", 1, 9, 1029},
-        {"nothing", 1, 1, 1},      {"", 1040, 6, 1040},
+        {"copy", 1, 1, 1},
+        {"copy", typecode::SCALAR, 8, typecode::SCALAR},
+        {"copy", typecode::FUNCTION, 8, typecode::SCALAR},
+        {"pulleyData", 1, 5, typecode::Pulley_data},
+        {"pulleyData", typecode::PARAMETER, 1, typecode::PARAMETER},
+        {"varFreq", 1, 9, typecode::FUN_ARRAY},
+        {"nothing", 1, 1, 1},
+        {"", typecode::DMS_ALIAS, 6, typecode::DMS_ALIAS},
     };
     for (const auto& c : cases) {
         int32_t type = c.type;
         EXPECT_EQ(d->ResolveClassKeyword(c.text, type), c.method) << c.text << " for " << c.type;
         EXPECT_EQ(type, c.resolvedType) << c.text << " for " << c.type;
     }
-    EXPECT_TRUE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1021));
-    EXPECT_FALSE(d->IsClassKeywordOfTypes("copy", 1020, 1015, 1013));
-    EXPECT_FALSE(d->IsUnreservedClassKeyword(1021, 8));
-    EXPECT_TRUE(d->IsUnreservedClassKeyword(161, 5));
-    EXPECT_FALSE(d->IsUnreservedClassKeyword(1040, 6));
+    EXPECT_TRUE(d->IsClassKeywordOfTypes("copy", typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR));
+    EXPECT_FALSE(d->IsClassKeywordOfTypes("copy", typecode::FUNCTION, typecode::SENSOR, typecode::JOINT));
+    EXPECT_FALSE(d->IsUnreservedClassKeyword(typecode::SCALAR, 8));
+    EXPECT_TRUE(d->IsUnreservedClassKeyword(typecode::Pulley_data, 5));
+    EXPECT_FALSE(d->IsUnreservedClassKeyword(typecode::DMS_ALIAS, 6));
 }
 
 TEST_F(DictionaryObjectsTest, FlagParametersResolveSharedKeywordsAmongTheirValues)
 {
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 0), 14);
-    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 0), 15);
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 161, 5, 1), 1510);
-    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", 161, 5, 1), 1511);
-    EXPECT_EQ(d->FindFlagCodeForParam("yes:", 161, 5, 0), 2);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::Pulley_data, 5, 0), 14);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", typecode::Pulley_data, 5, 0), 15);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::Pulley_data, 5, 1), 1510);
+    EXPECT_EQ(d->FindFlagCodeForParam("lRot:", typecode::Pulley_data, 5, 1), 1511);
+    EXPECT_EQ(d->FindFlagCodeForParam("yes:", typecode::Pulley_data, 5, 0), 2);
     EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 4242, 5, 0), 14);
-    EXPECT_TRUE(d->IsParamFlagValueAllowed(161, 5, 0, 15));
-    EXPECT_FALSE(d->IsParamFlagValueAllowed(161, 5, 0, 1511));
-    EXPECT_EQ(d->GetParamCount(161, 5), 2);
+    EXPECT_TRUE(d->IsParamFlagValueAllowed(typecode::Pulley_data, 5, 0, 15));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(typecode::Pulley_data, 5, 0, 1511));
+    EXPECT_EQ(d->GetParamCount(typecode::Pulley_data, methodcode::DEFINE), 2);
 }
 
 TEST_F(DictionaryObjectsTest, EditOnCreationWaitsForTheDesktopToClose)
 {
-    EXPECT_TRUE(d->EditsOnCreation(1018, 5004));
+    EXPECT_TRUE(d->EditsOnCreation(typecode::EVENT, 5004));
     desktopOpen = true;
-    EXPECT_FALSE(d->EditsOnCreation(1018, 5004));
-    EXPECT_TRUE(d->EditsOnCreation(151, 6));
-    EXPECT_FALSE(d->EditsOnCreation(1021, 8));
+    EXPECT_FALSE(d->EditsOnCreation(typecode::EVENT, 5004));
+    EXPECT_TRUE(d->EditsOnCreation(typecode::BOOL_OBJ, 6));
+    EXPECT_FALSE(d->EditsOnCreation(typecode::SCALAR, 8));
 }
 
 TEST_F(DictionaryObjectsTest, FamiliesAreGatheredInSlotOrderAndOnlyOnce)
@@ -262,21 +275,21 @@ TEST_F(DictionaryObjectsTest, FamiliesAreGatheredInSlotOrderAndOnlyOnce)
             if (firstCopy < 0)
                 firstCopy = i;
         }
-        if (c.typeCode == 1040 && c.methodCode == 6)
+        if (c.typeCode == typecode::DMS_ALIAS && c.methodCode == methodcode::VOIDdms)
             alias = i;
     }
     EXPECT_EQ(copies, 1);
     EXPECT_LT(firstCopy, alias) << "points are gathered before the alias";
 
     dmsClassList classes;
-    d->CollectClasses(1021, classes, false);
+    d->CollectClasses(typecode::SCALAR, classes, false);
     ASSERT_EQ(classes.size(), 1u);
     EXPECT_EQ(classes[0]->keyword, "copy");
     dmsClassList none;
-    d->CollectClasses(1021, none, true);
+    d->CollectClasses(typecode::SCALAR, none, true);
     EXPECT_TRUE(none.empty());
     dmsClassList companions;
-    d->CollectCompanionClasses(1012, companions, false);
+    d->CollectCompanionClasses(typecode::BODY, companions, false);
     ASSERT_EQ(companions.size(), 1u);
     EXPECT_EQ(companions[0]->keyword, "flexBody");
 }
@@ -303,7 +316,7 @@ TEST_F(DictionaryObjectsTest, RebuildGivesTheSameDescriptorsAndKeepsHandedOutOne
     const std::vector<std::string> before = snapshot(d);
 
     dmsClassList held;
-    d->CollectClasses(1029, held, false);
+    d->CollectClasses(typecode::FUN_ARRAY, held, false);
     ASSERT_EQ(held.size(), 2u);
     std::weak_ptr<const dmsClassInfo> watch = held[0];
 

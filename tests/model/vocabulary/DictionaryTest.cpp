@@ -7,6 +7,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsTypeVisibility.h"
 #include "model/vocabulary/dmsVocabulary.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ TEST_F(DictionaryTest, BuiltTablesHaveTheirSizesAndEnds)
     EXPECT_EQ(d->FlagCount(), 272);
     EXPECT_GE(d->ClassCount(), 8);
     EXPECT_EQ(d->Types()[0].keyword, "pair");
-    EXPECT_EQ(d->Types()[64].typeCode, 84);
+    EXPECT_EQ(d->Types()[64].typeCode, typecode::VALUE);
     EXPECT_EQ(d->Flags()[0].keyword, "oneComponent:");
     EXPECT_EQ(d->Flags()[271].keyword, "setMass:");
     EXPECT_EQ(d->Keys()[0].keyword, "abs_Amax");
     EXPECT_EQ(d->Keys()[0].keyCode, 259);
     EXPECT_EQ(d->Operators()[0].keyword, "project");
-    EXPECT_EQ(d->Operators()[0].statementType, 2002);
+    EXPECT_EQ(d->Operators()[0].statementType, typecode::INLINE_OPERATOR);
 }
 
 TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
@@ -47,14 +48,14 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         std::string text;
         int32_t code;
     } byKeyword[] = {
-        {"body", 1012},
-        {"constraint", 152},
-        {"MIP", 1025},
-        {"sensor+", 1049},
-        {"stifness6x6", 1023},
-        {"inline", 2002},
-        {"joint, force, motion", 1044},
-        {"joint", 1013},
+        {"body", typecode::BODY},
+        {"constraint", typecode::RESTRICTION},
+        {"MIP", typecode::dmsMIC},
+        {"sensor+", typecode::SENSOR_DEFINED},
+        {"stifness6x6", typecode::SYMMETRIC_6X6},
+        {"inline", typecode::INLINE_OPERATOR},
+        {"joint, force, motion", typecode::CONSTRAINT},
+        {"joint", typecode::JOINT},
         {"BODY", 1},
         {"Body", 1},
         {"", 1},
@@ -70,10 +71,13 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         int32_t bitmap;
         bool parameter, definition, bindings, inlineDefinable;
     } byCode[] = {
-        {1012, "body", 1, 6010, true, true, true, false},   {1002, "assembly", 1, 6016, false, true, true, true},
-        {1021, "scalar", 7, 6001, true, true, false, true}, {1043, "detail", 1, 6051, false, false, false, false},
-        {151, "", 1, 5005, false, true, false, true},       {84, "", 1, 5005, true, true, false, true},
-        {1016, "", 1, 5005, false, false, false, false},  // ACTUATOR: a code without a row
+        {typecode::BODY, "body", 1, 6010, true, true, true, false},
+        {typecode::ASSEMBLY, "assembly", 1, 6016, false, true, true, true},
+        {typecode::SCALAR, "scalar", 7, 6001, true, true, false, true},
+        {typecode::CAD_DETAIL, "detail", 1, 6051, false, false, false, false},
+        {typecode::BOOL_OBJ, "", 1, 5005, false, true, false, true},
+        {typecode::VALUE, "", 1, 5005, true, true, false, true},
+        {typecode::ACTUATOR, "", 1, 5005, false, false, false, false},  // ACTUATOR: a code without a row
         {999, "", 1, 5005, false, false, false, false},
     };
     for (const auto& c : byCode) {
@@ -85,11 +89,11 @@ TEST_F(DictionaryTest, TypeLookupsByKeywordAndByCode)
         EXPECT_EQ(d->AcceptsParameterBindings(c.type), c.bindings) << c.type;
         EXPECT_EQ(d->IsInlineDefinable(c.type), c.inlineDefinable) << c.type;
     }
-    EXPECT_TRUE(d->IsTextDefined(1020, 1));
-    EXPECT_FALSE(d->IsTextDefined(1021, 1));
-    EXPECT_EQ(d->GetTypeDisplayName(1012), "res6010 (body)");
-    EXPECT_EQ(d->GetTypeDisplayName(1001), "res1001(parameter)");
-    EXPECT_EQ(d->GetTypeDisplayName(1016), "");
+    EXPECT_TRUE(d->IsTextDefined(typecode::FUNCTION, methodcode::ANY));
+    EXPECT_FALSE(d->IsTextDefined(typecode::SCALAR, methodcode::ANY));
+    EXPECT_EQ(d->GetTypeDisplayName(typecode::BODY), "res6010 (body)");
+    EXPECT_EQ(d->GetTypeDisplayName(typecode::PARAMETER), "res1001(parameter)");
+    EXPECT_EQ(d->GetTypeDisplayName(typecode::ACTUATOR), "");
 }
 
 TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
@@ -98,10 +102,22 @@ TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
         int32_t actual, required;
         bool subtype;
     } subtypes[] = {
-        {1009, 1011, true},  {84, 1015, true},    {85, 1015, true},   {1021, 1015, true},
-        {1021, 1020, true},  {85, 1020, true},    {84, 1020, true},   {1041, 1027, true},
-        {1012, 1027, true},  {1013, 1044, true},  {1017, 1044, true}, {1014, 1044, true},
-        {1011, 1011, false}, {1011, 1009, false}, {1234, 1, true},    {1015, 1016, false},
+        {typecode::BASE_NODE, typecode::BASE_POINT, true},
+        {typecode::VALUE, typecode::SENSOR, true},
+        {typecode::EXPRESSION, typecode::SENSOR, true},
+        {typecode::SCALAR, typecode::SENSOR, true},
+        {typecode::SCALAR, typecode::FUNCTION, true},
+        {typecode::EXPRESSION, typecode::FUNCTION, true},
+        {typecode::VALUE, typecode::FUNCTION, true},
+        {typecode::OBJ_LIST, typecode::dmsGROUP, true},
+        {typecode::BODY, typecode::dmsGROUP, true},
+        {typecode::JOINT, typecode::CONSTRAINT, true},
+        {typecode::MOTION, typecode::CONSTRAINT, true},
+        {typecode::FORCE, typecode::CONSTRAINT, true},
+        {typecode::BASE_POINT, typecode::BASE_POINT, false},
+        {typecode::BASE_POINT, typecode::BASE_NODE, false},
+        {1234, 1, true},
+        {typecode::SENSOR, typecode::ACTUATOR, false},
     };
     for (const auto& c : subtypes)
         EXPECT_EQ(d->IsSubtype(c.actual, c.required), c.subtype) << c.actual << " as " << c.required;
@@ -110,8 +126,14 @@ TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
         int32_t required, actual;
         bool compatible;
     } compatible[] = {
-        {1001, 1021, true}, {1001, 1013, false}, {1001, 1016, false}, {1013, 1013, true},
-        {1, 1013, true},    {1040, 1013, true},  {1011, 1009, true},  {1009, 1011, false},
+        {typecode::PARAMETER, typecode::SCALAR, true},
+        {typecode::PARAMETER, typecode::JOINT, false},
+        {typecode::PARAMETER, typecode::ACTUATOR, false},
+        {typecode::JOINT, typecode::JOINT, true},
+        {1, typecode::JOINT, true},
+        {typecode::DMS_ALIAS, typecode::JOINT, true},
+        {typecode::BASE_POINT, typecode::BASE_NODE, true},
+        {typecode::BASE_NODE, typecode::BASE_POINT, false},
     };
     for (const auto& c : compatible)
         EXPECT_EQ(d->IsCompatible(c.required, c.actual, nullptr), c.compatible) << c.actual << " as " << c.required;
@@ -120,16 +142,18 @@ TEST_F(DictionaryTest, SubtypesCompatibilityAndMembership)
         int32_t container, member;
         bool accepted;
     } members[] = {
-        {1012, 1006, true},  {1012, 1005, true}, {1012, 158, true},   {1012, 1043, true},
-        {1012, 1013, false}, {1041, 1025, true}, {1041, 1043, false}, {1013, 1005, false},
+        {typecode::BODY, typecode::SURFACE, true},         {typecode::BODY, typecode::SOLID, true},
+        {typecode::BODY, typecode::FIGURE, true},          {typecode::BODY, typecode::CAD_DETAIL, true},
+        {typecode::BODY, typecode::JOINT, false},          {typecode::OBJ_LIST, typecode::dmsMIC, true},
+        {typecode::OBJ_LIST, typecode::CAD_DETAIL, false}, {typecode::JOINT, typecode::SOLID, false},
     };
     for (const auto& c : members)
         EXPECT_EQ(d->AcceptsMembers(c.container, c.member, nullptr), c.accepted) << c.member << " in " << c.container;
-    EXPECT_TRUE(d->HasMemberTypes(1012));
-    EXPECT_FALSE(d->HasMemberTypes(1013));
-    EXPECT_TRUE(d->IsCompanionType(1012, 1039));
-    EXPECT_TRUE(d->IsCompanionType(1002, 1042));
-    EXPECT_FALSE(d->IsCompanionType(1039, 1012));
+    EXPECT_TRUE(d->HasMemberTypes(typecode::BODY));
+    EXPECT_FALSE(d->HasMemberTypes(typecode::JOINT));
+    EXPECT_TRUE(d->IsCompanionType(typecode::BODY, typecode::FLEX_BODY));
+    EXPECT_TRUE(d->IsCompanionType(typecode::ASSEMBLY, typecode::STRUCTURE));
+    EXPECT_FALSE(d->IsCompanionType(typecode::FLEX_BODY, typecode::BODY));
 }
 
 TEST_F(DictionaryTest, OwnClassDescriptors)
@@ -142,12 +166,18 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
         int32_t captionId;
         bool inMenu, editsOnCreation;
     } classes[] = {
-        {1040, 6, "", 1, 1, 9751, true, false},           {151, 6, "logical", 1, 1, 9627, false, true},
-        {152, 6, "constraint", 1, 3, 6015, false, false}, {1029, 5, "tablePieceLineA", 1, 4, 9625, true, false},
-        {1051, 9, "loadFB1", 2, 2, 11773, true, false},   {1051, 10, "loadFB2", 2, 3, 11776, true, false},
-        {1039, 5, "flexBody", 2, 5, 9695, true, false},   {1029, 9, "varFreq", 6, 8, 11766, true, false},
-        {1002, 5, "assembly", 2, 5, 9376, false, false},  {1002, 6, "assembly2", 1, 5, 11536, true, false},
-        {1042, 5, "geometry", 2, 3, 11600, true, false},  {1042, 305, "geometryRGK", 2, 3, 11606, true, false},
+        {typecode::DMS_ALIAS, 6, "", 1, 1, 9751, true, false},
+        {typecode::BOOL_OBJ, 6, "logical", 1, 1, 9627, false, true},
+        {typecode::RESTRICTION, 6, "constraint", 1, 3, 6015, false, false},
+        {typecode::FUN_ARRAY, 5, "tablePieceLineA", 1, 4, 9625, true, false},
+        {typecode::LOAD, 9, "loadFB1", 2, 2, 11773, true, false},
+        {typecode::LOAD, 10, "loadFB2", 2, 3, 11776, true, false},
+        {typecode::FLEX_BODY, 5, "flexBody", 2, 5, 9695, true, false},
+        {typecode::FUN_ARRAY, 9, "varFreq", 6, 8, 11766, true, false},
+        {typecode::ASSEMBLY, 5, "assembly", 2, 5, 9376, false, false},
+        {typecode::ASSEMBLY, 6, "assembly2", 1, 5, 11536, true, false},
+        {typecode::STRUCTURE, 5, "geometry", 2, 3, 11600, true, false},
+        {typecode::STRUCTURE, 305, "geometryRGK", 2, 3, 11606, true, false},
     };
     for (const auto& c : classes) {
         ASSERT_TRUE(d->HasClass(c.type, c.method)) << c.keyword;
@@ -166,38 +196,38 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
         }
     }
     // The sub-model classes come in their own order, and assembly2 takes its base node by key.
-    EXPECT_EQ(d->GetParamKey(1002, 6, 1), 571);
-    EXPECT_EQ(d->GetParamKind(1002, 5, 1), 1009);
-    EXPECT_EQ(d->FindParamByKey(1002, 5, 1361), 3);
+    EXPECT_EQ(d->GetParamKey(typecode::ASSEMBLY, methodcode::VOIDdms, 1), 571);
+    EXPECT_EQ(d->GetParamKind(typecode::ASSEMBLY, methodcode::DEFINE, 1), typecode::BASE_NODE);
+    EXPECT_EQ(d->FindParamByKey(typecode::ASSEMBLY, 5, 1361), 3);
 
-    EXPECT_EQ(d->GetParamKind(152, 6, 0), 1015);
-    EXPECT_EQ(d->GetParamKey(152, 6, 1), 254);
-    EXPECT_EQ(d->GetParamKey(152, 6, 2), 253);
-    EXPECT_EQ(d->GetParamKey(152, 6, 0), 1);
-    EXPECT_EQ(d->FindParamByKey(152, 6, 253), 2);
-    EXPECT_EQ(d->FindParamByKey(152, 6, 7), -1);
-    EXPECT_EQ(d->GetParamKind(1051, 9, 0), 4);
-    EXPECT_EQ(d->GetParamRefType(1051, 9, 0), 1039);
-    EXPECT_EQ(d->GetParamRefType(1051, 9, 1), 1);
-    EXPECT_EQ(d->GetParamKind(1040, 6, 0), 1);
-    EXPECT_EQ(d->GetParamKind(1040, 6, 5), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::RESTRICTION, methodcode::VOIDdms, 0), typecode::SENSOR);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 1), 254);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 2), 253);
+    EXPECT_EQ(d->GetParamKey(typecode::RESTRICTION, methodcode::VOIDdms, 0), 1);
+    EXPECT_EQ(d->FindParamByKey(typecode::RESTRICTION, 6, 253), 2);
+    EXPECT_EQ(d->FindParamByKey(typecode::RESTRICTION, 6, 7), -1);
+    EXPECT_EQ(d->GetParamKind(typecode::LOAD, methodcode::TYPE1, 0), 4);
+    EXPECT_EQ(d->GetParamRefType(typecode::LOAD, 9, 0), typecode::FLEX_BODY);
+    EXPECT_EQ(d->GetParamRefType(typecode::LOAD, 9, 1), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::DMS_ALIAS, methodcode::VOIDdms, 0), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::DMS_ALIAS, methodcode::VOIDdms, 5), 1);
 
-    EXPECT_EQ(d->GetClassCaption(1029, 9), "res11766");
-    EXPECT_EQ(d->GetParamCaption(1029, 9, 3), "res11770");
-    EXPECT_EQ(d->GetParamCaption(1029, 9, 6), "res" + std::to_string(d->GetKeyTextId(301)));
-    EXPECT_EQ(d->GetParamUnitText(1029, 9, 3), "[s]");
-    EXPECT_TRUE(d->ParamHasUnit(1029, 9, 1));
-    EXPECT_FALSE(d->ParamHasUnit(1029, 9, 0));
-    EXPECT_TRUE(d->ParamHasUnit(1029, 9, 4));  // "[]" is a unit text too
-    EXPECT_FALSE(d->ParamHasUnit(1029, 9, 6));
+    EXPECT_EQ(d->GetClassCaption(typecode::FUN_ARRAY, 9), "res11766");
+    EXPECT_EQ(d->GetParamCaption(typecode::FUN_ARRAY, 9, 3), "res11770");
+    EXPECT_EQ(d->GetParamCaption(typecode::FUN_ARRAY, 9, 6), "res" + std::to_string(d->GetKeyTextId(301)));
+    EXPECT_EQ(d->GetParamUnitText(typecode::FUN_ARRAY, 9, 3), "[s]");
+    EXPECT_TRUE(d->ParamHasUnit(typecode::FUN_ARRAY, 9, 1));
+    EXPECT_FALSE(d->ParamHasUnit(typecode::FUN_ARRAY, 9, 0));
+    EXPECT_TRUE(d->ParamHasUnit(typecode::FUN_ARRAY, 9, 4));  // "[]" is a unit text too
+    EXPECT_FALSE(d->ParamHasUnit(typecode::FUN_ARRAY, 9, 6));
 
     Unit unit;
     unit.factor = 42;
-    d->GetParamUnit(1029, 9, 3, unit);
+    d->GetParamUnit(typecode::FUN_ARRAY, 9, 3, unit);
     EXPECT_DOUBLE_EQ(unit.factor, 1.0);
     EXPECT_EQ(unit.exponents[kTime], 1);
     unit.factor = 42;
-    d->GetParamUnit(1029, 9, 0, unit);
+    d->GetParamUnit(typecode::FUN_ARRAY, 9, 0, unit);
     EXPECT_TRUE(unit.isDimensionless());
     EXPECT_DOUBLE_EQ(unit.factor, 1.0);
     unit.factor = 42;
@@ -207,20 +237,20 @@ TEST_F(DictionaryTest, OwnClassDescriptors)
 
 TEST_F(DictionaryTest, ReferenceAndExpressionClassesAnswerWhateverTheTablesHold)
 {
-    EXPECT_EQ(d->GetParamCount(1013, 7), 1);
-    EXPECT_EQ(d->GetParamKind(1013, 7, 0), 1013);
-    EXPECT_EQ(d->GetDeclaredParamCount(85, 115), 1);
-    EXPECT_EQ(d->GetParamCount(85, 115), 1);
-    EXPECT_EQ(d->GetClassTextId(1013, 7), 9385);
-    EXPECT_EQ(d->GetClassTextId(1021, 7), 5005);
-    EXPECT_EQ(d->GetClassTextId(1015, 7), 5005);
-    EXPECT_EQ(d->GetClassCaption(1013, 7), "res1000");
-    EXPECT_EQ(d->GetParamCaption(1013, 7, 0), "res1000");
-    EXPECT_FALSE(d->ParamHasUnit(1013, 7, 0));
-    EXPECT_EQ(d->GetParamCount(1013, 2400), 0);
-    EXPECT_EQ(d->GetClassKeyword(1013, 2400), "");
-    EXPECT_EQ(d->GetClassTextId(1013, 2400), 5005);
-    EXPECT_EQ(d->GetClassCaption(1013, 2400), "");
+    EXPECT_EQ(d->GetParamCount(typecode::JOINT, methodcode::REFERENCE), 1);
+    EXPECT_EQ(d->GetParamKind(typecode::JOINT, methodcode::REFERENCE, 0), typecode::JOINT);
+    EXPECT_EQ(d->GetDeclaredParamCount(typecode::EXPRESSION, 115), 1);
+    EXPECT_EQ(d->GetParamCount(typecode::EXPRESSION, methodcode::SCALAR_EXPRSN), 1);
+    EXPECT_EQ(d->GetClassTextId(typecode::JOINT, 7), 9385);
+    EXPECT_EQ(d->GetClassTextId(typecode::SCALAR, 7), 5005);
+    EXPECT_EQ(d->GetClassTextId(typecode::SENSOR, 7), 5005);
+    EXPECT_EQ(d->GetClassCaption(typecode::JOINT, 7), "res1000");
+    EXPECT_EQ(d->GetParamCaption(typecode::JOINT, 7, 0), "res1000");
+    EXPECT_FALSE(d->ParamHasUnit(typecode::JOINT, 7, 0));
+    EXPECT_EQ(d->GetParamCount(typecode::JOINT, 2400), 0);
+    EXPECT_EQ(d->GetClassKeyword(typecode::JOINT, 2400), "");
+    EXPECT_EQ(d->GetClassTextId(typecode::JOINT, 2400), 5005);
+    EXPECT_EQ(d->GetClassCaption(typecode::JOINT, 2400), "");
 }
 
 TEST_F(DictionaryTest, KeyLookups)
@@ -230,10 +260,17 @@ TEST_F(DictionaryTest, KeyLookups)
         int32_t code, valueType, elementType;
         std::string unit;
     } keys[] = {
-        {"abs_Amax", 259, 1021, 1, ""},         {"vectorAdd", 569, 1010, 1, ""},    {"k_h", 1514, 1021, 1, "[]"},
-        {"ratio", 1902, 1038, 1, ""},           {"damp", 751, 1021, 1, "[s]"},      {"relDamp", 2053, 1021, 1, "[]"},
-        {"calculations", 1928, 1041, 1021, ""}, {"inputFiles", 2069, 82, 1022, ""}, {"startList", 1113, 1041, 1, ""},
-        {"Mx0", 1658, 1021, 1, "[N m]"},        {"n1", 555, 1021, 1, "[ ]"},
+        {"abs_Amax", 259, typecode::SCALAR, 1, ""},
+        {"vectorAdd", 569, typecode::BASE_VECTOR, 1, ""},
+        {"k_h", 1514, typecode::SCALAR, 1, "[]"},
+        {"ratio", 1902, typecode::FLAG, 1, ""},
+        {"damp", 751, typecode::SCALAR, 1, "[s]"},
+        {"relDamp", 2053, typecode::SCALAR, 1, "[]"},
+        {"calculations", 1928, typecode::OBJ_LIST, typecode::SCALAR, ""},
+        {"inputFiles", 2069, typecode::LIST, typecode::STRING, ""},
+        {"startList", 1113, typecode::OBJ_LIST, 1, ""},
+        {"Mx0", 1658, typecode::SCALAR, 1, "[N m]"},
+        {"n1", 555, typecode::SCALAR, 1, "[ ]"},
     };
     for (const auto& k : keys) {
         EXPECT_EQ(d->FindKeyCode(k.keyword), k.code) << k.keyword;
@@ -288,15 +325,15 @@ TEST_F(DictionaryTest, FlagValuesOfKeys)
     EXPECT_FALSE(d->IsFlagValueAllowed(251, 2));  // "mass" is not flag-valued
     EXPECT_FALSE(d->IsFlagValueAllowed(2271, 2));
     // The allowed values belong to the key, but the class must exist.
-    EXPECT_TRUE(d->IsFlagValueAllowedFor(152, 6, 4, 8));
-    EXPECT_FALSE(d->IsFlagValueAllowedFor(152, 6, 4, 2));
-    EXPECT_FALSE(d->IsFlagValueAllowedFor(1013, 2400, 4, 8));
-    EXPECT_EQ(d->GetFlagDefault(152, 6, 4), 8);
-    EXPECT_EQ(d->GetFlagDefault(1013, 2400, 4), 1);
-    EXPECT_EQ(d->GetFlagDefault(152, 6, 251), 1);
+    EXPECT_TRUE(d->IsFlagValueAllowedFor(typecode::RESTRICTION, 6, 4, 8));
+    EXPECT_FALSE(d->IsFlagValueAllowedFor(typecode::RESTRICTION, 6, 4, 2));
+    EXPECT_FALSE(d->IsFlagValueAllowedFor(typecode::JOINT, 2400, 4, 8));
+    EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 4), 8);
+    EXPECT_EQ(d->GetFlagDefault(typecode::JOINT, 2400, 4), 1);
+    EXPECT_EQ(d->GetFlagDefault(typecode::RESTRICTION, methodcode::VOIDdms, 251), 1);
     // Flag parameters of (FLAG, VOIDdms) accept every value.
-    EXPECT_TRUE(d->IsParamFlagValueAllowed(1038, 6, 0, 12345));
-    EXPECT_FALSE(d->IsParamFlagValueAllowed(152, 6, 0, 2));
+    EXPECT_TRUE(d->IsParamFlagValueAllowed(typecode::FLAG, 6, 0, 12345));
+    EXPECT_FALSE(d->IsParamFlagValueAllowed(typecode::RESTRICTION, 6, 0, 2));
 }
 
 TEST_F(DictionaryTest, FlagLookupsByKeywordAndByCode)
@@ -371,20 +408,20 @@ TEST_F(DictionaryTest, EveryAllowedFlagValueOfEveryKeyReadsBack)
     EXPECT_EQ(d->FindFlagCodeForKey("nothing:", rot), 1);
     EXPECT_EQ(d->FindFlagCodeForKey("", rot), 1);
     // A key parameter of a class resolves through its key.
-    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", 152, 6, 0), 14);
+    EXPECT_EQ(d->FindFlagCodeForParam("rRot:", typecode::RESTRICTION, 6, 0), 14);
 }
 
 TEST_F(DictionaryTest, OperatorLookups)
 {
-    EXPECT_EQ(d->FindOperatorCode(2001, "modelName"), 43);
-    EXPECT_EQ(d->FindOperatorCode(2002, "modelName"), 1);
-    EXPECT_EQ(d->FindOperatorCode(2002, "project"), 37);
-    EXPECT_EQ(d->FindOperatorCode(2001, "strain"), 1);
-    EXPECT_EQ(d->FindOperatorCode(2001, ""), 1);
-    EXPECT_EQ(d->GetOperatorValueType(2001, 28), 82);
-    EXPECT_EQ(d->GetOperatorValueType(2001, 2), 1012);
-    EXPECT_EQ(d->GetOperatorValueType(2001, 19), 1);
-    EXPECT_EQ(d->GetOperatorValueType(2002, 37), 1022);
+    EXPECT_EQ(d->FindOperatorCode(typecode::SET_OPERATOR, "modelName"), 43);
+    EXPECT_EQ(d->FindOperatorCode(typecode::INLINE_OPERATOR, "modelName"), 1);
+    EXPECT_EQ(d->FindOperatorCode(typecode::INLINE_OPERATOR, "project"), 37);
+    EXPECT_EQ(d->FindOperatorCode(typecode::SET_OPERATOR, "strain"), 1);
+    EXPECT_EQ(d->FindOperatorCode(typecode::SET_OPERATOR, ""), 1);
+    EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 28), typecode::LIST);
+    EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 2), typecode::BODY);
+    EXPECT_EQ(d->GetOperatorValueType(typecode::SET_OPERATOR, 19), 1);
+    EXPECT_EQ(d->GetOperatorValueType(typecode::INLINE_OPERATOR, 37), typecode::STRING);
     EXPECT_EQ(d->GetOperatorKeyword(35), "nonfiltrableObjects");
     EXPECT_EQ(d->GetOperatorKeyword(19), "");
 }
@@ -417,12 +454,12 @@ TEST_F(DictionaryTest, PrivateAndPublicTypeStatementsUndoEachOther)
 
     // A private type takes its companions with it; making it public again touches it alone.
     EXPECT_EQ(ApplyTypeVisibility(25, "body", types), 0);
-    EXPECT_FALSE(types.test(1012 - 1000));
-    EXPECT_FALSE(types.test(1039 - 1000));
-    EXPECT_TRUE(types.test(1013 - 1000));
+    EXPECT_FALSE(types.test(typecode::BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_FALSE(types.test(typecode::FLEX_BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_TRUE(types.test(typecode::JOINT - typecode::dmsObjUserUsual_beg1));
     EXPECT_EQ(ApplyTypeVisibility(26, "body", types), 0);
-    EXPECT_TRUE(types.test(1012 - 1000));
-    EXPECT_FALSE(types.test(1039 - 1000));
+    EXPECT_TRUE(types.test(typecode::BODY - typecode::dmsObjUserUsual_beg1));
+    EXPECT_FALSE(types.test(typecode::FLEX_BODY - typecode::dmsObjUserUsual_beg1));
 
     const dmsPublicTypes before = types;
     for (const char* value : {"nothing", "constraint", "set", ""}) {
@@ -438,17 +475,17 @@ TEST(DictionaryLifecycle, EmptyBeforeTheBuildAndAfterDestroy)
     dmsDictionary* empty = dmsDictionary::Instance();
     EXPECT_EQ(empty->TypeCount(), 0);
     EXPECT_EQ(empty->FindTypeCode("body"), 1);
-    EXPECT_EQ(empty->GetParamCount(1013, 2400), 0);
-    EXPECT_EQ(empty->GetParamCount(1013, 7), 1);
-    EXPECT_EQ(empty->GetParamCount(85, 115), 1);
-    EXPECT_FALSE(empty->HasClass(1040, 6));
+    EXPECT_EQ(empty->GetParamCount(typecode::JOINT, 2400), 0);
+    EXPECT_EQ(empty->GetParamCount(typecode::JOINT, methodcode::REFERENCE), 1);
+    EXPECT_EQ(empty->GetParamCount(typecode::EXPRESSION, methodcode::SCALAR_EXPRSN), 1);
+    EXPECT_FALSE(empty->HasClass(typecode::DMS_ALIAS, 6));
     EXPECT_EQ(empty->FindFlagCode("yes:"), 1);
     EXPECT_EQ(empty->FindKeyCode("mass"), 1);
-    EXPECT_EQ(empty->FindOperatorCode(2001, "units"), 1);
-    EXPECT_TRUE(empty->IsCompatible(1013, 1013, nullptr));
-    EXPECT_TRUE(empty->IsCompatible(1, 1013, nullptr));
-    EXPECT_TRUE(empty->IsCompatible(1040, 1013, nullptr));
-    EXPECT_FALSE(empty->IsCompatible(1011, 1009, nullptr));
+    EXPECT_EQ(empty->FindOperatorCode(typecode::SET_OPERATOR, "units"), 1);
+    EXPECT_TRUE(empty->IsCompatible(typecode::JOINT, typecode::JOINT, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(typecode::ANY, typecode::JOINT, nullptr));
+    EXPECT_TRUE(empty->IsCompatible(typecode::DMS_ALIAS, typecode::JOINT, nullptr));
+    EXPECT_FALSE(empty->IsCompatible(typecode::BASE_POINT, typecode::BASE_NODE, nullptr));
 
     dmsDictionary* built = dmsDictionary::Prepare(false);
     EXPECT_EQ(built, empty);

@@ -10,6 +10,7 @@
 
 #include "Libs/ProjectExamples/Utility/ExamplesLibrary.h"
 #include "tests/Libs/ProjectExamples/Utility/ExamplesTestEnvironment.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_P(MetadataTest, ReadsWhatTheFileAllows)
 
 INSTANTIATE_TEST_SUITE_P(Files, MetadataTest, testing::ValuesIn(metadataCases()),
                          [](const testing::TestParamInfo<MetadataCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return mekvora::test::caseName(info.param.label);
                          });
 
 TEST(Metadata, MissingFileReadsNothingAndKeepsTheRecord)
