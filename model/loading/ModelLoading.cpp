@@ -230,7 +230,7 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
     const std::string unique = store.MakeUniqueName(root->EnsureModelNameTable(), typeCode);
     dmsNameTable::Register(root->EnsureModelNameTable(), unique, model, true);
 
-    if (!modelfiles::ReadModelFile(*model)) {
+    if (!modelfiles::ReadModelFile(*model, fileName)) {
         Frame().Broadcast(wm::ObjectsDeleted, 0, model);
         store.DeleteObject(model);
         store.DeleteObject(name);
