@@ -3,6 +3,7 @@
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
@@ -97,7 +98,7 @@ const UnitSystem* vdManager_5s::ModelUnitSystem() const
 {
     const dmsObjectStore* store = store_;
     const assembly* root = store ? store->Root() : nullptr;
-    return root ? root->unitSystem.get() : nullptr;
+    return root ? ModelUnitSystemOf(*root) : nullptr;
 }
 
 bool vdManager_5s::IsFileNameInUse(const std::string& fileName) const

@@ -186,7 +186,8 @@ bool dmsPassport::GetUnit(ModelUnit& out) const
     case typecode::FUNCTION:
     case typecode::OMEGA_SPECTRUM: break;
     case typecode::CONDITION:
-        if (t->methodCode_ != methodcode::COND_SENSOR && (t->methodCode_ < 3104 || t->methodCode_ > 3106))
+        if (t->methodCode_ != methodcode::COND_SENSOR &&
+            (t->methodCode_ < methodcode::COND_BODY_V || t->methodCode_ > methodcode::COND_WHEEL_SLIP))
             return false;
         break;
     default: return false;

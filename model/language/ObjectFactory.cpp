@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kReference = 7;
-constexpr int kExpressionMethod = 115;
+constexpr int kReference = methodcode::REFERENCE;
+constexpr int kExpressionMethod = methodcode::SCALAR_EXPRSN;
 
 bool IsExpressionType(int type)
 {
@@ -66,10 +66,10 @@ dmsPassport* CreateModelObject(int type, int method)
         return nullptr;
     case typecode::STRING:
         switch (method) {
-        case 5:
-        case 6: return new dmsStringDef();
+        case methodcode::DEFINE:
+        case methodcode::VOIDdms: return new dmsStringDef();
         case kReference: return new dmsStringRef();
-        case 4511: return new dmsStringClass();
+        case methodcode::STRING_CLASS_NAME: return new dmsStringClass();
         default: return MakeGeneric(type, method);
         }
     case typecode::FUNCTION:
@@ -86,7 +86,7 @@ dmsPassport* CreateModelObject(int type, int method)
         if (method == methodcode::DEFINE) {
             dmsDictionary* dictionary = dmsDictionary::Instance();
             const int slots = dictionary ? dictionary->GetParamCount(typecode::OBJ_LIST, methodcode::DEFINE) : 1;
-            return new dmsObjList(5, slots > 0 ? slots : 1);
+            return new dmsObjList(methodcode::DEFINE, slots > 0 ? slots : 1);
         }
         return MakeGeneric(type, method);
     case typecode::dmsTRACE:
@@ -96,15 +96,17 @@ dmsPassport* CreateModelObject(int type, int method)
     case typecode::IDENTIFICATION_VARIABLE:
     case typecode::IDENTIFICATION_FUNCTION:
     case typecode::IDENTIFICATION_VALUE:
-        return method == methodcode::VOIDdms ? new dmsPassport(type, 6, 0, std::nullopt, nullptr) : nullptr;
+        return method == methodcode::VOIDdms ? new dmsPassport(type, methodcode::VOIDdms, 0, std::nullopt, nullptr)
+                                             : nullptr;
     default: break;
     }
     if (type == typecode::SCALAR && method == methodcode::DEFINE)
         return new dmsScalar();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
-    if (type == typecode::BASE_NODE && method >= 914 && method <= 919)
-        return MakeGeneric(type, method - 13);
+    // The projected nodes are made as the plain node of the same pair of axes.
+    if (type == typecode::BASE_NODE && method >= methodcode::NODE_PXY && method <= methodcode::NODE_PZY)
+        return MakeGeneric(type, method - (methodcode::NODE_PXY - methodcode::NODE_XY));
     if (method == kReference) {
         dmsDictionary* dictionary = dmsDictionary::Instance();
         if (IsExpressionType(type) || (dictionary && dictionary->GetTypeDefaultMethod(type) == kReference))

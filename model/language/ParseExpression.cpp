@@ -383,7 +383,7 @@ dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTre
     if (negated)
         return nullptr;
     if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == typecode::OBJ_LIST) {
-        dmsPassport* ref = expected == typecode::ANY ? nullptr : CreateModelObject(expected, 7);
+        dmsPassport* ref = expected == typecode::ANY ? nullptr : CreateModelObject(expected, methodcode::REFERENCE);
         if (ref && (ref->MethodCode() != methodcode::REFERENCE || ref->SlotCount() < 1)) {
             delete ref;
             ref = nullptr;
@@ -403,7 +403,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
 {
     if (args)
         limit = defined ? defined->ListOrdinal() : -1;
-    auto* container = new dmsList(5);
+    auto* container = new dmsList(methodcode::DEFINE);
     container->ClearName(false);
     Adopt(container);
     container->Update();

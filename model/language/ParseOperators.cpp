@@ -378,7 +378,7 @@ int dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
             store->objectList.Append(value);
         passport_->AddChild(value, false, true);
     }
-    dmsPassport* included = CreateModelObject(kInline, 5);
+    dmsPassport* included = CreateModelObject(kInline, methodcode::DEFINE);
     if (auto* store = dmsObjectStore::Current())
         store->objectList.Append(included);
     included->SetParam(0, value);

@@ -138,7 +138,8 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         }
     }
     if (object->TypeCode() == typecode::VALUE) {
-        dmsPassport* ref = CreateModelObject(type, type == typecode::SCALAR ? 5 : 115);
+        dmsPassport* ref =
+            CreateModelObject(type, type == typecode::SCALAR ? methodcode::DEFINE : methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
             return Fail(TF_BAD_METHOD);
@@ -149,7 +150,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         object = ref;
     } else if (object->TypeCode() == typecode::EXPRESSION) {
         ListObject(object);
-        dmsPassport* ref = CreateModelObject(type, 115);
+        dmsPassport* ref = CreateModelObject(type, methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
             return Fail(TF_BAD_METHOD);
@@ -898,7 +899,7 @@ int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
 
 dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
 {
-    auto* list = new dmsList(5);
+    auto* list = new dmsList(methodcode::DEFINE);
     Restore<dmsPassport*> keepList(currentList_);
     int i = 0;
     int a = elementType;

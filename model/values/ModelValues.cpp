@@ -155,7 +155,7 @@ dmsPassport* dmsObjList::TargetElement(int n) const
     return list->GetParamRaw(n - 1);
 }
 
-dmsReference::dmsReference(int type) : dmsPassport(type, 7, 1, std::nullopt, nullptr) {}
+dmsReference::dmsReference(int type) : dmsPassport(type, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
 
 dmsPassport* dmsReference::GetTarget()
 {

@@ -83,7 +83,7 @@ private:
 // A flag that refers to another flag object (type 1038, method 6 or 7).
 class dmsRefFLAG : public dmsPassport, public dmsFlagHolder {
 public:
-    explicit dmsRefFLAG(int method = 7);
+    explicit dmsRefFLAG(int method = methodcode::REFERENCE);
     dmsPassport* GetTarget() override;
     int FlagValue() const override;
 };
@@ -128,7 +128,7 @@ std::string StringTextOf(const dmsPassport* object);
 // A plain list of objects (type 82): its elements are its parameters, in order.
 class dmsList : public dmsPassport {
 public:
-    explicit dmsList(int method = 5);
+    explicit dmsList(int method = methodcode::DEFINE);
     // Stores the element at position i, growing the list as needed.
     bool SetElement(int i, dmsPassport* element);
     int Size() const { return SlotCount(); }

@@ -672,7 +672,8 @@ void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& d
         list.push_back("set units = " + nearest->name());
         for (int q = 1; q <= kQuantityCount; ++q)
             if (nearest->unitName(q) != current->unitName(q))
-                list.push_back("set " + dictionary.GetOperatorKeyword(q + 2) + " = " + current->unitName(q));
+                list.push_back("set " + dictionary.GetOperatorKeyword(dmsOperator::SET_OPERATOR_GROUND + q) + " = " +
+                               current->unitName(q));
         return;
     }
     static const std::pair<const char*, int> explicitUnits[] = {

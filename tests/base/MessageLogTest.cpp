@@ -210,3 +210,31 @@ TEST(MessageLog, ErrorTextsAreConvertedFromUtf8)
     EXPECT_EQ(lastText(log), "");
     EXPECT_EQ(log.argumentNumber(), 2u);
 }
+
+// Callers and checks see what a message was made of: its numbers, its arguments, and every flush.
+TEST(MessageLog, EntriesKeepTheirNumbersAndArguments)
+{
+    TempDir dir;
+    MessageLog log(dir / "Logs" / "ErrorLog.txt");
+    std::vector<LogMessage> seen;
+    log.setEntryObserver([&](const LogMessage& entry) { seen.push_back(entry); });
+    const auto flushesBefore = log.flushCount();
+
+    log.logError(3, 82);
+    log.addMessageArg("first");
+    log.addMessageArg("");
+    log.logMessage("plain @1");
+    log.addMessageArg("x");
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(std::make_pair(log.entries()[0].group, log.entries()[0].code), std::make_pair(3, 82));
+    EXPECT_EQ(log.entries()[0].args, (std::vector<std::string>{"first", ""}));
+    EXPECT_EQ(std::make_pair(log.entries()[1].group, log.entries()[1].code), std::make_pair(0, 0));
+    EXPECT_EQ(log.entries()[1].text, "plain x");
+
+    log.flushMessages();
+    log.flushMessages();  // nothing pending, but the request is counted
+    EXPECT_EQ(log.flushCount(), flushesBefore + 2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].code, 82);
+    EXPECT_EQ(seen[1].args, (std::vector<std::string>{"x"}));
+}

@@ -9,6 +9,7 @@
 #include "base/PathSettings.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
+#include "model/core/CoreServices.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/support/TempDir.h"
@@ -195,4 +196,80 @@ TEST(vdManager, MakeCurrentChoosesTheUnitSystem)
     }
     EXPECT_EQ(vdManager_5s::Current(), nullptr);
     clearUnitSystems();
+}
+
+// The model core sees the frame root only through ModelFrame: the root installs its view while it lives,
+// and a frame set explicitly (an interface layer, a test) comes first.
+TEST(vdShell, TheModelCoreReachesTheFrameThroughItsInterface)
+{
+    EXPECT_FALSE(Frame().IsPresent());
+    {
+        vdShell_0E frame;
+        Recorder recorder;
+        frame.AddBroadcastListener(&recorder);
+        ModelFrame& view = Frame();
+        EXPECT_TRUE(view.IsPresent());
+        view.Broadcast(wm::ObjectChanged, 3, nullptr);
+        ASSERT_EQ(recorder.heard.size(), 1u);
+        EXPECT_EQ(recorder.heard[0].message, static_cast<unsigned>(kMsgObjectChanged));
+        EXPECT_EQ(recorder.heard[0].w, 3);
+
+        const auto* object = reinterpret_cast<const dmsPassport*>(&recorder);
+        view.BroadcastPost(wm::ModelChanged, 0, object);
+        EXPECT_EQ(frame.PostedCount(), 1u);
+        view.ForgetPostedObject(object);
+        EXPECT_EQ(frame.PostedCount(), 0u);
+
+        view.SetOperation(wm::ObjectsDeleted);
+        EXPECT_EQ(frame.Operation(), wm::ObjectsDeleted);
+        view.ClearOperation();
+        EXPECT_EQ(frame.Operation(), 0);
+
+        EXPECT_FALSE(view.AskYesNo("save?"));
+        setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+        EXPECT_TRUE(view.AskYesNo("save?"));
+        setQuestionHook(nullptr);
+        SetStopRequested(true);
+        EXPECT_TRUE(view.StopRequested());
+        SetStopRequested(false);
+
+        ModelFrame own;
+        SetFrame(&own);
+        EXPECT_EQ(&Frame(), &own);
+        SetFrame(nullptr);
+        EXPECT_EQ(&Frame(), &view);
+        frame.RemoveBroadcastListener(&recorder);
+    }
+    EXPECT_FALSE(Frame().IsPresent());
+    clearUnitSystems();
+}
+
+// The current project manager is the core's ModelManager while it is current.
+TEST(vdManager, TheModelCoreReachesTheCurrentManagerThroughItsInterface)
+{
+    EXPECT_EQ(CurrentManager(), nullptr);
+    {
+        vdManager_5s manager;
+        manager.SetCurrent();
+        ModelManager* view = CurrentManager();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Directory(), &manager.Directory());
+
+        view->SetProjectFile("project.mlr");
+        EXPECT_EQ(manager.projectFileText, "project.mlr");
+        view->SetArchiveMode(true, "model.mlr");
+        EXPECT_TRUE(manager.archiveMode);
+        EXPECT_TRUE(view->IsArchiveMode());
+        EXPECT_EQ(manager.archiveModelEntry, "model.mlr");
+        view->SetArchiveMode(false, {});
+        EXPECT_FALSE(manager.archiveMode);
+        EXPECT_EQ(manager.archiveModelEntry, "model.mlr");
+
+        view->SetModified(true);
+        EXPECT_TRUE(manager.IsModified());
+        EXPECT_FALSE(view->HasTestedProjectPath());
+        manager.testedProjectPath = "tested.mlr";
+        EXPECT_TRUE(view->HasTestedProjectPath());
+    }
+    EXPECT_EQ(CurrentManager(), nullptr);
 }

@@ -53,19 +53,19 @@ TEST_F(Reader, StatementForms)
         int type;
         int method;
     } cases[] = {
-        {"scalar a = 2; scalar b = a * 3;", "b", typecode::SCALAR, 115},
-        {"scalar a = 2; scalar r = a;", "r", typecode::SCALAR, 7},
-        {"sensor s = 1 + 2;", "s", typecode::SENSOR, 115},
-        {"string s = \"hello\";", "s", typecode::STRING, 5},
-        {"string s = \"x\"; string t = s;", "t", typecode::STRING, 7},
-        {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", typecode::STRING, 4511},
-        {"flag f = yes:;", "f", typecode::FLAG, 7},
-        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", typecode::FUNCTION, 5},
-        {"function g = 2 * 3;", "g", typecode::FUNCTION, 5},
-        {"scalar a = 1, b = 2; list L = list( a, b );", "L", typecode::OBJ_LIST, 5},
-        {"scalar a = 1; list L = list( a, objType = scalar: );", "L", typecode::OBJ_LIST, 5},
-        {"scalar x = 1; scalar c = x > 0 -> 1, 2;", "c", typecode::SCALAR, 115},
-        {"scalar p = pow(2, 10) + sin(0) - currentPlatform();", "p", typecode::SCALAR, 115},
+        {"scalar a = 2; scalar b = a * 3;", "b", typecode::SCALAR, methodcode::SCALAR_EXPRSN},
+        {"scalar a = 2; scalar r = a;", "r", typecode::SCALAR, methodcode::REFERENCE},
+        {"sensor s = 1 + 2;", "s", typecode::SENSOR, methodcode::SCALAR_EXPRSN},
+        {"string s = \"hello\";", "s", typecode::STRING, methodcode::DEFINE},
+        {"string s = \"x\"; string t = s;", "t", typecode::STRING, methodcode::REFERENCE},
+        {"string c = stringClass( \"tire\", \":moduleW/tire\");", "c", typecode::STRING, methodcode::STRING_CLASS_NAME},
+        {"flag f = yes:;", "f", typecode::FLAG, methodcode::REFERENCE},
+        {"function f(x[m], v[m/s]) = #x * 2 + #v;", "f", typecode::FUNCTION, methodcode::DEFINE},
+        {"function g = 2 * 3;", "g", typecode::FUNCTION, methodcode::DEFINE},
+        {"scalar a = 1, b = 2; list L = list( a, b );", "L", typecode::OBJ_LIST, methodcode::DEFINE},
+        {"scalar a = 1; list L = list( a, objType = scalar: );", "L", typecode::OBJ_LIST, methodcode::DEFINE},
+        {"scalar x = 1; scalar c = x > 0 -> 1, 2;", "c", typecode::SCALAR, methodcode::SCALAR_EXPRSN},
+        {"scalar p = pow(2, 10) + sin(0) - currentPlatform();", "p", typecode::SCALAR, methodcode::SCALAR_EXPRSN},
     };
     for (const auto& c : cases) {
         SetUp();
