@@ -42,9 +42,17 @@ struct NumberFormat {
 dmsPassport* ParseTypedValue(int typeCode, int methodCode, const std::string& text);
 dmsPassport* TargetOf(dmsPassport* object);
 
+// The model text reader's value parser, installed at start-up (the object core sits below the reader):
+// one value of the expected type read from the text in the context, reader errors reported quietly and
+// their line and column given back.
+using ModelTextParser = dmsPassport* (*)(int expectedType, int creationLimit, const std::string& text, int& line,
+                                         int& column, dmsPassport* context, int elementNumber);
+void SetModelTextParser(ModelTextParser parser);
+
 // One value of the expected type read from a text in the context object (the root model when none is
 // given), through the model text reader. Reader errors are reported quietly and give null, with the
-// line and column of the error; creationLimit -1 means none. Null without a current store.
+// line and column of the error; creationLimit -1 means none. Null without a current store or without
+// an installed parser.
 dmsPassport* ParseInModel(int expectedType, int creationLimit, const std::string& text, int& line, int& column,
                           dmsPassport* context, int elementNumber);
 

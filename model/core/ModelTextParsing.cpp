@@ -3,7 +3,12 @@
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/language/dmsSymbolTF.h"
+
+namespace {
+ModelTextParser g_textParser = nullptr;
+}
+
+void SetModelTextParser(ModelTextParser parser) { g_textParser = parser; }
 
 dmsPassport* ParseInModel(int expectedType, int creationLimit, const std::string& text, int& line, int& column,
                           dmsPassport* context, int elementNumber)
@@ -12,9 +17,9 @@ dmsPassport* ParseInModel(int expectedType, int creationLimit, const std::string
     if (!context && store)
         context = store->Root();
     // Without a model the reader would have no name table to look names up in.
-    if (!context)
+    if (!context || !g_textParser)
         return nullptr;
-    return ParseText(expectedType, creationLimit, text, line, column, context, elementNumber);
+    return g_textParser(expectedType, creationLimit, text, line, column, context, elementNumber);
 }
 
 // The method does not narrow the reading: a name of any class of the type is what the dialogs accept,

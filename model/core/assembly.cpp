@@ -11,8 +11,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/loading/Inclusions.h"
-#include "model/loading/SubModelFile.h"
+#include "model/values/ModelValues.h"
 
 AssemblyFilter::AssemblyFilter(bool allTypes)
 {
@@ -494,6 +493,21 @@ bool CanEditAssemblyForm(const dmsPassport* object, bool force)
     return root && object->GetOwner() == static_cast<dmsPassport*>(root) && !IsReadOnlySourcePath(root->sourcePath);
 }
 
+bool ForgetInclusion(assembly& enclosing, dmsPassport* inclusion)
+{
+    if (!inclusion || inclusion->TypeCode() != typecode::INLINE_OPERATOR)
+        return false;
+    const bool known = enclosing.inlineAssemblies.erase(inclusion) != 0;
+    const std::string path = StringTextOf(inclusion->GetParamRaw(0));
+    // The latest entry of the file is the one this inclusion made.
+    auto& files = enclosing.inlineFiles;
+    const auto found = std::find(files.rbegin(), files.rend(), path);
+    const bool listed = found != files.rend();
+    if (listed)
+        files.erase(std::next(found).base());
+    return known || listed;
+}
+
 InlineAssembly::~InlineAssembly()
 {
     // The inclusion hangs right below its model. While a whole part is cleared that model may be gone
@@ -585,18 +599,32 @@ void assembly::SetUnitSystem(const UnitSystem& system)
     isLoaded = true;
 }
 
+namespace {
+ModelFileReader g_fileReader;
+}
+
+void SetModelFileReader(const ModelFileReader& reader) { g_fileReader = reader; }
+
 bool assembly::Update()
 {
     if (!GetParamRaw(0))
         return true;
-    return modelfiles::ReadModelFile(*this);
+    if (!g_fileReader.read) {
+        logErrorArg(34, 2, StringTextOf(GetParam(0)));
+        return false;
+    }
+    return g_fileReader.read(*this, StringTextOf(GetParam(0)));
 }
 
 bool assembly::Verify()
 {
     if (!GetParamRaw(0))
         return PlaceOnBaseNode();
-    return modelfiles::VerifyModelFile(*this);
+    if (!g_fileReader.verify) {
+        logErrorArg(34, 2, StringTextOf(GetParam(0)));
+        return false;
+    }
+    return g_fileReader.verify(*this);
 }
 
 // The model follows its base node and keeps its drawing in step around its own update and

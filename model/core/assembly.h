@@ -40,6 +40,20 @@ struct AssemblyFilter {
     void Forget(const dmsPassport* object);
 };
 
+// Reading a model's file, installed at start-up by the model-file reader (the object core sits below
+// it). read: reads the file the text names (resolved against the model) into the model; verify: checks
+// a loaded model against the file its file parameter names now. Without a reader no file is read.
+struct ModelFileReader {
+    bool (*read)(assembly& model, const std::string& fileName) = nullptr;
+    bool (*verify)(assembly& model) = nullptr;
+};
+void SetModelFileReader(const ModelFileReader& reader);
+
+// Takes the inclusion out of the enclosing model: its file leaves the included files (once) and the
+// object leaves the set of inclusions, so that a file whose inclusion failed or was deleted may be
+// included again. False when the object is not an inclusion of that model.
+bool ForgetInclusion(assembly& enclosing, dmsPassport* inclusion);
+
 // True for library names (':' or '::') and the kinds a model may not be edited in place
 // (mlt, mlf, mpp, mct and their x-forms).
 bool IsReadOnlySourcePath(const std::string& path);

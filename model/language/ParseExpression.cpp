@@ -334,7 +334,7 @@ private:
             dmsPassport* element =
                 c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? typecode::ANY : typecode::SCALAR);
             if (!element)
-                throw LastParseError();
+                throw c_.error_;
             lexer_.PushBack();
             return vdTreeExpr::Leaf(2, AddOperand(element));
         }

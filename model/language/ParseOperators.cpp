@@ -10,7 +10,6 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/loading/Inclusions.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
@@ -64,6 +63,9 @@ constexpr int kLastUserType = typecode::dmsObjUserUsual_end - 1;
 constexpr int kObjectList = typecode::OBJ_LIST;
 constexpr short kMaxCheckLevel = 32767;
 
+// A setting that can not be applied: the reader's error, placed by the statement that catches it.
+[[noreturn]] void ThrowSettingError(int code) { throw dmsErrorTF{std::string(), code, 0, 0}; }
+
 // The object that fixes this one in place, or none: a fixed object would leave its fixation when a
 // caller binds the parameter to something else.
 const dmsPassport* FixedTo(dmsPassport* object)
@@ -81,7 +83,7 @@ bool AddCheckedParameter(dmsPassport* object, assembly* model)
 {
     if (const dmsPassport* parent = FixedTo(object)) {
         logErrorArgs2(35, 5, object->GetDottedName(), parent->GetDottedName());
-        throw static_cast<int>(TF_BUILD_FAILED);
+        ThrowSettingError(TF_BUILD_FAILED);
     }
     if (!model->IsFormalParameter(object))
         model->AddParameter(object);
@@ -107,7 +109,7 @@ bool ApplyVisibility(int op, const std::string& text, assembly* model)
         types.set(static_cast<std::size_t>(t - kFirstUserType),
                   model->filter.publicTypes.test(static_cast<std::size_t>(t)));
     if (const int code = ApplyTypeVisibility(op, text, types))
-        throw code;
+        ThrowSettingError(code);
     for (int t = kFirstUserType; t <= kLastUserType; ++t)
         model->filter.publicTypes.set(static_cast<std::size_t>(t),
                                       types.test(static_cast<std::size_t>(t - kFirstUserType)));
@@ -125,10 +127,10 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
     case dmsOperator::SET_OPERATOR_GROUND: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         dmsPassport* target = found->GetTarget();
         if (!target || target->TypeCode() != typecode::BODY)
-            throw static_cast<int>(TF_BAD_TYPE);
+            ThrowSettingError(TF_BAD_TYPE);
         model->ground = target;
         if (auto* store = dmsObjectStore::Current();
             store && (!model->GetOwner() || model->TypeCode() != typecode::ASSEMBLY))
@@ -139,15 +141,15 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         // The model read keeps the units (and they are current while it is read).
         if (SelectModelUnitSystem(*model, text))
             return true;
-        throw static_cast<int>(TF_BAD_UNIT_SYSTEM);
+        ThrowSettingError(TF_BAD_UNIT_SYSTEM);
     }
     case dmsOperator::SET_OPERATOR_PARAMETER: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         if (!found->IsParameter()) {
             logErrorArg(35, 19, found->GetDottedName());
-            throw static_cast<int>(TF_BAD_PARAM_VALUE);
+            ThrowSettingError(TF_BAD_PARAM_VALUE);
         }
         return AddCheckedParameter(found, model);
     }
@@ -168,7 +170,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
     case dmsOperator::SET_OPERATOR_CONDITION: {
         dmsPassport* found = model->FindChild(text);
         if (!found)
-            throw static_cast<int>(TF_UNDEFINED);
+            ThrowSettingError(TF_UNDEFINED);
         // A sub-model's own choice of command does not steer the whole model.
         if (auto* store = dmsObjectStore::Current(); store && store->Root() == model)
             store->SetActiveSetting(found);
@@ -218,7 +220,7 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         const int quantity = op - dmsOperator::SET_OPERATOR_GROUND;
         if (!parseUnit(unit, text) || quantity < 1 || quantity > kQuantityCount ||
             unit.exponents != baseUnitTable[static_cast<std::size_t>(quantity)].exponents)
-            throw static_cast<int>(TF_BAD_UNIT);
+            ThrowSettingError(TF_BAD_UNIT);
         SetModelUnitText(*model, quantity, text);
         return true;
     }
@@ -309,54 +311,20 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
     const int valueType = dictionary_->GetOperatorValueType(type, op);
     assembly* model = SettingsModel();
 
-    if (type == kInline) {
-        dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
-        if (value && IsHolderObject(value))
-            value = Unwrap(value);
-        if (!value || !VerifyAndBind(value))
-            return LastParseError().code ? LastParseError().code : FailCode(TF_BAD_KEY);
-        // The statement ends with the value; anything else is malformed text.
-        if (lexer_.kind != TK_SEMICOLON)
-            return FailCode(TF_SEMICOLON);
-        if (!value->GetOwner()) {
-            if (value->IsUnnamed())
-                value->ClearName(false);
-            if (auto* store = dmsObjectStore::Current())
-                store->objectList.Append(value);
-            passport_->AddChild(value, false, true);
-        }
-        dmsPassport* included = CreateModelObject(kInline, methodcode::DEFINE);
-        if (auto* store = dmsObjectStore::Current())
-            store->objectList.Append(included);
-        included->SetParam(0, value);
-        passport_->AddChild(included, false, true);
-        const std::string path = StringTextOf(value);
-        if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
-            logErrorArg(0, 41, path);
-            return FailCode(TF_BUILD_FAILED);
-        }
-        if (model) {
-            model->inlineAssemblies.insert(included);
-            model->inlineFiles.push_back(path);
-        }
-        const int rc = ReadIncludedFile(included, path);
-        // A failed inclusion leaves no trace in the list of included files, so that the file, once
-        // mended, may be included again.
-        if (rc != 0 && model)
-            ForgetInclusion(*model, included);
-        return rc;
-    }
+    if (type == kInline)
+        return ParseInlineStatement(valueType, model);
 
     if (int rc = Next())
         return rc;
     if (lexer_.kind != TK_ASSIGN)
         return FailCode(TF_EQUAL_SIGN);
 
+    // A setting that names what is not there fails at the place the statement has reached.
     auto apply = [&](const std::string& text) -> int {
         try {
             return ApplySetting(type, op, text, model) ? 0 : FailCode(TF_BAD_OPERATOR);
-        } catch (int code) {
-            return FailCode(code);
+        } catch (const dmsErrorTF& error) {
+            return FailCode(error.code);
         }
     };
     auto endStatement = [&]() -> int {
@@ -384,44 +352,86 @@ int dmsSymbolTF::ParseOperatorStatement(int type)
         !onceOnlyKeys_.insert(op).second)
         return FailCode(TF_ONCE_CLASS + (op - dmsOperator::SET_OPERATOR_CLASS));
 
-    if (valueType == typecode::LIST) {
-        if (lexer_.kind != TK_LPAREN)
-            return FailCode(TF_OPEN_PAREN);
-        for (;;) {
-            if (int rc = Next())
-                return rc;
-            if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
-                return FailCode(TF_IDENTIFIER);
-            dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
-            if (object) {
-                try {
-                    if (!ApplyAssemblyParameter(type, op, object, model))
-                        return FailCode(TF_INCOMPATIBLE);
-                } catch (int code) {
-                    return FailCode(code);
-                }
-            } else {
-                if (op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ || op == dmsOperator::SET_OPERATOR_UNFILTERED) {
-                    try {
-                        ApplySetting(type, op, lexer_.text, model);
-                    } catch (int) {
-                    }
-                }
-                return FailCode(TF_UNDEFINED);
-            }
-            NextThrown();
-            if (lexer_.kind == TK_COMMA)
-                continue;
-            if (lexer_.kind == TK_RPAREN)
-                return endStatement();
-            return FailCode(TF_CLOSE_PAREN);
-        }
-    }
+    if (valueType == typecode::LIST)
+        return ParseNamedObjectList(type, op, model);
     if (lexer_.kind != TK_STRING && lexer_.kind != TK_FLAG && lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
         return FailCode(TF_BAD_TOKEN);
     if (int rc = apply(lexer_.text))
         return rc;
     return endStatement();
+}
+
+int dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
+{
+    dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
+    if (value && IsHolderObject(value))
+        value = Unwrap(value);
+    if (!value || !VerifyAndBind(value))
+        return error_.code ? error_.code : FailCode(TF_BAD_KEY);
+    // The statement ends with the value; anything else is malformed text.
+    if (lexer_.kind != TK_SEMICOLON)
+        return FailCode(TF_SEMICOLON);
+    if (!value->GetOwner()) {
+        if (value->IsUnnamed())
+            value->ClearName(false);
+        if (auto* store = dmsObjectStore::Current())
+            store->objectList.Append(value);
+        passport_->AddChild(value, false, true);
+    }
+    dmsPassport* included = CreateModelObject(kInline, methodcode::DEFINE);
+    if (auto* store = dmsObjectStore::Current())
+        store->objectList.Append(included);
+    included->SetParam(0, value);
+    passport_->AddChild(included, false, true);
+    const std::string path = StringTextOf(value);
+    if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
+        logErrorArg(0, 41, path);
+        return FailCode(TF_BUILD_FAILED);
+    }
+    if (model) {
+        model->inlineAssemblies.insert(included);
+        model->inlineFiles.push_back(path);
+    }
+    const int rc = ReadIncludedFile(included, path);
+    // A failed inclusion leaves no trace in the list of included files, so that the file, once
+    // mended, may be included again.
+    if (rc != 0 && model)
+        ForgetInclusion(*model, included);
+    return rc;
+}
+
+int dmsSymbolTF::ParseNamedObjectList(int type, int op, assembly* model)
+{
+    if (lexer_.kind != TK_LPAREN)
+        return FailCode(TF_OPEN_PAREN);
+    for (;;) {
+        if (int rc = Next())
+            return rc;
+        if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
+            return FailCode(TF_IDENTIFIER);
+        dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
+        if (object) {
+            try {
+                if (!ApplyAssemblyParameter(type, op, object, model))
+                    return FailCode(TF_INCOMPATIBLE);
+            } catch (const dmsErrorTF& error) {
+                return FailCode(error.code);
+            }
+        } else {
+            // A filter that names a missing object says so before the statement fails (the
+            // setting finds nothing and throws nothing).
+            if (op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ || op == dmsOperator::SET_OPERATOR_UNFILTERED)
+                ApplySetting(type, op, lexer_.text, model);
+            return FailCode(TF_UNDEFINED);
+        }
+        NextThrown();
+        if (lexer_.kind == TK_COMMA)
+            continue;
+        if (lexer_.kind != TK_RPAREN)
+            return FailCode(TF_CLOSE_PAREN);
+        NextThrown();
+        return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
+    }
 }
 
 std::string dmsSymbolTF::ResolveIncludedPath(const std::string& path) const
@@ -472,12 +482,12 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
             if (rc == TF_END && nested.lexer_.kind == TK_END)
                 break;
             if (nested.ParseStatement() != 0)
-                throw LastParseError();
+                throw nested.error_;
         }
     } catch (const dmsErrorTF& error) {
-        LastParseError() = error;
+        error_ = error;
         return error.code ? error.code : TF_BUILD_FAILED;
     }
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     return 0;
 }

@@ -81,13 +81,13 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
         dmsPassport* scope = CurrentStatementAssembly() ? CurrentStatementAssembly() : passport_;
         try {
             index = nested.ParseValueText(typecode::SCALAR, scope, -1);
-        } catch (const dmsErrorTF& error) {
-            LastParseError() = error;
-            elementNumber_ = -1;
-            return nullptr;
         } catch (const dmsFileError& error) {
             elementNumber_ = -1;
             return Fail(error.code);
+        } catch (const dmsErrorTF& error) {
+            error_ = error;
+            elementNumber_ = -1;
+            return nullptr;
         }
     }
     if (!index)
@@ -190,7 +190,7 @@ bool dmsSymbolTF::VerifyAndBind(dmsPassport* object)
     if (result && model && !model->savedBindings.empty() && object->RawName()) {
         if (const int c = model->ApplySavedBinding(object)) {
             SetError(c);
-            LastParseError().column = 0;
+            error_.column = 0;
             return false;
         }
     }
@@ -221,7 +221,7 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
     const std::uint32_t line = lexer_.reader.line;
     const std::int32_t column = lexer_.reader.column;
     auto failAt = [&](int code) {
-        LastParseError() = dmsErrorTF{lexer_.Source()->Name(), code, static_cast<std::int32_t>(line), column};
+        error_ = dmsErrorTF{lexer_.Source()->Name(), code, static_cast<std::int32_t>(line), column};
         return nullptr;
     };
     while (!text.empty()) {

@@ -47,7 +47,7 @@ struct Restore {
 
 int dmsSymbolTF::ParseStatement()
 {
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     if (lexer_.kind != TK_NAME)
         return FailCode(TF_TYPE_NAME_EXPECTED);
     const int type = dictionary_->FindTypeCode(lexer_.text);
@@ -77,7 +77,7 @@ int dmsSymbolTF::ParseDeclarationList(int type)
     for (;;) {
         dmsPassport* object = ParseDeclaration(type);
         if (!object) {
-            const int code = LastParseError().code;
+            const int code = error_.code;
             return code ? code : TF_UNDEFINED;
         }
         if (lexer_.kind == TK_COMMA)
@@ -176,7 +176,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         Adopt(object);
     ListObject(object);
     if (!VerifyAndBind(object)) {
-        if (LastParseError().code == 0)
+        if (error_.code == 0)
             SetError(TF_BUILD_FAILED);
         return nullptr;
     }
@@ -337,63 +337,24 @@ dmsPassport* dmsSymbolTF::MakeHolder(int expected, dmsPassport* target)
 dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const FormalArgumentList* args,
                                      dmsPassport* edited, int limit, bool fromKeys)
 {
-    if (a == typecode::FUNCTION && args) {
-        lexer_.keepComments = false;
-        const int rc = Next();
-        lexer_.keepComments = true;
-        if (rc)
-            return nullptr;
-        try {
-            return ParseExpressionValue(a, args, edited, -1, false);
-        } catch (const dmsErrorTF& error) {
-            LastParseError() = error;
-            if (LastParseError().code == 0)
-                LastParseError().code = TF_BAD_TOKEN;
-            return nullptr;
-        }
-    }
+    if (a == typecode::FUNCTION && args)
+        return ParseFunctionBody(a, args, edited);
     const bool functionBody = a == typecode::FUNCTION && !fromKeys && lexer_.kind == TK_ASSIGN;
     if (!functionBody)
         lexer_.MarkStatement();
     if (Next())
         return nullptr;
-
-    auto expression = [&](bool softAllowed, bool& soft) -> dmsPassport* {
-        soft = false;
-        try {
-            return ParseExpressionValue(a, nullptr, functionBody ? edited : nullptr, limit, functionBody);
-        } catch (const dmsErrorTF& error) {
-            LastParseError() = error;
-            if (error.code == 0) {
-                if (softAllowed) {
-                    soft = true;
-                    return nullptr;
-                }
-                LastParseError().code = TF_BAD_TOKEN;
-            }
-            return nullptr;
-        }
-    };
-    // An expression read in place of an object joins the model and its object list.
-    auto listedExpression = [&]() -> dmsPassport* {
-        bool soft = false;
-        dmsPassport* result = expression(false, soft);
-        if (result) {
-            Adopt(result);
-            ListObject(result);
-        }
-        return result;
-    };
+    const ValueReading value{a, edited, limit, functionBody};
 
     if (IsValueLike(a)) {
         if (a == typecode::VALUE || a == typecode::SENSOR || a == typecode::SCALAR) {
             bool plain = false;
-            dmsPassport* value = ParsePlainNumber(plain);
+            dmsPassport* number = ParsePlainNumber(plain);
             if (plain)
-                return value;
+                return number;
         }
         bool soft = false;
-        dmsPassport* result = expression(true, soft);
+        dmsPassport* result = ReadValueExpression(value, true, soft);
         if (!soft)
             return result;
     }
@@ -413,71 +374,9 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_TILDE: {
         if (a != typecode::SCALAR && a != kAny)
             return Fail(TF_WRONG_TYPE);
-        return listedExpression();
+        return ReadListedExpression(value);
     }
-    case TK_NAME: {
-        const std::string text = lexer_.text;
-        NextThrown();
-        if (lexer_.kind == TK_LPAREN) {
-            lexer_.MarkStatement();
-            int type = a;
-            int method = dictionary_->ResolveClassKeyword(text, type);
-            if (method == kAny && pendingObjList_) {
-                type = typecode::OBJ_LIST;
-                method = dictionary_->ResolveClassKeyword(text, type);
-            }
-            if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
-                type = currentList_->GetParamRaw(0)->GetTargetType();
-                if (type == typecode::VALUE)
-                    type = typecode::SCALAR;
-                method = dictionary_->ResolveClassKeyword(text, type);
-            }
-            if (method == kAny)
-                return Fail(TF_BAD_METHOD);
-            dmsPassport* object = CreateModelObject(type, method);
-            if (!object)
-                return Fail(TF_BAD_METHOD);
-            if (ParseParameters(object) != 0) {
-                DeleteObject(object);
-                return nullptr;
-            }
-            if (object == pendingObjList_)
-                pendingObjList_ = nullptr;
-            if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
-                if (!object->RawName() && !name.empty()) {
-                    if (dmsNameTable::Register(table_, name, object, true) != 0) {
-                        DeleteObject(object);
-                        return Fail(TF_BAD_NAME);
-                    }
-                }
-                if (ParseKeysAfterParameters(object) != 0) {
-                    DeleteObject(object);
-                    return nullptr;
-                }
-            }
-            NextThrown();
-            return object;
-        }
-        if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
-            dmsPassport* target = FindName(text);
-            if (!target)
-                return LastParseError().code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
-            int t = target->TypeCode();
-            if (pendingObjList_ && t == typecode::OBJ_LIST)
-                t = target->GetTargetType();
-            if (!dictionary_->IsCompatible(a, t, target))
-                return Fail(TF_INCOMPATIBLE);
-            return MakeHolder(a, target);
-        }
-        const bool keyFollows = lexer_.kind == TK_ASSIGN;
-        lexer_.PushBack();
-        if (currentList_ && keyFollows) {
-            if (ParseKeyList(currentList_) == 0)
-                return currentList_;
-            return nullptr;
-        }
-        return listedExpression();
-    }
+    case TK_NAME: return ParseNameValue(value, name);
     case TK_DOTTED: {
         dmsPassport* target = ResolveDottedName(a);
         if (!target)
@@ -498,22 +397,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
         NextThrown();
         return flag;
     }
-    case TK_LPAREN: {
-        int type = a;
-        const int method = dictionary_->ResolveClassKeyword(std::string(), type);
-        if (method == kAny || (type == typecode::STRING && method == methodcode::DEFINE))
-            return Fail(TF_BAD_METHOD);
-        dmsPassport* object = CreateModelObject(type, method);
-        if (!object)
-            return Fail(TF_BAD_METHOD);
-        if (ParseParameters(object) != 0 ||
-            ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
-            DeleteObject(object);
-            return nullptr;
-        }
-        NextThrown();
-        return object;
-    }
+    case TK_LPAREN: return ParseUnnamedConstructor(a);
     case TK_RPAREN: return nullptr;
     case TK_LBRACKET: {
         dmsPassport* element = ParseElementPath(lexer_.text, a);
@@ -527,6 +411,143 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     }
     default: return Fail(TF_BAD_TOKEN);
     }
+}
+
+dmsPassport* dmsSymbolTF::ParseFunctionBody(int a, const FormalArgumentList* args, dmsPassport* edited)
+{
+    lexer_.keepComments = false;
+    const int rc = Next();
+    lexer_.keepComments = true;
+    if (rc)
+        return nullptr;
+    try {
+        return ParseExpressionValue(a, args, edited, -1, false);
+    } catch (const dmsErrorTF& error) {
+        error_ = error;
+        if (error_.code == 0)
+            error_.code = TF_BAD_TOKEN;
+        return nullptr;
+    }
+}
+
+dmsPassport* dmsSymbolTF::ReadValueExpression(const ValueReading& value, bool softAllowed, bool& soft)
+{
+    soft = false;
+    try {
+        return ParseExpressionValue(value.expected, nullptr, value.functionBody ? value.edited : nullptr, value.limit,
+                                    value.functionBody);
+    } catch (const dmsErrorTF& error) {
+        error_ = error;
+        if (error.code == 0) {
+            if (softAllowed) {
+                soft = true;
+                return nullptr;
+            }
+            error_.code = TF_BAD_TOKEN;
+        }
+        return nullptr;
+    }
+}
+
+dmsPassport* dmsSymbolTF::ReadListedExpression(const ValueReading& value)
+{
+    bool soft = false;
+    dmsPassport* result = ReadValueExpression(value, false, soft);
+    if (result) {
+        Adopt(result);
+        ListObject(result);
+    }
+    return result;
+}
+
+dmsPassport* dmsSymbolTF::ParseNameValue(const ValueReading& value, const std::string& name)
+{
+    const int a = value.expected;
+    const std::string text = lexer_.text;
+    NextThrown();
+    if (lexer_.kind == TK_LPAREN)
+        return ParseClassConstructor(a, name, text);
+    if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
+        dmsPassport* target = FindName(text);
+        if (!target)
+            return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
+        int t = target->TypeCode();
+        if (pendingObjList_ && t == typecode::OBJ_LIST)
+            t = target->GetTargetType();
+        if (!dictionary_->IsCompatible(a, t, target))
+            return Fail(TF_INCOMPATIBLE);
+        return MakeHolder(a, target);
+    }
+    const bool keyFollows = lexer_.kind == TK_ASSIGN;
+    lexer_.PushBack();
+    if (currentList_ && keyFollows) {
+        if (ParseKeyList(currentList_) == 0)
+            return currentList_;
+        return nullptr;
+    }
+    return ReadListedExpression(value);
+}
+
+dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, const std::string& keyword)
+{
+    lexer_.MarkStatement();
+    // The class keyword is looked up for the expected type, then for an object list being filled,
+    // then for the type of the elements of the list being read.
+    int type = a;
+    int method = dictionary_->ResolveClassKeyword(keyword, type);
+    if (method == kAny && pendingObjList_) {
+        type = typecode::OBJ_LIST;
+        method = dictionary_->ResolveClassKeyword(keyword, type);
+    }
+    if (method == kAny && currentList_ && currentList_->SlotCount() > 0 && currentList_->GetParamRaw(0)) {
+        type = currentList_->GetParamRaw(0)->GetTargetType();
+        if (type == typecode::VALUE)
+            type = typecode::SCALAR;
+        method = dictionary_->ResolveClassKeyword(keyword, type);
+    }
+    if (method == kAny)
+        return Fail(TF_BAD_METHOD);
+    dmsPassport* object = CreateModelObject(type, method);
+    if (!object)
+        return Fail(TF_BAD_METHOD);
+    if (ParseParameters(object) != 0) {
+        DeleteObject(object);
+        return nullptr;
+    }
+    if (object == pendingObjList_)
+        pendingObjList_ = nullptr;
+    if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
+        if (!object->RawName() && !name.empty()) {
+            if (dmsNameTable::Register(table_, name, object, true) != 0) {
+                DeleteObject(object);
+                return Fail(TF_BAD_NAME);
+            }
+        }
+        if (ParseKeysAfterParameters(object) != 0) {
+            DeleteObject(object);
+            return nullptr;
+        }
+    }
+    NextThrown();
+    return object;
+}
+
+dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
+{
+    int type = a;
+    const int method = dictionary_->ResolveClassKeyword(std::string(), type);
+    if (method == kAny || (type == typecode::STRING && method == methodcode::DEFINE))
+        return Fail(TF_BAD_METHOD);
+    dmsPassport* object = CreateModelObject(type, method);
+    if (!object)
+        return Fail(TF_BAD_METHOD);
+    if (ParseParameters(object) != 0 ||
+        ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
+        DeleteObject(object);
+        return nullptr;
+    }
+    NextThrown();
+    return object;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,7 +626,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             else
                 return FailCode(TF_IDENTIFIER);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_UNDEFINED;
+                return error_.code ? error_.code : TF_UNDEFINED;
             if (lexer_.kind != TK_COMMA && lexer_.kind != TK_RPAREN) {
                 if (int rc = Next())
                     return rc;
@@ -617,7 +638,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 pendingObjList_ = object;
             h = ParseList(kAny, true);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+                return error_.code ? error_.code : TF_CLOSE_PAREN;
             if (h == currentList_)
                 currentList_ = nullptr;
         } else if (kind == typecode::LIST) {
@@ -631,7 +652,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                     return FailCode(TF_OPEN_PAREN);
                 h = ParseList(refType ? refType : kAny, false);
                 if (!h)
-                    return LastParseError().code ? LastParseError().code : TF_CLOSE_PAREN;
+                    return error_.code ? error_.code : TF_CLOSE_PAREN;
             } else {
                 if (lexer_.kind == TK_DOTTED)
                     h = ResolveDottedName(typecode::LIST);
@@ -640,7 +661,7 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
                 else
                     return FailCode(TF_IDENTIFIER);
                 if (!h)
-                    return LastParseError().code ? LastParseError().code : TF_MISSING_PARAMS;
+                    return error_.code ? error_.code : TF_MISSING_PARAMS;
                 if (int rc = Next())
                     return rc;
             }
@@ -655,11 +676,11 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             flagParam_ = i;
             h = ParseValue(kind, std::string(), nullptr, nullptr, -1, false);
             if (!h)
-                return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
+                return error_.code ? error_.code : TF_IDENTIFIER;
             dmsPassport* t = IsHolder(h) ? h->GetParamRaw(0) : h;
             if (t && !dictionary_->IsCompatible(kind, t->TypeCode(), t))
                 return FailCode(TF_INCOMPATIBLE);
-            ClearLastParseError();
+            error_ = dmsErrorTF{};
         }
         if (int rc = StoreParameter(object, i, h))
             return rc;
@@ -703,158 +724,177 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                     if (auto* store = dmsObjectStore::Current())
                         store->objectList.Append(object);
             }
-            const std::string word = lexer_.text;
-            if (int rc = Next())
+            bool done = false;
+            if (int rc = ParseBindingItem(object, done))
                 return rc;
-            int type = kAny;
-            std::string name = word;
-            if (lexer_.kind != TK_ASSIGN) {
-                type = dictionary_->FindTypeCode(word);
-                if (type == kAny)
-                    return FailCode(TF_BAD_TYPE);
-                if (lexer_.kind != TK_NAME)
-                    return FailCode(TF_IDENTIFIER);
-                name = lexer_.text;
-                if (int rc = Next())
-                    return rc;
-                if (lexer_.kind != TK_ASSIGN)
-                    return FailCode(TF_EQUAL_SIGN);
-            }
-            dmsPassport* v = nullptr;
-            // A bare list of objects, possibly typed by "objType" among its elements.
-            const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
-            if (bareList) {
-                if (int rc = Next())
-                    return rc;
-                v = ParseList(kAny, true);
-            } else {
-                v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
-            }
-            if (!v)
-                return LastParseError().code ? LastParseError().code : TF_BAD_PARAM_VALUE;
-            if (bareList) {
-                ListObject(v);
-                if (!v->GetOwner())
-                    Adopt(v);
-                v->ClearName(false);
-                if (pendingObjList_ && !pendingObjList_->IsListed()) {
-                    dmsPassport* objects = pendingObjList_;
-                    pendingObjList_ = nullptr;
-                    ListObject(objects);
-                    if (!objects->GetOwner())
-                        Adopt(objects);
-                    objects->ClearName(false);
-                    // The elements were read before the key made the object list: type it by the first.
-                    if (auto* typed = dynamic_cast<dmsObjList*>(objects);
-                        typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
-                        dmsPassport* first = v->GetParamRaw(0)->GetTarget();
-                        if (first)
-                            typed->SetElementType(first->TypeCode() == typecode::VALUE ? typecode::SCALAR
-                                                                                       : first->GetTargetType());
-                    }
-                    if (!objects->Update())
-                        return FailCode(TF_BAD_PARAM_VALUE);
-                    v = objects;
-                }
-                if (int rc = Next())
-                    return rc;
-            } else if (IsHolder(v)) {
-                v = Unwrap(v);
-            } else {
-                ListObject(v);
-                if (!v->GetOwner())
-                    Adopt(v);
-                v->ClearName(false);
-                if (v->TypeCode() != typecode::VALUE && !v->Update())
-                    return FailCode(TF_BAD_PARAM_VALUE);
-            }
-            if (auto* model = dynamic_cast<assembly*>(object))
-                model->savedBindings.push_back({name, v});
-            if (lexer_.kind != TK_COMMA) {
-                if (lexer_.kind != TK_RPAREN)
-                    return FailCode(TF_CLOSE_PAREN);
-                auto* model = dynamic_cast<assembly*>(object);
-                if (model && model->isLoaded && !model->savedBindings.empty()) {
-                    if (!VerifyAndBind(object))
-                        return FailCode(TF_BUILD_FAILED);
-                    if (!model->savedBindings.empty()) {
-                        std::string names;
-                        for (const auto& binding : model->savedBindings)
-                            names += (names.empty() ? "" : ", ") + binding.name;
-                        logErrorArg(0, 46, names);
-                        SetError(TF_REPORTED);
-                        LastParseError().column = 0;
-                        return TF_REPORTED;
-                    }
-                }
-                inParameterList_ = false;
+            if (done)
                 return 0;
-            }
-            if (int rc = Next())
-                return rc;
             continue;
         }
+        bool done = false;
+        if (int rc = ParseKeyItem(object, done))
+            return rc;
+        if (done)
+            return 0;
+    }
+}
 
-        if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
+{
+    const std::string word = lexer_.text;
+    if (int rc = Next())
+        return rc;
+    int type = kAny;
+    std::string name = word;
+    if (lexer_.kind != TK_ASSIGN) {
+        type = dictionary_->FindTypeCode(word);
+        if (type == kAny)
+            return FailCode(TF_BAD_TYPE);
+        if (lexer_.kind != TK_NAME)
             return FailCode(TF_IDENTIFIER);
-        const int key = dictionary_->FindKeyCode(lexer_.text);
-        NextThrown();
+        name = lexer_.text;
+        if (int rc = Next())
+            return rc;
         if (lexer_.kind != TK_ASSIGN)
             return FailCode(TF_EQUAL_SIGN);
-        // "objType" among the elements of a list handed to a sub-model makes the list an object list.
-        if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
-            pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
-            if (pendingObjList_)
-                pendingObjList_->SetParam(0, object);
-        }
-        dmsPassport* receiver = object;
-        if (receiver->TypeCode() == typecode::LIST && pendingObjList_)
-            receiver = pendingObjList_;
-        dmsPassport* v = nullptr;
-        {
-            Restore<std::int32_t> keepKey(flagKey_);
-            Restore<dmsPassport*> keepList(currentList_);
-            currentList_ = nullptr;
-            flagKey_ = key;
-            v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
-        }
-        if (!v)
-            return LastParseError().code ? LastParseError().code : TF_IDENTIFIER;
-        const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
-        if (slot < 0) {
-            if (!v->IsListed() && !v->RawName())
-                DeleteObject(v);
-            return FailCode(TF_BAD_KEY);
-        }
-        if (IsHolder(v)) {
-            v = Unwrap(v);
-        } else {
-            if (v->IsUnnamed())
-                v->ClearName(false);
-            if (!v->GetOwner())
-                Adopt(v);
-            if (v->TypeCode() != typecode::VALUE) {
-                ListObject(v);
-                if (!VerifyAndBind(v))
-                    return FailCode(TF_BUILD_FAILED);
+    }
+    dmsPassport* v = nullptr;
+    // A bare list of objects, possibly typed by "objType" among its elements.
+    const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
+    if (bareList) {
+        if (int rc = Next())
+            return rc;
+        v = ParseList(kAny, true);
+    } else {
+        v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
+    }
+    if (!v)
+        return error_.code ? error_.code : TF_BAD_PARAM_VALUE;
+    if (bareList) {
+        ListObject(v);
+        if (!v->GetOwner())
+            Adopt(v);
+        v->ClearName(false);
+        if (pendingObjList_ && !pendingObjList_->IsListed()) {
+            dmsPassport* objects = pendingObjList_;
+            pendingObjList_ = nullptr;
+            ListObject(objects);
+            if (!objects->GetOwner())
+                Adopt(objects);
+            objects->ClearName(false);
+            // The elements were read before the key made the object list: type it by the first.
+            if (auto* typed = dynamic_cast<dmsObjList*>(objects); typed && v->SlotCount() > 0 && v->GetParamRaw(0)) {
+                dmsPassport* first = v->GetParamRaw(0)->GetTarget();
+                if (first)
+                    typed->SetElementType(first->TypeCode() == typecode::VALUE ? typecode::SCALAR
+                                                                               : first->GetTargetType());
             }
+            if (!objects->Update())
+                return FailCode(TF_BAD_PARAM_VALUE);
+            v = objects;
         }
-        if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
-            auto* holder = dynamic_cast<dmsFlagHolder*>(t);
-            if (holder && !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key,
-                                                              holder->FlagValue()))
-                return FailCode(TF_BAD_FLAG);
-        }
-        receiver->SetParam(slot, v);
-        if (lexer_.kind == TK_COMMA) {
-            NextThrown();
-            continue;
-        }
-        // The key list ends at the constructor's closing parenthesis; anything else is malformed.
+        if (int rc = Next())
+            return rc;
+    } else if (IsHolder(v)) {
+        v = Unwrap(v);
+    } else {
+        ListObject(v);
+        if (!v->GetOwner())
+            Adopt(v);
+        v->ClearName(false);
+        if (v->TypeCode() != typecode::VALUE && !v->Update())
+            return FailCode(TF_BAD_PARAM_VALUE);
+    }
+    if (auto* model = dynamic_cast<assembly*>(object))
+        model->savedBindings.push_back({name, v});
+    if (lexer_.kind != TK_COMMA) {
         if (lexer_.kind != TK_RPAREN)
             return FailCode(TF_CLOSE_PAREN);
+        auto* model = dynamic_cast<assembly*>(object);
+        if (model && model->isLoaded && !model->savedBindings.empty()) {
+            if (!VerifyAndBind(object))
+                return FailCode(TF_BUILD_FAILED);
+            if (!model->savedBindings.empty()) {
+                std::string names;
+                for (const auto& binding : model->savedBindings)
+                    names += (names.empty() ? "" : ", ") + binding.name;
+                logErrorArg(0, 46, names);
+                SetError(TF_REPORTED);
+                error_.column = 0;
+                return TF_REPORTED;
+            }
+        }
+        inParameterList_ = false;
+        done = true;
         return 0;
     }
+    if (int rc = Next())
+        return rc;
+    return 0;
+}
+
+int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
+{
+    if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+        return FailCode(TF_IDENTIFIER);
+    const int key = dictionary_->FindKeyCode(lexer_.text);
+    NextThrown();
+    if (lexer_.kind != TK_ASSIGN)
+        return FailCode(TF_EQUAL_SIGN);
+    // "objType" among the elements of a list handed to a sub-model makes the list an object list.
+    if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
+        pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
+        if (pendingObjList_)
+            pendingObjList_->SetParam(0, object);
+    }
+    dmsPassport* receiver = object;
+    if (receiver->TypeCode() == typecode::LIST && pendingObjList_)
+        receiver = pendingObjList_;
+    dmsPassport* v = nullptr;
+    {
+        Restore<std::int32_t> keepKey(flagKey_);
+        Restore<dmsPassport*> keepList(currentList_);
+        currentList_ = nullptr;
+        flagKey_ = key;
+        v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
+    }
+    if (!v)
+        return error_.code ? error_.code : TF_IDENTIFIER;
+    const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
+    if (slot < 0) {
+        if (!v->IsListed() && !v->RawName())
+            DeleteObject(v);
+        return FailCode(TF_BAD_KEY);
+    }
+    if (IsHolder(v)) {
+        v = Unwrap(v);
+    } else {
+        if (v->IsUnnamed())
+            v->ClearName(false);
+        if (!v->GetOwner())
+            Adopt(v);
+        if (v->TypeCode() != typecode::VALUE) {
+            ListObject(v);
+            if (!VerifyAndBind(v))
+                return FailCode(TF_BUILD_FAILED);
+        }
+    }
+    if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
+        auto* holder = dynamic_cast<dmsFlagHolder*>(t);
+        if (holder &&
+            !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key, holder->FlagValue()))
+            return FailCode(TF_BAD_FLAG);
+    }
+    receiver->SetParam(slot, v);
+    if (lexer_.kind == TK_COMMA) {
+        NextThrown();
+        return 0;
+    }
+    // The key list ends at the constructor's closing parenthesis; anything else is malformed.
+    if (lexer_.kind != TK_RPAREN)
+        return FailCode(TF_CLOSE_PAREN);
+    done = true;
+    return 0;
 }
 
 dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
@@ -917,7 +957,7 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 a = t;
             }
             ++i;
-        } else if (LastParseError().code != 0) {
+        } else if (error_.code != 0) {
             DeleteObject(list);
             return nullptr;
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The reader's codes; the message shown for code c is (0, c + 1) except where the report maps it.
 enum dmsErrorsTF : std::int32_t {
@@ -61,6 +62,8 @@ enum dmsErrorsTF : std::int32_t {
     TF_ONCE_INSIDE_PARAMETERS = 62,
 };
 
+// The one error type of the reader: thrown where a fault is found and caught at the reader's entry
+// points, which report it (code, source, line, column) or give it to their callers.
 struct dmsErrorTF {
     std::string source;
     std::int32_t code = 0;
@@ -68,6 +71,8 @@ struct dmsErrorTF {
     std::int32_t column = 0;
 };
 
-struct dmsFileError {
-    std::int32_t code = TF_FILE;
+// A source that could not be opened: a reader error of its own kind, so that a caller may tell an
+// unreadable source from a text that is wrong.
+struct dmsFileError : dmsErrorTF {
+    explicit dmsFileError(std::string sourceName = {}) : dmsErrorTF{std::move(sourceName), TF_FILE, 0, 0} {}
 };

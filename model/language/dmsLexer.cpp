@@ -103,6 +103,11 @@ void dmsLexer::EmitComment(std::string body)
         onComment(body);
 }
 
+namespace {
+// What ReadSlashOrComment answers when it skipped a comment rather than reading a token.
+constexpr int kCommentSkipped = -1;
+}  // namespace
+
 int dmsLexer::NextToken()
 {
     if (pushedBack) {
@@ -110,226 +115,270 @@ int dmsLexer::NextToken()
         SwapWithPrevious();
         return 0;
     }
-    previousKind = kind;
-    previousNumber = number;
-    previousText = text;
-    previousFunctionId = functionId;
-    previousUnit = unit;
-
+    KeepAsPrevious();
     for (;;) {
         const std::int64_t before = reader.source->Tell();
-        int c = reader.GetChar();
+        const int c = reader.GetChar();
         if (c < 0) {
             kind = TK_END;
             return TF_END;
         }
         if (c == '/') {
-            const bool startsLine = reader.column == 2 && reader.line != 1;
-            const std::string prefix = startsLine ? "\n" : "";
-            const int n = reader.GetChar();
-            if (n == '#') {
-                std::string body;
-                for (int d = reader.GetChar(); d >= 0; d = reader.GetChar())
-                    body.push_back(static_cast<char>(d));
-                EmitComment(prefix + "/#" + body);
+            const int rc = ReadSlashOrComment(before);
+            if (rc == kCommentSkipped)
                 continue;
-            }
-            if (n == '*') {
-                std::string body;
-                int previous = 0;
-                for (;;) {
-                    const int d = reader.GetChar();
-                    if (d < 0) {
-                        kind = TK_END;
-                        return TF_UNEXPECTED_END;
-                    }
-                    body.push_back(static_cast<char>(d));
-                    if (d == '/' && previous == '*')
-                        break;
-                    previous = d;
-                }
-                if (keepComments) {
-                    EmitComment(prefix + "/*" + body);
-                    if (statementStart == before)
-                        statementStart = reader.source->Tell();
-                }
-                continue;
-            }
-            if (n == '/' || n == '\\') {
-                std::string body;
-                for (int d = reader.GetChar(); d >= 0 && !IsLineEnd(d); d = reader.GetChar())
-                    body.push_back(static_cast<char>(d));
-                if (n == '/')
-                    EmitComment(prefix + "//" + body);
-                continue;
-            }
-            reader.UngetChar();
-            kind = TK_SLASH;
-            return 0;
+            return rc;
         }
         if (IsBlank(c))
             continue;
         tokenStart = before;
-
-        auto pair = [&](int second, std::uint32_t both, std::uint32_t single) {
-            if (reader.GetChar() == second) {
-                kind = both;
-            } else {
-                reader.UngetChar();
-                kind = single;
-            }
-            return 0;
-        };
-        switch (c) {
-        case '!': return pair('=', TK_NOT_EQUAL, TK_GREATER);
-        case '-': return pair('>', TK_LESS_EQUAL, TK_MINUS);
-        case '<': return pair('=', TK_LESS_EQUAL, TK_LESS);
-        case '=': return pair('=', TK_EQUAL, TK_ASSIGN);
-        case '>': return pair('=', TK_GREATER_EQUAL, TK_GREATER);
-        case '&': kind = TK_AND; return 0;
-        case '(': kind = TK_LPAREN; return 0;
-        case ')': kind = TK_RPAREN; return 0;
-        case '*': kind = TK_STAR; return 0;
-        case '+': kind = TK_PLUS; return 0;
-        case ',': kind = TK_COMMA; return 0;
-        case ';': kind = TK_SEMICOLON; return 0;
-        case '[': kind = TK_LBRACKET; return 0;
-        case ']': kind = TK_RBRACKET; return 0;
-        case '|': kind = TK_OR; return 0;
-        case '~': kind = TK_TILDE; return 0;
-        case '"': {
-            kind = TK_STRING;
-            text.clear();
-            for (;;) {
-                const int d = reader.GetChar();
-                if (d < 0)
-                    return TF_STRING_QUOTE;
-                if (d == '"')
-                    return 0;
-                text.push_back(static_cast<char>(d));
-            }
-        }
-        case '#': {
-            const int n = reader.GetChar();
-            if (!IsNameStart(n))
-                return TF_BAD_TOKEN;
-            text.assign(1, static_cast<char>(n));
-            kind = TK_PARAM_WORD;
-            const int rc = ReadNameChars();
-            if (rc == 0)
-                reader.UngetChar();
+        bool punctuation = false;
+        if (const int rc = ReadPunctuation(c, punctuation); punctuation)
             return rc;
-        }
-        default: break;
-        }
-
-        if (IsNameStart(c)) {
-            if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS)) {
-                const std::int64_t mark = reader.source->Tell();
-                const dmsCharReader saved = reader;
-                const int a = reader.GetChar();
-                const int b = a == 'n' ? reader.GetChar() : -1;
-                const int d = b == 'f' ? reader.GetChar() : -1;
-                if (a == 'n' && b == 'f' && d >= 0 && d != 0 && IsBlank(d)) {
-                    kind = TK_NUMBER;
-                    number = HUGE_VAL;
-                    unit = Unit{};
-                    return ReadUnitStep();
-                }
-                reader = saved;
-                reader.source->SetPosition(mark);
-            }
-            text.assign(1, static_cast<char>(c));
-            kind = TK_NAME;
-            if (int rc = ReadNameChars())
-                return rc;
-            c = reader.lastChar;
-            if (c == '.') {
-                kind = TK_DOTTED;
-                text.push_back('.');
-                if (int rc = ReadDottedName())
-                    return rc;
-                const int n = reader.GetChar();
-                if (n == '[') {
-                    if (!allowIndex) {
-                        kind = TK_LBRACKET;
-                        return 0;
-                    }
-                    if (int rc = ReadIndexSuffix())
-                        return rc;
-                } else {
-                    reader.UngetChar();
-                }
-                if (!unitsMode)
-                    return 0;
-                int u = reader.GetChar();
-                while (u >= 0 && IsBlank(u))
-                    u = reader.GetChar();
-                if (u != '[')
-                    return TF_BAD_UNIT;
-                const std::string name = text;
-                const int rc = ReadUnitBody();
-                text = name;
-                return rc;
-            }
-            if (c == ':') {
-                kind = TK_FLAG;
-                text.push_back(':');
-                return 0;
-            }
-            if (!unitsMode && allowIndex && c == '[') {
-                if (int rc = ReadIndexSuffix())
-                    return rc;
-                c = reader.GetChar();
-            }
-            while (c >= 0 && IsBlank(c))
-                c = reader.GetChar();
-            if (c < 0) {
-                reader.UngetChar();
-                return TF_UNEXPECTED_END;
-            }
-            if (c == '(') {
-                functionId = FindBuiltinFunctionId(text);
-                if (functionId != 1) {
-                    kind = TK_BUILTIN;
-                    return 0;
-                }
-            }
-            if (unitsMode) {
-                unit = Unit{};
-                if (c != '[')
-                    return TF_BAD_UNIT;
-                const std::string name = text;
-                const int rc = ReadUnitBody();
-                text = name;
-                return rc;
-            }
-            if (c == '[') {
-                kind = TK_LBRACKET;
-                return 0;
-            }
-            if (c == ']') {
-                kind = TK_RBRACKET;
-                return 0;
-            }
-            reader.UngetChar();
-            return 0;
-        }
-
-        if (IsDigit(c) || c == '.') {
-            if (kind == TK_RBRACKET && c == '.') {
-                kind = TK_MEMBER_DOT;
-                return 0;
-            }
-            reader.UngetChar();
-            if (int rc = ReadNumber())
-                return rc;
-            kind = TK_NUMBER;
-            unit = Unit{};
-            return ReadUnitStep();
-        }
+        if (IsNameStart(c))
+            return ReadNameToken(c);
+        if (IsDigit(c) || c == '.')
+            return ReadNumberToken(c);
         return TF_BAD_CHAR;
     }
+}
+
+void dmsLexer::KeepAsPrevious()
+{
+    previousKind = kind;
+    previousNumber = number;
+    previousText = text;
+    previousFunctionId = functionId;
+    previousUnit = unit;
+}
+
+int dmsLexer::ReadSlashOrComment(std::int64_t before)
+{
+    const bool startsLine = reader.column == 2 && reader.line != 1;
+    const std::string prefix = startsLine ? "\n" : "";
+    const int n = reader.GetChar();
+    if (n == '#') {
+        std::string body;
+        for (int d = reader.GetChar(); d >= 0; d = reader.GetChar())
+            body.push_back(static_cast<char>(d));
+        EmitComment(prefix + "/#" + body);
+        return kCommentSkipped;
+    }
+    if (n == '*') {
+        std::string body;
+        int previous = 0;
+        for (;;) {
+            const int d = reader.GetChar();
+            if (d < 0) {
+                kind = TK_END;
+                return TF_UNEXPECTED_END;
+            }
+            body.push_back(static_cast<char>(d));
+            if (d == '/' && previous == '*')
+                break;
+            previous = d;
+        }
+        if (keepComments) {
+            EmitComment(prefix + "/*" + body);
+            if (statementStart == before)
+                statementStart = reader.source->Tell();
+        }
+        return kCommentSkipped;
+    }
+    if (n == '/' || n == '\\') {
+        std::string body;
+        for (int d = reader.GetChar(); d >= 0 && !IsLineEnd(d); d = reader.GetChar())
+            body.push_back(static_cast<char>(d));
+        if (n == '/')
+            EmitComment(prefix + "//" + body);
+        return kCommentSkipped;
+    }
+    reader.UngetChar();
+    kind = TK_SLASH;
+    return 0;
+}
+
+int dmsLexer::ReadPunctuation(int c, bool& matched)
+{
+    matched = true;
+    auto pair = [&](int second, std::uint32_t both, std::uint32_t single) {
+        if (reader.GetChar() == second) {
+            kind = both;
+        } else {
+            reader.UngetChar();
+            kind = single;
+        }
+        return 0;
+    };
+    switch (c) {
+    case '!': return pair('=', TK_NOT_EQUAL, TK_GREATER);
+    case '-': return pair('>', TK_LESS_EQUAL, TK_MINUS);
+    case '<': return pair('=', TK_LESS_EQUAL, TK_LESS);
+    case '=': return pair('=', TK_EQUAL, TK_ASSIGN);
+    case '>': return pair('=', TK_GREATER_EQUAL, TK_GREATER);
+    case '&': kind = TK_AND; return 0;
+    case '(': kind = TK_LPAREN; return 0;
+    case ')': kind = TK_RPAREN; return 0;
+    case '*': kind = TK_STAR; return 0;
+    case '+': kind = TK_PLUS; return 0;
+    case ',': kind = TK_COMMA; return 0;
+    case ';': kind = TK_SEMICOLON; return 0;
+    case '[': kind = TK_LBRACKET; return 0;
+    case ']': kind = TK_RBRACKET; return 0;
+    case '|': kind = TK_OR; return 0;
+    case '~': kind = TK_TILDE; return 0;
+    case '"': return ReadStringToken();
+    case '#': return ReadParamWordToken();
+    default: matched = false; return 0;
+    }
+}
+
+int dmsLexer::ReadStringToken()
+{
+    kind = TK_STRING;
+    text.clear();
+    for (;;) {
+        const int d = reader.GetChar();
+        if (d < 0)
+            return TF_STRING_QUOTE;
+        if (d == '"')
+            return 0;
+        text.push_back(static_cast<char>(d));
+    }
+}
+
+int dmsLexer::ReadParamWordToken()
+{
+    const int n = reader.GetChar();
+    if (!IsNameStart(n))
+        return TF_BAD_TOKEN;
+    text.assign(1, static_cast<char>(n));
+    kind = TK_PARAM_WORD;
+    const int rc = ReadNameChars();
+    if (rc == 0)
+        reader.UngetChar();
+    return rc;
+}
+
+bool dmsLexer::ReadInfinity()
+{
+    const std::int64_t mark = reader.source->Tell();
+    const dmsCharReader saved = reader;
+    const int a = reader.GetChar();
+    const int b = a == 'n' ? reader.GetChar() : -1;
+    const int d = b == 'f' ? reader.GetChar() : -1;
+    if (a == 'n' && b == 'f' && d >= 0 && d != 0 && IsBlank(d)) {
+        kind = TK_NUMBER;
+        number = HUGE_VAL;
+        unit = Unit{};
+        return true;
+    }
+    reader = saved;
+    reader.source->SetPosition(mark);
+    return false;
+}
+
+int dmsLexer::ReadNameToken(int c)
+{
+    // A signed "inf" in a unit list is a number.
+    if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS) && ReadInfinity())
+        return ReadUnitStep();
+    text.assign(1, static_cast<char>(c));
+    kind = TK_NAME;
+    if (int rc = ReadNameChars())
+        return rc;
+    c = reader.lastChar;
+    if (c == '.')
+        return ReadDottedToken();
+    if (c == ':') {
+        kind = TK_FLAG;
+        text.push_back(':');
+        return 0;
+    }
+    if (!unitsMode && allowIndex && c == '[') {
+        if (int rc = ReadIndexSuffix())
+            return rc;
+        c = reader.GetChar();
+    }
+    while (c >= 0 && IsBlank(c))
+        c = reader.GetChar();
+    if (c < 0) {
+        reader.UngetChar();
+        return TF_UNEXPECTED_END;
+    }
+    if (c == '(') {
+        functionId = FindBuiltinFunctionId(text);
+        if (functionId != 1) {
+            kind = TK_BUILTIN;
+            return 0;
+        }
+    }
+    if (unitsMode) {
+        unit = Unit{};
+        if (c != '[')
+            return TF_BAD_UNIT;
+        return ReadUnitKeepingName();
+    }
+    if (c == '[') {
+        kind = TK_LBRACKET;
+        return 0;
+    }
+    if (c == ']') {
+        kind = TK_RBRACKET;
+        return 0;
+    }
+    reader.UngetChar();
+    return 0;
+}
+
+int dmsLexer::ReadDottedToken()
+{
+    kind = TK_DOTTED;
+    text.push_back('.');
+    if (int rc = ReadDottedName())
+        return rc;
+    const int n = reader.GetChar();
+    if (n == '[') {
+        if (!allowIndex) {
+            kind = TK_LBRACKET;
+            return 0;
+        }
+        if (int rc = ReadIndexSuffix())
+            return rc;
+    } else {
+        reader.UngetChar();
+    }
+    if (!unitsMode)
+        return 0;
+    int u = reader.GetChar();
+    while (u >= 0 && IsBlank(u))
+        u = reader.GetChar();
+    if (u != '[')
+        return TF_BAD_UNIT;
+    return ReadUnitKeepingName();
+}
+
+int dmsLexer::ReadUnitKeepingName()
+{
+    const std::string name = text;
+    const int rc = ReadUnitBody();
+    text = name;
+    return rc;
+}
+
+int dmsLexer::ReadNumberToken(int c)
+{
+    // A dot right after a closing bracket selects a member.
+    if (kind == TK_RBRACKET && c == '.') {
+        kind = TK_MEMBER_DOT;
+        return 0;
+    }
+    reader.UngetChar();
+    if (int rc = ReadNumber())
+        return rc;
+    kind = TK_NUMBER;
+    unit = Unit{};
+    return ReadUnitStep();
 }
 
 int dmsLexer::ReadNameChars()

@@ -16,7 +16,6 @@
 
 namespace {
 
-dmsErrorTF g_lastError;
 std::vector<dmsSymbolTF*> g_contexts;
 dmsPassport* g_statementAssembly = nullptr;
 dmsPassport* g_expansionOwner = nullptr;
@@ -31,8 +30,6 @@ bool IsHolder(dmsPassport* object)
 
 }  // namespace
 
-dmsErrorTF& LastParseError() { return g_lastError; }
-void ClearLastParseError() { g_lastError = dmsErrorTF{}; }
 const std::vector<dmsSymbolTF*>& ActiveParseContexts() { return g_contexts; }
 dmsPassport* CurrentStatementAssembly() { return g_statementAssembly; }
 void SetStatementAssembly(dmsPassport* passport) { g_statementAssembly = passport; }
@@ -63,7 +60,6 @@ dmsSymbolTF::dmsSymbolTF(saFile* source, std::int32_t elementNumber)
 {
     table_ = ownTable_.get();
     dictionary_ = dmsDictionary::Prepare(false);
-    ClearLastParseError();
     lexer_.onComment = [this](const std::string& text) {
         if (!passport_)
             return;
@@ -108,8 +104,8 @@ void dmsSymbolTF::UseTableOf(dmsPassport* passport)
 void dmsSymbolTF::SetError(int code)
 {
     const saFile* source = lexer_.Source() ? lexer_.Source() : source_;
-    g_lastError = dmsErrorTF{source ? source->Name() : std::string(), code,
-                             static_cast<std::int32_t>(lexer_.reader.line), lexer_.reader.column};
+    error_ = dmsErrorTF{source ? source->Name() : std::string(), code, static_cast<std::int32_t>(lexer_.reader.line),
+                        lexer_.reader.column};
 }
 
 dmsPassport* dmsSymbolTF::Fail(int code)
@@ -127,7 +123,7 @@ int dmsSymbolTF::FailCode(int code)
 void dmsSymbolTF::Throw(int code)
 {
     SetError(code);
-    throw g_lastError;
+    throw error_;
 }
 
 int dmsSymbolTF::Next()
@@ -207,13 +203,13 @@ int dmsSymbolTF::FlagCodeFor(const std::string& keyword)
 
 assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
 {
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     passport_ = model;
     UseTableOf(model);
     source_ = &source;
     lexer_.SetSource(&source);
     if (!source.Open())
-        throw dmsFileError{TF_FILE};
+        throw dmsFileError(source.Name());
 
     auto* store = dmsObjectStore::Current();
     dmsPassport* shown = model && model->TypeCode() == typecode::INLINE_OPERATOR ? model->GetOwner() : model;
@@ -241,7 +237,7 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
         if (ParseStatement() != 0) {
             if (progress)
                 frame->ShowProgress(100, caption);
-            throw g_lastError;
+            throw error_;
         }
         if (progress && lines != 0)
             frame->ShowProgress(static_cast<int>(lexer_.reader.line * 100LL / lines), caption);
@@ -256,7 +252,7 @@ void AppendSemicolon(saFile& source)
     if (!text.empty() && text.back() == ';')
         return;
     if (!source.Open())
-        throw dmsFileError{TF_FILE};
+        throw dmsFileError(source.Name());
     source.Seek(0, 2);
     source.PutChar(';');
     source.Close();
@@ -268,18 +264,18 @@ dmsPassport* dmsSymbolTF::ParseDefinition(int type, dmsPassport* passport, dmsPa
 {
     passport_ = passport;
     UseTableOf(passport);
-    ClearLastParseError();
+    error_ = dmsErrorTF{};
     AppendSemicolon(*source_);
     lexer_.SetSource(source_);
     if (!source_->Open())
-        throw dmsFileError{TF_FILE};
+        throw dmsFileError(source_->Name());
     if (const int rc = lexer_.NextToken())
         Throw(rc);
     if (lexer_.kind != TK_NAME)
         Throw(TF_IDENTIFIER);
     dmsPassport* object = ParseNamedDefinition(type, lexer_.text, edited, lexer_.kind);
     if (!object)
-        throw g_lastError;
+        throw error_;
     if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END)
         Throw(TF_BAD_TOKEN);
     return object;
@@ -287,7 +283,7 @@ dmsPassport* dmsSymbolTF::ParseDefinition(int type, dmsPassport* passport, dmsPa
 
 dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int creationLimit)
 {
-    g_lastError = dmsErrorTF{";", 0, 0, 0};
+    error_ = dmsErrorTF{";", 0, 0, 0};
     passport_ = passport;
     UseTableOf(passport);
     if (source_->Name().empty())
@@ -295,12 +291,12 @@ dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int cr
     AppendSemicolon(*source_);
     lexer_.SetSource(source_);
     if (!source_->Open())
-        throw dmsFileError{TF_FILE};
+        throw dmsFileError(source_->Name());
     dmsPassport* object = ParseValue(type, std::string(), nullptr, nullptr, creationLimit, false);
     if (!object) {
-        if (g_lastError.code == 0)
+        if (error_.code == 0)
             SetError(TF_BAD_TOKEN);
-        throw g_lastError;
+        throw error_;
     }
     if (object->IsKindOf(3))
         object = Unwrap(object);
@@ -320,12 +316,12 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
     dmsPassport* object = nullptr;
     try {
         object = context.ParseValueText(type, passport, creationLimit);
+    } catch (const dmsFileError&) {
+        return nullptr;  // a text in memory always opens: there is no place in it to report
     } catch (const dmsErrorTF& error) {
         line = error.line;
         column = error.column;
         ReportParseError(dmsObjectStore::Current(), error, true);
-        return nullptr;
-    } catch (...) {
         return nullptr;
     }
     if (!object)

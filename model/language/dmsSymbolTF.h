@@ -1,7 +1,9 @@
 // The model text reader: a parsing context binds a text source to the passport in whose name the
 // text is read (its name table is the symbol table) and turns statements, definitions and values
-// into model objects. Reading procedures record failures in LastParseError and answer null or a
-// code; the entry points throw dmsErrorTF or dmsFileError.
+// into model objects. The reader has one error type, dmsErrorTF (dmsFileError for a source that does
+// not open): reading procedures record a fault in their context's error record where they find it and
+// answer null or the code, or throw it; the entry points throw the record and catch what the
+// procedures throw, so that no other error channel is left.
 #pragma once
 
 #include <cstdint>
@@ -83,11 +85,37 @@ private:
     dmsPassport* ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited, std::uint32_t nameKind);
     dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args, dmsPassport* edited,
                             int limit, bool fromKeys);
+    // The steps of ParseValue. A value reading knows the type expected, the object edited, the creation
+    // limit and whether it reads the body of a function definition.
+    struct ValueReading {
+        int expected;
+        dmsPassport* edited;
+        int limit;
+        bool functionBody;
+    };
+    // The body of a function with formal arguments.
+    dmsPassport* ParseFunctionBody(int expected, const FormalArgumentList* args, dmsPassport* edited);
+    // An expression; a soft failure (where softAllowed) leaves the value to be read another way.
+    dmsPassport* ReadValueExpression(const ValueReading& value, bool softAllowed, bool& soft);
+    // An expression read in place of an object: it joins the model and its object list.
+    dmsPassport* ReadListedExpression(const ValueReading& value);
+    // A value that starts with a name: a class constructor, a named object, a key list, an expression.
+    dmsPassport* ParseNameValue(const ValueReading& value, const std::string& name);
+    dmsPassport* ParseClassConstructor(int expected, const std::string& name, const std::string& keyword);
+    dmsPassport* ParseUnnamedConstructor(int expected);
     int ParseParameters(dmsPassport* object);
     int ParseKeysAfterParameters(dmsPassport* object);
     int ParseKeyList(dmsPassport* object);
+    // One item of a key list from its first token on: a "#" binding of a formal parameter, or a key
+    // and its value. done: the list ended at its closing parenthesis.
+    int ParseBindingItem(dmsPassport* object, bool& done);
+    int ParseKeyItem(dmsPassport* object, bool& done);
     dmsPassport* ParseList(int elementType, bool keepClosing);
     int ParseOperatorStatement(int type);
+    // An "inline" statement after its operator: the file named is included and read in place.
+    int ParseInlineStatement(int valueType, assembly* model);
+    // A setting that takes a parenthesised list of the model's objects, each applied in turn.
+    int ParseNamedObjectList(int type, int op, assembly* model);
     dmsPassport* ParseAttachment(int type, dmsPassport* target);
     dmsPassport* ParseElementReference(const std::string& name, bool listIt);
     dmsPassport* ParseElementPath(const std::string& name, int expected);
@@ -110,6 +138,8 @@ private:
     static bool IsHolderObject(dmsPassport* object);
 
     dmsLexer lexer_;
+    // The fault this reading found last (source, code, line, column); what the entry points throw.
+    dmsErrorTF error_;
     dmsDictionary* dictionary_ = nullptr;
     dmsPassport* passport_ = nullptr;
     std::unique_ptr<dmsNameTable> ownTable_;
@@ -138,15 +168,14 @@ bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet
 // The message number (group 0) that ReportParseError logs for a code; 0 for none.
 int ParseErrorMessageNumber(int code, int column, bool quiet);
 
-dmsErrorTF& LastParseError();
-void ClearLastParseError();
 const std::vector<dmsSymbolTF*>& ActiveParseContexts();
 dmsPassport* CurrentStatementAssembly();
 void SetStatementAssembly(dmsPassport* passport);
 dmsPassport* CurrentExpansionOwner();
 void SetCurrentExpansionOwner(dmsPassport* owner);
 
-// Settings of set statements applied to the model being read. Both throw a reader code (int) where
-// the setting names something that is not there or not usable; false when refused.
+// Settings of set statements applied to the model being read. Both throw the reader's error (its code;
+// the statement gives it its place) where the setting names something that is not there or not usable;
+// false when refused.
 bool ApplySetting(int statementType, int operatorCode, const std::string& text, assembly* model);
 bool ApplyAssemblyParameter(int statementType, int operatorCode, dmsPassport* object, assembly* model);

@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -33,6 +34,17 @@ struct TextCacheSwitch {
 
 }  // namespace
 
+void InstallModelReader()
+{
+    ModelFileReader reader;
+    reader.read = [](assembly& model, const std::string& fileName) {
+        return modelfiles::ReadModelFile(model, fileName);
+    };
+    reader.verify = [](assembly& model) { return modelfiles::VerifyModelFile(model); };
+    SetModelFileReader(reader);
+    SetModelTextParser(&ParseText);
+}
+
 bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode)
 {
     return directory.OpenArchive(path, mode) && directory.IndexFolders();
@@ -45,24 +57,49 @@ ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string&
     return directory.GetFolder(name);
 }
 
-bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
-{
-    const ProjectFilePath file(path);
-    const int kind = file.isLibraryName ? 0 : file.kind;
-    ModelManager* manager = CurrentManager();
-    // A packed project is opened into the current manager's own directory unless the caller gives one.
-    if (!directory && manager)
-        directory = manager->Directory();
+namespace {
 
-    if (kind == filekind::MBG) {
-        const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
-                           "Воспользуйтесь конвертором для конвертации их в MCT.";
-        logUtf8Message(text);
-        Frame().ShowMessageBox(text, 0x30, 44);
-        flushMessages();
+// Old structure files are no longer read directly: the user is told to convert them.
+void RefuseOldStructureFile()
+{
+    const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
+                       "Воспользуйтесь конвертором для конвертации их в MCT.";
+    logUtf8Message(text);
+    Frame().ShowMessageBox(text, 0x30, 44);
+    flushMessages();
+}
+
+// Opens a packed project into the directory and switches the manager to the model file of its first
+// project; false when there is no such file or project.
+bool OpenPackedRoot(const ProjectFilePath& file, const std::string& path, ProjectDirectory* directory,
+                    ModelManager* manager)
+{
+    if (!file.Exists() || !file.IsRegularFile()) {
+        logUtf8Message("E: Файл не существует");
         return false;
     }
-    const bool reload = store.Root() != nullptr;
+    if (!directory || !OpenPackedProject(*directory, path, 2)) {
+        logUtf8Message("E: Файл результатов не удалось открыть");
+        return false;
+    }
+    if (directory->folderNames.empty())
+        return false;
+    const std::string first = *directory->folderNames.begin();
+    if (ProjectFolder* entry = FindPackedProject(*directory, first)) {
+        const auto modelFile = entry->ReadProjectInfo();
+        if (!modelFile || modelFile->empty())
+            return false;
+        if (manager)
+            manager->SetArchiveMode(true, *modelFile);
+    }
+    return true;
+}
+
+// Gives the store the root the file's kind calls for: a structure-file model, or a new model of the
+// project (a reload keeps the root it has).
+bool MakeRoot(dmsObjectStore& store, const ProjectFilePath& file, const std::string& path, int kind, int loadMode,
+              ProjectDirectory* directory, ModelManager* manager)
+{
     if (kind == filekind::RGK_XML || kind == filekind::MCT) {
         dmsPassport* made =
             CreateModelObject(typecode::STRUCTURE, kind == filekind::MCT ? methodcode::DEFINE : methodcode::RGK_XML);
@@ -73,41 +110,30 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         }
         fileModel->editable = true;
         store.SetRoot(fileModel);
-    } else if (!reload) {
-        if (kind == filekind::MPP) {
-            if (!file.Exists() || !file.IsRegularFile()) {
-                logUtf8Message("E: Файл не существует");
-                return false;
-            }
-            if (!directory || !OpenPackedProject(*directory, path, 2)) {
-                logUtf8Message("E: Файл результатов не удалось открыть");
-                return false;
-            }
-            if (directory->folderNames.empty())
-                return false;
-            const std::string first = *directory->folderNames.begin();
-            if (ProjectFolder* entry = FindPackedProject(*directory, first)) {
-                const auto modelFile = entry->ReadProjectInfo();
-                if (!modelFile || modelFile->empty())
-                    return false;
-                if (manager)
-                    manager->SetArchiveMode(true, *modelFile);
-            }
-        } else if (manager) {
-            manager->SetArchiveMode(false, {});
-        }
-        store.SetRoot(new assembly2(loadMode));
+        return true;
     }
-    assembly* root = store.Root();
-    if (manager)
-        manager->SetProjectFile(path);
+    if (store.Root())
+        return true;
+    if (kind == filekind::MPP) {
+        if (!OpenPackedRoot(file, path, directory, manager))
+            return false;
+    } else if (manager) {
+        manager->SetArchiveMode(false, {});
+    }
+    store.SetRoot(new assembly2(loadMode));
+    return true;
+}
 
-    const int last = root->SlotCount() - 1;
+// The root's file name and flag parameters name the project file; a fresh root gets them made and
+// listed, a reloaded one keeps its own.
+bool SetRootFileParameters(dmsObjectStore& store, assembly& root, const std::string& path, bool reload)
+{
+    const int last = root.SlotCount() - 1;
     dmsStringDef* name = nullptr;
     dmsFLAG* flag = nullptr;
     if (reload) {
-        name = dynamic_cast<dmsStringDef*>(root->GetParamRaw(0));
-        flag = last > 0 ? dynamic_cast<dmsFLAG*>(root->GetParamRaw(last)) : nullptr;
+        name = dynamic_cast<dmsStringDef*>(root.GetParamRaw(0));
+        flag = last > 0 ? dynamic_cast<dmsFLAG*>(root.GetParamRaw(last)) : nullptr;
     }
     const bool fresh = !name;
     if (fresh) {
@@ -117,36 +143,64 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     name->SetText(path);
     if (flag)
         flag->SetFlag(8);
-    if (fresh) {
-        root->SetParam(0, name);
-        if (last > 0)
-            root->SetParam(last, flag);
-        else
-            delete flag;
-        name->ClearName(true);
-        if (last > 0)
-            flag->ClearName(true);
-        if (!root->EnsureModelNameTable())
-            return false;
-        store.objectList.Insert(name);
-        if (last > 0)
-            store.objectList.Insert(flag);
-        if (!store.objectList.Contains(root))
-            store.objectList.Insert(root);
-    } else if (!store.objectList.Contains(name)) {
-        store.objectList.InsertBefore(root, name);
+    if (!fresh) {
+        if (!store.objectList.Contains(name))
+            store.objectList.InsertBefore(&root, name);
+        return true;
     }
+    root.SetParam(0, name);
+    if (last > 0)
+        root.SetParam(last, flag);
+    else
+        delete flag;
+    name->ClearName(true);
+    if (last > 0)
+        flag->ClearName(true);
+    if (!root.EnsureModelNameTable())
+        return false;
+    store.objectList.Insert(name);
+    if (last > 0)
+        store.objectList.Insert(flag);
+    if (!store.objectList.Contains(&root))
+        store.objectList.Insert(&root);
+    return true;
+}
 
-    {
-        TextCacheSwitch cache;
-        if (!modelfiles::ReadModelFile(*root)) {
-            auto& pending = modelfiles::PendingError();
-            const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
-            pending.reset();
-            if (!goOn)
-                return false;
-        }
+// Reads the project file into the root with the text cache on; an error in the root's own text is
+// reported here, and the load goes on when the user mended it in the editor.
+bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path)
+{
+    TextCacheSwitch cache;
+    if (modelfiles::ReadModelFile(root, path))
+        return true;
+    auto& pending = modelfiles::PendingError();
+    const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
+    pending.reset();
+    return goOn;
+}
+
+}  // namespace
+
+bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
+{
+    const ProjectFilePath file(path);
+    const int kind = file.isLibraryName ? 0 : file.kind;
+    ModelManager* manager = CurrentManager();
+    // A packed project is opened into the current manager's own directory unless the caller gives one.
+    if (!directory && manager)
+        directory = manager->Directory();
+    if (kind == filekind::MBG) {
+        RefuseOldStructureFile();
+        return false;
     }
+    const bool reload = store.Root() != nullptr;
+    if (!MakeRoot(store, file, path, kind, loadMode, directory, manager))
+        return false;
+    assembly* root = store.Root();
+    if (manager)
+        manager->SetProjectFile(path);
+    if (!SetRootFileParameters(store, *root, path, reload) || !ReadRoot(store, *root, path))
+        return false;
     flushMessages();
     store.PublishActiveSettings();
     return true;
@@ -176,7 +230,7 @@ assembly* NewSubAssembly(dmsObjectStore& store, const std::string& fileName, int
     const std::string unique = store.MakeUniqueName(root->EnsureModelNameTable(), typeCode);
     dmsNameTable::Register(root->EnsureModelNameTable(), unique, model, true);
 
-    if (!modelfiles::ReadModelFile(*model)) {
+    if (!modelfiles::ReadModelFile(*model, fileName)) {
         Frame().Broadcast(wm::ObjectsDeleted, 0, model);
         store.DeleteObject(model);
         store.DeleteObject(name);

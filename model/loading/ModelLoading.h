@@ -8,6 +8,10 @@ class dmsObjectStore;
 class ProjectDirectory;
 class ProjectFolder;
 
+// Installs the model-file reader and the model text parser into the object core (at start-up, before
+// the first model is read).
+void InstallModelReader();
+
 // Builds the root of the store from the project file and reads it. The directory is the project
 // manager's, used for packed projects (may be null when none is to be opened).
 bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory);

@@ -94,6 +94,143 @@ std::unique_ptr<saFile> OpenSource(const std::string& path, bool archive)
     return std::make_unique<saSFile>(std::move(text));
 }
 
+// A model reads project kinds, temporary files and the x-forms; any other kind of file is refused.
+bool IsModelFileKind(const assembly& model, const std::string& path, const ProjectFilePath& file)
+{
+    if (path.empty() || file.IsProjectKind())
+        return true;
+    const std::string extension = file.Extension();
+    if (extension == "tmp" || (!extension.empty() && (extension.front() == 'x' || extension.front() == 'X')))
+        return true;
+    logErrorArgs2(34, 34, path, FullName(model));
+    return false;
+}
+
+// A library model is known by the name its text records, or by its library name; a model file on
+// disk outside the library records none that counts.
+void RecordLibraryModelName(assembly& model, const std::string& path)
+{
+    if (path.empty() || path.front() != ':')
+        return;
+    std::unique_ptr<std::istream> stream;
+    OpenModelSource(false, stream, path, std::ios_base::in);
+    std::optional<std::string> name;
+    if (stream) {
+        const std::string text(std::istreambuf_iterator<char>(*stream), {});
+        name = FindHeaderAssignment(text, "modelName");
+    }
+    model.libraryModelName = name && !name->empty() ? *name : path;
+}
+
+// A model may not read a file that one of the models around it is read from, however the path is
+// spelled: true (and said) when one does.
+bool IsReadByAnOuterModel(assembly& model, const dmsObjectStore& store, const std::string& path,
+                          const std::string& canonical)
+{
+    if (path.empty())
+        return false;
+    for (assembly* outer = model.GetAssembly(true); outer && outer != &model; outer = outer->GetAssembly(true)) {
+        if (outer == store.Root())
+            break;
+        if (!outer->sourcePath.empty() && CanonicalModelPath(outer->sourcePath) == canonical) {
+            logErrorArg(0, 41, path);
+            return true;
+        }
+        if (outer->GetAssembly(true) == outer)
+            break;
+    }
+    return false;
+}
+
+// A file on disk must be there and be a regular file; packed projects and libraries find their texts
+// themselves.
+bool IsReadableModelFile(const std::string& path, const ProjectFilePath& file, bool archive)
+{
+    const bool library = !path.empty() && path.front() == ':';
+    if (archive || library)
+        return true;
+    if (!file.Exists()) {
+        logErrorArg(3, 2, path);
+        return false;
+    }
+    if (!file.IsRegularFile()) {
+        logErrorArg(34, 2, path);
+        return false;
+    }
+    return true;
+}
+
+// Reading again after the user mended the text in the editor: the model is emptied, keeping what was
+// bound to its formal parameters, and starts again from "SI".
+void PrepareReadingAgain(assembly& model)
+{
+    Frame().BeginWaitCursor();
+    model.isLoaded = true;
+    model.SaveBindings();
+    model.Clear(false);
+    model.isLoaded = false;
+    model.inlineFiles.clear();
+    saMapFile::ClearCache();
+    SelectModelUnitSystem(model, "SI");
+    Frame().EndWaitCursor();
+}
+
+// A failed read leaves nothing of the model's text behind.
+void DropFailedRead(assembly& model)
+{
+    model.isLoaded = true;
+    const bool massDeletion = IsMassDeletion();
+    SetMassDeletion(true);
+    model.Clear(true);
+    SetMassDeletion(massDeletion);
+    saMapFile::ClearCache();
+}
+
+// Reads the model text into the model: false when the source does not open or the text is wrong. The
+// reader's error is left in PendingError; an error in another file than the root's own is reported
+// here, and when the user mends the text in the editor it is read anew.
+bool ReadModelText(assembly& model, dmsObjectStore& store, const std::string& readPath, bool archive, bool root)
+{
+    for (;;) {
+        std::unique_ptr<saFile> source = OpenSource(readPath, archive);
+        if (!source)
+            return false;
+        store.PushObjectList(&model);
+        try {
+            dmsTF reader;
+            reader.ReadModel(*source, &model);
+            store.PopObjectList();
+            return true;
+        } catch (const dmsFileError& error) {
+            store.PopObjectList();
+            return error.code != TF_FILE;
+        } catch (const dmsErrorTF& error) {
+            store.PopObjectList();
+            if (error.code == 0)
+                return true;
+            const bool ownFile = root && error.source == source->Name();
+            PendingError() = std::make_unique<PendingSourceError>(PendingSourceError{&model, error, !ownFile});
+            if (!ownFile && ReportParseError(&store, error, false)) {
+                PrepareReadingAgain(model);
+                continue;
+            }
+            DropFailedRead(model);
+            return false;
+        }
+    }
+}
+
+// The model's filter follows its filter parameter; a sub-model without one filters.
+void ApplyFilterParameter(assembly& model, bool root)
+{
+    if (dmsPassport* flag = model.FilterParameter()) {
+        auto* holder = dynamic_cast<dmsFlagHolder*>(flag->GetTarget());
+        model.filter.enabled = holder && holder->FlagValue() == 416;
+    } else if (!root) {
+        model.filter.enabled = true;
+    }
+}
+
 }  // namespace
 
 std::string LibraryModelFileText(const std::string& modelName, const std::string& modelText)
@@ -147,62 +284,34 @@ bool UsesFile(const assembly& model, const std::string& text)
     return false;
 }
 
-void UpdateSourcePath(assembly& model)
+void UpdateSourcePath(assembly& model, const std::string& fileName)
 {
-    const dmsPassport* file = model.GetParam(0);
-    const std::string text = StringTextOf(file);
-    model.sourcePath = text.empty() ? std::string() : model.ResolvePath(text);
+    model.sourcePath = fileName.empty() ? std::string() : model.ResolvePath(fileName);
 }
 
-bool ReadModelFile(assembly& model)
+void UpdateSourcePath(assembly& model) { UpdateSourcePath(model, StringTextOf(model.GetParam(0))); }
+
+bool ReadModelFile(assembly& model) { return ReadModelFile(model, StringTextOf(model.GetParam(0))); }
+
+bool ReadModelFile(assembly& model, const std::string& fileName)
 {
     auto* store = dmsObjectStore::Current();
     if (!store)
         return false;
     std::string oldPath = model.sourcePath;
-    UpdateSourcePath(model);
+    UpdateSourcePath(model, fileName);
     const std::string path = model.sourcePath;
     const ProjectFilePath file(path);
-
-    if (!path.empty() && !file.IsProjectKind()) {
-        const std::string extension = file.Extension();
-        if (!(extension == "tmp" || (!extension.empty() && (extension.front() == 'x' || extension.front() == 'X')))) {
-            logErrorArgs2(34, 34, path, FullName(model));
-            return false;
-        }
-    }
-    // A library model is known by the name its text records, or by its library name; a model file
-    // on disk outside the library records none that counts.
-    if (!path.empty() && path.front() == ':') {
-        std::unique_ptr<std::istream> stream;
-        OpenModelSource(false, stream, path, std::ios_base::in);
-        std::optional<std::string> name;
-        if (stream) {
-            const std::string text(std::istreambuf_iterator<char>(*stream), {});
-            name = FindHeaderAssignment(text, "modelName");
-        }
-        model.libraryModelName = name && !name->empty() ? *name : path;
-    }
+    if (!IsModelFileKind(model, path, file))
+        return false;
+    RecordLibraryModelName(model, path);
     if (oldPath.empty())
         oldPath = path;
     const bool archive = ArchiveMode();
     const bool root = IsRoot(model);
-
-    // A model may not read a file that one of the models around it is read from, however the path
-    // is spelled.
     const std::string canonical = CanonicalModelPath(path);
-    if (!path.empty()) {
-        for (assembly* outer = model.GetAssembly(true); outer && outer != &model; outer = outer->GetAssembly(true)) {
-            if (outer == store->Root())
-                break;
-            if (!outer->sourcePath.empty() && CanonicalModelPath(outer->sourcePath) == canonical) {
-                logErrorArg(0, 41, path);
-                return false;
-            }
-            if (outer->GetAssembly(true) == outer)
-                break;
-        }
-    }
+    if (IsReadByAnOuterModel(model, *store, path, canonical))
+        return false;
 
     bool changed = false;
     if (model.isLoaded) {
@@ -223,15 +332,8 @@ bool ReadModelFile(assembly& model)
     if (model.isLoaded)
         return model.PlaceOnBaseNode();
 
-    const bool library = !path.empty() && path.front() == ':';
-    if (!archive && !library && !file.Exists()) {
-        logErrorArg(3, 2, path);
+    if (!IsReadableModelFile(path, file, archive))
         return false;
-    }
-    if (!archive && !library && !file.IsRegularFile()) {
-        logErrorArg(34, 2, path);
-        return false;
-    }
     const bool pushedRoot = g_openFiles.empty() && store->Root() && !root;
     if (pushedRoot)
         g_openFiles.push_back(CanonicalModelPath(store->Root()->sourcePath));
@@ -263,58 +365,11 @@ bool ReadModelFile(assembly& model)
         // A packed project holds its sub-model files under the names the models give them.
         std::string readPath = path;
         if (archive && !root) {
-            const std::string name = StringTextOf(model.GetParam(0));
             const auto& services = GetModelSourceServices();
-            if (services.packedFile && services.packedFile(name))
-                readPath = name;
+            if (services.packedFile && services.packedFile(fileName))
+                readPath = fileName;
         }
-        bool failed = false;
-        for (bool readAgain = true; readAgain;) {
-            readAgain = false;
-            std::unique_ptr<saFile> source = OpenSource(readPath, archive);
-            if (!source) {
-                failed = true;
-                break;
-            }
-            store->PushObjectList(&model);
-            try {
-                dmsTF reader;
-                reader.ReadModel(*source, &model);
-                store->PopObjectList();
-            } catch (const dmsFileError& error) {
-                store->PopObjectList();
-                failed = error.code == TF_FILE;
-            } catch (const dmsErrorTF& error) {
-                store->PopObjectList();
-                if (error.code == 0)
-                    break;
-                const bool ownFile = root && error.source == source->Name();
-                PendingError() = std::make_unique<PendingSourceError>(PendingSourceError{&model, error, !ownFile});
-                if (!ownFile && ReportParseError(store, error, false)) {
-                    // The user mended the text in the editor: read it anew, keeping what was bound
-                    // to the model's formal parameters.
-                    Frame().BeginWaitCursor();
-                    model.isLoaded = true;
-                    model.SaveBindings();
-                    model.Clear(false);
-                    model.isLoaded = false;
-                    model.inlineFiles.clear();
-                    saMapFile::ClearCache();
-                    SelectModelUnitSystem(model, "SI");
-                    Frame().EndWaitCursor();
-                    readAgain = true;
-                    continue;
-                }
-                failed = true;
-                model.isLoaded = true;
-                const bool massDeletion = IsMassDeletion();
-                SetMassDeletion(true);
-                model.Clear(true);
-                SetMassDeletion(massDeletion);
-                saMapFile::ClearCache();
-            }
-        }
-        if (failed) {
+        if (!ReadModelText(model, *store, readPath, archive, root)) {
             store->objectList.SetLoading(false);
             store->objectList.SetInsertionAnchor(anchor);
             model.isLoaded = false;
@@ -333,12 +388,7 @@ bool ReadModelFile(assembly& model)
         logErrorArg(34, r == 50 ? 1 : 23, FullName(model));
         return false;
     }
-    if (dmsPassport* flag = model.FilterParameter()) {
-        auto* holder = dynamic_cast<dmsFlagHolder*>(flag->GetTarget());
-        model.filter.enabled = holder && holder->FlagValue() == 416;
-    } else if (!root) {
-        model.filter.enabled = true;
-    }
+    ApplyFilterParameter(model, root);
     model.isLoaded = true;
     return model.PlaceOnBaseNode();
 }

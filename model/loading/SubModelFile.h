@@ -28,9 +28,13 @@ std::string CanonicalModelPath(const std::string& path);
 
 // Resolves the model's file from its parameter 0 into sourcePath.
 void UpdateSourcePath(assembly& model);
+// Resolves the file name (relative to the model's place) into sourcePath.
+void UpdateSourcePath(assembly& model, const std::string& fileName);
 
-// Reads the model's file into the model (nothing to do when it is loaded already). False with the
-// reason logged, or with the reader's error left in PendingError for the caller to report.
+// Reads the file the name gives into the model (nothing to do when it is loaded already). False with
+// the reason logged, or with the reader's error left in PendingError for the caller to report.
+bool ReadModelFile(assembly& model, const std::string& fileName);
+// Reads the file the model's parameter 0 names.
 bool ReadModelFile(assembly& model);
 
 // Checks a loaded model against its file name: reads the new file when the name now resolves to

@@ -10,6 +10,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
+#include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -19,6 +20,7 @@ protected:
     {
         RegisterValueClasses();
         BuildDictionary(true);
+        InstallModelReader();
         if (unitSystemList().empty())
             buildUnitSystems();
     }
@@ -29,7 +31,6 @@ protected:
         store->MakeCurrent();
         root = new assembly2();
         store->SetRoot(root);
-        ClearLastParseError();
     }
 
     void TearDown() override { store.reset(); }

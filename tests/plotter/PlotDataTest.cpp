@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -202,7 +203,9 @@ TEST(Units, SameUnitsAsksTheHostOnlyForDifferentTexts)
         return (a == "m" && b == "metre") || (a == "metre" && b == "m");
     });
     EXPECT_TRUE(sameUnits(QStringLiteral("m"), QStringLiteral("metre")));
-    vdPlotter::Callbacks::setAreUnitsEqualFuncPtr([](const std::string&, const std::string&) -> bool { throw 1; });
+    vdPlotter::Callbacks::setAreUnitsEqualFuncPtr([](const std::string&, const std::string&) -> bool {
+        throw std::runtime_error("the host can not compare units");
+    });
     EXPECT_FALSE(sameUnits(QStringLiteral("m"), QStringLiteral("metre")));
     vdPlotter::Callbacks::setAreUnitsEqualFuncPtr(nullptr);
 }

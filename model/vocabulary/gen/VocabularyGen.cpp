@@ -222,66 +222,52 @@ bool WriteFile(const std::string& path, const std::string& text)
     return static_cast<bool>(out);
 }
 
-}  // namespace
+// The code vocabularies, read and checked against the counts and the codes the program relies on.
+struct Vocabularies {
+    Vocabulary kinds, methods, flags, keys, operators, bitmaps;
+};
 
-int main(int argc, char** argv)
+Vocabularies ReadVocabularies()
 {
-    if (argc != 4) {
-        std::cerr << "usage: VocabularyGen <data folder> <output .cpp> <output codes header>\n";
-        return 2;
-    }
-    dataDir = argv[1];
-
-    const Vocabulary kinds = ReadGrouped("object_kinds.tsv", 6, 84);
-    const Vocabulary methods = ReadGrouped("methods.tsv", 35, 481);
-    const Vocabulary flags = ReadGrouped("flags.tsv", 17, 341);
-    const Vocabulary keys = ReadGrouped("key_codes.tsv", 13, 296);
-    const Vocabulary operators = ReadGrouped("operator_codes.tsv", 1, 44);
-    const Vocabulary bitmaps = ReadBitmaps();
-    ExpectCount("object_kinds.tsv", kinds.entries.size(), 96);
-    ExpectCount("methods.tsv", methods.entries.size(), 551);
-    ExpectCount("flags.tsv", flags.entries.size(), 375);
-    ExpectCount("key_codes.tsv", keys.entries.size(), 322);
-    ExpectCount("operator_codes.tsv", operators.entries.size(), 46);
-    ExpectCount("bitmaps.tsv", bitmaps.entries.size(), 2730);
+    Vocabularies v{ReadGrouped("object_kinds.tsv", 6, 84),   ReadGrouped("methods.tsv", 35, 481),
+                   ReadGrouped("flags.tsv", 17, 341),        ReadGrouped("key_codes.tsv", 13, 296),
+                   ReadGrouped("operator_codes.tsv", 1, 44), ReadBitmaps()};
+    ExpectCount("object_kinds.tsv", v.kinds.entries.size(), 96);
+    ExpectCount("methods.tsv", v.methods.entries.size(), 551);
+    ExpectCount("flags.tsv", v.flags.entries.size(), 375);
+    ExpectCount("key_codes.tsv", v.keys.entries.size(), 322);
+    ExpectCount("operator_codes.tsv", v.operators.entries.size(), 46);
+    ExpectCount("bitmaps.tsv", v.bitmaps.entries.size(), 2730);
 
     // Codes the rest of the program uses as constants.
-    ExpectCode(kinds, "ERROR_OBJECT", 1);
-    ExpectCode(kinds, "BODY", 1012);
-    ExpectCode(kinds, "dmsObjUserUsual_end", 1055);
-    ExpectCode(kinds, "INLINE_OPERATOR", 2002);
-    ExpectCode(methods, "ERROR_METHOD", 1);
-    ExpectCode(methods, "REFERENCE", 7);
-    ExpectCode(methods, "SCALAR_EXPRSN", 115);
-    ExpectCode(methods, "CE_OPTIMIZATION_CONSTRAINT", 5803);
-    ExpectCode(methods, "dmsMetBuilder_end", 5804);
-    ExpectCode(flags, "flagERROR", 1);
-    ExpectCode(flags, "flagStickingOff", 3420);
-    ExpectCode(flags, "dmsFlContact_end", 3421);
-    ExpectCode(keys, "keyERROR", 1);
-    ExpectCode(keys, "keyFrictionParameters", 2730);
-    ExpectCode(keys, "dmsKeyContact_end", 2731);
-    ExpectCode(operators, "ERROR_OPERATOR", 1);
-    ExpectCode(operators, "dmsOpr_end", 45);
-    ExpectCode(bitmaps, "BM_unError", 0);
-    ExpectCode(bitmaps, "BM_NoBitmap", 4199);
-    ExpectCode(bitmaps, "BM_Empty", 5005);
-    ExpectCode(bitmaps, "BM_M0_reference", 9385);
-    ExpectCode(bitmaps, "BM_M5_forceAero10", 93873);
+    ExpectCode(v.kinds, "ERROR_OBJECT", 1);
+    ExpectCode(v.kinds, "BODY", 1012);
+    ExpectCode(v.kinds, "dmsObjUserUsual_end", 1055);
+    ExpectCode(v.kinds, "INLINE_OPERATOR", 2002);
+    ExpectCode(v.methods, "ERROR_METHOD", 1);
+    ExpectCode(v.methods, "REFERENCE", 7);
+    ExpectCode(v.methods, "SCALAR_EXPRSN", 115);
+    ExpectCode(v.methods, "CE_OPTIMIZATION_CONSTRAINT", 5803);
+    ExpectCode(v.methods, "dmsMetBuilder_end", 5804);
+    ExpectCode(v.flags, "flagERROR", 1);
+    ExpectCode(v.flags, "flagStickingOff", 3420);
+    ExpectCode(v.flags, "dmsFlContact_end", 3421);
+    ExpectCode(v.keys, "keyERROR", 1);
+    ExpectCode(v.keys, "keyFrictionParameters", 2730);
+    ExpectCode(v.keys, "dmsKeyContact_end", 2731);
+    ExpectCode(v.operators, "ERROR_OPERATOR", 1);
+    ExpectCode(v.operators, "dmsOpr_end", 45);
+    ExpectCode(v.bitmaps, "BM_unError", 0);
+    ExpectCode(v.bitmaps, "BM_NoBitmap", 4199);
+    ExpectCode(v.bitmaps, "BM_Empty", 5005);
+    ExpectCode(v.bitmaps, "BM_M0_reference", 9385);
+    ExpectCode(v.bitmaps, "BM_M5_forceAero10", 93873);
+    return v;
+}
 
-    // ---- type table ----
-    std::ostringstream src;
-    src << "// Generated from model/vocabulary/data by VocabularyGen. Do not edit.\n"
-           "#include \"model/vocabulary/dmsVocabularyData.h\"\n\nnamespace dmsVocabularyData {\n\n";
-    WriteNameCodes(src, "kObjectKinds", "kObjectKindCount", kinds);
-    WriteNameCodes(src, "kMethods", "kMethodCount", methods);
-    WriteNameCodes(src, "kFlags", "kFlagCount", flags);
-    WriteNameCodes(src, "kKeys", "kKeyCount", keys);
-    WriteNameCodes(src, "kOperators", "kOperatorCount", operators);
-    WriteNameCodes(src, "kBitmaps", "kBitmapCount", bitmaps);
-
-    const std::vector<Row> typeRows = ReadTsv("types.tsv");
-    ExpectCount("types.tsv", typeRows.size(), 65);
+// The sets of types a type accepts, by type name.
+std::map<std::string, Row> ReadTypeSets(const Vocabulary& kinds)
+{
     std::map<std::string, Row> typeSets;
     for (const Row& r : ReadTsv("type_sets.tsv")) {
         if (r.size() != 4) {
@@ -296,6 +282,14 @@ int main(int argc, char** argv)
             Fail("type_sets.tsv", "repeated type " + r[0]);
         typeSets[r[0]] = r;
     }
+    return typeSets;
+}
+
+void WriteTypeRows(std::ostream& src, const Vocabularies& v)
+{
+    const std::vector<Row> typeRows = ReadTsv("types.tsv");
+    ExpectCount("types.tsv", typeRows.size(), 65);
+    std::map<std::string, Row> typeSets = ReadTypeSets(v.kinds);
     std::set<std::string> typeNames;
     std::set<int> typeCodes;
     int referenceDefaults = 0;
@@ -306,12 +300,12 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string where = "types.tsv " + r[1];
-        kinds.Require(where, r[1]);
-        methods.Require(where, r[6]);
-        bitmaps.Require(where, r[7]);
+        v.kinds.Require(where, r[1]);
+        v.methods.Require(where, r[6]);
+        v.bitmaps.Require(where, r[7]);
         if (!typeNames.insert(r[1]).second)
             Fail(where, "repeated type");
-        if (!typeCodes.insert(kinds.Code(r[1])).second)
+        if (!typeCodes.insert(v.kinds.Code(r[1])).second)
             Fail(where, "repeated type code");
         if (r[6] != "ERROR_METHOD" && r[6] != "REFERENCE")
             Fail(where, "unexpected default method");
@@ -338,8 +332,11 @@ int main(int argc, char** argv)
         Fail("types.tsv", "first row is not PAIR");
     if (typeRows.empty() || typeRows.back()[1] != "VALUE")
         Fail("types.tsv", "last row is not VALUE");
+}
 
-    // ---- flag records ----
+// The flag records; answers the flags each keyword (or alternative keyword) names.
+std::map<std::string, std::vector<std::string>> WriteFlagRecords(std::ostream& src, const Vocabularies& v)
+{
     const std::vector<Row> flagRows = ReadTsv("flag_records.tsv");
     ExpectCount("flag_records.tsv", flagRows.size(), 272);
     std::map<std::string, std::vector<std::string>> flagsByKeyword;
@@ -351,8 +348,8 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string where = "flag_records.tsv " + r[2];
-        flags.Require(where, r[2]);
-        bitmaps.Require(where, r[3]);
+        v.flags.Require(where, r[2]);
+        v.bitmaps.Require(where, r[3]);
         if (r[0].empty() || r[0].back() != ':' || r[0].size() > 25)
             Fail(where, "bad keyword " + r[0]);
         if (!r[1].empty() && r[1].back() != ':')
@@ -370,8 +367,13 @@ int main(int argc, char** argv)
         Fail("flag_records.tsv", "first record is not oneComponent:");
     if (flagRows.empty() || flagRows.back()[0] != "setMass:")
         Fail("flag_records.tsv", "last record is not setMass:");
+    return flagsByKeyword;
+}
 
-    // ---- key records ----
+// The allowed flags and the default of each flag-valued key, by keyword.
+std::map<std::string, Row> ReadKeyFlags(const Vocabularies& v,
+                                        const std::map<std::string, std::vector<std::string>>& flagsByKeyword)
+{
     std::map<std::string, Row> keyFlags;
     for (const Row& r : ReadTsv("key_flags.tsv")) {
         if (r.size() != 3) {
@@ -385,7 +387,7 @@ int main(int argc, char** argv)
         if (unique.size() != allowed.size())
             Fail("key_flags.tsv " + r[0], "allowed flag repeated");
         for (const std::string& f : allowed)
-            flags.Require("key_flags.tsv " + r[0], f);
+            v.flags.Require("key_flags.tsv " + r[0], f);
         if (!unique.count(r[2]))
             Fail("key_flags.tsv " + r[0], "default " + r[2] + " is not allowed");
         // A keyword written for an allowed value must read back as that value: two allowed flags
@@ -402,7 +404,11 @@ int main(int argc, char** argv)
         keyFlags[r[0]] = r;
     }
     ExpectCount("key_flags.tsv", keyFlags.size(), 76);
+    return keyFlags;
+}
 
+void WriteKeyRecords(std::ostream& src, const Vocabularies& v, std::map<std::string, Row>& keyFlags)
+{
     const std::vector<Row> keyRows = ReadTsv("keys.tsv");
     ExpectCount("keys.tsv", keyRows.size(), 285);
     std::set<std::string> keyKeywords, keyNames, usedKeyFlags;
@@ -413,10 +419,10 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string where = "keys.tsv " + r[0];
-        keys.Require(where, r[1]);
-        kinds.Require(where, r[2]);
-        kinds.Require(where, r[3]);
-        bitmaps.Require(where, r[5]);
+        v.keys.Require(where, r[1]);
+        v.kinds.Require(where, r[2]);
+        v.kinds.Require(where, r[3]);
+        v.bitmaps.Require(where, r[5]);
         if (!keyKeywords.insert(r[0]).second)
             Fail(where, "repeated keyword");
         if (!keyNames.insert(r[1]).second)
@@ -457,8 +463,10 @@ int main(int argc, char** argv)
           "keyUsableForms_input", "keyUsableForms_calc", "keyNodeLinks", "keyTireCDR", "keySoilBaseSurf"})
         if (keyNames.count(unrecorded))
             Fail("keys.tsv", std::string(unrecorded) + " must have no record");
+}
 
-    // ---- operator rows ----
+void WriteOperatorRows(std::ostream& src, const Vocabularies& v)
+{
     const std::vector<Row> opRows = ReadTsv("operators.tsv");
     ExpectCount("operators.tsv", opRows.size(), 38);
     std::set<std::string> opKeys;
@@ -471,9 +479,9 @@ int main(int argc, char** argv)
         const std::string where = "operators.tsv " + r[1];
         if (r[0] != "SET_OPERATOR" && r[0] != "INLINE_OPERATOR")
             Fail(where, "unknown statement kind");
-        kinds.Require(where, r[0]);
-        operators.Require(where, r[2]);
-        kinds.Require(where, r[3]);
+        v.kinds.Require(where, r[0]);
+        v.operators.Require(where, r[2]);
+        v.kinds.Require(where, r[3]);
         if (!opKeys.insert(r[0] + " " + r[1]).second)
             Fail(where, "repeated keyword");
         src << "    {" << Literal(r[0]) << ", " << Literal(r[1]) << ", " << Literal(r[2]) << ", " << Literal(r[3])
@@ -482,8 +490,10 @@ int main(int argc, char** argv)
     src << "};\nconst int kOperatorRowCount = " << opRows.size() << ";\n\n";
     if (opRows.empty() || opRows.front()[1] != "project")
         Fail("operators.tsv", "first is not project");
+}
 
-    // ---- help topics ----
+void WriteHelpTopics(std::ostream& src)
+{
     const std::vector<Row> helpRows = ReadTsv("help_topics.tsv");
     ExpectCount("help_topics.tsv", helpRows.size(), 392);
     std::set<std::string> markers;
@@ -505,11 +515,12 @@ int main(int argc, char** argv)
         src << "    {" << Literal(m) << ", " << Literal(a) << "},\n";
     }
     src << "};\nconst int kHelpTopicCount = " << helpRows.size() << ";\n\n";
-    src << "}  // namespace dmsVocabularyData\n\n";
+}
 
-    // ---- named code getters ----
+// The named code getters, checked against the vocabularies.
+std::vector<Row> ReadGetters(const Vocabularies& v)
+{
     int flagGetters = 0, kindGetters = 0;
-    std::ostringstream getters;
     const std::vector<Row> getterRows = ReadTsv("getters.tsv");
     for (const Row& r : getterRows) {
         if (r.size() != 2 || (r[0] != "flag" && r[0] != "kind")) {
@@ -517,15 +528,20 @@ int main(int argc, char** argv)
             continue;
         }
         if (r[0] == "flag") {
-            flags.Require("getters.tsv", r[1]);
+            v.flags.Require("getters.tsv", r[1]);
             ++flagGetters;
         } else {
-            kinds.Require("getters.tsv", r[1]);
+            v.kinds.Require("getters.tsv", r[1]);
             ++kindGetters;
         }
     }
     if (flagGetters != 202 || kindGetters != 28)
         Fail("getters.tsv", "expected 202 flag and 28 kind getters");
+    return getterRows;
+}
+
+void WriteGetterDefinitions(std::ostream& src, const std::vector<Row>& getterRows)
+{
     src << "#include \"model/vocabulary/dmsVocabulary.h\"\n\nnamespace dmsFlagGetter {\n";
     for (const Row& r : getterRows)
         if (r.size() == 2 && r[0] == "flag")
@@ -537,18 +553,20 @@ int main(int argc, char** argv)
             src << "int32_t " << r[1] << "() {\n  int32_t code = 0;\n  LookupObjectKindCode(" << Literal(r[1])
                 << ", code);\n  return code;\n}\n";
     src << "}  // namespace dmsKindGetter\n";
+}
 
-    // ---- the codes as constants, and the getters' declarations ----
-    std::ostringstream hdr;
+// The codes as constants, and the getters' declarations.
+void WriteCodesHeader(std::ostream& hdr, const Vocabularies& v, const std::vector<Row>& getterRows)
+{
     hdr << "// Generated from model/vocabulary/data by VocabularyGen. Do not edit.\n"
            "// The fixed codes of the model language as named constants.\n#pragma once\n\n"
            "#include <cstdint>\n\n";
-    WriteConstants(hdr, "dmsType", kinds);
-    WriteConstants(hdr, "dmsMethod", methods);
-    WriteConstants(hdr, "dmsFlag", flags);
-    WriteConstants(hdr, "dmsKey", keys);
-    WriteConstants(hdr, "dmsOperator", operators);
-    WriteConstants(hdr, "dmsBitmap", bitmaps);
+    WriteConstants(hdr, "dmsType", v.kinds);
+    WriteConstants(hdr, "dmsMethod", v.methods);
+    WriteConstants(hdr, "dmsFlag", v.flags);
+    WriteConstants(hdr, "dmsKey", v.keys);
+    WriteConstants(hdr, "dmsOperator", v.operators);
+    WriteConstants(hdr, "dmsBitmap", v.bitmaps);
     hdr << "// One getter per name: each looks its name up again on every call.\nnamespace dmsFlagGetter {\n";
     for (const Row& r : getterRows)
         if (r.size() == 2 && r[0] == "flag")
@@ -558,6 +576,40 @@ int main(int argc, char** argv)
         if (r.size() == 2 && r[0] == "kind")
             hdr << "int32_t " << r[1] << "();\n";
     hdr << "}  // namespace dmsKindGetter\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::cerr << "usage: VocabularyGen <data folder> <output .cpp> <output codes header>\n";
+        return 2;
+    }
+    dataDir = argv[1];
+    const Vocabularies v = ReadVocabularies();
+
+    std::ostringstream src;
+    src << "// Generated from model/vocabulary/data by VocabularyGen. Do not edit.\n"
+           "#include \"model/vocabulary/dmsVocabularyData.h\"\n\nnamespace dmsVocabularyData {\n\n";
+    WriteNameCodes(src, "kObjectKinds", "kObjectKindCount", v.kinds);
+    WriteNameCodes(src, "kMethods", "kMethodCount", v.methods);
+    WriteNameCodes(src, "kFlags", "kFlagCount", v.flags);
+    WriteNameCodes(src, "kKeys", "kKeyCount", v.keys);
+    WriteNameCodes(src, "kOperators", "kOperatorCount", v.operators);
+    WriteNameCodes(src, "kBitmaps", "kBitmapCount", v.bitmaps);
+    WriteTypeRows(src, v);
+    const auto flagsByKeyword = WriteFlagRecords(src, v);
+    std::map<std::string, Row> keyFlags = ReadKeyFlags(v, flagsByKeyword);
+    WriteKeyRecords(src, v, keyFlags);
+    WriteOperatorRows(src, v);
+    WriteHelpTopics(src);
+    src << "}  // namespace dmsVocabularyData\n\n";
+    const std::vector<Row> getterRows = ReadGetters(v);
+    WriteGetterDefinitions(src, getterRows);
+
+    std::ostringstream hdr;
+    WriteCodesHeader(hdr, v, getterRows);
 
     if (failures) {
         std::cerr << "vocabulary: " << failures << " broken invariant(s); nothing written\n";

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "model/values/ModelValues.h"
 
 namespace {
 
@@ -19,6 +20,40 @@ TEST_F(Assembly, FamiliesAndFormalParameterList)
     sub->RemoveParameter(root);
     sub->RemoveParameter(x);
     EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{y}));
+}
+
+// The object core reads a model's file only through the reader installed at start-up, and gives it
+// the name the model's file parameter holds.
+TEST_F(Assembly, ReadsItsFileThroughTheInstalledReader)
+{
+    auto* sub = Make<assembly1>("sub");
+    sub->SetParam(0, Make<dmsStringDef>("", nullptr, std::string("parts/sub.mlr")));
+    EXPECT_FALSE(sub->assembly::Update());
+    EXPECT_FALSE(sub->assembly::Verify());
+
+    static std::vector<std::string> asked;
+    static int verified = 0;
+    asked.clear();
+    verified = 0;
+    ModelFileReader reader;
+    reader.read = [](assembly&, const std::string& name) {
+        asked.push_back(name);
+        return true;
+    };
+    reader.verify = [](assembly&) {
+        ++verified;
+        return false;
+    };
+    SetModelFileReader(reader);
+    EXPECT_TRUE(sub->assembly::Update());
+    EXPECT_FALSE(sub->assembly::Verify());
+    SetModelFileReader({});
+    EXPECT_EQ(asked, std::vector<std::string>{"parts/sub.mlr"});
+    EXPECT_EQ(verified, 1);
+
+    // A model without a file has nothing to read.
+    auto* plain = Make<assembly1>("plain");
+    EXPECT_TRUE(plain->assembly::Update());
 }
 
 TEST_F(Assembly, ClearUnbindsEmptiesAndCanBeRepeated)

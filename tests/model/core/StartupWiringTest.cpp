@@ -33,6 +33,8 @@ protected:
         // Other tests of this program run with no hooks and no parser.
         dmsDictionary::SetObjectHooks({});
         SetTypedValueParser(nullptr);
+        SetModelTextParser(nullptr);
+        SetModelFileReader({});
     }
 
     void Read(const std::string& text)
@@ -167,6 +169,20 @@ TEST_F(StartupWiring, TypedTextsAreReadInTheRootModel)
     dmsFLAG* wrong = reinterpret_cast<dmsFLAG*>(1);
     EXPECT_EQ(FindVariable(typecode::SCALAR, 5, "a", wrong), nullptr);
     EXPECT_EQ(wrong, nullptr);
+}
+
+// The object core reads a text only through the parser installed at start-up.
+TEST_F(StartupWiring, TextsAreReadThroughTheInstalledParser)
+{
+    Read("scalar a = 1;");
+    dmsPassport* a = root->FindChild("a");
+    ASSERT_NE(a, nullptr);
+    int line = 0, column = 0;
+    SetModelTextParser(nullptr);
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), nullptr);
+    EXPECT_EQ(ParseTypedValue(typecode::SCALAR, methodcode::DEFINE, "a"), nullptr);
+    InstallObjectCoreHooks();
+    EXPECT_EQ(ParseInModel(typecode::SCALAR, -1, "a", line, column, nullptr, -1), a);
 }
 
 TEST_F(StartupWiring, NoModelNoTypedObject)

@@ -80,6 +80,14 @@ TEST_F(ReaderErrors, PositionsCountCarriageReturnLineFeedAsOneLineEndInFiles)
     }
     saMapFile missing((dir / "none.mlr").string());
     EXPECT_THROW(reader.ReadModel(missing, root), dmsFileError);
+    // An unreadable source is a reader error too, naming the source.
+    try {
+        reader.ReadModel(missing, root);
+        FAIL();
+    } catch (const dmsErrorTF& e) {
+        EXPECT_EQ(e.code, TF_FILE);
+        EXPECT_EQ(e.source, (dir / "none.mlr").string());
+    }
 }
 
 TEST_F(ReaderErrors, DuplicateNamesAreRefusedEveryTime)

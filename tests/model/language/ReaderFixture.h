@@ -26,11 +26,11 @@ protected:
             reader.ReadModel(source, root);
             error = dmsErrorTF{};
             return 0;
-        } catch (const dmsErrorTF& e) {
-            error = e;
-            return e.code;
         } catch (const dmsFileError& e) {
             error = dmsErrorTF{text, e.code, 0, 0};
+            return e.code;
+        } catch (const dmsErrorTF& e) {
+            error = e;
             return e.code;
         }
     }

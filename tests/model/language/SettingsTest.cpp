@@ -130,4 +130,30 @@ TEST_F(Settings, ObjectValuesAreCheckedLikeNames)
     EXPECT_TRUE(root->remark.empty());
 }
 
+// A setting that names what is not there throws the reader's one error type with its code; read in
+// a statement, the error carries the statement's source and line.
+TEST_F(Settings, ASettingThatNamesNothingThrowsTheReadersError)
+{
+    const struct {
+        int op;
+        const char* text;
+        int code;
+    } cases[] = {{dmsOperator::SET_OPERATOR_GROUND, "nothing", TF_UNDEFINED},
+                 {dmsOperator::SET_OPERATOR_UNITS, "nosuchsystem", TF_BAD_UNIT_SYSTEM},
+                 {dmsOperator::SET_OPERATOR_PARAMETER, "nothing", TF_UNDEFINED},
+                 {dmsOperator::SET_OPERATOR_DYNAMICS, "nothing", TF_UNDEFINED}};
+    for (const auto& c : cases) {
+        try {
+            ApplySetting(kSet, c.op, c.text, root);
+            ADD_FAILURE() << c.op;
+        } catch (const dmsErrorTF& e) {
+            EXPECT_EQ(e.code, c.code) << c.op;
+        }
+    }
+    const std::string text = "scalar a = 1;\nset parameter = zz;";
+    EXPECT_EQ(Read(text), TF_UNDEFINED);
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.source, text);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/loading/ModelLoading.h"
 #include "model/loading/SubModelFile.h"
 #include "model/values/ModelValues.h"
 #include "tests/support/TempDir.h"
@@ -48,6 +49,7 @@ protected:
     {
         buildUnitSystems();
         dmsDictionary::Prepare(false);
+        InstallModelReader();
         setCurrentUnitSystem(*unitSystemList().front());
         flushMessages();
         setMessageListener([this](std::string_view text, std::string_view) { messages.emplace_back(text); });

@@ -28,6 +28,7 @@ protected:
     {
         buildUnitSystems();
         setCurrentUnitSystem(*unitSystemList().front());
+        InstallModelReader();
         flushMessages();
         setMessageListener([this](std::string_view text, std::string_view) { messages.emplace_back(text); });
         store = std::make_unique<dmsObjectStore>();

@@ -184,8 +184,6 @@ TEST_F(LoadingTest, SubModelOfAPackedProjectReadsFromMemory)
 
 }  // namespace
 
-#include "model/loading/Inclusions.h"
-
 namespace {
 
 TEST_F(LoadingTest, ForgottenInclusionNoLongerUsesItsFile)

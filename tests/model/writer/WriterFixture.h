@@ -47,10 +47,10 @@ struct ReadModel {
         try {
             dmsTF reader;
             reader.ReadModel(source, root);
+        } catch (const dmsFileError&) {
+            return -2;
         } catch (const dmsErrorTF& error) {
             return error.code ? error.code : -1;
-        } catch (const dmsFileError& error) {
-            return -2;
         }
         return 0;
     }

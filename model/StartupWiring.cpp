@@ -1,3 +1,5 @@
+// The wiring of the model layers at start-up: it sits above the object core, the reader and the
+// dictionary, and installs each into the others.
 #include "model/core/StartupWiring.h"
 
 #include <string>
@@ -7,6 +9,7 @@
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
+#include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -47,4 +50,5 @@ void InstallObjectCoreHooks()
     };
     dmsDictionary::SetObjectHooks(std::move(hooks));
     SetTypedValueParser(&ParseTypedValueText);
+    InstallModelReader();
 }
