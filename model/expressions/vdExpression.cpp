@@ -147,7 +147,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
         dmsPassport* object = NodeObject(node);
         if (!object)
             return;
-        if (object->TypeCode() == 1015) {
+        if (object->TypeCode() == typecode::SENSOR) {
             dmsBaseVariable* sensor = AsVariable(object);
             double value = 0.0;
             if (!sensor || !sensor->CurrentValue(value))
@@ -155,7 +155,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
             out.value = value;
             return;
         }
-        if (object->TypeCode() == 1025) {
+        if (object->TypeCode() == typecode::dmsMIC) {
             // Mass-inertia objects come with the bodies; until they are built none has a value.
             out.kind = kTreeMassInertia;
             throw MekvoraException();
@@ -324,7 +324,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
     switch (node->op) {
     case 2: {
         dmsPassport* object = NodeObject(node);
-        if (object && object->TypeCode() == 1025) {
+        if (object && object->TypeCode() == typecode::dmsMIC) {
             out.kind = kTreeMassInertia;
             return;
         }

@@ -8,9 +8,10 @@
 #include "base/MekvoraException.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 
 dmsFunction::dmsFunction(const Unit& valueUnit, const std::vector<Unit>& argumentUnits)
-    : dmsPassport(1020, 11), valueUnit_(valueUnit), argumentUnits_(argumentUnits)
+    : dmsPassport(typecode::FUNCTION, methodcode::PROGRAMM), valueUnit_(valueUnit), argumentUnits_(argumentUnits)
 {
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/Unit.h"
 #include "model/core/EditingServices.h"
+#include "model/language/dmsErrorTF.h"
 #include "model/tables/DiagramSettings.h"
 
 class saFile;
@@ -49,6 +50,8 @@ public:
     virtual double Value(std::int32_t column, std::int64_t row) const;
     // Reads the table from a table text (clearing it first); true when the whole text was read.
     virtual bool Read(saFile& source);
+    // The reader error of the last failed Read (code 0 after a Read that succeeded).
+    const dmsErrorTF& ReadError() const { return readError_; }
     // Writes the table text to the file, replacing it; false when the file cannot be opened.
     bool Write(const std::string& fileName, const std::vector<std::string>& comments) const;
 
@@ -141,6 +144,7 @@ protected:
     bool hasArgument_ = false;
     std::unique_ptr<DiagramSettings> diagram_;
     std::vector<TableEditor*> views_;
+    dmsErrorTF readError_;
 };
 
 // A table that keeps, per value column, the SI factor of the column's unit.

@@ -237,6 +237,7 @@ void Table::ReadText(saFile& source)
 
 bool Table::Read(saFile& source)
 {
+    readError_ = dmsErrorTF{};
     for (;;) {
         Clear();
         if (!source.Open()) {
@@ -255,7 +256,7 @@ bool Table::Read(saFile& source)
             error.code = failure.code;
             error.line = failure.line;
             error.column = failure.column;
-            LastParseError() = error;
+            readError_ = error;
             if (!ReportParseError(nullptr, error, false))
                 return false;
             // The user mended the text: read it again from the file.

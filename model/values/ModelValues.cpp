@@ -163,7 +163,7 @@ const dmsPassport* dmsStringRef::ChainEnd(std::vector<const dmsPassport*>* chain
             return nullptr;
         }
         seen.push_back(at);
-        if (at->TypeCode() == 1022 && at->MethodCode() == 7) {
+        if (at->TypeCode() == typecode::STRING && at->MethodCode() == methodcode::REFERENCE) {
             at = at->GetParamRaw(0);
             continue;
         }

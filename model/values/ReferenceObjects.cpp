@@ -1,5 +1,7 @@
 #include "model/values/ReferenceObjects.h"
 
+#include "model/core/TypeCodes.h"
+
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 
@@ -14,7 +16,7 @@ bool dmsScalarRef::Verify()
     dmsPassport* p = GetParam(0);
     dmsBaseVariable* target = p && p != this ? AsVariable(p) : nullptr;
     // Only a value that does not depend on the state of the mechanism may define a scalar.
-    if (!target || target == this || target->TypeCode() == 1015 || target->UpdateLevel() != 0) {
+    if (!target || target == this || target->TypeCode() == typecode::SENSOR || target->UpdateLevel() != 0) {
         target_ = nullptr;
         logErrorArg(26, 98, FullDottedName(this));
         return false;
@@ -69,8 +71,8 @@ void dmsSensorRef::Compute()
 
 bool VerifyPlainReference(dmsPassport* reference)
 {
-    if (!reference || reference->TypeCode() != 1025)
+    if (!reference || reference->TypeCode() != typecode::dmsMIC)
         return true;
     const dmsPassport* target = reference->GetParam(0);
-    return target && target != reference && target->TypeCode() == 1025;
+    return target && target != reference && target->TypeCode() == typecode::dmsMIC;
 }

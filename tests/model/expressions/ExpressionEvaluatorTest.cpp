@@ -3,6 +3,7 @@
 
 #include "ExpressionFixture.h"
 #include "base/MekvoraException.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ protected:
     // A variable that has no value in the current state.
     class NoValue : public dmsBaseVariable {
     public:
-        NoValue() : dmsBaseVariable(1021, 5, 0, std::nullopt, nullptr) {}
+        NoValue() : dmsBaseVariable(typecode::SCALAR, methodcode::DEFINE, 0, std::nullopt, nullptr) {}
         bool Value(double&) override { return false; }
     };
 
@@ -175,7 +176,7 @@ protected:
         owner = new dmsExpression(1021);
         list = new dmsList(5);
         owner->SetParam(0, list);
-        mass = new dmsPassport(1025, 5, 0, std::nullopt, nullptr);
+        mass = new dmsPassport(typecode::dmsMIC, methodcode::DEFINE, 0, std::nullopt, nullptr);
         list->SetElement(0, mass);
         scalar = new dmsValue(0.0);
         list->SetElement(1, scalar);

@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.MakeCurrent();
         assembly* root = new assembly2();
         store.SetRoot(root);
-        ClearLastParseError();
         saSFile source(std::string(reinterpret_cast<const char*>(data), size));
         try {
             dmsTF reader;

@@ -59,7 +59,7 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
         store->DeleteObject(object);
     }
     // The placeholder alone is placed in the model as soon as it is made.
-    dmsPassport* placeholder = CreateModelObject(3, methodcode::TYPE1);
+    dmsPassport* placeholder = CreateModelObject(typecode::UNDEFINED_OBJECT, methodcode::TYPE1);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->MethodCode(), 2);
     EXPECT_EQ(placeholder->GetOwner(), root);

@@ -32,7 +32,6 @@ Unit Parsed(const char* text)
 
 bool ReadText(Table& table, const std::string& text)
 {
-    ClearLastParseError();
     saSFile source(text);
     return table.Read(source);
 }
@@ -56,7 +55,7 @@ TEST(TableText, ReaderCases)
     };
     for (const auto& c : good) {
         Table table;
-        ASSERT_TRUE(ReadText(table, c.text)) << c.text << " code " << LastParseError().code;
+        ASSERT_TRUE(ReadText(table, c.text)) << c.text << " code " << table.ReadError().code;
         EXPECT_FALSE(IsReadingTableText());
         ASSERT_EQ(table.ValueColumnCount(), c.columns) << c.text;
         ASSERT_EQ(table.RowCount(), static_cast<std::int64_t>(c.rows.size())) << c.text;
@@ -89,9 +88,9 @@ TEST(TableText, ReaderCases)
         EXPECT_FALSE(ReadText(table, c.text)) << c.text;
         EXPECT_FALSE(IsReadingTableText());
         if (c.code != 0)
-            EXPECT_EQ(LastParseError().code, c.code) << c.text;
+            EXPECT_EQ(table.ReadError().code, c.code) << c.text;
         else
-            EXPECT_NE(LastParseError().code, 0) << c.text;
+            EXPECT_NE(table.ReadError().code, 0) << c.text;
     }
 }
 
@@ -100,7 +99,7 @@ TEST(TableText, RowsReadBeforeAnErrorStay)
     Table table;
     EXPECT_FALSE(ReadText(table, "2 a[m] b[s]\n1 2\n3 4\n5"));
     EXPECT_EQ(table.RowCount(), 2);
-    EXPECT_EQ(LastParseError().line, 4);
+    EXPECT_EQ(table.ReadError().line, 4);
 }
 
 TEST(TableText, NamesUnitsAndLabelsOfTheHeaders)
@@ -174,7 +173,7 @@ TEST(TableText, WriteReadWriteIsIdentical)
     ASSERT_TRUE(table.Write(first, {"round trip"}));
     TableD back;
     saMapFile source(first);
-    ASSERT_TRUE(back.Read(source)) << LastParseError().code << " " << readFile(first);
+    ASSERT_TRUE(back.Read(source)) << back.ReadError().code << " " << readFile(first);
     ASSERT_EQ(back.ValueColumnCount(), 5);
     ASSERT_EQ(back.RowCount(), 2);
     for (int i = 0; i < 5; ++i) {
@@ -214,7 +213,7 @@ TEST(TableText, AFileWithCarriageReturns)
     writeFile(file, "//\r\n2\r\nt[s ]\tx[m]\t\r\n  1.00000e-01\t  2.00000e+00\t\r\n3\t- inf\t\r\n");
     saMapFile source(file);
     Table table;
-    ASSERT_TRUE(table.Read(source)) << LastParseError().code;
+    ASSERT_TRUE(table.Read(source)) << table.ReadError().code;
     ASSERT_EQ(table.RowCount(), 2);
     EXPECT_EQ(table.ColumnName(1), "x");
     EXPECT_EQ(table.ColumnLabel(1), "[m ]");

@@ -15,6 +15,7 @@
 #include "model/values/Pcg32.h"
 #include "model/values/dmsBoolLink.h"
 #include "model/values/dmsRandomValue.h"
+#include "model/core/TypeCodes.h"
 
 namespace {
 
@@ -320,7 +321,10 @@ namespace {
 // An object whose check answers as told.
 class Checked : public dmsPassport {
 public:
-    explicit Checked(bool answer) : dmsPassport(1021, 5, 0, std::nullopt, nullptr), answer_(answer) {}
+    explicit Checked(bool answer)
+        : dmsPassport(typecode::SCALAR, methodcode::DEFINE, 0, std::nullopt, nullptr), answer_(answer)
+    {
+    }
     bool Verify() override { return answer_; }
 
 private:
