@@ -54,7 +54,10 @@ MessageLog::~MessageLog()
 void MessageLog::append(std::string text)
 {
     std::string stamp = makeMessageStamp();
-    entries_.push_back(LogMessage{std::move(text), std::move(stamp), {}});
+    LogMessage entry;
+    entry.text = std::move(text);
+    entry.stamp = std::move(stamp);
+    entries_.push_back(std::move(entry));
     argumentNumber_ = 1;
 }
 

@@ -63,8 +63,9 @@ TEST_F(ConditionVocabularyTest, EveryDescriptorMatchesItsRecord)
         // "work" closes every record.
         EXPECT_EQ(d->GetParamKey(typecode::CONDITION, c.method, c.slots - 1), dmsKey::keyWORK);
         for (int i = 0; i < d->ClassCount(); ++i)
-            if (d->Classes()[i].typeCode == typecode::CONDITION && d->Classes()[i].methodCode == c.method)
+            if (d->Classes()[i].typeCode == typecode::CONDITION && d->Classes()[i].methodCode == c.method) {
                 EXPECT_EQ(d->Classes()[i].paramUnits, c.units);
+            }
     }
     // Bodies are fixed as a list, a joint by reference.
     EXPECT_EQ(d->GetParamKind(typecode::CONDITION, 3103, 0), typecode::OBJ_LIST);

@@ -57,8 +57,9 @@ TEST_F(MediumVocabularyTest, EveryDescriptorMatchesItsRecord)
         EXPECT_EQ(d->GetClassTextId(typecode::MEDIUM, c.method), c.caption);
         EXPECT_EQ(d->GetParamCaption(typecode::MEDIUM, c.method, 0), "R" + std::to_string(c.caption + 1));
         for (int i = 0; i < d->ClassCount(); ++i)
-            if (d->Classes()[i].typeCode == typecode::MEDIUM && d->Classes()[i].methodCode == c.method)
+            if (d->Classes()[i].typeCode == typecode::MEDIUM && d->Classes()[i].methodCode == c.method) {
                 EXPECT_EQ(d->Classes()[i].paramUnits, c.units);
+            }
     }
     // The jet's state after the switch to investigation is its last key; the array lists media.
     EXPECT_EQ(d->GetParamKey(typecode::MEDIUM, 4506, 12), dmsKey::keyWORK);

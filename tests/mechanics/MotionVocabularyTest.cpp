@@ -59,8 +59,9 @@ TEST_F(MotionVocabularyTest, EveryDescriptorMatchesItsRecord)
         // "work" is the last parameter of every motion.
         EXPECT_EQ(d->GetParamKey(typecode::MOTION, c.method, c.slots - 1), dmsKey::keyWORK);
         for (int i = 0; i < d->ClassCount(); ++i)
-            if (d->Classes()[i].typeCode == typecode::MOTION && d->Classes()[i].methodCode == c.method)
+            if (d->Classes()[i].typeCode == typecode::MOTION && d->Classes()[i].methodCode == c.method) {
                 EXPECT_EQ(d->Classes()[i].paramUnits, c.units);
+            }
     }
     // "work" accepts only "on:" and "off:", "on:" by default.
     EXPECT_EQ(d->GetFlagDefault(typecode::MOTION, 101, dmsKey::keyWORK), dmsFlag::flagWorkOn);

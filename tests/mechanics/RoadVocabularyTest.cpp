@@ -58,8 +58,9 @@ TEST_F(RoadVocabularyTest, EveryDescriptorMatchesItsRecord)
             roads.push_back(c.methodCode);
         if (c.typeCode == typecode::SOIL)
             soils.push_back(c.methodCode);
-        if (c.typeCode == typecode::ROAD || c.typeCode == typecode::SOIL)
+        if (c.typeCode == typecode::ROAD || c.typeCode == typecode::SOIL) {
             EXPECT_TRUE(c.inClassMenu) << c.keyword;
+        }
     }
     EXPECT_EQ(roads, (std::vector<int32_t>{4401, 4402, 4403, 4404, 4405}));
     EXPECT_EQ(soils, (std::vector<int32_t>{4451, 4452, 4453, 4454}));
@@ -75,8 +76,9 @@ TEST_F(RoadVocabularyTest, EveryDescriptorMatchesItsRecord)
         for (int i = 0; i < c.positional; ++i)
             EXPECT_EQ(d->GetParamCaption(c.type, c.method, i), "R" + std::to_string(c.caption + 1 + i));
         for (int i = 0; i < d->ClassCount(); ++i)
-            if (d->Classes()[i].typeCode == c.type && d->Classes()[i].methodCode == c.method)
+            if (d->Classes()[i].typeCode == c.type && d->Classes()[i].methodCode == c.method) {
                 EXPECT_EQ(d->Classes()[i].paramUnits, c.units);
+            }
         if (c.keys > 0) {
             const int total = c.positional + c.keys;
             const int32_t display[] = {dmsKey::keySURSTYLE, dmsKey::keyPNTSTYLE, dmsKey::keyLINESTYLE, dmsKey::keyCOLOR,

@@ -83,8 +83,9 @@ TEST(FormLoader, Candidates)
     for (const Case& c : cases) {
         const QFileInfo found = findFormFile(QFileInfo(root + "/" + c.model), "edit");
         EXPECT_EQ(fileName(found), QString(c.file)) << c.model;
-        if (*c.file)
+        if (*c.file) {
             EXPECT_EQ(folderName(found), QString(c.folder)) << c.model;
+        }
     }
     EXPECT_TRUE(hasEditForm(root + "/plain.mlr"));
     EXPECT_FALSE(hasCalcForm(root + "/plain.mlr"));

@@ -205,8 +205,9 @@ TEST(BuiltinModels, TableAndChildren)
         EXPECT_TRUE(text.ends_with("set units = SI;\r\n")) << c.name;
         // CR LF line ends only.
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n')
+            if (text[i] == '\n') {
                 ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << c.name;
+            }
     }
     const auto folder = ModelLibrary::FindBuiltinEntry(":moduleW/parts");
     ASSERT_TRUE(folder);

@@ -95,8 +95,9 @@ TEST(StandardModelParameters, BuiltinBlocks)
         EXPECT_EQ(counts[2], c.scalars);
         EXPECT_EQ(counts[3], c.strings);
         for (const auto& row : list)
-            if (row.kind == 3)
+            if (row.kind == 3) {
                 EXPECT_TRUE(ModelLibrary::FindBuiltinEntry(row.value)) << row.value;
+            }
     }
 }
 

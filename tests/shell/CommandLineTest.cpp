@@ -149,8 +149,9 @@ TEST(CommandLine, PackedProjectIsOpenedThroughTheProjectManager)
         // The manager lets the archive go again: no lock is left beside it, no working copy behind.
         EXPECT_FALSE(std::filesystem::exists(dir / "проект.mpp.lock"));
         const auto working = dir / ("MekvoraSuite-" + std::to_string(::geteuid()));
-        if (std::filesystem::exists(working))
+        if (std::filesystem::exists(working)) {
             EXPECT_TRUE(std::filesystem::is_empty(working));
+        }
     }
 }
 

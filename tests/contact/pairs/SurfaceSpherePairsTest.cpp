@@ -351,8 +351,9 @@ TEST_F(PlaneSphere, RandomPosesAgainstTheKernel)
             // The signed forms of the sphere and the point measure along the plane's normal, which is the
             // exact distance only over the rectangle.
             const bool overFace = std::abs(local.x) < 1.0 && std::abs(local.y) < 1.0;
-            if (overFace || p == &capsulePair)
+            if (overFace || p == &capsulePair) {
                 EXPECT_NEAR(p->distance, expected, 1e-6 * expected) << i;
+            }
             EXPECT_NEAR(length(p->normal), 1.0, 1e-12);
             EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
             // The first point lies on the face's rectangle, the second on its own geometry.

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             dmsTF reader;
             reader.ReadModel(source, root);
-        } catch (const dmsErrorTF&) {
-        } catch (const dmsFileError&) {
+        } catch (const dmsErrorTF&) {  // unreadable sources included (dmsFileError)
         } catch (const std::filesystem::filesystem_error&) {
             // Known fault of the reader, to be mended with its rework: an include path the file system
             // refuses (a name over 255 bytes) escapes as this exception instead of a positioned error.

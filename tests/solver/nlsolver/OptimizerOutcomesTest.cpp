@@ -80,8 +80,8 @@ double DistanceToAHimmelblauMinimum(const Eigen::VectorXd& x)
 // such pairs.
 TEST(LevenbergMarquardt, SecantUpdateKeepsTheApproximationPositive)
 {
-    for (const Eigen::Vector2d start : {Eigen::Vector2d(-4, 0), Eigen::Vector2d(2.5, 0), Eigen::Vector2d(0, -1),
-                                        Eigen::Vector2d(0, 2.5), Eigen::Vector2d(-2, 1)}) {
+    for (const Eigen::Vector2d& start : {Eigen::Vector2d(-4, 0), Eigen::Vector2d(2.5, 0), Eigen::Vector2d(0, -1),
+                                         Eigen::Vector2d(0, 2.5), Eigen::Vector2d(-2, 1)}) {
         SCOPED_TRACE(testing::Message() << start.transpose());
         LevenbergMarquardt lm(Unconstrained(&Problems::Himmelblau), 2, 0, 0);
         lm.tolerance = 1e-3;

@@ -375,8 +375,9 @@ TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
         EXPECT_TRUE(room.contains(onScreen)) << name;
     }
     // Where the stated size fits, it is kept.
-    if (room.width() >= 1043 + 16 && room.height() >= 1111 + 48)
+    if (room.width() >= 1043 + 16 && room.height() >= 1111 + 48) {
         EXPECT_EQ(window.size(), QSize(1043, 1111));
+    }
 }
 
 struct LoadingCase {
@@ -429,8 +430,9 @@ TEST(ExamplesWindow, SaysWhatIsMissingAndKeepsWhatWasRead)
             ASSERT_TRUE(window.grab().save(QString::fromStdString(picture.string()), "PNG"));
             std::printf("examples window notice picture: %s\n", picture.string().c_str());
         }
-        if (c.items == 1 && c.notice.size() == 1 && c.files[0] == "good/example.json")
+        if (c.items == 1 && c.notice.size() == 1 && c.files[0] == "good/example.json") {
             EXPECT_FALSE(notice.contains("\n")) << "a complete example needs no notice";
+        }
     }
 }
 
