@@ -11,6 +11,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "tests/mechanics/VocabularyFixture.h"
 
 namespace {
 
@@ -77,18 +78,8 @@ const ClassCase kForceClasses[] = {
     {"tire", 2009, 5, 4, 11422, false},
 };
 
-class ForceVocabularyTest : public ::testing::Test {
+class ForceVocabularyTest : public VocabularyFixture<RegisterForceVocabulary> {
 protected:
-    void SetUp() override
-    {
-        RegisterForceVocabulary();
-        dmsFrameHooks frame;
-        frame.loadResourceString = [](int32_t id) { return "R" + std::to_string(id); };
-        dmsDictionary::SetFrameHooks(frame);
-        d = dmsDictionary::Prepare(true);
-    }
-    void TearDown() override { dmsDictionary::SetFrameHooks({}); }
-
     const dmsClassInfo* Descriptor(int32_t type, int32_t method) const
     {
         for (int i = 0; i < d->ClassCount(); ++i)
@@ -136,8 +127,6 @@ protected:
             EXPECT_EQ(units.back(), ';') << units;
         }
     }
-
-    dmsDictionary* d = nullptr;
 };
 
 TEST_F(ForceVocabularyTest, EveryDescriptorMatchesTheClassTable)

@@ -9,22 +9,11 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "tests/mechanics/VocabularyFixture.h"
 
 namespace {
 
-class MediumVocabularyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterMediumVocabulary();
-        dmsFrameHooks frame;
-        frame.loadResourceString = [](int32_t id) { return "R" + std::to_string(id); };
-        dmsDictionary::SetFrameHooks(frame);
-        d = dmsDictionary::Prepare(true);
-    }
-    void TearDown() override { dmsDictionary::SetFrameHooks({}); }
-    dmsDictionary* d = nullptr;
-};
+using MediumVocabularyTest = VocabularyFixture<RegisterMediumVocabulary>;
 
 TEST_F(MediumVocabularyTest, EveryDescriptorMatchesItsRecord)
 {

@@ -9,6 +9,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "tests/mechanics/VocabularyFixture.h"
 
 namespace {
 
@@ -35,19 +36,7 @@ const ClassCase kClasses[] = {
     {typecode::SOIL, "complex", 4454, 1, 0, 12056, ""},
 };
 
-class RoadVocabularyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterRoadVocabulary();
-        dmsFrameHooks frame;
-        frame.loadResourceString = [](int32_t id) { return "R" + std::to_string(id); };
-        dmsDictionary::SetFrameHooks(frame);
-        d = dmsDictionary::Prepare(true);
-    }
-    void TearDown() override { dmsDictionary::SetFrameHooks({}); }
-    dmsDictionary* d = nullptr;
-};
+using RoadVocabularyTest = VocabularyFixture<RegisterRoadVocabulary>;
 
 TEST_F(RoadVocabularyTest, EveryDescriptorMatchesItsRecord)
 {
