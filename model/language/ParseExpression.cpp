@@ -21,6 +21,7 @@ public:
 
     bool Conditional(Tree& node)
     {
+        const Nesting nesting(*this);
         if (!Or(node))
             return false;
         if (lexer_.kind != TK_LESS_EQUAL)
@@ -37,6 +38,27 @@ public:
     }
 
 private:
+    // Nested brackets, calls and conditionals recurse; a bound on the depth keeps a pathological text from
+    // exhausting the stack. Real models stay far below it.
+    static constexpr int kMaxNesting = 500;
+
+    class Nesting {
+    public:
+        explicit Nesting(ExpressionParser& parser) : parser_(parser)
+        {
+            if (++parser_.nesting_ > kMaxNesting) {
+                --parser_.nesting_;
+                parser_.c_.Throw(TF_GENERAL);
+            }
+        }
+        ~Nesting() { --parser_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        ExpressionParser& parser_;
+    };
+
     // Reads the token after an operator (clearing the first-operand mark).
     void Advance()
     {
@@ -46,6 +68,7 @@ private:
 
     bool Or(Tree& node)
     {
+        const Nesting nesting(*this);
         if (!And(node))
             return false;
         if (lexer_.kind == TK_OR) {
@@ -122,6 +145,7 @@ private:
     // Terms after "+" join the first term, terms after "-" are summed apart and subtracted once.
     Tree Sum(Tree firstFactor)
     {
+        const Nesting nesting(*this);
         Tree plus = Product(std::move(firstFactor));
         Tree minus;
         while (lexer_.kind == TK_PLUS || lexer_.kind == TK_MINUS) {
@@ -355,6 +379,7 @@ private:
     const FormalArgumentList* args_;
     dmsList* container_;
     int limit_;
+    int nesting_ = 0;
 };
 
 namespace {

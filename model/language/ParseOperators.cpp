@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <system_error>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -471,7 +472,9 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
         nested.ownTable_.reset();
         nested.lexer_.SetSource(&source);
         const bool libraryName = !path.empty() && path.front() == ':';
-        if ((!libraryName && !fs::is_regular_file(file)) || !source.Open()) {
+        // The query must not throw: a name the file system refuses (too long, say) is a file that is not there.
+        std::error_code ec;
+        if ((!libraryName && !fs::is_regular_file(file, ec)) || !source.Open()) {
             logErrorArgs2(3, 0, file.string(), file.parent_path().string());
             return FailCode(TF_BUILD_FAILED);
         }

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 
+#include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 
@@ -118,6 +119,10 @@ bool saMapFile::Open()
             return false;
     }
     ++cache.diskReads;
+    // A text that opens with the UTF-8 byte-order mark is UTF-8; the reader takes code page 1251.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        bytes = fromUtf8(std::string_view(bytes).substr(kUtf8Mark.size()));
     content_ = FoldLineEnds(bytes);
     lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;
     if (cache.enabled)

@@ -2,7 +2,6 @@
 // A refused text ends with the reader's positioned error; nothing else may leave the reader.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "base/MessageLog.h"
@@ -45,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             dmsTF reader;
             reader.ReadModel(source, root);
         } catch (const dmsErrorTF&) {  // unreadable sources included (dmsFileError)
-        } catch (const std::filesystem::filesystem_error&) {
-            // Known fault of the reader, to be mended with its rework: an include path the file system
-            // refuses (a name over 255 bytes) escapes as this exception instead of a positioned error.
         }
     }
     truncateMessages(before);

@@ -95,6 +95,24 @@ TEST_F(InlineFiles, FailedInclusionMayBeRetried)
     }
 }
 
+// A name the file system refuses (a component over 255 bytes, in the file or in a folder) is a file
+// that cannot be included: the statement gets the reader's positioned error, nothing escapes.
+TEST_F(InlineFiles, NamesTheFileSystemRefusesGetAPositionedError)
+{
+    const std::string longName(300, 'a');
+    for (const std::string& name : {longName + ".mlr", longName + "/inc.mlr", "sub/" + longName}) {
+        SetUp();
+        mekvora::test::writeFile(dir / "main.mlr", "scalar q = 1;\r\ninline project \"" + name + "\";\r\n");
+        int code = -1;
+        EXPECT_NO_THROW(code = ReadFile("main.mlr")) << name;
+        EXPECT_EQ(code, TF_BUILD_FAILED) << name;
+        EXPECT_EQ(error.line, 2) << name;
+        EXPECT_GT(error.column, 0) << name;
+        EXPECT_EQ(error.source, (dir / "main.mlr").string()) << name;
+        EXPECT_TRUE(root->inlineFiles.empty()) << name;
+    }
+}
+
 std::vector<dmsPassport*> InclusionsOf(assembly* model)
 {
     std::vector<dmsPassport*> found;

@@ -107,6 +107,51 @@ TEST_F(ReaderErrors, DuplicateNamesAreRefusedEveryTime)
     EXPECT_EQ(defined, 1);
 }
 
+// Brackets nested without end are refused at a bound with a positioned error instead of exhausting
+// the stack; a depth that real models reach still reads. Both recursions are bounded: the logical
+// one (brackets at the start of a relation) and the arithmetic one (brackets as an operand).
+TEST_F(ReaderErrors, DeepNestingIsRefusedWithAPositionedError)
+{
+    const struct {
+        const char* prefix;
+        int levels;
+        int column;  // 0: the text is read; else the column just after the bracket that passes the bound
+        bool sum;    // the text read is a sum (an expression object), else a single value
+    } cases[] = {
+        // 500 nesting levels: the conditional and the first disjunction take two, so the 499th bracket
+        // opens the last one and the 500th (column 11 + 500) is the first refused
+        {"scalar a = ", 20000, 11 + 500 + 1, false},
+        {"scalar a = ", 10000, 11 + 500 + 1, false},
+        {"scalar a = ", 200, 0, false},
+        // the sum before the operand takes a third level: the 499th bracket (column 15 + 499) is refused
+        {"scalar a = 1 + ", 20000, 15 + 499 + 1, true},
+        {"scalar a = 1 + ", 200, 0, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const auto n = static_cast<std::size_t>(c.levels);
+        const std::string text = c.prefix + std::string(n, '(') + "1" + std::string(n, ')') + ";";
+        const int code = Read(text);
+        if (c.column) {
+            EXPECT_EQ(code, TF_GENERAL) << c.prefix << c.levels;
+            EXPECT_EQ(error.line, 1) << c.prefix << c.levels;
+            EXPECT_EQ(error.column, c.column) << c.prefix << c.levels;
+            EXPECT_EQ(Find("a"), nullptr) << c.prefix << c.levels;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << c.prefix << c.levels << " code " << error.code;
+        dmsPassport* a = Find("a");
+        ASSERT_NE(a, nullptr) << c.prefix << c.levels;
+        if (c.sum) {
+            EXPECT_NE(ExpressionOf(a), nullptr) << c.prefix << c.levels;
+            continue;
+        }
+        auto* value = dynamic_cast<dmsValue*>(a->GetParamRaw(0));
+        ASSERT_NE(value, nullptr) << c.prefix << c.levels;
+        EXPECT_EQ(value->Value(), 1.0) << c.prefix << c.levels;
+    }
+}
+
 TEST_F(ReaderErrors, MalformedEndingsAreNotAccepted)
 {
     const struct {

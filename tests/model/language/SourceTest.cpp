@@ -49,6 +49,30 @@ TEST(TextSources, FilesFoldLineEndsAndKeepTheLetterFF)
     EXPECT_FALSE(unnamed.Open());
 }
 
+// A file that opens with the UTF-8 byte-order mark is UTF-8 and reaches the reader in code page 1251;
+// the same bytes without the mark are taken as code page 1251 already.
+TEST(TextSources, FilesWithTheUtf8MarkAreConvertedToCodePage1251)
+{
+    mekvora::test::TempDir dir;
+    const std::string utf8 = "// \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nscalar a = 2;\r\n";  // Привет
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"marked.mlr", "\xEF\xBB\xBF" + utf8, "// \xCF\xF0\xE8\xE2\xE5\xF2\nscalar a = 2;\n"},
+        {"plain.mlr", "// \xCF\xF0\xE8\xE2\xE5\xF2\r\n", "// \xCF\xF0\xE8\xE2\xE5\xF2\n"},
+        {"onlymark.mlr", "\xEF\xBB\xBF", ""},
+        {"short.mlr", "\xEF\xBB", "\xEF\xBB"},  // no whole mark: two letters of code page 1251
+    };
+    for (const auto& c : cases) {
+        mekvora::test::writeFile(dir / c.name, c.bytes);
+        saMapFile source((dir / c.name).string());
+        ASSERT_TRUE(source.Open()) << c.name;
+        EXPECT_EQ(std::string(source.Text()), c.text) << c.name;
+    }
+}
+
 TEST(TextSources, CacheReadsAFileOnceUntilForgotten)
 {
     mekvora::test::TempDir dir;
