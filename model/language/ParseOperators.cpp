@@ -16,6 +16,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsTypeVisibility.h"
+#include "project/PathText.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
         const bool libraryName = !path.empty() && path.front() == ':';
         // The query must not throw: a name the file system refuses (too long, say) is a file that is not there.
         std::error_code ec;
-        if ((!libraryName && !fs::is_regular_file(file, ec)) || !source.Open()) {
+        if ((!libraryName && !fs::is_regular_file(projectstorage::AnsiToPath(file.string()), ec)) || !source.Open()) {
             logErrorArgs2(3, 0, file.string(), file.parent_path().string());
             return FailCode(TF_BUILD_FAILED);
         }

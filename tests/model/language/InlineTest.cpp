@@ -113,6 +113,15 @@ TEST_F(InlineFiles, NamesTheFileSystemRefusesGetAPositionedError)
     }
 }
 
+// The model text is Windows-1251; the file on disk has the same name in UTF-8.
+TEST_F(InlineFiles, CyrillicNamesAreFoundOnDisk)
+{
+    mekvora::test::writeFile(dir / "узел.mlr", "scalar q = 7;\r\n");
+    mekvora::test::writeFile(dir / "main.mlr", "inline project \"" + fromUtf8("узел.mlr") + "\";\r\n");
+    ASSERT_EQ(ReadFile("main.mlr"), 0) << error.code;
+    EXPECT_NE(Find("q"), nullptr);
+}
+
 std::vector<dmsPassport*> InclusionsOf(assembly* model)
 {
     std::vector<dmsPassport*> found;
