@@ -107,6 +107,49 @@ TEST(ModelTextWriter, CommentsAddLineFeedsBeforeTheNextStatement)
     }
 }
 
+// How often a piece of text occurs.
+std::size_t CountOf(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+TEST(ModelTextWriter, CommentInsideAStatementIsWrittenOnceAndDoesNotGrow)
+{
+    const struct {
+        const char* text;
+        const char* comment;
+    } cases[] = {
+        {"scalar x = /* c */ 5;", "/* c */"},
+        {"scalar x =\n// c\n5 [m];", "// c"},
+        {"scalar x = /* c */\n 5;", "/* c */"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        std::string first;
+        for (int round = 0; round < 3; ++round) {
+            ReadModel model;
+            ASSERT_EQ(model.Read(text), 0) << text;
+            dmsPassport* object = model.root->FindChild("x");
+            const dmsValue* x = nullptr;
+            for (int depth = 0; object && !x && depth < 4; ++depth) {
+                x = dynamic_cast<const dmsValue*>(object);
+                object = object->SlotCount() > 0 ? object->GetParamRaw(0) : nullptr;
+            }
+            ASSERT_NE(x, nullptr) << text;
+            EXPECT_DOUBLE_EQ(x->Value(), 5.0) << text;
+            text = model.Write();
+            EXPECT_EQ(CountOf(text, c.comment), 1u) << text;
+            if (round == 0)
+                first = text;
+            else
+                EXPECT_EQ(text, first);
+        }
+    }
+}
+
 TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
 {
     ReadModel model;
