@@ -150,6 +150,35 @@ TEST(ModelTextWriter, CommentInsideAStatementIsWrittenOnceAndDoesNotGrow)
     }
 }
 
+// A "/#" comment runs to the end of the text: the settings written after the objects must not fall
+// into it when the text is read back.
+TEST(ModelTextWriter, CommentToTheEndKeepsTheSettingsOutside)
+{
+    const char* originals[] = {
+        "set units = CGS;\nscalar a = 1;\nset check_level=7;\n/# closing note\nscalar z = 2;",
+        "set units = CGS; set check_level=7; scalar a = 1; /# closing note",
+    };
+    for (const char* original : originals) {
+        std::string text = original;
+        std::string first;
+        for (int round = 0; round < 3; ++round) {
+            ReadModel model;
+            ASSERT_EQ(model.Read(text), 0) << text;
+            EXPECT_EQ(model.root->checkLevel, 7) << text;
+            ASSERT_NE(currentUnitSystem(), nullptr);
+            EXPECT_EQ(currentUnitSystem()->name(), "CGS") << text;
+            EXPECT_EQ(model.root->FindChild("z"), nullptr) << text;
+            EXPECT_NE(model.root->FindChild("a"), nullptr) << text;
+            text = model.Write();
+            EXPECT_EQ(CountOf(text, "closing note"), 1u) << text;
+            if (round == 0)
+                first = text;
+            else
+                EXPECT_EQ(text, first);
+        }
+    }
+}
+
 TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
 {
     ReadModel model;
