@@ -211,7 +211,12 @@ private:
     }
 
     // A failure of the first operand tells the value reader that the text is no expression.
-    [[noreturn]] void Fail(int code, bool soft) { c_.Throw(soft ? 0 : code); }
+    [[noreturn]] void Fail(int code, bool soft)
+    {
+        if (soft)
+            c_.softCode_ = code;
+        c_.Throw(soft ? 0 : code);
+    }
 
     Tree NewValueOperand(double number, const Unit& unit, std::string text)
     {
@@ -434,6 +439,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
     container->Update();
 
     firstOperand_ = true;
+    softCode_ = 0;
     lexer_.keepComments = false;
     const std::int64_t mark = lexer_.statementStart;
     Tree tree;

@@ -443,7 +443,9 @@ dmsPassport* dmsSymbolTF::ReadValueExpression(const ValueReading& value, bool so
                 soft = true;
                 return nullptr;
             }
-            error_.code = TF_BAD_TOKEN;
+            // A name that is not defined keeps its own code; any other first operand that is not an
+            // expression is a bad token.
+            error_.code = softCode_ == TF_UNDEFINED ? TF_UNDEFINED : TF_BAD_TOKEN;
         }
         return nullptr;
     }

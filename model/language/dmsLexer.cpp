@@ -152,6 +152,22 @@ void dmsLexer::KeepAsPrevious()
     previousUnit = unit;
 }
 
+// A comment kept as an object of its own that opens the text of a statement (blanks aside) is
+// left out of that text: else it would be written twice, once as a comment and once in the value.
+void dmsLexer::SkipLeadingComment(std::int64_t before)
+{
+    const std::string_view all = reader.source->Text();
+    const auto size = static_cast<std::int64_t>(all.size());
+    const std::int64_t start = std::clamp<std::int64_t>(statementStart, 0, size);
+    const std::int64_t end = std::clamp<std::int64_t>(before, 0, size);
+    if (start > end)
+        return;
+    for (std::int64_t i = start; i < end; ++i)
+        if (!IsBlank(static_cast<unsigned char>(all[static_cast<std::size_t>(i)])))
+            return;
+    statementStart = reader.source->Tell();
+}
+
 int dmsLexer::ReadSlashOrComment(std::int64_t before)
 {
     const bool startsLine = reader.column == 2 && reader.line != 1;
@@ -180,8 +196,7 @@ int dmsLexer::ReadSlashOrComment(std::int64_t before)
         }
         if (keepComments) {
             EmitComment(prefix + "/*" + body);
-            if (statementStart == before)
-                statementStart = reader.source->Tell();
+            SkipLeadingComment(before);
         }
         return kCommentSkipped;
     }
@@ -189,8 +204,10 @@ int dmsLexer::ReadSlashOrComment(std::int64_t before)
         std::string body;
         for (int d = reader.GetChar(); d >= 0 && !IsLineEnd(d); d = reader.GetChar())
             body.push_back(static_cast<char>(d));
-        if (n == '/')
+        if (n == '/' && keepComments) {
             EmitComment(prefix + "//" + body);
+            SkipLeadingComment(before);
+        }
         return kCommentSkipped;
     }
     reader.UngetChar();

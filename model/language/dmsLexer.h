@@ -148,6 +148,7 @@ private:
     int ReadUnitBody();
     int ReadNestedBracket(std::string& out, int depth);
     void EmitComment(std::string body);
+    void SkipLeadingComment(std::int64_t before);
 };
 
 // printf-style number forms with a width and a precision, bounded by the buffer size.

@@ -149,6 +149,7 @@ private:
     bool attachment_ = false;      // the last declaration attached objects instead of defining one
     bool anyOperandType_ = false;  // inside the arguments of objectState
     bool firstOperand_ = false;
+    std::int32_t softCode_ = 0;  // the code a soft failure of the first operand stands for
     std::int32_t elementNumber_ = -1;
     dmsPassport* currentList_ = nullptr;
     dmsPassport* pendingObjList_ = nullptr;

@@ -159,6 +159,8 @@ private:
     std::map<const std::ostream*, std::string> separators_;
     std::string* separator_ = nullptr;
     std::string deferred_;
+    // The comments running to the end of the text, one for each output, written after all else.
+    std::map<const std::ostream*, std::string> tails_;
     std::vector<std::unique_ptr<IncludedFile>> included_;
     bool failed_ = false;
 };
@@ -453,7 +455,12 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             const auto* comment = dynamic_cast<const dmsComment*>(o);
             std::string text = comment ? comment->Text() : std::string();
             text = text.substr(0, text.find('\0'));
-            output << text;
+            // A comment that runs to the end of the text is written last, after the settings, so
+            // that it does not take in what follows it when the text is read back.
+            if (const auto at = text.find_first_not_of('\n'); at != std::string::npos && text.compare(at, 2, "/#") == 0)
+                tails_[&output] += (text[0] == '\n' ? "" : "\n") + text;
+            else
+                output << text;
         }
         *separator_ += "\n";
         return;
@@ -638,6 +645,9 @@ bool Writer::Run(std::ostream& out)
     CollectSettingsStatements(model_, settings);
     for (const auto& statement : settings)
         out << '\n' << statement << ';';
+    out << tails_[&out];
+    for (const auto& file : included_)
+        file->text << tails_[&file->text];
 
     if (withIncluded_ && !included_.empty() && !failed_ && !StoreIncludedFiles())
         return false;

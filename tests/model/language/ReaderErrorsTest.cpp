@@ -62,6 +62,20 @@ TEST_F(ReaderErrors, CodesAndPositions)
     }
 }
 
+// A name that is not defined is reported as such wherever it stands in an expression, the first
+// operand included.
+TEST_F(ReaderErrors, UndefinedNameIsReportedInEveryOperandPlace)
+{
+    const char* cases[] = {
+        "scalar b = a;",     "scalar b = 2 * a;", "scalar b = a * 2;",
+        "sensor s = a * 2;", "sensor s = a;",     "scalar c = 1; scalar b = a + c;",
+    };
+    for (const char* text : cases) {
+        SetUp();
+        EXPECT_EQ(Read(text), 17) << text;
+    }
+}
+
 TEST_F(ReaderErrors, PositionsCountCarriageReturnLineFeedAsOneLineEndInFiles)
 {
     mekvora::test::TempDir dir;

@@ -107,6 +107,78 @@ TEST(ModelTextWriter, CommentsAddLineFeedsBeforeTheNextStatement)
     }
 }
 
+// How often a piece of text occurs.
+std::size_t CountOf(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+TEST(ModelTextWriter, CommentInsideAStatementIsWrittenOnceAndDoesNotGrow)
+{
+    const struct {
+        const char* text;
+        const char* comment;
+    } cases[] = {
+        {"scalar x = /* c */ 5;", "/* c */"},
+        {"scalar x =\n// c\n5 [m];", "// c"},
+        {"scalar x = /* c */\n 5;", "/* c */"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        std::string first;
+        for (int round = 0; round < 3; ++round) {
+            ReadModel model;
+            ASSERT_EQ(model.Read(text), 0) << text;
+            dmsPassport* object = model.root->FindChild("x");
+            const dmsValue* x = nullptr;
+            for (int depth = 0; object && !x && depth < 4; ++depth) {
+                x = dynamic_cast<const dmsValue*>(object);
+                object = object->SlotCount() > 0 ? object->GetParamRaw(0) : nullptr;
+            }
+            ASSERT_NE(x, nullptr) << text;
+            EXPECT_DOUBLE_EQ(x->Value(), 5.0) << text;
+            text = model.Write();
+            EXPECT_EQ(CountOf(text, c.comment), 1u) << text;
+            if (round == 0)
+                first = text;
+            else
+                EXPECT_EQ(text, first);
+        }
+    }
+}
+
+// A "/#" comment runs to the end of the text: the settings written after the objects must not fall
+// into it when the text is read back.
+TEST(ModelTextWriter, CommentToTheEndKeepsTheSettingsOutside)
+{
+    const char* originals[] = {
+        "set units = CGS;\nscalar a = 1;\nset check_level=7;\n/# closing note\nscalar z = 2;",
+        "set units = CGS; set check_level=7; scalar a = 1; /# closing note",
+    };
+    for (const char* original : originals) {
+        std::string text = original;
+        std::string first;
+        for (int round = 0; round < 3; ++round) {
+            ReadModel model;
+            ASSERT_EQ(model.Read(text), 0) << text;
+            EXPECT_EQ(model.root->checkLevel, 7) << text;
+            ASSERT_NE(currentUnitSystem(), nullptr);
+            EXPECT_EQ(currentUnitSystem()->name(), "CGS") << text;
+            EXPECT_EQ(model.root->FindChild("z"), nullptr) << text;
+            EXPECT_NE(model.root->FindChild("a"), nullptr) << text;
+            text = model.Write();
+            EXPECT_EQ(CountOf(text, "closing note"), 1u) << text;
+            if (round == 0)
+                first = text;
+            else
+                EXPECT_EQ(text, first);
+        }
+    }
+}
+
 TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
 {
     ReadModel model;
