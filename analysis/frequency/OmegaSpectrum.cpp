@@ -254,16 +254,22 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
     const bool centres = scale.FlagEquals(kFlagParam, kFlagSimpleMean);
     double v = 0.0;
     Unit unit;
+    // A parameter's value, which must be a plain number; `unitCode` is reported otherwise.
+    auto readPlain = [&](int param, int unitCode, double& out) {
+        if (!read(param, out, unit))
+            return false;
+        if (!unit.isDimensionless()) {
+            Report(unitCode, &scale);
+            return false;
+        }
+        return true;
+    };
     double lower = 1.0;
     // A logarithmic scale divides by its lower bound and multiplies from it: zero would never end.
     auto negative = [logarithmic](double x, bool ratioLike) { return ratioLike && logarithmic ? x <= 0.0 : x < 0.0; };
     if (given(kLowerParam)) {
-        if (!read(kLowerParam, v, unit))
+        if (!readPlain(kLowerParam, 1, v))
             return false;
-        if (!unit.isDimensionless()) {
-            Report(1, &scale);
-            return false;
-        }
         if (negative(v, true)) {
             Report(11, &scale);
             return false;
@@ -273,12 +279,8 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
     double upper = 1000.0;
     const bool upperGiven = given(kUpperParam);
     if (upperGiven) {
-        if (!read(kUpperParam, v, unit))
+        if (!readPlain(kUpperParam, 1, v))
             return false;
-        if (!unit.isDimensionless()) {
-            Report(1, &scale);
-            return false;
-        }
         if (negative(v, false)) {
             Report(11, &scale);
             return false;
@@ -295,12 +297,8 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
             Report(2, &scale);
             return false;
         }
-        if (!read(kUpperRelParam, v, unit))
+        if (!readPlain(kUpperRelParam, 3, v))
             return false;
-        if (!unit.isDimensionless()) {
-            Report(3, &scale);
-            return false;
-        }
         if (negative(v, false)) {
             Report(11, &scale);
             return false;
@@ -313,12 +311,8 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
     }
     const bool bandsGiven = given(kBandsParam);
     if (bandsGiven) {
-        if (!read(kBandsParam, v, unit))
+        if (!readPlain(kBandsParam, 4, v))
             return false;
-        if (!unit.isDimensionless()) {
-            Report(4, &scale);
-            return false;
-        }
         // Fewer than one band would divide by zero or count backwards.
         if (v < 1.0) {
             Report(11, &scale);
@@ -339,12 +333,8 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
             Report(logarithmic ? 9 : 5, &scale);
             return false;
         }
-        if (!read(kStepParam, v, unit))
+        if (!readPlain(kStepParam, logarithmic ? 10 : 6, v))
             return false;
-        if (!unit.isDimensionless()) {
-            Report(logarithmic ? 10 : 6, &scale);
-            return false;
-        }
         // A width or octave parameter of zero gives no bands at all (an endless list of edges).
         if (v <= 0.0) {
             Report(11, &scale);

@@ -432,24 +432,31 @@ private:
         return list;
     }
 
+    // Items separated by "," up to and including the closing ")", with the extras between them.
+    template <typename Item>
+    void commaSeparatedUntilClose(SyntaxNode& parent, Item item)
+    {
+        skipExtras(parent);
+        if (!peek(")")) {
+            while (true) {
+                skipExtras(parent);
+                item(parent);
+                skipExtras(parent);
+                if (!peek(","))
+                    break;
+                take(parent, ",");
+            }
+        }
+        expect(parent, ")");
+    }
+
     SyntaxNode referenceList()
     {
         SyntaxNode list = node("reference_list");
         if (!peek("("))
             fail();
         take(list, "(");
-        skipExtras(list);
-        if (!peek(")")) {
-            while (true) {
-                skipExtras(list);
-                reference(list);
-                skipExtras(list);
-                if (!peek(","))
-                    break;
-                take(list, ",");
-            }
-        }
-        expect(list, ")");
+        commaSeparatedUntilClose(list, [this](SyntaxNode& n) { reference(n); });
         close(list);
         return list;
     }
@@ -830,18 +837,7 @@ private:
         SyntaxNode call = node("call_expression");
         call.children.push_back(std::move(functionName));
         take(call, "(");
-        skipExtras(call);
-        if (!peek(")")) {
-            while (true) {
-                skipExtras(call);
-                argument(call);
-                skipExtras(call);
-                if (!peek(","))
-                    break;
-                take(call, ",");
-            }
-        }
-        expect(call, ")");
+        commaSeparatedUntilClose(call, [this](SyntaxNode& n) { argument(n); });
         close(call);
         return call;
     }
