@@ -11,7 +11,17 @@
 #include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace {
+
+std::map<int, std::vector<ObjectCreator>>& Creators()
+{
+    static std::map<int, std::vector<ObjectCreator>> creators;
+    return creators;
+}
 
 constexpr int kReference = methodcode::REFERENCE;
 constexpr int kExpressionMethod = methodcode::SCALAR_EXPRSN;
@@ -32,8 +42,23 @@ dmsPassport* MakeGeneric(int type, int method)
 
 }  // namespace
 
+void RegisterObjectCreator(int typeCode, ObjectCreator creator)
+{
+    if (!creator)
+        return;
+    auto& makers = Creators()[typeCode];
+    if (std::find(makers.begin(), makers.end(), creator) == makers.end())
+        makers.push_back(creator);
+}
+
 dmsPassport* CreateModelObject(int type, int method)
 {
+    if (auto found = Creators().find(type); found != Creators().end()) {
+        for (ObjectCreator creator : found->second)
+            if (dmsPassport* object = creator(type, method))
+                return object;
+        return nullptr;
+    }
     switch (type) {
     case 1: return new dmsExpression(typecode::ANY);
     case 3: {

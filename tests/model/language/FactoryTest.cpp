@@ -4,6 +4,8 @@
 #include "model/language/ObjectFactory.h"
 #include "model/core/TypeCodes.h"
 
+#include <memory>
+
 namespace {
 
 using Factory = ReaderTest;
@@ -69,6 +71,31 @@ TEST_F(Factory, PairsGiveTheirClassesOrNone)
     auto* stringFile = CreateModelObject(typecode::STRING, methodcode::VOIDdms);
     EXPECT_EQ(stringFile->SlotCount(), 0);
     store->DeleteObject(stringFile);
+}
+
+}  // namespace
+
+namespace {
+
+// A family that makes one method of a type code no built-in class uses.
+constexpr int kFamilyType = 987654;
+
+dmsPassport* MakeFamilyObject(int type, int method)
+{
+    return method == 7 ? new dmsPassport(type, method, 0, std::nullopt, nullptr) : nullptr;
+}
+
+TEST_F(Factory, RegisteredMakersAloneMakeTheirType)
+{
+    RegisterObjectCreator(kFamilyType, MakeFamilyObject);
+    RegisterObjectCreator(kFamilyType, MakeFamilyObject);  // a repeat changes nothing
+
+    std::unique_ptr<dmsPassport> made(CreateModelObject(kFamilyType, 7));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->TypeCode(), kFamilyType);
+    EXPECT_EQ(made->MethodCode(), 7);
+    // another method of the family's type has no object, whatever the dictionary says
+    EXPECT_EQ(CreateModelObject(kFamilyType, 8), nullptr);
 }
 
 }  // namespace
