@@ -51,6 +51,16 @@ int32_t RequiredType(int slot)
     }
 }
 
+// An object of type actual may stand where required is asked for: the type itself or one the
+// vocabulary accepts in its place (a node where a point is asked for).
+bool FitsType(int32_t actual, int32_t required)
+{
+    if (actual == required)
+        return true;
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    return dictionary && dictionary->IsSubtype(actual, required);
+}
+
 // The unit of a value object; a value without one counts as a pure number.
 Unit UnitOfValue(dmsPassport* value)
 {
@@ -92,10 +102,16 @@ bool IsOptionalUnset(const dmsPassport* object) { return !object || (object->IsI
 
 bool PointPositionOf(BaseGeom& point, Vector3& out)
 {
-    auto* p = dynamic_cast<BasePoint*>(&point);
-    if (!p)
+    if (auto* p = dynamic_cast<BasePoint*>(&point)) {
+        p->GetPosition(out);
+        return true;
+    }
+    // A node stands as a point at its origin.
+    const NodeServices& nodes = Nodes();
+    CoordinateFrame frame;
+    if (!nodes.IsNode || !nodes.GlobalFrame || !nodes.IsNode(&point) || !nodes.GlobalFrame(&point, frame))
         return false;
-    p->GetPosition(out);
+    out = frame.origin;
     return true;
 }
 
@@ -244,7 +260,7 @@ bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initial
             case Slot::Value: fits = AsVariable(object) != nullptr; break;
             case Slot::BodyList: fits = dynamic_cast<dmsObjList*>(object->GetTarget()) != nullptr; break;
             default:
-                fits = object->TypeCode() == RequiredType(static_cast<int>(kind)) &&
+                fits = FitsType(object->TypeCode(), RequiredType(static_cast<int>(kind))) &&
                        object->AsResolvedBaseGeom() != nullptr;
                 break;
             }

@@ -475,3 +475,41 @@ TEST_F(PointClasses, PointFromCoordinatesPicksClassAndUnits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointClasses, NodeStandsWhereAPointIsAskedFor)
+{
+    auto* node = Make<TestNode>("N");
+    node->frame.origin = {2, 4, 6};
+    auto* p = Point<dmsPointDef>("P", {Value("x", 0, "m"), Value("y", 0, "m"), Value("z", 0, "m")});
+    bool ok = false;
+    auto* mid = Point<dmsPointOnRay>("M", {p, node, Value("s", 0.5, "")}, &ok);
+    EXPECT_TRUE(ok);
+    ExpectAt(mid->position, {1, 2, 3});
+    Vector3 at;
+    ASSERT_TRUE(PointPositionOf(*node, at));
+    ExpectAt(at, {2, 4, 6});
+    // but a vector is no point
+    auto* v = Make<TestVector>("V");
+    EXPECT_FALSE(PointPositionOf(*v, at));
+}
+
+TEST_F(PointClasses, KernelEntityInTheGlobalAndAGivenFrame)
+{
+    auto* p = Point<dmsPointDef>("P", {Value("x", 1, "m"), Value("y", 2, "m"), Value("z", 3, "m")});
+    const auto global = p->copy_rgk_body_in_LSK();
+    ASSERT_TRUE(global && global->GetPoint());
+    EXPECT_DOUBLE_EQ(global->GetPoint()->x(), 1);
+    EXPECT_DOUBLE_EQ(global->GetPoint()->z(), 3);
+    CoordinateFrame frame;
+    frame.origin = {1, 0, 0};
+    frame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    const auto local = p->copy_rgk_body_in_SK(frame);  // transpose(R) (p - o) = (2, 0, 3)
+    ASSERT_TRUE(local && local->GetPoint());
+    EXPECT_NEAR(local->GetPoint()->x(), 2, 1e-12);
+    EXPECT_NEAR(local->GetPoint()->y(), 0, 1e-12);
+    EXPECT_NEAR(local->GetPoint()->z(), 3, 1e-12);
+}
+
+}  // namespace
