@@ -1,7 +1,12 @@
 #include "geometry/construction/ConstructionFamilies.h"
 
 #include "geometry/construction/NodeFamily.h"
+#include "geometry/construction/PointFamily.h"
 
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
-void InstallConstructionFamilies() { RegisterNodeFamily(); }
+void InstallConstructionFamilies()
+{
+    RegisterPointFamily();
+    RegisterNodeFamily();
+}
