@@ -37,7 +37,7 @@ bool NodeIsCurrent(dmsNode* node) { return node && node->BringUpToDate(); }
 
 // ---- dmsNode ----
 
-dmsNode::dmsNode(int methodCode, int paramCount) : BaseGeom(typecode::BASE_NODE, methodCode, paramCount)
+dmsNode::dmsNode(int methodCode, int paramCount) : dmsPoint(typecode::BASE_NODE, methodCode, paramCount)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::Node));
 }

@@ -12,9 +12,11 @@
 
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/Point.h"
 #include "model/core/CoreServices.h"
 
-class dmsNode : public BaseGeom {
+// A node is a point that also carries axes: where a point is asked for, a node stands as its origin.
+class dmsNode : public dmsPoint {
 public:
     dmsNode(int methodCode, int paramCount);
     ~dmsNode() override;

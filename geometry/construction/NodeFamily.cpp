@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "geometry/construction/Node.h"
+#include "geometry/construction/NodeInputs.h"
+#include "geometry/construction/Point.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -211,4 +213,5 @@ void RegisterNodeFamily()
         return node && node->BringUpToDate();
     };
     nodes.MakeNodeSystem = &MakeNodeSystem;
+    nodeinputs::SetPointReader(&PointPositionOf);
 }

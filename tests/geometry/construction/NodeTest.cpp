@@ -13,6 +13,7 @@
 #include "base/Unit.h"
 #include "geometry/construction/NodeFamily.h"
 #include "geometry/construction/NodeInputs.h"
+#include "geometry/construction/Point.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -41,16 +42,15 @@ void ExpectAxes(const Matrix3& m, const Vector3& x, const Vector3& y, const Vect
     ExpectNear(m.column(2), z);
 }
 
-// Stand-ins for the point and vector families: a fixed position or direction, counting recomputes.
-class TestPoint : public BaseGeom {
+// A point of a fixed position, counting its computations; and a stand-in for the vector family.
+class TestPoint : public BaseFixablePoint {
 public:
-    explicit TestPoint(Vector3 p) : BaseGeom(typecode::BASE_POINT, dmsMethod::DEFINE, 0), position(p) {}
-    Vector3 position;
+    explicit TestPoint(Vector3 p) : BaseFixablePoint(dmsMethod::DEFINE, 0) { position = p; }
     int recomputes = 0;
     bool fail = false;
 
 protected:
-    bool Recompute() override
+    bool ComputePosition() override
     {
         ++recomputes;
         return !fail;
@@ -82,12 +82,6 @@ protected:
         InstallModelReader();
         if (unitSystemList().empty())
             buildUnitSystems();
-        nodeinputs::SetPointReader([](BaseGeom& p, Vector3& out) {
-            auto* point = dynamic_cast<TestPoint*>(&p);
-            if (point)
-                out = point->position;
-            return point != nullptr;
-        });
         nodeinputs::SetVectorReader([](BaseGeom& v, Vector3& out) {
             auto* vector = dynamic_cast<TestVector*>(&v);
             if (vector)
@@ -95,6 +89,7 @@ protected:
             return vector != nullptr;
         });
     }
+    static void TearDownTestSuite() { nodeinputs::SetVectorReader(nullptr); }
 
     void SetUp() override
     {
