@@ -120,7 +120,12 @@ bool ReadPointPosition(BaseGeom* point, Vector3& out)
     return point && point->BringUpToDate() && PointPositionOf(*point, out);
 }
 
-void SetPointVectorReader(PointVectorReader reader) { g_vectorReader = reader; }
+PointVectorReader SetPointVectorReader(PointVectorReader reader)
+{
+    const PointVectorReader previous = g_vectorReader;
+    g_vectorReader = reader;
+    return previous;
+}
 
 bool ReadVectorGeometry(BaseGeom* vector, Vector3& direction, Vector3& startPoint)
 {

@@ -127,7 +127,8 @@ bool ReadPointValue(dmsPassport* value, double& out);
 // How points read vectors: the vector family installs its reader at start-up. Without it no vector can
 // be read and the constructions on vectors fail.
 using PointVectorReader = bool (*)(BaseGeom& vector, Vector3& direction, Vector3& startPoint);
-void SetPointVectorReader(PointVectorReader reader);
+// Answers the reader installed before.
+PointVectorReader SetPointVectorReader(PointVectorReader reader);
 
 // The global position of a point object (of this family), for the other families' readers; false for
 // anything else. Does not bring it up to date.

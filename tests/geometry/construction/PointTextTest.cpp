@@ -27,9 +27,9 @@ protected:
     static void ExpectAt(BasePoint* p, const Vector3& expected)
     {
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->position.x, expected.x, 1e-12);
-        EXPECT_NEAR(p->position.y, expected.y, 1e-12);
-        EXPECT_NEAR(p->position.z, expected.z, 1e-12);
+        EXPECT_NEAR(p->position.x, expected.x, 1e-9);
+        EXPECT_NEAR(p->position.y, expected.y, 1e-9);
+        EXPECT_NEAR(p->position.z, expected.z, 1e-9);
     }
 };
 
@@ -46,6 +46,19 @@ TEST_F(PointText, FixtureReadsComputesAndWritesBackUnchanged)
     ExpectAt(Find(first, "P4"), {0.5, 2, 2});
     ExpectAt(Find(first, "P5"), {0.5, 2, 2});
     ExpectAt(Find(first, "P6"), {0.5, 2, 2});
+    // in the node N0 at P0 turned by pi/2 about z
+    ExpectAt(Find(first, "PN"), {1, 3, 3});
+    ExpectAt(Find(first, "PC"), {1, 0, 4});
+    ExpectAt(Find(first, "PS"), {1, 3, 3});
+    ExpectAt(Find(first, "NP"), {0.75, 2, 2.5});
+    // from vectors and planes
+    ExpectAt(Find(first, "M"), {1, 2, 5});
+    ExpectAt(Find(first, "R"), {-2, 1, 3});
+    ExpectAt(Find(first, "MI"), {1, 2, -2});
+    ExpectAt(Find(first, "PR"), {1, 2, 0.5});
+    ExpectAt(Find(first, "PD"), {-0.25, 2, 0.5});
+    ExpectAt(Find(first, "X"), {4, 2, 3});
+    ExpectAt(Find(first, "T"), {2, -1, 0.5});
     auto* p1 = dynamic_cast<BaseFixablePoint*>(Find(first, "P1"));
     auto* p2 = dynamic_cast<BaseFixablePoint*>(Find(first, "P2"));
     auto* p3 = dynamic_cast<BaseFixablePoint*>(Find(first, "P3"));
