@@ -83,9 +83,12 @@ bool CheckValueUnit(const dmsPassport& point, dmsPassport* value, const char* ex
             return true;
         expected = parsed.unit;
     }
-    const Unit actual = UnitOfValue(value);
-    if (actual.sameDimension(expected))
+    // A plain number given for this parameter alone takes the expected unit (MatchUnit); anything
+    // else must have its dimension.
+    dmsBaseVariable* variable = AsVariable(value);
+    if (variable ? variable->MatchUnit(expected) : UnitOfValue(value).sameDimension(expected))
         return true;
+    const Unit actual = UnitOfValue(value);
     logError(5, 103);
     addMessageArg(FullDottedName(value));
     addMessageArg(FullDottedName(&point));

@@ -76,6 +76,18 @@ TEST_F(PointText, FixtureReadsComputesAndWritesBackUnchanged)
     EXPECT_EQ(second.Signature(), first.Signature());
 }
 
+TEST_F(PointText, PlainNumbersTakeTheUnitsOfTheirPlaces)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("point P = pointCyl(1.5, 2, 0.5);\npoint Q = pointOnRay(P, P, 0.5);\n"), 0);
+    ExpectAt(Find(model, "P"), {2 * std::cos(1.5), 2 * std::sin(1.5), 0.5});
+    bool ok = false;
+    const std::string text = model.Write(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(text.find("pointCyl(1.5 [rad], 2 [m], 0.5 [m])"), std::string::npos) << text;
+    EXPECT_NE(text.find("pointOnRay(P, P, 0.5)"), std::string::npos) << text;
+}
+
 TEST_F(PointText, CoordinateInRadiansStopsTheReadingNamingIt)
 {
     ReadModel model;
