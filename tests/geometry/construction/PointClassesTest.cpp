@@ -513,3 +513,42 @@ TEST_F(PointClasses, KernelEntityInTheGlobalAndAGivenFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// A value of update level 2 (it changes with the state of the mechanism) that counts its reads.
+class StateValue : public dmsValue {
+public:
+    int reads = 0;
+    int UpdateLevel() const override { return 2; }
+    bool Value(double& out) override
+    {
+        ++reads;
+        return dmsValue::Value(out);
+    }
+};
+
+TEST_F(PointClasses, PointOnAStateValueRecomputesByItsLevel)
+{
+    auto* x = Make<StateValue>("x");
+    x->SetWithUnit(1, parseUnitExpression("m").unit, true, false);
+    auto* p = Point<dmsPointDef>("P", {x, Value("y", 0, "m"), Value("z", 0, "m")});
+    EXPECT_EQ(p->UpdateLevel(), 2);
+    // in the design state every call recomputes
+    int reads = x->reads;
+    ASSERT_TRUE(p->BringUpToDate());
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads + 2);
+    // while fixed only a move of the level's counter does
+    ASSERT_TRUE(store->FixModel());
+    ASSERT_TRUE(p->BringUpToDate());
+    reads = x->reads;
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads);
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(p->BringUpToDate());
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads + 1);
+}
+
+}  // namespace
