@@ -229,7 +229,19 @@ bool BaseFixablePoint::Recompute()
         UpdateGlobalPosition();
         return true;
     }
-    return ComputePosition();
+    return BindingIsCurrent() && ComputePosition();
+}
+
+bool BaseFixablePoint::BindingIsCurrent() const
+{
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        dmsPassport* object = static_cast<int>(i) < SlotCount() ? GetParam(static_cast<int>(i)) : nullptr;
+        if (object && boundKinds[i] == Slot::BodyList)
+            object = object->GetTarget();
+        if (!object || object != bound[i])
+            return false;
+    }
+    return true;
 }
 
 bool BaseFixablePoint::Fixation()
@@ -255,6 +267,7 @@ void BaseFixablePoint::ReleaseFixation()
 bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initializer_list<const char*> units)
 {
     bound.assign(kinds.size(), nullptr);
+    boundKinds.assign(kinds.begin(), kinds.end());
     auto unit = units.begin();
     std::size_t i = 0;
     for (Slot kind : kinds) {
@@ -276,10 +289,12 @@ bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initial
         if (!fits) {
             logErrorArg(5, 1, FullDottedName(this));
             bound.clear();
+            boundKinds.clear();
             return false;
         }
         if (kind == Slot::Value && unitText && !CheckValueUnit(*this, object, unitText)) {
             bound.clear();
+            boundKinds.clear();
             return false;
         }
         bound[i++] = kind == Slot::BodyList ? object->GetTarget() : object;

@@ -552,3 +552,31 @@ TEST_F(PointClasses, PointOnAStateValueRecomputesByItsLevel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointClasses, SlotChangedSinceTheCheckIsNotReadThroughTheOldLink)
+{
+    auto* a = Point<dmsPointDef>("A", {Value("x", 1, "m"), Value("y", 0, "m"), Value("z", 0, "m")});
+    auto* b = Point<dmsPointDef>("B", {Value("u", 5, "m"), Value("v", 0, "m"), Value("w", 0, "m")});
+    auto* v = Make<TestVector>("V");
+    auto* moved = Point<dmsPointMove>("M", {a, v, Value("d", 1, "m")});
+    ExpectAt(moved->position, {2, 0, 0});
+    ASSERT_TRUE(moved->SetParam(0, b));
+    ResetMessages();
+    EXPECT_FALSE(moved->BringUpToDate());
+    EXPECT_TRUE(HasCode(5, 100));
+    ExpectAt(moved->position, {2, 0, 0});
+    ASSERT_TRUE(moved->Update());
+    ExpectAt(moved->position, {6, 0, 0});
+
+    auto* plane = Make<TestPlane>("XY");
+    auto* projected = Point<dmsPointToPlane>("P", {a, plane, v});  // v along x lies in the plane z = 0
+    EXPECT_FALSE(projected->Update());
+    ASSERT_TRUE(projected->SetParam(2, nullptr));
+    EXPECT_FALSE(projected->BringUpToDate());  // still bound to the direction that was taken away
+    ASSERT_TRUE(projected->Update());
+    ExpectAt(projected->position, {1, 0, 0});
+}
+
+}  // namespace
