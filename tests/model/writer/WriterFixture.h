@@ -10,6 +10,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -35,7 +36,15 @@ struct ReadModel {
     {
         store.reset();
         UseUnitSystem("SI");
-        // The root takes its parameter slots from the vocabulary.
+        // The root takes its parameter slots from the vocabulary. The construction families join the
+        // dictionary once, whatever built it before.
+        static const bool familiesInstalled = [] {
+            RegisterValueClasses();
+            InstallConstructionFamilies();
+            dmsDictionary::Prepare(true);
+            return true;
+        }();
+        (void)familiesInstalled;
         RegisterValueClasses();
         dmsDictionary::Prepare(false);
         store = std::make_unique<dmsObjectStore>();
