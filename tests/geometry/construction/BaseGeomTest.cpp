@@ -47,7 +47,9 @@ public:
         if (!body)
             return true;
         designPosition = position;
-        const CoordinateFrame& frame = dynamic_cast<Part*>(body)->globalFrame;
+        CoordinateFrame frame;
+        if (!BodyFrame(frame))
+            return false;
         bodyLocal = frame.axes.transposed() * (position - frame.origin);
         return true;
     }
@@ -61,8 +63,12 @@ public:
 protected:
     bool Recompute() override
     {
-        if (HasFixationParent())
-            position = dynamic_cast<Part*>(body)->globalFrame.toGlobal(bodyLocal);
+        CoordinateFrame frame;
+        if (HasFixationParent()) {
+            if (!BodyFrame(frame))
+                return false;
+            position = frame.toGlobal(bodyLocal);
+        }
         return true;
     }
 };

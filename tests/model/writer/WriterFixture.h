@@ -36,16 +36,9 @@ struct ReadModel {
     {
         store.reset();
         UseUnitSystem("SI");
-        // The root takes its parameter slots from the vocabulary. The construction families join the
-        // dictionary once, whatever built it before.
-        static const bool familiesInstalled = [] {
-            RegisterValueClasses();
-            InstallConstructionFamilies();
-            dmsDictionary::Prepare(true);
-            return true;
-        }();
-        (void)familiesInstalled;
+        // The root takes its parameter slots from the vocabulary.
         RegisterValueClasses();
+        InstallConstructionFamilies();
         dmsDictionary::Prepare(false);
         store = std::make_unique<dmsObjectStore>();
         root = new assembly2();
