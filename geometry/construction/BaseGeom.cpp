@@ -153,7 +153,7 @@ int BaseGeom::SetUpdateLevel(int level)
 
 bool BaseGeom::HasFixationParent() const { return body && ModelIsFixed(); }
 
-bool BaseGeom::BodyFrame(CoordinateFrame& frame) const
+bool BaseGeom::FixedBodyFrame(CoordinateFrame& frame) const
 {
     if (!body)
         return false;

@@ -47,7 +47,7 @@ public:
     bool HasFixationParent() const;
     // The current frame of the body the object is fixed on (the bodies' hook, else the body's solver
     // part, else a node's global frame); false when the object is free or the body gives none.
-    bool BodyFrame(CoordinateFrame& frame) const;
+    bool FixedBodyFrame(CoordinateFrame& frame) const;
 
     // ---- dmsPassport and dmsImage ----
     bool Fixation() override { return true; }

@@ -48,7 +48,7 @@ public:
             return true;
         designPosition = position;
         CoordinateFrame frame;
-        if (!BodyFrame(frame))
+        if (!FixedBodyFrame(frame))
             return false;
         bodyLocal = frame.axes.transposed() * (position - frame.origin);
         return true;
@@ -65,7 +65,7 @@ protected:
     {
         CoordinateFrame frame;
         if (HasFixationParent()) {
-            if (!BodyFrame(frame))
+            if (!FixedBodyFrame(frame))
                 return false;
             position = frame.toGlobal(bodyLocal);
         }
