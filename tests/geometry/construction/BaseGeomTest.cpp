@@ -340,6 +340,29 @@ TEST_F(BaseGeomTest, DetachingAMemberUnfixesTheWholeComposite)
     EXPECT_EQ(b->UpdateLevel(), 0);
 }
 
+TEST_F(BaseGeomTest, WithoutTheBodiesLayerDetachingClearsTheFixationItself)
+{
+    auto* body = Make<StandInBody>("body");
+    auto* g = Make<CountingGeom>("g");
+    ASSERT_TRUE(Bodies().AddFixable(body, g));
+    Bodies() = BodyServices{};
+    g->DetachFromBody();
+    EXPECT_EQ(g->body, nullptr);
+    EXPECT_EQ(g->parent, nullptr);
+}
+
+TEST_F(BaseGeomTest, WithoutACalculationStateEveryCallRecomputes)
+{
+    auto* g = Make<CountingGeom>("g");
+    g->SetUpdateLevel(2);
+    ASSERT_TRUE(store->FixModel());
+    PublishCalcStampsPointer(nullptr);
+    EXPECT_TRUE(g->BringUpToDate());
+    EXPECT_TRUE(g->BringUpToDate());
+    EXPECT_EQ(g->recomputes, 2);
+    store->PublishCalcStamps();
+}
+
 TEST_F(BaseGeomTest, ABoundObjectIsDrawnAsItsPartnerOnly)
 {
     auto* partner = Make<CountingGeom>("partner");

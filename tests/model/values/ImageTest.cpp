@@ -235,6 +235,25 @@ TEST_F(Image, ColourComesFromTheParameterElseFromTheProjectDefault)
     EXPECT_EQ(Make<Probe>("bare", nullptr, false)->ColorParameterIndex(), -1);
 }
 
+TEST_F(Image, SetVisibleLeavesAReferencedFlagAndAnUnownableFlagAlone)
+{
+    // A reference to another flag object: that object's value belongs to its own users.
+    auto* shared = Flag(dmsFlag::flagSHOW);
+    auto* reference = Make<dmsRefFLAG>("", nullptr);
+    reference->SetParam(0, shared);
+    auto* o = Make<Probe>("p", nullptr);
+    o->SetParam(visibleIndex, reference);
+    o->SetVisible(false);
+    EXPECT_EQ(shared->FlagValue(), dmsFlag::flagSHOW);
+    EXPECT_EQ(o->GetParam(visibleIndex), reference);
+
+    // Without a store nothing could own a new flag: none is made.
+    Probe loose;
+    store.reset();
+    loose.SetVisible(false);
+    EXPECT_EQ(loose.GetParam(visibleIndex), nullptr);
+}
+
 TEST(ProjectDefaultColour, WithoutAManagerTheBaseTableAnswers)
 {
     SetCurrentManager(nullptr);
