@@ -6,6 +6,7 @@
 #include "geometry/construction/Node.h"
 #include "geometry/construction/NodeInputs.h"
 #include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -214,4 +215,10 @@ void RegisterNodeFamily()
     };
     nodes.MakeNodeSystem = &MakeNodeSystem;
     nodeinputs::SetPointReader(&PointPositionOf);
+    nodeinputs::SetVectorReader([](BaseGeom& object, Vector3& out) {
+        auto* vector = dynamic_cast<dmsVector*>(&object);
+        if (vector)
+            out = vector->direction;
+        return vector != nullptr;
+    });
 }
