@@ -174,7 +174,8 @@ dmsPassport* MakeNodeSystem(assembly* model)
     auto* system = new dmsNodeSystem();
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store) {
-        // Before the object that follows the model (at the end when the model is last or not listed).
+        // Before the object that follows the model; with none (the model last or not listed) the list
+        // places it as it places any new object.
         const auto& objects = store->objectList.Objects();
         dmsPassport* anchor = nullptr;
         for (auto it = objects.begin(); it != objects.end(); ++it)
@@ -183,10 +184,7 @@ dmsPassport* MakeNodeSystem(assembly* model)
                     anchor = *it;
                 break;
             }
-        if (anchor)
-            store->objectList.InsertBefore(anchor, system);
-        else
-            store->objectList.Append(system);
+        store->objectList.InsertBefore(anchor, system);
     }
     model->AddChild(system, true, true);
     system->ClearName(true);
