@@ -394,6 +394,11 @@ TEST_F(NodeTest, UpdateLevelsAndFixationOnABody)
     dmsNode* node = Node(dmsMethod::NODE_EULER, {p, zero, zero, zero}, "N");
     ASSERT_TRUE(node->Rebuild());
     EXPECT_EQ(node->UpdateLevel(), 0);
+    // In the design state every call computes the node (and brings its point up to date).
+    const int designCalls = p->recomputes;
+    ASSERT_TRUE(node->BringUpToDate());
+    ASSERT_TRUE(node->BringUpToDate());
+    EXPECT_EQ(p->recomputes, designCalls + 2);
 
     // A child of the model, not listed: the store's fixation does not take it for a body to prepare.
     auto* body = new BodyStandIn();
