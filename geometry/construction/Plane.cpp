@@ -120,6 +120,14 @@ bool dmsPlane::MissingParameter() const
     return false;
 }
 
+bool dmsPlane::AllBound(std::initializer_list<const void*> inputs)
+{
+    for (const void* input : inputs)
+        if (!input)
+            return false;
+    return true;
+}
+
 bool dmsPlane::ReadDisplaySizes(dmsPassport* l1, dmsPassport* l2)
 {
     double* sizes[2] = {&sizeX, &sizeY};
@@ -258,6 +266,8 @@ bool dmsPlaneDef::BindPlaneParameters()
 
 bool dmsPlaneDef::Compute()
 {
+    if (!AllBound({normal, distance}))
+        return MissingParameter();
     double d = 0.0;
     if (!normal->BringUpToDate() || !ReadValue(distance, d))
         return false;
@@ -292,6 +302,8 @@ bool dmsPlanePV::BindPlaneParameters()
 
 bool dmsPlanePV::Compute()
 {
+    if (!AllBound({point, normal}))
+        return MissingParameter();
     Vector3 p;
     if (!PointPosition(point, p) || !normal->BringUpToDate())
         return false;
@@ -328,6 +340,8 @@ bool dmsPlanePPP::BindPlaneParameters()
 
 bool dmsPlanePPP::Compute()
 {
+    if (!AllBound({points[0], points[1], points[2]}))
+        return MissingParameter();
     Vector3 p[3];
     for (int i = 0; i < 3; ++i)
         if (!PointPosition(points[i], p[i]))
@@ -376,6 +390,8 @@ bool dmsPlaneMove::BindPlaneParameters() { return BindSourceVectorValue("m"); }
 
 bool dmsPlaneMove::Compute()
 {
+    if (!AllBound({source, vector, value}))
+        return MissingParameter();
     double d = 0.0;
     if (!source->BringUpToDate() || !vector->BringUpToDate() || !ReadValue(value, d))
         return false;
@@ -390,6 +406,8 @@ bool dmsPlaneRotate::BindPlaneParameters() { return BindSourceVectorValue("rad")
 
 bool dmsPlaneRotate::Compute()
 {
+    if (!AllBound({source, vector, value}))
+        return MissingParameter();
     double theta = 0.0;
     if (!source->BringUpToDate() || !vector->BringUpToDate() || !ReadValue(value, theta))
         return false;

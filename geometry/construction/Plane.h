@@ -4,6 +4,7 @@
 // a grid of nodes on it and three drawing styles; the rectangle is also the plane's kernel sheet.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 
 #include "base/Vector3.h"
@@ -63,6 +64,8 @@ protected:
     dmsPassport* KeyParameter(int key) const;
     // A required slot that is empty or holds another kind: (5,1).
     bool MissingParameter() const;
+    // False when an input was never bound (the object was computed before a successful check).
+    static bool AllBound(std::initializer_list<const void*> inputs);
     // axes from the unit normal and the direction toward X.
     void SetAxes(const Vector3& unitNormal, const Vector3& xDirection);
     // The "axisX" vector when it is given.

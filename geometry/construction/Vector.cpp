@@ -147,6 +147,14 @@ bool dmsVector::Fail(int code) const
 
 bool dmsVector::MissingParameter() const { return Fail(2); }
 
+bool dmsVector::AllBound(std::initializer_list<const void*> inputs)
+{
+    for (const void* input : inputs)
+        if (!input)
+            return false;
+    return true;
+}
+
 void dmsVector::AddStartPointDependencies(DependencySets& sets)
 {
     if (BaseGeom* point = GivenStartPoint())
@@ -202,6 +210,8 @@ bool dmsVectorDef::BindParameters()
 
 bool dmsVectorDef::Compute()
 {
+    if (!AllBound({coordinates[0], coordinates[1], coordinates[2]}))
+        return MissingParameter();
     Vector3 c;
     if (!ReadCoordinates(coordinates, c))
         return false;
@@ -241,6 +251,8 @@ bool dmsVectorAxis::BindParameters()
 
 bool dmsVectorAxis::Compute()
 {
+    if (!AllBound({node}))
+        return MissingParameter();
     CoordinateFrame frame;
     if (!NodeFrame(node, frame) || !UpdateStartPoint())
         return false;
@@ -267,6 +279,8 @@ bool dmsVectorPP::BindParameters()
 
 bool dmsVectorPP::Compute()
 {
+    if (!AllBound({first, second}))
+        return MissingParameter();
     Vector3 p1, p2;
     if (!PointPosition(first, p1) || !PointPosition(second, p2))
         return false;
@@ -295,6 +309,8 @@ bool dmsVectorVXV::BindParameters()
 
 bool dmsVectorVXV::Compute()
 {
+    if (!AllBound({first, second}))
+        return MissingParameter();
     if (!first->BringUpToDate() || !second->BringUpToDate() || !UpdateStartPoint())
         return false;
     return Report(*this,
@@ -324,6 +340,8 @@ bool dmsVectorRotV::BindParameters()
 
 bool dmsVectorRotV::Compute()
 {
+    if (!AllBound({source, axis, angle}))
+        return MissingParameter();
     double theta = 0.0;
     if (!source->BringUpToDate() || !axis->BringUpToDate() || !ReadValue(angle, theta) || !UpdateStartPoint())
         return false;
@@ -351,6 +369,8 @@ bool dmsVectorToPlane::BindParameters()
 
 bool dmsVectorToPlane::Compute()
 {
+    if (!AllBound({source, normal}))
+        return MissingParameter();
     if (!source->BringUpToDate() || !normal->BringUpToDate() || !UpdateStartPoint())
         return false;
     return Report(*this, ProjectedDirection(source->direction, normal->direction, geomZeroTolerance(), direction));
@@ -376,6 +396,8 @@ bool dmsVectorMirror::BindParameters()
 
 bool dmsVectorMirror::Compute()
 {
+    if (!AllBound({source, plane}))
+        return MissingParameter();
     if (!source->BringUpToDate() || !plane->BringUpToDate())
         return false;
     Vector3 m, o;
@@ -405,6 +427,8 @@ bool dmsVectorReverse::BindParameters()
 
 bool dmsVectorReverse::Compute()
 {
+    if (!AllBound({source}))
+        return MissingParameter();
     if (!source->BringUpToDate() || !UpdateStartPoint())
         return false;
     direction = -source->direction;
@@ -432,6 +456,8 @@ bool dmsVectorN::BindParameters()
 
 bool dmsVectorN::Compute()
 {
+    if (!AllBound({node, coordinates[0], coordinates[1], coordinates[2]}))
+        return MissingParameter();
     CoordinateFrame frame;
     Vector3 c;
     if (!NodeFrame(node, frame) || !ReadCoordinates(coordinates, c) || !UpdateStartPoint())
@@ -487,6 +513,8 @@ bool dmsVectorFromPlanes::BindParameters()
 
 bool dmsVectorFromPlanes::Compute()
 {
+    if (!AllBound({first, second}))
+        return MissingParameter();
     if (!first->BringUpToDate() || !second->BringUpToDate() || !UpdateStartPoint())
         return false;
     const Vector3 n1 = first->get_LSK_in_SKP().axes.column(2);

@@ -4,6 +4,8 @@
 // follows the body the vector is fixed on; each construction class binds its inputs and computes.
 #pragma once
 
+#include <initializer_list>
+
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
 
@@ -49,6 +51,8 @@ protected:
     bool Fail(int code) const;
     // A required parameter slot that is empty or holds another kind: (10,2).
     bool MissingParameter() const;
+    // False when an input was never bound (the object was computed before a successful check).
+    static bool AllBound(std::initializer_list<const void*> inputs);
     // Merges the sets of the "point" key when it is given.
     void AddStartPointDependencies(DependencySets& sets);
 };

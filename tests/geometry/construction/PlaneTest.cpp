@@ -204,3 +204,81 @@ TEST(Plane, CommonPointOfThreeConstructedPlanes)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Plane, MissingOrWrongKindParametersFailTheCheck)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read("vector z = vector(0, 0, 1); plane p = plane(z, 0);"), 0);
+    auto* ppp = new dmsPlanePPP();  // made bare: no parameter given
+    model.root->AddChild(ppp, false, false);
+    model.ClearCodes();
+    // Computed before any check: nothing is bound, and nothing is dereferenced.
+    EXPECT_FALSE(ppp->BringUpToDate());
+    EXPECT_TRUE(model.Logged(5, 1));
+    model.ClearCodes();
+    EXPECT_FALSE(ppp->Rebuild());
+    EXPECT_EQ(model.Codes(), (std::vector<std::pair<int, int>>{{5, 1}}));
+    // Vectors where points belong.
+    for (int i = 0; i < 3; ++i)
+        ppp->SetParam(i, model.Find("z"));
+    model.ClearCodes();
+    EXPECT_FALSE(ppp->Rebuild());
+    EXPECT_EQ(model.Codes(), (std::vector<std::pair<int, int>>{{5, 1}}));
+    // A plane moved from itself.
+    auto* move = new dmsPlaneMove();
+    model.root->AddChild(move, false, false);
+    move->SetParam(0, move);
+    move->SetParam(1, model.Find("z"));
+    model.ClearCodes();
+    EXPECT_FALSE(move->Rebuild());
+    EXPECT_TRUE(model.Logged(5, 1));
+}
+
+TEST(Plane, FollowsItsBodyDuringARunAndReturnsAfterIt)
+{
+    VectorPlaneModel model;
+    auto* body = new MovingBody();  // not listed: the fixed model needs no ground for it
+    model.root->AddChild(body, false, false);
+    body->globalFrame.origin = {1, 0, 0};
+    ASSERT_EQ(model.Read("vector z = vector(0, 0, 1); plane p = plane(z, 3);"), 0);
+    dmsPlane* p = model.PlaneNamed("p");
+    p->body = body;
+    ASSERT_TRUE(p->Verify());
+    ASSERT_TRUE(model.store->FixModel()) << model.Messages();
+    // The body turns a quarter about x and moves to (0, 5, 0): the plane's origin (0,0,3), at (-1,0,3)
+    // in the body, goes to (-1, 2, 0) and its normal to -Y.
+    axisRotationMatrix(0, kPi / 2, body->globalFrame.axes);
+    body->globalFrame.origin = {0, 5, 0};
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(p->BringUpToDate());
+    ExpectNear(p->frame.origin, {-1, 2, 0});
+    ExpectNear(p->frame.axes.column(2), {0, -1, 0});
+    ASSERT_TRUE(model.store->ReleaseModel());
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(p->frame, CoordinateFrame{{0, 0, 3}, Matrix3::identity()}, 1e-15));
+    p->body = nullptr;
+}
+
+TEST(Plane, TheSheetSpansTheDisplayRectangle)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read("vector z = vector(0, 0, 1); plane p = plane(z, 3, l1 = 2, l2 = 500 [mm]);"), 0);
+    dmsPlane* p = model.PlaneNamed("p");
+    ASSERT_TRUE(p->BringUpToDate());
+    const auto sheet = p->get_rgk_sheet_body();
+    ASSERT_TRUE(sheet.has_value());
+    const auto* context = static_cast<const RGK::Common::Context*>(CurrentKernelContext());
+    ASSERT_NE(context, nullptr);
+    RGK::Math::BoundingBox box;
+    ASSERT_EQ(sheet->FindBoundingBox(*context, box), RGK::Common::Success);
+    EXPECT_NEAR(box.GetSizeX(), 2.0, 1e-9);
+    EXPECT_NEAR(box.GetMin().y(), -0.25, 1e-9);
+    EXPECT_NEAR(box.GetMax().y(), 0.25, 1e-9);
+    EXPECT_TRUE(p->copy_rgk_body_in_LSK().has_value());
+    EXPECT_TRUE(p->copy_rgk_body_in_SK(CoordinateFrame{}).has_value());
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "geometry/construction/Vector.h"
 #include "geometry/construction/VectorFamily.h"
 #include "geometry/construction/VectorInputs.h"
+#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -98,6 +99,7 @@ struct VectorPlaneModel {
         RegisterPlaneFamily();
         dmsDictionary::Prepare(false);
         InstallStandIns();
+        ru::install_kernel_session_factory();
         store = std::make_unique<dmsObjectStore>();
         store->MakeCurrent();
         store->PublishCalcStamps();

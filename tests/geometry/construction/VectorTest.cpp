@@ -232,3 +232,49 @@ TEST(Vector, CrossProductOfParallelVectorsFallsBackOnlyDuringARun)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, DependenciesAreTheUnionOfTheInputsOrTheBodyAlone)
+{
+    VectorPlaneModel model;
+    auto* b1 = new MovingBody();
+    auto* b2 = new MovingBody();
+    model.root->AddChild(b1, false, false);
+    model.root->AddChild(b2, false, false);
+    ASSERT_EQ(model.Read("vector a = vector(1, 0, 0); vector b = vector(0, 1, 0); vector c = vectorVXV(a, b);"
+                         "vector r = reverse(c); vector k = copy(a);"),
+              0);
+    dmsVector* a = model.VectorNamed("a");
+    dmsVector* b = model.VectorNamed("b");
+    a->body = b1;
+    b->body = b2;
+    const DependencySets sets = model.VectorNamed("r")->CollectDependencies();
+    EXPECT_EQ(sets.bodies, (DependencySets::BodySet{static_cast<Part*>(b1), static_cast<Part*>(b2)}));
+    // A copy depends on nothing but a body it is fixed on.
+    EXPECT_TRUE(model.VectorNamed("k")->CollectDependencies().Empty());
+    a->body = nullptr;
+    b->body = nullptr;
+}
+
+TEST(Vector, AnInternalUnnamedStartPointCountsAsNotGiven)
+{
+    VectorPlaneModel model;
+    auto* given = model.AddPoint("S", {5, 5, 5});
+    ASSERT_EQ(model.Read("vector v = vector(1, 0, 0, point = S);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    ASSERT_TRUE(v->BringUpToDate());
+    ExpectNear(v->startPoint, {5, 5, 5});
+    auto* internal = new TestPoint();
+    internal->position = {9, 9, 9};
+    internal->MarkInternal();
+    model.root->AddChild(internal, false, false);
+    v->SetParam(3, internal);
+    ASSERT_TRUE(v->Verify());
+    ExpectNear(v->startPoint, {0, 0, 0});
+    (void)given;
+}
+
+}  // namespace
