@@ -295,7 +295,7 @@ dmsPlanePV::dmsPlanePV() : PlaneCommon(dmsMethod::PLANE_PV, 12) {}
 
 bool dmsPlanePV::BindPlaneParameters()
 {
-    point = SlotGeom(*this, 0, dmsType::BASE_POINT);
+    point = SlotPoint(*this, 0);
     normal = AsVector(GetParam(1));
     return point && normal ? true : MissingParameter();
 }
@@ -331,7 +331,7 @@ dmsPlanePPP::dmsPlanePPP() : PlaneCommon(dmsMethod::PLANE_PPP, 13) {}
 bool dmsPlanePPP::BindPlaneParameters()
 {
     for (int i = 0; i < 3; ++i) {
-        points[i] = SlotGeom(*this, i, dmsType::BASE_POINT);
+        points[i] = SlotPoint(*this, i);
         if (!points[i])
             return MissingParameter();
     }

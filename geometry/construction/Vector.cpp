@@ -97,7 +97,7 @@ BaseGeom* dmsVector::GivenStartPoint() const
     dmsPassport* object = GetParam(index);
     if (IsUnsetParameter(object))
         return nullptr;
-    return SlotGeom(*this, index, dmsType::BASE_POINT);
+    return SlotPoint(*this, index);
 }
 
 bool dmsVector::StartPointFromKey(const Vector3* fallback)
@@ -272,8 +272,8 @@ dmsVectorPP::dmsVectorPP() : VectorCommon(dmsMethod::VECTOR_PP, 5) {}
 
 bool dmsVectorPP::BindParameters()
 {
-    first = SlotGeom(*this, 0, dmsType::BASE_POINT);
-    second = SlotGeom(*this, 1, dmsType::BASE_POINT);
+    first = SlotPoint(*this, 0);
+    second = SlotPoint(*this, 1);
     return first && second ? true : MissingParameter();
 }
 

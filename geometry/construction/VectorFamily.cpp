@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "geometry/construction/NodeInputs.h"
+#include "geometry/construction/Point.h"
 #include "geometry/construction/Vector.h"
+#include "geometry/construction/VectorInputs.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -55,6 +58,26 @@ std::unique_ptr<dmsClassInfo> MakeVectorClass(const VectorClassRow& row)
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;
+}
+
+// What the point and node families read of a vector (already brought up to date).
+bool ReadVectorForPoints(BaseGeom& object, Vector3& direction, Vector3& startPoint)
+{
+    auto* vector = dynamic_cast<dmsVector*>(&object);
+    if (!vector)
+        return false;
+    direction = vector->direction;
+    startPoint = vector->startPoint;
+    return true;
+}
+
+bool ReadVectorDirection(BaseGeom& object, Vector3& direction)
+{
+    auto* vector = dynamic_cast<dmsVector*>(&object);
+    if (!vector)
+        return false;
+    direction = vector->direction;
+    return true;
 }
 
 dmsPassport* MakeVector(int /*typeCode*/, int methodCode)
@@ -143,4 +166,9 @@ void RegisterVectorFamily()
 {
     RegisterClassFamily(dmsClassFamily::Vector, &RegisterVectorClasses);
     RegisterObjectCreator(dmsType::BASE_VECTOR, &MakeVector);
+    // Vectors and planes read points (nodes among them) through the point family; points and nodes
+    // read vectors through this family.
+    SetPointPositionReader(&PointPositionOf);
+    SetPointVectorReader(&ReadVectorForPoints);
+    nodeinputs::SetVectorReader(&ReadVectorDirection);
 }

@@ -10,6 +10,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsCodes.h"
 #include "solver/atoms/Part.h"
 
 namespace {
@@ -26,6 +27,14 @@ BaseGeom* SlotGeom(const dmsPassport& owner, int index, int typeCode)
     if (!object || object->TypeCode() != typeCode)
         return nullptr;
     return object->AsResolvedBaseGeom();
+}
+
+BaseGeom* SlotPoint(const dmsPassport& owner, int index)
+{
+    // A node stands wherever a point is asked for.
+    if (BaseGeom* point = SlotGeom(owner, index, dmsType::BASE_POINT))
+        return point;
+    return SlotGeom(owner, index, dmsType::BASE_NODE);
 }
 
 dmsPassport* SlotValue(const dmsPassport& owner, int index)
@@ -71,9 +80,18 @@ bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char
 
 bool PointPosition(BaseGeom* point, Vector3& out)
 {
-    if (!point || !g_pointReader || !point->BringUpToDate())
+    if (!point)
         return false;
-    return g_pointReader(*point, out);
+    // A node given where a point is asked for stands for its origin.
+    const NodeServices& nodes = Nodes();
+    if (nodes.IsNode && nodes.IsNode(point)) {
+        CoordinateFrame frame;
+        if (!NodeFrame(point, frame))
+            return false;
+        out = frame.origin;
+        return true;
+    }
+    return g_pointReader && point->BringUpToDate() && g_pointReader(*point, out);
 }
 
 bool NodeFrame(BaseGeom* node, CoordinateFrame& out)

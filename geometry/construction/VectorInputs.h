@@ -17,6 +17,8 @@ bool IsUnsetParameter(const dmsPassport* object);
 // The construction object of type typeCode in slot index of owner, or null when the slot is empty or
 // holds anything else.
 BaseGeom* SlotGeom(const dmsPassport& owner, int index, int typeCode);
+// The point (or the node, which stands for its origin) in slot index of owner, or null.
+BaseGeom* SlotPoint(const dmsPassport& owner, int index);
 // The value object in slot index of owner, or null when the slot is empty or holds no value.
 dmsPassport* SlotValue(const dmsPassport& owner, int index);
 

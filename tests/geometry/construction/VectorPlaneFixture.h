@@ -12,7 +12,9 @@
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/construction/Plane.h"
+#include "geometry/construction/Point.h"
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/Vector.h"
 #include "geometry/construction/VectorFamily.h"
@@ -59,18 +61,25 @@ public:
 inline void InstallStandIns()
 {
     SetPointPositionReader([](BaseGeom& point, Vector3& out) {
-        auto* p = dynamic_cast<TestPoint*>(&point);
-        if (p)
+        if (auto* p = dynamic_cast<TestPoint*>(&point)) {
             out = p->position;
-        return p != nullptr;
+            return true;
+        }
+        return PointPositionOf(point, out);
     });
+    // The stand-in nodes first; every other object goes to the node family's own services.
+    static NodeServices real;
+    real = Nodes();
     NodeServices& nodes = Nodes();
-    nodes.IsNode = [](const dmsPassport* o) { return dynamic_cast<const TestNode*>(o) != nullptr; };
+    nodes.IsNode = [](const dmsPassport* o) {
+        return dynamic_cast<const TestNode*>(o) != nullptr || (real.IsNode && real.IsNode(o));
+    };
     nodes.GlobalFrame = [](dmsPassport* o, CoordinateFrame& frame) {
-        auto* n = dynamic_cast<TestNode*>(o);
-        if (n)
+        if (auto* n = dynamic_cast<TestNode*>(o)) {
             frame = n->nodeFrame;
-        return n != nullptr;
+            return true;
+        }
+        return real.GlobalFrame && real.GlobalFrame(o, frame);
     };
     nodes.BringUpToDate = [](dmsPassport* o) {
         BaseGeom* g = o ? o->AsBaseGeom() : nullptr;
@@ -88,6 +97,7 @@ inline void UseSI()
 
 struct VectorPlaneModel {
     std::unique_ptr<dmsObjectStore> store;
+    NodeServices savedNodes;
     assembly2* root = nullptr;
     std::vector<std::pair<int, int>> flushed;
 
@@ -95,9 +105,12 @@ struct VectorPlaneModel {
     {
         UseSI();
         RegisterValueClasses();
-        RegisterVectorFamily();
-        RegisterPlaneFamily();
-        dmsDictionary::Prepare(false);
+        InstallConstructionFamilies();
+        // A dictionary built earlier in the process without these families is built again.
+        dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+        if (!dictionary->HasClass(dmsType::BASE_PLANE, dmsMethod::DEFINE))
+            dmsDictionary::Prepare(true);
+        savedNodes = Nodes();
         InstallStandIns();
         ru::install_kernel_session_factory();
         store = std::make_unique<dmsObjectStore>();
@@ -114,6 +127,8 @@ struct VectorPlaneModel {
     {
         MessageLog::instance().setEntryObserver(nullptr);
         store.reset();
+        Nodes() = savedNodes;
+        SetPointPositionReader(&PointPositionOf);
     }
 
     // Reads statements into the root model; the reader's error code (0 when it read the whole text).
