@@ -69,10 +69,14 @@ bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char
     const ParsedUnit expected = parseUnitExpression(unitText);
     if (!expected.ok)
         return true;
+    // A plain number takes the expected unit here (its text gains it); anything else must have it.
+    dmsBaseVariable* variable = AsVariable(value);
+    if (variable && variable->MatchUnit(expected.unit))
+        return true;
     ModelUnit actual;
     if (!value || !value->GetUnit(actual))
         actual = ModelUnit{};  // an object without a unit counts as a pure number
-    if (actual.sameDimension(expected.unit))
+    if (!variable && actual.sameDimension(expected.unit))
         return true;
     logError(5, 103);
     addMessageArg(MessageName(value));

@@ -32,8 +32,8 @@ bool IsVectorLike(dmsPassport* object);
 
 // The current value of a value object; false (and no message) when it has none or it is no number.
 bool ReadValue(dmsPassport* value, double& out);
-// True when the unit of value has the dimension of unitText (a text that does not parse passes).
-// Otherwise (5,103) naming the value, its user, the expected unit and the value's own unit.
+// True when the unit of value has the dimension of unitText (a text that does not parse passes); a
+// plain number takes that unit. Otherwise (5,103) naming the value, its user, the expected unit and the value's own unit.
 bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char* unitText);
 
 // The current global frame of a body; false when the object has none.
