@@ -15,6 +15,7 @@
 #include "contact/elements/ContactTemplates.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
         {
             vdShell_0E frame;
             RegisterValueClasses();
+            InstallConstructionFamilies();
             InstallMechanicsFamilies();
             RegisterContactTemplates();
             BuildDictionary(false);
