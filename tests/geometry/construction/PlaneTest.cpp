@@ -110,8 +110,9 @@ TEST(Plane, DisplayParametersAreCheckedBeforeTheyAreUsed)
             EXPECT_DOUBLE_EQ(p->sizeX, c.sizeX) << text;
         } else {
             EXPECT_TRUE(model.Logged(c.code.first, c.code.second)) << text;
-            if (p)
+            if (p) {
                 EXPECT_FALSE(p->Verify()) << text;
+            }
         }
     }
 }
