@@ -47,7 +47,7 @@ dmsNode::~dmsNode() { DropDrawObject(); }
 bool dmsNode::Fixation()
 {
     CoordinateFrame bodyFrame;
-    if (!body || !BodyFrame(body, bodyFrame))
+    if (!FixedBodyFrame(bodyFrame))
         return true;
     m_design_LSK_in_SKP = m_LSK_in_SKP;
     m_LSK_in_parent = FrameRelativeToBody(bodyFrame, m_LSK_in_SKP);
@@ -64,7 +64,7 @@ void dmsNode::ReleaseFixation()
 const CoordinateFrame& dmsNode::UpdateGlobalFrame()
 {
     CoordinateFrame bodyFrame;
-    if (BodyFrame(body, bodyFrame))
+    if (FixedBodyFrame(bodyFrame))
         m_LSK_in_SKP = FrameOnBody(bodyFrame, m_LSK_in_parent);
     return m_LSK_in_SKP;
 }
