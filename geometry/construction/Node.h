@@ -59,7 +59,8 @@ protected:
     bool BindVector(int i, BaseGeom*& out);
     bool BindNode(int i, dmsNode*& out);
     bool BindAngle(int i, dmsPassport*& out);
-    // The unit of each angle must be one of "rad"; (5,103) for the first that is not.
+    // Each angle must have the dimension of "rad" (a plain number takes it); (5,103) for the first that
+    // has not.
     bool CheckAngleUnits(dmsPassport* const* angles, int count) const;
     // Reads the three angles as a rotation vector; false without a message when one has no value.
     bool ReadRotationVector(dmsPassport* const* angles, Vector3& out) const;
