@@ -254,6 +254,19 @@ TEST_F(Image, SetVisibleLeavesAReferencedFlagAndAnUnownableFlagAlone)
     EXPECT_EQ(loose.GetParam(visibleIndex), nullptr);
 }
 
+TEST_F(Image, VariablesAreDrawableObjectsWithoutDependenciesOfTheirOwn)
+{
+    auto* value = Make<dmsValue>("v", nullptr, 2.0);
+    EXPECT_EQ(value->AsImage(), value);
+    EXPECT_TRUE(value->IsKindOf(2));
+    EXPECT_EQ(value->AsBaseGeom(), nullptr);
+    DependencySets sets;
+    sets.AddDependenciesOf(value);
+    sets.AddGeomDependenciesOf(value);  // not a construction object: nothing
+    sets.AddDependenciesOf(nullptr);
+    EXPECT_TRUE(sets.Empty());
+}
+
 TEST(ProjectDefaultColour, WithoutAManagerTheBaseTableAnswers)
 {
     SetCurrentManager(nullptr);
