@@ -131,8 +131,8 @@ bool ReadNodeFrame(dmsPassport* node, CoordinateFrame& out);
 // The current value of a value object; false when it has none or it is no number.
 bool ReadPointValue(dmsPassport* value, double& out);
 
-// How points read vectors: the point family installs the reader of the vector classes at start-up
-// (tests install their own). Without one no vector can be read and the constructions on vectors fail.
+// How points read vectors: the vector family installs its reader at start-up (tests install their
+// own). Without one no vector can be read and the constructions on vectors fail.
 using PointVectorReader = bool (*)(BaseGeom& vector, Vector3& direction, Vector3& startPoint);
 // Answers the reader installed before.
 PointVectorReader SetPointVectorReader(PointVectorReader reader);

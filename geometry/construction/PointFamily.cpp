@@ -3,8 +3,6 @@
 
 #include "geometry/construction/PointCoordinates.h"
 #include "geometry/construction/PointDerived.h"
-#include "geometry/construction/Vector.h"
-#include "geometry/construction/VectorInputs.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 
@@ -39,24 +37,10 @@ dmsPassport* MakePoint(int type, int method)
     }
 }
 
-// Points read a vector as its unit direction and its start point.
-bool ReadVector(BaseGeom& object, Vector3& direction, Vector3& startPoint)
-{
-    auto* vector = dynamic_cast<dmsVector*>(&object);
-    if (!vector)
-        return false;
-    direction = vector->direction;
-    startPoint = vector->startPoint;
-    return true;
-}
-
 }  // namespace
 
 void RegisterPointFamily()
 {
     RegisterClassFamily(dmsClassFamily::Point, &RegisterPointClasses);
     RegisterObjectCreator(typecode::BASE_POINT, &MakePoint);
-    // The readers through which the points and the vectors and planes reach each other.
-    SetPointVectorReader(&ReadVector);
-    SetPointPositionReader(&PointPositionOf);
 }
