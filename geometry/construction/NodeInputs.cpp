@@ -11,7 +11,6 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/variables/dmsBaseVariable.h"
-#include "solver/atoms/Part.h"
 
 namespace nodeinputs {
 
@@ -84,15 +83,6 @@ bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char
     addMessageArg(UnitText(expected.unit));
     addMessageArg(UnitText(actual));
     return false;
-}
-
-bool BodyFrame(dmsPassport* body, CoordinateFrame& out)
-{
-    const auto* part = dynamic_cast<const Part*>(body);
-    if (!part)
-        return false;
-    out = part->globalFrame;
-    return true;
 }
 
 bool AssemblyFrame(const dmsPassport& object, CoordinateFrame& out)

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "base/Unit.h"
-#include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -20,7 +19,6 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterValueClasses();
-        InstallConstructionFamilies();
         BuildDictionary(true);
         InstallModelReader();
         if (unitSystemList().empty())

@@ -236,6 +236,26 @@ TEST_F(NodeTest, ParallelVectorsAreReportedAndKeepTheFrame)
     EXPECT_EQ(node->m_LSK_in_SKP.origin, before.origin);
 }
 
+TEST_F(NodeTest, ASlotChangedSinceTheCheckIsNotReadThroughTheOldLink)
+{
+    auto* p = Point({0, 0, 0});
+    auto* u = Vec({1, 0, 0}, "U");
+    auto* w = Vec({1, 1, 0}, "W");
+    auto* z = Vec({0, 0, 1}, "Z");
+    dmsNode* node = Node(dmsMethod::NODE_XY, {p, u, w}, "N");
+    ASSERT_TRUE(node->Rebuild());
+    // The second vector is replaced and the old one deleted before the node is checked again.
+    node->SetParam(2, z);
+    ASSERT_TRUE(store->DeleteObject(w));
+    ASSERT_TRUE(node->BringUpToDate());
+    ExpectAxes(node->m_LSK_in_SKP.axes, {1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+    // A slot emptied in the same way fails with the check's message.
+    node->SetParam(1, nullptr);
+    start = messageCount();
+    EXPECT_FALSE(node->BringUpToDate());
+    EXPECT_TRUE(Logged("Ошибка при проверке параметров объекта < N >"));
+}
+
 TEST_F(NodeTest, EmptyOrWrongKindParametersFailTheCheckWithAMessage)
 {
     auto* p = Point({0, 0, 0});

@@ -67,10 +67,10 @@ TEST(NodeText, FixtureGivesTheFramesAndWritesBackThePlainKeywords)
     bool ok = false;
     const std::string first = model.Write(&ok);
     ASSERT_TRUE(ok);
-    for (const char* piece :
+    for (const char* fragment :
          {"node PXY = nodeXY(P1, ex, exy)", "node PYX = nodeYX(P1, ex, exy)", "axisAdd = axisZ:", "vectorAdd = ez",
           "visible = hide:", "nodePNFi(P0, N1, 0 [rad], 0 [rad], quarter)", "node K = copy(N1)", "node N1 \"поворот\""})
-        EXPECT_NE(first.find(piece), std::string::npos) << piece << "\n" << first;
+        EXPECT_NE(first.find(fragment), std::string::npos) << fragment << "\n" << first;
     EXPECT_EQ(first.find("nodeP"
                          "XY"),
               std::string::npos);
