@@ -7,6 +7,8 @@
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsIntegralFunction.h"
 #include "model/functions/dmsLocalSmoothF.h"
+#include "model/functions/dmsPieceLine.h"
+#include "model/functions/dmsTableFunctions.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 
@@ -189,6 +191,9 @@ dmsPassport* CreateFunctionObject(int methodCode)
     case methodcode::REFERENCE: return new dmsRefFunction();
     case methodcode::PERIODIC: return new dmsPeriodicFunction();
     case methodcode::INVERSE: return new dmsInverseFunction();
+    case methodcode::TABLE: return new dmsTablePieceLineFunc();
+    case methodcode::FUNCTION_PIECE: return new dmsPieceLineF();
+    case methodcode::FUNCTION_PIECE_2: return new dmsPieceLineF2();
     case methodcode::FUNCTION_JUMP: return new dmsJumpFunction();
     case methodcode::FUNCTION_SWING: return new dmsSwingFunction();
     case methodcode::FUNCTION_SIN: return new dmsSinFunction();

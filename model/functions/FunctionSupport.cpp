@@ -13,14 +13,14 @@ namespace {
 
 dmsPassport* Slot(const dmsPassport* owner, int slot)
 {
-    return owner && slot >= 0 && slot < owner->GetParamCount() ? owner->GetParam(slot) : nullptr;
+    return owner && slot >= 0 && slot < owner->SlotCount() ? owner->GetParam(slot) : nullptr;
 }
 
 }  // namespace
 
 bool IsGiven(const dmsPassport* owner, int slot)
 {
-    if (!owner || slot < 0 || slot >= owner->GetParamCount())
+    if (!owner || slot < 0 || slot >= owner->SlotCount())
         return false;
     const dmsPassport* object = owner->GetParamRaw(slot);
     return object && !(object->IsInternal() && object->IsUnnamed());
