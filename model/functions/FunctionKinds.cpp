@@ -8,6 +8,7 @@
 #include "model/functions/dmsIntegralFunction.h"
 #include "model/functions/dmsLocalSmoothF.h"
 #include "model/functions/dmsPieceLine.h"
+#include "model/functions/dmsRandomFunctions.h"
 #include "model/functions/dmsTable2Function.h"
 #include "model/functions/dmsTableFunctions.h"
 #include "model/language/ObjectFactory.h"
@@ -197,6 +198,8 @@ dmsPassport* CreateFunctionObject(int methodCode)
     case methodcode::FUNCTION_PIECE_2: return new dmsPieceLineF2();
     case methodcode::FUNCTION_TABLE_2: return new dmsTable2Function();
     case methodcode::FUNCTION_TABLE_3: return new dmsTable3Function();
+    case methodcode::RANDOM: return new dmsRandomFunction1();
+    case methodcode::FUNCTION_WHITE_NOISE: return new dmsWhiteNoiseFunction();
     case methodcode::FUNCTION_JUMP: return new dmsJumpFunction();
     case methodcode::FUNCTION_SWING: return new dmsSwingFunction();
     case methodcode::FUNCTION_SIN: return new dmsSinFunction();
