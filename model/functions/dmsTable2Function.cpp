@@ -290,7 +290,8 @@ bool IsXmlBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'
 
 }  // namespace
 
-dmsTable3Function::dmsTable3Function() : dmsFunction(methodcode::FUNCTION_TABLE_3, 3)
+// Two slots, one per parameter: a third, empty slot would be written back as a missing parameter.
+dmsTable3Function::dmsTable3Function() : dmsFunction(methodcode::FUNCTION_TABLE_3, 2)
 {
     argumentUnits_ = {Unit{}, Unit{}, Unit{}};
 }
