@@ -6,6 +6,7 @@
 #include "model/functions/dmsAnalyticFunctions.h"
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsIntegralFunction.h"
+#include "model/functions/dmsFunctionArrays.h"
 #include "model/functions/dmsLocalSmoothF.h"
 #include "model/functions/dmsPieceLine.h"
 #include "model/functions/dmsRandomFunctions.h"
@@ -183,6 +184,7 @@ void RegisterFunctionFamily()
 {
     RegisterClassFamily(dmsClassFamily::Function, &RegisterFunctionClasses);
     RegisterObjectCreator(typecode::FUNCTION, &MakeFunction);
+    RegisterFunctionArrayMakers();
 }
 
 dmsPassport* CreateFunctionObject(int methodCode)

@@ -26,6 +26,7 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(dir_.path());
         mekvora::test::writeFile("curve.tbl", "2\nx[]\ty[]\n0 0\n1 1\n2 4\n3 9\n");
+        mekvora::test::writeFile("arr.tbl", "3\nt[]\tF1[]\tF2[]\n0 0 1\n1 2 3\n");
         mekvora::test::writeFile("grid.tb2", "2 f [] u [] 0 1 v [] 0 0 1 1 1 2\n");
         mekvora::test::writeFile("t3.xml", "<d><f type=\"tb2\" z=\"0\">2 f [] u [] 0 1 v [] 0 0 0 1 0 0</f>"
                                            "<f type=\"tb2\" z=\"10\">2 f [] u [] 0 1 v [] 0 10 10 1 10 10</f></d>");
@@ -46,7 +47,8 @@ TEST_F(FunctionWriter, EveryFunctionKeywordReadsWritesAndReadsBack)
         ADD_FAILURE() << toUtf8(MessageLog::instance().messageText(i, true));
     ASSERT_EQ(code, 0);
     // Every function of the model answers after the reading.
-    for (const char* name : {"j", "sw", "s", "t", "t2", "S", "L", "Si", "t3", "p", "i", "h1", "h2", "w", "r"}) {
+    for (const char* name : {"j", "sw", "s", "t", "t2", "S", "L", "Si", "t3", "p", "i", "h1", "h2", "w", "r", "A.F1",
+                             "vf.value", "vf.freq"}) {
         dmsFunction* f = AsFunction(first.root->FindChild(name));
         ASSERT_NE(f, nullptr) << name;
         double out = 0;
@@ -66,9 +68,10 @@ TEST_F(FunctionWriter, EveryFunctionKeywordReadsWritesAndReadsBack)
     EXPECT_EQ(second.Signature(), signature1) << text1;
     EXPECT_EQ(text2, text1);
     for (const char* keyword :
-         {"jump(",       "swing(",         "sinusoid(", "tablePieceLine(", "table2File(", "_Sx(",    "localSmooth(",
-          "_Sxi(",       "table3File(",    "periodic(", "inverse(",        "hyp1(",       "hyp2(",   "abstract(",
-          "whiteNoise(", "interpolateC2:", "Const:",    "Line:",           "odd:",        "relErr_S"})
+         {"jump(",        "swing(",    "sinusoid(",   "tablePieceLine(",  "table2File(", "_Sx(",
+          "localSmooth(", "_Sxi(",     "table3File(", "periodic(",        "inverse(",    "hyp1(",
+          "hyp2(",        "abstract(", "whiteNoise(", "tablePieceLineA(", "varFreq(",    "interpolateC2:",
+          "Const:",       "Line:",     "odd:",        "relErr_S"})
         EXPECT_NE(text1.find(keyword), std::string::npos) << keyword << "\n" << text1;
 }
 
