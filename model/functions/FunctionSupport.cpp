@@ -124,20 +124,34 @@ void ReportNoValue(const dmsPassport* object, const std::string& point)
     addMessageArg(point);
 }
 
+void ReportNoDerivativeValue(int group, int code, const std::string& name, const std::string& point,
+                             std::uint64_t index)
+{
+    logError(group, code);
+    addMessageArg(name);
+    addMessageArg(point);
+    addMessageUInt64Arg(index);
+}
+
+void ReportNoDerivativeValue3(int group, int code, const std::string& name, const std::string& point, std::uint64_t i,
+                              std::uint64_t j, std::uint64_t k)
+{
+    logError(group, code);
+    addMessageArg(name);
+    addMessageArg(point);
+    addMessageUInt64Arg(i);
+    addMessageUInt64Arg(j);
+    addMessageUInt64Arg(k);
+}
+
 void ReportNoD1(const dmsPassport* object, const std::string& point, unsigned i)
 {
-    logError(26, 20);
-    addMessageArg(FullDottedName(object));
-    addMessageArg(point);
-    addMessageIntArg(static_cast<std::int32_t>(i));
+    ReportNoDerivativeValue(26, 20, FullDottedName(object), point, i);
 }
 
 void ReportNoD2(const dmsPassport* object, const std::string& point, unsigned i)
 {
-    logError(26, 21);
-    addMessageArg(FullDottedName(object));
-    addMessageArg(point);
-    addMessageIntArg(static_cast<std::int32_t>(i));
+    ReportNoDerivativeValue(26, 21, FullDottedName(object), point, i);
 }
 
 void ReportNoD2Mixed(const dmsPassport* object, const std::string& point, unsigned i, unsigned j)
@@ -151,12 +165,7 @@ void ReportNoD2Mixed(const dmsPassport* object, const std::string& point, unsign
 
 void ReportNoD3(const dmsPassport* object, const std::string& point, unsigned i, unsigned j, unsigned k)
 {
-    logError(26, 22);
-    addMessageArg(FullDottedName(object));
-    addMessageArg(point);
-    addMessageIntArg(static_cast<std::int32_t>(i));
-    addMessageIntArg(static_cast<std::int32_t>(j));
-    addMessageIntArg(static_cast<std::int32_t>(k));
+    ReportNoDerivativeValue3(26, 22, FullDottedName(object), point, i, j, k);
 }
 
 }  // namespace functionsupport

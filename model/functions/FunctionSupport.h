@@ -2,6 +2,7 @@
 // key parameter that was not given, and reporting evaluation failures at a point.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ bool CheckElementTypes(const dmsPassport* owner, int slot, int elementType);
 void ReportNamed(int group, int code, const dmsPassport* object);
 // Logs (group, code) with the two objects' full dotted names.
 void ReportNamed2(int group, int code, const dmsPassport* first, const dmsPassport* second);
+
+// Logs (group, code) with @1 the object's name, @2 the point text and the argument indices after them.
+void ReportNoDerivativeValue(int group, int code, const std::string& name, const std::string& point,
+                             std::uint64_t index);
+void ReportNoDerivativeValue3(int group, int code, const std::string& name, const std::string& point, std::uint64_t i,
+                              std::uint64_t j, std::uint64_t k);
 
 // The failure messages of the evaluation operations: (26,19) value, (26,20) first, (26,21) second,
 // (26,23) mixed and (26,22) third derivative, with the point text and the indices as passed.
