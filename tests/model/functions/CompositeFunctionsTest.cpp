@@ -190,6 +190,31 @@ TEST_F(CompositeFunctions, IntegralsFollowTheirClosedForms)
     EXPECT_EQ(dynamic_cast<dmsIntegralFunctionN*>(m)->IntegrationArgument(), 1u);
 }
 
+// F(x, y) = integral of x^2 t^3 dt from 0 to y = x^2 y^4 / 4, every derivative by its closed form.
+TEST_F(CompositeFunctions, IntegralDerivativesUnderTheSign)
+{
+    dmsFunction* n = ReadFunction("function p(x[], y[]) = #x * #x * #y * #y * #y;\nfunction N = _Sxi(p, 2, 0);", "N");
+    ASSERT_TRUE(n && n->Verify());
+    const double x = 1.3, y = 0.7;
+    const struct {
+        const char* what;
+        std::function<bool(double*)> call;
+        double expected;
+    } cases[] = {
+        {"value", [&](double* o) { return n->Calc(o, x, y, 0, 0, 0); }, x * x * std::pow(y, 4) / 4},
+        {"d/dx", [&](double* o) { return n->CalcD1(o, 0, x, y, 0, 0, 0); }, x * std::pow(y, 4) / 2},
+        {"d2/dx2", [&](double* o) { return n->CalcD2(o, 0, x, y, 0, 0, 0); }, std::pow(y, 4) / 2},
+        {"d2/dxdy", [&](double* o) { return n->CalcD2Mixed(o, 0, 1, x, y, 0, 0, 0); }, 2 * x * std::pow(y, 3)},
+        {"d3/dx2dy", [&](double* o) { return n->CalcD3(o, 0, 0, 1, x, y, 0, 0, 0); }, 2 * std::pow(y, 3)},
+        {"d3/dx3", [&](double* o) { return n->CalcD3(o, 0, 0, 0, x, y, 0, 0, 0); }, 0.0},
+    };
+    for (const auto& c : cases) {
+        double out = NAN;
+        ASSERT_TRUE(c.call(&out)) << c.what;
+        EXPECT_NEAR(out, c.expected, 1e-9) << c.what;
+    }
+}
+
 TEST_F(CompositeFunctions, IntegralsRefuseBadSettings)
 {
     const struct {

@@ -131,6 +131,39 @@ TEST_F(RandomFunctions, Random1Refusals)
     EXPECT_TRUE(Logged(mark, 26, 81));
 }
 
+// The distribution kinds give the amplitudes and the value unit: a density integrates over the band,
+// a dispersion is a variance; a unit without a square root is refused.
+TEST_F(RandomFunctions, DistributionKindsSetAmplitudesAndUnits)
+{
+    const struct {
+        const char* distribution;
+        int kind;
+        double meanSquare;
+        const char* unit;
+    } cases[] = {{"function D(f[Hz]) = 1 [N2 / Hz];", dmsFlag::flagDensity, 2.0, "N"},
+                 {"function D(f[Hz]) = 1 [N2];", dmsFlag::flagDispersion, 1.0, "N"},
+                 {"function D(f[Hz]) = 1 [N];", dmsFlag::flagRMS, 1.0, "N"}};
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read(c.distribution), 0) << c.distribution;
+        auto* f = Random1({1, 3}, c.kind);  // one band, 2 Hz wide
+        ASSERT_TRUE(f->Verify()) << c.distribution;
+        const auto y = Column(*dynamic_cast<dmsRandomFunctionBase*>(f)->RandomRealisationTable(), 1);
+        double square = 0;
+        for (double v : y)
+            square += v * v;
+        EXPECT_NEAR(square / y.size(), c.meanSquare, 0.02 * c.meanSquare) << c.distribution;
+        Unit expected;
+        parseUnit(expected, c.unit);
+        EXPECT_EQ(f->ValueUnit().exponents, expected.exponents) << c.distribution;
+    }
+    SetUp();
+    ASSERT_EQ(Read("function D(f[Hz]) = 1 [N];"), 0);
+    const auto mark = MessageLog::instance().messageCount();
+    EXPECT_FALSE(Random1({1, 3}, dmsFlag::flagDispersion)->Verify());
+    EXPECT_TRUE(Logged(mark, 26, 70));
+}
+
 TEST_F(RandomFunctions, SeedsAreFixedAndDistinct)
 {
     const double c[] = {2.0, 5.0}, a[] = {1.0, 0.5};
