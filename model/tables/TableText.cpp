@@ -88,6 +88,8 @@ std::string CellText(const NumberFormat& format, double value)
 }  // namespace
 
 bool IsReadingTableText() { return g_readingTableText; }
+TableTextReadingMark::TableTextReadingMark() { g_readingTableText = true; }
+TableTextReadingMark::~TableTextReadingMark() { g_readingTableText = false; }
 
 std::string ExactUnitText(const Unit& unit, bool& found)
 {

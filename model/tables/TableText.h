@@ -8,6 +8,13 @@
 
 // Set while Table::Read is at work: a text editor showing a reader error then opens the table file.
 bool IsReadingTableText();
+// Raises the same mark for the time of one read of another table text form (the two-argument table).
+struct TableTextReadingMark {
+    TableTextReadingMark();
+    ~TableTextReadingMark();
+    TableTextReadingMark(const TableTextReadingMark&) = delete;
+    TableTextReadingMark& operator=(const TableTextReadingMark&) = delete;
+};
 
 // A unit text that reads back as exactly this unit (factor and dimension): "" for the plain number,
 // a unit symbol ("mm", "kN") or a product of symbols and powers ("kg m / s2"); empty as well when no

@@ -1,5 +1,7 @@
 #include "model/values/ModelValues.h"
 
+#include "model/functions/FunctionKinds.h"
+
 #include <algorithm>
 
 #include "base/MessageLog.h"
@@ -371,6 +373,7 @@ void RegisterValueClasses()
     RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
     RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
     RegisterColorClasses();
+    RegisterFunctionFamily();
 }
 
 bool dmsStringDef::SetText(std::string text)
