@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "contact/pairs/CurveCurvePairs.h"
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
@@ -185,6 +186,8 @@ const BuiltClass builtClasses[] = {
     {"RGKLinePoint", &Make<RGKLinePoint>},
     {"ParameterizedCurvePoint", &Make<ParameterizedCurvePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},
+    {"ParameterizedCurveParameterizedCurve", &Make<ParameterizedCurveParameterizedCurve>},
+    {"RGKLineRGKLine", &Make<RGKLineRGKLine>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},
     {"SphereRGKLine", &Make<SphereRGKLine>},

@@ -2,20 +2,14 @@
 
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
 #include "contact/numerics/DiscreteElementContact.h"
 #include "contact/numerics/PointProjections.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
 namespace {
-
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
-{
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
-}
 
 bool IsCurve(const GeometryPtr& g)
 {
@@ -79,7 +73,7 @@ SphereLineRGKLine::SphereLineRGKLine(const GeometryPtr& a, const GeometryPtr& b)
 {
 }
 
-double SphereLineRGKLine::Separation() const { return dot(secondPoint - firstPoint, normal) < -1e-8 ? 0.0 : distance; }
+double SphereLineRGKLine::Separation() const { return SphereSeparation(*this); }
 
 bool SphereLineRGKLine::LocalSearch()
 {

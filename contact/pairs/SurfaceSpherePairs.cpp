@@ -2,30 +2,12 @@
 
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
 #include "contact/numerics/SphereLinePlane.h"
 #include "contact/numerics/SphereSurface.h"
 
 namespace Mekvora::Contact::GeometryPair {
-
-namespace {
-
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
-{
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
-}
-
-void SetTwo(const std::vector<double>& p, double& a, double& b)
-{
-    if (p.size() >= 2) {
-        a = p[0];
-        b = p[1];
-    }
-}
-
-}  // namespace
 
 RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : GeneralizedSurfaceGeneralizedSurface(a, b)
 {
@@ -35,7 +17,7 @@ RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : Gen
     sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
 }
 
-double RGKPlaneSphere::Separation() const { return dot(secondPoint - firstPoint, normal) < -1e-8 ? 0.0 : distance; }
+double RGKPlaneSphere::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphere::LocalSearch()
 {
@@ -71,8 +53,8 @@ bool RGKPlaneSphere::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphere::SetFirstParameters(const std::vector<double>& p) { SetTwo(p, u, v); }
-void RGKPlaneSphere::SetSecondParameters(const std::vector<double>& p) { SetTwo(p, sphereU, sphereV); }
+void RGKPlaneSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
+void RGKPlaneSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, sphereU, sphereV); }
 
 // A kernel plane and a sphere-line
 
@@ -85,7 +67,7 @@ RGKPlaneSphereLine::RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& 
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
 }
 
-double RGKPlaneSphereLine::Separation() const { return dot(secondPoint - firstPoint, normal) < -1e-8 ? 0.0 : distance; }
+double RGKPlaneSphereLine::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphereLine::LocalSearch()
 {
@@ -113,11 +95,7 @@ bool RGKPlaneSphereLine::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphereLine::SetFirstParameters(const std::vector<double>& p) { SetTwo(p, u, v); }
-void RGKPlaneSphereLine::SetSecondParameters(const std::vector<double>& p)
-{
-    if (!p.empty())
-        s = p[0];
-}
+void RGKPlaneSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
+void RGKPlaneSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
 
 }  // namespace Mekvora::Contact::GeometryPair
