@@ -9,6 +9,7 @@
 #include "contact/pairs/SpherePairs.h"
 #include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
+#include "contact/pairs/SurfaceSurfacePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -200,6 +201,12 @@ const BuiltClass builtClasses[] = {
     {"SphereLineParameterizedCurve", &Make<SphereLineParameterizedCurve>},
     {"SphereLineRGKLine", &Make<SphereLineRGKLine>},
     {"SphereSphere", &Make<SphereSphere>},
+    {"ParameterizedSurfaceParameterizedSurface", &Make<ParameterizedSurfaceParameterizedSurface>},
+    {"ParameterizedSurfaceConvexSurface", &Make<ParameterizedSurfaceConvexSurface>},
+    {"ConvexSurfaceConvexSurface", &Make<ConvexSurfaceConvexSurface>},
+    {"RGKPlaneParameterizedSurface", &Make<RGKPlaneParameterizedSurface>},
+    {"RGKPlaneConvexSurface", &Make<RGKPlaneConvexSurface>},
+    {"RGKPlaneRGKPlane", &Make<RGKPlaneRGKPlane>},
     {"SphereLineSphere", &Make<SphereLineSphere>},
     {"SphereLineSphereLine", &Make<SphereLineSphereLine>},
 };
