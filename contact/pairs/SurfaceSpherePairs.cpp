@@ -4,10 +4,149 @@
 
 #include "contact/pairs/PairSupport.h"
 
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SegmentClosestPoints.h"
 #include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SphereLineSurface.h"
 #include "contact/numerics/SphereSurface.h"
 
 namespace Mekvora::Contact::GeometryPair {
+
+// A general face and a sphere
+
+ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfaceGeneralizedSurface(a, b)
+{
+    if (a && a->Kind() == Geometry::GeometryKind::Sphere)
+        SwapGeometries();
+    surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
+    sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
+    Numerics::SetUpSurface(searchMinimizers, *surface);
+}
+
+double ParameterizedSurfaceSphere::Separation() const { return SphereSeparation(*this); }
+
+bool ParameterizedSurfaceSphere::LocalFaceParameters(const Vector3& centre)
+{
+    return Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA);
+}
+
+bool ParameterizedSurfaceSphere::FindStartPoint()
+{
+    return Numerics::SurfaceSphereParameters(*surface, *sphere, uA, vA, uB, vB,
+                                             [this](const Vector3& c, double& u, double& v) {
+                                                 return Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+                                             });
+}
+
+bool ParameterizedSurfaceSphere::FindSignedStartPoint()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+        });
+}
+
+// The local steps take the face's normal where the centre lies on the face, as the start searches do: a
+// zero direction would turn the sphere point anywhere and the depth with it.
+bool ParameterizedSurfaceSphere::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *surface, *sphere, uA, vA, uB, vB,
+        [this](const Vector3& c, double&, double&) { return LocalFaceParameters(c); });
+}
+
+bool ParameterizedSurfaceSphere::SignedLocalSearch()
+{
+    // The oriented local step of every sphere pair searches with the normal-angle check.
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v);
+        });
+}
+
+void ParameterizedSurfaceSphere::UpdatePoints()
+{
+    firstPoint = surface->PointAt(uA, vA);
+    secondPoint = sphere->PointAt(uB, vB);
+}
+
+void ParameterizedSurfaceSphere::UpdateNormal() { normal = surface->NormalAt(uA, vA); }
+
+bool ParameterizedSurfaceSphere::EvaluateTracked()
+{
+    if (!LocateSigned())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfaceSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
+void ParameterizedSurfaceSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, uB, vB); }
+
+// A convex surface and a sphere
+
+ConvexSurfaceSphere::ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), convex(TypedAs<Geometry::ConvexSurface>(first, "convex surface"))
+{
+    Numerics::SetUpSurface(searchMinimizers, *convex);
+}
+
+bool ConvexSurfaceSphere::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *convex, c, u, v);
+        });
+}
+
+// A surface and a sphere-line
+
+ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfaceGeneralizedSurface(a, b)
+{
+    if (a && a->Kind() == Geometry::GeometryKind::SphereLine)
+        SwapGeometries();
+    surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
+    sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
+    Numerics::SetUpSurfaceAndSphereLine(searchMinimizers, *surface, *sphereLine);
+}
+
+double ParameterizedSurfaceSphereLine::Separation() const { return SphereSeparation(*this); }
+
+bool ParameterizedSurfaceSphereLine::FindStartPoint()
+{
+    return Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+}
+
+bool ParameterizedSurfaceSphereLine::LocalSearch()
+{
+    return Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+}
+
+void ParameterizedSurfaceSphereLine::UpdatePoints()
+{
+    firstPoint = surface->PointAt(uA, vA);
+    const Vector3 axisPoint = sphereLine->AxisPointAt(s);
+    const Vector3 faceNormal = surface->NormalAt(uA, vA);
+    const Vector3 fallback = length(normal) > 0.0 ? normal : faceNormal;
+    Vector3 n = Numerics::UnitOrFallback(firstPoint, axisPoint, fallback);
+    if (dot(axisPoint - firstPoint, faceNormal) < 0.0)
+        n = -n;
+    normal = n;
+    secondPoint = axisPoint - sphereLine->radius * normal;
+}
+
+bool ParameterizedSurfaceSphereLine::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfaceSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
+void ParameterizedSurfaceSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
 
 RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : GeneralizedSurfaceGeneralizedSurface(a, b)
 {
