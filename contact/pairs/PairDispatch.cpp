@@ -5,6 +5,7 @@
 
 #include "contact/pairs/CurveCurvePairs.h"
 #include "contact/pairs/CurvePointPairs.h"
+#include "contact/pairs/GroovePairs.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
 #include "contact/pairs/SurfaceCurvePairs.h"
@@ -204,6 +205,11 @@ const BuiltClass builtClasses[] = {
     {"SphereLineParameterizedCurve", &Make<SphereLineParameterizedCurve>},
     {"SphereLineRGKLine", &Make<SphereLineRGKLine>},
     {"SphereSphere", &Make<SphereSphere>},
+    {"FlatGrooveRGKLine", &Make<FlatGrooveRGKLine>},
+    {"RoundGroovePoint", &Make<RoundGroovePoint>},
+    {"AABBPoint", &Make<AABBPoint>},
+    {"AABBSphere", &Make<AABBSphere>},
+    {"AABBAABB", &Make<AABBAABB>},
     {"ParameterizedSurfaceParameterizedSurface", &Make<ParameterizedSurfaceParameterizedSurface>},
     {"ParameterizedSurfaceConvexSurface", &Make<ParameterizedSurfaceConvexSurface>},
     {"ConvexSurfaceConvexSurface", &Make<ConvexSurfaceConvexSurface>},
