@@ -11,6 +11,7 @@
 #include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
 #include "contact/pairs/SurfaceSurfacePairs.h"
+#include "contact/pairs/SweptFacePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -205,6 +206,14 @@ const BuiltClass builtClasses[] = {
     {"SphereLineParameterizedCurve", &Make<SphereLineParameterizedCurve>},
     {"SphereLineRGKLine", &Make<SphereLineRGKLine>},
     {"SphereSphere", &Make<SphereSphere>},
+    {"RGKExtrusionPoint<0>", &Make<RGKExtrusionPoint<0>>},
+    {"RGKExtrusionPoint<1>", &Make<RGKExtrusionPoint<1>>},
+    {"RGKRevolutionPoint<0>", &Make<RGKRevolutionPoint<0>>},
+    {"RGKRevolutionPoint<1>", &Make<RGKRevolutionPoint<1>>},
+    {"RGKCylinderPoint<0>", &Make<RGKCylinderPoint<0>>},
+    {"RGKCylinderPoint<1>", &Make<RGKCylinderPoint<1>>},
+    {"RGKExtrusionParameterizedCurve<0>", &Make<RGKExtrusionParameterizedCurve<0>>},
+    {"RGKExtrusionParameterizedCurve<1>", &Make<RGKExtrusionParameterizedCurve<1>>},
     {"FlatGrooveRGKLine", &Make<FlatGrooveRGKLine>},
     {"RoundGroovePoint", &Make<RoundGroovePoint>},
     {"AABBPoint", &Make<AABBPoint>},

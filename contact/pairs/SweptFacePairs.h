@@ -1,0 +1,67 @@
+// Kernel sweep faces (extrusions, revolutions, cylinders) against points and curves. N is the index of the
+// face's sweep parameter among (u, v): the sweep parameter of a point follows in closed form, so a point
+// searches only the profile parameter (a cylinder nothing at all), and a curve searches the profile
+// parameter with its own. The face is always the first geometry.
+#pragma once
+
+#include "contact/geometry/SweptFaces.h"
+#include "contact/numerics/ContactMinimizers.h"
+#include "contact/pairs/PointPairs.h"
+#include "contact/pairs/SurfaceCurvePairs.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+// An extruded or revolved face and a point: the profile parameter by the start search once, then local
+// searches from the previous one.
+template <template <int> class Face, int N>
+class SweptFacePoint : public ParameterizedSurfacePoint {
+public:
+    SweptFacePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+protected:
+    std::shared_ptr<Face<N>> face;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKExtrusionPoint = SweptFacePoint<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionPoint = SweptFacePoint<Geometry::RGKRevolution, N>;
+
+// A cylindrical face and a point: angle and axial position in closed form.
+template <int N>
+class RGKCylinderPoint : public ParameterizedSurfacePoint {
+public:
+    RGKCylinderPoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> face;
+};
+
+// An extruded face and a curve: (profile, t) searched together, the sweep parameter of the curve point in
+// closed form; tracked over the normal's direction, then over t with the face's profile search.
+template <int N>
+class RGKExtrusionParameterizedCurve : public ParameterizedSurfaceParameterizedCurve {
+public:
+    RGKExtrusionParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+protected:
+    bool RefineCurveParameter() override;
+
+private:
+    std::shared_ptr<Geometry::RGKExtrusion<N>> face;
+    Numerics::ContactMinimizers<2> sweepSearch;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+}  // namespace Mekvora::Contact::GeometryPair

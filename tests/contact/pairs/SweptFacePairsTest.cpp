@@ -1,0 +1,134 @@
+// Kernel sweep faces against points and lines: a cylinder side, a cone of revolution and an extruded
+// spline, each against the kernel's exact distances from random points and segments.
+#include "contact/pairs/SweptFacePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "KernelPairFixture.h"
+#include "contact/pairs/PairDispatch.h"
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+using Calculator = RGK::Utils::DistanceCalculator;
+namespace Kind = Geometry::GeometryKind;
+
+class SweptFacePairs : public PairTests::KernelPairs {
+protected:
+    std::vector<Vector3> Points(unsigned seed, int count) const
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+        std::vector<Vector3> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(Global({coordinate(random), coordinate(random), coordinate(random)}));
+        return out;
+    }
+
+    // Every face of the body whose kind lies in [lo, hi] against random points; returns the faces seen.
+    // `exact(local point)` tells where the distance must equal the kernel's; elsewhere it may only exceed it.
+    template <class Exact>
+    int PointsAgainstFaces(const Topology::ContactRGKBody& body, std::int32_t lo, std::int32_t hi, double tol,
+                           Exact exact)
+    {
+        int faces = 0;
+        auto frame = std::make_shared<CoordinateFrame>();
+        const GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+        for (const auto& face : body.faces) {
+            if (face->geometry->Kind() < lo || face->geometry->Kind() > hi)
+                continue;
+            ++faces;
+            const RGK::Topols::Face kernelFace = body.faceMap.right.at(face);
+            for (const Vector3& x : Points(17, 60)) {
+                // A fresh pair per point: the points jump, so each starts with its own start search.
+                frame->origin = x;
+                auto p = Create(point, face->geometry);
+                EXPECT_EQ(p->FirstGeometry(), face->geometry);
+                EXPECT_TRUE(p->Evaluate());
+                const double expected = KernelDistance(kernelFace, x);
+                if (!exact(Local(x))) {
+                    EXPECT_GE(p->distance, expected - tol);
+                    continue;
+                }
+                EXPECT_NEAR(p->distance, expected, tol);
+                // The tracked evaluation finds the same points and measures along the face's normal there.
+                EXPECT_TRUE(p->EvaluateTracked());
+                EXPECT_NEAR(length(p->secondPoint - p->firstPoint), expected, tol);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-9);
+            }
+        }
+        return faces;
+    }
+};
+
+TEST_F(SweptFacePairs, PointsAgainstCylinderAndCone)
+{
+    const auto everywhere = [](const Vector3&) { return true; };
+    EXPECT_EQ(PointsAgainstFaces(*Cylinder(1.0, 2.0), Kind::RGKCylinder0, Kind::RGKCylinder1, 1e-7, everywhere), 1);
+
+    RGK::Geometry::Line profile;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, profile), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body cone;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {profile},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, cone, wireframe),
+              0);
+    EXPECT_EQ(PointsAgainstFaces(*Place(cone), Kind::RGKRevolution0, Kind::RGKRevolution1, 1e-6, everywhere), 1);
+}
+
+TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    ASSERT_EQ(body->faces.size(), 1u);
+    // Beyond the ends of the sweep the profile search in the end section can stop in an inner minimum
+    // while the nearest point is a corner of the face: there the distance only bounds the kernel's.
+    EXPECT_EQ(PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6,
+                                 [](const Vector3& local) { return local.z >= 0.0 && local.z <= 1.5; }),
+              1);
+
+    const auto& face = body->faces.front();
+    const RGK::Topols::Face kernelFace = body->faceMap.right.at(face);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    // The search over (profile, t) never reports less than the kernel's distance; where the nearest points lie
+    // on the face's border it may stop short of them, so most, not all, poses meet the kernel's distance.
+    int compared = 0, matched = 0;
+    for (int k = 0; k < 20; ++k) {
+        const Vector3 c{1.5 + 1.5 * unit(random), 1.2 * unit(random) + (unit(random) > 0 ? 1.5 : -1.5),
+                        0.75 + unit(random)};
+        const Vector3 h = Vector3{unit(random), 0.2 * unit(random), unit(random)} * 0.5;
+        RGK::Topols::Edge edge;
+        const auto line = Wire(c - h, c + h, edge);
+        const GeometryPtr lineGeometry = line->edgeMap.left.begin()->second->geometry;
+        auto p = Create(lineGeometry, face->geometry);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->FirstGeometry(), face->geometry);
+        ASSERT_TRUE(p->Evaluate());
+        const double expected = KernelDistance(Calculator::Entity(kernelFace), Calculator::Entity(edge));
+        if (expected > 1e-3) {
+            EXPECT_GE(p->distance, expected - 1e-9) << k;
+            matched += std::abs(p->distance - expected) <= 1e-4 * (1 + expected);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_GE(matched, compared - 3);
+}
+
+}  // namespace
