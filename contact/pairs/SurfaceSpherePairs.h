@@ -80,7 +80,7 @@ public:
     double vA = 0.0;
     double s = 0.0;
 
-private:
+protected:
     std::shared_ptr<Geometry::ParameterizedSurface> surface;
     std::shared_ptr<Geometry::SphereLine> sphereLine;
     Numerics::ContactMinimizers<3> searchMinimizers;

@@ -1,6 +1,7 @@
 #include "contact/pairs/SweptFacePairs.h"
 
 #include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereSurface.h"
 #include "contact/numerics/SweptFaces.h"
 #include "contact/pairs/PairObjectives.h"
 #include "contact/pairs/PairSupport.h"
@@ -130,6 +131,160 @@ bool RGKExtrusionParameterizedCurve<N>::RefineCurveParameter()
     return ok;
 }
 
+// A swept face and a sphere
+
+template <template <int> class Face, int N>
+SweptFaceSphere<Face, N>::SweptFaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), kernelSurface(TypedAs<Face<N>>(surface, "sweep face"))
+{
+    SetUpProfile<N>(profileSearch, *kernelSurface);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::FindStartPoint()
+{
+    return Numerics::SurfaceSphereParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptStartParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::FindSignedStartPoint()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptStartParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::SignedLocalSearch()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+// A cylinder face and a sphere
+
+template <int N>
+RGKCylinderSphere<N>::RGKCylinderSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), kernelSurface(TypedAs<Geometry::RGKCylinder<N>>(surface, "cylinder face"))
+{
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(*kernelSurface, *sphere, uA, vA, uB, vB,
+                                             [this](const Vector3& c, double& u, double& v) {
+                                                 return Numerics::CylinderClosestParameters<N>(*kernelSurface, c, u, v);
+                                             });
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::SignedLocalSearch()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::CylinderClosestParameters<N>(*kernelSurface, c, u, v);
+        });
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::EvaluateTracked()
+{
+    SignedLocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+// A revolution face and a sphere-line
+
+template <int N>
+RGKRevolutionSphereLine<N>::RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphereLine(a, b),
+      kernelSurface(TypedAs<Geometry::RGKRevolution<N>>(surface, "revolution face"))
+{
+    sweepSearch.SetUp(Numerics::SweptSearchRanges<Numerics::SweptKind::Revolution, N>(
+        *kernelSurface, std::span<const Numerics::ParameterRange>(&sphereLine->axisRange, 1)));
+}
+
+template <int N>
+bool RGKRevolutionSphereLine<N>::FindStartPoint()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+}
+
+template <int N>
+bool RGKRevolutionSphereLine<N>::LocalSearch()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+}
+
+// A cylinder face and a sphere-line
+
+template <int N>
+RGKCylinderSphereLine<N>::RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphereLine(a, b), kernelSurface(TypedAs<Geometry::RGKCylinder<N>>(surface, "cylinder face"))
+{
+    axisSearch.SetUp(Numerics::SweptSearchRanges<Numerics::SweptKind::Cylinder, N>(
+        *kernelSurface, std::span<const Numerics::ParameterRange>(&sphereLine->axisRange, 1)));
+}
+
+template <int N>
+bool RGKCylinderSphereLine<N>::FindStartPoint()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceStart(axisSearch, objective, uA, vA, {s});
+}
+
+template <int N>
+bool RGKCylinderSphereLine<N>::LocalSearch()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceClosest(axisSearch, objective, uA, vA, {s});
+}
+
+template class SweptFaceSphere<Geometry::RGKExtrusion, 0>;
+template class SweptFaceSphere<Geometry::RGKExtrusion, 1>;
+template class SweptFaceSphere<Geometry::RGKRevolution, 0>;
+template class SweptFaceSphere<Geometry::RGKRevolution, 1>;
+template class RGKCylinderSphere<0>;
+template class RGKCylinderSphere<1>;
+template class RGKRevolutionSphereLine<0>;
+template class RGKRevolutionSphereLine<1>;
+template class RGKCylinderSphereLine<0>;
+template class RGKCylinderSphereLine<1>;
 template class SweptFacePoint<Geometry::RGKExtrusion, 0>;
 template class SweptFacePoint<Geometry::RGKExtrusion, 1>;
 template class SweptFacePoint<Geometry::RGKRevolution, 0>;

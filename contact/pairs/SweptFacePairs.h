@@ -8,6 +8,7 @@
 #include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SurfaceCurvePairs.h"
+#include "contact/pairs/SurfaceSpherePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -62,6 +63,74 @@ private:
     std::shared_ptr<Geometry::RGKExtrusion<N>> face;
     Numerics::ContactMinimizers<2> sweepSearch;
     Numerics::ContactMinimizers<1> profileSearch;
+};
+
+// An extruded or revolved face and a sphere: the face's closest parameters of the centre by the profile
+// search, the sweep parameter in closed form; the sphere point facing the face (the deepest one behind it
+// in the signed form).
+template <template <int> class Face, int N>
+class SweptFaceSphere : public ParameterizedSurfaceSphere {
+public:
+    SweptFaceSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool FindSignedStartPoint() override;
+    bool LocalSearch() override;
+    bool SignedLocalSearch() override;
+
+private:
+    std::shared_ptr<Face<N>> kernelSurface;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKExtrusionSphere = SweptFaceSphere<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionSphere = SweptFaceSphere<Geometry::RGKRevolution, N>;
+
+// A cylindrical face and a sphere in closed form, without search.
+template <int N>
+class RGKCylinderSphere : public ParameterizedSurfaceSphere {
+public:
+    RGKCylinderSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    bool LocalSearch() override;
+    bool SignedLocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
+};
+
+// A revolved face and a sphere-line: the profile and axis parameters searched together, the angle of the
+// axis point in closed form.
+template <int N>
+class RGKRevolutionSphereLine : public ParameterizedSurfaceSphereLine {
+public:
+    RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKRevolution<N>> kernelSurface;
+    Numerics::ContactMinimizers<2> sweepSearch;
+};
+
+// A cylindrical face and a sphere-line: the axis parameter searched, the face parameters of the axis point
+// in closed form.
+template <int N>
+class RGKCylinderSphereLine : public ParameterizedSurfaceSphereLine {
+public:
+    RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
+    Numerics::ContactMinimizers<1> axisSearch;
 };
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -131,4 +131,103 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
     EXPECT_GE(matched, compared - 3);
 }
 
+// A sphere r = 0.1 against the side of a kernel cylinder r = 0.2 (z in [-1, 1]): rho - 0.3 for its centre
+// rho from the axis, signed in penetration however deep, taken in either order.
+TEST_F(SweptFacePairs, SphereAgainstACylinderFace)
+{
+    const auto body = Cylinder(0.2, 2.0);
+    GeometryPtr side;
+    for (const auto& face : body->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    ASSERT_TRUE(side);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, 0.1);
+    const Vector3 radial = Vector3{0.6, 0.8, 0};
+    for (const double rho : {0.45, 0.25, 0.1}) {
+        frame->origin = Global(radial * rho + Vector3{0, 0, 0.3});
+        auto p = Create(sphere, side);
+        EXPECT_EQ(p->FirstGeometry(), side);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, rho - 0.3, 1e-9) << rho;
+        PairTests::ExpectNear(p->normal, placement.axes * radial, 1e-9);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, std::abs(std::abs(rho - 0.2) - 0.1), 1e-9) << rho;
+    }
+    // A capsule along z beside the face and beyond its end: the axis point's height is clamped to the face.
+    frame->axes = placement.axes;
+    auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+    capsule->radius = 0.05;
+    capsule->halfAxis = {0, 0, 0.5};
+    const GeometryPtr capsuleGeometry = capsule;
+    frame->origin = Global(radial * 0.5);
+    auto c = Create(capsuleGeometry, side);
+    ASSERT_TRUE(c->EvaluateTracked());
+    EXPECT_NEAR(c->distance, 0.25, 1e-6);
+    frame->origin = Global(radial * 0.5 + Vector3{0, 0, 1.9});
+    auto beyond = Create(capsuleGeometry, side);
+    ASSERT_TRUE(beyond->EvaluateTracked());
+    EXPECT_NEAR(beyond->distance, std::hypot(0.3, 0.4) - 0.05, 1e-5);
+}
+
+// Spheres around a cone of revolution against the kernel, and a sphere r = 0.2 circling a torus with its
+// centre 0.08 beyond the outer equator, each step searching from the last.
+TEST_F(SweptFacePairs, SpheresAgainstRevolutionFaces)
+{
+    auto revolve = [&](const RGK::Geometry::Curve& profile, const RGK::Math::Interval& interval) {
+        ru::RotationWireframeData wireframe;
+        RGK::Topols::Body body;
+        EXPECT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {profile}, {interval}, {0, 0, 0}, {0, 0, 1},
+                                                                {}, 2 * std::numbers::pi, body, wireframe),
+                  0);
+        return Place(body);
+    };
+    auto revolutionFace = [](const Topology::ContactRGKBody& body) -> std::shared_ptr<Topology::ContactFace> {
+        for (const auto& face : body.faces)
+            if (face->geometry->Kind() == Kind::RGKRevolution0 || face->geometry->Kind() == Kind::RGKRevolution1)
+                return face;
+        return nullptr;
+    };
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    const auto cone = revolve(slant, RGK::Math::Interval(0, std::sqrt(5.0)));
+    const auto coneFace = revolutionFace(*cone);
+    ASSERT_TRUE(coneFace);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, 0.2);
+    int compared = 0;
+    for (const Vector3& x : Points(31, 40)) {
+        frame->origin = x;
+        const double expected = KernelDistance(cone->faceMap.right.at(coneFace), x) - 0.2;
+        if (expected < 0.05)
+            continue;
+        auto p = Create(coneFace->geometry, sphere);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, expected, 1e-6);
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+
+    RGK::Geometry::Circle circle;
+    ASSERT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {2, 0, 0}, {0, 1, 0}, 0.5, circle), 0);
+    const auto torus = revolve(circle, RGK::Math::Interval(0, 2 * std::numbers::pi));
+    // Circles both ways: the face is a general one, measured by the general sphere pair.
+    ASSERT_EQ(torus->faces.size(), 1u);
+    const auto torusFace = torus->faces.front();
+    EXPECT_EQ(torusFace->geometry->Kind(), Kind::RGKSurface);
+    frame->origin = Global({2.58, 0, 0});
+    auto p = Create(sphere, torusFace->geometry);
+    for (int k = 0; k <= 72; ++k) {
+        const double phi = 2 * std::numbers::pi * k / 72;
+        frame->origin = Global({2.58 * std::cos(phi), 2.58 * std::sin(phi), 0});
+        ASSERT_TRUE(p->EvaluateTracked()) << k;
+        // The sheet's normal may point into the tube or out of it: the centre, 0.08 beyond the outer equator,
+        // lies in front of the face or behind it accordingly.
+        const Vector3 radial = placement.axes * Vector3{std::cos(phi), std::sin(phi), 0};
+        const double side = dot(p->normal, radial) > 0 ? 1.0 : -1.0;
+        EXPECT_NEAR(std::abs(dot(p->normal, radial)), 1.0, 1e-6);
+        EXPECT_NEAR(p->distance, side * 0.08 - 0.2, 1e-6) << k;
+    }
+}
+
 }  // namespace
