@@ -15,6 +15,8 @@ constexpr Numerics::SweptKind KindOf()
 {
     if constexpr (std::is_same_v<Face<0>, Geometry::RGKExtrusion<0>>)
         return Numerics::SweptKind::Extrusion;
+    else if constexpr (std::is_same_v<Face<0>, Geometry::RGKCylinder<0>>)
+        return Numerics::SweptKind::Cylinder;
     else
         return Numerics::SweptKind::Revolution;
 }
@@ -85,49 +87,74 @@ bool RGKCylinderPoint<N>::EvaluateTracked()
     return true;
 }
 
-// An extruded face and a curve
+// A sweep face and a curve
 
-template <int N>
-RGKExtrusionParameterizedCurve<N>::RGKExtrusionParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b)
-    : ParameterizedSurfaceParameterizedCurve(a, b, OwnSearch{}),
-      face(TypedAs<Geometry::RGKExtrusion<N>>(surface, "extrusion face"))
+template <template <int> class Face, int N>
+SweptFaceCurve<Face, N>::SweptFaceCurve(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedCurve(a, b, OwnSearch{}), face(TypedAs<Face<N>>(surface, "sweep face"))
 {
-    sweepSearch.SetUp(Numerics::SweptSearchRanges<Numerics::SweptKind::Extrusion, N>(
+    sweepSearch.SetUp(Numerics::SweptSearchRanges<KindOf<Face>(), N>(
         *face, std::span<const Numerics::ParameterRange>(&typedCurve->range, 1)));
-    SetUpProfile<N>(profileSearch, *face);
+    if constexpr (!isCylinder)
+        SetUpProfile<N>(profileSearch, *face);
 }
 
-template <int N>
-bool RGKExtrusionParameterizedCurve<N>::FindStartPoint()
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::FindStartPoint()
 {
     const auto* c = typedCurve.get();
-    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Extrusion, N, 1>(
-        *face, [c](const double* x) { return c->PointAt(x[0]); });
+    const auto objective =
+        Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
     return Numerics::SweptFaceStart(sweepSearch, objective, u, v, {t});
 }
 
-template <int N>
-bool RGKExtrusionParameterizedCurve<N>::LocalSearch()
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::LocalSearch()
 {
     const auto* c = typedCurve.get();
-    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Extrusion, N, 1>(
-        *face, [c](const double* x) { return c->PointAt(x[0]); });
+    const auto objective =
+        Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
     return Numerics::SweptFaceClosest(sweepSearch, objective, u, v, {t});
 }
 
-template <int N>
-bool RGKExtrusionParameterizedCurve<N>::RefineCurveParameter()
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::TrackNormal()
+{
+    if constexpr (KindOf<Face>() == Numerics::SweptKind::Extrusion)
+        return ParameterizedSurfaceParameterizedCurve::TrackNormal();
+    else
+        return false;
+}
+
+template <template <int> class Face, int N>
+void SweptFaceCurve<Face, N>::FaceParameters(const Vector3& q, double& fu, double& fv)
+{
+    if constexpr (isCylinder)
+        Numerics::CylinderClosestParameters<N>(*face, q, fu, fv);
+    else
+        Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *face, q, fu, fv);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::RefineCurveParameter()
 {
     auto objective = MakeCurveNormalDistance(
-        *typedSurface, *typedCurve,
-        [this](const Vector3& q, double& fu, double& fv) {
-            Numerics::SweptClosestParameters<Numerics::SweptKind::Extrusion, N>(profileSearch, *face, q, fu, fv);
-        },
-        u, v);
+        *typedSurface, *typedCurve, [this](const Vector3& q, double& fu, double& fv) { FaceParameters(q, fu, fv); }, u,
+        v);
     Parameters<1> x;
     const bool ok = parameterTracker.Minimize(objective, Parameters<1>(t), x);
     t = x[0];
-    CheckNormalAngle(*face, typedCurve->PointAt(t), u, v);
+    const Vector3 q = typedCurve->PointAt(t);
+    if constexpr (isCylinder) {
+        // The cylinder's closed form is its nearest point: the check would give the same parameters.
+        const double cu = u, cv = v;
+        double checkU = cu, checkV = cv;
+        CheckNormalAngle(*face, q, checkU, checkV);
+        if (checkU != cu || checkV != cv)
+            FaceParameters(q, u, v);
+    } else {
+        CheckNormalAngle(*face, q, u, v);
+    }
     return ok;
 }
 
@@ -291,7 +318,11 @@ template class SweptFacePoint<Geometry::RGKRevolution, 0>;
 template class SweptFacePoint<Geometry::RGKRevolution, 1>;
 template class RGKCylinderPoint<0>;
 template class RGKCylinderPoint<1>;
-template class RGKExtrusionParameterizedCurve<0>;
-template class RGKExtrusionParameterizedCurve<1>;
+template class SweptFaceCurve<Geometry::RGKExtrusion, 0>;
+template class SweptFaceCurve<Geometry::RGKExtrusion, 1>;
+template class SweptFaceCurve<Geometry::RGKRevolution, 0>;
+template class SweptFaceCurve<Geometry::RGKRevolution, 1>;
+template class SweptFaceCurve<Geometry::RGKCylinder, 0>;
+template class SweptFaceCurve<Geometry::RGKCylinder, 1>;
 
 }  // namespace Mekvora::Contact::GeometryPair

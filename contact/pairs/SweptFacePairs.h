@@ -4,6 +4,8 @@
 // parameter with its own. The face is always the first geometry.
 #pragma once
 
+#include <type_traits>
+
 #include "contact/geometry/SweptFaces.h"
 #include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/PointPairs.h"
@@ -46,24 +48,38 @@ private:
     std::shared_ptr<Geometry::RGKCylinder<N>> face;
 };
 
-// An extruded face and a curve: (profile, t) searched together, the sweep parameter of the curve point in
-// closed form; tracked over the normal's direction, then over t with the face's profile search.
-template <int N>
-class RGKExtrusionParameterizedCurve : public ParameterizedSurfaceParameterizedCurve {
+// A sweep face and a curve. An extruded or revolved face searches (profile, t) together, a cylinder t
+// alone; the face parameters of the curve point follow in closed form. Tracking runs over t on the signed
+// distance from the face; only the extrusion tracks over the normal's direction first.
+template <template <int> class Face, int N>
+class SweptFaceCurve : public ParameterizedSurfaceParameterizedCurve {
 public:
-    RGKExtrusionParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b);
+    SweptFaceCurve(const GeometryPtr& a, const GeometryPtr& b);
 
     bool FindStartPoint() override;
     bool LocalSearch() override;
+    bool TrackNormal() override;
 
 protected:
     bool RefineCurveParameter() override;
 
 private:
-    std::shared_ptr<Geometry::RGKExtrusion<N>> face;
-    Numerics::ContactMinimizers<2> sweepSearch;
+    static constexpr bool isCylinder = std::is_same_v<Face<N>, Geometry::RGKCylinder<N>>;
+
+    // The face parameters of a global point by the face's own closest-parameter rule.
+    void FaceParameters(const Vector3& q, double& fu, double& fv);
+
+    std::shared_ptr<Face<N>> face;
+    Numerics::ContactMinimizers<isCylinder ? 1 : 2> sweepSearch;
     Numerics::ContactMinimizers<1> profileSearch;
 };
+
+template <int N>
+using RGKExtrusionParameterizedCurve = SweptFaceCurve<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionParameterizedCurve = SweptFaceCurve<Geometry::RGKRevolution, N>;
+template <int N>
+using RGKCylinderParameterizedCurve = SweptFaceCurve<Geometry::RGKCylinder, N>;
 
 // An extruded or revolved face and a sphere: the face's closest parameters of the centre by the profile
 // search, the sweep parameter in closed form; the sphere point facing the face (the deepest one behind it

@@ -230,4 +230,61 @@ TEST_F(SweptFacePairs, SpheresAgainstRevolutionFaces)
     }
 }
 
+// Lines around a cylinder side and a cone of revolution against the kernel; a line crossing the cylinder,
+// tracked to the depth of its deepest point.
+TEST_F(SweptFacePairs, LinesAgainstCylinderAndCone)
+{
+    const auto cylinder = Cylinder(1.0, 2.0);
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body coneBody;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {slant},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
+              0);
+    const auto cone = Place(coneBody);
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int compared = 0, matched = 0;
+    for (const auto& body : {cylinder, cone}) {
+        for (const auto& face : body->faces) {
+            const std::int32_t kind = face->geometry->Kind();
+            if (kind < Kind::RGKRevolution0 || kind > Kind::RGKCylinder1)
+                continue;
+            for (int k = 0; k < 15; ++k) {
+                Vector3 d{unit(random), unit(random), unit(random)};
+                const Vector3 c = d * ((2.2 + 0.6 * (unit(random) + 1) / 2) / length(d));
+                const Vector3 h = Vector3{unit(random), unit(random), unit(random)} * 0.4;
+                RGK::Topols::Edge edge;
+                const auto wire = Wire(c - h, c + h, edge);
+                auto p = Create(wire->edgeMap.left.begin()->second->geometry, face->geometry);
+                EXPECT_EQ(p->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(p->Evaluate());
+                const double expected =
+                    KernelDistance(Calculator::Entity(body->faceMap.right.at(face)), Calculator::Entity(edge));
+                EXPECT_GE(p->distance, expected - 1e-9);
+                matched += std::abs(p->distance - expected) <= 1e-5 * (1 + expected);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 30);
+    EXPECT_GE(matched, 27);
+
+    // A line through the cylinder's side at x = 0.9 (0.1 deep at its middle), tracked from the start.
+    GeometryPtr side;
+    for (const auto& face : cylinder->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    RGK::Topols::Edge edge;
+    const auto chord = Wire({0.9, -1, 0.2}, {0.9, 1, 0.2}, edge);
+    auto p = Create(chord->edgeMap.left.begin()->second->geometry, side);
+    p->trackingState = 2;
+    ASSERT_TRUE(p->EvaluateTracked());
+    EXPECT_NEAR(p->distance, -0.1, 1e-6);
+    PairTests::ExpectNear(p->normal, placement.axes * Vector3{1, 0, 0}, 1e-5);
+    EXPECT_FALSE(p->TrackNormal());
+}
+
 }  // namespace
