@@ -312,6 +312,170 @@ template class RGKRevolutionSphereLine<0>;
 template class RGKRevolutionSphereLine<1>;
 template class RGKCylinderSphereLine<0>;
 template class RGKCylinderSphereLine<1>;
+// A sweep face and a surface
+
+template <template <int> class Face, int N>
+constexpr std::int32_t FaceKind()
+{
+    if constexpr (KindOf<Face>() == Numerics::SweptKind::Extrusion)
+        return Geometry::GeometryKind::RGKExtrusion0 + N;
+    else if constexpr (KindOf<Face>() == Numerics::SweptKind::Cylinder)
+        return Geometry::GeometryKind::RGKCylinder0 + N;
+    else
+        return Geometry::GeometryKind::RGKRevolution0 + N;
+}
+
+template <template <int> class Face, int N>
+SweptFaceSurface<Face, N>::SweptFaceSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b, NoSetup{})
+{
+    // The face first; of two faces of the face's kind the one given second.
+    if (b && b->Kind() == FaceKind<Face, N>())
+        SwapGeometries();
+    kernelSurface = TypedAs<Face<N>>(first, "sweep face");
+    SetupMinimizers();
+}
+
+template <template <int> class Face, int N>
+std::array<Numerics::ParameterRange, 2> SweptFaceSurface<Face, N>::OtherRanges() const
+{
+    return {surfaceB->uRange, surfaceB->vRange};
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::SetupMinimizers()
+{
+    const auto others = OtherRanges();
+    const auto ranges = Numerics::SweptSearchRanges<KindOf<Face>(), N>(*kernelSurface, others);
+    sweepSearch.SetUp(ranges);
+    if (finePrimaryOnly)
+        sweepSearch.CreateFinePrimary(ranges);
+    SetUpDirections(normalTracker);
+    const Numerics::ParameterRange trackerRanges[] = {
+        Numerics::SearchableRange(others[0], Numerics::unboundedFallback),
+        Numerics::SearchableRange(others[1], Numerics::unboundedFallback)};
+    parameterTracker.CreatePrimary(trackerRanges);
+    parameterTracker.CreateSecondary(trackerRanges);
+    if constexpr (!isCylinder)
+        SetUpProfile<N>(profileSearch, *kernelSurface);
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::FaceParameters(const Vector3& q, double& fu, double& fv)
+{
+    if constexpr (isCylinder)
+        Numerics::CylinderClosestParameters<N>(*kernelSurface, q, fu, fv);
+    else
+        Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, q, fu, fv);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::FindStartPoint()
+{
+    const auto* other = surfaceB.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
+        *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
+    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {uB, vB});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::LocalSearch()
+{
+    const auto* other = surfaceB.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
+        *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
+    if (finePrimaryOnly)
+        return Numerics::SweptFaceClosestPrimaryOnly(sweepSearch, objective, uA, vA, {uB, vB});
+    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {uB, vB});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::TrackParameters()
+{
+    auto objective = [this](const Parameters<2>& x) {
+        const Vector3 q = surfaceB->PointAt(x[0], x[1]);
+        FaceParameters(q, uA, vA);
+        return dot(q - kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA));
+    };
+    Parameters<2> x;
+    const bool ok = parameterTracker.Minimize(objective, Parameters<2>(uB, vB), x);
+    uB = x[0];
+    vB = x[1];
+    const Vector3 q = surfaceB->PointAt(uB, vB);
+    if constexpr (isCylinder) {
+        // The cylinder's closed form is its nearest point, which the check would fall back to.
+        double checkU = uA, checkV = vA;
+        CheckNormalAngle(*kernelSurface, q, checkU, checkV);
+        if (checkU != uA || checkV != vA)
+            FaceParameters(q, uA, vA);
+    } else {
+        CheckNormalAngle(*kernelSurface, q, uA, vA);
+    }
+    if (ok)
+        EvaluateSignedDistance();
+    return ok;
+}
+
+// Two extrusions
+
+template <int N, int M>
+RGKExtrusionRGKExtrusion<N, M>::RGKExtrusionRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b)
+    : SweptFaceSurface<Geometry::RGKExtrusion, N>(a, b),
+      otherSurface(TypedAs<Geometry::RGKExtrusion<M>>(this->second, "extrusion face"))
+{
+    this->finePrimaryOnly = true;
+    this->SetupMinimizers();
+}
+
+template <int N, int M>
+std::array<Numerics::ParameterRange, 2> RGKExtrusionRGKExtrusion<N, M>::OtherRanges() const
+{
+    if (!otherSurface)
+        return SweptFaceSurface<Geometry::RGKExtrusion, N>::OtherRanges();
+    return {otherSurface->ownU, otherSurface->ownV};
+}
+
+// An extrusion and a convex surface
+
+template <int N>
+ConvexSurfaceRGKExtrusion<N>::ConvexSurfaceRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b)
+    : SweptFaceSurface<Geometry::RGKExtrusion, N>(a, b),
+      otherSurface(TypedAs<Geometry::ConvexSurface>(this->second, "convex surface"))
+{
+    this->finePrimaryOnly = true;
+    this->SetupMinimizers();
+}
+
+template <int N>
+bool ConvexSurfaceRGKExtrusion<N>::TrackNormal()
+{
+    // The direction tracking of two surfaces with the convex surface's closed form; on failure the
+    // parameters come back and the surfaces stay where they are.
+    const double saved[] = {this->uA, this->vA, this->uB, this->vB};
+    const bool ok = this->TrackDirection(otherSurface);
+    if (!ok && this->geometriesSwapped) {
+        this->SwapGeometries();
+        this->geometriesSwapped = false;
+        this->SetupMinimizers();
+        this->uA = saved[0];
+        this->vA = saved[1];
+        this->uB = saved[2];
+        this->vB = saved[3];
+    }
+    return ok;
+}
+
+template class SweptFaceSurface<Geometry::RGKCylinder, 0>;
+template class SweptFaceSurface<Geometry::RGKCylinder, 1>;
+template class SweptFaceSurface<Geometry::RGKRevolution, 0>;
+template class SweptFaceSurface<Geometry::RGKRevolution, 1>;
+template class SweptFaceSurface<Geometry::RGKExtrusion, 0>;
+template class SweptFaceSurface<Geometry::RGKExtrusion, 1>;
+template class RGKExtrusionRGKExtrusion<0, 0>;
+template class RGKExtrusionRGKExtrusion<0, 1>;
+template class RGKExtrusionRGKExtrusion<1, 1>;
+template class ConvexSurfaceRGKExtrusion<0>;
+template class ConvexSurfaceRGKExtrusion<1>;
 template class SweptFacePoint<Geometry::RGKExtrusion, 0>;
 template class SweptFacePoint<Geometry::RGKExtrusion, 1>;
 template class SweptFacePoint<Geometry::RGKRevolution, 0>;

@@ -4,6 +4,7 @@
 // parameter with its own. The face is always the first geometry.
 #pragma once
 
+#include <array>
 #include <type_traits>
 
 #include "contact/geometry/SweptFaces.h"
@@ -11,6 +12,7 @@
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
+#include "contact/pairs/SurfaceSurfacePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -147,6 +149,77 @@ public:
 private:
     std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
     Numerics::ContactMinimizers<1> axisSearch;
+};
+
+// A sweep face and a second parameterised surface, the face first whatever the order given. The face's
+// nearest point to a point of the other surface follows from its closed form (and a profile search for
+// revolutions and extrusions), so the free search runs over the other surface's parameters (with the
+// face's profile parameter) and tracking over the other surface's parameters alone, on the signed distance
+// from the face. Only the convex-surface pair tracks over the normal's direction; none of these pairs
+// exchanges its surfaces, so the references they keep always name the surfaces they measure.
+template <template <int> class Face, int N>
+class SweptFaceSurface : public ParameterizedSurfaceParameterizedSurface {
+public:
+    SweptFaceSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return kernelSurface; }
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    bool TrackNormal() override { return false; }
+    bool TrackParameters() override;
+    void SetupMinimizers() override;
+
+protected:
+    static constexpr bool isCylinder = std::is_same_v<Face<N>, Geometry::RGKCylinder<N>>;
+    static constexpr int searchSize = isCylinder ? 2 : 3;
+
+    // The face parameters of a global point by the face's own closest-parameter rule.
+    void FaceParameters(const Vector3& q, double& fu, double& fv);
+    // The other surface's ranges the searches and the tracker run over.
+    virtual std::array<Numerics::ParameterRange, 2> OtherRanges() const;
+    // Whether the free search runs the fine primary alone.
+    bool finePrimaryOnly = false;
+
+    std::shared_ptr<Face<N>> kernelSurface;
+    Numerics::ContactMinimizers<searchSize> sweepSearch;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKCylinderParameterizedSurface = SweptFaceSurface<Geometry::RGKCylinder, N>;
+template <int N>
+using RGKRevolutionParameterizedSurface = SweptFaceSurface<Geometry::RGKRevolution, N>;
+template <int N>
+using ParameterizedSurfaceRGKExtrusion = SweptFaceSurface<Geometry::RGKExtrusion, N>;
+
+// Two kernel extrusions: the fine primary alone in the free search, the second face's own clamping ranges.
+template <int N, int M>
+class RGKExtrusionRGKExtrusion : public SweptFaceSurface<Geometry::RGKExtrusion, N> {
+public:
+    RGKExtrusionRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr SecondGeometry() const override { return otherSurface; }
+
+protected:
+    std::array<Numerics::ParameterRange, 2> OtherRanges() const override;
+
+private:
+    std::shared_ptr<Geometry::RGKExtrusion<M>> otherSurface;
+};
+
+// A kernel extrusion and a convex analytic surface: the fine primary alone in the free search; tracked over
+// the normal's direction with the convex surface's closed form, and never exchanged: a swap would hand the
+// search the surfaces in the wrong roles.
+template <int N>
+class ConvexSurfaceRGKExtrusion : public SweptFaceSurface<Geometry::RGKExtrusion, N> {
+public:
+    ConvexSurfaceRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr SecondGeometry() const override { return otherSurface; }
+    bool TrackNormal() override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> otherSurface;
 };
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -287,4 +287,75 @@ TEST_F(SweptFacePairs, LinesAgainstCylinderAndCone)
     EXPECT_FALSE(p->TrackNormal());
 }
 
+// Kernel sphere faces and sphere-shaped super-ellipsoids around a cylinder side, a cone of revolution and an
+// extruded spline: the free search against the kernel's distance between the faces.
+TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
+{
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body coneBody;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {slant},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
+              0);
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto bodies = {Cylinder(1.0, 2.0), Place(coneBody), Place(sheet)};
+
+    std::mt19937 random(57);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int compared = 0, matched = 0, classes = 0;
+    for (const auto& body : bodies) {
+        for (const auto& face : body->faces) {
+            const std::int32_t kind = face->geometry->Kind();
+            if (kind < Kind::RGKExtrusion0 || kind > Kind::RGKCylinder1)
+                continue;
+            ++classes;
+            for (int k = 0; k < 8; ++k) {
+                Vector3 c{1.5 * unit(random), 1.5 * unit(random), 0.75 * unit(random)};
+                c = c + Vector3{0, 0, 0.75} * (kind <= Kind::RGKExtrusion1 ? 1.0 : 0.0);
+                c = c + Vector3{c.x, c.y, 0} * (1.6 / std::hypot(c.x, c.y));
+                RGK::Topols::Body ballBody;
+                ASSERT_EQ(ru::make_sphere(context(), {c.x, c.y, c.z}, 0.3, ballBody), 0);
+                const auto ball = Place(ballBody);
+                const double expected = KernelDistance(Calculator::Entity(body->faceMap.right.at(face)),
+                                                       Calculator::Entity(ball->faceMap.right.at(ball->faces.front())));
+                if (expected < 1e-2)
+                    continue;
+                auto general = Create(ball->faces.front()->geometry, face->geometry);
+                EXPECT_EQ(general->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(general->Evaluate());
+                EXPECT_GE(general->distance, expected - 1e-9);
+                matched += std::abs(general->distance - expected) <= 1e-4 * (1 + expected);
+                ++compared;
+                auto frame = std::make_shared<CoordinateFrame>();
+                frame->origin = Global(c);
+                auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+                ellipsoid->semiAxes = {0.3, 0.3, 0.3};
+                ellipsoid->exponentU = ellipsoid->exponentV = 1;
+                ellipsoid->RebuildSolver();
+                auto convex = Create(GeometryPtr(ellipsoid), face->geometry);
+                EXPECT_EQ(convex->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(convex->Evaluate());
+                EXPECT_GE(convex->distance, expected - 1e-9);
+                matched += std::abs(convex->distance - expected) <= 1e-4 * (1 + expected);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(classes, 3);
+    EXPECT_GT(compared, 30);
+    EXPECT_GE(matched, compared * 9 / 10);
+}
+
 }  // namespace
