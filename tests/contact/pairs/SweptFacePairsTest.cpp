@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "KernelPairFixture.h"
 #include "contact/pairs/PairDispatch.h"
@@ -356,6 +358,84 @@ TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
     EXPECT_EQ(classes, 3);
     EXPECT_GT(compared, 30);
     EXPECT_GE(matched, compared * 9 / 10);
+}
+
+// Eight threads, each evaluating its own searched pairs against one shared cylinder side and one shared rim
+// circle: spheres and ellipsoids on the side, capsules and points at the rim. The results equal those of the
+// serial run bit for bit.
+TEST_F(SweptFacePairs, EightThreadsOnSharedKernelFaces)
+{
+    const auto body = Cylinder(1.0, 2.0);
+    GeometryPtr side, rim;
+    for (const auto& face : body->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    for (const auto& [k, e] : body->edgeMap.left)
+        if (e->geometry->Kind() == Kind::RGKCurve && Local(e->geometry->PointAt(0.2)).z > 0)
+            rim = e->geometry;
+    ASSERT_TRUE(side && rim);
+    constexpr int threads = 8, perThread = 4, steps = 30;
+    struct Job {
+        std::vector<std::shared_ptr<CoordinateFrame>> frames;
+        std::vector<std::unique_ptr<ContactPair>> pairs;
+        std::vector<double> results;
+    };
+    auto makeJobs = [&] {
+        std::vector<Job> jobs(threads);
+        for (auto& job : jobs) {
+            for (int i = 0; i < perThread; ++i) {
+                auto frame = std::make_shared<CoordinateFrame>();
+                frame->axes = placement.axes;
+                GeometryPtr g;
+                if (i == 0) {
+                    g = Geometry::MakeBoundingSphere(frame, 0.2);
+                } else if (i == 1) {
+                    auto e = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+                    e->semiAxes = {0.2, 0.3, 0.1};
+                    e->exponentU = e->exponentV = 1;
+                    e->RebuildSolver();
+                    g = e;
+                } else if (i == 2) {
+                    auto line = std::make_shared<Geometry::SphereLine>(frame);
+                    line->radius = 0.1;
+                    line->halfAxis = {0.2, 0.1, 0.2};
+                    g = line;
+                } else {
+                    g = std::make_shared<Geometry::Point>(frame);
+                }
+                job.frames.push_back(frame);
+                job.pairs.push_back(Create(g, i < 2 ? side : rim));
+            }
+        }
+        return jobs;
+    };
+    auto run = [&](Job& job, int k) {
+        for (int step = 0; step < steps; ++step) {
+            for (std::size_t i = 0; i < job.pairs.size(); ++i) {
+                const double a = 0.05 * step + 0.7 * k + 0.3 * i;
+                const double z = i < 2 ? 0.3 * std::sin(2 * a) : 1.3;
+                job.frames[i]->origin = Global({1.4 * std::cos(a), 1.4 * std::sin(a), z});
+                ContactPair& p = *job.pairs[i];
+                p.EvaluateTracked();
+                job.results.insert(job.results.end(), {p.distance, p.firstPoint.x, p.firstPoint.y, p.firstPoint.z,
+                                                       p.secondPoint.x, p.normal.z, double(p.inContact)});
+            }
+        }
+    };
+    std::vector<Job> serial = makeJobs();
+    for (int k = 0; k < threads; ++k)
+        run(serial[k], k);
+    std::vector<Job> parallel = makeJobs();
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k)
+        pool.emplace_back([&, k] { run(parallel[k], k); });
+    for (auto& t : pool)
+        t.join();
+    for (int k = 0; k < threads; ++k) {
+        ASSERT_EQ(serial[k].results.size(), parallel[k].results.size());
+        for (std::size_t i = 0; i < serial[k].results.size(); ++i)
+            ASSERT_EQ(std::memcmp(&serial[k].results[i], &parallel[k].results[i], sizeof(double)), 0) << k << " " << i;
+    }
 }
 
 }  // namespace
