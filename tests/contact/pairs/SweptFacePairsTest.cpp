@@ -438,4 +438,45 @@ TEST_F(SweptFacePairs, EightThreadsOnSharedKernelFaces)
     }
 }
 
+// An ellipsoid beside an extruded spline whose direction tracking fails (a normal along the extrusion, which
+// no point of the face has) while the points face each other: the swap test holds, yet the pair keeps the
+// extrusion first, so its searches still measure the right surfaces.
+TEST_F(SweptFacePairs, ConvexSurfaceAndExtrusionKeepTheirOrder)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    const GeometryPtr face = body->faces.front()->geometry;
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->origin = Global({1.0, 1.4, 0.7});
+    auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+    ellipsoid->semiAxes = {0.2, 0.3, 0.25};
+    ellipsoid->exponentU = ellipsoid->exponentV = 1;
+    ellipsoid->RebuildSolver();
+    auto p = Create(GeometryPtr(ellipsoid), face);
+    auto* pair = dynamic_cast<ParameterizedSurfaceParameterizedSurface*>(p.get());
+    ASSERT_NE(pair, nullptr);
+    ASSERT_TRUE(p->Evaluate());
+    const double before = p->distance;
+    EXPECT_GT(before, 0.0);
+
+    p->trackingFrame = Matrix3::FromAxis(0, placement.axes * Vector3{0, 0, 1});
+    p->normalAngles[0] = p->normalAngles[1] = 0.0;
+    EXPECT_FALSE(p->TrackNormal());
+    EXPECT_FALSE(pair->geometriesSwapped);
+    EXPECT_EQ(p->FirstGeometry(), face);
+    EXPECT_EQ(p->SecondGeometry(), ellipsoid);
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_NEAR(p->distance, before, 1e-6);
+}
+
 }  // namespace
