@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "KernelPairFixture.h"
+#include "base/CalcSettings.h"
 #include "contact/pairs/PairDispatch.h"
 
 namespace {
@@ -477,6 +478,61 @@ TEST_F(SweptFacePairs, ConvexSurfaceAndExtrusionKeepTheirOrder)
     EXPECT_EQ(p->SecondGeometry(), ellipsoid);
     ASSERT_TRUE(p->Evaluate());
     EXPECT_NEAR(p->distance, before, 1e-6);
+}
+
+// A point beside the wavy extruded spline whose profile search starts in a false local minimum: the plain
+// local search stays there; with the periodic global check on, the next period's start search finds the
+// nearest point.
+TEST_F(SweptFacePairs, GlobalCheckLeavesAFalseMinimum)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    const GeometryPtr face = body->faces.front()->geometry;
+    // At the point's height the profile has its nearest point at 0.36 (0.6045 away) and a false minimum near
+    // 0.95 (1.5646 away).
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->origin = Global({1.5, 0.9, 0.7});
+    const GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+    auto startFalse = [&](ContactPair& p) {
+        auto& sp = dynamic_cast<ParameterizedSurfacePoint&>(p);
+        ASSERT_TRUE(p.Evaluate());
+        EXPECT_NEAR(p.distance, 0.6045, 1e-3);
+        sp.SetParameters(face->Kind() == Kind::RGKExtrusion1 ? std::vector<double>{0.9525, sp.v}
+                                                             : std::vector<double>{sp.u, 0.9525});
+        ASSERT_TRUE(p.Evaluate());
+        EXPECT_NEAR(p.distance, 1.5646, 1e-3);
+    };
+    auto plain = Create(point, face);
+    startFalse(*plain);
+    plain->AdvanceStep();
+    ASSERT_TRUE(plain->Evaluate());
+    EXPECT_NEAR(plain->distance, 1.5646, 1e-3);
+
+    struct RestoreSettings {
+        const CalcSettings saved = calcSettings();
+        ~RestoreSettings() { calcSettings() = saved; }
+    } restore;
+    CalcSettings& settings = calcSettings();
+    settings.is_check_global_minimum_distance = true;
+    settings.n_global_minimum_check_time_step_factor = 2;
+    auto checked = Create(point, face);
+    startFalse(*checked);
+    checked->AdvanceStep();
+    ASSERT_TRUE(checked->Evaluate());
+    EXPECT_NEAR(checked->distance, 1.5646, 1e-3);
+    checked->AdvanceStep();
+    ASSERT_TRUE(checked->Evaluate());
+    EXPECT_NEAR(checked->distance, 0.6045, 1e-3);
 }
 
 }  // namespace
