@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SegmentClosestPoints.h"
 #include "contact/topology/ContactEdge.h"
@@ -11,14 +13,6 @@
 namespace Mekvora::Contact::GeometryPair {
 
 namespace {
-
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
-{
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
-}
 
 std::shared_ptr<Topology::ContactEdge> OwningEdge(const GeometryPtr& curve)
 {
@@ -34,14 +28,12 @@ GeneralizedCurvePoint::GeneralizedCurvePoint(const GeometryPtr& a, const Geometr
     point = Typed<Geometry::Point>(pointFirst ? a : b, Geometry::GeometryKind::Point);
     if (!curve)
         throw std::invalid_argument("contact pair: no curve");
-    // An edge that is gone counts as free.
-    const auto edge = OwningEdge(curve);
-    hasAdjacentFaces = edge && !edge->adjacentFaces.empty();
+    hasAdjacentFaces = EdgeHasAdjacentFaces(curve);
 }
 
-Vector3 GeneralizedCurvePoint::MeanFaceNormal() const
+Vector3 MeanAdjacentFaceNormal(const GeometryPtr& curve, const Vector3& at)
 {
-    const auto edge = OwningEdge(curve);
+    const auto edge = curve ? OwningEdge(curve) : nullptr;
     if (!edge)
         return {};
     Vector3 sum;
@@ -51,7 +43,7 @@ Vector3 GeneralizedCurvePoint::MeanFaceNormal() const
             face ? dynamic_cast<const Geometry::ParameterizedSurface*>(face->geometry.get()) : nullptr;
         if (!surface)
             continue;
-        const Vector3 local = Geometry::ToLocalPoint(surface->Placement(), firstPoint);
+        const Vector3 local = Geometry::ToLocalPoint(surface->Placement(), at);
         double u = 0.0, v = 0.0;
         surface->LocalNearestParameters(local, local, u, v);
         const Vector3 n = surface->NormalAt(u, v);
@@ -61,21 +53,33 @@ Vector3 GeneralizedCurvePoint::MeanFaceNormal() const
     return sum;
 }
 
+bool EdgeHasAdjacentFaces(const GeometryPtr& curve)
+{
+    // An edge that is gone counts as free.
+    const auto edge = curve ? OwningEdge(curve) : nullptr;
+    return edge && !edge->adjacentFaces.empty();
+}
+
+Vector3 EdgeRuleNormal(bool hasAdjacentFaces, const Vector3& edgeNormal, const Vector3& firstPoint,
+                       const Vector3& secondPoint, const Vector3& faceSide)
+{
+    if (!hasAdjacentFaces)
+        return {};
+    if (edgeNormal.x != 0.0 || edgeNormal.y != 0.0 || edgeNormal.z != 0.0)
+        return edgeNormal;
+    if (Numerics::PointsCoincide(firstPoint, secondPoint))
+        return {};
+    const Vector3 d = secondPoint - firstPoint;
+    const Vector3 n = d * (1.0 / length(d));
+    return dot(n, faceSide) < 0.0 ? -n : n;
+}
+
 void GeneralizedCurvePoint::UpdateNormal()
 {
-    normal = {};
-    if (!hasAdjacentFaces)
-        return;
-    if (edgeNormal.x != 0.0 || edgeNormal.y != 0.0 || edgeNormal.z != 0.0) {
-        normal = edgeNormal;
-        return;
-    }
-    if (Numerics::PointsCoincide(firstPoint, secondPoint))
-        return;
-    const Vector3 d = secondPoint - firstPoint;
-    normal = d * (1.0 / length(d));
-    if (dot(normal, MeanFaceNormal()) < 0.0)
-        normal = -normal;
+    // Only a face normal at the curve point needs computing, and only before any hand-over.
+    const bool needsSide = hasAdjacentFaces && edgeNormal == Vector3{};
+    normal = EdgeRuleNormal(hasAdjacentFaces, edgeNormal, firstPoint, secondPoint,
+                            needsSide ? MeanAdjacentFaceNormal(curve, firstPoint) : Vector3{});
 }
 
 ParameterizedCurvePoint::ParameterizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b)
@@ -112,11 +116,7 @@ bool ParameterizedCurvePoint::EvaluateTracked()
     return true;
 }
 
-void ParameterizedCurvePoint::SetParameters(const std::vector<double>& p)
-{
-    if (!p.empty())
-        t = p[0];
-}
+void ParameterizedCurvePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, t); }
 
 RGKLinePoint::RGKLinePoint(const GeometryPtr& a, const GeometryPtr& b)
     : GeneralizedCurvePoint(a, b), line(Typed<Geometry::RGKLine>(curve, Geometry::GeometryKind::RGKLine))
@@ -148,10 +148,6 @@ bool RGKLinePoint::EvaluateTracked()
     return true;
 }
 
-void RGKLinePoint::SetParameters(const std::vector<double>& p)
-{
-    if (!p.empty())
-        t = p[0];
-}
+void RGKLinePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, t); }
 
 }  // namespace Mekvora::Contact::GeometryPair

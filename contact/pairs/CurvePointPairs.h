@@ -9,6 +9,17 @@
 
 namespace Mekvora::Contact::GeometryPair {
 
+// Whether the curve's edge still exists and has adjacent faces.
+bool EdgeHasAdjacentFaces(const GeometryPtr& curve);
+// The mean outward normal of the faces adjacent to the curve's edge, at their points nearest to the given
+// point; zero when the curve has no such faces.
+Vector3 MeanAdjacentFaceNormal(const GeometryPtr& curve, const Vector3& at);
+// The edge rule of the curve pairs: the zero vector on free edges, else the handed-over `edgeNormal`. Before
+// any hand-over, the unit vector from the first to the second point, turned to the side `faceSide` points
+// to (zero for coincident points), so that the pair measures a signed distance and can enter contact.
+Vector3 EdgeRuleNormal(bool hasAdjacentFaces, const Vector3& edgeNormal, const Vector3& firstPoint,
+                       const Vector3& secondPoint, const Vector3& faceSide);
+
 class GeneralizedCurvePoint : public ContactPair {
 public:
     GeneralizedCurvePoint(const GeometryPtr& a, const GeometryPtr& b);
@@ -27,9 +38,6 @@ public:
     bool hasAdjacentFaces = false;
 
 protected:
-    // The mean outward normal of the adjacent faces near the curve point; zero when none can be taken.
-    Vector3 MeanFaceNormal() const;
-
     GeometryPtr curve;
     std::shared_ptr<Geometry::Point> point;
 };

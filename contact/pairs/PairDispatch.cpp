@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "contact/pairs/CurveCurvePairs.h"
 #include "contact/pairs/CurvePointPairs.h"
+#include "contact/pairs/GroovePairs.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
 #include "contact/pairs/SurfaceCurvePairs.h"
 #include "contact/pairs/SurfaceSpherePairs.h"
+#include "contact/pairs/SurfaceSurfacePairs.h"
+#include "contact/pairs/SweptFacePairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -185,11 +189,67 @@ const BuiltClass builtClasses[] = {
     {"RGKLinePoint", &Make<RGKLinePoint>},
     {"ParameterizedCurvePoint", &Make<ParameterizedCurvePoint>},
     {"SphereLinePoint", &Make<SphereLinePoint>},
+    {"ParameterizedCurveParameterizedCurve", &Make<ParameterizedCurveParameterizedCurve>},
+    {"RGKLineRGKLine", &Make<RGKLineRGKLine>},
     {"RGKPlaneSphere", &Make<RGKPlaneSphere>},
+    {"ParameterizedSurfaceSphere", &Make<ParameterizedSurfaceSphere>},
+    {"ConvexSurfaceSphere", &Make<ConvexSurfaceSphere>},
+    {"ParameterizedSurfaceSphereLine", &Make<ParameterizedSurfaceSphereLine>},
     {"RGKPlaneSphereLine", &Make<RGKPlaneSphereLine>},
     {"SphereRGKLine", &Make<SphereRGKLine>},
+    {"ParameterizedSurfaceParameterizedCurve", &Make<ParameterizedSurfaceParameterizedCurve>},
+    {"ConvexSurfaceParameterizedCurve", &Make<ConvexSurfaceParameterizedCurve>},
+    {"RGKPlaneParameterizedCurve", &Make<RGKPlaneParameterizedCurve>},
+    {"RGKPlaneRGKLine", &Make<RGKPlaneRGKLine>},
+    {"SphereParameterizedCurve", &Make<SphereParameterizedCurve>},
+    {"ParameterizedSurfaceRGKLine", &Make<ParameterizedSurfaceRGKLine>},
+    {"SphereLineParameterizedCurve", &Make<SphereLineParameterizedCurve>},
     {"SphereLineRGKLine", &Make<SphereLineRGKLine>},
     {"SphereSphere", &Make<SphereSphere>},
+    {"RGKExtrusionPoint<0>", &Make<RGKExtrusionPoint<0>>},
+    {"RGKExtrusionPoint<1>", &Make<RGKExtrusionPoint<1>>},
+    {"RGKRevolutionPoint<0>", &Make<RGKRevolutionPoint<0>>},
+    {"RGKRevolutionPoint<1>", &Make<RGKRevolutionPoint<1>>},
+    {"RGKCylinderPoint<0>", &Make<RGKCylinderPoint<0>>},
+    {"RGKCylinderPoint<1>", &Make<RGKCylinderPoint<1>>},
+    {"RGKExtrusionParameterizedCurve<0>", &Make<RGKExtrusionParameterizedCurve<0>>},
+    {"RGKExtrusionParameterizedCurve<1>", &Make<RGKExtrusionParameterizedCurve<1>>},
+    {"RGKRevolutionParameterizedCurve<0>", &Make<RGKRevolutionParameterizedCurve<0>>},
+    {"RGKRevolutionParameterizedCurve<1>", &Make<RGKRevolutionParameterizedCurve<1>>},
+    {"RGKCylinderParameterizedCurve<0>", &Make<RGKCylinderParameterizedCurve<0>>},
+    {"RGKCylinderParameterizedCurve<1>", &Make<RGKCylinderParameterizedCurve<1>>},
+    {"RGKCylinderParameterizedSurface<0>", &Make<RGKCylinderParameterizedSurface<0>>},
+    {"RGKRevolutionParameterizedSurface<0>", &Make<RGKRevolutionParameterizedSurface<0>>},
+    {"ParameterizedSurfaceRGKExtrusion<0>", &Make<ParameterizedSurfaceRGKExtrusion<0>>},
+    {"ConvexSurfaceRGKExtrusion<0>", &Make<ConvexSurfaceRGKExtrusion<0>>},
+    {"RGKCylinderParameterizedSurface<1>", &Make<RGKCylinderParameterizedSurface<1>>},
+    {"RGKRevolutionParameterizedSurface<1>", &Make<RGKRevolutionParameterizedSurface<1>>},
+    {"ParameterizedSurfaceRGKExtrusion<1>", &Make<ParameterizedSurfaceRGKExtrusion<1>>},
+    {"ConvexSurfaceRGKExtrusion<1>", &Make<ConvexSurfaceRGKExtrusion<1>>},
+    {"RGKExtrusionRGKExtrusion<0, 0>", &Make<RGKExtrusionRGKExtrusion<0, 0>>},
+    {"RGKExtrusionRGKExtrusion<0, 1>", &Make<RGKExtrusionRGKExtrusion<0, 1>>},
+    {"RGKExtrusionRGKExtrusion<1, 1>", &Make<RGKExtrusionRGKExtrusion<1, 1>>},
+    {"RGKExtrusionSphere<0>", &Make<RGKExtrusionSphere<0>>},
+    {"RGKExtrusionSphere<1>", &Make<RGKExtrusionSphere<1>>},
+    {"RGKRevolutionSphere<0>", &Make<RGKRevolutionSphere<0>>},
+    {"RGKRevolutionSphere<1>", &Make<RGKRevolutionSphere<1>>},
+    {"RGKCylinderSphere<0>", &Make<RGKCylinderSphere<0>>},
+    {"RGKCylinderSphere<1>", &Make<RGKCylinderSphere<1>>},
+    {"RGKRevolutionSphereLine<0>", &Make<RGKRevolutionSphereLine<0>>},
+    {"RGKRevolutionSphereLine<1>", &Make<RGKRevolutionSphereLine<1>>},
+    {"RGKCylinderSphereLine<0>", &Make<RGKCylinderSphereLine<0>>},
+    {"RGKCylinderSphereLine<1>", &Make<RGKCylinderSphereLine<1>>},
+    {"FlatGrooveRGKLine", &Make<FlatGrooveRGKLine>},
+    {"RoundGroovePoint", &Make<RoundGroovePoint>},
+    {"AABBPoint", &Make<AABBPoint>},
+    {"AABBSphere", &Make<AABBSphere>},
+    {"AABBAABB", &Make<AABBAABB>},
+    {"ParameterizedSurfaceParameterizedSurface", &Make<ParameterizedSurfaceParameterizedSurface>},
+    {"ParameterizedSurfaceConvexSurface", &Make<ParameterizedSurfaceConvexSurface>},
+    {"ConvexSurfaceConvexSurface", &Make<ConvexSurfaceConvexSurface>},
+    {"RGKPlaneParameterizedSurface", &Make<RGKPlaneParameterizedSurface>},
+    {"RGKPlaneConvexSurface", &Make<RGKPlaneConvexSurface>},
+    {"RGKPlaneRGKPlane", &Make<RGKPlaneRGKPlane>},
     {"SphereLineSphere", &Make<SphereLineSphere>},
     {"SphereLineSphereLine", &Make<SphereLineSphereLine>},
 };

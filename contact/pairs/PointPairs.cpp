@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
 #include "contact/numerics/DiscreteElementContact.h"
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereLinePlane.h"
@@ -10,14 +12,6 @@
 namespace Mekvora::Contact::GeometryPair {
 
 namespace {
-
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
-{
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
-}
 
 bool Coincide(const Vector3& a, const Vector3& b)
 {
@@ -101,13 +95,7 @@ bool ParameterizedSurfacePoint::EvaluateTracked()
     return true;
 }
 
-void ParameterizedSurfacePoint::SetParameters(const std::vector<double>& p)
-{
-    if (p.size() >= 2) {
-        u = p[0];
-        v = p[1];
-    }
-}
+void ParameterizedSurfacePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
 
 ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b) : ParameterizedSurfacePoint(a, b)
 {
@@ -158,13 +146,7 @@ bool SpherePoint::Overlaps()
     return distance < 0.0;
 }
 
-void SpherePoint::SetParameters(const std::vector<double>& p)
-{
-    if (p.size() >= 2) {
-        u = p[0];
-        v = p[1];
-    }
-}
+void SpherePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
 
 // A kernel plane and a point
 
@@ -196,13 +178,7 @@ bool RGKPlanePoint::EvaluateTracked()
     return true;
 }
 
-void RGKPlanePoint::SetParameters(const std::vector<double>& p)
-{
-    if (p.size() >= 2) {
-        u = p[0];
-        v = p[1];
-    }
-}
+void RGKPlanePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
 
 // A sphere-line and a point
 

@@ -2,27 +2,11 @@
 
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
 #include "contact/numerics/DiscreteElementContact.h"
 
 namespace Mekvora::Contact::GeometryPair {
-
-namespace {
-
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
-{
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
-}
-
-// The gap rule of the sphere-type pairs.
-double SphereSeparation(const ContactPair& p)
-{
-    return dot(p.secondPoint - p.firstPoint, p.normal) < -1e-8 ? 0.0 : p.distance;
-}
-
-}  // namespace
 
 // Two spheres
 
@@ -109,13 +93,7 @@ bool SphereLineSphere::Overlaps()
     return d < 0.0;
 }
 
-void SphereLineSphere::SetSecondParameters(const std::vector<double>& p)
-{
-    if (p.size() >= 2) {
-        u = p[0];
-        v = p[1];
-    }
-}
+void SphereLineSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
 
 // Two sphere-lines
 

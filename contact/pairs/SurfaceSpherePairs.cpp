@@ -2,30 +2,151 @@
 
 #include <stdexcept>
 
+#include "contact/pairs/PairSupport.h"
+
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SegmentClosestPoints.h"
 #include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SphereLineSurface.h"
 #include "contact/numerics/SphereSurface.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
-namespace {
+// A general face and a sphere
 
-template <class T>
-std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
+ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfaceGeneralizedSurface(a, b)
 {
-    if (!g || g->Kind() != kind)
-        throw std::invalid_argument("contact pair: unexpected geometry kind");
-    return std::static_pointer_cast<T>(g);
+    if (a && a->Kind() == Geometry::GeometryKind::Sphere)
+        SwapGeometries();
+    surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
+    sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
+    Numerics::SetUpSurface(searchMinimizers, *surface);
 }
 
-void SetTwo(const std::vector<double>& p, double& a, double& b)
+double ParameterizedSurfaceSphere::Separation() const { return SphereSeparation(*this); }
+
+bool ParameterizedSurfaceSphere::LocalFaceParameters(const Vector3& centre)
 {
-    if (p.size() >= 2) {
-        a = p[0];
-        b = p[1];
-    }
+    return Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA);
 }
 
-}  // namespace
+bool ParameterizedSurfaceSphere::FindStartPoint()
+{
+    return Numerics::SurfaceSphereParameters(*surface, *sphere, uA, vA, uB, vB,
+                                             [this](const Vector3& c, double& u, double& v) {
+                                                 return Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+                                             });
+}
+
+bool ParameterizedSurfaceSphere::FindSignedStartPoint()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+        });
+}
+
+// The local steps take the face's normal where the centre lies on the face, as the start searches do: a
+// zero direction would turn the sphere point anywhere and the depth with it.
+bool ParameterizedSurfaceSphere::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *surface, *sphere, uA, vA, uB, vB,
+        [this](const Vector3& c, double&, double&) { return LocalFaceParameters(c); });
+}
+
+bool ParameterizedSurfaceSphere::SignedLocalSearch()
+{
+    // The oriented local step of every sphere pair searches with the normal-angle check.
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v);
+        });
+}
+
+void ParameterizedSurfaceSphere::UpdatePoints()
+{
+    firstPoint = surface->PointAt(uA, vA);
+    secondPoint = sphere->PointAt(uB, vB);
+}
+
+void ParameterizedSurfaceSphere::UpdateNormal() { normal = surface->NormalAt(uA, vA); }
+
+bool ParameterizedSurfaceSphere::EvaluateTracked()
+{
+    if (!LocateSigned())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfaceSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
+void ParameterizedSurfaceSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, uB, vB); }
+
+// A convex surface and a sphere
+
+ConvexSurfaceSphere::ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), convex(TypedAs<Geometry::ConvexSurface>(first, "convex surface"))
+{
+    Numerics::SetUpSurface(searchMinimizers, *convex);
+}
+
+bool ConvexSurfaceSphere::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *convex, c, u, v);
+        });
+}
+
+// A surface and a sphere-line
+
+ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : GeneralizedSurfaceGeneralizedSurface(a, b)
+{
+    if (a && a->Kind() == Geometry::GeometryKind::SphereLine)
+        SwapGeometries();
+    surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
+    sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
+    Numerics::SetUpSurfaceAndSphereLine(searchMinimizers, *surface, *sphereLine);
+}
+
+double ParameterizedSurfaceSphereLine::Separation() const { return SphereSeparation(*this); }
+
+bool ParameterizedSurfaceSphereLine::FindStartPoint()
+{
+    return Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+}
+
+bool ParameterizedSurfaceSphereLine::LocalSearch()
+{
+    return Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+}
+
+void ParameterizedSurfaceSphereLine::UpdatePoints()
+{
+    firstPoint = surface->PointAt(uA, vA);
+    const Vector3 axisPoint = sphereLine->AxisPointAt(s);
+    const Vector3 faceNormal = surface->NormalAt(uA, vA);
+    const Vector3 fallback = length(normal) > 0.0 ? normal : faceNormal;
+    Vector3 n = Numerics::UnitOrFallback(firstPoint, axisPoint, fallback);
+    if (dot(axisPoint - firstPoint, faceNormal) < 0.0)
+        n = -n;
+    normal = n;
+    secondPoint = axisPoint - sphereLine->radius * normal;
+}
+
+bool ParameterizedSurfaceSphereLine::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+void ParameterizedSurfaceSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
+void ParameterizedSurfaceSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
 
 RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : GeneralizedSurfaceGeneralizedSurface(a, b)
 {
@@ -35,7 +156,7 @@ RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : Gen
     sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
 }
 
-double RGKPlaneSphere::Separation() const { return dot(secondPoint - firstPoint, normal) < -1e-8 ? 0.0 : distance; }
+double RGKPlaneSphere::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphere::LocalSearch()
 {
@@ -71,8 +192,8 @@ bool RGKPlaneSphere::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphere::SetFirstParameters(const std::vector<double>& p) { SetTwo(p, u, v); }
-void RGKPlaneSphere::SetSecondParameters(const std::vector<double>& p) { SetTwo(p, sphereU, sphereV); }
+void RGKPlaneSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
+void RGKPlaneSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, sphereU, sphereV); }
 
 // A kernel plane and a sphere-line
 
@@ -85,7 +206,7 @@ RGKPlaneSphereLine::RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& 
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
 }
 
-double RGKPlaneSphereLine::Separation() const { return dot(secondPoint - firstPoint, normal) < -1e-8 ? 0.0 : distance; }
+double RGKPlaneSphereLine::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphereLine::LocalSearch()
 {
@@ -113,11 +234,7 @@ bool RGKPlaneSphereLine::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphereLine::SetFirstParameters(const std::vector<double>& p) { SetTwo(p, u, v); }
-void RGKPlaneSphereLine::SetSecondParameters(const std::vector<double>& p)
-{
-    if (!p.empty())
-        s = p[0];
-}
+void RGKPlaneSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
+void RGKPlaneSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
 
 }  // namespace Mekvora::Contact::GeometryPair

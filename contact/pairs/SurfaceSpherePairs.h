@@ -1,15 +1,90 @@
-// A sphere against a parameterised surface: the surface point closest to the sphere's centre and the sphere
-// point facing it. The surface is first and the sphere second whatever the order given. Built so far: the
-// kernel plane face against a sphere and
-// against a sphere-line.
+// A sphere or a sphere-line against a parameterised surface, the surface first whatever the order given. A
+// sphere is reduced to its centre: the surface point closest to it and the sphere point facing it (the
+// deepest one once the centre has passed behind the surface, in the signed form). A sphere-line is reduced
+// to its axis: the surface point and axis parameter of least distance, offset by the radius.
 #pragma once
 
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SphereLine.h"
 #include "contact/geometry/SuperEllipsoid.h"
+#include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/GeneralizedPairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
+
+// A general face and a sphere: the face's closest parameters by the search on one record; where the centre
+// lies on the face, the sphere point is taken along the face's normal.
+class ParameterizedSurfaceSphere : public GeneralizedSurfaceGeneralizedSurface {
+public:
+    ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    double Separation() const override;
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    void UpdateNormal() override;
+    bool FindStartPoint() override;
+    bool FindSignedStartPoint() override;
+    bool LocalSearch() override;
+    bool SignedLocalSearch() override;
+
+    std::vector<double> FirstParameters() const override { return {uA, vA}; }
+    std::vector<double> SecondParameters() const override { return {uB, vB}; }
+    void SetFirstParameters(const std::vector<double>& p) override;
+    void SetSecondParameters(const std::vector<double>& p) override;
+
+    double uA = 0.0;
+    double vA = 0.0;
+    double uB = 0.0;
+    double vB = 0.0;
+
+protected:
+    // The face's closest parameters of the centre from (uA, vA).
+    virtual bool LocalFaceParameters(const Vector3& centre);
+
+    std::shared_ptr<Geometry::ParameterizedSurface> surface;
+    std::shared_ptr<Geometry::Sphere> sphere;
+    Numerics::ContactMinimizers<2> searchMinimizers;
+};
+
+// A convex analytic surface and a sphere: the plain local step without the normal-angle check.
+class ConvexSurfaceSphere : public ParameterizedSurfaceSphere {
+public:
+    ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> convex;
+};
+
+// A general face, a kernel extrusion or a convex surface and a sphere-line: (u, v) and the axis parameter
+// searched together. The normal runs from the face point to the axis point, turned to the face's outer
+// side when the axis point lies behind the face, so that the depth counts from the far side of the axis;
+// an axis through the face point keeps the previous normal, else takes the face's.
+class ParameterizedSurfaceSphereLine : public GeneralizedSurfaceGeneralizedSurface {
+public:
+    ParameterizedSurfaceSphereLine(const GeometryPtr& a, const GeometryPtr& b);
+
+    double Separation() const override;
+    bool EvaluateTracked() override;
+    void UpdatePoints() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+    std::vector<double> FirstParameters() const override { return {uA, vA}; }
+    std::vector<double> SecondParameters() const override { return {s}; }
+    void SetFirstParameters(const std::vector<double>& p) override;
+    void SetSecondParameters(const std::vector<double>& p) override;
+
+    double uA = 0.0;
+    double vA = 0.0;
+    double s = 0.0;
+
+protected:
+    std::shared_ptr<Geometry::ParameterizedSurface> surface;
+    std::shared_ptr<Geometry::SphereLine> sphereLine;
+    Numerics::ContactMinimizers<3> searchMinimizers;
+};
 
 class RGKPlaneSphere : public GeneralizedSurfaceGeneralizedSurface {
 public:

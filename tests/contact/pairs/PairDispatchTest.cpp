@@ -151,16 +151,24 @@ TEST(PairDispatch, BuiltClassesInTheirOwnOrder)
     EXPECT_NE(dynamic_cast<SphereLineSphereLine*>(ll.get()), nullptr);
 }
 
-TEST(PairDispatch, ClassesNotBuiltAreRefused)
+// Every tabled class is built now: each key creates its pair, and a creator handed no geometries refuses
+// with std::invalid_argument instead of building a pair on nothing.
+TEST(PairDispatch, EveryTabledClassIsBuilt)
 {
-    EXPECT_TRUE(IsAvailable(15, 15));
-    EXPECT_FALSE(IsAvailable(4, 9));
-    try {
-        Create(4, 9, nullptr, nullptr);
-        ADD_FAILURE();
-    } catch (const GeometryPairNotAvailable& e) {
-        EXPECT_EQ(e.className, "RGKRevolutionParameterizedSurface<1>");
+    int keys = 0;
+    for (std::int32_t a = 1; a <= 19; ++a) {
+        for (std::int32_t b = a; b <= 19; ++b) {
+            try {
+                TabledClassName(a, b);
+            } catch (const std::out_of_range&) {
+                continue;
+            }
+            ++keys;
+            EXPECT_TRUE(IsAvailable(a, b)) << a << " " << b;
+            EXPECT_THROW(Create(a, b, nullptr, nullptr), std::invalid_argument) << a << " " << b;
+        }
     }
+    EXPECT_EQ(keys, 141);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Helpers every pair family shares: the typed view of a geometry handed to a constructor, the parameter
+// setters and the gap rule of the sphere-type pairs.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "contact/pairs/ContactPair.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+// The geometry as its class; std::invalid_argument when it is missing or of another kind.
+template <class T>
+std::shared_ptr<T> Typed(const GeometryPtr& g, std::int32_t kind)
+{
+    if (!g || g->Kind() != kind)
+        throw std::invalid_argument("contact pair: unexpected geometry kind");
+    return std::static_pointer_cast<T>(g);
+}
+
+// The geometry as a base class; std::invalid_argument when it is missing or not one.
+template <class T>
+std::shared_ptr<T> TypedAs(const GeometryPtr& g, const char* what)
+{
+    auto typed = std::dynamic_pointer_cast<T>(g);
+    if (!typed)
+        throw std::invalid_argument(std::string("contact pair: not a ") + what);
+    return typed;
+}
+
+// Copies the leading values of a parameter vector into the pair's parameters, in order; a vector with fewer
+// values than the pair keeps changes nothing.
+template <class... Out>
+void AssignParameters(const std::vector<double>& values, Out&... out)
+{
+    if (values.size() < sizeof...(Out))
+        return;
+    std::size_t i = 0;
+    ((out = values[i++]), ...);
+}
+
+// The gap of the sphere-type pairs: 0 when the second point lies behind the first along the normal by more
+// than 1e-8, else the stored distance.
+inline double SphereSeparation(const ContactPair& p)
+{
+    return dot(p.secondPoint - p.firstPoint, p.normal) < -1e-8 ? 0.0 : p.distance;
+}
+
+}  // namespace Mekvora::Contact::GeometryPair

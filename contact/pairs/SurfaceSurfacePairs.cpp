@@ -1,0 +1,393 @@
+#include "contact/pairs/SurfaceSurfacePairs.h"
+
+#include <stdexcept>
+
+#include "base/CalcSettings.h"
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SurfaceSurface.h"
+#include "contact/pairs/PairObjectives.h"
+#include "contact/pairs/PairSupport.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+namespace {
+
+bool IsConvexKind(const GeometryPtr& g)
+{
+    return g && g->Kind() >= Geometry::GeometryKind::SuperEllipsoid && g->Kind() <= Geometry::GeometryKind::Sphere;
+}
+
+// (B(u, v) - P) . n with P the plane point nearest to B(u, v), written into the pair's plane parameters.
+struct HeightOverPlane {
+    const Numerics::PlaneFaceFrame& plane;
+    const Geometry::ParameterizedSurface& surface;
+    double& u;
+    double& v;
+    double operator()(const Parameters<2>& x)
+    {
+        const Vector3 q = surface.PointAt(x[0], x[1]);
+        Numerics::PlaneClosestParameters(plane, q, u, v);
+        return dot(q - plane.PointAt(u, v), plane.normal);
+    }
+};
+
+// Primary and secondary over a surface's two ranges.
+void SetUpSurfaceTracker(Numerics::ContactMinimizers<2>& set, const Numerics::ParameterRange& u,
+                         const Numerics::ParameterRange& v)
+{
+    const Numerics::ParameterRange ranges[] = {Numerics::SearchableRange(u, Numerics::unboundedFallback),
+                                               Numerics::SearchableRange(v, Numerics::unboundedFallback)};
+    set.CreatePrimary(ranges);
+    set.CreateSecondary(ranges);
+}
+
+bool TrackHeight(Numerics::ContactMinimizers<2>& tracker, const Geometry::RGKPlane& plane,
+                 const Geometry::ParameterizedSurface& surface, double& u, double& v, double& uB, double& vB)
+{
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(plane);
+    HeightOverPlane objective{frame, surface, u, v};
+    Parameters<2> x;
+    const bool ok = tracker.Minimize(objective, Parameters<2>(uB, vB), x);
+    uB = x[0];
+    vB = x[1];
+    return ok;
+}
+
+}  // namespace
+
+// Two general surfaces
+
+ParameterizedSurfaceParameterizedSurface::ParameterizedSurfaceParameterizedSurface(const GeometryPtr& a,
+                                                                                   const GeometryPtr& b, NoSetup)
+    : GeneralizedSurfaceGeneralizedSurface(a, b),
+      surfaceA(TypedAs<Geometry::ParameterizedSurface>(a, "parameterised surface")),
+      surfaceB(TypedAs<Geometry::ParameterizedSurface>(b, "parameterised surface"))
+{
+}
+
+ParameterizedSurfaceParameterizedSurface::ParameterizedSurfaceParameterizedSurface(const GeometryPtr& a,
+                                                                                   const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b, NoSetup{})
+{
+    SetupGeneralMinimizers();
+}
+
+void ParameterizedSurfaceParameterizedSurface::SetupGeneralMinimizers()
+{
+    Numerics::SetUpSurfaceAndSurface(searchMinimizers, *surfaceA, *surfaceB);
+    SetUpDirections(normalTracker);
+    SetUpSurfaceTracker(parameterTracker, surfaceB->uRange, surfaceB->vRange);
+    auxiliaryMinimizers = std::make_unique<Numerics::ContactMinimizers<2>>();
+    Numerics::SetUpSurface(*auxiliaryMinimizers, *surfaceA);
+}
+
+void ParameterizedSurfaceParameterizedSurface::SetupMinimizers() { SetupGeneralMinimizers(); }
+
+void ParameterizedSurfaceParameterizedSurface::SwapGeometries()
+{
+    GeneralizedSurfaceGeneralizedSurface::SwapGeometries();
+    std::swap(surfaceA, surfaceB);
+    std::swap(uA, uB);
+    std::swap(vA, vB);
+}
+
+bool ParameterizedSurfaceParameterizedSurface::SwapWhenTurned()
+{
+    const Vector3 nB = surfaceB->NormalAt(uB, vB);
+    const Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
+    if (!(dot(d, normal) < -dot(d, nB) - calcSettings().distance_tolerance))
+        return false;
+    geometriesSwapped = !geometriesSwapped;
+    SwapGeometries();
+    SetupGeneralMinimizers();
+    return true;
+}
+
+void ParameterizedSurfaceParameterizedSurface::RestoreOrder()
+{
+    if (FirstGeometry() != SecondGeometry())
+        return;
+    SwapGeometries();
+    SetupMinimizers();
+    geometriesSwapped = false;
+}
+
+void ParameterizedSurfaceParameterizedSurface::UpdatePoints()
+{
+    firstPoint = surfaceA->PointAt(uA, vA);
+    secondPoint = surfaceB->PointAt(uB, vB);
+}
+
+void ParameterizedSurfaceParameterizedSurface::UpdateNormal() { normal = surfaceA->NormalAt(uA, vA); }
+
+bool ParameterizedSurfaceParameterizedSurface::FindStartPoint()
+{
+    return Numerics::StartSurfaceParameters(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
+}
+
+bool ParameterizedSurfaceParameterizedSurface::LocalSearch()
+{
+    RestoreOrder();
+    return Numerics::ClosestSurfaceParameters(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
+}
+
+bool ParameterizedSurfaceParameterizedSurface::TrackDirection(
+    const std::shared_ptr<Geometry::ConvexSurface>& convexSecond)
+{
+    const double saved[] = {uA, vA, uB, vB};
+    auto objective = MakeDirectionDistance(
+        trackingFrame,
+        [this](const Vector3& m, Vector3& p) {
+            if (!surfaceA->ParametersForNormal(m, uA, vA))
+                return false;
+            p = surfaceA->PointAt(uA, vA);
+            return true;
+        },
+        [this](const Vector3& m, Vector3& p) {
+            if (!surfaceB->ParametersForNormal(m, uB, vB))
+                return false;
+            p = surfaceB->PointAt(uB, vB);
+            return true;
+        });
+    Parameters<2> angles(normalAngles[0], normalAngles[1]);
+    bool ok = normalTracker.Minimize(objective, Parameters<2>(angles), angles);
+    normalAngles[0] = angles[0];
+    normalAngles[1] = angles[1];
+    const Vector3 m = DirectionFromAngles(trackingFrame, angles[0], angles[1]);
+    normal = m;
+    const bool solvedA = surfaceA->ParametersForNormal(m, uA, vA);
+    bool solvedB = true;
+    if (convexSecond)
+        convexSecond->ParametersForNormal(-m, uB, vB);
+    else
+        solvedB = surfaceB->ParametersForNormal(-m, uB, vB);
+    ok = ok && solvedA && solvedB;
+    if (ok) {
+        EvaluateSignedDistance();
+        return true;
+    }
+    uA = saved[0];
+    vA = saved[1];
+    uB = saved[2];
+    vB = saved[3];
+    SwapWhenTurned();
+    return false;
+}
+
+bool ParameterizedSurfaceParameterizedSurface::TrackNormal() { return TrackDirection(nullptr); }
+
+bool ParameterizedSurfaceParameterizedSurface::TrackSecondParameters()
+{
+    auto* aux = auxiliaryMinimizers.get();
+    auto objective = [this, aux](const Parameters<2>& x) {
+        const Vector3 q = surfaceB->PointAt(x[0], x[1]);
+        Numerics::ClosestParameters(*aux, *surfaceA, q, uA, vA);
+        return dot(q - surfaceA->PointAt(uA, vA), surfaceA->NormalAt(uA, vA));
+    };
+    Parameters<2> x;
+    const bool ok = parameterTracker.Minimize(objective, Parameters<2>(uB, vB), x);
+    uB = x[0];
+    vB = x[1];
+    CheckNormalAngle(*surfaceA, surfaceB->PointAt(uB, vB), uA, vA);
+    if (ok)
+        EvaluateSignedDistance();
+    return ok;
+}
+
+bool ParameterizedSurfaceParameterizedSurface::TrackParameters() { return TrackSecondParameters(); }
+
+void ParameterizedSurfaceParameterizedSurface::SetFirstParameters(const std::vector<double>& p)
+{
+    AssignParameters(p, uA, vA);
+}
+
+void ParameterizedSurfaceParameterizedSurface::SetSecondParameters(const std::vector<double>& p)
+{
+    AssignParameters(p, uB, vB);
+}
+
+// A general surface and a convex surface
+
+ParameterizedSurfaceConvexSurface::ParameterizedSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b)
+{
+    if (IsConvexKind(a))
+        SwapGeometries();
+    convex = TypedAs<Geometry::ConvexSurface>(second, "convex surface");
+    SetupMinimizers();
+}
+
+void ParameterizedSurfaceConvexSurface::SetupMinimizers()
+{
+    // The general set-up, then the fine primary for the search.
+    SetupGeneralMinimizers();
+    Numerics::SetUpFineSurfaceAndSurface(searchMinimizers, *surfaceA, *surfaceB);
+}
+
+bool ParameterizedSurfaceConvexSurface::LocalSearch()
+{
+    RestoreOrder();
+    return Numerics::ClosestSurfaceParametersPrimaryOnly(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
+}
+
+bool ParameterizedSurfaceConvexSurface::TrackNormal()
+{
+    // The convex surface's closed form only while it is the second surface.
+    return TrackDirection(surfaceB == convex ? convex : nullptr);
+}
+
+// Two convex surfaces
+
+ConvexSurfaceConvexSurface::ConvexSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b), convexA(TypedAs<Geometry::ConvexSurface>(a, "convex surface")),
+      convexB(TypedAs<Geometry::ConvexSurface>(b, "convex surface"))
+{
+    SetUpDirections(normalTracker);
+    trackingState = 1;
+}
+
+bool ConvexSurfaceConvexSurface::FindStartPoint()
+{
+    ParameterizedSurfaceParameterizedSurface::FindStartPoint();
+    UpdatePoints();
+    Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
+    if (d == Vector3{})
+        d = Numerics::UnitOrFallback(convexA->Placement().origin, convexB->Placement().origin, Vector3{1, 0, 0});
+    trackingFrame = Matrix3::FromAxis(0, d);
+    normalAngles[0] = normalAngles[1] = 0.0;
+    return true;
+}
+
+bool ConvexSurfaceConvexSurface::LocalSearch()
+{
+    auto objective = MakeDirectionDistance(
+        trackingFrame,
+        [this](const Vector3& m, Vector3& p) {
+            convexA->ParametersForNormal(m, uA, vA);
+            p = convexA->PointAt(uA, vA);
+            return true;
+        },
+        [this](const Vector3& m, Vector3& p) {
+            convexB->ParametersForNormal(m, uB, vB);
+            p = convexB->PointAt(uB, vB);
+            return true;
+        });
+    Parameters<2> angles(normalAngles[0], normalAngles[1]);
+    const bool ok = normalTracker.Minimize(objective, Parameters<2>(angles), angles);
+    normalAngles[0] = angles[0];
+    normalAngles[1] = angles[1];
+    if (!ok)
+        return false;
+    normal = DirectionFromAngles(trackingFrame, angles[0], angles[1]);
+    convexA->ParametersForNormal(normal, uA, vA);
+    convexB->ParametersForNormal(-normal, uB, vB);
+    return true;
+}
+
+bool ConvexSurfaceConvexSurface::EvaluateTracked()
+{
+    if (!Locate())
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+// A kernel plane and a general surface
+
+RGKPlaneParameterizedSurface::RGKPlaneParameterizedSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b, NoSetup{})
+{
+    if (b && b->Kind() == Geometry::GeometryKind::RGKPlane && !(a && a->Kind() == Geometry::GeometryKind::RGKPlane))
+        SwapGeometries();
+    plane = Typed<Geometry::RGKPlane>(first, Geometry::GeometryKind::RGKPlane);
+    SetupGeneralMinimizers();
+}
+
+void RGKPlaneParameterizedSurface::SetupMinimizers() { SetupGeneralMinimizers(); }
+
+bool RGKPlaneParameterizedSurface::OpposedParameters(const Vector3& planeNormal)
+{
+    return surfaceB->ParametersForNormal(-planeNormal, uB, vB);
+}
+
+bool RGKPlaneParameterizedSurface::TrackNormal()
+{
+    if (SwapWhenTurned())
+        return false;
+    if (geometriesSwapped)
+        return ParameterizedSurfaceParameterizedSurface::TrackNormal();
+    const Vector3 m = plane->NormalAt(uA, vA);
+    if (!OpposedParameters(m))
+        return false;
+    Numerics::PlaneClosestParameters(Numerics::MakePlaneFaceFrame(*plane), surfaceB->PointAt(uB, vB), uA, vA);
+    EvaluateSignedDistance();
+    return true;
+}
+
+bool RGKPlaneParameterizedSurface::TrackParameters()
+{
+    if (geometriesSwapped)
+        return TrackSecondParameters();
+    if (!TrackHeight(parameterTracker, *plane, *surfaceB, uA, vA, uB, vB))
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+// A kernel plane and a convex surface
+
+RGKPlaneConvexSurface::RGKPlaneConvexSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : RGKPlaneParameterizedSurface(a, b), convex(TypedAs<Geometry::ConvexSurface>(second, "convex surface"))
+{
+}
+
+bool RGKPlaneConvexSurface::OpposedParameters(const Vector3& planeNormal)
+{
+    convex->ParametersForNormal(-planeNormal, uB, vB);
+    return true;
+}
+
+// Two kernel planes
+
+RGKPlaneRGKPlane::RGKPlaneRGKPlane(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b, NoSetup{}),
+      planeA(Typed<Geometry::RGKPlane>(a, Geometry::GeometryKind::RGKPlane)),
+      planeB(Typed<Geometry::RGKPlane>(b, Geometry::GeometryKind::RGKPlane))
+{
+    SetupMinimizers();
+}
+
+void RGKPlaneRGKPlane::SetupMinimizers()
+{
+    Numerics::SetUpSurfaceAndSurface(searchMinimizers, *planeA, *planeB);
+    SetUpSurfaceTracker(parameterTracker, planeB->planeURange, planeB->planeVRange);
+}
+
+bool RGKPlaneRGKPlane::LocalSearch()
+{
+    return Numerics::ClosestSurfaceParameters(searchMinimizers, *planeA, *planeB, uA, vA, uB, vB);
+}
+
+bool RGKPlaneRGKPlane::TrackNormal()
+{
+    const Vector3 nB = planeB->NormalAt(uB, vB);
+    const Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
+    if (dot(d, normal) < -dot(d, nB) - calcSettings().distance_tolerance) {
+        geometriesSwapped = !geometriesSwapped;
+        SwapGeometries();
+        std::swap(planeA, planeB);
+        SetupMinimizers();
+    }
+    return false;
+}
+
+bool RGKPlaneRGKPlane::TrackParameters()
+{
+    if (!TrackHeight(parameterTracker, *planeA, *planeB, uA, vA, uB, vB))
+        return false;
+    EvaluateSignedDistance();
+    return true;
+}
+
+}  // namespace Mekvora::Contact::GeometryPair

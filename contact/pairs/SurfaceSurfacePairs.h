@@ -1,0 +1,155 @@
+// Two parameterised surfaces: the closest points, or the deepest penetration, of two kernel faces or convex
+// analytic surfaces. The contact normal is the first surface's outward normal at p1. A free search runs
+// over the four parameters; a close contact is tracked over the two angles of the normal, then over the
+// second surface's parameters; a kernel plane face or a convex surface uses its closed forms where it can.
+// A pair whose tracked normal turns towards the second surface's side exchanges the surfaces, and the next
+// free search restores the order its class fixes.
+#pragma once
+
+#include <memory>
+
+#include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/numerics/ContactMinimizers.h"
+#include "contact/pairs/GeneralizedPairs.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+using Numerics::Parameters;
+
+class ParameterizedSurfaceParameterizedSurface : public GeneralizedSurfaceGeneralizedSurface {
+public:
+    ParameterizedSurfaceParameterizedSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    void UpdatePoints() override;
+    void UpdateNormal() override;
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    bool TrackNormal() override;
+    bool TrackParameters() override;
+
+    std::vector<double> FirstParameters() const override { return {uA, vA}; }
+    std::vector<double> SecondParameters() const override { return {uB, vB}; }
+    void SetFirstParameters(const std::vector<double>& p) override;
+    void SetSecondParameters(const std::vector<double>& p) override;
+
+    // Points and normal, the generic and typed references and the two parameter pairs exchanged.
+    void SwapGeometries();
+    // The records of the class: the search over the four parameters, the direction and parameter trackers and
+    // the closest-point record on the first surface.
+    virtual void SetupMinimizers();
+
+    double uA = 0.0;
+    double vA = 0.0;
+    double uB = 0.0;
+    double vB = 0.0;
+    bool geometriesSwapped = false;
+
+protected:
+    struct NoSetup {};
+    ParameterizedSurfaceParameterizedSurface(const GeometryPtr& a, const GeometryPtr& b, NoSetup);
+
+    // The records of two general surfaces, whatever the class.
+    void SetupGeneralMinimizers();
+    // True, with the geometries exchanged and the general records made, when the normal points more
+    // against the line between the points than the second surface's normal does.
+    bool SwapWhenTurned();
+    // Exchanges back when a swap moved the surface the class fixes at construction to the other side.
+    void RestoreOrder();
+    // The direction tracking of two general surfaces (the second by its closed form when `convexSecond`).
+    bool TrackDirection(const std::shared_ptr<Geometry::ConvexSurface>& convexSecond);
+    // The tracking over the second surface's parameters on the signed distance from the first surface.
+    bool TrackSecondParameters();
+
+    std::shared_ptr<Geometry::ParameterizedSurface> surfaceA;
+    std::shared_ptr<Geometry::ParameterizedSurface> surfaceB;
+    Numerics::ContactMinimizers<4> searchMinimizers;
+    Numerics::ContactMinimizers<2> normalTracker;
+    Numerics::ContactMinimizers<2> parameterTracker;
+    std::unique_ptr<Numerics::ContactMinimizers<2>> auxiliaryMinimizers;
+};
+
+// A general face and a convex analytic surface, the convex surface second.
+class ParameterizedSurfaceConvexSurface : public ParameterizedSurfaceParameterizedSurface {
+public:
+    ParameterizedSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr SecondGeometry() const override { return convex; }
+    // The fine primary alone over the four parameters.
+    bool LocalSearch() override;
+    bool TrackNormal() override;
+    void SetupMinimizers() override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> convex;
+};
+
+// Two convex analytic surfaces: every search runs over the direction of the normal, both points by the
+// closed-form inverse of the normal map; always signed, no tracking states.
+class ConvexSurfaceConvexSurface : public ParameterizedSurfaceParameterizedSurface {
+public:
+    ConvexSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return convexA; }
+    GeometryPtr SecondGeometry() const override { return convexB; }
+    bool EvaluateTracked() override;
+    // The search over the four parameters, then the direction between the points (between the placements'
+    // origins when the points coincide) as the new tracking frame.
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> convexA;
+    std::shared_ptr<Geometry::ConvexSurface> convexB;
+};
+
+// A kernel plane face and a general face, the plane first.
+class RGKPlaneParameterizedSurface : public ParameterizedSurfaceParameterizedSurface {
+public:
+    RGKPlaneParameterizedSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return plane; }
+    // The face point whose normal opposes the plane's, and the plane point below it.
+    bool TrackNormal() override;
+    // The height over the plane over the face's parameters; after a swap the general form.
+    bool TrackParameters() override;
+    void SetupMinimizers() override;
+
+protected:
+    // The face parameters with the normal opposed to the plane's; false when they cannot be found.
+    virtual bool OpposedParameters(const Vector3& planeNormal);
+
+    std::shared_ptr<Geometry::RGKPlane> plane;
+};
+
+// A kernel plane face and a convex analytic surface: the opposed point by its closed form.
+class RGKPlaneConvexSurface : public RGKPlaneParameterizedSurface {
+public:
+    RGKPlaneConvexSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+protected:
+    bool OpposedParameters(const Vector3& planeNormal) override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> convex;
+};
+
+// Two kernel plane faces: tracked over the second plane's parameters alone.
+class RGKPlaneRGKPlane : public ParameterizedSurfaceParameterizedSurface {
+public:
+    RGKPlaneRGKPlane(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return planeA; }
+    GeometryPtr SecondGeometry() const override { return planeB; }
+    bool LocalSearch() override;
+    // Only the swap test, with its swap; always false, so tracking runs over the parameters.
+    bool TrackNormal() override;
+    bool TrackParameters() override;
+    void SetupMinimizers() override;
+
+private:
+    std::shared_ptr<Geometry::RGKPlane> planeA;
+    std::shared_ptr<Geometry::RGKPlane> planeB;
+};
+
+}  // namespace Mekvora::Contact::GeometryPair

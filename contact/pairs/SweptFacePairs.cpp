@@ -1,0 +1,492 @@
+#include "contact/pairs/SweptFacePairs.h"
+
+#include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereSurface.h"
+#include "contact/numerics/SweptFaces.h"
+#include "contact/pairs/PairObjectives.h"
+#include "contact/pairs/PairSupport.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+namespace {
+
+template <template <int> class Face>
+constexpr Numerics::SweptKind KindOf()
+{
+    if constexpr (std::is_same_v<Face<0>, Geometry::RGKExtrusion<0>>)
+        return Numerics::SweptKind::Extrusion;
+    else if constexpr (std::is_same_v<Face<0>, Geometry::RGKCylinder<0>>)
+        return Numerics::SweptKind::Cylinder;
+    else
+        return Numerics::SweptKind::Revolution;
+}
+
+// The record over the profile parameter, the face parameter 1 - N.
+template <int N, class Face>
+void SetUpProfile(Numerics::ContactMinimizers<1>& set, const Face& face)
+{
+    if constexpr (N == 1)
+        Numerics::SetUpFaceU(set, face);
+    else
+        Numerics::SetUpFaceV(set, face);
+}
+
+}  // namespace
+
+// A swept face and a point
+
+template <template <int> class Face, int N>
+SweptFacePoint<Face, N>::SweptFacePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfacePoint(a, b), face(TypedAs<Face<N>>(surface, "sweep face"))
+{
+    SetUpProfile<N>(profileSearch, *face);
+}
+
+template <template <int> class Face, int N>
+bool SweptFacePoint<Face, N>::FindStartPoint()
+{
+    secondPoint = point->Position();
+    return Numerics::SweptStartParameters<KindOf<Face>(), N>(profileSearch, *face, secondPoint, u, v);
+}
+
+template <template <int> class Face, int N>
+bool SweptFacePoint<Face, N>::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *face, secondPoint, u, v);
+}
+
+// A cylinder face and a point
+
+template <int N>
+RGKCylinderPoint<N>::RGKCylinderPoint(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfacePoint(a, b), face(TypedAs<Geometry::RGKCylinder<N>>(surface, "cylinder face"))
+{
+}
+
+template <int N>
+bool RGKCylinderPoint<N>::LocalSearch()
+{
+    secondPoint = point->Position();
+    return Numerics::CylinderClosestParameters<N>(*face, secondPoint, u, v);
+}
+
+template <int N>
+bool RGKCylinderPoint<N>::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+template <int N>
+bool RGKCylinderPoint<N>::EvaluateTracked()
+{
+    LocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+// A sweep face and a curve
+
+template <template <int> class Face, int N>
+SweptFaceCurve<Face, N>::SweptFaceCurve(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedCurve(a, b, OwnSearch{}), face(TypedAs<Face<N>>(surface, "sweep face"))
+{
+    sweepSearch.SetUp(Numerics::SweptSearchRanges<KindOf<Face>(), N>(
+        *face, std::span<const Numerics::ParameterRange>(&typedCurve->range, 1)));
+    if constexpr (!isCylinder)
+        SetUpProfile<N>(profileSearch, *face);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::FindStartPoint()
+{
+    const auto* c = typedCurve.get();
+    const auto objective =
+        Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
+    return Numerics::SweptFaceStart(sweepSearch, objective, u, v, {t});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::LocalSearch()
+{
+    const auto* c = typedCurve.get();
+    const auto objective =
+        Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
+    return Numerics::SweptFaceClosest(sweepSearch, objective, u, v, {t});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::TrackNormal()
+{
+    if constexpr (KindOf<Face>() == Numerics::SweptKind::Extrusion)
+        return ParameterizedSurfaceParameterizedCurve::TrackNormal();
+    else
+        return false;
+}
+
+template <template <int> class Face, int N>
+void SweptFaceCurve<Face, N>::FaceParameters(const Vector3& q, double& fu, double& fv)
+{
+    if constexpr (isCylinder)
+        Numerics::CylinderClosestParameters<N>(*face, q, fu, fv);
+    else
+        Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *face, q, fu, fv);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceCurve<Face, N>::RefineCurveParameter()
+{
+    auto objective = MakeCurveNormalDistance(
+        *typedSurface, *typedCurve, [this](const Vector3& q, double& fu, double& fv) { FaceParameters(q, fu, fv); }, u,
+        v);
+    Parameters<1> x;
+    const bool ok = parameterTracker.Minimize(objective, Parameters<1>(t), x);
+    t = x[0];
+    const Vector3 q = typedCurve->PointAt(t);
+    if constexpr (isCylinder) {
+        // The cylinder's closed form is its nearest point: the check would give the same parameters.
+        const double cu = u, cv = v;
+        double checkU = cu, checkV = cv;
+        CheckNormalAngle(*face, q, checkU, checkV);
+        if (checkU != cu || checkV != cv)
+            FaceParameters(q, u, v);
+    } else {
+        CheckNormalAngle(*face, q, u, v);
+    }
+    return ok;
+}
+
+// A swept face and a sphere
+
+template <template <int> class Face, int N>
+SweptFaceSphere<Face, N>::SweptFaceSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), kernelSurface(TypedAs<Face<N>>(surface, "sweep face"))
+{
+    SetUpProfile<N>(profileSearch, *kernelSurface);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::FindStartPoint()
+{
+    return Numerics::SurfaceSphereParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptStartParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::FindSignedStartPoint()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptStartParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSphere<Face, N>::SignedLocalSearch()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, c, u, v);
+        });
+}
+
+// A cylinder face and a sphere
+
+template <int N>
+RGKCylinderSphere<N>::RGKCylinderSphere(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphere(a, b), kernelSurface(TypedAs<Geometry::RGKCylinder<N>>(surface, "cylinder face"))
+{
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::LocalSearch()
+{
+    return Numerics::SurfaceSphereParameters(*kernelSurface, *sphere, uA, vA, uB, vB,
+                                             [this](const Vector3& c, double& u, double& v) {
+                                                 return Numerics::CylinderClosestParameters<N>(*kernelSurface, c, u, v);
+                                             });
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::SignedLocalSearch()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *kernelSurface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return Numerics::CylinderClosestParameters<N>(*kernelSurface, c, u, v);
+        });
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::Evaluate()
+{
+    LocalSearch();
+    EvaluateDistance();
+    return true;
+}
+
+template <int N>
+bool RGKCylinderSphere<N>::EvaluateTracked()
+{
+    SignedLocalSearch();
+    EvaluateSignedDistance();
+    return true;
+}
+
+// A revolution face and a sphere-line
+
+template <int N>
+RGKRevolutionSphereLine<N>::RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphereLine(a, b),
+      kernelSurface(TypedAs<Geometry::RGKRevolution<N>>(surface, "revolution face"))
+{
+    sweepSearch.SetUp(Numerics::SweptSearchRanges<Numerics::SweptKind::Revolution, N>(
+        *kernelSurface, std::span<const Numerics::ParameterRange>(&sphereLine->axisRange, 1)));
+}
+
+template <int N>
+bool RGKRevolutionSphereLine<N>::FindStartPoint()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+}
+
+template <int N>
+bool RGKRevolutionSphereLine<N>::LocalSearch()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+}
+
+// A cylinder face and a sphere-line
+
+template <int N>
+RGKCylinderSphereLine<N>::RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceSphereLine(a, b), kernelSurface(TypedAs<Geometry::RGKCylinder<N>>(surface, "cylinder face"))
+{
+    axisSearch.SetUp(Numerics::SweptSearchRanges<Numerics::SweptKind::Cylinder, N>(
+        *kernelSurface, std::span<const Numerics::ParameterRange>(&sphereLine->axisRange, 1)));
+}
+
+template <int N>
+bool RGKCylinderSphereLine<N>::FindStartPoint()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceStart(axisSearch, objective, uA, vA, {s});
+}
+
+template <int N>
+bool RGKCylinderSphereLine<N>::LocalSearch()
+{
+    const auto* line = sphereLine.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
+        *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
+    return Numerics::SweptFaceClosest(axisSearch, objective, uA, vA, {s});
+}
+
+template class SweptFaceSphere<Geometry::RGKExtrusion, 0>;
+template class SweptFaceSphere<Geometry::RGKExtrusion, 1>;
+template class SweptFaceSphere<Geometry::RGKRevolution, 0>;
+template class SweptFaceSphere<Geometry::RGKRevolution, 1>;
+template class RGKCylinderSphere<0>;
+template class RGKCylinderSphere<1>;
+template class RGKRevolutionSphereLine<0>;
+template class RGKRevolutionSphereLine<1>;
+template class RGKCylinderSphereLine<0>;
+template class RGKCylinderSphereLine<1>;
+// A sweep face and a surface
+
+template <template <int> class Face, int N>
+constexpr std::int32_t FaceKind()
+{
+    if constexpr (KindOf<Face>() == Numerics::SweptKind::Extrusion)
+        return Geometry::GeometryKind::RGKExtrusion0 + N;
+    else if constexpr (KindOf<Face>() == Numerics::SweptKind::Cylinder)
+        return Geometry::GeometryKind::RGKCylinder0 + N;
+    else
+        return Geometry::GeometryKind::RGKRevolution0 + N;
+}
+
+template <template <int> class Face, int N>
+SweptFaceSurface<Face, N>::SweptFaceSurface(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfaceParameterizedSurface(a, b, NoSetup{})
+{
+    // The face first; of two faces of the face's kind the one given second.
+    if (b && b->Kind() == FaceKind<Face, N>())
+        SwapGeometries();
+    kernelSurface = TypedAs<Face<N>>(first, "sweep face");
+    SetupMinimizers();
+}
+
+template <template <int> class Face, int N>
+std::array<Numerics::ParameterRange, 2> SweptFaceSurface<Face, N>::OtherRanges() const
+{
+    return {surfaceB->uRange, surfaceB->vRange};
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::SetupMinimizers()
+{
+    const auto others = OtherRanges();
+    const auto ranges = Numerics::SweptSearchRanges<KindOf<Face>(), N>(*kernelSurface, others);
+    sweepSearch.SetUp(ranges);
+    if (finePrimaryOnly)
+        sweepSearch.CreateFinePrimary(ranges);
+    SetUpDirections(normalTracker);
+    const Numerics::ParameterRange trackerRanges[] = {
+        Numerics::SearchableRange(others[0], Numerics::unboundedFallback),
+        Numerics::SearchableRange(others[1], Numerics::unboundedFallback)};
+    parameterTracker.CreatePrimary(trackerRanges);
+    parameterTracker.CreateSecondary(trackerRanges);
+    if constexpr (!isCylinder)
+        SetUpProfile<N>(profileSearch, *kernelSurface);
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::FaceParameters(const Vector3& q, double& fu, double& fv)
+{
+    if constexpr (isCylinder)
+        Numerics::CylinderClosestParameters<N>(*kernelSurface, q, fu, fv);
+    else
+        Numerics::SweptClosestParameters<KindOf<Face>(), N>(profileSearch, *kernelSurface, q, fu, fv);
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::FindStartPoint()
+{
+    const auto* other = surfaceB.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
+        *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
+    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {uB, vB});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::LocalSearch()
+{
+    const auto* other = surfaceB.get();
+    const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
+        *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
+    if (finePrimaryOnly)
+        return Numerics::SweptFaceClosestPrimaryOnly(sweepSearch, objective, uA, vA, {uB, vB});
+    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {uB, vB});
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::TrackParameters()
+{
+    auto objective = [this](const Parameters<2>& x) {
+        const Vector3 q = surfaceB->PointAt(x[0], x[1]);
+        FaceParameters(q, uA, vA);
+        return dot(q - kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA));
+    };
+    Parameters<2> x;
+    const bool ok = parameterTracker.Minimize(objective, Parameters<2>(uB, vB), x);
+    uB = x[0];
+    vB = x[1];
+    const Vector3 q = surfaceB->PointAt(uB, vB);
+    if constexpr (isCylinder) {
+        // The cylinder's closed form is its nearest point, which the check would fall back to.
+        double checkU = uA, checkV = vA;
+        CheckNormalAngle(*kernelSurface, q, checkU, checkV);
+        if (checkU != uA || checkV != vA)
+            FaceParameters(q, uA, vA);
+    } else {
+        CheckNormalAngle(*kernelSurface, q, uA, vA);
+    }
+    if (ok)
+        EvaluateSignedDistance();
+    return ok;
+}
+
+// Two extrusions
+
+template <int N, int M>
+RGKExtrusionRGKExtrusion<N, M>::RGKExtrusionRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b)
+    : SweptFaceSurface<Geometry::RGKExtrusion, N>(a, b),
+      otherSurface(TypedAs<Geometry::RGKExtrusion<M>>(this->second, "extrusion face"))
+{
+    this->finePrimaryOnly = true;
+    this->SetupMinimizers();
+}
+
+template <int N, int M>
+std::array<Numerics::ParameterRange, 2> RGKExtrusionRGKExtrusion<N, M>::OtherRanges() const
+{
+    if (!otherSurface)
+        return SweptFaceSurface<Geometry::RGKExtrusion, N>::OtherRanges();
+    return {otherSurface->ownU, otherSurface->ownV};
+}
+
+// An extrusion and a convex surface
+
+template <int N>
+ConvexSurfaceRGKExtrusion<N>::ConvexSurfaceRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b)
+    : SweptFaceSurface<Geometry::RGKExtrusion, N>(a, b),
+      otherSurface(TypedAs<Geometry::ConvexSurface>(this->second, "convex surface"))
+{
+    this->finePrimaryOnly = true;
+    this->SetupMinimizers();
+}
+
+template <int N>
+bool ConvexSurfaceRGKExtrusion<N>::TrackNormal()
+{
+    // The direction tracking of two surfaces with the convex surface's closed form; on failure the
+    // parameters come back and the surfaces stay where they are.
+    const double saved[] = {this->uA, this->vA, this->uB, this->vB};
+    const bool ok = this->TrackDirection(otherSurface);
+    if (!ok && this->geometriesSwapped) {
+        this->SwapGeometries();
+        this->geometriesSwapped = false;
+        this->SetupMinimizers();
+        this->uA = saved[0];
+        this->vA = saved[1];
+        this->uB = saved[2];
+        this->vB = saved[3];
+    }
+    return ok;
+}
+
+template class SweptFaceSurface<Geometry::RGKCylinder, 0>;
+template class SweptFaceSurface<Geometry::RGKCylinder, 1>;
+template class SweptFaceSurface<Geometry::RGKRevolution, 0>;
+template class SweptFaceSurface<Geometry::RGKRevolution, 1>;
+template class SweptFaceSurface<Geometry::RGKExtrusion, 0>;
+template class SweptFaceSurface<Geometry::RGKExtrusion, 1>;
+template class RGKExtrusionRGKExtrusion<0, 0>;
+template class RGKExtrusionRGKExtrusion<0, 1>;
+template class RGKExtrusionRGKExtrusion<1, 1>;
+template class ConvexSurfaceRGKExtrusion<0>;
+template class ConvexSurfaceRGKExtrusion<1>;
+template class SweptFacePoint<Geometry::RGKExtrusion, 0>;
+template class SweptFacePoint<Geometry::RGKExtrusion, 1>;
+template class SweptFacePoint<Geometry::RGKRevolution, 0>;
+template class SweptFacePoint<Geometry::RGKRevolution, 1>;
+template class RGKCylinderPoint<0>;
+template class RGKCylinderPoint<1>;
+template class SweptFaceCurve<Geometry::RGKExtrusion, 0>;
+template class SweptFaceCurve<Geometry::RGKExtrusion, 1>;
+template class SweptFaceCurve<Geometry::RGKRevolution, 0>;
+template class SweptFaceCurve<Geometry::RGKRevolution, 1>;
+template class SweptFaceCurve<Geometry::RGKCylinder, 0>;
+template class SweptFaceCurve<Geometry::RGKCylinder, 1>;
+
+}  // namespace Mekvora::Contact::GeometryPair

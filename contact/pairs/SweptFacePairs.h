@@ -1,0 +1,225 @@
+// Kernel sweep faces (extrusions, revolutions, cylinders) against points and curves. N is the index of the
+// face's sweep parameter among (u, v): the sweep parameter of a point follows in closed form, so a point
+// searches only the profile parameter (a cylinder nothing at all), and a curve searches the profile
+// parameter with its own. The face is always the first geometry.
+#pragma once
+
+#include <array>
+#include <type_traits>
+
+#include "contact/geometry/SweptFaces.h"
+#include "contact/numerics/ContactMinimizers.h"
+#include "contact/pairs/PointPairs.h"
+#include "contact/pairs/SurfaceCurvePairs.h"
+#include "contact/pairs/SurfaceSpherePairs.h"
+#include "contact/pairs/SurfaceSurfacePairs.h"
+
+namespace Mekvora::Contact::GeometryPair {
+
+// An extruded or revolved face and a point: the profile parameter by the start search once, then local
+// searches from the previous one.
+template <template <int> class Face, int N>
+class SweptFacePoint : public ParameterizedSurfacePoint {
+public:
+    SweptFacePoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+protected:
+    std::shared_ptr<Face<N>> face;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKExtrusionPoint = SweptFacePoint<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionPoint = SweptFacePoint<Geometry::RGKRevolution, N>;
+
+// A cylindrical face and a point: angle and axial position in closed form.
+template <int N>
+class RGKCylinderPoint : public ParameterizedSurfacePoint {
+public:
+    RGKCylinderPoint(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> face;
+};
+
+// A sweep face and a curve. An extruded or revolved face searches (profile, t) together, a cylinder t
+// alone; the face parameters of the curve point follow in closed form. Tracking runs over t on the signed
+// distance from the face; only the extrusion tracks over the normal's direction first.
+template <template <int> class Face, int N>
+class SweptFaceCurve : public ParameterizedSurfaceParameterizedCurve {
+public:
+    SweptFaceCurve(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    bool TrackNormal() override;
+
+protected:
+    bool RefineCurveParameter() override;
+
+private:
+    static constexpr bool isCylinder = std::is_same_v<Face<N>, Geometry::RGKCylinder<N>>;
+
+    // The face parameters of a global point by the face's own closest-parameter rule.
+    void FaceParameters(const Vector3& q, double& fu, double& fv);
+
+    std::shared_ptr<Face<N>> face;
+    Numerics::ContactMinimizers<isCylinder ? 1 : 2> sweepSearch;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKExtrusionParameterizedCurve = SweptFaceCurve<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionParameterizedCurve = SweptFaceCurve<Geometry::RGKRevolution, N>;
+template <int N>
+using RGKCylinderParameterizedCurve = SweptFaceCurve<Geometry::RGKCylinder, N>;
+
+// An extruded or revolved face and a sphere: the face's closest parameters of the centre by the profile
+// search, the sweep parameter in closed form; the sphere point facing the face (the deepest one behind it
+// in the signed form).
+template <template <int> class Face, int N>
+class SweptFaceSphere : public ParameterizedSurfaceSphere {
+public:
+    SweptFaceSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool FindSignedStartPoint() override;
+    bool LocalSearch() override;
+    bool SignedLocalSearch() override;
+
+private:
+    std::shared_ptr<Face<N>> kernelSurface;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKExtrusionSphere = SweptFaceSphere<Geometry::RGKExtrusion, N>;
+template <int N>
+using RGKRevolutionSphere = SweptFaceSphere<Geometry::RGKRevolution, N>;
+
+// A cylindrical face and a sphere in closed form, without search.
+template <int N>
+class RGKCylinderSphere : public ParameterizedSurfaceSphere {
+public:
+    RGKCylinderSphere(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    bool LocalSearch() override;
+    bool SignedLocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
+};
+
+// A revolved face and a sphere-line: the profile and axis parameters searched together, the angle of the
+// axis point in closed form.
+template <int N>
+class RGKRevolutionSphereLine : public ParameterizedSurfaceSphereLine {
+public:
+    RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKRevolution<N>> kernelSurface;
+    Numerics::ContactMinimizers<2> sweepSearch;
+};
+
+// A cylindrical face and a sphere-line: the axis parameter searched, the face parameters of the axis point
+// in closed form.
+template <int N>
+class RGKCylinderSphereLine : public ParameterizedSurfaceSphereLine {
+public:
+    RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b);
+
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
+    Numerics::ContactMinimizers<1> axisSearch;
+};
+
+// A sweep face and a second parameterised surface, the face first whatever the order given. The face's
+// nearest point to a point of the other surface follows from its closed form (and a profile search for
+// revolutions and extrusions), so the free search runs over the other surface's parameters (with the
+// face's profile parameter) and tracking over the other surface's parameters alone, on the signed distance
+// from the face. Only the convex-surface pair tracks over the normal's direction; none of these pairs
+// exchanges its surfaces, so the references they keep always name the surfaces they measure.
+template <template <int> class Face, int N>
+class SweptFaceSurface : public ParameterizedSurfaceParameterizedSurface {
+public:
+    SweptFaceSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr FirstGeometry() const override { return kernelSurface; }
+    bool FindStartPoint() override;
+    bool LocalSearch() override;
+    bool TrackNormal() override { return false; }
+    bool TrackParameters() override;
+    void SetupMinimizers() override;
+
+protected:
+    static constexpr bool isCylinder = std::is_same_v<Face<N>, Geometry::RGKCylinder<N>>;
+    static constexpr int searchSize = isCylinder ? 2 : 3;
+
+    // The face parameters of a global point by the face's own closest-parameter rule.
+    void FaceParameters(const Vector3& q, double& fu, double& fv);
+    // The other surface's ranges the searches and the tracker run over.
+    virtual std::array<Numerics::ParameterRange, 2> OtherRanges() const;
+    // Whether the free search runs the fine primary alone.
+    bool finePrimaryOnly = false;
+
+    std::shared_ptr<Face<N>> kernelSurface;
+    Numerics::ContactMinimizers<searchSize> sweepSearch;
+    Numerics::ContactMinimizers<1> profileSearch;
+};
+
+template <int N>
+using RGKCylinderParameterizedSurface = SweptFaceSurface<Geometry::RGKCylinder, N>;
+template <int N>
+using RGKRevolutionParameterizedSurface = SweptFaceSurface<Geometry::RGKRevolution, N>;
+template <int N>
+using ParameterizedSurfaceRGKExtrusion = SweptFaceSurface<Geometry::RGKExtrusion, N>;
+
+// Two kernel extrusions: the fine primary alone in the free search, the second face's own clamping ranges.
+template <int N, int M>
+class RGKExtrusionRGKExtrusion : public SweptFaceSurface<Geometry::RGKExtrusion, N> {
+public:
+    RGKExtrusionRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr SecondGeometry() const override { return otherSurface; }
+
+protected:
+    std::array<Numerics::ParameterRange, 2> OtherRanges() const override;
+
+private:
+    std::shared_ptr<Geometry::RGKExtrusion<M>> otherSurface;
+};
+
+// A kernel extrusion and a convex analytic surface: the fine primary alone in the free search; tracked over
+// the normal's direction with the convex surface's closed form, and never exchanged: a swap would hand the
+// search the surfaces in the wrong roles.
+template <int N>
+class ConvexSurfaceRGKExtrusion : public SweptFaceSurface<Geometry::RGKExtrusion, N> {
+public:
+    ConvexSurfaceRGKExtrusion(const GeometryPtr& a, const GeometryPtr& b);
+
+    GeometryPtr SecondGeometry() const override { return otherSurface; }
+    bool TrackNormal() override;
+
+private:
+    std::shared_ptr<Geometry::ConvexSurface> otherSurface;
+};
+
+}  // namespace Mekvora::Contact::GeometryPair

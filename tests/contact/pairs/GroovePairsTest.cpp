@@ -1,0 +1,167 @@
+// A pin in a flat groove and a ball in a round groove along a straight guide, against the closed forms of
+// wall and closed-end distances; the bounding-box overlap tests at their borders.
+#include "contact/pairs/GroovePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "KernelPairFixture.h"
+#include "base/CalcSettings.h"
+#include "contact/pairs/PairDispatch.h"
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+using PairTests::ExpectNear;
+namespace G = Mekvora::Contact::Geometry;
+
+class GroovePairs : public PairTests::KernelPairs {
+protected:
+    GroovePairs()
+    {
+        body = std::make_shared<Topology::ContactMekvoraBody>();
+        face = std::make_shared<Topology::ContactFace>(body);
+        body->faces.push_back(face);
+        body->SetPlacement(placement);
+        EXPECT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {0, 0, 0}, {10, 0, 0}, guide), 0);
+    }
+    static G::GrooveProfile Constant(double v)
+    {
+        return [v](double, double& value) {
+            value = v;
+            return true;
+        };
+    }
+    GeometryPtr Pin(const Vector3& a, const Vector3& b)
+    {
+        RGK::Topols::Edge edge;
+        wires.push_back(Wire(a, b, edge));
+        return wires.back()->edgeMap.left.begin()->second->geometry;
+    }
+
+    std::shared_ptr<Topology::ContactMekvoraBody> body;
+    std::shared_ptr<Topology::ContactFace> face;
+    RGK::Geometry::Line guide;
+    std::vector<std::shared_ptr<Topology::ContactRGKBody>> wires;
+};
+
+// Half-width 0.5, pin radius 0.1, closed at the start: beside the guide the distance is 0.5 - |y| - 0.1;
+// before the start, the rounded end gives 0.5 - 0.1 - |G - L|.
+TEST_F(GroovePairs, PinInAFlatGroove)
+{
+    const GeometryPtr groove =
+        G::MakeFlatGroove(face, guide, RGK::Math::Interval(0, 10), Constant(0.5), {0, 0, 1}, 0.1, true, false);
+    ASSERT_TRUE(groove);
+    struct Case {
+        Vector3 at;
+        double distance;
+        Vector3 normal;
+    };
+    const Case cases[] = {{{3, 0.2, 0}, 0.2, {0, -1, 0}},
+                          {{6, -0.35, 0}, 0.05, {0, 1, 0}},
+                          {{7, 0.55, 0}, -0.15, {0, -1, 0}},
+                          {{-0.3, 0, 0}, 0.1, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        const GeometryPtr pin = Pin(c.at + Vector3{0, 0, -1}, c.at + Vector3{0, 0, 1});
+        auto p = Create(pin, groove);
+        ASSERT_NE(dynamic_cast<FlatGrooveRGKLine*>(p.get()), nullptr);
+        EXPECT_EQ(p->FirstGeometry(), groove);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c.distance, 1e-3) << c.at.x;
+        ExpectNear(p->normal, placement.axes * c.normal, 1e-3);
+        EXPECT_NEAR(length(p->normal), 1.0, 1e-12);
+    }
+}
+
+// A pipe of radius 0.5 with a ball of radius 0.1: 0.5 - rho - 0.1 for a centre rho from the guide.
+TEST_F(GroovePairs, BallInARoundGroove)
+{
+    const GeometryPtr groove =
+        G::MakeRoundGroove(face, guide, RGK::Math::Interval(0, 10), Constant(0.5), 0.1, false, true);
+    ASSERT_TRUE(groove);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr ball = std::make_shared<G::Point>(frame);
+    for (const Vector3& at : {Vector3{4, 0.2, 0.1}, Vector3{2, -0.1, 0.3}, Vector3{8, 0.45, 0}}) {
+        frame->origin = Global(at);
+        auto p = Create(ball, groove);
+        ASSERT_NE(dynamic_cast<RoundGroovePoint*>(p.get()), nullptr);
+        EXPECT_EQ(p->FirstGeometry(), groove);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, 0.5 - std::hypot(at.y, at.z) - 0.1, 1e-3) << at.x;
+        EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+    }
+    // Beyond the closed end: the rounded end about the guide's end point.
+    frame->origin = Global({10.2, 0, 0});
+    RoundGroovePoint p(groove, ball);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, 0.5 - 0.2 - 0.1, 1e-6);
+}
+
+TEST(BoxPairs, OverlapsAtTheBorders)
+{
+    const double tol = ::calcSettings().distance_tolerance;
+    auto boxFrame = std::make_shared<CoordinateFrame>();
+    boxFrame->origin = {1, 2, 3};
+    const double c45 = std::sqrt(0.5);
+    const Matrix3 turn{{c45, -c45, 0, c45, c45, 0, 0, 0, 1}};  // 45 degrees about z
+    boxFrame->axes = Matrix3{{0, 0, 1, 1, 0, 0, 0, 1, 0}};
+    auto box = std::make_shared<G::AABB>(Vector3{0.5, 0, 0}, boxFrame);
+    box->SetExtents({2, 1, 1});  // x in [-0.5, 1.5], y and z in [-0.5, 0.5]
+    const GeometryPtr boxGeometry = box;
+
+    auto pointFrame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr point = std::make_shared<G::Point>(pointFrame);
+    auto pp = Create(point, boxGeometry);
+    ASSERT_NE(dynamic_cast<AABBPoint*>(pp.get()), nullptr);
+    EXPECT_FALSE(pp->Evaluate());
+    struct Case {
+        Vector3 local;
+        bool inside;
+    };
+    for (const Case& c : {Case{{1.5 + tol * (1 - 1e-6), 0, 0}, true}, Case{{1.5 + 2 * tol, 0, 0}, false},
+                          Case{{0, -0.5 - 0.5 * tol, 0.5}, true}, Case{{0, 0, -0.6}, false}}) {
+        pointFrame->origin = boxFrame->toGlobal(c.local);
+        EXPECT_EQ(pp->Overlaps(), c.inside) << c.local.x << " " << c.local.y;
+    }
+
+    auto sphereFrame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = G::MakeBoundingSphere(sphereFrame, 0.25);
+    for (const bool sphereFirst : {true, false}) {
+        auto sp = Create(sphereFirst ? sphere : boxGeometry, sphereFirst ? boxGeometry : sphere);
+        ASSERT_NE(dynamic_cast<AABBSphere*>(sp.get()), nullptr);
+        EXPECT_EQ(sp->FirstGeometry(), boxGeometry);
+        sphereFrame->origin = boxFrame->toGlobal({0.2, 0.1, 0});
+        EXPECT_TRUE(sp->Overlaps());
+        // Touching the corner edge region: 0.25 from the box along the diagonal of the x-y corner.
+        const double k = 0.25 / std::sqrt(2.0);
+        sphereFrame->origin = boxFrame->toGlobal({1.5 + k + 1e-9, 0.5 + k + 1e-9, 0});
+        EXPECT_FALSE(sp->Overlaps());
+        sphereFrame->origin = boxFrame->toGlobal({1.5 + k - 1e-6, 0.5 + k - 1e-6, 0});
+        EXPECT_TRUE(sp->Overlaps());
+        sphereFrame->origin = boxFrame->toGlobal({-0.75 - 1e-9, 0, 0});
+        EXPECT_FALSE(sp->Overlaps());
+    }
+
+    // A unit cube turned 45 degrees about z beside the box: its corner box in the box's axes is sqrt(2)
+    // wide, while the box in the cube's axes is wider still, so the two orders differ near touching.
+    auto cubeFrame = std::make_shared<CoordinateFrame>();
+    cubeFrame->axes = boxFrame->axes * turn;
+    auto cube = std::make_shared<G::AABB>(Vector3{}, cubeFrame);
+    cube->SetExtents({1, 1, 1});
+    const GeometryPtr cubeGeometry = cube;
+    auto ab = Create(boxGeometry, cubeGeometry);
+    auto ba = Create(cubeGeometry, boxGeometry);
+    ASSERT_NE(dynamic_cast<AABBAABB*>(ab.get()), nullptr);
+    const double h = std::sqrt(2.0) / 2;
+    cubeFrame->origin = boxFrame->toGlobal({1.5 + h - 0.01, 0, 0});
+    EXPECT_TRUE(ab->Overlaps());
+    cubeFrame->origin = boxFrame->toGlobal({1.5 + h + 0.01, 0, 0});
+    EXPECT_FALSE(ab->Overlaps());
+    // In the cube's axes the box spans (2 + 1) / sqrt(2) / 2 about its centre along the cube's x.
+    EXPECT_TRUE(ba->Overlaps());
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Two surfaces: kernel sphere faces, kernel plane faces and convex analytic surfaces against closed forms
+// (sphere distances, the support function of super-ellipsoids), in free search and while tracking into
+// penetration; the order the classes fix and the swap back.
+#include "contact/pairs/SurfaceSurfacePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KernelPairFixture.h"
+#include "contact/pairs/PairDispatch.h"
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+using PairTests::ExpectNear;
+namespace Kind = Geometry::GeometryKind;
+
+class SurfaceSurface : public PairTests::KernelPairs {
+protected:
+    std::shared_ptr<Topology::ContactRGKBody> SphereBody(const Vector3& centre, double r) const
+    {
+        RGK::Topols::Body body;
+        EXPECT_EQ(ru::make_sphere(context(), {centre.x, centre.y, centre.z}, r, body), 0);
+        return Place(body);
+    }
+
+    // The face of a body whose outward normal is the given body direction.
+    GeometryPtr FaceTowards(const Topology::ContactRGKBody& body, const Vector3& direction) const
+    {
+        for (const auto& f : body.faces) {
+            auto* plane = dynamic_cast<Geometry::RGKPlane*>(f->geometry.get());
+            if (plane && length(plane->GlobalNormal() - placement.axes * direction) < 1e-9)
+                return f->geometry;
+        }
+        ADD_FAILURE() << "no such face";
+        return nullptr;
+    }
+
+    // The super-ellipsoid sum |x/a|^p + |y/b|^p + |z/c|^p = 1 (both exponents 2/p) at the frame.
+    static std::shared_ptr<Geometry::SuperEllipsoid> LpBall(std::shared_ptr<CoordinateFrame> frame, const Vector3& a,
+                                                            double exponent, std::int32_t kind = Kind::SuperEllipsoid)
+    {
+        std::shared_ptr<Geometry::SuperEllipsoid> s;
+        if (kind == Kind::Box)
+            s = std::make_shared<Geometry::Box>(kind, frame);
+        else if (kind == Kind::Cylinder)
+            s = std::make_shared<Geometry::Cylinder>(kind, frame);
+        else
+            s = std::make_shared<Geometry::SuperEllipsoid>(kind, frame);
+        s->semiAxes = a;
+        s->exponentU = s->exponentV = exponent;
+        s->RebuildSolver();
+        return s;
+    }
+
+    // The support value max x . n of that shape, n in the shape's own axes: the dual norm of (a_i n_i).
+    static double Support(const Vector3& a, double exponent, const Vector3& n)
+    {
+        const double p = 2.0 / exponent, q = p / (p - 1.0);
+        return std::pow(std::pow(std::abs(a.x * n.x), q) + std::pow(std::abs(a.y * n.y), q) +
+                            std::pow(std::abs(a.z * n.z), q),
+                        1.0 / q);
+    }
+
+    static void ExpectConsistent(const ContactPair& p)
+    {
+        EXPECT_NEAR(length(p.normal), 1.0, 1e-9);
+        EXPECT_NEAR(dot(p.secondPoint - p.firstPoint, p.normal), p.distance, 1e-9);
+    }
+};
+
+TEST_F(SurfaceSurface, KernelSpheresApartAndTrackedIntoPenetration)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto a = SphereBody({0, 0, 0}, 0.5);
+    for (int k = 0; k < 15; ++k) {
+        Vector3 d{unit(random), unit(random), unit(random)};
+        const Vector3 c = d * ((1.0 + 0.8 * (unit(random) + 1)) / length(d));
+        const auto b = SphereBody(c, 0.3);
+        auto p = Create(a->faces.front()->geometry, b->faces.front()->geometry);
+        ASSERT_NE(dynamic_cast<ParameterizedSurfaceParameterizedSurface*>(p.get()), nullptr);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, length(c) - 0.8, 1e-6);
+        EXPECT_NEAR(length(Local(p->firstPoint)), 0.5, 1e-9);
+        EXPECT_NEAR(length(Local(p->secondPoint) - c), 0.3, 1e-9);
+    }
+    // The second sphere approaches along e and sinks in by 0.05.
+    const auto b = SphereBody({0, 0, 0}, 0.3);
+    const Vector3 e = Vector3{0.48, 0.6, 0.64};
+    auto p = Create(a->faces.front()->geometry, b->faces.front()->geometry);
+    bool tracked = false;
+    for (double k = 0.83; k > 0.749; k -= 0.002) {
+        CoordinateFrame moved = placement;
+        moved.origin = Global(e * k);
+        b->SetPlacement(moved);
+        ASSERT_TRUE(p->EvaluateTracked()) << k;
+        tracked = tracked || p->trackingState == 1;
+        EXPECT_NEAR(p->distance, p->trackingState == 0 ? std::abs(k - 0.8) : k - 0.8, 1e-6) << k;
+        if (p->trackingState != 0)
+            ExpectConsistent(*p);
+    }
+    EXPECT_TRUE(tracked);
+    EXPECT_TRUE(p->inContact);
+}
+
+// A kernel sphere face beside an analytic cylinder r = 0.4, half-length 1 (its side is exact at mid-height);
+// the cylinder given first is stored second.
+TEST_F(SurfaceSurface, GeneralFaceAndConvexSurface)
+{
+    const auto ball = SphereBody({1.1, 0.2, 0}, 0.3);
+    auto frame = std::make_shared<CoordinateFrame>(placement);
+    auto cylinder = LpBall(frame, {0.4, 0.4, 1.0}, 1.0, Kind::Cylinder);
+    cylinder->exponentV = 0.1;
+    cylinder->RebuildSolver();
+    const GeometryPtr face = ball->faces.front()->geometry;
+    auto p = Create(GeometryPtr(cylinder), face);
+    auto* pair = dynamic_cast<ParameterizedSurfaceConvexSurface*>(p.get());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(p->FirstGeometry(), face);
+    EXPECT_EQ(p->SecondGeometry(), cylinder);
+    // The free search of this class runs the fine simplex alone: the distance is good to its tolerance, the
+    // normal to the parameters that tolerance leaves.
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_NEAR(p->distance, std::hypot(1.1, 0.2) - 0.7, 1e-5);
+    ExpectNear(p->normal, -(placement.axes * Vector3{1.1, 0.2, 0}) * (1.0 / std::hypot(1.1, 0.2)), 1e-2);
+    // A swap that a tracking step made is undone by the next free search.
+    pair->SwapGeometries();
+    pair->geometriesSwapped = true;
+    EXPECT_EQ(p->FirstGeometry(), p->SecondGeometry());
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_FALSE(pair->geometriesSwapped);
+    EXPECT_EQ(p->FirstGeometry(), face);
+    EXPECT_NEAR(p->distance, std::hypot(1.1, 0.2) - 0.7, 1e-5);
+}
+
+// Two convex surfaces through the direction search: spheres apart and overlapping; the start search sets
+// the tracking frame along the line between the points.
+TEST_F(SurfaceSurface, ConvexSurfacesAlongTheDirection)
+{
+    auto frameA = std::make_shared<CoordinateFrame>();
+    auto frameB = std::make_shared<CoordinateFrame>();
+    frameA->origin = {0.2, -0.1, 0.4};
+    const auto a = LpBall(frameA, {0.5, 0.5, 0.5}, 1.0);
+    const auto b = LpBall(frameB, {0.3, 0.3, 0.3}, 1.0);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int k = 0; k < 20; ++k) {
+        Vector3 d{unit(random), unit(random), unit(random)};
+        d = d * (1.0 / length(d));
+        const double gap = 0.3 * unit(random);
+        frameB->origin = frameA->origin + d * (0.8 + gap);
+        auto p = Create(GeometryPtr(a), GeometryPtr(b));
+        ASSERT_NE(dynamic_cast<ConvexSurfaceConvexSurface*>(p.get()), nullptr);
+        EXPECT_EQ(p->trackingState, 1);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_EQ(p->trackingState, 1);
+        EXPECT_NEAR(p->distance, gap, 1e-6) << k;
+        ExpectNear(p->normal, d, 1e-5);
+        ExpectConsistent(*p);
+    }
+    frameB->origin = frameA->origin + Vector3{0, 1.5, 0};
+    ConvexSurfaceConvexSurface apart(a, b);
+    apart.normalAngles[0] = 0.3;
+    ASSERT_TRUE(apart.FindStartPoint());
+    ExpectNear(apart.trackingFrame * Vector3{1, 0, 0},
+               (apart.secondPoint - apart.firstPoint) * (1.0 / length(apart.secondPoint - apart.firstPoint)), 1e-12);
+    EXPECT_EQ(apart.normalAngles[0], 0.0);
+}
+
+// An ellipsoid and a rounded box (exponent 0.5) turned and sinking into a kernel plane face: the depth is
+// the height of the centre less the support value of the shape along the plane's normal.
+TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
+{
+    const auto box = Box({-3, -3, -1}, {6, 6, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = Matrix3::FromAxis(0, Vector3{1, 2, 3} * (1.0 / std::sqrt(14.0))) * placement.axes;
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    const Vector3 upInShape = frame->axes.transposed() * up;
+    struct Case {
+        Vector3 semiAxes;
+        double exponent;
+        std::int32_t kind;
+    };
+    for (const Case& c : {Case{{0.3, 0.5, 0.2}, 1.0, Kind::SuperEllipsoid}, Case{{0.3, 0.4, 0.2}, 0.5, Kind::Box}}) {
+        const auto shape = LpBall(frame, c.semiAxes, c.exponent, c.kind);
+        const double reach = Support(c.semiAxes, c.exponent, -upInShape);
+        auto p = Create(GeometryPtr(shape), top);
+        ASSERT_NE(dynamic_cast<RGKPlaneConvexSurface*>(p.get()), nullptr);
+        EXPECT_EQ(p->FirstGeometry(), top);
+        // Already tracking, as after a free search that found the shape within the tracking distance: the
+        // plane's closed form follows the shape down.
+        p->trackingState = 1;
+        p->trackingFrame = Matrix3::FromAxis(0, up);
+        for (double h = reach + 0.004; h > reach - 0.05; h -= 0.002) {
+            frame->origin = Global({0.1, -0.2, h});
+            ASSERT_TRUE(p->EvaluateTracked()) << h;
+            EXPECT_EQ(p->trackingState, 1);
+            EXPECT_NEAR(p->distance, h - reach, 1e-9) << h;
+        }
+        EXPECT_TRUE(p->inContact);
+        EXPECT_NEAR(p->distance, -0.05, 2e-3);
+        ExpectConsistent(*p);
+        ExpectNear(p->normal, up, 1e-12);
+    }
+}
+
+// A kernel sphere face r = 0.4 over a box's top face, the plane given second; then two facing planes.
+TEST_F(SurfaceSurface, PlaneFacesAgainstASphereFaceAndAPlane)
+{
+    const auto box = Box({-1, -1, -1}, {2, 2, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    const auto ball = SphereBody({0, 0, 0}, 0.4);
+    auto p = Create(ball->faces.front()->geometry, top);
+    ASSERT_NE(dynamic_cast<RGKPlaneParameterizedSurface*>(p.get()), nullptr);
+    EXPECT_EQ(p->FirstGeometry(), top);
+    EXPECT_EQ(p->SecondGeometry(), ball->faces.front()->geometry);
+    for (double h = 0.43; h > 0.35; h -= 0.002) {
+        CoordinateFrame moved = placement;
+        moved.origin = Global({0.2, 0.1, h});
+        ball->SetPlacement(moved);
+        ASSERT_TRUE(p->EvaluateTracked()) << h;
+        EXPECT_NEAR(p->distance, p->trackingState == 0 ? std::abs(h - 0.4) : h - 0.4, 1e-6) << h;
+    }
+    EXPECT_TRUE(p->inContact);
+
+    const auto upper = Box({-0.5, -0.5, 0.5}, {1, 1, 1});
+    const GeometryPtr bottom = FaceTowards(*upper, {0, 0, -1});
+    auto q = Create(top, bottom);
+    ASSERT_NE(dynamic_cast<RGKPlaneRGKPlane*>(q.get()), nullptr);
+    ASSERT_TRUE(q->Evaluate());
+    EXPECT_NEAR(q->distance, 0.5, 1e-6);
+    for (const double h : {0.1, 0.004, 0.002, -0.01}) {
+        CoordinateFrame moved = placement;
+        moved.origin = Global({0, 0, h - 0.5});
+        upper->SetPlacement(moved);
+        ASSERT_TRUE(q->EvaluateTracked()) << h;
+        EXPECT_NEAR(q->distance, h, 1e-6) << h;
+    }
+    EXPECT_EQ(q->trackingState, 2);
+    EXPECT_FALSE(q->TrackNormal());
+    EXPECT_TRUE(q->inContact);
+}
+
+}  // namespace

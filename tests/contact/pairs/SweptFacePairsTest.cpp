@@ -1,0 +1,538 @@
+// Kernel sweep faces against points and lines: a cylinder side, a cone of revolution and an extruded
+// spline, each against the kernel's exact distances from random points and segments.
+#include "contact/pairs/SweptFacePairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <thread>
+
+#include "KernelPairFixture.h"
+#include "base/CalcSettings.h"
+#include "contact/pairs/PairDispatch.h"
+
+namespace {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::GeometryPair;
+using Calculator = RGK::Utils::DistanceCalculator;
+namespace Kind = Geometry::GeometryKind;
+
+class SweptFacePairs : public PairTests::KernelPairs {
+protected:
+    std::vector<Vector3> Points(unsigned seed, int count) const
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+        std::vector<Vector3> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(Global({coordinate(random), coordinate(random), coordinate(random)}));
+        return out;
+    }
+
+    // Every face of the body whose kind lies in [lo, hi] against random points; returns the faces seen.
+    // `exact(local point)` tells where the distance must equal the kernel's; elsewhere it may only exceed it.
+    template <class Exact>
+    int PointsAgainstFaces(const Topology::ContactRGKBody& body, std::int32_t lo, std::int32_t hi, double tol,
+                           Exact exact)
+    {
+        int faces = 0;
+        auto frame = std::make_shared<CoordinateFrame>();
+        const GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+        for (const auto& face : body.faces) {
+            if (face->geometry->Kind() < lo || face->geometry->Kind() > hi)
+                continue;
+            ++faces;
+            const RGK::Topols::Face kernelFace = body.faceMap.right.at(face);
+            for (const Vector3& x : Points(17, 60)) {
+                // A fresh pair per point: the points jump, so each starts with its own start search.
+                frame->origin = x;
+                auto p = Create(point, face->geometry);
+                EXPECT_EQ(p->FirstGeometry(), face->geometry);
+                EXPECT_TRUE(p->Evaluate());
+                const double expected = KernelDistance(kernelFace, x);
+                if (!exact(Local(x))) {
+                    EXPECT_GE(p->distance, expected - tol);
+                    continue;
+                }
+                EXPECT_NEAR(p->distance, expected, tol);
+                // The tracked evaluation finds the same points and measures along the face's normal there.
+                EXPECT_TRUE(p->EvaluateTracked());
+                EXPECT_NEAR(length(p->secondPoint - p->firstPoint), expected, tol);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-9);
+            }
+        }
+        return faces;
+    }
+};
+
+TEST_F(SweptFacePairs, PointsAgainstCylinderAndCone)
+{
+    const auto everywhere = [](const Vector3&) { return true; };
+    EXPECT_EQ(PointsAgainstFaces(*Cylinder(1.0, 2.0), Kind::RGKCylinder0, Kind::RGKCylinder1, 1e-7, everywhere), 1);
+
+    RGK::Geometry::Line profile;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, profile), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body cone;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {profile},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, cone, wireframe),
+              0);
+    EXPECT_EQ(PointsAgainstFaces(*Place(cone), Kind::RGKRevolution0, Kind::RGKRevolution1, 1e-6, everywhere), 1);
+}
+
+TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    ASSERT_EQ(body->faces.size(), 1u);
+    // Beyond the ends of the sweep the profile search in the end section can stop in an inner minimum
+    // while the nearest point is a corner of the face: there the distance only bounds the kernel's.
+    EXPECT_EQ(PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6,
+                                 [](const Vector3& local) { return local.z >= 0.0 && local.z <= 1.5; }),
+              1);
+
+    const auto& face = body->faces.front();
+    const RGK::Topols::Face kernelFace = body->faceMap.right.at(face);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    // The search over (profile, t) never reports less than the kernel's distance; where the nearest points lie
+    // on the face's border it may stop short of them, so most, not all, poses meet the kernel's distance.
+    int compared = 0, matched = 0;
+    for (int k = 0; k < 20; ++k) {
+        const Vector3 c{1.5 + 1.5 * unit(random), 1.2 * unit(random) + (unit(random) > 0 ? 1.5 : -1.5),
+                        0.75 + unit(random)};
+        const Vector3 h = Vector3{unit(random), 0.2 * unit(random), unit(random)} * 0.5;
+        RGK::Topols::Edge edge;
+        const auto line = Wire(c - h, c + h, edge);
+        const GeometryPtr lineGeometry = line->edgeMap.left.begin()->second->geometry;
+        auto p = Create(lineGeometry, face->geometry);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->FirstGeometry(), face->geometry);
+        ASSERT_TRUE(p->Evaluate());
+        const double expected = KernelDistance(Calculator::Entity(kernelFace), Calculator::Entity(edge));
+        if (expected > 1e-3) {
+            EXPECT_GE(p->distance, expected - 1e-9) << k;
+            matched += std::abs(p->distance - expected) <= 1e-4 * (1 + expected);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_GE(matched, compared - 3);
+}
+
+// A sphere r = 0.1 against the side of a kernel cylinder r = 0.2 (z in [-1, 1]): rho - 0.3 for its centre
+// rho from the axis, signed in penetration however deep, taken in either order.
+TEST_F(SweptFacePairs, SphereAgainstACylinderFace)
+{
+    const auto body = Cylinder(0.2, 2.0);
+    GeometryPtr side;
+    for (const auto& face : body->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    ASSERT_TRUE(side);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, 0.1);
+    const Vector3 radial = Vector3{0.6, 0.8, 0};
+    for (const double rho : {0.45, 0.25, 0.1}) {
+        frame->origin = Global(radial * rho + Vector3{0, 0, 0.3});
+        auto p = Create(sphere, side);
+        EXPECT_EQ(p->FirstGeometry(), side);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, rho - 0.3, 1e-9) << rho;
+        PairTests::ExpectNear(p->normal, placement.axes * radial, 1e-9);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, std::abs(std::abs(rho - 0.2) - 0.1), 1e-9) << rho;
+    }
+    // A capsule along z beside the face and beyond its end: the axis point's height is clamped to the face.
+    frame->axes = placement.axes;
+    auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+    capsule->radius = 0.05;
+    capsule->halfAxis = {0, 0, 0.5};
+    const GeometryPtr capsuleGeometry = capsule;
+    frame->origin = Global(radial * 0.5);
+    auto c = Create(capsuleGeometry, side);
+    ASSERT_TRUE(c->EvaluateTracked());
+    EXPECT_NEAR(c->distance, 0.25, 1e-6);
+    frame->origin = Global(radial * 0.5 + Vector3{0, 0, 1.9});
+    auto beyond = Create(capsuleGeometry, side);
+    ASSERT_TRUE(beyond->EvaluateTracked());
+    EXPECT_NEAR(beyond->distance, std::hypot(0.3, 0.4) - 0.05, 1e-5);
+}
+
+// Spheres around a cone of revolution against the kernel, and a sphere r = 0.2 circling a torus with its
+// centre 0.08 beyond the outer equator, each step searching from the last.
+TEST_F(SweptFacePairs, SpheresAgainstRevolutionFaces)
+{
+    auto revolve = [&](const RGK::Geometry::Curve& profile, const RGK::Math::Interval& interval) {
+        ru::RotationWireframeData wireframe;
+        RGK::Topols::Body body;
+        EXPECT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {profile}, {interval}, {0, 0, 0}, {0, 0, 1},
+                                                                {}, 2 * std::numbers::pi, body, wireframe),
+                  0);
+        return Place(body);
+    };
+    auto revolutionFace = [](const Topology::ContactRGKBody& body) -> std::shared_ptr<Topology::ContactFace> {
+        for (const auto& face : body.faces)
+            if (face->geometry->Kind() == Kind::RGKRevolution0 || face->geometry->Kind() == Kind::RGKRevolution1)
+                return face;
+        return nullptr;
+    };
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    const auto cone = revolve(slant, RGK::Math::Interval(0, std::sqrt(5.0)));
+    const auto coneFace = revolutionFace(*cone);
+    ASSERT_TRUE(coneFace);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, 0.2);
+    int compared = 0;
+    for (const Vector3& x : Points(31, 40)) {
+        frame->origin = x;
+        const double expected = KernelDistance(cone->faceMap.right.at(coneFace), x) - 0.2;
+        if (expected < 0.05)
+            continue;
+        auto p = Create(coneFace->geometry, sphere);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, expected, 1e-6);
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+
+    RGK::Geometry::Circle circle;
+    ASSERT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {2, 0, 0}, {0, 1, 0}, 0.5, circle), 0);
+    const auto torus = revolve(circle, RGK::Math::Interval(0, 2 * std::numbers::pi));
+    // Circles both ways: the face is a general one, measured by the general sphere pair.
+    ASSERT_EQ(torus->faces.size(), 1u);
+    const auto torusFace = torus->faces.front();
+    EXPECT_EQ(torusFace->geometry->Kind(), Kind::RGKSurface);
+    frame->origin = Global({2.58, 0, 0});
+    auto p = Create(sphere, torusFace->geometry);
+    for (int k = 0; k <= 72; ++k) {
+        const double phi = 2 * std::numbers::pi * k / 72;
+        frame->origin = Global({2.58 * std::cos(phi), 2.58 * std::sin(phi), 0});
+        ASSERT_TRUE(p->EvaluateTracked()) << k;
+        // The sheet's normal may point into the tube or out of it: the centre, 0.08 beyond the outer equator,
+        // lies in front of the face or behind it accordingly.
+        const Vector3 radial = placement.axes * Vector3{std::cos(phi), std::sin(phi), 0};
+        const double side = dot(p->normal, radial) > 0 ? 1.0 : -1.0;
+        EXPECT_NEAR(std::abs(dot(p->normal, radial)), 1.0, 1e-6);
+        EXPECT_NEAR(p->distance, side * 0.08 - 0.2, 1e-6) << k;
+    }
+}
+
+// Lines around a cylinder side and a cone of revolution against the kernel; a line crossing the cylinder,
+// tracked to the depth of its deepest point.
+TEST_F(SweptFacePairs, LinesAgainstCylinderAndCone)
+{
+    const auto cylinder = Cylinder(1.0, 2.0);
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body coneBody;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {slant},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
+              0);
+    const auto cone = Place(coneBody);
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int compared = 0, matched = 0;
+    for (const auto& body : {cylinder, cone}) {
+        for (const auto& face : body->faces) {
+            const std::int32_t kind = face->geometry->Kind();
+            if (kind < Kind::RGKRevolution0 || kind > Kind::RGKCylinder1)
+                continue;
+            for (int k = 0; k < 15; ++k) {
+                Vector3 d{unit(random), unit(random), unit(random)};
+                const Vector3 c = d * ((2.2 + 0.6 * (unit(random) + 1) / 2) / length(d));
+                const Vector3 h = Vector3{unit(random), unit(random), unit(random)} * 0.4;
+                RGK::Topols::Edge edge;
+                const auto wire = Wire(c - h, c + h, edge);
+                auto p = Create(wire->edgeMap.left.begin()->second->geometry, face->geometry);
+                EXPECT_EQ(p->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(p->Evaluate());
+                const double expected =
+                    KernelDistance(Calculator::Entity(body->faceMap.right.at(face)), Calculator::Entity(edge));
+                EXPECT_GE(p->distance, expected - 1e-9);
+                matched += std::abs(p->distance - expected) <= 1e-5 * (1 + expected);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 30);
+    EXPECT_GE(matched, 27);
+
+    // A line through the cylinder's side at x = 0.9 (0.1 deep at its middle), tracked from the start.
+    GeometryPtr side;
+    for (const auto& face : cylinder->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    RGK::Topols::Edge edge;
+    const auto chord = Wire({0.9, -1, 0.2}, {0.9, 1, 0.2}, edge);
+    auto p = Create(chord->edgeMap.left.begin()->second->geometry, side);
+    p->trackingState = 2;
+    ASSERT_TRUE(p->EvaluateTracked());
+    EXPECT_NEAR(p->distance, -0.1, 1e-6);
+    PairTests::ExpectNear(p->normal, placement.axes * Vector3{1, 0, 0}, 1e-5);
+    EXPECT_FALSE(p->TrackNormal());
+}
+
+// Kernel sphere faces and sphere-shaped super-ellipsoids around a cylinder side, a cone of revolution and an
+// extruded spline: the free search against the kernel's distance between the faces.
+TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
+{
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body coneBody;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {slant},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
+              0);
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto bodies = {Cylinder(1.0, 2.0), Place(coneBody), Place(sheet)};
+
+    std::mt19937 random(57);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int compared = 0, matched = 0, classes = 0;
+    for (const auto& body : bodies) {
+        for (const auto& face : body->faces) {
+            const std::int32_t kind = face->geometry->Kind();
+            if (kind < Kind::RGKExtrusion0 || kind > Kind::RGKCylinder1)
+                continue;
+            ++classes;
+            for (int k = 0; k < 8; ++k) {
+                Vector3 c{1.5 * unit(random), 1.5 * unit(random), 0.75 * unit(random)};
+                c = c + Vector3{0, 0, 0.75} * (kind <= Kind::RGKExtrusion1 ? 1.0 : 0.0);
+                c = c + Vector3{c.x, c.y, 0} * (1.6 / std::hypot(c.x, c.y));
+                RGK::Topols::Body ballBody;
+                ASSERT_EQ(ru::make_sphere(context(), {c.x, c.y, c.z}, 0.3, ballBody), 0);
+                const auto ball = Place(ballBody);
+                const double expected = KernelDistance(Calculator::Entity(body->faceMap.right.at(face)),
+                                                       Calculator::Entity(ball->faceMap.right.at(ball->faces.front())));
+                if (expected < 1e-2)
+                    continue;
+                auto general = Create(ball->faces.front()->geometry, face->geometry);
+                EXPECT_EQ(general->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(general->Evaluate());
+                EXPECT_GE(general->distance, expected - 1e-9);
+                matched += std::abs(general->distance - expected) <= 1e-4 * (1 + expected);
+                ++compared;
+                auto frame = std::make_shared<CoordinateFrame>();
+                frame->origin = Global(c);
+                auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+                ellipsoid->semiAxes = {0.3, 0.3, 0.3};
+                ellipsoid->exponentU = ellipsoid->exponentV = 1;
+                ellipsoid->RebuildSolver();
+                auto convex = Create(GeometryPtr(ellipsoid), face->geometry);
+                EXPECT_EQ(convex->FirstGeometry(), face->geometry);
+                ASSERT_TRUE(convex->Evaluate());
+                EXPECT_GE(convex->distance, expected - 1e-9);
+                matched += std::abs(convex->distance - expected) <= 1e-4 * (1 + expected);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(classes, 3);
+    EXPECT_GT(compared, 30);
+    EXPECT_GE(matched, compared * 9 / 10);
+}
+
+// Eight threads, each evaluating its own searched pairs against one shared cylinder side and one shared rim
+// circle: spheres and ellipsoids on the side, capsules and points at the rim. The results equal those of the
+// serial run bit for bit.
+TEST_F(SweptFacePairs, EightThreadsOnSharedKernelFaces)
+{
+    const auto body = Cylinder(1.0, 2.0);
+    GeometryPtr side, rim;
+    for (const auto& face : body->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    for (const auto& [k, e] : body->edgeMap.left)
+        if (e->geometry->Kind() == Kind::RGKCurve && Local(e->geometry->PointAt(0.2)).z > 0)
+            rim = e->geometry;
+    ASSERT_TRUE(side && rim);
+    constexpr int threads = 8, perThread = 4, steps = 30;
+    struct Job {
+        std::vector<std::shared_ptr<CoordinateFrame>> frames;
+        std::vector<std::unique_ptr<ContactPair>> pairs;
+        std::vector<double> results;
+    };
+    auto makeJobs = [&] {
+        std::vector<Job> jobs(threads);
+        for (auto& job : jobs) {
+            for (int i = 0; i < perThread; ++i) {
+                auto frame = std::make_shared<CoordinateFrame>();
+                frame->axes = placement.axes;
+                GeometryPtr g;
+                if (i == 0) {
+                    g = Geometry::MakeBoundingSphere(frame, 0.2);
+                } else if (i == 1) {
+                    auto e = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+                    e->semiAxes = {0.2, 0.3, 0.1};
+                    e->exponentU = e->exponentV = 1;
+                    e->RebuildSolver();
+                    g = e;
+                } else if (i == 2) {
+                    auto line = std::make_shared<Geometry::SphereLine>(frame);
+                    line->radius = 0.1;
+                    line->halfAxis = {0.2, 0.1, 0.2};
+                    g = line;
+                } else {
+                    g = std::make_shared<Geometry::Point>(frame);
+                }
+                job.frames.push_back(frame);
+                job.pairs.push_back(Create(g, i < 2 ? side : rim));
+            }
+        }
+        return jobs;
+    };
+    auto run = [&](Job& job, int k) {
+        for (int step = 0; step < steps; ++step) {
+            for (std::size_t i = 0; i < job.pairs.size(); ++i) {
+                const double a = 0.05 * step + 0.7 * k + 0.3 * i;
+                const double z = i < 2 ? 0.3 * std::sin(2 * a) : 1.3;
+                job.frames[i]->origin = Global({1.4 * std::cos(a), 1.4 * std::sin(a), z});
+                ContactPair& p = *job.pairs[i];
+                p.EvaluateTracked();
+                job.results.insert(job.results.end(), {p.distance, p.firstPoint.x, p.firstPoint.y, p.firstPoint.z,
+                                                       p.secondPoint.x, p.normal.z, double(p.inContact)});
+            }
+        }
+    };
+    std::vector<Job> serial = makeJobs();
+    for (int k = 0; k < threads; ++k)
+        run(serial[k], k);
+    std::vector<Job> parallel = makeJobs();
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k)
+        pool.emplace_back([&, k] { run(parallel[k], k); });
+    for (auto& t : pool)
+        t.join();
+    for (int k = 0; k < threads; ++k) {
+        ASSERT_EQ(serial[k].results.size(), parallel[k].results.size());
+        for (std::size_t i = 0; i < serial[k].results.size(); ++i)
+            ASSERT_EQ(std::memcmp(&serial[k].results[i], &parallel[k].results[i], sizeof(double)), 0) << k << " " << i;
+    }
+}
+
+// An ellipsoid beside an extruded spline whose direction tracking fails (a normal along the extrusion, which
+// no point of the face has) while the points face each other: the swap test holds, yet the pair keeps the
+// extrusion first, so its searches still measure the right surfaces.
+TEST_F(SweptFacePairs, ConvexSurfaceAndExtrusionKeepTheirOrder)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    const GeometryPtr face = body->faces.front()->geometry;
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->origin = Global({1.0, 1.4, 0.7});
+    auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+    ellipsoid->semiAxes = {0.2, 0.3, 0.25};
+    ellipsoid->exponentU = ellipsoid->exponentV = 1;
+    ellipsoid->RebuildSolver();
+    auto p = Create(GeometryPtr(ellipsoid), face);
+    auto* pair = dynamic_cast<ParameterizedSurfaceParameterizedSurface*>(p.get());
+    ASSERT_NE(pair, nullptr);
+    ASSERT_TRUE(p->Evaluate());
+    const double before = p->distance;
+    EXPECT_GT(before, 0.0);
+
+    p->trackingFrame = Matrix3::FromAxis(0, placement.axes * Vector3{0, 0, 1});
+    p->normalAngles[0] = p->normalAngles[1] = 0.0;
+    EXPECT_FALSE(p->TrackNormal());
+    EXPECT_FALSE(pair->geometriesSwapped);
+    EXPECT_EQ(p->FirstGeometry(), face);
+    EXPECT_EQ(p->SecondGeometry(), ellipsoid);
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_NEAR(p->distance, before, 1e-6);
+}
+
+// A point beside the wavy extruded spline whose profile search starts in a false local minimum: the plain
+// local search stays there; with the periodic global check on, the next period's start search finds the
+// nearest point.
+TEST_F(SweptFacePairs, GlobalCheckLeavesAFalseMinimum)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    const GeometryPtr face = body->faces.front()->geometry;
+    // At the point's height the profile has its nearest point at 0.36 (0.6045 away) and a false minimum near
+    // 0.95 (1.5646 away).
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->origin = Global({1.5, 0.9, 0.7});
+    const GeometryPtr point = std::make_shared<Geometry::Point>(frame);
+    auto startFalse = [&](ContactPair& p) {
+        auto& sp = dynamic_cast<ParameterizedSurfacePoint&>(p);
+        ASSERT_TRUE(p.Evaluate());
+        EXPECT_NEAR(p.distance, 0.6045, 1e-3);
+        sp.SetParameters(face->Kind() == Kind::RGKExtrusion1 ? std::vector<double>{0.9525, sp.v}
+                                                             : std::vector<double>{sp.u, 0.9525});
+        ASSERT_TRUE(p.Evaluate());
+        EXPECT_NEAR(p.distance, 1.5646, 1e-3);
+    };
+    auto plain = Create(point, face);
+    startFalse(*plain);
+    plain->AdvanceStep();
+    ASSERT_TRUE(plain->Evaluate());
+    EXPECT_NEAR(plain->distance, 1.5646, 1e-3);
+
+    struct RestoreSettings {
+        const CalcSettings saved = calcSettings();
+        ~RestoreSettings() { calcSettings() = saved; }
+    } restore;
+    CalcSettings& settings = calcSettings();
+    settings.is_check_global_minimum_distance = true;
+    settings.n_global_minimum_check_time_step_factor = 2;
+    auto checked = Create(point, face);
+    startFalse(*checked);
+    checked->AdvanceStep();
+    ASSERT_TRUE(checked->Evaluate());
+    EXPECT_NEAR(checked->distance, 1.5646, 1e-3);
+    checked->AdvanceStep();
+    ASSERT_TRUE(checked->Evaluate());
+    EXPECT_NEAR(checked->distance, 0.6045, 1e-3);
+}
+
+}  // namespace
