@@ -95,8 +95,9 @@ TEST_F(FunctionArrays, VarFreqRefusals)
         const auto mark = MessageLog::instance().messageCount();
         EXPECT_NE(Read(std::string("function_array vf = varFreq(") + c.parameters + ");"), 0) << c.parameters;
         ASSERT_TRUE(Logged(mark, 26, c.code)) << c.parameters;
-        if (*c.name)
+        if (*c.name) {
             EXPECT_EQ(MessageLog::instance().entries()[mark].args.at(1), c.name);
+        }
     }
 }
 

@@ -56,8 +56,9 @@ protected:
     dmsFunction* Random1(std::vector<double> limits, int kind, dmsPassport* detail = nullptr,
                          dmsPassport* type = nullptr)
     {
-        if (!Find("D"))
+        if (!Find("D")) {
             EXPECT_EQ(Read("function D(f[Hz]) = 1;"), 0);
+        }
         auto* f = Own(static_cast<dmsFunction*>(CreateFunctionObject(methodcode::RANDOM)));
         f->SetParam(0, Own(new dmsFLAG(dmsFlag::flagFreq)));
         f->SetParam(1, Own(new TestScale(std::move(limits))));
