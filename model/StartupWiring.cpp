@@ -8,6 +8,7 @@
 
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
 #include "model/core/dmsPassport.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
@@ -50,5 +51,8 @@ void InstallObjectCoreHooks()
     };
     dmsDictionary::SetObjectHooks(std::move(hooks));
     SetTypedValueParser(&ParseTypedValueText);
+    // The drawing of a filtered model shows what the user sees listed.
+    SetFilteredObjectCollector(
+        [](assembly* root, std::vector<dmsPassport*>& out) { ListVisibleObjects(root, 0, out, false); });
     InstallModelReader();
 }

@@ -13,19 +13,6 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
 
-AssemblyFilter::AssemblyFilter(bool allTypes)
-{
-    for (int t = typecode::dmsObjUserUsual_beg1; t < typecode::dmsObjUserUsual_end; ++t)
-        publicTypes.set(t, allTypes);
-}
-
-void AssemblyFilter::Forget(const dmsPassport* object)
-{
-    auto drop = [object](std::vector<dmsPassport*>& v) { v.erase(std::remove(v.begin(), v.end(), object), v.end()); };
-    drop(publicObjects);
-    drop(nonFilterable);
-}
-
 bool IsReadOnlySourcePath(const std::string& path) { return !path.empty() && ProjectFilePath(path).IsReadOnlyKind(); }
 
 assembly::assembly(int sourceMode, int methodCode, int paramCount, int typeCode)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Vector3.h"
@@ -29,7 +30,9 @@ struct NodeServices {
 };
 NodeServices& Nodes();
 
-// The filter of a model's objects: the public and the non-filterable objects, public type bits.
+// The filter of a model's objects: which of them are shown outside it (in the project tree, in the
+// object lists of dialogs). Public and non-filterable objects (the latter always shown) in the order
+// they were added, public type bits over the type codes, and the switch (off: everything is shown).
 struct AssemblyFilter {
     explicit AssemblyFilter(bool allTypes = true);
     std::vector<dmsPassport*> publicObjects;
@@ -37,8 +40,39 @@ struct AssemblyFilter {
     std::bitset<typecode::dmsObjUserUsual_end> publicTypes;
     bool enabled = false;
 
+    // Rebuilt as new with all types public, then the types, both lists and the switch of source.
+    void CopyFrom(const AssemblyFilter* source);
+    // Switch off, a non-filterable or public object, else the bit of the object's target type.
+    bool IsShown(const dmsPassport* object) const;
+    // Add once; none adds nothing.
+    void AddPublicObject(dmsPassport* object);
+    void AddNonFiltrable(dmsPassport* object);
+    // Look the dotted name up from the root model of the current store; no object, no entry (false).
+    bool AddPublicObjectByName(std::string_view name);
+    bool AddNonFiltrableByName(std::string_view name);
+    void RemovePublicObject(const dmsPassport* object);
+    void RemoveNonFiltrable(const dmsPassport* object);
+    // Takes the object out of both lists (the object is being deleted).
     void Forget(const dmsPassport* object);
+    // The full dotted names joined by ", " (empty for none).
+    std::string PublicObjectNames() const;
+    std::string NonFiltrableNames() const;
+    std::vector<std::string> PublicObjectNameList() const;
+    const std::vector<dmsPassport*>& NonFiltrableList() const { return nonFilterable; }
+    // Adds the non-filterable objects of every sub-model below the model, depth first: an object kept
+    // visible deep inside stays visible at every level above it.
+    void MergeNested(const dmsPassport& model);
 };
+
+// The objects of a model shown to the user, in child order, sub-models with what they show. A type
+// restriction of 156 lists only sensors (and the sub-models that hold them); noRecursion lists the
+// first level only. Renumbers the model object list first.
+void ListVisibleObjects(assembly* model, int typeRestriction, std::vector<dmsPassport*>& out, bool noRecursion);
+// Only the model's own first-level objects may enter its filter.
+bool IsFilterMember(const assembly* model, const dmsPassport* object);
+// The default flag of a key parameter: for "visible" hidden (9) when the object is listed and unnamed,
+// else shown (8); for other keys the dictionary's default. found is always set.
+int DefaultFlagValue(const dmsPassport* object, int key, bool& found);
 
 // Reading a model's file, installed at start-up by the model-file reader (the object core sits below
 // it). read: reads the file the text names (resolved against the model) into the model; verify: checks
