@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Unit.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -19,6 +20,7 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterValueClasses();
+        InstallConstructionFamilies();
         BuildDictionary(true);
         InstallModelReader();
         if (unitSystemList().empty())

@@ -311,6 +311,25 @@ TEST_F(BaseGeomTest, AnObjectOnAHiddenBodyIsHiddenAndTakesTheBodysColourUntilRel
     EXPECT_TRUE(g->CanBeFixed());
 }
 
+TEST_F(BaseGeomTest, AChangedFixationRefreshesTheDrawingInOrder)
+{
+    auto* body = Make<StandInBody>("body");
+    body->cachedVisible = false;
+    body->cachedColor = 0x00FF00;
+    auto* g = Make<RecreatingGeom>("g");
+    ASSERT_TRUE(g->Rebuild());
+    g->log.clear();
+    ASSERT_TRUE(Bodies().AddFixable(body, g));
+    // Node mask first, then the visibility (attach) and the colour that changed with the body.
+    EXPECT_EQ(g->log, (std::vector<std::string>{"mask", "attach", "color"}));
+    g->log.clear();
+    body->cachedVisible = true;
+    body->cachedColor = g->cachedColor;
+    Bodies().RemoveFixable(body, g);
+    // Visible again (named); the colour returns to the project's default.
+    EXPECT_EQ(g->log, (std::vector<std::string>{"mask", "attach", "color"}));
+}
+
 TEST_F(BaseGeomTest, DestructionTakesTheObjectOffItsBody)
 {
     auto* body = Make<StandInBody>("body");
