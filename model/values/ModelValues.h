@@ -101,6 +101,10 @@ struct vdExpression {
     std::string OwnerName() const;
     // The object a leaf or call node refers to, resolved; null when there is none.
     dmsPassport* NodeObject(const vdTreeExpr* node) const;
+    // The common unit of the variables of an object list, for the unit checks of the list built-ins
+    // (node is the call); false, after (26,86), when their dimensions differ, and false without a message
+    // for a list without variables (the callers check that first).
+    static bool EvaluateListArgument(dmsObjList* list, const vdTreeExpr* node, Unit& out);
 };
 
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,

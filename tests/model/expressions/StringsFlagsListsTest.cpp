@@ -309,3 +309,25 @@ TEST_F(Scalars, MakerGivesTheClassOfTheMethod)
 }
 
 }  // namespace
+
+namespace {
+
+using ListUnits = ExpressionTest;
+
+TEST_F(ListUnits, CommonUnitOfTheVariablesOfAList)
+{
+    ASSERT_EQ(Read("scalar a = 1 [m];\nscalar b = 2 [mm];\nscalar c = 3 [kg];\nlist L = list( a, b );\n"
+                   "list M = list( a, c );"),
+              0)
+        << error.code;
+    Unit unit;
+    ASSERT_TRUE(vdExpression::EvaluateListArgument(dynamic_cast<dmsObjList*>(Find("L")), nullptr, unit));
+    EXPECT_EQ(unit.exponents, UnitOf("m").exponents);
+    EXPECT_EQ(unit.factor, 1.0);
+
+    const auto mark = messageCount();
+    EXPECT_FALSE(vdExpression::EvaluateListArgument(dynamic_cast<dmsObjList*>(Find("M")), nullptr, unit));
+    EXPECT_NE(MessagesSince(mark).find("Все объекты списка, должны иметь одинаковую размерность"), std::string::npos);
+}
+
+}  // namespace
