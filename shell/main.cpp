@@ -13,6 +13,7 @@
 #include "model/core/assembly.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
         {
             vdShell_0E frame;
             RegisterValueClasses();
+            InstallConstructionFamilies();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

@@ -48,6 +48,12 @@ public:
         if (auto* manager = vdManager_5s::Current())
             manager->projectFileText = path;
     }
+    std::uint32_t DefaultColor(int typeCode) const override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            return manager->DefaultColor(typeCode);
+        return ModelManager::DefaultColor(typeCode);
+    }
 };
 
 ShellModelManager& modelManager()
@@ -92,6 +98,12 @@ std::string vdManager_5s::ProjectPath() const
     if (projectFileText.empty() || projectFileText.front() == ':')
         return {};
     return projectFileText;
+}
+
+std::uint32_t vdManager_5s::DefaultColor(int typeCode) const
+{
+    // The base manager's own table: the same answers the model core gives without a manager.
+    return ModelManager{}.DefaultColor(typeCode);
 }
 
 const UnitSystem* vdManager_5s::ModelUnitSystem() const

@@ -2,6 +2,7 @@
 // current. While one is current the model core reaches it through its ModelManager view.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "project/ProjectDirectory.h"
@@ -46,6 +47,10 @@ public:
 
     // The packed project this manager opened (closed when none).
     ProjectDirectory& Directory() { return directory_; }
+
+    // The project's default colour (COLORREF 0x00BBGGRR) for objects of a type code: solids, surfaces and
+    // lines have fixed colours here, every other type 0xFFFFFFFF (no colour).
+    virtual std::uint32_t DefaultColor(int typeCode) const;
 
     // The unit system of the root model; null when there is no root or it has none.
     virtual const UnitSystem* ModelUnitSystem() const;

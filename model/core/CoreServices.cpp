@@ -59,6 +59,23 @@ ModelManager* CurrentManager() { return g_manager ? g_manager : g_hostManager; }
 void SetCurrentManager(ModelManager* manager) { g_manager = manager; }
 void SetHostManager(ModelManager* manager) { g_hostManager = manager; }
 
+std::uint32_t ModelManager::DefaultColor(int typeCode) const
+{
+    switch (typeCode) {
+    case typecode::SOLID: return 0x9FCCAD;
+    case typecode::SURFACE: return 0x84C62B;
+    case typecode::BASE_LINE: return 0x800000;
+    default: return 0xFFFFFFFF;
+    }
+}
+
+std::uint32_t ProjectDefaultColor(int typeCode)
+{
+    if (const ModelManager* manager = CurrentManager())
+        return manager->DefaultColor(typeCode);
+    return ModelManager{}.DefaultColor(typeCode);
+}
+
 namespace {
 // The process-wide dictionary answers the lookups once it is installed.
 class DictionaryVocabulary : public ModelVocabulary {

@@ -94,6 +94,9 @@ public:
     // The loader tells the manager what it opened: a packed project with its model entry, or a plain file.
     virtual void SetArchiveMode(bool /*archive*/, const std::string& /*modelEntry*/) {}
     virtual void SetProjectFile(const std::string& /*path*/) {}
+    // The project's default colour (COLORREF 0x00BBGGRR) for objects of a type code; the base gives
+    // solids, surfaces and lines fixed colours and 0xFFFFFFFF (no colour) for every other type.
+    virtual std::uint32_t DefaultColor(int typeCode) const;
 };
 
 // The manager in force: the one set with SetCurrentManager, else the program's current project
@@ -102,6 +105,8 @@ ModelManager* CurrentManager();
 void SetCurrentManager(ModelManager* manager);
 // The program's project managers install their view here while one of them is current.
 void SetHostManager(ModelManager* manager);
+// The current manager's default colour for a type code; without a manager the base's answer.
+std::uint32_t ProjectDefaultColor(int typeCode);
 
 // The vocabulary lookups the core needs (the dictionary answers them once it is installed).
 // The defaults describe a vocabulary that knows no classes.

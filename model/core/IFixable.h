@@ -1,4 +1,6 @@
-// IFixable: the part of a model object that can be fixed rigidly to a body (or node).
+// IFixable: the part of a model object that can be fixed rigidly on a body: construction objects,
+// object lists and composite CAD file objects. A body keeps the fixables fixed on it directly; members
+// of a composite are fixed through their parent, which hands its body down to them.
 #pragma once
 
 #include <functional>
@@ -6,6 +8,7 @@
 
 class dmsPassport;
 class dmsImage;
+class BaseGeom;
 
 class IFixable {
 public:
@@ -14,12 +17,22 @@ public:
     virtual const dmsPassport* Owner() const = 0;
     virtual dmsImage* Image() = 0;
     virtual const dmsImage* Image() const = 0;
-    virtual int Reserved1() const { return 0; }
-    virtual int Reserved2() const { return 0; }
+    // The owning object as a construction object; null for lists and composites.
+    virtual BaseGeom* Geom() { return nullptr; }
+    virtual const BaseGeom* Geom() const { return nullptr; }
     virtual bool CanBeFixed() const = 0;
     virtual void ForEachFixable(const std::function<void(IFixable*)>& function) = 0;
     virtual dmsPassport* CollectByType(int typeCode, std::vector<dmsPassport*>& out) = 0;
+    // Called by the body (or the parent fixable) right after body and parent were set or cleared.
     virtual void OnFixationChanged() = 0;
+    // Detaching a member of a composite ends at the root of its chain. An object list attached for
+    // the time of a run drops that attachment here and answers true: it is then not unfixed.
+    virtual bool DropRunAttachment() { return false; }
+
+    // Takes the object off its body: directly fixed objects leave their body's list (forced); a
+    // member of a composite unfixes the whole composite. Does nothing while the whole model is
+    // being deleted, so that destructors never touch bodies that are going too.
+    void DetachFromBody();
 
     dmsPassport* body = nullptr;  // the body (or node) the object is fixed to; null when free
     IFixable* parent = nullptr;   // the fixable through which it is fixed; null at the top of a chain

@@ -5,10 +5,12 @@
 #include "base/Unit.h"
 #include "model/core/ParameterVariation.h"
 #include "model/core/dmsPassport.h"
+#include "model/values/dmsImage.h"
 
-class dmsBaseVariable : public dmsPassport, public VariableValue {
+// Variables are drawable (sensors draw their points and vectors), so they derive from dmsImage.
+class dmsBaseVariable : public dmsImage, public VariableValue {
 public:
-    using dmsPassport::dmsPassport;
+    using dmsImage::dmsImage;
 
     // The unit the value is measured in; a new variable is dimensionless.
     virtual Unit VariableUnit() const { return unit_; }

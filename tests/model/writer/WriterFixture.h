@@ -10,6 +10,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -37,6 +38,7 @@ struct ReadModel {
         UseUnitSystem("SI");
         // The root takes its parameter slots from the vocabulary.
         RegisterValueClasses();
+        InstallConstructionFamilies();
         dmsDictionary::Prepare(false);
         store = std::make_unique<dmsObjectStore>();
         root = new assembly2();

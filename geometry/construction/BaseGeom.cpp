@@ -1,0 +1,240 @@
+#include "geometry/construction/BaseGeom.h"
+
+#include <algorithm>
+
+#include "base/MessageLog.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
+#include "solver/atoms/Part.h"
+
+namespace {
+
+bool ModelIsFixed()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    return store && store->IsFixed();
+}
+
+// The drawable part of a body (its cached visibility and colour).
+DrawableHolder* BodyDrawing(dmsPassport* body)
+{
+    if (!body)
+        return nullptr;
+    if (dmsImage* image = body->AsImage())
+        return image;
+    return dynamic_cast<DrawableHolder*>(body);
+}
+
+}  // namespace
+
+BaseGeom::BaseGeom(int typeCode, int methodCode, int paramCount)
+    : dmsImage(typeCode, methodCode, paramCount, std::nullopt, nullptr)
+{
+}
+
+BaseGeom::~BaseGeom()
+{
+    DetachFromBody();
+    DropDrawObject();
+}
+
+// ---- the shared sequence ----
+
+bool BaseGeom::VerifyBase()
+{
+    if (!dmsImage::Verify())
+        return false;
+    ComputeUpdateLevel();
+    return true;
+}
+
+bool BaseGeom::CheckAndCompute() { return VerifyBase() && BindParameters() && BringUpToDate() && FamilyStep(); }
+
+bool BaseGeom::Verify()
+{
+    if (!CheckAndCompute())
+        return false;
+    RefreshDrawObject();
+    return true;
+}
+
+bool BaseGeom::Rebuild()
+{
+    DropDrawObject();
+    if (!CheckAndCompute())
+        return false;
+    BeforeCreateDrawObject();
+    CreateDrawObject();
+    return true;
+}
+
+void BaseGeom::RefreshDrawObject()
+{
+    if (!DrawObject())
+        return;
+    auto* workbench = Mekvora::Graphics::CurrentWorkbench();
+    const bool highlighted = workbench && workbench->highlighted() == DrawObject();
+    if (workbench)
+        workbench->unregister_draw_object(DrawObject());
+    UpdateDrawObjectKind();
+    if (auto* drawing = DrawObject())
+        drawing->update();
+    auto* drawing = DrawObject();
+    if (!drawing)
+        return;
+    if (workbench)
+        workbench->register_draw_object(drawing);
+    drawing->update_color();
+    drawing->attach();
+    drawing->update_node_mask();
+    if (highlighted && workbench)
+        workbench->set_highlighted(drawing);
+}
+
+void BaseGeom::CreateDrawObject()
+{
+    // An object bound to a partner is drawn as its partner.
+    if (Partner() && TypeCode() != typecode::BODY)
+        return;
+    RebuildDrawing(*this);
+}
+
+bool BaseGeom::BringUpToDate()
+{
+    CalcStamps* stamps = CurrentCalcStamps();
+    if (ModelIsFixed()) {
+        if (stamps && stamps->IsAvailable(static_cast<int>(stampIndex)) &&
+            stamps->counters[static_cast<std::size_t>(stampIndex)] == cacheStamp)
+            return true;
+        if (UpdateLevel() == 0)
+            return true;
+    }
+    return Recalculate();
+}
+
+bool BaseGeom::Recalculate()
+{
+    if (!Recompute()) {
+        logErrorArg(5, 100, FullDottedName(this));
+        return false;
+    }
+    if (CalcStamps* stamps = CurrentCalcStamps(); stamps && stampIndex >= 0 && stampIndex < 7)
+        cacheStamp = stamps->counters[static_cast<std::size_t>(stampIndex)];
+    return true;
+}
+
+// ---- update level ----
+
+int BaseGeom::ComputeUpdateLevel()
+{
+    if (body)
+        return SetUpdateLevel(2);
+    int level = 0;
+    // The slots the object has (for construction classes the count its class declares).
+    const int count = SlotCount();
+    for (int i = 0; i < count; ++i)
+        if (const dmsPassport* parameter = GetParam(i))
+            level = std::max(level, parameter->UpdateLevel());
+    return SetUpdateLevel(level);
+}
+
+int BaseGeom::SetUpdateLevel(int level)
+{
+    // Levels outside the seven of the calculation state would index past its counters.
+    level = std::clamp(level, 0, 6);
+    updateLevel = level;
+    stampIndex = level;
+    return level;
+}
+
+bool BaseGeom::HasFixationParent() const { return body && ModelIsFixed(); }
+
+bool BaseGeom::FixedBodyFrame(CoordinateFrame& frame) const
+{
+    if (!body)
+        return false;
+    if (const auto hook = Bodies().BodyFrame)
+        return hook(body, frame);
+    if (const auto* part = dynamic_cast<const Part*>(body)) {
+        frame = part->globalFrame;
+        return true;
+    }
+    const NodeServices& nodes = Nodes();
+    return nodes.IsNode && nodes.GlobalFrame && nodes.IsNode(body) && nodes.GlobalFrame(body, frame);
+}
+
+// ---- visibility, colour, dependencies ----
+
+bool BaseGeom::IsVisible()
+{
+    if (dmsPassport* owner = GetOwner())
+        if (dmsImage* image = owner->AsImage(); image && !image->cachedVisible)
+            return false;
+    if (DrawableHolder* drawing = BodyDrawing(body); drawing && !drawing->cachedVisible)
+        return false;
+    return OwnVisibility();
+}
+
+std::uint32_t BaseGeom::Color()
+{
+    if (const auto given = ColorParameter())
+        return *given;
+    if (body)
+        if (dmsImage* image = body->AsImage())
+            return image->cachedColor;
+    return ProjectDefaultColor(TypeCode());
+}
+
+DependencySets BaseGeom::CollectDependencies()
+{
+    DependencySets sets;
+    if (body) {
+        // The object moves with its body only.
+        DependencySets::AddBodyDependency(sets.bodies, dynamic_cast<Part*>(body));
+        return sets;
+    }
+    CollectParameterDependencies(sets);
+    return sets;
+}
+
+void BaseGeom::CollectParameterDependencies(DependencySets& sets)
+{
+    const int count = SlotCount();
+    for (int i = 0; i < count; ++i) {
+        dmsPassport* parameter = GetParam(i);
+        if (!parameter)
+            continue;
+        if (parameter->AsBaseGeom())
+            sets.AddGeomDependenciesOf(parameter);
+        else
+            sets.AddDependenciesOf(parameter);
+    }
+}
+
+const CoordinateFrame& BaseGeom::get_LSK_in_SKP() const
+{
+    static const CoordinateFrame identity;
+    return identity;
+}
+
+// ---- IFixable ----
+
+dmsPassport* BaseGeom::CollectByType(int typeCode, std::vector<dmsPassport*>& out)
+{
+    if (TypeCode() == typeCode)
+        out.push_back(this);
+    return nullptr;
+}
+
+void BaseGeom::OnFixationChanged()
+{
+    if (auto* drawing = DrawObject())
+        drawing->update_node_mask();
+    RefreshVisibility();
+    RefreshColor();
+    ComputeUpdateLevel();
+}

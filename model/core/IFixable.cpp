@@ -1,0 +1,42 @@
+#include "model/core/IFixable.h"
+
+#include "model/core/CoreServices.h"
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
+
+namespace {
+
+bool WholeModelBeingDeleted()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    return IsMassDeletion() || (store && store->clearing);
+}
+
+// Forced removal from the body's list; without the bodies layer the fields are cleared here.
+void RemoveFromBody(IFixable* fixable)
+{
+    if (auto remove = Bodies().RemoveFixable) {
+        remove(fixable->body, fixable);
+        return;
+    }
+    fixable->body = nullptr;
+    fixable->parent = nullptr;
+}
+
+}  // namespace
+
+void IFixable::DetachFromBody()
+{
+    if (WholeModelBeingDeleted() || !body)
+        return;
+    if (!parent) {
+        RemoveFromBody(this);
+        return;
+    }
+    IFixable* root = parent;
+    while (root->parent)
+        root = root->parent;
+    if (root->DropRunAttachment() || !root->body)
+        return;
+    RemoveFromBody(root);
+}
