@@ -1,5 +1,16 @@
 #include "geometry/construction/ConstructionFamilies.h"
 
+#include "geometry/construction/NodeFamily.h"
+#include "geometry/construction/PlaneFamily.h"
+#include "geometry/construction/PointFamily.h"
+#include "geometry/construction/VectorFamily.h"
+
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
-void InstallConstructionFamilies() {}
+void InstallConstructionFamilies()
+{
+    RegisterPointFamily();
+    RegisterVectorFamily();
+    RegisterNodeFamily();
+    RegisterPlaneFamily();
+}

@@ -142,9 +142,6 @@ dmsPassport* CreateModelObject(int type, int method)
         return new dmsColorIndex();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
-    // The projected nodes are made as the plain node of the same pair of axes.
-    if (type == typecode::BASE_NODE && method >= methodcode::NODE_PXY && method <= methodcode::NODE_PZY)
-        return MakeGeneric(type, method - (methodcode::NODE_PXY - methodcode::NODE_XY));
     if (method == kReference) {
         dmsDictionary* dictionary = dmsDictionary::Instance();
         if (IsExpressionType(type) || (dictionary && dictionary->GetTypeDefaultMethod(type) == kReference))

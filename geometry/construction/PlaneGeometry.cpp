@@ -1,0 +1,92 @@
+#include "geometry/construction/PlaneGeometry.h"
+
+#include <Eigen/Dense>
+#include <cmath>
+
+#include "base/Rotation.h"
+#include "geometry/ru/Conversions.h"
+
+namespace {
+
+constexpr double kParallelTolerance = 1e-8;
+
+bool WithinTolerance(double x, double g) { return -g <= x && x <= g; }
+
+}  // namespace
+
+Matrix3 PlaneAxes(const Vector3& unitNormal, const Vector3& xDirection)
+{
+    // rotationFromTwoVectors takes the same fallback axes below the same 1e-8.
+    Matrix3 axes;
+    rotationFromTwoVectors(4, unitNormal, xDirection, axes);
+    return axes;
+}
+
+bool InPlaneDirection(const Vector3& n, const Vector3& v, double g, Vector3& out)
+{
+    if (WithinTolerance(length(cross(n, v)), g))
+        return false;
+    const Vector3 p = dot(n, n) * v - dot(n, v) * n;
+    const double l = length(p);
+    if (!(l > 0.0) || !std::isfinite(l))
+        return false;
+    out = p * (1.0 / l);
+    return true;
+}
+
+bool NormalOfThreePoints(const Vector3& p1, const Vector3& p2, const Vector3& p3, double g, Vector3& out)
+{
+    const Vector3 n = cross(p2 - p1, p3 - p1);
+    double l = length(n);
+    if (!(l > kParallelTolerance))
+        l = 0.0;  // also a NaN length
+    if (WithinTolerance(l, g) || !std::isfinite(l))
+        return false;
+    out = n * (1.0 / l);
+    return true;
+}
+
+bool RotateFrameAboutLine(const CoordinateFrame& frame, const Vector3& point, const Vector3& direction, double theta,
+                          double precision, CoordinateFrame& out)
+{
+    RGK::Math::AffineMap3D map = ru::make_affine_map(frame, precision);
+    if (map.Rotate(ru::to_rgk(point), ru::to_rgk(direction), theta, precision) != RGK::Common::Success)
+        return false;
+    CoordinateFrame turned;
+    turned.origin = ru::from_rgk(map.Translation());
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            turned.axes.element(r, c) = map.Linear(r, c);
+    out = turned;
+    return true;
+}
+
+bool CommonPointOfPlanes(const CoordinateFrame& a, const CoordinateFrame& b, const CoordinateFrame& c, double precision,
+                         Vector3& out)
+{
+    const Vector3 n1 = a.axes.column(2), n2 = b.axes.column(2), n3 = c.axes.column(2);
+    const double det = dot(n1, cross(n2, n3));
+    if (!(std::fabs(det) > precision))
+        return false;
+    Eigen::Matrix3d m;
+    m << n1.x, n1.y, n1.z, n2.x, n2.y, n2.z, n3.x, n3.y, n3.z;
+    const Eigen::Vector3d rhs(dot(n1, a.origin), dot(n2, b.origin), dot(n3, c.origin));
+    const Eigen::Vector3d x = m.colPivHouseholderQr().solve(rhs);
+    out = Vector3{x(0), x(1), x(2)};
+    return true;
+}
+
+GridCountResult GridCountOf(double v, int& out)
+{
+    if (std::isnan(v))
+        return GridCountResult::BelowTwo;
+    const double count = std::ceil(v);
+    if (count < 2.0)
+        return GridCountResult::BelowTwo;
+    if (count > kMaxPlaneGridCount)
+        return GridCountResult::TooLarge;
+    out = static_cast<int>(count);
+    return GridCountResult::Ok;
+}
+
+bool IsDisplaySize(double v) { return std::isfinite(v) && v > 0.0 && v <= kMaxPlaneDisplaySize; }
