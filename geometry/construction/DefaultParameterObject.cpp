@@ -8,6 +8,7 @@
 
 #include "base/Unit.h"
 #include "geometry/construction/DefaultParameterKeys.h"
+#include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -17,6 +18,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsColor.h"
+#include "model/values/dmsImage.h"
 #include "model/values/dmsSensorConst.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -70,7 +72,8 @@ struct Making {
     }
 };
 
-// A construction object (point, vector, node) brings its geometry up to date once its parameters are set.
+// A construction object (point, vector, node) rebuilds once its parameters are set: its Update is the
+// construction base's Rebuild.
 void Rebuild(dmsPassport* object) { object->Update(); }
 
 dmsPassport* MakePointDef(const Making& m)
@@ -209,13 +212,15 @@ dmsPassport* MakeTensor(const Making& m)
     return tensor;
 }
 
-// The colour a default colour object takes for the key.
+// The colour a default colour object takes for the key: black edges; else a drawable object's current
+// colour; else the project's default colour for the object's type.
 std::uint32_t DefaultColour(dmsPassport* object, int key)
 {
     if (key == dmsKey::keyEdgesColor)
         return 0;
-    (void)object;
-    return 0;
+    if (dmsImage* image = object->AsImage())
+        return image->Color();
+    return ProjectDefaultColor(object->TypeCode());
 }
 
 // A default colour made for the object earlier that nobody took into a slot: one of the internal unnamed

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/construction/DefaultParameterKeys.h"
 #include "geometry/construction/DefaultParameterObject.h"
+#include "geometry/construction/Node.h"
+#include "geometry/construction/PointCoordinates.h"
+#include "geometry/construction/Vector.h"
 #include "model/values/dmsColor.h"
 #include "model/values/dmsSensorConst.h"
 #include "tests/model/ModelStoreFixture.h"
@@ -38,6 +42,8 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterClassFamily(dmsClassFamily::Misc, &AddTestClasses);
+        RegisterValueClasses();
+        InstallConstructionFamilies();
         ModelStoreTest::SetUpTestSuite();
     }
 
@@ -315,6 +321,112 @@ TEST_F(DefaultParameters, TheObjectCoreAsksTheMaker)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Value(), 9.80665);
     EXPECT_EQ(value->GetUnitOfValue().exponents, (std::array<int, 6>{0, 1, -2, 0, 0, 0}));
+}
+
+TEST_F(DefaultParameters, TheDefaultNodeIsTheAssemblysFrameAtTheOrigin)
+{
+    dmsPassport* object = Plain();
+    const std::size_t count = store->objectList.Size();
+    auto* node =
+        dynamic_cast<dmsNodeEuler*>(CreateDefaultParameterObject(store.get(), object, dmsKey::keyBaseNode, false));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->MethodCode(), methodcode::NODE_EULER);
+    // The node and seven further objects: three coordinates, three angles and the point.
+    EXPECT_EQ(store->objectList.Size(), count + 8);
+    const auto before = Before(object);
+    ASSERT_GE(before.size(), 8u);
+    const std::vector<dmsPassport*> made(before.end() - 8, before.end());
+    for (dmsPassport* o : made)
+        ExpectMadeByProgram(o, root);
+    auto* point = dynamic_cast<dmsPointDef*>(made[6]);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(made[7], node);
+    EXPECT_EQ(node->GetParamRaw(0), point);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(point->GetParamRaw(i), made[i]);
+        EXPECT_EQ(node->GetParamRaw(1 + i), made[3 + i]);
+        auto* coordinate = dynamic_cast<dmsValue*>(made[i]);
+        auto* angle = dynamic_cast<dmsValue*>(made[3 + i]);
+        ASSERT_TRUE(coordinate && angle);
+        EXPECT_EQ(coordinate->GetUnitOfValue().quantityCode, 1);
+        EXPECT_EQ(angle->GetUnitOfValue().quantityCode, 4);
+        EXPECT_EQ(coordinate->Text(), "0 [m]");
+        EXPECT_EQ(angle->Text(), "0 [rad]");
+    }
+    ASSERT_TRUE(node->BringUpToDate());
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(node->m_LSK_in_SKP, CoordinateFrame{}, 0.0));
+}
+
+TEST_F(DefaultParameters, TheDefaultVectorIsAUnitAlongX)
+{
+    dmsPassport* object = Plain();
+    auto* vector =
+        dynamic_cast<dmsVectorDef*>(CreateDefaultParameterObject(store.get(), object, dmsKey::keyAXIS_X, false));
+    ASSERT_NE(vector, nullptr);
+    ExpectMadeByProgram(vector, root);
+    ASSERT_TRUE(vector->BringUpToDate());
+    EXPECT_EQ(vector->direction.x, 1.0);
+    EXPECT_EQ(vector->direction.y, 0.0);
+    EXPECT_EQ(vector->direction.z, 0.0);
+    EXPECT_EQ(dynamic_cast<dmsValue*>(vector->GetParamRaw(0))->GetRefText(), "1 [m]");
+
+    // The projection direction is a reference to such a vector, which is marked verified.
+    dmsPassport* reference = CreateDefaultParameterObject(store.get(), object, dmsKey::keyPROJECTDIRECT, false);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->TypeCode(), typecode::BASE_VECTOR);
+    EXPECT_EQ(reference->MethodCode(), methodcode::REFERENCE);
+    ExpectMadeByProgram(reference, root);
+    auto* target = dynamic_cast<dmsVectorDef*>(reference->GetParamRaw(0));
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->IsVerified());
+    EXPECT_EQ(Before(object).back(), reference);
+}
+
+TEST_F(DefaultParameters, TheDefaultPointIsTheOrigin)
+{
+    dmsPassport* object = Plain();
+    const std::size_t count = store->objectList.Size();
+    auto* point =
+        dynamic_cast<dmsPointDef*>(CreateDefaultParameterObject(store.get(), object, dmsKey::keyGeomCenter, false));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(store->objectList.Size(), count + 4);
+    ExpectMadeByProgram(point, root);
+    ASSERT_TRUE(point->BringUpToDate());
+    EXPECT_EQ(point->position.x, 0.0);
+    EXPECT_EQ(point->position.y, 0.0);
+    EXPECT_EQ(point->position.z, 0.0);
+}
+
+// A project whose default colours differ by type.
+class ColouredProject : public ModelManager {
+public:
+    std::uint32_t DefaultColor(int typeCode) const override
+    {
+        return typeCode == typecode::BASE_POINT ? 0x0000FF00u : 0x00332211u;
+    }
+};
+
+TEST_F(DefaultParameters, AColourDefaultsToTheObjectsOwnOrTheProjectsColour)
+{
+    ColouredProject project;
+    SetCurrentManager(&project);
+    dmsPassport* plain = Plain();
+    auto* colour =
+        dynamic_cast<dmsColorRGB*>(CreateDefaultParameterObject(store.get(), plain, dmsKey::keyCOLOR, false));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->Colour(), 0x00332211u);
+    const char* texts[] = {"17", "34", "51"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dynamic_cast<dmsValue*>(colour->GetParamRaw(i))->Text(), texts[i]);
+
+    // A drawable object gives its current colour.
+    dmsPassport* point = CreateDefaultParameterObject(store.get(), plain, dmsKey::keyGeomCenter, false);
+    ASSERT_NE(point, nullptr);
+    auto* pointColour =
+        dynamic_cast<dmsColorRGB*>(CreateDefaultParameterObject(store.get(), point, dmsKey::keyCOLOR, false));
+    ASSERT_NE(pointColour, nullptr);
+    EXPECT_EQ(pointColour->Colour(), 0x0000FF00u);
+    SetCurrentManager(nullptr);
 }
 
 }  // namespace
