@@ -163,7 +163,8 @@ public:
     dmsPassport* GetTarget() override;
     int FlagValue() const override;
     bool Update() override { return Verify(); }
-    // False, without a message, when parameter 0 is missing or no flag.
+    // False, without a message, when parameter 0 holds no flag or (for a reference) is missing; a void
+    // flag and a reference to a parameter not yet bound wait for their binding.
     bool Verify() override;
 };
 

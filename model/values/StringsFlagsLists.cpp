@@ -121,7 +121,15 @@ bool dmsFLAG::Verify()
     return false;
 }
 
-bool dmsRefFLAG::Verify() { return IsFlag(GetParam(0)) && dynamic_cast<dmsFlagHolder*>(GetParam(0)); }
+bool dmsRefFLAG::Verify()
+{
+    dmsPassport* held = GetParamRaw(0);
+    // A flag of the void method waits for its binding, as does a reference to a parameter not yet bound.
+    if (!held)
+        return MethodCode() == methodcode::VOIDdms;
+    dmsPassport* target = GetParam(0);
+    return !target || (IsFlag(target) && dynamic_cast<dmsFlagHolder*>(target));
+}
 
 // ---- the literal list ----
 

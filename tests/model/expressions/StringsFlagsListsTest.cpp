@@ -146,6 +146,10 @@ TEST_F(StringsAndLists, AFlagPassedOnByAReferenceFlagMustSuitTheKey)
 
     auto* dangling = Add(new dmsRefFLAG());
     EXPECT_FALSE(dangling->Verify());
+    auto* notAFlag = Add(new dmsRefFLAG());
+    notAFlag->SetParam(0, Text("on"));
+    EXPECT_FALSE(notAFlag->Verify());
+    EXPECT_TRUE(Add(new dmsRefFLAG(methodcode::VOIDdms))->Verify());
 }
 
 TEST_F(StringsAndLists, ItemCountCountsNestedItems)
