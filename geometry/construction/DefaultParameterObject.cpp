@@ -57,8 +57,7 @@ struct Making {
         made->ClearName(true);
         if (owner)
             owner->AddChild(made, false, true);
-        if (store)
-            store->objectList.InsertBefore(object, made);
+        store->objectList.InsertBefore(object, made);
     }
 
     // A plain zero value in unit u, fitted into the model and converted.
@@ -93,7 +92,8 @@ dmsPassport* MakeNode(const Making& m)
     dmsPassport* node = CreateModelObject(typecode::BASE_NODE, methodcode::NODE_EULER);
     dmsPassport* point = node ? CreateModelObject(typecode::BASE_POINT, methodcode::DEFINE) : nullptr;
     if (!point) {
-        delete node;
+        if (node)
+            m.store->DeleteObject(node);
         return nullptr;
     }
     std::array<dmsValue*, 6> values{};
@@ -188,12 +188,16 @@ dmsPassport* MakeFlag(const Making& m, int key)
 
 dmsPassport* MakeObjectList(const Making& m, int key)
 {
-    const int elementType = dmsDictionary::Instance()->GetKeyElementType(key);
-    auto* items = new dmsList(methodcode::DEFINE);
-    m.Fit(items);
-    auto* list = dynamic_cast<dmsObjList*>(CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE));
-    if (!list)
+    dmsPassport* made = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
+    auto* list = dynamic_cast<dmsObjList*>(made);
+    if (!list) {
+        if (made)
+            m.store->DeleteObject(made);
         return nullptr;
+    }
+    const int elementType = dmsDictionary::Instance()->GetKeyElementType(key);
+    auto* items = new dmsList(methodcode::DEFINE, elementType);
+    m.Fit(items);
     list->SetElementType(elementType);
     m.Fit(list);
     list->SetParam(0, items);
@@ -227,7 +231,7 @@ std::uint32_t DefaultColour(dmsPassport* object, int key)
 // objects placed just before the object, a child of U, without users. Null when there is none.
 dmsColorRGB* UnusedDefaultColour(const Making& m)
 {
-    if (!m.store || !m.object->IsListed())
+    if (!m.object->IsListed())
         return nullptr;
     const auto& objects = m.store->objectList.Objects();
     auto it = std::find(objects.begin(), objects.end(), m.object);
@@ -282,8 +286,11 @@ dmsPassport* CreateDefaultParameterObject(dmsObjectStore* store, dmsPassport* ob
     if (!force && slot >= 0)
         if (dmsPassport* held = object->GetParamRaw(slot))
             return held;
+    // Without a store nothing could own what would be made.
+    if (!store)
+        return nullptr;
     dmsPassport* owner = object->GetOwner();
-    if (!owner && store)
+    if (!owner)
         owner = store->Root();
     const Making m{store, object, owner};
     switch (dictionary->GetKeyType(key)) {

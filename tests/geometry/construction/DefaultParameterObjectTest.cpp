@@ -310,6 +310,7 @@ TEST_F(DefaultParameters, KeysWithoutADefaultMakeNothing)
     EXPECT_EQ(CreateDefaultParameterObject(store.get(), object, dmsKey::keyTireRing, false), nullptr);
     EXPECT_EQ(CreateDefaultParameterObject(store.get(), object, 999999, false), nullptr);
     EXPECT_EQ(CreateDefaultParameterObject(store.get(), nullptr, dmsKey::keyN1, false), nullptr);
+    EXPECT_EQ(CreateDefaultParameterObject(nullptr, object, dmsKey::keyN1, false), nullptr);
     EXPECT_EQ(store->objectList.Size(), count);
 }
 
