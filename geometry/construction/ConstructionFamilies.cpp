@@ -1,5 +1,6 @@
 #include "geometry/construction/ConstructionFamilies.h"
 
+#include "geometry/construction/DefaultParameterObject.h"
 #include "geometry/construction/NodeFamily.h"
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/PointFamily.h"
@@ -13,4 +14,5 @@ void InstallConstructionFamilies()
     RegisterVectorFamily();
     RegisterNodeFamily();
     RegisterPlaneFamily();
+    InstallDefaultParameterMaker();
 }

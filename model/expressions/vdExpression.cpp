@@ -507,3 +507,24 @@ void vdExpression::Assign(const vdExpression& other)
     while (list->SlotCount() > count)
         list->SetParam(list->SlotCount() - 1, nullptr);
 }
+
+bool vdExpression::EvaluateListArgument(dmsObjList* list, const vdTreeExpr* /*node*/, Unit& out)
+{
+    std::vector<Unit> units;
+    const int count = list ? list->ElementCount() : 0;
+    for (int n = 1; n <= count; ++n) {
+        dmsPassport* element = list->TargetElement(n);
+        if (dmsBaseVariable* variable = AsVariable(element ? element->GetTarget() : nullptr))
+            units.push_back(variable->VariableUnit());
+    }
+    if (units.empty())
+        return false;
+    for (std::size_t i = 1; i < units.size(); ++i) {
+        if (!units[i].sameDimension(units[i - 1])) {
+            logError(26, 86);
+            return false;
+        }
+    }
+    out = units.front();
+    return true;
+}

@@ -1,4 +1,5 @@
 #include "model/values/ModelValues.h"
+#include "model/values/ScalarClasses.h"
 
 #include "model/functions/FunctionKinds.h"
 
@@ -224,8 +225,6 @@ std::string StringTextOf(const dmsPassport* object)
     return {};
 }
 
-dmsList::dmsList(int method) : dmsPassport(typecode::LIST, method, 0, std::nullopt, nullptr) {}
-
 bool dmsList::SetElement(int i, dmsPassport* element)
 {
     if (i < 0)
@@ -353,9 +352,35 @@ std::unique_ptr<dmsClassInfo> MakeValueClass(const char* keyword, int type, int 
 
 void AddStringClasses(dmsClassInfoList& list)
 {
-    list.push_back(MakeValueClass("", typecode::STRING, methodcode::DEFINE, {}));
-    list.push_back(MakeValueClass("stringClass", typecode::STRING, methodcode::STRING_CLASS_NAME,
-                                  {typecode::STRING, typecode::STRING}));
+    const struct {
+        const char* keyword;
+        int method;
+        int captionId;
+    } classes[] = {
+        {"concat", methodcode::LIST_OBJ, 11307},
+        {"", methodcode::DEFINE, 9111},
+        {"stringClass", methodcode::STRING_CLASS_NAME, 9226},
+        {"", methodcode::REFERENCE, 4199},
+        {"", methodcode::VOIDdms, 9381},
+    };
+    for (const auto& c : classes) {
+        std::unique_ptr<dmsClassInfo> info;
+        if (c.method == methodcode::LIST_OBJ) {
+            info = MakeValueClass(c.keyword, typecode::STRING, c.method, {typecode::OBJ_LIST});
+            info->paramDescriptions[0] = "Список объединяемых строк";
+            info->paramKinds[1] = typecode::STRING;  // the list holds strings
+        } else if (c.method == methodcode::STRING_CLASS_NAME) {
+            info = MakeValueClass(c.keyword, typecode::STRING, c.method, {typecode::STRING, typecode::STRING});
+            info->paramDescriptions[0] = "Имя класса";
+            info->paramDescriptions[1] = "Имя модели";
+        } else {
+            info = MakeValueClass(c.keyword, typecode::STRING, c.method, {typecode::STRING});
+            info->paramDescriptions[0] = c.method == methodcode::REFERENCE ? "строка" : "Строка";
+        }
+        info->captionId = c.captionId;
+        info->inClassMenu = true;
+        list.push_back(std::move(info));
+    }
 }
 
 void AddListClasses(dmsClassInfoList& list)
@@ -374,6 +399,8 @@ void RegisterValueClasses()
     RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
     RegisterColorClasses();
     RegisterFunctionFamily();
+    RegisterScalarClasses();
+    RegisterStringAndFlagMakers();
 }
 
 bool dmsStringDef::SetText(std::string text)

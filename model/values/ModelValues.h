@@ -101,6 +101,10 @@ struct vdExpression {
     std::string OwnerName() const;
     // The object a leaf or call node refers to, resolved; null when there is none.
     dmsPassport* NodeObject(const vdTreeExpr* node) const;
+    // The common unit of the variables of an object list, for the unit checks of the list built-ins
+    // (node is the call); false, after (26,86), when their dimensions differ, and false without a message
+    // for a list without variables (the callers check that first).
+    static bool EvaluateListArgument(dmsObjList* list, const vdTreeExpr* node, Unit& out);
 };
 
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
@@ -143,6 +147,10 @@ public:
     int FlagValue() const override { return flag_; }
     void SetFlag(std::int32_t flag) { flag_ = flag; }
     bool FlagEquals(int /*index*/, int value) override { return flag_ == value; }
+    bool Update() override { return Verify(); }
+    // A flag that reaches an object's parameter through a reference flag must be a value that parameter
+    // (or its key) allows; else (0,20). A flag used directly is checked where it is read.
+    bool Verify() override;
 
 private:
     std::int32_t flag_;
@@ -154,6 +162,10 @@ public:
     explicit dmsRefFLAG(int method = methodcode::REFERENCE);
     dmsPassport* GetTarget() override;
     int FlagValue() const override;
+    bool Update() override { return Verify(); }
+    // False, without a message, when parameter 0 holds no flag or (for a reference) is missing; a void
+    // flag and a reference to a parameter not yet bound wait for their binding.
+    bool Verify() override;
 };
 
 // Strings (type 1022): a text of its own, a reference to another string, or a class-and-library pair.
@@ -176,6 +188,12 @@ private:
     std::string text_;
 };
 
+// The literal text made for the "void" method: a literal string under the method of the literal.
+class dmsStringFile : public dmsStringDef {
+public:
+    dmsStringFile() = default;
+};
+
 class dmsStringRef : public dmsString {
 public:
     dmsStringRef();
@@ -192,11 +210,28 @@ private:
     const dmsPassport* ChainEnd(std::vector<const dmsPassport*>* chain) const;
 };
 
+// "concat( list of strings )": the texts of the strings of parameter 0, an object list, one after another.
+class dmsStringCat : public dmsString {
+public:
+    dmsStringCat();
+    std::string Text() const override { return text_; }
+    bool Update() override { return Verify(); }
+    // Joins the texts; an element that is no string fails with (16,73) and the previous text stays.
+    bool Verify() override;
+
+private:
+    std::string text_;
+};
+
 // "stringClass( class name, library path )": parameter 0 the class name, 1 the library path.
 class dmsStringClass : public dmsString {
 public:
     dmsStringClass();
     std::string Text() const override;
+    // The model file must name the class in its header: (5,107) for an empty class name, (5,104) for a
+    // file that cannot be read, (5,105) for another class. False without a message when a parameter is
+    // missing.
+    bool Verify() override;
 };
 
 // The text of a string object (through references); empty for anything else.
@@ -205,10 +240,40 @@ std::string StringTextOf(const dmsPassport* object);
 // A plain list of objects (type 82): its elements are its parameters, in order.
 class dmsList : public dmsPassport {
 public:
-    explicit dmsList(int method = methodcode::DEFINE);
+    explicit dmsList(int method = methodcode::DEFINE, int expectedType = typecode::ANY);
     // Stores the element at position i, growing the list as needed.
     bool SetElement(int i, dmsPassport* element);
     int Size() const { return SlotCount(); }
+
+    // The element type the list is expected to hold, from the parameter of its first user that holds it
+    // (or of the object it is being composed for); ANY when not known. Fixed once known while the model
+    // is fixed; asked again at every request in the design state.
+    int ExpectedElementType();
+    // The object and parameter the list is being composed for in the desktop window.
+    void SetComposing(dmsPassport* user, int index)
+    {
+        composingUser_ = user;
+        composingIndex_ = index;
+    }
+    // How many items the list yields: nested lists count their items, object lists their elements, an
+    // empty slot and any other item 1.
+    long long ItemCount() const;
+    // Removes every item.
+    void ClearParameters();
+    // The largest update level of the items (0 for none), kept as the list's own.
+    void ComputeUpdateLevel();
+    int UpdateLevel() const override { return updateLevel_; }
+    bool Verify() override
+    {
+        ComputeUpdateLevel();
+        return true;
+    }
+
+private:
+    int updateLevel_ = 0;
+    int expectedType_ = typecode::ANY;
+    dmsPassport* composingUser_ = nullptr;
+    int composingIndex_ = -1;
 };
 
 // A list of model objects of one element type (type 1041); parameter 0 is its plain list.
@@ -342,6 +407,9 @@ int FunctionArgumentCount(dmsPassport* function);
 // The expression part of an expression or function object, or null.
 vdExpression* ExpressionOf(dmsPassport* object);
 
-// Adds the class descriptors of the value families (strings, object lists) to the dictionary's
-// build; call before the dictionary is built.
+// Adds the class descriptors of the value families (strings, object lists, colours, scalars) to the
+// dictionary's build and their makers to the object factory; call before the dictionary is built.
 void RegisterValueClasses();
+
+// Adds the makers of the string and flag classes to the object factory.
+void RegisterStringAndFlagMakers();
