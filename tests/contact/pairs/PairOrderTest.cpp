@@ -151,8 +151,9 @@ TEST_F(PairOrder, EveryKeyFromRealGeometries)
                 const std::int32_t k1 = p->FirstGeometry()->Kind(), k2 = p->SecondGeometry()->Kind();
                 EXPECT_EQ(std::min(k1, k2), a) << TabledClassName(a, b);
                 EXPECT_EQ(std::max(k1, k2), b) << TabledClassName(a, b);
-                if (first != 0)
+                if (first != 0) {
                     EXPECT_EQ(k1, first) << TabledClassName(a, b) << " given " << x->Kind() << ", " << y->Kind();
+                }
             }
         }
     }

@@ -80,8 +80,9 @@ TEST(Vector, DegenerateInputsAreReported)
         model.Read(c.text);
         EXPECT_TRUE(model.Logged(c.code.first, c.code.second)) << c.text << model.Messages();
         dmsVector* v = model.VectorNamed("v");
-        if (v)
+        if (v) {
             EXPECT_FALSE(v->Verify()) << c.text;
+        }
     }
 }
 
