@@ -97,10 +97,25 @@ dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<
     RegisterInGraph();
 }
 
+namespace {
+dmsObjectVector* g_creationJournal = nullptr;
+}
+
+dmsObjectVector* dmsPassport::SetCreationJournal(dmsObjectVector* journal)
+{
+    dmsObjectVector* previous = g_creationJournal;
+    g_creationJournal = journal;
+    return previous;
+}
+
+dmsObjectVector* dmsPassport::CreationJournal() { return g_creationJournal; }
+
 void dmsPassport::RegisterInGraph()
 {
     if (auto* store = dmsObjectStore::Current())
         store->dependencyGraph.AddObject(this);
+    if (g_creationJournal)
+        g_creationJournal->push_back(this);
 }
 
 namespace {
