@@ -435,6 +435,8 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
         candidates = store->objectList.ToVector();
     else
         candidates = container->GetChildren();
+    // What the result holds already is not added again (a set: the store may hold a million objects).
+    std::unordered_set<const dmsPassport*> present(result.begin(), result.end());
     for (auto* x : candidates) {
         bool accepted =
             typeCode == typecode::ANY || x->typeCode_ == typeCode ||
@@ -445,7 +447,7 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
         }
         if (!accepted || !x->HasOwner(container))
             continue;
-        if (std::find(result.begin(), result.end(), x) == result.end())
+        if (present.insert(x).second)
             result.push_back(x);
     }
 }
