@@ -116,6 +116,7 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
         auto* o = new CountingObject();
         o->MarkInternal();
         body->AddChild(o, false, false);
+        store->objectList.Append(o);  // the store frees what it lists
         EXPECT_EQ(dmsNameTable::Register(body->EnsureNameTable(), c.name, o, false), 0);
         EXPECT_EQ(store->nameIndex.at(c.indexed), o);
     }
@@ -123,6 +124,7 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
     auto* top = new CountingObject();
     top->MarkInternal();
     root->AddChild(top, false, false);
+    store->objectList.Append(top);
     EXPECT_EQ(dmsNameTable::Register(root->GetNameTable(), "sys", top, false), 0);
     EXPECT_EQ(store->nameIndex.at("sys"), top);
     // A refused duplicate leaves no index entry behind.
@@ -132,6 +134,8 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
     other->AddChild(refused, false, false);
     auto* clash = new CountingObject();
     other->AddChild(clash, false, false);
+    store->objectList.Append(refused);
+    store->objectList.Append(clash);
     ASSERT_EQ(dmsNameTable::Register(other->EnsureNameTable(), "p", clash, false), 0);
     EXPECT_EQ(dmsNameTable::Register(other->EnsureNameTable(), "p", refused, false), 8);
     EXPECT_EQ(store->nameIndex.count("other.p"), 0u);

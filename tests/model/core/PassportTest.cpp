@@ -149,6 +149,7 @@ TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
     auto* standIn = Make("standIn");
     standIn->SetTarget(real);
     auto* shell = new dmsShell(container, standIn, "");
+    store->objectList.Append(shell);  // the store frees what it lists
     holder->SetParam(0, shell);
     EXPECT_EQ(holder->GetParamRaw(0), shell);
     EXPECT_EQ(holder->GetParam(0), real);
@@ -252,6 +253,8 @@ TEST_F(Passport, SetLockedClimbsThroughShellOwners)
     auto* body = Make("body");
     auto* outer = new dmsShell(body, nullptr, "outer");
     auto* inner = new dmsShell(outer, nullptr, "inner");
+    store->objectList.Append(outer);  // the store frees what it lists
+    store->objectList.Append(inner);
     inner->SetLocked(true);
     EXPECT_TRUE(inner->IsLocked());
     EXPECT_TRUE(outer->IsLocked());
