@@ -81,11 +81,16 @@ void dmsSymbolTF::StatementJournal::FreeRefused()
         return;
     // Listed objects are the store's to free with the model; the others the statement made are freed
     // here unless an object that stays (made before, or listed) still uses them.
+    // An object the open desktop took in place of the list is the desktop's, like a listed one.
+    ModelFrame& frame = Frame();
+    const bool desktopOpen = frame.IsDesktopOpen();
     std::unordered_set<dmsPassport*> doomed;
     dmsObjectVector order;  // the newest first
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
         dmsPassport* x = *it;
-        if (store->dependencyGraph.IsLive(x) && !x->IsListed() && doomed.insert(x).second)
+        if (!store->dependencyGraph.IsLive(x) || x->IsListed() || (desktopOpen && frame.DesktopContains(x)))
+            continue;
+        if (doomed.insert(x).second)
             order.push_back(x);
     }
     for (bool changed = true; changed;) {
