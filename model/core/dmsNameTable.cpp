@@ -55,35 +55,52 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
         addMessageArg(name);
         return 9;
     }
-    auto& head = table->buckets_[BucketOf(name)];
-    for (Entry* e = head.get(); e; e = e->next.get()) {
-        if (e->name == name) {
-            if (report) {
-                logError(4, 5);
-                addMessageArg(name);
-            }
-            return 8;
+    if (table->Lookup(name)) {
+        if (report) {
+            logError(4, 5);
+            addMessageArg(name);
         }
+        return 8;
     }
+    auto& head = table->buckets_[BucketOf(name)];
     auto entry = std::make_unique<Entry>();
     entry->name.assign(name);
     entry->object = object;
     entry->next = std::move(head);
+    if (entry->next)
+        entry->next->previous = entry.get();
     head = std::move(entry);
+    table->index_.emplace(std::string_view(head->name), head.get());
     object->SetName(std::string_view(head->name));
     // Indexed only once the name is really the object's: a refused object leaves no trace.
     IndexInternalObject(object, name);
     return 0;
 }
 
+dmsNameTable::Entry* dmsNameTable::Lookup(std::string_view name) const
+{
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+std::unique_ptr<dmsNameTable::Entry> dmsNameTable::Unlink(Entry* entry)
+{
+    index_.erase(std::string_view(entry->name));
+    std::unique_ptr<Entry>& link = entry->previous ? entry->previous->next : buckets_[BucketOf(entry->name)];
+    std::unique_ptr<Entry> taken = std::move(link);
+    link = std::move(taken->next);
+    if (link)
+        link->previous = taken->previous;
+    taken->previous = nullptr;
+    return taken;
+}
+
 dmsPassport* dmsNameTable::Find(const dmsNameTable* table, std::string_view name)
 {
     if (!table || name.empty())
         return nullptr;
-    for (const Entry* e = table->buckets_[BucketOf(name)].get(); e; e = e->next.get())
-        if (e->name == name)
-            return e->object;
-    return nullptr;
+    const Entry* e = table->Lookup(name);
+    return e ? e->object : nullptr;
 }
 
 void dmsNameTable::Remove(dmsNameTable* table, const std::string* name)
@@ -96,17 +113,12 @@ void dmsNameTable::Remove(dmsNameTable* table, std::string_view name)
 {
     if (!table)
         return;
-    std::unique_ptr<Entry>* link = &table->buckets_[BucketOf(name)];
-    while (*link) {
-        if ((*link)->name == name) {
-            std::unique_ptr<Entry> dropped = std::move(*link);
-            *link = std::move(dropped->next);
-            if (dropped->object)
-                dropped->object->SetName(std::nullopt);
-            return;
-        }
-        link = &(*link)->next;
-    }
+    Entry* found = table->Lookup(name);
+    if (!found)
+        return;
+    std::unique_ptr<Entry> dropped = table->Unlink(found);
+    if (dropped->object)
+        dropped->object->SetName(std::nullopt);
 }
 
 void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
@@ -118,34 +130,40 @@ void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
         auto& dst = destination->buckets_[b];
         if (!dst) {
             dst = std::move(src);
+            for (Entry* e = dst.get(); e; e = e->next.get())
+                destination->index_.emplace(std::string_view(e->name), e);
             continue;
         }
+        // New names go to the end of the destination chain, in the source's order.
+        Entry* last = dst.get();
+        while (last->next)
+            last = last->next.get();
         while (src) {
             std::unique_ptr<Entry> moving = std::move(src);
             src = std::move(moving->next);
-            Entry* same = nullptr;
-            Entry* last = dst.get();
-            for (Entry* e = dst.get(); e; e = e->next.get()) {
-                if (e->name == moving->name)
-                    same = e;
-                last = e;
-            }
-            if (same) {
+            if (src)
+                src->previous = nullptr;
+            if (Entry* same = destination->Lookup(moving->name)) {
                 // The object keeps its name as its own copy; the destination entry stays the only
                 // holder of the text, so no object is left pointing into another entry.
                 if (moving->object)
                     moving->object->SetName(std::string_view(same->name));
                 continue;
             }
+            moving->previous = last;
             last->next = std::move(moving);
+            last = last->next.get();
+            destination->index_.emplace(std::string_view(last->name), last);
         }
     }
+    source->index_.clear();
 }
 
 void dmsNameTable::Clear(dmsNameTable* table)
 {
     if (!table)
         return;
+    table->index_.clear();
     for (auto& head : table->buckets_) {
         // Unlink iteratively so that long chains do not recurse in the destructors.
         while (head) {

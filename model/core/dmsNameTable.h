@@ -1,10 +1,13 @@
-// Name table of one naming scope: 257 chained buckets mapping names to model objects.
+// Name table of one naming scope: 257 chained buckets mapping names to model objects. A hash index
+// over the same entries finds a name without walking its chain, so a scope of a million names costs
+// no more per name than a small one.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class dmsPassport;
 
@@ -16,6 +19,7 @@ public:
         std::string name;
         dmsPassport* object = nullptr;
         std::unique_ptr<Entry> next;
+        Entry* previous = nullptr;  // the entry before this one in its chain; null at the head
     };
 
     dmsNameTable() = default;
@@ -37,5 +41,11 @@ public:
     const Entry* Bucket(int index) const { return buckets_[index].get(); }
 
 private:
+    Entry* Lookup(std::string_view name) const;
+    // Takes the entry out of its chain and the index; the entry is answered, no longer linked.
+    std::unique_ptr<Entry> Unlink(Entry* entry);
+
     std::array<std::unique_ptr<Entry>, BucketCount> buckets_;
+    // Every entry by its name (the key views the entry's own text, which does not move).
+    std::unordered_map<std::string_view, Entry*> index_;
 };

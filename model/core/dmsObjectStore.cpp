@@ -236,9 +236,10 @@ void ClearAssembly(assembly* model, bool wholesale, bool deferParents)
             auto objects = store->objectList.ToVector();
             auto unlinkAndDelete = [&](dmsPassport* v) {
                 if (auto* owner = v->GetOwner()) {
+                    // Looked for from the end: the objects go from the end of the list backwards.
                     auto& siblings = owner->GetChildrenForEdit();
-                    if (auto it = std::find(siblings.begin(), siblings.end(), v); it != siblings.end())
-                        siblings.erase(it);
+                    if (auto it = std::find(siblings.rbegin(), siblings.rend(), v); it != siblings.rend())
+                        siblings.erase(std::next(it).base());
                 }
                 v->SetOwner(nullptr);
                 store->objectList.Remove(v);

@@ -97,10 +97,25 @@ dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<
     RegisterInGraph();
 }
 
+namespace {
+dmsObjectVector* g_creationJournal = nullptr;
+}
+
+dmsObjectVector* dmsPassport::SetCreationJournal(dmsObjectVector* journal)
+{
+    dmsObjectVector* previous = g_creationJournal;
+    g_creationJournal = journal;
+    return previous;
+}
+
+dmsObjectVector* dmsPassport::CreationJournal() { return g_creationJournal; }
+
 void dmsPassport::RegisterInGraph()
 {
     if (auto* store = dmsObjectStore::Current())
         store->dependencyGraph.AddObject(this);
+    if (g_creationJournal)
+        g_creationJournal->push_back(this);
 }
 
 namespace {
@@ -111,6 +126,14 @@ void RemoveOwnName(dmsNameTable* table, dmsPassport* object)
     const auto& name = object->RawName();
     if (table && name && dmsNameTable::Find(table, *name) == object)
         dmsNameTable::Remove(table, std::string_view(*name));
+}
+
+// Takes the object out of a list of children. Searched from the end: the objects taken out while a
+// model is read are mostly the ones added last, and a model's list of children may be very long.
+void EraseChild(dmsObjectVector& children, const dmsPassport* child)
+{
+    if (auto it = std::find(children.rbegin(), children.rend(), child); it != children.rend())
+        children.erase(std::next(it).base());
 }
 
 dmsNameTable* NearestNameTable(dmsPassport* from)
@@ -158,9 +181,7 @@ dmsPassport::~dmsPassport()
     ForgetInUsers([store](const dmsPassport* u) { return !store || store->dependencyGraph.IsLive(u); });
 
     if (owner_) {
-        auto& siblings = owner_->GetChildrenForEdit();
-        if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
-            siblings.erase(it);
+        EraseChild(owner_->GetChildrenForEdit(), this);
         if (owner_->TypeCode() == typecode::ASSEMBLY) {
             if (auto* model = dynamic_cast<assembly*>(owner_); model && !model->inlineFiles.empty()) {
                 for (auto* c : model->GetChildren()) {
@@ -296,14 +317,13 @@ void dmsPassport::AddChild(dmsPassport* child, bool append, bool takeOver)
     if ((child->owner_ && child->owner_ != this) || append) {
         if (!takeOver)
             return;
-        if (child->owner_) {
-            auto& old = child->owner_->GetChildrenForEdit();
-            if (auto it = std::find(old.begin(), old.end(), child); it != old.end())
-                old.erase(it);
-        }
+        if (child->owner_)
+            EraseChild(child->owner_->GetChildrenForEdit(), child);
     }
     auto& mine = GetChildrenForEdit();
-    if (!append && std::find(mine.begin(), mine.end(), child) != mine.end()) {
+    // An object is among the children of its owner only: one owned elsewhere or by none is not among
+    // these, so only an object owned here is looked for (from the end, where it was added).
+    if (!append && child->owner_ == this && std::find(mine.rbegin(), mine.rend(), child) != mine.rend()) {
         child->SetOwner(this);
         return;
     }
@@ -315,9 +335,7 @@ void dmsPassport::Detach()
 {
     if (!owner_)
         return;
-    auto& siblings = owner_->GetChildrenForEdit();
-    if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
-        siblings.erase(it);
+    EraseChild(owner_->GetChildrenForEdit(), this);
     SetOwner(nullptr);
 }
 
@@ -417,6 +435,8 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
         candidates = store->objectList.ToVector();
     else
         candidates = container->GetChildren();
+    // What the result holds already is not added again (a set: the store may hold a million objects).
+    std::unordered_set<const dmsPassport*> present(result.begin(), result.end());
     for (auto* x : candidates) {
         bool accepted =
             typeCode == typecode::ANY || x->typeCode_ == typeCode ||
@@ -427,7 +447,7 @@ void dmsPassport::CollectByType(const dmsPassport* container, dmsObjectVector& r
         }
         if (!accepted || !x->HasOwner(container))
             continue;
-        if (std::find(result.begin(), result.end(), x) == result.end())
+        if (present.insert(x).second)
             result.push_back(x);
     }
 }
@@ -581,24 +601,34 @@ void dmsPassport::DeleteChildren()
         return;
     // Mark everything below in the same model (a model below clears its own content).
     std::vector<dmsPassport*> stack(children_.begin(), children_.end());
+    bool anyListed = false;
     while (!stack.empty()) {
         auto* c = stack.back();
         stack.pop_back();
         c->isMarkedForDeletion_ = true;
+        anyListed = anyListed || c->isListed_;
         if (c->typeCode_ != typecode::ASSEMBLY)
             for (auto* g : c->GetChildren())
                 stack.push_back(g);
     }
-    auto objects = store->objectList.ToVector();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        dmsPassport* x = *it;
-        // A model deleted earlier in this walk may have taken objects of the snapshot with it.
-        if (!store->dependencyGraph.IsLive(x) || !x->isMarkedForDeletion_ || !x->isListed_)
-            continue;
-        store->objectList.Remove(x);
-        if (x->typeCode_ == typecode::ASSEMBLY)
-            x->DeleteChildren();
-        delete x;
+    // The marked objects go from the end of the list backwards. Only listed objects are deleted here,
+    // so an object without listed descendants leaves the list untouched (the common case while a model
+    // is read: refused values and holders have no children).
+    if (anyListed) {
+        std::vector<dmsPassport*> marked;
+        for (auto* x : store->objectList.Objects())
+            if (x->isMarkedForDeletion_)
+                marked.push_back(x);
+        for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+            dmsPassport* x = *it;
+            // A model deleted earlier in this walk may have taken objects of the snapshot with it.
+            if (!store->dependencyGraph.IsLive(x) || !x->isListed_)
+                continue;
+            store->objectList.Remove(x);
+            if (x->typeCode_ == typecode::ASSEMBLY)
+                x->DeleteChildren();
+            delete x;
+        }
     }
     store->objectList.Remove(this);
 }

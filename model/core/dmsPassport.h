@@ -176,6 +176,12 @@ public:
     static bool BindAsParameter(dmsPassport* object, dmsPassport* partner, assembly* model, bool check);
     static bool ClearBinding(dmsPassport* object, bool check);
 
+    // ---- creation journal ----
+    // While a journal is set, every object constructed is appended to it; the model reader keeps one per
+    // statement so that a refused statement can free what it made. Answers the journal set before.
+    static dmsObjectVector* SetCreationJournal(dmsObjectVector* journal);
+    static dmsObjectVector* CreationJournal();
+
     // ---- place in the object list ----
     bool IsListed() const { return isListed_; }
     int ListOrdinal() const { return listOrdinal_; }

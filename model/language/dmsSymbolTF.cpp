@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -35,6 +37,106 @@ dmsPassport* CurrentStatementAssembly() { return g_statementAssembly; }
 void SetStatementAssembly(dmsPassport* passport) { g_statementAssembly = passport; }
 dmsPassport* CurrentExpansionOwner() { return g_expansionOwner; }
 void SetCurrentExpansionOwner(dmsPassport* owner) { g_expansionOwner = owner; }
+
+// ---------------------------------------------------------------------------------------------
+// what a refused statement made
+
+class dmsSymbolTF::StatementJournal {
+public:
+    explicit StatementJournal(dmsSymbolTF& context)
+        : context_(context), previous_(dmsPassport::SetCreationJournal(&made_))
+    {
+    }
+    StatementJournal(const StatementJournal&) = delete;
+    StatementJournal& operator=(const StatementJournal&) = delete;
+    ~StatementJournal()
+    {
+        dmsPassport::SetCreationJournal(previous_);
+        if (!accepted_) {
+            try {
+                FreeRefused();
+            } catch (...) {
+                // Freeing is best effort: what could not be freed stays as it was.
+            }
+        }
+        // An enclosing statement answers for what this one made: refused, it frees that too.
+        if (previous_)
+            previous_->insert(previous_->end(), made_.begin(), made_.end());
+    }
+    void Accept() { accepted_ = true; }
+
+private:
+    void FreeRefused();
+
+    dmsSymbolTF& context_;
+    dmsObjectVector made_;
+    dmsObjectVector* previous_ = nullptr;
+    bool accepted_ = false;
+};
+
+void dmsSymbolTF::StatementJournal::FreeRefused()
+{
+    auto* store = dmsObjectStore::Current();
+    if (!store || store->clearing || IsMassDeletion() || made_.empty())
+        return;
+    // Listed objects are the store's to free with the model; the others the statement made are freed
+    // here unless an object that stays (made before, or listed) still uses them.
+    // An object the open desktop took in place of the list is the desktop's, like a listed one.
+    ModelFrame& frame = Frame();
+    const bool desktopOpen = frame.IsDesktopOpen();
+    std::unordered_set<dmsPassport*> doomed;
+    dmsObjectVector order;  // the newest first
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        dmsPassport* x = *it;
+        if (!store->dependencyGraph.IsLive(x) || x->IsListed() || (desktopOpen && frame.DesktopContains(x)))
+            continue;
+        if (doomed.insert(x).second)
+            order.push_back(x);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto* x : order) {
+            if (!doomed.count(x))
+                continue;
+            const auto& users = x->Users();
+            if (std::any_of(users.begin(), users.end(), [&](dmsPassport* u) { return u != x && !doomed.count(u); })) {
+                doomed.erase(x);
+                changed = true;
+            }
+        }
+    }
+    if (doomed.empty())
+        return;
+    // Children that stay leave their doomed owner first; doomed children go before their owners.
+    std::unordered_map<dmsPassport*, int> depth;
+    for (auto* x : order) {
+        if (!doomed.count(x))
+            continue;
+        const dmsObjectVector children = x->GetChildren();
+        for (auto* c : children)
+            if (!doomed.count(c))
+                c->Detach();
+        int d = 0;
+        for (auto* o = x->GetOwner(); o; o = o->GetOwner())
+            ++d;
+        depth[x] = d;
+    }
+    order.erase(std::remove_if(order.begin(), order.end(), [&](dmsPassport* x) { return !doomed.count(x); }),
+                order.end());
+    std::stable_sort(order.begin(), order.end(), [&](dmsPassport* a, dmsPassport* b) { return depth[a] > depth[b]; });
+    for (auto* x : order) {
+        if (!store->dependencyGraph.IsLive(x))
+            continue;
+        if (context_.pendingObjList_ == x)
+            context_.pendingObjList_ = nullptr;
+        if (context_.currentList_ == x)
+            context_.currentList_ = nullptr;
+        if (const auto& name = x->RawName(); name && context_.table_ && dmsNameTable::Find(context_.table_, *name) == x)
+            dmsNameTable::Remove(context_.table_, std::string_view(*name));
+        store->RemoveActiveSetting(x);
+        delete x;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // dmsTF
@@ -234,11 +336,13 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
                 frame->ShowProgress(100, caption);
             return model;
         }
+        StatementJournal journal(*this);
         if (ParseStatement() != 0) {
             if (progress)
                 frame->ShowProgress(100, caption);
             throw error_;
         }
+        journal.Accept();
         if (progress && lines != 0)
             frame->ShowProgress(static_cast<int>(lexer_.reader.line * 100LL / lines), caption);
     }
@@ -273,11 +377,13 @@ dmsPassport* dmsSymbolTF::ParseDefinition(int type, dmsPassport* passport, dmsPa
         Throw(rc);
     if (lexer_.kind != TK_NAME)
         Throw(TF_IDENTIFIER);
+    StatementJournal journal(*this);
     dmsPassport* object = ParseNamedDefinition(type, lexer_.text, edited, lexer_.kind);
     if (!object)
         throw error_;
     if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END)
         Throw(TF_BAD_TOKEN);
+    journal.Accept();
     return object;
 }
 
@@ -292,6 +398,7 @@ dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int cr
     lexer_.SetSource(source_);
     if (!source_->Open())
         throw dmsFileError(source_->Name());
+    StatementJournal journal(*this);
     dmsPassport* object = ParseValue(type, std::string(), nullptr, nullptr, creationLimit, false);
     if (!object) {
         if (error_.code == 0)
@@ -305,6 +412,7 @@ dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int cr
             DeleteObject(object);
         Throw(TF_BAD_TOKEN);
     }
+    journal.Accept();
     return object;
 }
 
@@ -313,6 +421,7 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
 {
     saSFile source(text);
     dmsSymbolTF context(&source, elementNumber);
+    dmsSymbolTF::StatementJournal journal(context);
     dmsPassport* object = nullptr;
     try {
         object = context.ParseValueText(type, passport, creationLimit);
@@ -351,6 +460,7 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
             return nullptr;
         }
     }
+    journal.Accept();
     return object;
 }
 

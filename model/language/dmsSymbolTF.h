@@ -137,6 +137,10 @@ private:
     std::string ResolveIncludedPath(const std::string& path) const;
     static bool IsHolderObject(dmsPassport* object);
 
+    // What one statement (or one value read alone) made: when it is refused, the objects it made that
+    // are neither listed in the store nor used by an object that stays are freed.
+    class StatementJournal;
+
     dmsLexer lexer_;
     // The fault this reading found last (source, code, line, column); what the entry points throw.
     dmsErrorTF error_;

@@ -305,6 +305,10 @@ dmsPassport* NewObject(dmsObjectStore& store, int typeCode, int methodCode)
     if (!object)
         return nullptr;
     PlaceInRootChildren(store, object);
+    // The store's list holds every object of the model: it is what is written, and what is freed
+    // when the model closes. While the desktop is open the desktop takes the new object instead.
+    if (!object->IsListed() && !Frame().IsDesktopOpen())
+        store.objectList.Insert(object);
     if ((typeCode == typecode::ASSEMBLY && methodCode == methodcode::COPY) ||
         !dmsDictionary::Prepare(false)->EditsOnCreation(typeCode, methodCode))
         return object;

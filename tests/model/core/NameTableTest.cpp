@@ -1,5 +1,7 @@
 #include "CoreFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using NameTable = CoreTest;
@@ -114,6 +116,7 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
         auto* o = new CountingObject();
         o->MarkInternal();
         body->AddChild(o, false, false);
+        store->objectList.Append(o);  // the store frees what it lists
         EXPECT_EQ(dmsNameTable::Register(body->EnsureNameTable(), c.name, o, false), 0);
         EXPECT_EQ(store->nameIndex.at(c.indexed), o);
     }
@@ -121,6 +124,7 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
     auto* top = new CountingObject();
     top->MarkInternal();
     root->AddChild(top, false, false);
+    store->objectList.Append(top);
     EXPECT_EQ(dmsNameTable::Register(root->GetNameTable(), "sys", top, false), 0);
     EXPECT_EQ(store->nameIndex.at("sys"), top);
     // A refused duplicate leaves no index entry behind.
@@ -130,9 +134,119 @@ TEST_F(NameTable, InternalObjectsAreIndexedByFullNameOnlyWhenRegistered)
     other->AddChild(refused, false, false);
     auto* clash = new CountingObject();
     other->AddChild(clash, false, false);
+    store->objectList.Append(refused);
+    store->objectList.Append(clash);
     ASSERT_EQ(dmsNameTable::Register(other->EnsureNameTable(), "p", clash, false), 0);
     EXPECT_EQ(dmsNameTable::Register(other->EnsureNameTable(), "p", refused, false), 8);
     EXPECT_EQ(store->nameIndex.count("other.p"), 0u);
 }
 
 }  // namespace
+
+namespace {
+
+// Walks every chain and checks each entry against Find and its neighbours' links; answers the count.
+int CheckChains(const dmsNameTable& table)
+{
+    int count = 0;
+    for (int b = 0; b < dmsNameTable::BucketCount; ++b) {
+        const dmsNameTable::Entry* previous = nullptr;
+        for (const auto* e = table.Bucket(b); e; e = e->next.get()) {
+            EXPECT_EQ(dmsNameTable::BucketOf(e->name), b) << e->name;
+            EXPECT_EQ(e->previous, previous) << e->name;
+            EXPECT_EQ(dmsNameTable::Find(&table, e->name), e->object) << e->name;
+            previous = e;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> ChainNames(const dmsNameTable& table, int bucket)
+{
+    std::vector<std::string> names;
+    for (const auto* e = table.Bucket(bucket); e; e = e->next.get())
+        names.push_back(e->name);
+    return names;
+}
+
+}  // namespace
+
+// A scope of thousands of names: every bucket holds a long chain; removing from the head, the middle
+// and the end of chains, and merging two such scopes, keep every chain and every lookup consistent.
+TEST_F(NameTable, LongChainsStayConsistentThroughRemovalAndMerge)
+{
+    constexpr int kNames = 3000;
+    dmsNameTable table;
+    std::vector<dmsPassport*> objects;
+    for (int i = 0; i < kNames; ++i) {
+        objects.push_back(Make("", root));
+        ASSERT_EQ(dmsNameTable::Register(&table, "n" + std::to_string(i), objects.back(), false), 0);
+    }
+    EXPECT_EQ(CheckChains(table), kNames);
+    // The newest name of a bucket comes first in its chain.
+    const int bucket = dmsNameTable::BucketOf("n0");
+    std::vector<std::string> chain = ChainNames(table, bucket);
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain.back(), "n0");
+
+    // Head, middle and end of one chain, then every third name.
+    const std::vector<std::string> picked = {chain.front(), chain[chain.size() / 2], chain.back()};
+    for (const auto& name : picked) {
+        dmsPassport* object = dmsNameTable::Find(&table, name);
+        ASSERT_NE(object, nullptr);
+        dmsNameTable::Remove(&table, std::string_view(name));
+        EXPECT_EQ(dmsNameTable::Find(&table, name), nullptr) << name;
+        EXPECT_FALSE(object->RawName().has_value()) << name;
+    }
+    std::vector<std::string> expected = chain;
+    for (const auto& name : picked)
+        expected.erase(std::find(expected.begin(), expected.end(), name));
+    EXPECT_EQ(ChainNames(table, bucket), expected);
+    int removed = 3;
+    for (int i = 0; i < kNames; i += 3) {
+        const std::string name = "n" + std::to_string(i);
+        if (std::find(picked.begin(), picked.end(), name) != picked.end())
+            continue;
+        dmsNameTable::Remove(&table, std::string_view(name));
+        ++removed;
+    }
+    EXPECT_EQ(CheckChains(table), kNames - removed);
+    EXPECT_EQ(dmsNameTable::Register(&table, "n0", objects[0], false), 0);  // a removed name is free again
+
+    // Merging: names of the source that the destination holds stay the destination's; the others move
+    // to the end of the destination's chains in the source's order.
+    dmsNameTable source;
+    std::vector<std::string> sourceNames;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "n" + std::to_string(i * 5);  // some present, some removed above
+        if (dmsNameTable::Register(&source, name, Make("", root), false) == 0)
+            sourceNames.push_back(name);
+    }
+    std::map<std::string, dmsPassport*> before;
+    for (const auto& name : sourceNames)
+        before[name] = dmsNameTable::Find(&table, name);
+    const std::vector<std::string> chainBefore = ChainNames(table, bucket);
+    std::vector<std::string> sourceChain = ChainNames(source, bucket);
+    const int sizeBefore = CheckChains(table);
+    dmsNameTable::Merge(&table, &source);
+    int added = 0;
+    for (const auto& name : sourceNames) {
+        dmsPassport* found = dmsNameTable::Find(&table, name);
+        if (before[name]) {
+            EXPECT_EQ(found, before[name]) << name;
+        } else {
+            ++added;
+            EXPECT_NE(found, nullptr) << name;
+        }
+    }
+    EXPECT_EQ(CheckChains(table), sizeBefore + added);
+    EXPECT_EQ(CheckChains(source), 0);
+    std::vector<std::string> mergedChain = chainBefore;
+    for (const auto& name : sourceChain)
+        if (std::find(chainBefore.begin(), chainBefore.end(), name) == chainBefore.end())
+            mergedChain.push_back(name);
+    EXPECT_EQ(ChainNames(table, bucket), mergedChain);
+    for (const auto& name : sourceNames)
+        EXPECT_EQ(dmsNameTable::Find(&source, name), nullptr) << name;
+}

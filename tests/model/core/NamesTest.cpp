@@ -84,6 +84,7 @@ TEST_F(Names, ShellVerifyReResolvesByNameInANewContainer)
     auto* x1 = Make("X", c1);
     auto* x2 = Make("X", c2);
     auto* shell = new dmsShell(c1, x1, "");
+    store->objectList.Append(shell);  // the store frees what it lists
     shell->SetParam(1, c2);
     EXPECT_TRUE(shell->Verify());
     EXPECT_EQ(shell->GetParamRaw(0), x2);

@@ -48,6 +48,8 @@ TEST_F(ObjectList, InsertFollowsTheAnchorWhileItIsListed)
     list.Insert(m);  // the anchor left the list: appended
     EXPECT_EQ(list.Back(), m);
     EXPECT_EQ(list.InsertionAnchor(), nullptr);
+    list.Append(a);  // listed again, so that the store frees them
+    list.Append(b);
 }
 
 TEST_F(ObjectList, TheOpenDesktopTakesNewObjectsUnlessLoading)

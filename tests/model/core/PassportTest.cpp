@@ -149,6 +149,7 @@ TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
     auto* standIn = Make("standIn");
     standIn->SetTarget(real);
     auto* shell = new dmsShell(container, standIn, "");
+    store->objectList.Append(shell);  // the store frees what it lists
     holder->SetParam(0, shell);
     EXPECT_EQ(holder->GetParamRaw(0), shell);
     EXPECT_EQ(holder->GetParam(0), real);
@@ -188,6 +189,49 @@ TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)
     }
 }
 
+// Adding a child: once among its owner's children whatever the order of the calls; taken from another
+// owner only when asked; appending moves it to the end. Among many children, deleting or detaching one
+// takes out that one only.
+TEST_F(Passport, ChildrenAreHeldOnceAndTakenOverOnlyWhenAsked)
+{
+    auto* a = Make("a");
+    auto* b = Make("b");
+    std::vector<dmsPassport*> many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(new CountingObject());
+        a->AddChild(many.back(), false, false);
+    }
+    auto* c = many[100];
+    a->AddChild(c, false, false);
+    a->AddChild(c, false, true);
+    EXPECT_EQ(a->GetChildren(), many);
+
+    b->AddChild(c, false, false);  // owned by a: refused without take-over
+    EXPECT_EQ(c->GetOwner(), a);
+    EXPECT_TRUE(b->GetChildren().empty());
+    b->AddChild(c, false, true);
+    EXPECT_EQ(c->GetOwner(), b);
+    EXPECT_EQ(b->GetChildren(), std::vector<dmsPassport*>{c});
+    many.erase(many.begin() + 100);
+    EXPECT_EQ(a->GetChildren(), many);
+
+    a->AddChild(many.front(), true, true);  // appended: moved to the end
+    std::rotate(many.begin(), many.begin() + 1, many.end());
+    EXPECT_EQ(a->GetChildren(), many);
+
+    many[10]->Detach();
+    delete many[20];
+    delete many[10];
+    many.erase(many.begin() + 20);
+    many.erase(many.begin() + 10);
+    EXPECT_EQ(a->GetChildren(), many);
+    for (auto* x : many)
+        delete x;
+    delete c;
+    EXPECT_TRUE(a->GetChildren().empty());
+    EXPECT_TRUE(b->GetChildren().empty());
+}
+
 TEST_F(Passport, MassDeletionSkipsUnlinkingButNotTheUsersOfSurvivors)
 {
     auto* owner = Make("o");
@@ -209,6 +253,8 @@ TEST_F(Passport, SetLockedClimbsThroughShellOwners)
     auto* body = Make("body");
     auto* outer = new dmsShell(body, nullptr, "outer");
     auto* inner = new dmsShell(outer, nullptr, "inner");
+    store->objectList.Append(outer);  // the store frees what it lists
+    store->objectList.Append(inner);
     inner->SetLocked(true);
     EXPECT_TRUE(inner->IsLocked());
     EXPECT_TRUE(outer->IsLocked());

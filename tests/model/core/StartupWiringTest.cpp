@@ -51,6 +51,7 @@ protected:
     {
         auto* sub = new assembly1();
         root->AddChild(sub, false, true);
+        store->objectList.Append(sub);  // the store frees what it lists
         EXPECT_EQ(dmsNameTable::Register(root->EnsureModelNameTable(), name, sub, false), 0);
         saSFile source(text);
         dmsTF reader;

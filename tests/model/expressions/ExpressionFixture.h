@@ -14,6 +14,17 @@
 
 class ExpressionTest : public ReaderTest {
 protected:
+    // Objects a test made by hand and placed among the root's children are listed before the store
+    // goes, so that it frees them with the model.
+    void TearDown() override
+    {
+        if (store && root)
+            for (auto* child : root->GetChildren())
+                if (!child->IsListed())
+                    store->objectList.Append(child);
+        ReaderTest::TearDown();
+    }
+
     // The messages logged since the mark, in UTF-8, one per line.
     std::string MessagesSince(std::uint64_t mark) const
     {

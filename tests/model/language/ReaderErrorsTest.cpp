@@ -185,6 +185,46 @@ TEST_F(ReaderErrors, MalformedEndingsAreNotAccepted)
     }
 }
 
+// A refused statement frees the objects it made: after the refused read, the objects alive in the store
+// that are not in its list are the ones that were there before (the listed ones go with the model).
+TEST_F(ReaderErrors, ARefusedStatementFreesWhatItMade)
+{
+    const char* cases[] = {
+        "scalar a = 1 2;",
+        "scalar a = 1 ? 2;",
+        "scalar a = zz;",
+        "scalar a = 2 * zz + 1;",
+        "scalar a = 1 [k-g];",
+        "string s = nosuch(1);",
+        "string s = stringClass(\"a\");",
+        "string s = stringClass(\"a\", \"b\", nokey = 1);",
+        "string s = stringClass(\"a\", \"b\"; scalar x = 1;",
+        "list L = list( 1, 2, zz );",
+        "scalar b = 1; list L = list( b, objType = scalar: b );",
+        "scalar b = 1; scalar c = 2 * b + zz;",
+        "function f(x[m]) = #x * 2 + zz;",
+        "scalar a = 1e400;",
+    };
+    auto refusedLeavesNothing = [this](const std::string& text) {
+        SetUp();
+        const std::size_t unlistedBefore = store->dependencyGraph.LiveCount() - store->objectList.Size();
+        if (Read(text) == 0)
+            return;
+        EXPECT_EQ(store->dependencyGraph.LiveCount() - store->objectList.Size(), unlistedBefore) << text;
+    };
+    for (const char* text : cases)
+        refusedLeavesNothing(text);
+    // Every cut of models whose statements make sub-models, lists and keyed objects.
+    const std::string models[] = {
+        "assembly a3 = assembly2( \"x\", visible = hide: );\nscalar q = a3.nothing;",
+        "scalar a = 1, b = 2; list L = list( a, b ); scalar i = 2; scalar e = L[i] + 1;",
+        "string s = stringClass(\"a\", \"b\"); function f(x[m]) = #x * 2 + 1 [m];",
+    };
+    for (const auto& model : models)
+        for (std::size_t cut = 0; cut <= model.size(); ++cut)
+            refusedLeavesNothing(model.substr(0, cut));
+}
+
 TEST_F(ReaderErrors, MessageNumbersByCode)
 {
     const struct {

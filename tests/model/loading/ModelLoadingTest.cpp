@@ -199,6 +199,9 @@ TEST_F(NewObjects, FileNameStringFollowsTheFileDialog)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Text(), chosen);
     EXPECT_EQ(Children().back(), text);
+    // Listed in the store like every object of the model, so that it is written and freed with it.
+    EXPECT_TRUE(store->objectList.Contains(text));
+    EXPECT_EQ(store->objectList.Size(), listed + 1);
 }
 
 TEST_F(NewObjects, UnknownTypeIsLoggedWithItsKeyword)
@@ -249,6 +252,7 @@ TEST_F(NewObjects, PlaceInRootChildren)
         const auto before = children;
         PlaceInRootChildren(*store, object);
         EXPECT_EQ(children, before) << c.label;
+        store->objectList.Append(object);  // the store frees it with the model
     }
     store->objectList.SetInsertionAnchor(nullptr);
 }

@@ -134,6 +134,7 @@ TEST_F(LoadingTest, FailedSaveLeavesTheOldFile)
     sub->GetChildrenForEdit().pop_back();
     EXPECT_FALSE(modelfiles::SaveModelFile(*sub, (dir / "blocked.mlt").string(), false));
     EXPECT_TRUE(fs::is_directory(dir / "blocked.mlt"));
+    store->DeleteObject(text);  // taken out of the model by hand above: freed here
 }
 
 TEST_F(LoadingTest, UsesFileComparesInCapitals)

@@ -1,0 +1,144 @@
+// Reading generated model texts of 10k, 100k and 1M statements into an empty root, the way a project's
+// model file is read: named scalars with units, expressions over the objects read before, and one long
+// sum. Run with --benchmark_filter=ModelLoading; compare the CPU column between sizes. Reported: the time of the read,
+// the time of clearing the store afterwards, the heap the model holds once read (per statement) and the process's peak
+// resident size.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+void PrepareReader()
+{
+    static const bool prepared = [] {
+        RegisterValueClasses();
+        BuildDictionary(true);
+        InstallModelReader();
+        if (unitSystemList().empty())
+            buildUnitSystems();
+        return true;
+    }();
+    (void)prepared;
+}
+
+// Statements of three kinds in turn: a named scalar with a unit, an expression over two scalars read
+// before it, and a string; every object has a name of its own.
+std::string StatementsText(int statements)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(statements) * 32);
+    for (int i = 0; i < statements; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 3) {
+        case 0: text += "scalar a" + n + " = " + n + ".5 [ m ];\n"; break;
+        case 1:
+            text +=
+                "scalar b" + n + " = a" + std::to_string(i - 1) + " * 2 + a" + std::to_string(i / 2 / 3 * 3) + ";\n";
+            break;
+        default: text += "string s" + n + " = \"text " + n + "\";\n"; break;
+        }
+    }
+    return text;
+}
+
+// A few scalars and one sum of many terms over them.
+std::string SumText(int terms)
+{
+    std::string text = "scalar x0 = 1, x1 = 2, x2 = 3;\nscalar total = x0";
+    text.reserve(static_cast<std::size_t>(terms) * 6);
+    for (int i = 1; i < terms; ++i)
+        text += i % 2 ? " + x1" : " + x2";
+    text += ";\n";
+    return text;
+}
+
+double PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ReadText(benchmark::State& state, const std::string& text, int statements)
+{
+    PrepareReader();
+    double clearSeconds = 0;
+    double heldBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        auto* root = new assembly2();
+        store->SetRoot(root);
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+
+        saSFile source(text);
+        try {
+            dmsTF reader;
+            reader.ReadModel(source, root);
+        } catch (const dmsErrorTF& e) {
+            state.SkipWithError(("the generated model was refused, code " + std::to_string(e.code)).c_str());
+        }
+
+        state.PauseTiming();
+        heldBytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        truncateMessages(0);
+        const auto start = std::chrono::steady_clock::now();
+        store.reset();
+        clearSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = statements;
+    state.counters["clear_s"] = clearSeconds;
+    state.counters["held_B_per_stmt"] = heldBytes / statements;
+    state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+    state.SetItemsProcessed(state.iterations() * statements);
+}
+
+void BM_ModelLoadingStatements(benchmark::State& state)
+{
+    const int statements = static_cast<int>(state.range(0));
+    ReadText(state, StatementsText(statements), statements);
+}
+
+void BM_ModelLoadingLongSum(benchmark::State& state)
+{
+    const int terms = static_cast<int>(state.range(0));
+    ReadText(state, SumText(terms), terms);
+}
+
+BENCHMARK(BM_ModelLoadingStatements)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+// The value of a sum is evaluated by recursion over its terms (one level per term), so the sum stays
+// within what the default stack holds: about 30,000 terms overflow it.
+BENCHMARK(BM_ModelLoadingLongSum)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
