@@ -511,7 +511,7 @@ dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, 
         return Fail(TF_BAD_METHOD);
     dmsPassport* object = CreateModelObject(type, method);
     if (!object)
-        return Fail(TF_BAD_METHOD);
+        return FailUnmadeClass(type, method);
     if (ParseParameters(object) != 0) {
         DeleteObject(object);
         return nullptr;
@@ -542,7 +542,7 @@ dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
         return Fail(TF_BAD_METHOD);
     dmsPassport* object = CreateModelObject(type, method);
     if (!object)
-        return Fail(TF_BAD_METHOD);
+        return FailUnmadeClass(type, method);
     if (ParseParameters(object) != 0 ||
         ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
         DeleteObject(object);
@@ -554,6 +554,17 @@ dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
 
 // ---------------------------------------------------------------------------------------------
 // constructors
+
+dmsPassport* dmsSymbolTF::FailUnmadeClass(int type, int method)
+{
+    // The vocabulary knows the keyword but this version of the program cannot make the object yet:
+    // say which keyword, before the statement fails.
+    if (dictionary_->HasClass(type, method)) {
+        const std::string keyword = dictionary_->GetClassKeyword(type, method);
+        logUtf8Message("E: Объекты вида «" + keyword + "» эта версия программы пока не строит");
+    }
+    return Fail(TF_BAD_METHOD);
+}
 
 int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
 {

@@ -73,6 +73,8 @@ private:
     // Failure helpers: record (source, code, line, column) and answer null / the code.
     void SetError(int code);
     dmsPassport* Fail(int code);
+    // Fail for a class the factory did not make, naming its keyword when the vocabulary knows it.
+    dmsPassport* FailUnmadeClass(int type, int method);
     int FailCode(int code);
     [[noreturn]] void Throw(int code);
     int Next();         // NextToken; a nonzero code is recorded
