@@ -68,9 +68,12 @@ dmsPlane::~dmsPlane() = default;
 
 bool dmsPlane::Fixation()
 {
+    if (!body)
+        return true;
+    // The design frame is kept in every case, so that the release never puts back a stale one.
+    designFrame = frame;
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
-        designFrame = frame;
+    if (BodyFrame(body, b)) {
         bodyLocalFrame = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), frame);
     }
     return true;
@@ -142,7 +145,7 @@ bool dmsPlane::ReadDisplaySizes(dmsPassport* l1, dmsPassport* l2)
             return false;
         }
         double value = 0.0;
-        if (!ReadValue(objects[i], value))
+        if (!ReadRawValue(objects[i], value))
             return false;
         // The size becomes a drawing and a kernel sheet: it must be a length they can hold.
         if (!IsDisplaySize(value)) {
@@ -168,7 +171,7 @@ bool dmsPlane::ReadGridCounts(dmsPassport* n1, dmsPassport* n2)
             return false;
         }
         double value = 0.0;
-        if (!ReadValue(objects[i], value))
+        if (!ReadRawValue(objects[i], value))
             return false;
         switch (GridCountOf(value, *counts[i])) {
         case GridCountResult::Ok: break;

@@ -45,10 +45,13 @@ dmsVector::~dmsVector() = default;
 
 bool dmsVector::Fixation()
 {
+    if (!body)
+        return true;
+    // The design values are kept in every case, so that the release never puts back stale ones.
+    designDirection = direction;
+    designStartPoint = startPoint;
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
-        designDirection = direction;
-        designStartPoint = startPoint;
+    if (BodyFrame(body, b)) {
         const Matrix3 rt = b.axes.transposed();
         bodyLocalDirection = rt * direction;
         bodyLocalStartPoint = rt * (startPoint - b.origin);

@@ -43,6 +43,12 @@ dmsPassport* SlotValue(const dmsPassport& owner, int index)
     return object && AsVariable(object) ? object : nullptr;
 }
 
+bool ReadRawValue(dmsPassport* value, double& out)
+{
+    dmsBaseVariable* variable = AsVariable(value);
+    return variable && variable->CurrentValue(out);
+}
+
 bool ReadValue(dmsPassport* value, double& out)
 {
     dmsBaseVariable* variable = AsVariable(value);

@@ -28,6 +28,8 @@ bool ReadValue(dmsPassport* value, double& out);
 // object it is used by, the expected unit in the current unit system and the value's own unit. A unit
 // text that does not parse skips the test.
 bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char* unitText);
+// The current value as it is, NaN included (for callers that range-check it with their own message).
+bool ReadRawValue(dmsPassport* value, double& out);
 // True when the value's unit has the dimension of unitText (no message); a plain number without a
 // unit takes that unit (dmsValue::MatchUnit). A text that does not parse counts as matching.
 bool ValueHasDimensionOf(dmsPassport* value, const char* unitText);

@@ -278,3 +278,24 @@ TEST(Vector, AnInternalUnnamedStartPointCountsAsNotGiven)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, ReleaseRestoresTheDesignValuesAlsoOnABodyWithoutAFrame)
+{
+    VectorPlaneModel model;
+    // A body the construction objects cannot read a frame from.
+    auto* body = new dmsImage(dmsType::BODY, dmsMethod::DEFINE, 0, std::nullopt, nullptr);
+    model.root->AddChild(body, false, false);
+    ASSERT_EQ(model.Read("vector v = vector(0, 3, 0);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    v->body = body;
+    ASSERT_TRUE(model.store->FixModel()) << model.Messages();
+    ASSERT_TRUE(model.store->ReleaseModel());
+    ExpectNear(v->direction, {0, 1, 0});
+    v->body = nullptr;
+}
+
+}  // namespace
