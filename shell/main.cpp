@@ -11,6 +11,8 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
+#include "mechanics/MechanicsFamilies.h"
+#include "contact/elements/ContactTemplates.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -216,6 +218,8 @@ int main(int argc, char** argv)
             vdShell_0E frame;
             RegisterValueClasses();
             InstallConstructionFamilies();
+            InstallMechanicsFamilies();
+            RegisterContactTemplates();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

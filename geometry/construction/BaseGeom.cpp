@@ -6,6 +6,8 @@
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "solver/atoms/Part.h"
 
@@ -150,6 +152,20 @@ int BaseGeom::SetUpdateLevel(int level)
 }
 
 bool BaseGeom::HasFixationParent() const { return body && ModelIsFixed(); }
+
+bool BaseGeom::FixedBodyFrame(CoordinateFrame& frame) const
+{
+    if (!body)
+        return false;
+    if (const auto hook = Bodies().BodyFrame)
+        return hook(body, frame);
+    if (const auto* part = dynamic_cast<const Part*>(body)) {
+        frame = part->globalFrame;
+        return true;
+    }
+    const NodeServices& nodes = Nodes();
+    return nodes.IsNode && nodes.GlobalFrame && nodes.IsNode(body) && nodes.GlobalFrame(body, frame);
+}
 
 // ---- visibility, colour, dependencies ----
 

@@ -45,6 +45,9 @@ public:
     // True while the model is fixed and the object sits on a body: it follows the body and its own
     // construction is not computed.
     bool HasFixationParent() const;
+    // The current frame of the body the object is fixed on (the bodies' hook, else the body's solver
+    // part, else a node's global frame); false when the object is free or the body gives none.
+    bool FixedBodyFrame(CoordinateFrame& frame) const;
 
     // ---- dmsPassport and dmsImage ----
     bool Fixation() override { return true; }

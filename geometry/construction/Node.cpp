@@ -47,7 +47,7 @@ dmsNode::~dmsNode() { DropDrawObject(); }
 bool dmsNode::Fixation()
 {
     CoordinateFrame bodyFrame;
-    if (!body || !BodyFrame(body, bodyFrame))
+    if (!FixedBodyFrame(bodyFrame))
         return true;
     m_design_LSK_in_SKP = m_LSK_in_SKP;
     m_LSK_in_parent = FrameRelativeToBody(bodyFrame, m_LSK_in_SKP);
@@ -64,7 +64,7 @@ void dmsNode::ReleaseFixation()
 const CoordinateFrame& dmsNode::UpdateGlobalFrame()
 {
     CoordinateFrame bodyFrame;
-    if (BodyFrame(body, bodyFrame))
+    if (FixedBodyFrame(bodyFrame))
         m_LSK_in_SKP = FrameOnBody(bodyFrame, m_LSK_in_parent);
     return m_LSK_in_SKP;
 }
@@ -77,11 +77,38 @@ const CoordinateFrame& dmsNode::SetFrameRelative(const CoordinateFrame& f)
     return m_LSK_in_SKP;
 }
 
+bool dmsNode::Rebuild()
+{
+    binding_.clear();
+    return dmsPoint::Rebuild();
+}
+
+bool dmsNode::Verify()
+{
+    binding_.clear();
+    return dmsPoint::Verify();
+}
+
+bool dmsNode::BindingIsCurrent() const
+{
+    for (const BoundSlot& slot : binding_)
+        if (GetParam(slot.index) != slot.object)
+            return false;
+    return true;
+}
+
 bool dmsNode::Recompute()
 {
     if (HasFixationParent()) {
         UpdateGlobalFrame();
         return true;
+    }
+    // A slot changed since the check (a reform, an edit not yet checked) is bound afresh rather than
+    // read through a link that may no longer be valid.
+    if (!BindingIsCurrent()) {
+        binding_.clear();
+        if (!BindParameters())
+            return false;
     }
     return Compute();
 }
@@ -92,31 +119,44 @@ bool dmsNode::MissingParameter() const
     return false;
 }
 
-bool dmsNode::BindPoint(int i, BaseGeom*& out) const
+bool dmsNode::BindPoint(int i, BaseGeom*& out)
 {
     dmsPassport* object = GetParam(i);
     out = IsPointLike(object) ? object->AsResolvedBaseGeom() : nullptr;
-    return out ? true : MissingParameter();
+    if (!out)
+        return MissingParameter();
+    KeepBinding(i, object);
+    return true;
 }
 
-bool dmsNode::BindVector(int i, BaseGeom*& out) const
+bool dmsNode::BindVector(int i, BaseGeom*& out)
 {
     dmsPassport* object = GetParam(i);
     out = IsVectorLike(object) ? object->AsResolvedBaseGeom() : nullptr;
-    return out ? true : MissingParameter();
+    if (!out)
+        return MissingParameter();
+    KeepBinding(i, object);
+    return true;
 }
 
-bool dmsNode::BindNode(int i, dmsNode*& out) const
+bool dmsNode::BindNode(int i, dmsNode*& out)
 {
-    out = AsNode(GetParam(i));
-    return out ? true : MissingParameter();
+    dmsPassport* object = GetParam(i);
+    out = AsNode(object);
+    if (!out)
+        return MissingParameter();
+    KeepBinding(i, object);
+    return true;
 }
 
-bool dmsNode::BindAngle(int i, dmsPassport*& out) const
+bool dmsNode::BindAngle(int i, dmsPassport*& out)
 {
     dmsPassport* object = GetParam(i);
     out = object && AsVariable(object) ? object : nullptr;
-    return out ? true : MissingParameter();
+    if (!out)
+        return MissingParameter();
+    KeepBinding(i, object);
+    return true;
 }
 
 bool dmsNode::CheckAngleUnits(dmsPassport* const* angles, int count) const
@@ -250,13 +290,19 @@ bool dmsNodePV::BindParameters()
     mainAxis = GetParam(1);
     if (!FlagCode(mainAxis, code))
         return MissingParameter();
+    KeepBinding(1, mainAxis);
     if (!BindVector(2, direction))
         return false;
     addAxis = IsUnset(GetParam(3)) ? nullptr : GetParam(3);
     if (addAxis && !FlagCode(addAxis, code))
         return MissingParameter();
+    KeepBinding(3, GetParam(3));
     addDirection = nullptr;
-    return IsUnset(GetParam(4)) || BindVector(4, addDirection);
+    if (IsUnset(GetParam(4))) {
+        KeepBinding(4, GetParam(4));
+        return true;
+    }
+    return BindVector(4, addDirection);
 }
 
 bool dmsNodePV::Compute()

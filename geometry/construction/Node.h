@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
@@ -20,6 +21,10 @@ class dmsNode : public dmsPoint {
 public:
     dmsNode(int methodCode, int paramCount);
     ~dmsNode() override;
+
+    // A check binds the parameters afresh.
+    bool Rebuild() override;
+    bool Verify() override;
 
     // On a body: the design frame is kept and the frame in the body taken; true in every case.
     bool Fixation() override;
@@ -40,7 +45,8 @@ public:
     CoordinateFrame m_LSK_in_parent;      // the frame in the body it is fixed on, taken at fixation
 
 protected:
-    // Follows the body while fixed on one in a fixed model; else the class's computation.
+    // Follows the body while fixed on one in a fixed model; else the class's computation, after binding
+    // the parameters afresh when a bound slot holds another object than when it was bound.
     bool Recompute() override;
     // The class's computation; false keeps the previous frame.
     virtual bool Compute() = 0;
@@ -49,14 +55,27 @@ protected:
     bool MissingParameter() const;
     // Binds slot i as a point (a point or a node), a vector, a node or a value; false (with the message
     // of MissingParameter) when the slot is empty or holds another kind.
-    bool BindPoint(int i, BaseGeom*& out) const;
-    bool BindVector(int i, BaseGeom*& out) const;
-    bool BindNode(int i, dmsNode*& out) const;
-    bool BindAngle(int i, dmsPassport*& out) const;
-    // The unit of each angle must be one of "rad"; (5,103) for the first that is not.
+    bool BindPoint(int i, BaseGeom*& out);
+    bool BindVector(int i, BaseGeom*& out);
+    bool BindNode(int i, dmsNode*& out);
+    bool BindAngle(int i, dmsPassport*& out);
+    // Each angle must have the dimension of "rad" (a plain number takes it); (5,103) for the first that
+    // has not.
     bool CheckAngleUnits(dmsPassport* const* angles, int count) const;
     // Reads the three angles as a rotation vector; false without a message when one has no value.
     bool ReadRotationVector(dmsPassport* const* angles, Vector3& out) const;
+    // Remembers what slot i held when it was bound (also an optional slot left unset).
+    void KeepBinding(int i, dmsPassport* object) { binding_.push_back({i, object}); }
+
+private:
+    // Whether every bound slot still holds what it held when bound.
+    bool BindingIsCurrent() const;
+
+    struct BoundSlot {
+        int index;
+        dmsPassport* object;
+    };
+    std::vector<BoundSlot> binding_;
 };
 
 // The shared base of the node construction classes.

@@ -6,6 +6,7 @@
 #include "geometry/construction/Node.h"
 #include "geometry/construction/NodeInputs.h"
 #include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -173,7 +174,8 @@ dmsPassport* MakeNodeSystem(assembly* model)
     auto* system = new dmsNodeSystem();
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store) {
-        // Before the object that follows the model (at the end when the model is last or not listed).
+        // Before the object that follows the model; with none (the model last or not listed) the list
+        // places it as it places any new object.
         const auto& objects = store->objectList.Objects();
         dmsPassport* anchor = nullptr;
         for (auto it = objects.begin(); it != objects.end(); ++it)
@@ -182,10 +184,7 @@ dmsPassport* MakeNodeSystem(assembly* model)
                     anchor = *it;
                 break;
             }
-        if (anchor)
-            store->objectList.InsertBefore(anchor, system);
-        else
-            store->objectList.Append(system);
+        store->objectList.InsertBefore(anchor, system);
     }
     model->AddChild(system, true, true);
     system->ClearName(true);
@@ -214,4 +213,10 @@ void RegisterNodeFamily()
     };
     nodes.MakeNodeSystem = &MakeNodeSystem;
     nodeinputs::SetPointReader(&PointPositionOf);
+    nodeinputs::SetVectorReader([](BaseGeom& object, Vector3& out) {
+        auto* vector = dynamic_cast<dmsVector*>(&object);
+        if (vector)
+            out = vector->direction;
+        return vector != nullptr;
+    });
 }

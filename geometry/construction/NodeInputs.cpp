@@ -11,7 +11,6 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/variables/dmsBaseVariable.h"
-#include "solver/atoms/Part.h"
 
 namespace nodeinputs {
 
@@ -69,10 +68,14 @@ bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char
     const ParsedUnit expected = parseUnitExpression(unitText);
     if (!expected.ok)
         return true;
+    // A plain number takes the expected unit here (its text gains it); anything else must have it.
+    dmsBaseVariable* variable = AsVariable(value);
+    if (variable && variable->MatchUnit(expected.unit))
+        return true;
     ModelUnit actual;
     if (!value || !value->GetUnit(actual))
         actual = ModelUnit{};  // an object without a unit counts as a pure number
-    if (actual.sameDimension(expected.unit))
+    if (!variable && actual.sameDimension(expected.unit))
         return true;
     logError(5, 103);
     addMessageArg(MessageName(value));
@@ -80,15 +83,6 @@ bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char
     addMessageArg(UnitText(expected.unit));
     addMessageArg(UnitText(actual));
     return false;
-}
-
-bool BodyFrame(dmsPassport* body, CoordinateFrame& out)
-{
-    const auto* part = dynamic_cast<const Part*>(body);
-    if (!part)
-        return false;
-    out = part->globalFrame;
-    return true;
 }
 
 bool AssemblyFrame(const dmsPassport& object, CoordinateFrame& out)

@@ -1,5 +1,5 @@
 // How the nodes read the objects they are built on: points (a node stands as its origin), vectors,
-// angle values with their unit check, the frame of a body and of the enclosing assembly. The point and
+// angle values with their unit check, the frame of the enclosing assembly. The point and
 // vector families install their readers at start-up; until then only nodes count as points and no
 // object counts as a vector here.
 #pragma once
@@ -32,12 +32,11 @@ bool IsVectorLike(dmsPassport* object);
 
 // The current value of a value object; false (and no message) when it has none or it is no number.
 bool ReadValue(dmsPassport* value, double& out);
-// True when the unit of value has the dimension of unitText (a text that does not parse passes).
-// Otherwise (5,103) naming the value, its user, the expected unit and the value's own unit.
+// True when the unit of value has the dimension of unitText (a text that does not parse passes); a
+// plain number takes that unit. Otherwise (5,103) naming the value, its user, the expected unit and the value's own
+// unit.
 bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char* unitText);
 
-// The current global frame of a body; false when the object has none.
-bool BodyFrame(dmsPassport* body, CoordinateFrame& out);
 // The frame of the enclosing assembly (the root as fallback); false when there is none.
 bool AssemblyFrame(const dmsPassport& object, CoordinateFrame& out);
 

@@ -51,6 +51,16 @@ int32_t RequiredType(int slot)
     }
 }
 
+// An object of type actual may stand where required is asked for: the type itself or one the
+// vocabulary accepts in its place (a node where a point is asked for).
+bool FitsType(int32_t actual, int32_t required)
+{
+    if (actual == required)
+        return true;
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    return dictionary && dictionary->IsSubtype(actual, required);
+}
+
 // The unit of a value object; a value without one counts as a pure number.
 Unit UnitOfValue(dmsPassport* value)
 {
@@ -73,9 +83,12 @@ bool CheckValueUnit(const dmsPassport& point, dmsPassport* value, const char* ex
             return true;
         expected = parsed.unit;
     }
-    const Unit actual = UnitOfValue(value);
-    if (actual.sameDimension(expected))
+    // A plain number given for this parameter alone takes the expected unit (MatchUnit); anything
+    // else must have its dimension.
+    dmsBaseVariable* variable = AsVariable(value);
+    if (variable ? variable->MatchUnit(expected) : UnitOfValue(value).sameDimension(expected))
         return true;
+    const Unit actual = UnitOfValue(value);
     logError(5, 103);
     addMessageArg(FullDottedName(value));
     addMessageArg(FullDottedName(&point));
@@ -92,10 +105,16 @@ bool IsOptionalUnset(const dmsPassport* object) { return !object || (object->IsI
 
 bool PointPositionOf(BaseGeom& point, Vector3& out)
 {
-    auto* p = dynamic_cast<BasePoint*>(&point);
-    if (!p)
+    if (auto* p = dynamic_cast<BasePoint*>(&point)) {
+        p->GetPosition(out);
+        return true;
+    }
+    // A node stands as a point at its origin.
+    const NodeServices& nodes = Nodes();
+    CoordinateFrame frame;
+    if (!nodes.IsNode || !nodes.GlobalFrame || !nodes.IsNode(&point) || !nodes.GlobalFrame(&point, frame))
         return false;
-    p->GetPosition(out);
+    out = frame.origin;
     return true;
 }
 
@@ -104,7 +123,12 @@ bool ReadPointPosition(BaseGeom* point, Vector3& out)
     return point && point->BringUpToDate() && PointPositionOf(*point, out);
 }
 
-void SetPointVectorReader(PointVectorReader reader) { g_vectorReader = reader; }
+PointVectorReader SetPointVectorReader(PointVectorReader reader)
+{
+    const PointVectorReader previous = g_vectorReader;
+    g_vectorReader = reader;
+    return previous;
+}
 
 bool ReadVectorGeometry(BaseGeom* vector, Vector3& direction, Vector3& startPoint)
 {
@@ -205,7 +229,19 @@ bool BaseFixablePoint::Recompute()
         UpdateGlobalPosition();
         return true;
     }
-    return ComputePosition();
+    return BindingIsCurrent() && ComputePosition();
+}
+
+bool BaseFixablePoint::BindingIsCurrent() const
+{
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        dmsPassport* object = static_cast<int>(i) < SlotCount() ? GetParam(static_cast<int>(i)) : nullptr;
+        if (object && boundKinds[i] == Slot::BodyList)
+            object = object->GetTarget();
+        if (!object || object != bound[i])
+            return false;
+    }
+    return true;
 }
 
 bool BaseFixablePoint::Fixation()
@@ -231,6 +267,7 @@ void BaseFixablePoint::ReleaseFixation()
 bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initializer_list<const char*> units)
 {
     bound.assign(kinds.size(), nullptr);
+    boundKinds.assign(kinds.begin(), kinds.end());
     auto unit = units.begin();
     std::size_t i = 0;
     for (Slot kind : kinds) {
@@ -244,7 +281,7 @@ bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initial
             case Slot::Value: fits = AsVariable(object) != nullptr; break;
             case Slot::BodyList: fits = dynamic_cast<dmsObjList*>(object->GetTarget()) != nullptr; break;
             default:
-                fits = object->TypeCode() == RequiredType(static_cast<int>(kind)) &&
+                fits = FitsType(object->TypeCode(), RequiredType(static_cast<int>(kind))) &&
                        object->AsResolvedBaseGeom() != nullptr;
                 break;
             }
@@ -252,10 +289,12 @@ bool BaseFixablePoint::BindSlots(std::initializer_list<Slot> kinds, std::initial
         if (!fits) {
             logErrorArg(5, 1, FullDottedName(this));
             bound.clear();
+            boundKinds.clear();
             return false;
         }
         if (kind == Slot::Value && unitText && !CheckValueUnit(*this, object, unitText)) {
             bound.clear();
+            boundKinds.clear();
             return false;
         }
         bound[i++] = kind == Slot::BodyList ? object->GetTarget() : object;

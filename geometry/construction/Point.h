@@ -4,6 +4,8 @@
 // PointCoordinates.h and PointDerived.h.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -63,7 +65,11 @@ protected:
 
     // The class's own computation of the position (not run while the point follows a body).
     virtual bool ComputePosition() = 0;
+    // Follows the body while fixed on one in a fixed model; else the class's computation, provided
+    // the bound objects are still those of the slots (a slot changed since the last check gives false
+    // rather than a read through a stale link).
     bool Recompute() override;
+    bool BindingIsCurrent() const;
 
     // ---- binding helpers shared by the classes ----
     // Binds the slots in order into `bound`: each must hold an object of its kind, else (5,1) naming
@@ -79,13 +85,14 @@ protected:
     void CollectParameterDependencies(DependencySets& sets) override { CollectBoundDependencies(sets, bound.size()); }
 
     std::vector<dmsPassport*> bound;
+    std::vector<Slot> boundKinds;
 
 private:
     int drawnMarkerStyle = 0;
 };
 
-// Runs the computation of the point class T; T supplies ComputePosition. The class's draw-object
-// creator is the point kind.
+// The base of every point construction class T, carrying T's mixins; T supplies BindParameters and
+// ComputePosition.
 template <class T>
 class PointCommon : public BaseFixablePoint, public Mekvora::Semantic<T> {
 public:
@@ -124,11 +131,12 @@ bool ReadNodeFrame(dmsPassport* node, CoordinateFrame& out);
 // The current value of a value object; false when it has none or it is no number.
 bool ReadPointValue(dmsPassport* value, double& out);
 
-// How points read vectors: the vector family installs its reader at start-up. Without it no vector can
-// be read and the constructions on vectors fail.
+// How points read vectors: the vector family installs its reader at start-up (tests install their
+// own). Without one no vector can be read and the constructions on vectors fail.
 using PointVectorReader = bool (*)(BaseGeom& vector, Vector3& direction, Vector3& startPoint);
-void SetPointVectorReader(PointVectorReader reader);
+// Answers the reader installed before.
+PointVectorReader SetPointVectorReader(PointVectorReader reader);
 
-// The global position of a point object (of this family), for the other families' readers; false for
-// anything else. Does not bring it up to date.
+// The global position of a point of this family, or the origin of a node (which stands as a point), for
+// the other families' readers; false for anything else. Does not bring it up to date.
 bool PointPositionOf(BaseGeom& point, Vector3& out);

@@ -137,6 +137,10 @@ bool dmsPointToPlane::BindParameters()
 
 bool dmsPointToPlane::ComputePosition()
 {
+    // The direction slot changed since the check: the link is no longer the slot's object.
+    dmsPassport* given = SlotCount() > 2 ? GetParam(2) : nullptr;
+    if ((direction != nullptr) != !IsOptionalUnset(given) || (direction && given->AsResolvedBaseGeom() != direction))
+        return false;
     Vector3 p;
     CoordinateFrame plane;
     if (!ReadPointPosition(BoundGeom(0), p) || !ReadPlaneFrame(BoundGeom(1), plane))

@@ -8,6 +8,7 @@
 class dmsPassport;
 class dmsObjectStore;
 class IFixable;
+struct CoordinateFrame;
 
 class dmsModelLists {
 public:
@@ -37,6 +38,9 @@ struct BodyServices {
     bool (*IsJointConstraint)(const dmsPassport* object) = nullptr;
     bool (*AddFixable)(dmsPassport* body, IFixable* fixable) = nullptr;
     void (*RemoveFixable)(dmsPassport* body, IFixable* fixable) = nullptr;
+    // The body's current frame in the global system (what fixed objects follow); false when the
+    // object is not a body. Without it construction objects read the body's solver part.
+    bool (*BodyFrame)(const dmsPassport* body, CoordinateFrame& frame) = nullptr;
 };
 BodyServices& Bodies();
 

@@ -57,7 +57,9 @@ dmsPassport* CreateModelObject(int type, int method)
         for (ObjectCreator creator : found->second)
             if (dmsPassport* object = creator(type, method))
                 return object;
-        return nullptr;
+        // A reference is the same for every family; it is made below.
+        if (method != kReference)
+            return nullptr;
     }
     switch (type) {
     case 1: return new dmsExpression(typecode::ANY);

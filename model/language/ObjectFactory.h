@@ -12,5 +12,6 @@ using ObjectCreator = dmsPassport* (*)(int typeCode, int methodCode);
 
 // Adds a maker for a type code; a repeat of the same maker is ignored. Once a type has makers they
 // alone make its objects: a method none of them makes has no object, so a family's keywords are
-// never read into generic stand-ins.
+// never read into generic stand-ins. A reference the makers leave is
+// made as for any other type.
 void RegisterObjectCreator(int typeCode, ObjectCreator creator);

@@ -21,6 +21,10 @@ class BlockSparseMatrix;
 class DenseMatrix;
 struct VDCBodyBlock;
 
+// [E, 0; r̃, E] (transfer: a wrench at r to the atom origin) or [E, −r̃; 0, E] (the velocity of the point
+// at r from the atom's), with the block kinds set.
+void ShiftMatrix(const Vector3& r, bool transfer, DenseMatrix& m);
+
 class Atom {
 public:
     enum Kind : std::uint32_t { Rigid = 0, Flexible = 1 };

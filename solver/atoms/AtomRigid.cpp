@@ -32,7 +32,8 @@ void PlaceBlocksInAtom(Part& part)
     }
 }
 
-// [E, 0; r̃, E] or [E, −r̃; 0, E].
+}  // namespace
+
 void ShiftMatrix(const Vector3& r, bool transfer, DenseMatrix& m)
 {
     if (m.rows() != 6 || m.cols() != 6 || !m.hasKinds())
@@ -47,8 +48,6 @@ void ShiftMatrix(const Vector3& r, bool transfer, DenseMatrix& m)
         m.SetBlockZero(2, true);
     }
 }
-
-}  // namespace
 
 AtomRigid::AtomRigid() { kind = Rigid; }
 

@@ -35,6 +35,16 @@ public:
     void UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity);
     double KineticEnergy() const;
 
+    // ---- node forms, for the interface nodes of a flexible atom ----
+    // currentFrameInAtom := deformed; global frame := atom frame ∘ deformed; the blocks follow the
+    // node's global frame, and their atom frames the deformed one.
+    void SetDeformedFrame(const CoordinateFrame& atomFrame, const CoordinateFrame& deformed);
+    // v + ω × r + R u̇ and ω + R θ̇ (r = R · the node's current origin in the atom); then the blocks.
+    void SetDeformedVelocities(const Vector3& v, const Vector3& omega, const double rates[6]);
+    // a + α × r + ω × (ω × r) + 2 ω × (R u̇) + R ü and α + ω × (R θ̇) + R θ̈.
+    void SetDeformedAccelerations(const Vector3& a, const Vector3& alpha, const double rates[6],
+                                  const double accelerations[6]);
+
     std::uint32_t partKind = LeadingBody;
     std::uint8_t massVaries = 0;
     std::uint8_t carriesAttachedMasses = 0;

@@ -97,7 +97,7 @@ TEST(ErrorText, LongestTextIsWhole)
 
 TEST(ErrorText, UnknownPairsGiveEmptyText)
 {
-    const Key unknown[] = {{0, 0},    {1, 3},       {8, 1},       {49, 0},      {49, 1},  {-1, -1},
+    const Key unknown[] = {{0, 0},    {1, 3},       {8, 1},       {49, 2},      {49, -1}, {-1, -1},
                            {26, 116}, {26, 117},    {40, 21},     {40, 22},     {45, 0},  {51, 0},
                            {0, 99},   {INT_MIN, 1}, {INT_MAX, 0}, {0, INT_MAX}, {1, -14}, {-3, 89}};
     for (const auto& [group, code] : unknown)
@@ -118,7 +118,7 @@ TEST(ErrorText, ResultsAreIndependentCopies)
 TEST(ErrorText, CatalogueHasItsStatedShape)
 {
     const auto& all = catalogue();
-    EXPECT_EQ(all.size(), 2248u);
+    EXPECT_EQ(all.size(), 2250u);
 
     std::map<char, int> classes;
     std::set<Key> unprefixed;
@@ -129,7 +129,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
             unprefixed.insert(key);
         ++rowsPerGroup[key.first];
     }
-    EXPECT_EQ(classes['E'], 1986);
+    EXPECT_EQ(classes['E'], 1988);
     EXPECT_EQ(classes['W'], 102);
     EXPECT_EQ(classes['I'], 154);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
@@ -139,7 +139,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
         {10, 3},   {11, 4},  {12, 6},  {13, 51}, {14, 23}, {15, 34}, {16, 39},  {17, 23},  {18, 68}, {19, 194},
         {20, 142}, {21, 52}, {22, 19}, {23, 9},  {24, 2},  {25, 13}, {26, 135}, {27, 2},   {28, 2},  {29, 1},
         {30, 5},   {31, 11}, {32, 2},  {33, 72}, {34, 35}, {35, 20}, {36, 33},  {37, 176}, {38, 70}, {39, 18},
-        {40, 180}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {50, 3}};
+        {40, 180}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {49, 2},  {50, 3}};
     EXPECT_EQ(rowsPerGroup, expectedRows);
     EXPECT_TRUE(all.count({8, 0}) && all.count({8, 50}));
     EXPECT_TRUE(all.count({29, 0}));
@@ -227,7 +227,7 @@ TEST(ErrorText, TableMatchesTheDataFile)
         EXPECT_EQ(vd::errorText(group, code), expected) << group << ", " << code;
         ++rows;
     }
-    EXPECT_EQ(rows, 2248);
+    EXPECT_EQ(rows, 2250);
 }
 
 TEST(ErrorText, ConcurrentCallsAgree)

@@ -10,6 +10,7 @@
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/support/TempDir.h"
@@ -272,4 +273,24 @@ TEST(vdManager, TheModelCoreReachesTheCurrentManagerThroughItsInterface)
         EXPECT_TRUE(view->HasTestedProjectPath());
     }
     EXPECT_EQ(CurrentManager(), nullptr);
+}
+
+// Drawable objects ask the current project manager for the default colour of their type.
+TEST(vdManager, TheDefaultColourOfATypeComesFromTheCurrentManager)
+{
+    struct Painted : vdManager_5s {
+        std::uint32_t DefaultColor(int typeCode) const override
+        {
+            return typeCode == typecode::BASE_POINT ? 0x676767u : vdManager_5s::DefaultColor(typeCode);
+        }
+    };
+    {
+        Painted manager;
+        manager.SetCurrent();
+        EXPECT_EQ(ProjectDefaultColor(typecode::BASE_POINT), 0x676767u);
+        EXPECT_EQ(ProjectDefaultColor(typecode::SOLID), 0x9FCCADu);
+        EXPECT_EQ(ProjectDefaultColor(typecode::BODY), 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(CurrentManager(), nullptr);
+    EXPECT_EQ(ProjectDefaultColor(typecode::BASE_LINE), 0x800000u);
 }

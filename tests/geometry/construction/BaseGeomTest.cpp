@@ -47,7 +47,9 @@ public:
         if (!body)
             return true;
         designPosition = position;
-        const CoordinateFrame& frame = dynamic_cast<Part*>(body)->globalFrame;
+        CoordinateFrame frame;
+        if (!FixedBodyFrame(frame))
+            return false;
         bodyLocal = frame.axes.transposed() * (position - frame.origin);
         return true;
     }
@@ -61,10 +63,60 @@ public:
 protected:
     bool Recompute() override
     {
-        if (HasFixationParent())
-            position = dynamic_cast<Part*>(body)->globalFrame.toGlobal(bodyLocal);
+        CoordinateFrame frame;
+        if (HasFixationParent()) {
+            if (!FixedBodyFrame(frame))
+                return false;
+            position = frame.toGlobal(bodyLocal);
+        }
         return true;
     }
+};
+
+// A composite fixable (an object list, say) whose members are fixed through it.
+class Composite : public CountingGeom {
+public:
+    std::vector<IFixable*> members;
+    void OnFixationChanged() override
+    {
+        CountingGeom::OnFixationChanged();
+        for (IFixable* m : members) {
+            m->body = body;
+            m->parent = this;
+            m->OnFixationChanged();
+        }
+    }
+};
+
+// Draw objects that record what the drawing sequence asked of them.
+struct Recorder : Mekvora::Graphics::DrawObjectBase {
+    std::vector<std::string>* log;
+    explicit Recorder(std::vector<std::string>* l) : log(l) {}
+    void update() override { log->push_back("update"); }
+    void attach() override { log->push_back("attach"); }
+    void update_color() override { log->push_back("color"); }
+    void update_node_mask() override { log->push_back("mask"); }
+};
+
+// A construction object whose draw object is re-created at every check, as the planes' is.
+class RecreatingGeom : public CountingGeom {
+public:
+    std::vector<std::string> log;
+    int made = 0;
+    RecreatingGeom()
+    {
+        SetDrawFactory([this](dmsPassport&) {
+            ++made;
+            return Mekvora::Graphics::DrawObjectPtr(new Recorder(&log));
+        });
+    }
+
+protected:
+    void UpdateDrawObjectKind() override { ResetDrawObject(*this); }
+};
+
+struct ColorManager : ModelManager {
+    std::uint32_t DefaultColor(int) const override { return 0x0A0B0C; }
 };
 
 using BaseGeomTest = ConstructionTest;
@@ -221,6 +273,136 @@ TEST_F(BaseGeomTest, FixedPointFollowsItsBodyAndReturnsOnRelease)
     EXPECT_EQ(point->position.x, p.x);
     EXPECT_EQ(point->position.y, p.y);
     EXPECT_EQ(point->position.z, p.z);
+}
+
+TEST_F(BaseGeomTest, UpdateLevelStaysWithinTheLevelsOfTheCalculationState)
+{
+    auto* g = Make<CountingGeom>("g");
+    for (const auto& [given, stored] : {std::pair{-3, 0}, {0, 0}, {6, 6}, {9, 6}}) {
+        EXPECT_EQ(g->SetUpdateLevel(given), stored) << given;
+        EXPECT_EQ(g->UpdateLevel(), stored) << given;
+    }
+    ASSERT_TRUE(store->FixModel());
+    CurrentCalcStamps()->MarkLevelChanged(6);
+    EXPECT_TRUE(g->BringUpToDate());
+    EXPECT_EQ(g->recomputes, 1);
+}
+
+TEST_F(BaseGeomTest, AnObjectOnAHiddenBodyIsHiddenAndTakesTheBodysColourUntilReleased)
+{
+    ColorManager manager;
+    SetCurrentManager(&manager);
+    auto* body = Make<StandInBody>("body");
+    body->cachedVisible = false;
+    body->cachedColor = 0x00FF00;
+    auto* g = Make<CountingGeom>("g");
+    ASSERT_TRUE(g->Verify());
+    EXPECT_TRUE(g->cachedVisible);
+    EXPECT_EQ(g->cachedColor, 0x0A0B0Cu);
+
+    ASSERT_TRUE(Bodies().AddFixable(body, g));
+    EXPECT_FALSE(g->cachedVisible);
+    EXPECT_EQ(g->cachedColor, 0x00FF00u);
+    EXPECT_FALSE(g->CanBeFixed());
+
+    Bodies().RemoveFixable(body, g);
+    EXPECT_TRUE(g->cachedVisible);
+    EXPECT_EQ(g->cachedColor, 0x0A0B0Cu);
+    EXPECT_TRUE(g->CanBeFixed());
+}
+
+TEST_F(BaseGeomTest, DestructionTakesTheObjectOffItsBody)
+{
+    auto* body = Make<StandInBody>("body");
+    auto* g = Make<CountingGeom>("g");
+    ASSERT_TRUE(Bodies().AddFixable(body, g));
+    ASSERT_EQ(body->fixables.size(), 1u);
+    EXPECT_TRUE(store->DeleteObject(g));
+    EXPECT_TRUE(body->fixables.empty());
+}
+
+TEST_F(BaseGeomTest, DetachingAMemberUnfixesTheWholeComposite)
+{
+    auto* body = Make<StandInBody>("body");
+    auto* composite = Make<Composite>("list");
+    auto* a = Make<CountingGeom>("a");
+    auto* b = Make<CountingGeom>("b");
+    composite->members = {a, b};
+    ASSERT_TRUE(Bodies().AddFixable(body, composite));
+    ASSERT_EQ(a->body, body);
+    ASSERT_EQ(a->parent, composite);
+    EXPECT_EQ(a->UpdateLevel(), 2);
+
+    a->DetachFromBody();
+    EXPECT_TRUE(body->fixables.empty());
+    for (IFixable* f : std::vector<IFixable*>{composite, a, b})
+        EXPECT_EQ(f->body, nullptr);
+    EXPECT_EQ(b->UpdateLevel(), 0);
+}
+
+TEST_F(BaseGeomTest, WithoutTheBodiesLayerDetachingClearsTheFixationItself)
+{
+    auto* body = Make<StandInBody>("body");
+    auto* g = Make<CountingGeom>("g");
+    ASSERT_TRUE(Bodies().AddFixable(body, g));
+    Bodies() = BodyServices{};
+    g->DetachFromBody();
+    EXPECT_EQ(g->body, nullptr);
+    EXPECT_EQ(g->parent, nullptr);
+}
+
+TEST_F(BaseGeomTest, WithoutACalculationStateEveryCallRecomputes)
+{
+    auto* g = Make<CountingGeom>("g");
+    g->SetUpdateLevel(2);
+    ASSERT_TRUE(store->FixModel());
+    PublishCalcStampsPointer(nullptr);
+    EXPECT_TRUE(g->BringUpToDate());
+    EXPECT_TRUE(g->BringUpToDate());
+    EXPECT_EQ(g->recomputes, 2);
+    store->PublishCalcStamps();
+}
+
+TEST_F(BaseGeomTest, ABoundObjectIsDrawnAsItsPartnerOnly)
+{
+    auto* partner = Make<CountingGeom>("partner");
+    auto* g = Make<RecreatingGeom>("g");
+    g->SetBinding(partner);
+    EXPECT_TRUE(g->Rebuild());
+    EXPECT_EQ(g->DrawObject(), nullptr);
+    g->SetBinding(nullptr);
+    EXPECT_TRUE(g->Rebuild());
+    EXPECT_NE(g->DrawObject(), nullptr);
+}
+
+TEST_F(BaseGeomTest, RebuildAndVerifyRunTheDrawingSequenceAndKeepTheHighlight)
+{
+    Mekvora::Graphics::Workbench workbench;
+    Mekvora::Graphics::SetCurrentWorkbench(&workbench);
+    auto* g = Make<RecreatingGeom>("g");
+    ASSERT_TRUE(g->Rebuild());
+    EXPECT_EQ(g->log, (std::vector<std::string>{"color", "attach", "mask"}));
+    ASSERT_EQ(workbench.registered().size(), 1u);
+
+    workbench.set_highlighted(g->DrawObject());
+    g->log.clear();
+    ASSERT_TRUE(g->Verify());
+    EXPECT_EQ(g->made, 2);  // re-created by the kind check
+    EXPECT_EQ(g->log, (std::vector<std::string>{"update", "color", "attach", "mask"}));
+    EXPECT_EQ(workbench.registered(), (std::vector<Mekvora::Graphics::DrawObjectBase*>{g->DrawObject()}));
+    EXPECT_EQ(workbench.highlighted(), g->DrawObject());
+
+    // A failed check leaves the drawing untouched.
+    g->fail = true;
+    g->log.clear();
+    EXPECT_FALSE(g->Verify());
+    EXPECT_TRUE(g->log.empty());
+    EXPECT_EQ(g->made, 2);
+    // A failed rebuild leaves the object without a drawing.
+    EXPECT_FALSE(g->Rebuild());
+    EXPECT_EQ(g->DrawObject(), nullptr);
+    EXPECT_TRUE(workbench.registered().empty());
+    Mekvora::Graphics::SetCurrentWorkbench(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "geometry/construction/NodeFamily.h"
 #include "geometry/construction/NodeInputs.h"
 #include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -57,13 +58,14 @@ protected:
     }
 };
 
-class TestVector : public BaseGeom {
+// A vector of a fixed direction (made unit).
+class TestVector : public dmsVector {
 public:
-    explicit TestVector(Vector3 d) : BaseGeom(typecode::BASE_VECTOR, dmsMethod::DEFINE, 0), direction(d) {}
-    Vector3 direction;
+    explicit TestVector(Vector3 d) : dmsVector(dmsMethod::DEFINE, 0) { direction = d * (1.0 / length(d)); }
+    void Set(Vector3 d) { direction = d * (1.0 / length(d)); }
 
 protected:
-    bool Recompute() override { return true; }
+    bool Compute() override { return true; }
 };
 
 // A body: a drawable object with a global frame.
@@ -82,14 +84,7 @@ protected:
         InstallModelReader();
         if (unitSystemList().empty())
             buildUnitSystems();
-        nodeinputs::SetVectorReader([](BaseGeom& v, Vector3& out) {
-            auto* vector = dynamic_cast<TestVector*>(&v);
-            if (vector)
-                out = vector->direction * (1.0 / length(vector->direction));
-            return vector != nullptr;
-        });
     }
-    static void TearDownTestSuite() { nodeinputs::SetVectorReader(nullptr); }
 
     void SetUp() override
     {
@@ -231,7 +226,7 @@ TEST_F(NodeTest, ParallelVectorsAreReportedAndKeepTheFrame)
     dmsNode* node = Node(dmsMethod::NODE_XY, {p, u, w}, "N");
     ASSERT_TRUE(node->Rebuild());
     const CoordinateFrame before = node->m_LSK_in_SKP;
-    w->direction = {-3, 0, 0};
+    w->Set({-3, 0, 0});
     EXPECT_FALSE(node->Verify());
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -239,6 +234,26 @@ TEST_F(NodeTest, ParallelVectorsAreReportedAndKeepTheFrame)
     EXPECT_EQ(messages[1], "E: Невозможно выполнить расчёт геометрии для объекта <N>");
     EXPECT_EQ(node->m_LSK_in_SKP.axes, before.axes);
     EXPECT_EQ(node->m_LSK_in_SKP.origin, before.origin);
+}
+
+TEST_F(NodeTest, ASlotChangedSinceTheCheckIsNotReadThroughTheOldLink)
+{
+    auto* p = Point({0, 0, 0});
+    auto* u = Vec({1, 0, 0}, "U");
+    auto* w = Vec({1, 1, 0}, "W");
+    auto* z = Vec({0, 0, 1}, "Z");
+    dmsNode* node = Node(dmsMethod::NODE_XY, {p, u, w}, "N");
+    ASSERT_TRUE(node->Rebuild());
+    // The second vector is replaced and the old one deleted before the node is checked again.
+    node->SetParam(2, z);
+    ASSERT_TRUE(store->DeleteObject(w));
+    ASSERT_TRUE(node->BringUpToDate());
+    ExpectAxes(node->m_LSK_in_SKP.axes, {1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+    // A slot emptied in the same way fails with the check's message.
+    node->SetParam(1, nullptr);
+    start = messageCount();
+    EXPECT_FALSE(node->BringUpToDate());
+    EXPECT_TRUE(Logged("Ошибка при проверке параметров объекта < N >"));
 }
 
 TEST_F(NodeTest, EmptyOrWrongKindParametersFailTheCheckWithAMessage)
@@ -365,7 +380,7 @@ TEST_F(NodeTest, AxisNodeMessagesAndWarning)
     EXPECT_FALSE(node->Verify());
     EXPECT_TRUE(Logged("E: В узле < PV > используются параллельные вектора"));
     // Additional Y along (0, 1, 1): Y is its part normal to Z.
-    x->direction = {0, 1, 1};
+    x->Set({0, 1, 1});
     node->SetParam(4, x);
     ASSERT_TRUE(node->Verify());
     ExpectAxes(node->m_LSK_in_SKP.axes, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
@@ -399,6 +414,11 @@ TEST_F(NodeTest, UpdateLevelsAndFixationOnABody)
     dmsNode* node = Node(dmsMethod::NODE_EULER, {p, zero, zero, zero}, "N");
     ASSERT_TRUE(node->Rebuild());
     EXPECT_EQ(node->UpdateLevel(), 0);
+    // In the design state every call computes the node (and brings its point up to date).
+    const int designCalls = p->recomputes;
+    ASSERT_TRUE(node->BringUpToDate());
+    ASSERT_TRUE(node->BringUpToDate());
+    EXPECT_EQ(p->recomputes, designCalls + 2);
 
     // A child of the model, not listed: the store's fixation does not take it for a body to prepare.
     auto* body = new BodyStandIn();

@@ -475,3 +475,108 @@ TEST_F(PointClasses, PointFromCoordinatesPicksClassAndUnits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointClasses, NodeStandsWhereAPointIsAskedFor)
+{
+    auto* node = Make<TestNode>("N");
+    node->frame.origin = {2, 4, 6};
+    auto* p = Point<dmsPointDef>("P", {Value("x", 0, "m"), Value("y", 0, "m"), Value("z", 0, "m")});
+    bool ok = false;
+    auto* mid = Point<dmsPointOnRay>("M", {p, node, Value("s", 0.5, "")}, &ok);
+    EXPECT_TRUE(ok);
+    ExpectAt(mid->position, {1, 2, 3});
+    Vector3 at;
+    ASSERT_TRUE(PointPositionOf(*node, at));
+    ExpectAt(at, {2, 4, 6});
+    // but a vector is no point
+    auto* v = Make<TestVector>("V");
+    EXPECT_FALSE(PointPositionOf(*v, at));
+}
+
+TEST_F(PointClasses, KernelEntityInTheGlobalAndAGivenFrame)
+{
+    auto* p = Point<dmsPointDef>("P", {Value("x", 1, "m"), Value("y", 2, "m"), Value("z", 3, "m")});
+    const auto global = p->copy_rgk_body_in_LSK();
+    ASSERT_TRUE(global && global->GetPoint());
+    EXPECT_DOUBLE_EQ(global->GetPoint()->x(), 1);
+    EXPECT_DOUBLE_EQ(global->GetPoint()->z(), 3);
+    CoordinateFrame frame;
+    frame.origin = {1, 0, 0};
+    frame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    const auto local = p->copy_rgk_body_in_SK(frame);  // transpose(R) (p - o) = (2, 0, 3)
+    ASSERT_TRUE(local && local->GetPoint());
+    EXPECT_NEAR(local->GetPoint()->x(), 2, 1e-12);
+    EXPECT_NEAR(local->GetPoint()->y(), 0, 1e-12);
+    EXPECT_NEAR(local->GetPoint()->z(), 3, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A value of update level 2 (it changes with the state of the mechanism) that counts its reads.
+class StateValue : public dmsValue {
+public:
+    int reads = 0;
+    int UpdateLevel() const override { return 2; }
+    bool Value(double& out) override
+    {
+        ++reads;
+        return dmsValue::Value(out);
+    }
+};
+
+TEST_F(PointClasses, PointOnAStateValueRecomputesByItsLevel)
+{
+    auto* x = Make<StateValue>("x");
+    x->SetWithUnit(1, parseUnitExpression("m").unit, true, false);
+    auto* p = Point<dmsPointDef>("P", {x, Value("y", 0, "m"), Value("z", 0, "m")});
+    EXPECT_EQ(p->UpdateLevel(), 2);
+    // in the design state every call recomputes
+    int reads = x->reads;
+    ASSERT_TRUE(p->BringUpToDate());
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads + 2);
+    // while fixed only a move of the level's counter does
+    ASSERT_TRUE(store->FixModel());
+    ASSERT_TRUE(p->BringUpToDate());
+    reads = x->reads;
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads);
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(p->BringUpToDate());
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_EQ(x->reads, reads + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PointClasses, SlotChangedSinceTheCheckIsNotReadThroughTheOldLink)
+{
+    auto* a = Point<dmsPointDef>("A", {Value("x", 1, "m"), Value("y", 0, "m"), Value("z", 0, "m")});
+    auto* b = Point<dmsPointDef>("B", {Value("u", 5, "m"), Value("v", 0, "m"), Value("w", 0, "m")});
+    auto* v = Make<TestVector>("V");
+    auto* moved = Point<dmsPointMove>("M", {a, v, Value("d", 1, "m")});
+    ExpectAt(moved->position, {2, 0, 0});
+    ASSERT_TRUE(moved->SetParam(0, b));
+    ResetMessages();
+    EXPECT_FALSE(moved->BringUpToDate());
+    EXPECT_TRUE(HasCode(5, 100));
+    ExpectAt(moved->position, {2, 0, 0});
+    ASSERT_TRUE(moved->Update());
+    ExpectAt(moved->position, {6, 0, 0});
+
+    auto* plane = Make<TestPlane>("XY");
+    auto* projected = Point<dmsPointToPlane>("P", {a, plane, v});  // v along x lies in the plane z = 0
+    EXPECT_FALSE(projected->Update());
+    ASSERT_TRUE(projected->SetParam(2, nullptr));
+    EXPECT_FALSE(projected->BringUpToDate());  // still bound to the direction that was taken away
+    ASSERT_TRUE(projected->Update());
+    ExpectAt(projected->position, {1, 0, 0});
+}
+
+}  // namespace

@@ -102,11 +102,11 @@ protected:
             return true;
         };
         Nodes().BringUpToDate = [](dmsPassport* o) { return dynamic_cast<TestNode*>(o)->BringUpToDate(); };
-        SetPointVectorReader(&TestVector::Read);
+        savedVectorReader = SetPointVectorReader(&TestVector::Read);
     }
     void TearDown() override
     {
-        SetPointVectorReader(nullptr);
+        SetPointVectorReader(savedVectorReader);
         Nodes() = savedNodes;
         ConstructionTest::TearDown();
     }
@@ -141,6 +141,7 @@ protected:
     }
 
     NodeServices savedNodes;
+    PointVectorReader savedVectorReader = nullptr;
 };
 
 inline void ExpectAt(const Vector3& actual, const Vector3& expected, double tol = 1e-12)

@@ -1,0 +1,42 @@
+#include "mechanics/MechanicsFamilies.h"
+
+#include "mechanics/conditions/ConditionVocabulary.h"
+#include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/vocabulary/ForceVocabulary.h"
+#include "mechanics/vocabulary/MediumVocabulary.h"
+#include "mechanics/vocabulary/RoadVocabulary.h"
+#include "mechanics/vocabulary/TemplateVocabulary.h"
+#include "model/language/ObjectFactory.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+template <dmsPassport* (*Create)(int32_t)>
+dmsPassport* ByMethod(int /*type*/, int method)
+{
+    return Create(method);
+}
+
+}  // namespace
+
+void InstallMechanicsFamilies()
+{
+    RegisterForceVocabulary();
+    RegisterRoadVocabulary();
+    RegisterMediumVocabulary();
+    RegisterTemplateVocabulary();
+    RegisterConditionVocabulary();
+    RegisterMotionVocabulary();
+    RegisterStiffnessVocabulary();
+
+    RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
+    RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
+    RegisterObjectCreator(dmsType::ROAD, &ByMethod<&CreateRoad>);
+    RegisterObjectCreator(dmsType::SOIL, &ByMethod<&CreateSoil>);
+    RegisterObjectCreator(dmsType::MEDIUM, &ByMethod<&CreateMedium>);
+    RegisterObjectCreator(dmsType::BASE_TEMPLATE, &ByMethod<&CreateTemplate>);
+    RegisterObjectCreator(dmsType::CONDITION, &ByMethod<&CreateConditionObject>);
+    RegisterObjectCreator(dmsType::MOTION, &ByMethod<&CreateMotion>);
+    RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
+}
