@@ -73,7 +73,7 @@ bool dmsPlane::Fixation()
     // The design frame is kept in every case, so that the release never puts back a stale one.
     designFrame = frame;
     CoordinateFrame b;
-    if (BodyFrame(body, b)) {
+    if (FixedBodyFrame(b)) {
         bodyLocalFrame = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), frame);
     }
     return true;
@@ -90,10 +90,13 @@ bool dmsPlane::Recompute()
 {
     if (HasFixationParent()) {
         CoordinateFrame b;
-        if (BodyFrame(body, b))
+        if (FixedBodyFrame(b))
             frame = CoordinateFrame::Compose(b, bodyLocalFrame);
         return true;
     }
+    // Classes that bind nothing take no snapshot; the others compute only through current links.
+    if (binding.taken && !binding.IsCurrent(*this))
+        return false;
     return Compute();
 }
 
@@ -105,7 +108,11 @@ bool dmsPlane::BindParameters()
         return false;
     ReadDisplayStyles(KeyParameter(dmsKey::keySURSTYLE), KeyParameter(dmsKey::keyPNTSTYLE),
                       KeyParameter(dmsKey::keyLINESTYLE));
-    return BindPlaneParameters();
+    binding.Clear();
+    if (!BindPlaneParameters())
+        return false;
+    binding.Take(*this);
+    return true;
 }
 
 void dmsPlane::UpdateDrawObjectKind() { ResetDrawObject(*this); }

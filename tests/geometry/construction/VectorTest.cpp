@@ -299,3 +299,21 @@ TEST(Vector, ReleaseRestoresTheDesignValuesAlsoOnABodyWithoutAFrame)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, ASlotChangedSinceTheCheckIsNotComputedThroughTheOldLink)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read("vector a = vector(1, 0, 0); vector b = vector(0, 1, 0); vector v = reverse(a);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    v->SetParam(0, model.Find("b"));
+    EXPECT_FALSE(v->BringUpToDate());
+    ExpectNear(v->direction, {-1, 0, 0});
+    ASSERT_TRUE(v->Verify());
+    ExpectNear(v->direction, {0, -1, 0});
+}
+
+}  // namespace
