@@ -34,6 +34,30 @@ struct Vector3 {
         z *= k;
         return *this;
     }
+    Vector3& operator/=(double k)
+    {
+        x /= k;
+        y /= k;
+        z /= k;
+        return *this;
+    }
+    // The plane constructions' helpers; none of them tests for a zero length (callers guarantee one).
+    double Dot(const Vector3& v) const { return x * v.x + y * v.y + z * v.z; }
+    Vector3 Normalized() const
+    {
+        Vector3 u = *this;
+        u /= std::sqrt(Dot(*this));
+        return u;
+    }
+    // Writes the unit vector into out, which may be this vector.
+    void NormalizeTo(Vector3& out) const { out = Normalized(); }
+    // |s|² t − (s·t) s for this vector t: the part of t normal to s, scaled by |s|².
+    Vector3 ScaledRejection(const Vector3& s) const
+    {
+        const double ss = s.Dot(s), st = s.Dot(*this);
+        return {ss * x - st * s.x, ss * y - st * s.y, ss * z - st * s.z};
+    }
+
     friend Vector3 operator+(Vector3 a, const Vector3& b) { return a += b; }
     friend Vector3 operator-(Vector3 a, const Vector3& b) { return a -= b; }
     friend Vector3 operator*(Vector3 a, double k) { return a *= k; }
@@ -60,6 +84,8 @@ struct Matrix3 {
 
     static Matrix3 identity() { return Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
     Vector3 column(int c) const { return {m[c], m[3 + c], m[6 + c]}; }
+    // Column 1, 2 or 3 (counted from one); the zero vector for any other index.
+    Vector3 Column(int c) const { return c >= 1 && c <= 3 ? column(c - 1) : Vector3{}; }
     void setColumn(int c, const Vector3& v)
     {
         m[c] = v.x;

@@ -68,9 +68,12 @@ dmsPlane::~dmsPlane() = default;
 
 bool dmsPlane::Fixation()
 {
+    if (!body)
+        return true;
+    // The design frame is kept in every case, so that the release never puts back a stale one.
+    designFrame = frame;
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
-        designFrame = frame;
+    if (FixedBodyFrame(b)) {
         bodyLocalFrame = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), frame);
     }
     return true;
@@ -87,10 +90,13 @@ bool dmsPlane::Recompute()
 {
     if (HasFixationParent()) {
         CoordinateFrame b;
-        if (BodyFrame(body, b))
+        if (FixedBodyFrame(b))
             frame = CoordinateFrame::Compose(b, bodyLocalFrame);
         return true;
     }
+    // Classes that bind nothing take no snapshot; the others compute only through current links.
+    if (binding.taken && !binding.IsCurrent(*this))
+        return false;
     return Compute();
 }
 
@@ -102,7 +108,11 @@ bool dmsPlane::BindParameters()
         return false;
     ReadDisplayStyles(KeyParameter(dmsKey::keySURSTYLE), KeyParameter(dmsKey::keyPNTSTYLE),
                       KeyParameter(dmsKey::keyLINESTYLE));
-    return BindPlaneParameters();
+    binding.Clear();
+    if (!BindPlaneParameters())
+        return false;
+    binding.Take(*this);
+    return true;
 }
 
 void dmsPlane::UpdateDrawObjectKind() { ResetDrawObject(*this); }
@@ -142,7 +152,7 @@ bool dmsPlane::ReadDisplaySizes(dmsPassport* l1, dmsPassport* l2)
             return false;
         }
         double value = 0.0;
-        if (!ReadValue(objects[i], value))
+        if (!ReadRawValue(objects[i], value))
             return false;
         // The size becomes a drawing and a kernel sheet: it must be a length they can hold.
         if (!IsDisplaySize(value)) {
@@ -168,7 +178,7 @@ bool dmsPlane::ReadGridCounts(dmsPassport* n1, dmsPassport* n2)
             return false;
         }
         double value = 0.0;
-        if (!ReadValue(objects[i], value))
+        if (!ReadRawValue(objects[i], value))
             return false;
         switch (GridCountOf(value, *counts[i])) {
         case GridCountResult::Ok: break;

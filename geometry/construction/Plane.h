@@ -9,6 +9,7 @@
 
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/VectorInputs.h"
 #include "platform/geomkernel/Topols.h"
 
 class dmsVector;
@@ -52,7 +53,7 @@ public:
 
 protected:
     // The display parameters are read before the class binds its inputs.
-    bool BindParameters() final;
+    bool BindParameters() override;
     virtual bool BindPlaneParameters() = 0;
     // The drawing depends on the styles: it is made anew at every check.
     void UpdateDrawObjectKind() override;
@@ -70,6 +71,9 @@ protected:
     void SetAxes(const Vector3& unitNormal, const Vector3& xDirection);
     // The "axisX" vector when it is given.
     void AddAxisXDependencies(DependencySets& sets);
+
+private:
+    BindingSnapshot binding;
 };
 
 template <class T>

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "geometry/construction/Plane.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/VectorInputs.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -130,4 +132,6 @@ void RegisterPlaneFamily()
 {
     RegisterClassFamily(dmsClassFamily::Plane, &RegisterPlaneClasses);
     RegisterObjectCreator(dmsType::BASE_PLANE, &MakePlane);
+    // Planes read points (nodes among them) through the point family.
+    SetPointPositionReader(&PointPositionOf);
 }

@@ -26,7 +26,7 @@ bool InPlaneDirection(const Vector3& n, const Vector3& v, double g, Vector3& out
 {
     if (WithinTolerance(length(cross(n, v)), g))
         return false;
-    const Vector3 p = dot(n, n) * v - dot(n, v) * n;
+    const Vector3 p = v.ScaledRejection(n);
     const double l = length(p);
     if (!(l > 0.0) || !std::isfinite(l))
         return false;

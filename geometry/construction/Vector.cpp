@@ -45,10 +45,13 @@ dmsVector::~dmsVector() = default;
 
 bool dmsVector::Fixation()
 {
+    if (!body)
+        return true;
+    // The design values are kept in every case, so that the release never puts back stale ones.
+    designDirection = direction;
+    designStartPoint = startPoint;
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
-        designDirection = direction;
-        designStartPoint = startPoint;
+    if (FixedBodyFrame(b)) {
         const Matrix3 rt = b.axes.transposed();
         bodyLocalDirection = rt * direction;
         bodyLocalStartPoint = rt * (startPoint - b.origin);
@@ -68,10 +71,19 @@ void dmsVector::ReleaseFixation()
 void dmsVector::ApplyBodyPose()
 {
     CoordinateFrame b;
-    if (!BodyFrame(body, b))
+    if (!FixedBodyFrame(b))
         return;
     direction = b.axes * bodyLocalDirection;
     startPoint = b.axes * bodyLocalStartPoint + b.origin;
+}
+
+bool dmsVector::BindParameters()
+{
+    binding.Clear();
+    if (!BindVectorParameters())
+        return false;
+    binding.Take(*this);
+    return true;
 }
 
 bool dmsVector::Recompute()
@@ -80,6 +92,9 @@ bool dmsVector::Recompute()
         ApplyBodyPose();
         return true;
     }
+    // Classes that bind nothing take no snapshot; the others compute only through current links.
+    if (binding.taken && !binding.IsCurrent(*this))
+        return false;
     return Compute();
 }
 
@@ -200,7 +215,7 @@ bool ReadCoordinates(dmsPassport* const (&coordinates)[3], Vector3& out)
 
 dmsVectorDef::dmsVectorDef() : VectorCommon(dmsMethod::DEFINE, 6) {}
 
-bool dmsVectorDef::BindParameters()
+bool dmsVectorDef::BindVectorParameters()
 {
     bool missing = false;
     if (BindCoordinates(*this, 0, coordinates, missing))
@@ -243,7 +258,7 @@ dmsVectorX::dmsVectorX() : dmsVectorAxis(dmsMethod::VECTOR_X) {}
 dmsVectorY::dmsVectorY() : dmsVectorAxis(dmsMethod::VECTOR_Y) {}
 dmsVectorZ::dmsVectorZ() : dmsVectorAxis(dmsMethod::VECTOR_Z) {}
 
-bool dmsVectorAxis::BindParameters()
+bool dmsVectorAxis::BindVectorParameters()
 {
     node = SlotGeom(*this, 0, dmsType::BASE_NODE);
     return node ? true : MissingParameter();
@@ -270,7 +285,7 @@ void dmsVectorAxis::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorPP::dmsVectorPP() : VectorCommon(dmsMethod::VECTOR_PP, 5) {}
 
-bool dmsVectorPP::BindParameters()
+bool dmsVectorPP::BindVectorParameters()
 {
     first = SlotPoint(*this, 0);
     second = SlotPoint(*this, 1);
@@ -300,7 +315,7 @@ void dmsVectorPP::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorVXV::dmsVectorVXV() : VectorCommon(dmsMethod::VECTOR_VXV, 5) {}
 
-bool dmsVectorVXV::BindParameters()
+bool dmsVectorVXV::BindVectorParameters()
 {
     first = AsVector(GetParam(0));
     second = AsVector(GetParam(1));
@@ -328,7 +343,7 @@ void dmsVectorVXV::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorRotV::dmsVectorRotV() : VectorCommon(dmsMethod::VECTOR_ROTV, 6) {}
 
-bool dmsVectorRotV::BindParameters()
+bool dmsVectorRotV::BindVectorParameters()
 {
     source = AsVector(GetParam(0));
     axis = AsVector(GetParam(1));
@@ -360,7 +375,7 @@ void dmsVectorRotV::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorToPlane::dmsVectorToPlane() : VectorCommon(dmsMethod::VECTOR_TO_PLANE, 5) {}
 
-bool dmsVectorToPlane::BindParameters()
+bool dmsVectorToPlane::BindVectorParameters()
 {
     source = AsVector(GetParam(0));
     normal = AsVector(GetParam(1));
@@ -387,7 +402,7 @@ void dmsVectorToPlane::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorMirror::dmsVectorMirror() : VectorCommon(dmsMethod::VECTOR_PLS, 5) {}
 
-bool dmsVectorMirror::BindParameters()
+bool dmsVectorMirror::BindVectorParameters()
 {
     source = AsVector(GetParam(0));
     plane = SlotGeom(*this, 1, dmsType::BASE_PLANE);
@@ -419,7 +434,7 @@ void dmsVectorMirror::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorReverse::dmsVectorReverse() : VectorCommon(dmsMethod::REVERSE, 4) {}
 
-bool dmsVectorReverse::BindParameters()
+bool dmsVectorReverse::BindVectorParameters()
 {
     source = AsVector(GetParam(0));
     return source ? true : MissingParameter();
@@ -445,7 +460,7 @@ void dmsVectorReverse::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorN::dmsVectorN() : VectorCommon(dmsMethod::VECTOR_NODE, 7) {}
 
-bool dmsVectorN::BindParameters()
+bool dmsVectorN::BindVectorParameters()
 {
     node = SlotGeom(*this, 0, dmsType::BASE_NODE);
     bool missing = !node;
@@ -481,7 +496,7 @@ void dmsVectorN::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorCopy::dmsVectorCopy() : VectorCommon(dmsMethod::COPY, 4) {}
 
-bool dmsVectorCopy::BindParameters()
+bool dmsVectorCopy::BindVectorParameters()
 {
     source = AsVector(GetParam(0));
     if (!source)
@@ -504,7 +519,7 @@ void dmsVectorCopy::CollectParameterDependencies(DependencySets& /*sets*/) {}
 
 dmsVectorFromPlanes::dmsVectorFromPlanes() : VectorCommon(dmsMethod::VECTOR_FROM_PLANES, 5) {}
 
-bool dmsVectorFromPlanes::BindParameters()
+bool dmsVectorFromPlanes::BindVectorParameters()
 {
     first = SlotGeom(*this, 0, dmsType::BASE_PLANE);
     second = SlotGeom(*this, 1, dmsType::BASE_PLANE);
@@ -533,7 +548,7 @@ void dmsVectorFromPlanes::CollectParameterDependencies(DependencySets& sets)
 
 dmsVectorRef::dmsVectorRef() : dmsVector(dmsMethod::REFERENCE, 1) {}
 
-bool dmsVectorRef::BindParameters()
+bool dmsVectorRef::BindVectorParameters()
 {
     target = AsVector(GetParam(0));
     return target && target != this ? true : MissingParameter();

@@ -8,6 +8,7 @@
 
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/VectorInputs.h"
 
 class dmsVector : public BaseGeom {
 public:
@@ -37,7 +38,11 @@ public:
     Vector3 bodyLocalStartPoint;
 
 protected:
-    // Follows the body while fixed on one in a fixed model; else the class's construction.
+    // Binds the class's inputs and remembers the slots they came from.
+    bool BindParameters() override;
+    virtual bool BindVectorParameters() { return true; }
+    // Follows the body while fixed on one in a fixed model; else the class's construction, unless an
+    // input slot changed since the inputs were bound.
     bool Recompute() override;
     virtual bool Compute() = 0;
 
@@ -55,6 +60,9 @@ protected:
     static bool AllBound(std::initializer_list<const void*> inputs);
     // Merges the sets of the "point" key when it is given.
     void AddStartPointDependencies(DependencySets& sets);
+
+private:
+    BindingSnapshot binding;
 };
 
 // The shared base of the construction classes.
@@ -70,7 +78,7 @@ public:
     dmsVectorDef();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -84,7 +92,7 @@ public:
     explicit dmsVectorAxis(int methodCode);
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -111,7 +119,7 @@ public:
     dmsVectorPP();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -126,7 +134,7 @@ public:
     dmsVectorVXV();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -141,7 +149,7 @@ public:
     dmsVectorRotV();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -157,7 +165,7 @@ public:
     dmsVectorToPlane();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -172,7 +180,7 @@ public:
     dmsVectorMirror();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -187,7 +195,7 @@ public:
     dmsVectorReverse();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -201,7 +209,7 @@ public:
     dmsVectorN();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -216,7 +224,7 @@ public:
     dmsVectorCopy();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -230,7 +238,7 @@ public:
     dmsVectorFromPlanes();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
 
@@ -245,7 +253,7 @@ public:
     dmsVectorRef();
 
 protected:
-    bool BindParameters() override;
+    bool BindVectorParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& /*sets*/) override {}
 

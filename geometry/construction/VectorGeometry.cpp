@@ -57,7 +57,7 @@ VectorResult RotatedDirection(const Vector3& s, const Vector3& axis, double thet
 
 VectorResult ProjectedDirection(const Vector3& s, const Vector3& n, double g, Vector3& out)
 {
-    return UnitDirection(dot(n, n) * s - dot(n, s) * n, g, out);
+    return UnitDirection(s.ScaledRejection(n), g, out);
 }
 
 VectorResult MirroredDirection(const Vector3& s, const Vector3& m, double g, Vector3& out)

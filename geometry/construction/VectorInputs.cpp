@@ -1,5 +1,6 @@
 #include "geometry/construction/VectorInputs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/MessageLog.h"
@@ -11,7 +12,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
-#include "solver/atoms/Part.h"
+#include "model/vocabulary/dmsDictionary.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ dmsPassport* SlotValue(const dmsPassport& owner, int index)
 {
     dmsPassport* object = owner.GetParam(index);
     return object && AsVariable(object) ? object : nullptr;
+}
+
+bool ReadRawValue(dmsPassport* value, double& out)
+{
+    dmsBaseVariable* variable = AsVariable(value);
+    return variable && variable->CurrentValue(out);
 }
 
 bool ReadValue(dmsPassport* value, double& out)
@@ -104,15 +111,6 @@ bool NodeFrame(BaseGeom* node, CoordinateFrame& out)
     return nodes.GlobalFrame(node, out);
 }
 
-bool BodyFrame(dmsPassport* body, CoordinateFrame& out)
-{
-    const Part* part = dynamic_cast<const Part*>(body);
-    if (!part)
-        return false;
-    out = part->globalFrame;
-    return true;
-}
-
 CoordinateFrame AssemblyFrame(const dmsPassport& object)
 {
     const assembly* model = object.GetAssembly(true);
@@ -123,6 +121,33 @@ bool IsModelFixed()
 {
     const dmsObjectStore* store = dmsObjectStore::Current();
     return store && store->IsFixed();
+}
+
+void BindingSnapshot::Take(const dmsPassport& owner)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    int count = dictionary ? dictionary->GetDeclaredParamCount(owner.TypeCode(), owner.MethodCode()) : 0;
+    count = std::min(count, owner.SlotCount());
+    slots.assign(static_cast<std::size_t>(std::max(count, 0)), nullptr);
+    for (int i = 0; i < count; ++i)
+        slots[static_cast<std::size_t>(i)] = owner.GetParam(i);
+    taken = true;
+}
+
+void BindingSnapshot::Clear()
+{
+    slots.clear();
+    taken = false;
+}
+
+bool BindingSnapshot::IsCurrent(const dmsPassport& owner) const
+{
+    if (!taken)
+        return false;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (static_cast<int>(i) >= owner.SlotCount() || owner.GetParam(static_cast<int>(i)) != slots[i])
+            return false;
+    return true;
 }
 
 void SetPointPositionReader(PointPositionReader reader) { g_pointReader = reader; }

@@ -1,9 +1,10 @@
 // How vectors and planes read the objects they are built on: the unset-parameter rule, the bound
 // construction objects of a slot (checked for presence and kind), values with their unit checks, point
-// positions, node frames, the frame of a body and of the enclosing assembly.
+// positions, node frames and the frame of the enclosing assembly.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/Vector3.h"
 
@@ -28,6 +29,8 @@ bool ReadValue(dmsPassport* value, double& out);
 // object it is used by, the expected unit in the current unit system and the value's own unit. A unit
 // text that does not parse skips the test.
 bool CheckValueDimension(dmsPassport* value, const dmsPassport& user, const char* unitText);
+// The current value as it is, NaN included (for callers that range-check it with their own message).
+bool ReadRawValue(dmsPassport* value, double& out);
 // True when the value's unit has the dimension of unitText (no message); a plain number without a
 // unit takes that unit (dmsValue::MatchUnit). A text that does not parse counts as matching.
 bool ValueHasDimensionOf(dmsPassport* value, const char* unitText);
@@ -36,13 +39,23 @@ bool ValueHasDimensionOf(dmsPassport* value, const char* unitText);
 bool PointPosition(BaseGeom* point, Vector3& out);
 // Brings a node up to date and reads its frame in the global system (through the Nodes() hooks).
 bool NodeFrame(BaseGeom* node, CoordinateFrame& out);
-// The current global frame of a body; false when the object has none.
-bool BodyFrame(dmsPassport* body, CoordinateFrame& out);
 // The frame of the enclosing assembly (the root as fallback) in the global system; the identity
 // when there is none.
 CoordinateFrame AssemblyFrame(const dmsPassport& object);
 // True while the current store's model is fixed for a calculation.
 bool IsModelFixed();
+
+// The objects the positional slots held when the inputs were bound. A slot changed since then (by an
+// edit, or because its object went away) leaves the bound links stale: the object must not compute
+// through them until it is checked again.
+struct BindingSnapshot {
+    std::vector<const dmsPassport*> slots;
+    bool taken = false;
+
+    void Take(const dmsPassport& owner);
+    void Clear();
+    bool IsCurrent(const dmsPassport& owner) const;
+};
 
 // How points answer their position. The point family installs its reader at start-up; until then no
 // object counts as a point here.

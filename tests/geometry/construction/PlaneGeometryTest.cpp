@@ -155,6 +155,26 @@ TEST(PlaneGeometry, CommonPointOfThreeRandomPlanesMatchesGsl)
     EXPECT_FALSE(CommonPointOfPlanes(z0, z1, x0, 1e-10, point));
 }
 
+TEST(PlaneGeometry, VectorHelpersOfThePlanes)
+{
+    const Vector3 t{1, 2, 3}, s{0, 0, 2};
+    EXPECT_EQ(t.Dot(s), 6.0);
+    // |s|² t − (s·t) s = 4 (1,2,3) − 6 (0,0,2) = (4, 8, 0).
+    EXPECT_EQ(t.ScaledRejection(s), (Vector3{4, 8, 0}));
+    ExpectNear(Vector3{3, 0, 4}.Normalized(), {0.6, 0, 0.8});
+    Vector3 u{0, 5, 0};
+    u.NormalizeTo(u);
+    EXPECT_EQ(u, (Vector3{0, 1, 0}));
+    Vector3 h{2, 4, 6};
+    h /= 2.0;
+    EXPECT_EQ(h, t);
+    const Matrix3 m{{1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    EXPECT_EQ(m.Column(1), (Vector3{1, 4, 7}));
+    EXPECT_EQ(m.Column(3), (Vector3{3, 6, 9}));
+    EXPECT_EQ(m.Column(0), Vector3{});
+    EXPECT_EQ(m.Column(4), Vector3{});
+}
+
 struct CountCase {
     double value;
     GridCountResult result;

@@ -283,3 +283,21 @@ TEST(Plane, TheSheetSpansTheDisplayRectangle)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Plane, NotANumberSizesAndCountsAreRefusedWithAMessage)
+{
+    for (const char* keys : {", l1 = sqrt(-1 [m^2])", ", n2 = sqrt(-1)"}) {
+        VectorPlaneModel model;
+        const std::string text = std::string("vector z = vector(0, 0, 1); plane p = plane(z, 0") + keys + ");";
+        model.Read(text);
+        EXPECT_FALSE(model.Codes().empty()) << text;
+        if (dmsPlane* p = model.PlaneNamed("p"))
+            EXPECT_FALSE(p->Verify()) << text;
+    }
+}
+
+}  // namespace

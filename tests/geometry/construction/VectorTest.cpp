@@ -279,3 +279,75 @@ TEST(Vector, AnInternalUnnamedStartPointCountsAsNotGiven)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, ReleaseRestoresTheDesignValuesAlsoOnABodyWithoutAFrame)
+{
+    VectorPlaneModel model;
+    // A body the construction objects cannot read a frame from.
+    auto* body = new dmsImage(dmsType::BODY, dmsMethod::DEFINE, 0, std::nullopt, nullptr);
+    model.root->AddChild(body, false, false);
+    ASSERT_EQ(model.Read("vector v = vector(0, 3, 0);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    v->body = body;
+    ASSERT_TRUE(model.store->FixModel()) << model.Messages();
+    ASSERT_TRUE(model.store->ReleaseModel());
+    ExpectNear(v->direction, {0, 1, 0});
+    v->body = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, ASlotChangedSinceTheCheckIsNotComputedThroughTheOldLink)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read("vector a = vector(1, 0, 0); vector b = vector(0, 1, 0); vector v = reverse(a);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    v->SetParam(0, model.Find("b"));
+    EXPECT_FALSE(v->BringUpToDate());
+    ExpectNear(v->direction, {-1, 0, 0});
+    ASSERT_TRUE(v->Verify());
+    ExpectNear(v->direction, {0, -1, 0});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vectorplane_test;
+
+TEST(Vector, WhileFixedItFollowsOnlyWhenItsLevelsCounterMoved)
+{
+    VectorPlaneModel model;
+    auto* body = new MovingBody();  // not listed: the fixed model needs no ground for it
+    model.root->AddChild(body, false, false);
+    ASSERT_EQ(model.Read("vector v = vector(1, 0, 0);"), 0);
+    dmsVector* v = model.VectorNamed("v");
+    v->body = body;
+    ASSERT_TRUE(v->Verify());
+    ASSERT_TRUE(model.store->FixModel()) << model.Messages();
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(v->BringUpToDate());
+    // The body turns, but the counter of level 2 stays: the cached direction is kept.
+    axisRotationMatrix(2, kPi / 2, body->globalFrame.axes);
+    ASSERT_TRUE(v->BringUpToDate());
+    ExpectNear(v->direction, {1, 0, 0});
+    // Another level's counter changes nothing either; level 2's does.
+    CurrentCalcStamps()->MarkLevelChanged(3);
+    ASSERT_TRUE(v->BringUpToDate());
+    ExpectNear(v->direction, {1, 0, 0});
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(v->BringUpToDate());
+    ExpectNear(v->direction, {0, 1, 0});
+    ASSERT_TRUE(model.store->ReleaseModel());
+    v->body = nullptr;
+}
+
+}  // namespace
