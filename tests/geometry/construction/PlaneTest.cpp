@@ -295,8 +295,9 @@ TEST(Plane, NotANumberSizesAndCountsAreRefusedWithAMessage)
         const std::string text = std::string("vector z = vector(0, 0, 1); plane p = plane(z, 0") + keys + ");";
         model.Read(text);
         EXPECT_FALSE(model.Codes().empty()) << text;
-        if (dmsPlane* p = model.PlaneNamed("p"))
+        if (dmsPlane* p = model.PlaneNamed("p")) {
             EXPECT_FALSE(p->Verify()) << text;
+        }
     }
 }
 
