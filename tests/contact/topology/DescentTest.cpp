@@ -53,7 +53,7 @@ TEST_F(KernelTrees, SphereRolledOverACubeEdgeGoesFaceEdgeFace)
     };
     std::vector<Step> path;
     path.push_back({{0.8, 0.5, 1.0 + r + 0.001}, 0.001, false});
-    for (int k = 0; k <= 10; ++k) {
+    for (int k = 0; k < 10; ++k) {
         const double x = 0.8 + 0.02 * k;
         path.push_back({{x, 0.5, 1.0 + r - 0.001}, -0.001, false});
     }
@@ -62,7 +62,7 @@ TEST_F(KernelTrees, SphereRolledOverACubeEdgeGoesFaceEdgeFace)
         const double rho = r - 0.001 - 0.0001 * (k % 3);
         path.push_back({{1.0 + rho * std::sin(a), 0.5, 1.0 + rho * std::cos(a)}, rho - r, true});
     }
-    for (int k = 0; k <= 10; ++k) {
+    for (int k = 1; k <= 10; ++k) {
         path.push_back({{1.0 + r - 0.001, 0.5, 1.0 - 0.02 * k}, -0.001, false});
     }
 
@@ -92,6 +92,11 @@ TEST_F(KernelTrees, SphereRolledOverACubeEdgeGoesFaceEdgeFace)
             }
             EXPECT_TRUE(edgePair || direct) << "the edge pair measures the contact";
             sawEdge = true;
+        } else {
+            const bool face = std::any_of(root->children.begin(), root->children.end(), [&](const auto& c) {
+                return dynamic_cast<DiscreteElementFace*>(c.get()) && c->GeometryPair() == deepest;
+            });
+            EXPECT_TRUE(face) << "a face pair measures the contact";
         }
     }
     EXPECT_TRUE(sawEdge);
