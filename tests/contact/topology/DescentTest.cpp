@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact/topology/BoundaryResolution.h"
 #include "contact/topology/LeafPairs.h"
 #include "TopologyPairTreeFixture.h"
 
@@ -177,4 +178,39 @@ TEST_F(KernelTrees, ElementFacePairWithoutBoundingPairIsEvaluatedEveryStep)
     EXPECT_FALSE(leaf->boundingPair);
     ASSERT_TRUE(root->EvaluateTracked());
     EXPECT_EQ(std::count(root->registeredPairs.begin(), root->registeredPairs.end(), leaf->GeometryPair()), 1);
+}
+
+// At a face's corner the boundary is the vertex of the first edge there; when that edge lacks its vertices the
+// boundary is the edge itself.
+TEST_F(KernelTrees, CornerOfAnEdgeWithoutVerticesResolvesToThatEdge)
+{
+    auto box = Box({0, 0, 0}, {1, 1, 1});
+    const auto& face = box->faces.front();
+    const Vector3 corner = face->vertices.front()->geometry->Position();
+    const auto candidates = face->BoundaryEdgesAt(corner);
+    ASSERT_GE(candidates.size(), 2u);
+    EXPECT_EQ(Topology::ResolveFaceAt(face, corner), face->vertices.front());
+    candidates.front()->startVertex.reset();
+    candidates.front()->endVertex.reset();
+    EXPECT_EQ(Topology::ResolveFaceAt(face, corner), candidates.front());
+}
+
+// Two boxes far apart: every face pair skips its geometry pair on the bounding pre-test.
+TEST_F(KernelTrees, FacePairsWithBoundsApartEvaluateNothing)
+{
+    auto a = Box({0, 0, 0}, {1, 1, 1});
+    auto b = Box({0, 0, 5}, {1, 1, 1});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(a, b));
+    ASSERT_TRUE(root->EvaluateTracked());
+    EXPECT_TRUE(root->registeredPairs.empty());
+    EXPECT_EQ(root->visitedPairs.size(), root->children.size());
+    for (const auto& child : root->children) {
+        EXPECT_TRUE(child->boundingPair);
+        EXPECT_FALSE(std::static_pointer_cast<FaceFace>(child)->wasInContact);
+    }
+    // The untracked evaluation has no pre-test.
+    ASSERT_TRUE(root->Evaluate());
+    for (const auto& child : root->children) {
+        EXPECT_EQ(std::count(root->registeredPairs.begin(), root->registeredPairs.end(), child->GeometryPair()), 1);
+    }
 }
