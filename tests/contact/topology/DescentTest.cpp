@@ -92,6 +92,18 @@ TEST_F(KernelTrees, SphereRolledOverACubeEdgeGoesFaceEdgeFace)
                 }
             }
             EXPECT_TRUE(edgePair || direct) << "the edge pair measures the contact";
+            // The edge pair lists the element-face pairs of both faces at the edge for the hand-over.
+            for (const auto& c : root->children) {
+                auto* face = dynamic_cast<DiscreteElementFace*>(c.get());
+                if (auto* edge = face ? dynamic_cast<DiscreteElementEdge*>(face->subPair.get()) : nullptr) {
+                    ASSERT_EQ(edge->elementFacePairs.size(), 2u);
+                    const auto& adjacent = static_cast<Topology::ContactEdge&>(*edge->SecondTopology()).adjacentFaces;
+                    for (std::size_t j = 0; j < 2; ++j) {
+                        EXPECT_EQ(edge->elementFacePairs[j]->SecondTopology(), adjacent[j].lock());
+                        EXPECT_EQ(edge->elementFacePairs[j]->FirstTopology(), sphere);
+                    }
+                }
+            }
             sawEdge = true;
         } else {
             const bool face = std::any_of(root->children.begin(), root->children.end(), [&](const auto& c) {
