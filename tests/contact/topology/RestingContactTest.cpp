@@ -124,5 +124,13 @@ TEST_F(KernelTrees, FaceFaceLeavingItsFacesAcrossEdgesKeepsOneSubPair)
         EXPECT_EQ(edges->geometryPair->inContact, gap < 0);
         // The face pair's own geometry pair left the contact list for its sub-pair's.
         EXPECT_EQ(std::count(root->contactPairs.begin(), root->contactPairs.end(), faces->geometryPair), 0);
+        // In contact, the edge pair marks its neighbouring face pairs fresh; the face pair it stands in for is one.
+        if (gap < 0) {
+            EXPECT_NE(std::find(edges->faceFacePairs.begin(), edges->faceFacePairs.end(), faces),
+                      edges->faceFacePairs.end());
+            for (const auto& neighbour : edges->faceFacePairs) {
+                EXPECT_TRUE(neighbour->GeometryPair()->freshContact);
+            }
+        }
     }
 }
