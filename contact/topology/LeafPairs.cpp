@@ -1,0 +1,249 @@
+#include "contact/topology/LeafPairs.h"
+
+#include <cmath>
+
+#include "contact/pairs/CurveCurvePairs.h"
+#include "contact/pairs/CurvePointPairs.h"
+#include "contact/pairs/PairDispatch.h"
+#include "contact/pairs/PointPairs.h"
+#include "contact/topology/BoundaryResolution.h"
+#include "contact/topology/LeafPairSupport.h"
+
+namespace Mekvora::Contact::TopologyPair {
+
+using GeometryPair::ContactPair;
+using Topology::ContactEdge;
+using Topology::ContactFace;
+using Topology::ContactTopology;
+using Topology::ContactVertex;
+using Topology::TopologyKind::Edge;
+using Topology::TopologyKind::Face;
+using namespace detail;
+
+LeafTopologyPair::~LeafTopologyPair() = default;
+FaceFace::~FaceFace() = default;
+FaceEdge::~FaceEdge() = default;
+FaceVertex::~FaceVertex() = default;
+EdgeEdge::~EdgeEdge() = default;
+EdgeVertex::~EdgeVertex() = default;
+VertexVertex::~VertexVertex() = default;
+DiscreteElementFace::~DiscreteElementFace() = default;
+DiscreteElementEdge::~DiscreteElementEdge() = default;
+DiscreteElementVertex::~DiscreteElementVertex() = default;
+FacePoint::~FacePoint() = default;
+EdgePoint::~EdgePoint() = default;
+VertexPoint::~VertexPoint() = default;
+
+namespace {
+
+// The parameters of one side (0 first, 1 second) of a geometry pair; the point pairs keep theirs on the first
+// side.
+std::vector<double> SideParameters(const ContactPair& pair, int side)
+{
+    if (side == 0) {
+        if (const auto* p = dynamic_cast<const GeometryPair::GeneralizedSurfacePoint*>(&pair)) {
+            return p->Parameters();
+        }
+        if (const auto* p = dynamic_cast<const GeometryPair::GeneralizedCurvePoint*>(&pair)) {
+            return p->Parameters();
+        }
+    }
+    if (const auto* p = dynamic_cast<const GeometryPair::ParameterPairAccess*>(&pair)) {
+        return side == 0 ? p->FirstParameters() : p->SecondParameters();
+    }
+    return {};
+}
+
+void SetSideParameters(ContactPair& pair, int side, const std::vector<double>& values)
+{
+    if (values.empty()) {
+        return;
+    }
+    if (auto* p = dynamic_cast<GeometryPair::GeneralizedSurfacePoint*>(&pair)) {
+        if (side == 0) {
+            p->SetParameters(values);
+        }
+        return;
+    }
+    if (auto* p = dynamic_cast<GeometryPair::GeneralizedCurvePoint*>(&pair)) {
+        if (side == 0) {
+            p->SetParameters(values);
+        }
+        return;
+    }
+    if (auto* p = dynamic_cast<GeometryPair::ParameterPairAccess*>(&pair)) {
+        side == 0 ? p->SetFirstParameters(values) : p->SetSecondParameters(values);
+    }
+}
+
+GeometryPair::GeometryPtr SideGeometry(const ContactPair& pair, int side)
+{
+    return side == 0 ? pair.FirstGeometry() : pair.SecondGeometry();
+}
+
+// The side of the geometry pair that measures the topology's geometry (the first when neither does).
+int SideOf(const ContactPair& pair, const ContactTopology& topology)
+{
+    const auto geometry = topology.Geometry();
+    if (geometry && pair.SecondGeometry() == geometry && pair.FirstGeometry() != geometry) {
+        return 1;
+    }
+    return 0;
+}
+
+// The boundary topology at a point: a face's edge or vertex, an edge's vertex; the topology itself when it
+// has none there.
+TopologyPtr BoundaryAt(const TopologyPtr& topology, const Vector3& point)
+{
+    if (topology->Kind() == Face) {
+        return Topology::ResolveFaceAt(std::static_pointer_cast<ContactFace>(topology), point);
+    }
+    if (topology->Kind() == Edge) {
+        return Topology::ResolveEdgeAt(std::static_pointer_cast<ContactEdge>(topology), point);
+    }
+    return topology;
+}
+
+// Whether the parameters fall outside the face or the edge; other topologies have no boundary.
+bool Outside(const ContactTopology& topology, const ContactPair& pair, int side, const std::vector<double>& p)
+{
+    if (topology.Kind() == Face && p.size() >= 2) {
+        return !static_cast<const ContactFace&>(topology).ContainsParameters(p[0], p[1]);
+    }
+    if (topology.Kind() == Edge && !p.empty()) {
+        const auto curve = std::dynamic_pointer_cast<Geometry::GeneralizedCurve>(SideGeometry(pair, side));
+        return curve && !curve->ParameterInRange(p[0]);
+    }
+    return false;
+}
+
+}  // namespace
+
+void LeafTopologyPair::Update()
+{
+    if (UsesBoundingPair() && first->boundingNode && second->boundingNode && first->boundingNode->geometry &&
+        second->boundingNode->geometry) {
+        boundingPair = GeometryPair::Create(first->boundingNode->geometry, second->boundingNode->geometry);
+    }
+    CollectUpdateLists();
+    geometryPair = GeometryPair::Create(first->Geometry(), second->Geometry());
+}
+
+bool LeafTopologyPair::RunTerminal(bool tracked)
+{
+    RegisterContactPair(*this, geometryPair);
+    if (!(tracked ? geometryPair->EvaluateTracked() : geometryPair->Evaluate())) {
+        return false;
+    }
+    if (tracked) {
+        NeighbourWork();
+    }
+    return true;
+}
+
+bool LeafTopologyPair::Run(bool tracked)
+{
+    if (MarkVisited(*this)) {
+        return true;
+    }
+    if (IsTerminal()) {
+        return RunTerminal(tracked);
+    }
+    if (tracked && HoldsSubPair() && subPair) {
+        return subPair->EvaluateTracked();
+    }
+    // A leaf without a bounding pair has no pre-test and is evaluated every time: skipping it would miss
+    // contact.
+    if (tracked && UsesBoundingPair() && boundingPair && !geometryPair->inContact && !boundingPair->Overlaps()) {
+        return true;
+    }
+    RegisterContactPair(*this, geometryPair);
+    if (tracked && RecordsContactHistory()) {
+        wasInContact = geometryPair->inContact;
+    }
+    if (!(tracked ? geometryPair->EvaluateTracked() : geometryPair->Evaluate())) {
+        return false;
+    }
+
+    const TopologyPtr topologies[2] = {first, second};
+    Vector3 closest[2];
+    std::vector<double> parameters[2];
+    bool outside[2] = {false, false};
+    for (int s = 0; s < 2; ++s) {
+        const int side = SideOf(*geometryPair, *topologies[s]);
+        parameters[s] = SideParameters(*geometryPair, side);
+        closest[s] = side == 0 ? geometryPair->firstPoint : geometryPair->secondPoint;
+        outside[s] = Outside(*topologies[s], *geometryPair, side, parameters[s]);
+    }
+    if (!outside[0] && !outside[1]) {
+        if (tracked) {
+            NeighbourWork();
+        }
+        subPair.reset();
+        return true;
+    }
+
+    const TopologyPtr replacement1 = outside[0] ? BoundaryAt(first, closest[0]) : first;
+    const TopologyPtr replacement2 = outside[1] ? BoundaryAt(second, closest[1]) : second;
+    // A face without edges or an edge missing a vertex is its own boundary: a sub-pair on the same two
+    // topologies would descend again without end, so the leaf keeps its own result.
+    if (replacement1 == first && replacement2 == second) {
+        subPair.reset();
+        return true;
+    }
+    RefreshSubPair(replacement1, replacement2);
+    WarmStart(replacement1, replacement2, closest, parameters);
+    UnregisterContactPair(*this, geometryPair.get());
+    return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
+}
+
+void LeafTopologyPair::RefreshSubPair(const TopologyPtr& replacement1, const TopologyPtr& replacement2)
+{
+    if (!subPair || !Joins(*subPair, replacement1.get(), replacement2.get())) {
+        subPair = Create(replacement1, replacement2, owner);
+    }
+    if (geometryPair->inContact || wasInContact) {
+        MarkFreshContact(*subPair);
+    }
+}
+
+void LeafTopologyPair::WarmStart(const TopologyPtr& replacement1, const TopologyPtr& replacement2,
+                                 const Vector3 closest[2], const std::vector<double> parameters[2])
+{
+    const auto target = subPair->GeometryPair();
+    if (!target) {
+        return;
+    }
+    const TopologyPtr original[2] = {first, second};
+    const TopologyPtr replacement[2] = {replacement1, replacement2};
+    for (int s = 0; s < 2; ++s) {
+        const auto& topology = replacement[s];
+        if (topology->Kind() == Topology::TopologyKind::Vertex || topology->Kind() == Topology::TopologyKind::Point) {
+            continue;
+        }
+        const int side = SideOf(*target, *topology);
+        if (topology == original[s]) {
+            // A face, element or edge that stays keeps its parameters.
+            SetSideParameters(*target, side, parameters[s]);
+        } else if (topology->Kind() == Edge) {
+            // A new edge takes the projection of the closest point on the topology it bounds.
+            const auto curve = std::dynamic_pointer_cast<Geometry::ParameterizedCurve>(SideGeometry(*target, side));
+            if (!curve) {
+                continue;
+            }
+            const auto current = SideParameters(*target, side);
+            double t = current.empty() ? 0.0 : current[0];
+            curve->NearestParameter(closest[s], t);
+            SetSideParameters(*target, side, {t});
+        }
+    }
+    if (HandsOverNormal()) {
+        if (auto* curves = dynamic_cast<GeometryPair::GeneralizedCurveGeneralizedCurve*>(target.get())) {
+            curves->edgeNormal = geometryPair->normal;
+        } else if (auto* curvePoint = dynamic_cast<GeometryPair::GeneralizedCurvePoint*>(target.get())) {
+            curvePoint->edgeNormal = geometryPair->normal;
+        }
+    }
+}
+
+}  // namespace Mekvora::Contact::TopologyPair

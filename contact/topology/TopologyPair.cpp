@@ -1,0 +1,155 @@
+#include "contact/topology/TopologyPair.h"
+
+#include <algorithm>
+
+#include "contact/pairs/PairDispatch.h"
+
+namespace Mekvora::Contact::TopologyPair {
+
+BaseTopologyPair::~BaseTopologyPair() = default;
+TopLevelTopologyPair::~TopLevelTopologyPair() = default;
+BodyPairBase::~BodyPairBase() = default;
+
+namespace {
+void ReserveStepLists(TopLevelTopologyPair& pair)
+{
+    pair.registeredPairs.reserve(10);
+    pair.contactPairs.reserve(10);
+}
+}  // namespace
+
+template <typename Operation>
+bool BodyPairBase::EvaluateChildren(Operation operation)
+{
+    ClearStepLists(*this);
+    for (const auto& child : children) {
+        if (!operation(*child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BodyPairBase::Evaluate()
+{
+    return EvaluateChildren([](BaseTopologyPair& child) { return child.Evaluate(); });
+}
+
+bool BodyPairBase::EvaluateTracked()
+{
+    return EvaluateChildren([](BaseTopologyPair& child) { return child.EvaluateTracked(); });
+}
+
+void BodyBody::Update()
+{
+    const auto a = first->SubTopologies();
+    const auto b = second->SubTopologies();
+    children.reserve(children.size() + a.size() * b.size());
+    const std::weak_ptr<BaseTopologyPair> self = weak_from_this();
+    for (const auto& x : a) {
+        for (const auto& y : b) {
+            children.push_back(Create(x, y, self));
+        }
+    }
+    ReserveStepLists(*this);
+}
+
+void BodyDiscreteElement::Update()
+{
+    const std::weak_ptr<BaseTopologyPair> self = weak_from_this();
+    for (const auto& s : first->SubTopologies()) {
+        children.push_back(Create(s, second, self));
+    }
+    ReserveStepLists(*this);
+}
+
+TopologyPairPtr Root(BaseTopologyPair& pair)
+{
+    if (auto root = pair.owner.lock()) {
+        return root;
+    }
+    return pair.shared_from_this();
+}
+
+void RegisterContactPair(BaseTopologyPair& pair, const ContactPairPtr& contactPair)
+{
+    const auto root = Root(pair);
+    if (auto* top = dynamic_cast<TopLevelTopologyPair*>(root.get())) {
+        top->contactPairs.push_back(contactPair);
+        top->registeredPairs.push_back(contactPair);
+    }
+}
+
+void UnregisterContactPair(BaseTopologyPair& pair, const GeometryPair::ContactPair* contactPair)
+{
+    const auto root = Root(pair);
+    if (auto* top = dynamic_cast<TopLevelTopologyPair*>(root.get())) {
+        std::erase_if(top->contactPairs, [contactPair](const ContactPairPtr& p) { return p.get() == contactPair; });
+    }
+}
+
+bool MarkVisited(BaseTopologyPair& pair)
+{
+    const TopologyPairPtr owner{pair.owner};  // throws std::bad_weak_ptr without a living owner
+    auto* top = dynamic_cast<TopLevelTopologyPair*>(owner.get());
+    if (top == nullptr) {
+        return false;
+    }
+    const auto found = std::find_if(top->visitedPairs.begin(), top->visitedPairs.end(),
+                                    [&pair](const TopologyPairPtr& p) { return p.get() == &pair; });
+    if (found != top->visitedPairs.end()) {
+        return true;
+    }
+    top->visitedPairs.push_back(pair.shared_from_this());
+    return false;
+}
+
+void MarkFreshContact(BaseTopologyPair& pair)
+{
+    if (const auto geometryPair = pair.GeometryPair()) {
+        geometryPair->freshContact = true;
+    }
+}
+
+void ClearStepLists(TopLevelTopologyPair& pair)
+{
+    pair.visitedPairs.clear();
+    pair.contactPairs.clear();
+    pair.registeredPairs.clear();
+}
+
+bool FindActivePair(TopLevelTopologyPair& pair)
+{
+    pair.active = true;
+    if (pair.boundingPair) {
+        const bool anyInContact = std::any_of(pair.contactPairs.begin(), pair.contactPairs.end(),
+                                              [](const ContactPairPtr& p) { return p && p->inContact; });
+        if (!anyInContact) {
+            pair.active = pair.boundingPair->Overlaps();
+        }
+        return pair.active;
+    }
+    const auto& a = pair.first->boundingNode;
+    const auto& b = pair.second->boundingNode;
+    if (!a || !b || !a->geometry || !b->geometry) {
+        return pair.active;
+    }
+    if (a->geometry == pair.first->Geometry() && b->geometry == pair.second->Geometry()) {
+        return pair.active;
+    }
+    pair.boundingPair = GeometryPair::Create(a->geometry, b->geometry);
+    pair.active = pair.boundingPair->Overlaps();
+    return pair.active;
+}
+
+bool EvaluateAll(const std::vector<std::shared_ptr<TopLevelTopologyPair>>& pairs)
+{
+    for (const auto& pair : pairs) {
+        if (!pair->Evaluate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Mekvora::Contact::TopologyPair

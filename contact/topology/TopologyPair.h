@@ -1,0 +1,137 @@
+// Topology pairs: the tree through which two contact candidates are measured. A top-level pair joins the two
+// topologies a contact domain found; body pairs split into one leaf per combination of their faces, edges and
+// vertices. Pairs are held by shared pointers downwards and refer to their owner through weak ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "contact/pairs/ContactPair.h"
+#include "contact/topology/ContactTopology.h"
+
+namespace Mekvora::Contact::TopologyPair {
+
+using Topology::TopologyPtr;
+using ContactPairPtr = std::shared_ptr<GeometryPair::ContactPair>;
+
+class BaseTopologyPair;
+using TopologyPairPtr = std::shared_ptr<BaseTopologyPair>;
+
+class BaseTopologyPair : public std::enable_shared_from_this<BaseTopologyPair> {
+public:
+    explicit BaseTopologyPair(std::weak_ptr<BaseTopologyPair> owner) : owner(std::move(owner)) {}
+    virtual ~BaseTopologyPair();
+    BaseTopologyPair(const BaseTopologyPair&) = delete;
+    BaseTopologyPair& operator=(const BaseTopologyPair&) = delete;
+
+    // Builds the pair's contents; run once by Create right after construction.
+    virtual void Update() = 0;
+    virtual TopologyPtr FirstTopology() const = 0;
+    virtual TopologyPtr SecondTopology() const = 0;
+    // The detailed geometry pair; empty for body pairs.
+    virtual ContactPairPtr GeometryPair() const = 0;
+    virtual bool Evaluate() = 0;
+    virtual bool EvaluateTracked() = 0;
+
+    // The narrow-phase pair of the two bounding geometries, the quick test of the broad phase.
+    std::unique_ptr<GeometryPair::ContactPair> boundingPair;
+    // The top-level pair that made this one; empty for pairs made directly by a domain.
+    std::weak_ptr<BaseTopologyPair> owner;
+};
+
+// The base of the pairs a domain pairs directly: the two topologies and the lists its leaves fill per step.
+class TopLevelTopologyPair : public BaseTopologyPair {
+public:
+    TopLevelTopologyPair(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner)
+        : BaseTopologyPair(std::move(owner)), first(std::move(first)), second(std::move(second))
+    {
+    }
+    ~TopLevelTopologyPair() override;
+
+    TopologyPtr FirstTopology() const override { return first; }
+    TopologyPtr SecondTopology() const override { return second; }
+    // A copy of the child pairs; empty for pairs without children.
+    virtual std::vector<TopologyPairPtr> Children() const { return {}; }
+
+    TopologyPtr first;
+    TopologyPtr second;
+    // Every geometry pair evaluated under this pair in the current step (the step operation advances them).
+    std::vector<ContactPairPtr> registeredPairs;
+    // The same registrations, less those a leaf handed over to a sub-pair; read by the force calculation.
+    std::vector<ContactPairPtr> contactPairs;
+    // The leaves already evaluated in the current step.
+    std::vector<TopologyPairPtr> visitedPairs;
+    // The broad-phase verdict of FindActivePair.
+    bool active = false;
+};
+
+// Two kernel bodies, a body and a discrete element, or a body and a point: one child per combination of
+// sub-topologies.
+class BodyPairBase : public TopLevelTopologyPair {
+public:
+    using TopLevelTopologyPair::TopLevelTopologyPair;
+    ~BodyPairBase() override;
+
+    ContactPairPtr GeometryPair() const override { return {}; }
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+    std::vector<TopologyPairPtr> Children() const override { return children; }
+
+    std::vector<TopologyPairPtr> children;
+
+private:
+    template <typename Operation>
+    bool EvaluateChildren(Operation operation);
+};
+
+class BodyBody : public BodyPairBase {
+public:
+    using BodyPairBase::BodyPairBase;
+    // One child per (sub-topology of the first, sub-topology of the second), the first body's outer.
+    void Update() override;
+};
+
+class BodyDiscreteElement : public BodyPairBase {
+public:
+    using BodyPairBase::BodyPairBase;
+    // One child per sub-topology of the body with the element.
+    void Update() override;
+};
+
+class BodyPoint : public BodyBody {
+public:
+    using BodyBody::BodyBody;
+};
+
+// The owner while it lives, else the pair itself (std::bad_weak_ptr when it is not held by a shared pointer).
+TopologyPairPtr Root(BaseTopologyPair& pair);
+// Appends the geometry pair to contactPairs, then registeredPairs, of the Root (when the Root is top-level).
+void RegisterContactPair(BaseTopologyPair& pair, const ContactPairPtr& contactPair);
+// Removes every entry of the geometry pair from the Root's contactPairs; registeredPairs keeps it.
+void UnregisterContactPair(BaseTopologyPair& pair, const GeometryPair::ContactPair* contactPair);
+// Whether the leaf was already evaluated in this step of its owner; lists it when not. Needs a living owner
+// (std::bad_weak_ptr otherwise).
+bool MarkVisited(BaseTopologyPair& pair);
+// Makes the next signed evaluation of the pair's geometry pair use the strict entry test.
+void MarkFreshContact(BaseTopologyPair& pair);
+// Empties the step lists, keeping their storage.
+void ClearStepLists(TopLevelTopologyPair& pair);
+// The broad phase of a top-level pair: sets and returns `active`.
+bool FindActivePair(TopLevelTopologyPair& pair);
+// Evaluate on each pair in order; false at the first that fails.
+bool EvaluateAll(const std::vector<std::shared_ptr<TopLevelTopologyPair>>& pairs);
+
+// The pair class for two topologies, ordered by kind (smaller first, equal kinds keep the given order), under
+// shared ownership and updated once. A couple of kinds outside the table raises std::out_of_range
+// ("invalid unordered_map<K, T> key").
+TopologyPairPtr Create(const TopologyPtr& first, const TopologyPtr& second,
+                       const std::weak_ptr<BaseTopologyPair>& owner = {});
+
+// The creator table's key hash of two kind codes (smaller first).
+std::uint64_t TopologyPairKeyHash(std::uint64_t smaller, std::uint64_t larger);
+// The number of keys and of distinct creators in the table.
+std::size_t TopologyPairTableSize();
+std::size_t TopologyPairCreatorCount();
+
+}  // namespace Mekvora::Contact::TopologyPair

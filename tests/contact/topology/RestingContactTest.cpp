@@ -1,0 +1,136 @@
+// A kernel cube resting on a kernel plate: every pair in contact measures the closed-form depth with its points
+// on the cube's bottom face and the plate's top face; tilted, the deepest contact lies at the lower edge.
+#include <algorithm>
+#include <cmath>
+
+#include "contact/topology/LeafPairs.h"
+#include "TopologyPairTreeFixture.h"
+
+using namespace TopologyPairTests;
+
+namespace {
+
+// Lowers the cube (placement axes `axes`, origin height from `from` to `to`) in ten steps onto the plate.
+void Lower(const std::shared_ptr<BodyBody>& root, Topology::ContactTopology& cube, const Matrix3& axes, double from,
+           double to)
+{
+    for (int k = 0; k <= 10; ++k) {
+        CoordinateFrame frame;
+        frame.axes = axes;
+        frame.origin = {0, 0, from + (to - from) * k / 10};
+        cube.SetPlacement(frame);
+        FindActivePair(*root);
+        ASSERT_TRUE(root->EvaluateTracked());
+    }
+}
+
+}  // namespace
+
+TEST_F(KernelTrees, CubeLoweredOntoAPlateRestsAtTheClosedFormDepth)
+{
+    auto plate = Box({-1, -1, -0.1}, {3, 3, 0.1});
+    auto cube = Box({0, 0, 0}, {1, 1, 1});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+    ASSERT_TRUE(root);
+    Lower(root, *cube, Matrix3::identity(), 1e-4, -1e-4);
+
+    int inContact = 0;
+    for (const auto& p : root->contactPairs) {
+        if (!p->inContact) {
+            continue;
+        }
+        ++inContact;
+        EXPECT_NEAR(p->distance, -1e-4, 1e-9);
+        // One point on the plate's top face (z = 0), the other on the cube's bottom face (z = -1e-4).
+        const double low = std::min(p->firstPoint.z, p->secondPoint.z);
+        const double high = std::max(p->firstPoint.z, p->secondPoint.z);
+        EXPECT_NEAR(low, -1e-4, 1e-9);
+        EXPECT_NEAR(high, 0.0, 1e-9);
+        for (const auto& q : {p->firstPoint, p->secondPoint}) {
+            EXPECT_GE(q.x, -1e-9);
+            EXPECT_LE(q.x, 1 + 1e-9);
+            EXPECT_GE(q.y, -1e-9);
+            EXPECT_LE(q.y, 1 + 1e-9);
+        }
+    }
+    EXPECT_GT(inContact, 0);
+}
+
+// Turned by 1 degree about y, the bottom face's edge x = 1 is lowest: at origin height sin(1°) - 1e-4 it lies
+// 1e-4 below the plate's top face.
+TEST_F(KernelTrees, TiltedCubeIsDeepestAtItsLowerEdge)
+{
+    auto plate = Box({-1, -1, -0.1}, {3, 3, 0.1});
+    auto cube = Box({0, 0, 0}, {1, 1, 1});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+    const double a = M_PI / 180;
+    const double c = std::cos(a), s = std::sin(a);
+    const Matrix3 axes{{c, 0, s, 0, 1, 0, -s, 0, c}};
+    Lower(root, *cube, axes, s + 1e-4, s - 1e-4);
+
+    ContactPairPtr deepest;
+    for (const auto& p : root->contactPairs) {
+        if (p->inContact && (!deepest || p->distance < deepest->distance)) {
+            deepest = p;
+        }
+    }
+    ASSERT_TRUE(deepest);
+    EXPECT_NEAR(deepest->distance, -1e-4, 1e-9);
+    const Vector3& lower = deepest->firstPoint.z < deepest->secondPoint.z ? deepest->firstPoint : deepest->secondPoint;
+    EXPECT_NEAR(lower.x, c, 1e-9);  // on the lower edge
+    EXPECT_NEAR(lower.z, -1e-4, 1e-9);
+}
+
+// The same tilted cube overhanging the plate's edge x = 0.9 (the plate spans y in [-1, 2]): the face-face pair of
+// the cube's bottom face and the plate's top face leaves both faces at the crossing of the cube's edge y = 1 with
+// the plate's edge, hands over to one edge pair there and keeps that pair while the cube goes down. The crossing
+// edges are (c, 0, -s) and (0, 1, 0); their signed distance is the vertical gap times c.
+TEST_F(KernelTrees, FaceFaceLeavingItsFacesAcrossEdgesKeepsOneSubPair)
+{
+    auto plate = Box({-1, -1, -0.1}, {1.9, 3, 0.1});
+    auto cube = Box({0, 0, 0}, {1, 1, 1});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+    const double a = M_PI / 180;
+    const double c = std::cos(a), s = std::sin(a);
+    const Matrix3 axes{{c, 0, s, 0, 1, 0, -s, 0, c}};
+    std::shared_ptr<FaceFace> faces;
+    for (const auto& child : root->children) {
+        const auto& f1 = *child->FirstTopology();
+        const auto& f2 = *child->SecondTopology();
+        if (std::abs(f1.boundingCenter.z) < 1e-9 && std::abs(f2.boundingCenter.z) < 1e-9) {
+            faces = std::dynamic_pointer_cast<FaceFace>(child);
+        }
+    }
+    ASSERT_TRUE(faces);
+    TopologyPairPtr first;
+    for (int k = 0; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        const double oz = 0.9 * s + 1e-4 - 2e-4 * k / 10;
+        CoordinateFrame frame;
+        frame.axes = axes;
+        frame.origin = {0, 0, oz};
+        cube->SetPlacement(frame);
+        FindActivePair(*root);
+        ASSERT_TRUE(root->EvaluateTracked());
+        ASSERT_TRUE(faces->subPair);
+        if (!first) {
+            first = faces->subPair;
+        }
+        EXPECT_EQ(faces->subPair, first);
+        const auto edges = std::dynamic_pointer_cast<EdgeEdge>(faces->subPair);
+        ASSERT_TRUE(edges);
+        const double gap = oz - 0.9 * s / c;
+        EXPECT_NEAR(edges->geometryPair->distance, gap * c, 1e-9);
+        EXPECT_EQ(edges->geometryPair->inContact, gap < 0);
+        // The face pair's own geometry pair left the contact list for its sub-pair's.
+        EXPECT_EQ(std::count(root->contactPairs.begin(), root->contactPairs.end(), faces->geometryPair), 0);
+        // In contact, the edge pair marks its neighbouring face pairs fresh; the face pair it stands in for is one.
+        if (gap < 0) {
+            EXPECT_NE(std::find(edges->faceFacePairs.begin(), edges->faceFacePairs.end(), faces),
+                      edges->faceFacePairs.end());
+            for (const auto& neighbour : edges->faceFacePairs) {
+                EXPECT_TRUE(neighbour->GeometryPair()->freshContact);
+            }
+        }
+    }
+}

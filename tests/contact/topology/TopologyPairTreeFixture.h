@@ -1,0 +1,105 @@
+// A kernel session and the small helpers of the topology-pair tests: kernel boxes at the identity placement,
+// sphere and point topologies, and a geometry pair and a pair stand-in whose results the tests set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "contact/geometry/Point.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/topology/ContactBody.h"
+#include "contact/topology/DiscreteElement.h"
+#include "contact/topology/TopologyPair.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSession.h"
+
+namespace TopologyPairTests {
+
+using namespace Mekvora::Contact;
+using namespace Mekvora::Contact::TopologyPair;
+
+class KernelTrees : public ::testing::Test {
+protected:
+    KernelTrees()
+    {
+        session = ru::create_session(storage.get());
+        currentKernelSession = session;
+    }
+    ~KernelTrees() override { ru::close_session(session); }
+
+    const RGK::Common::Context& context() const { return session->mainContext; }
+
+    std::shared_ptr<Topology::ContactRGKBody> Box(const Vector3& corner, const Vector3& sizes,
+                                                  const CoordinateFrame& placement = {}) const
+    {
+        RGK::Topols::Body body;
+        EXPECT_EQ(ru::make_box(context(), RGK::Math::LCS3D({corner.x, corner.y, corner.z}), {sizes.x, sizes.y, sizes.z},
+                               body),
+                  0);
+        auto topology = Topology::MakeRGKBodyTopology(body, placement);
+        EXPECT_TRUE(topology);
+        if (topology) {
+            topology->Update();  // bounding boxes of the body and its faces
+        }
+        return topology;
+    }
+
+    std::unique_ptr<unsigned char[]> storage{new unsigned char[sizeof(KernelSession)]};
+    KernelSession* session = nullptr;
+};
+
+inline std::shared_ptr<Topology::Sphere> SphereAt(const Vector3& centre, double radius)
+{
+    auto sphere = std::make_shared<Topology::Sphere>();
+    sphere->geometry = Geometry::MakeSphere(sphere, radius);
+    CoordinateFrame frame;
+    frame.origin = centre;
+    sphere->SetPlacement(frame);
+    sphere->Update();
+    return sphere;
+}
+
+inline std::shared_ptr<Topology::Point> PointAt(const Vector3& at)
+{
+    auto point = std::make_shared<Topology::Point>();
+    point->geometry = Geometry::MakePoint(point, {});
+    CoordinateFrame frame;
+    frame.origin = at;
+    point->SetPlacement(frame);
+    point->Update();
+    return point;
+}
+
+inline void MoveTo(Topology::ContactTopology& topology, const Vector3& at)
+{
+    CoordinateFrame frame = topology.Placement();
+    frame.origin = at;
+    topology.SetPlacement(frame);
+}
+
+// A geometry pair whose distance the test sets.
+class StubContactPair : public GeometryPair::ContactPair {
+public:
+    GeometryPair::GeometryPtr FirstGeometry() const override { return {}; }
+    GeometryPair::GeometryPtr SecondGeometry() const override { return {}; }
+};
+
+// A pair that counts its evaluations and answers what the test sets.
+class StubPair : public BaseTopologyPair {
+public:
+    StubPair() : BaseTopologyPair({}) {}
+    void Update() override {}
+    TopologyPtr FirstTopology() const override { return {}; }
+    TopologyPtr SecondTopology() const override { return {}; }
+    ContactPairPtr GeometryPair() const override { return geometryPair; }
+    bool Evaluate() override { return ++evaluations, result; }
+    bool EvaluateTracked() override { return ++trackedEvaluations, result; }
+
+    ContactPairPtr geometryPair = std::make_shared<StubContactPair>();
+    bool result = true;
+    int evaluations = 0;
+    int trackedEvaluations = 0;
+};
+
+}  // namespace TopologyPairTests
