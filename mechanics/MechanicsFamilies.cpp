@@ -1,5 +1,6 @@
 #include "mechanics/MechanicsFamilies.h"
 
+#include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/motions/MotionVocabulary.h"
@@ -29,6 +30,7 @@ void InstallMechanicsFamilies()
     RegisterConditionVocabulary();
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
+    RegisterBodyFamily();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
