@@ -3,6 +3,7 @@
 #include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
@@ -31,6 +32,7 @@ void InstallMechanicsFamilies()
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
     RegisterBodyFamily();
+    RegisterJointVocabulary();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
@@ -40,5 +42,6 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::BASE_TEMPLATE, &ByMethod<&CreateTemplate>);
     RegisterObjectCreator(dmsType::CONDITION, &ByMethod<&CreateConditionObject>);
     RegisterObjectCreator(dmsType::MOTION, &ByMethod<&CreateMotion>);
+    RegisterObjectCreator(dmsType::JOINT, &ByMethod<&CreateJointObject>);
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
 }
