@@ -230,6 +230,65 @@ bool TwoAngleAcceleration(VDCBase& o, const JointEquationParameters&)
     return true;
 }
 
+// ---- Cardan joints: the cross arms x_A (fixed in A) and y_B (fixed in B) stay perpendicular. "cardan":
+// P_B = P_A (rows 0-2), cross row 3. "transCardan": (P_B - P_A) . x_A = (P_B - P_A) . y_A = 0 (rows 0,
+// 1), cross row 2. ----
+
+template <bool Sliding>
+constexpr int kCrossRow = Sliding ? 2 : 3;
+
+template <bool Sliding>
+bool CardanJacobian(VDCBase& o, const JointEquationParameters&)
+{
+    if constexpr (Sliding) {
+        o.JacobianAlongAxis(0, 0, AxisOfA(o, 0), 1);
+        o.JacobianAlongAxis(1, 0, AxisOfA(o, 1), 1);
+    } else {
+        o.JacobianPointCoincidence(0, 0, 1);
+    }
+    o.JacobianCardan(kCrossRow<Sliding>, 0, 1, cross(AxisOfA(o, 0), AxisOfB(o, 1)));
+    return true;
+}
+
+template <bool Sliding>
+bool CardanPosition(VDCBase& o, const JointEquationParameters&)
+{
+    if constexpr (Sliding) {
+        o.PositionErrorAlongAxis(0, 0, AxisOfA(o, 0), 1);
+        o.PositionErrorAlongAxis(1, 0, AxisOfA(o, 1), 1);
+    } else {
+        o.PositionErrorPointCoincidence(0, 0, 1);
+    }
+    o.PositionErrorCardan(kCrossRow<Sliding>, AxisOfA(o, 0), AxisOfB(o, 1));
+    return true;
+}
+
+template <bool Sliding>
+bool CardanVelocity(VDCBase& o, const JointEquationParameters&)
+{
+    if constexpr (Sliding) {
+        o.VelocityErrorAlongAxis(0, 0, AxisOfA(o, 0), 1);
+        o.VelocityErrorAlongAxis(1, 0, AxisOfA(o, 1), 1);
+    } else {
+        o.VelocityErrorPointCoincidence(0, 0, 1);
+    }
+    o.VelocityErrorCardan(kCrossRow<Sliding>, 0, 1, cross(AxisOfA(o, 0), AxisOfB(o, 1)));
+    return true;
+}
+
+template <bool Sliding>
+bool CardanAcceleration(VDCBase& o, const JointEquationParameters&)
+{
+    if constexpr (Sliding) {
+        o.AccelerationTermAlongAxis(0, 0, AxisOfA(o, 0), 1);
+        o.AccelerationTermAlongAxis(1, 0, AxisOfA(o, 1), 1);
+    } else {
+        o.AccelerationTermPointCoincidence(0);
+    }
+    o.AccelerationTermCardan(kCrossRow<Sliding>, 0, AxisOfA(o, 0), 1, AxisOfB(o, 1));
+    return true;
+}
+
 // ---- rotation exchange: equal spins about the two transfer axes z_0 and z_1 ----
 
 bool RotTransferJacobian(VDCBase& o, const JointEquationParameters&)
@@ -421,6 +480,10 @@ constexpr JointEquationRecipe kRecipes[] = {
      &TwoAngleVelocity<false>, &TwoAngleAcceleration<false>},
     {"transIdeal", dmsMethod::JOINT_TRANS_IDEAL, 2, 3, &TwoAngleJacobian<true>, &TwoAnglePosition<true>,
      &TwoAngleVelocity<true>, &TwoAngleAcceleration<true>},
+    {"cardan", dmsMethod::JOINT_CARDAN, 2, 4, &CardanJacobian<false>, &CardanPosition<false>, &CardanVelocity<false>,
+     &CardanAcceleration<false>},
+    {"transCardan", dmsMethod::JOINT_TRANS_CARDAN, 2, 3, &CardanJacobian<true>, &CardanPosition<true>,
+     &CardanVelocity<true>, &CardanAcceleration<true>},
     {"rotTransfer", dmsMethod::JOINT_ROT_EXCHANGE, 2, 1, &RotTransferJacobian, &RotTransferPosition,
      &RotTransferVelocity, &RotTransferAcceleration},
     {"screw", dmsMethod::JOINT_SCREW, 2, 5, &ScrewJacobian, &ScrewPosition, &ScrewVelocity, &ScrewAcceleration},

@@ -33,7 +33,7 @@ struct JointEquationRecipe {
 };
 
 // The recipe of a joint keyword ("rotational", "translational", "cylindrical", "spherical", "ideal",
-// "transIdeal", "rotTransfer", "screw", "rack"), or null for a keyword without one.
+// "transIdeal", "cardan", "transCardan", "rotTransfer", "screw", "rack"), or null for a keyword without one.
 const JointEquationRecipe* FindJointEquationRecipe(std::string_view keyword);
 const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
 

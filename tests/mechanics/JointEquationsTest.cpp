@@ -97,6 +97,9 @@ std::vector<Kind> Kinds()
         TwoBodies("ideal", {}, {}),
         TwoBodies("transIdeal", {}, {0, 0, 0.25}),
         TwoBodies("rotTransfer", {}, {0.2, -0.7, 0.4}),
+        // The cross arms x_A and y_B stay perpendicular under a turn about x_A or about y_A.
+        TwoBodies("cardan", {0.5, 0, 0}, {}),
+        TwoBodies("transCardan", {0, 0.6, 0}, {0, 0, 0.3}),
         // 0.9 rad of turn drive the nut 0.9 / 2π steps along the axis.
         TwoBodies("screw", {0.9, 0, 0}, {0.02 * 0.9 / (2 * std::numbers::pi), 0, 0}, {0.02, 0}),
         TwoBodies("screw", {-2.5, 0, 0}, {0.05 * 2.5 / (2 * std::numbers::pi), 0, 0}, {-0.05, 0}),
@@ -374,7 +377,8 @@ TEST(JointEquationTable, KeywordsMethodsAndSizes)
     };
     const Row rows[] = {{"rotational", 2404, 2, 5},  {"translational", 2405, 2, 5}, {"cylindrical", 2406, 2, 4},
                         {"spherical", 2408, 2, 3},   {"ideal", 2411, 2, 4},         {"transIdeal", 2412, 2, 3},
-                        {"rotTransfer", 2413, 2, 1}, {"screw", 2407, 2, 5},         {"rack", 2417, 4, 11}};
+                        {"rotTransfer", 2413, 2, 1}, {"cardan", 2409, 2, 4},        {"transCardan", 2410, 2, 3},
+                        {"screw", 2407, 2, 5},       {"rack", 2417, 4, 11}};
     for (const Row& row : rows) {
         const JointEquationRecipe* r = FindJointEquationRecipe(row.keyword);
         ASSERT_NE(r, nullptr) << row.keyword;
@@ -488,6 +492,18 @@ TEST(JointEquationErrors, ZeroStepOrRadiusAndRunawayRackSlideAreRefused)
     const Kind runaway{"rack", "rack", {0, 1, 2, 0}, {{0, 1, {}, {}}, {3, 2, {}, {100.0, 0, 0}}}, {0, 1e-8}};
     auto w = Make(runaway, Layout(23));
     EXPECT_FALSE(w->object.ComputePositionErrors());
+}
+
+TEST(JointEquationErrors, CardanCrossErrorIsMinusTheCosineBetweenTheArms)
+{
+    // B turned 0.4 rad about z_A: y_B leans towards -x_A, x_A . y_B = -sin 0.4.
+    auto p = Make(TwoBodies("cardan", {0, 0, 0.4}, {}), Layout(24));
+    EXPECT_NEAR(Errors(*p, false)[3], std::sin(0.4), 1e-12);
+    auto t = Make(TwoBodies("transCardan", {0, 0, 0.4}, {0.1, -0.3, 2.0}), Layout(24));
+    const std::vector<double> e = Errors(*t, false);
+    EXPECT_NEAR(e[0], 0.1, 1e-12);
+    EXPECT_NEAR(e[1], -0.3, 1e-12);
+    EXPECT_NEAR(e[2], std::sin(0.4), 1e-12);
 }
 
 // ---- the two-angle joints' frames ----
