@@ -467,6 +467,39 @@ bool RackAcceleration(VDCBase& o, const JointEquationParameters& p)
     return true;
 }
 
+// ---- sphere-sphere: a rod of length L between P_A and P_B, (d . d - L²) / 2 = 0 with d = P_B - P_A ----
+
+bool RodJacobian(VDCBase& o, const JointEquationParameters&)
+{
+    const Vector3 d = o.Block(1).globalPoint() - o.Block(0).globalPoint();
+    PutRow(o.Block(0).GlobalRow(0), -d, {});
+    PutRow(o.Block(1).GlobalRow(0), d, {});
+    o.LocalizeJacobianColumn(0, 0, 1);
+    return true;
+}
+
+bool RodPosition(VDCBase& o, const JointEquationParameters& p)
+{
+    const Vector3 d = o.Block(1).globalPoint() - o.Block(0).globalPoint();
+    o.positionError[0] = (dot(d, d) - p.length * p.length) / 2;
+    return true;
+}
+
+bool RodVelocity(VDCBase& o, const JointEquationParameters&)
+{
+    const Vector3 d = o.Block(1).globalPoint() - o.Block(0).globalPoint();
+    o.velocityError[0] = dot(d, o.Block(1).globalVelocity - o.Block(0).globalVelocity);
+    return true;
+}
+
+bool RodAcceleration(VDCBase& o, const JointEquationParameters&)
+{
+    const Vector3 dv = o.Block(1).globalVelocity - o.Block(0).globalVelocity;
+    o.accelerationTerm[0] = dot(dv, dv);
+    o.accelerationOffset[0] = 0;
+    return true;
+}
+
 constexpr JointEquationRecipe kRecipes[] = {
     {"rotational", dmsMethod::JOINT_ROTATIONAL, 2, 5, &RotationalJacobian, &RotationalPosition, &RotationalVelocity,
      &RotationalAcceleration},
@@ -487,6 +520,8 @@ constexpr JointEquationRecipe kRecipes[] = {
     {"rotTransfer", dmsMethod::JOINT_ROT_EXCHANGE, 2, 1, &RotTransferJacobian, &RotTransferPosition,
      &RotTransferVelocity, &RotTransferAcceleration},
     {"screw", dmsMethod::JOINT_SCREW, 2, 5, &ScrewJacobian, &ScrewPosition, &ScrewVelocity, &ScrewAcceleration},
+    {"sphericalSpherical", dmsMethod::JOINT_SPHERE_SPHERE, 2, 1, &RodJacobian, &RodPosition, &RodVelocity,
+     &RodAcceleration},
     {"rack", dmsMethod::JOINT_RACK, 4, 11, &RackJacobian, &RackPosition, &RackVelocity, &RackAcceleration},
 };
 

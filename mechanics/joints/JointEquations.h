@@ -17,6 +17,8 @@ struct JointEquationParameters {
     double step = 0;
     // Rack transmission radius: the rack slide per radian of the shaft, m.
     double radius = 0;
+    // Rod length of the sphere-sphere joint, m.
+    double length = 0;
 };
 
 struct JointEquationRecipe {
@@ -33,7 +35,8 @@ struct JointEquationRecipe {
 };
 
 // The recipe of a joint keyword ("rotational", "translational", "cylindrical", "spherical", "ideal",
-// "transIdeal", "cardan", "transCardan", "rotTransfer", "screw", "rack"), or null for a keyword without one.
+// "transIdeal", "cardan", "transCardan", "rotTransfer", "screw", "rack",
+// "sphericalSpherical"), or null for a keyword without one.
 const JointEquationRecipe* FindJointEquationRecipe(std::string_view keyword);
 const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
 

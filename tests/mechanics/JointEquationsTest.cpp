@@ -97,6 +97,8 @@ std::vector<Kind> Kinds()
         TwoBodies("ideal", {}, {}),
         TwoBodies("transIdeal", {}, {0, 0, 0.25}),
         TwoBodies("rotTransfer", {}, {0.2, -0.7, 0.4}),
+        // A rod of 0.5 m: any turn, the points 0.5 m apart.
+        TwoBodies("sphericalSpherical", {0.3, 1.2, -0.4}, {0.3, 0, 0.4}, {0, 0, 0.5}),
         // The cross arms x_A and y_B stay perpendicular under a turn about x_A or about y_A.
         TwoBodies("cardan", {0.5, 0, 0}, {}),
         TwoBodies("transCardan", {0, 0.6, 0}, {0, 0, 0.3}),
@@ -377,8 +379,8 @@ TEST(JointEquationTable, KeywordsMethodsAndSizes)
     };
     const Row rows[] = {{"rotational", 2404, 2, 5},  {"translational", 2405, 2, 5}, {"cylindrical", 2406, 2, 4},
                         {"spherical", 2408, 2, 3},   {"ideal", 2411, 2, 4},         {"transIdeal", 2412, 2, 3},
-                        {"rotTransfer", 2413, 2, 1}, {"cardan", 2409, 2, 4},        {"transCardan", 2410, 2, 3},
-                        {"screw", 2407, 2, 5},       {"rack", 2417, 4, 11}};
+                        {"rotTransfer", 2413, 2, 1}, {"cardan", 2409, 2, 4},        {"sphericalSpherical", 2421, 2, 1},
+                        {"transCardan", 2410, 2, 3}, {"screw", 2407, 2, 5},         {"rack", 2417, 4, 11}};
     for (const Row& row : rows) {
         const JointEquationRecipe* r = FindJointEquationRecipe(row.keyword);
         ASSERT_NE(r, nullptr) << row.keyword;
@@ -504,6 +506,19 @@ TEST(JointEquationErrors, CardanCrossErrorIsMinusTheCosineBetweenTheArms)
     EXPECT_NEAR(e[0], 0.1, 1e-12);
     EXPECT_NEAR(e[1], -0.3, 1e-12);
     EXPECT_NEAR(e[2], std::sin(0.4), 1e-12);
+}
+
+TEST(JointEquationErrors, RodErrorIsHalfTheDifferenceOfTheSquaredLengths)
+{
+    // Points 0.6 m apart on a 0.5 m rod: (0.36 - 0.25) / 2.
+    auto p = Make(TwoBodies("sphericalSpherical", {0.2, 0, 0}, {0, 0.6, 0}, {0, 0, 0.5}), Layout(25));
+    EXPECT_NEAR(Errors(*p, false)[0], 0.055, 1e-12);
+    // Coincident points on a rod of length 0: the row vanishes where they meet.
+    auto z = Make(TwoBodies("sphericalSpherical", {}, {}, {0, 0, 0}), Layout(25));
+    EXPECT_NEAR(Errors(*z, false)[0], 0.0, 1e-15);
+    ASSERT_TRUE(z->object.ComputeJacobian());
+    for (int c = 0; c < 6; ++c)
+        EXPECT_NEAR(z->object.Block(1).GlobalRow(0)[c], 0.0, 1e-12);
 }
 
 // ---- the two-angle joints' frames ----
