@@ -1,7 +1,9 @@
 #include "mechanics/MechanicsFamilies.h"
 
+#include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
@@ -29,6 +31,8 @@ void InstallMechanicsFamilies()
     RegisterConditionVocabulary();
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
+    RegisterBodyFamily();
+    RegisterJointVocabulary();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
@@ -38,5 +42,6 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::BASE_TEMPLATE, &ByMethod<&CreateTemplate>);
     RegisterObjectCreator(dmsType::CONDITION, &ByMethod<&CreateConditionObject>);
     RegisterObjectCreator(dmsType::MOTION, &ByMethod<&CreateMotion>);
+    RegisterObjectCreator(dmsType::JOINT, &ByMethod<&CreateJointObject>);
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
 }

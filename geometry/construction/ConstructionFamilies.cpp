@@ -5,6 +5,8 @@
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/PointFamily.h"
 #include "geometry/construction/VectorFamily.h"
+#include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/dmsMIP.h"
 
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
@@ -14,5 +16,7 @@ void InstallConstructionFamilies()
     RegisterVectorFamily();
     RegisterNodeFamily();
     RegisterPlaneFamily();
+    RegisterTensorFamily();
+    RegisterMipFamily();
     InstallDefaultParameterMaker();
 }

@@ -49,5 +49,6 @@ extern const ClassTable kMediumClasses;
 extern const ClassTable kConditionClasses;
 extern const ClassTable kMotionClasses;
 extern const ClassTable kTemplateClasses;
+extern const ClassTable kJointClasses;
 
 }  // namespace classTableData

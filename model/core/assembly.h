@@ -160,6 +160,8 @@ public:
     bool disableCheck = false;
     bool insideParameters = false;
     dmsPassport* ground = nullptr;
+    // The next automatic body colour of this assembly's bodies (an index into the palette).
+    int bodyColorCounter = 0;
     int sourceMode = 0;
     std::vector<std::string> inlineFiles;
     // The model's own units (its file's); the project manager makes the root's current again.

@@ -1,0 +1,385 @@
+#include "mechanics/bodies/dmsBody.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/MessageLog.h"
+#include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/Point.h"
+#include "geometry/mass/BaseMIP.h"
+#include "geometry/mass/dmsMIP.h"
+#include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+
+namespace {
+
+bool ModelFixed()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    return store && store->IsFixed();
+}
+
+// Mass of a mass carrier in the body frame; false when it cannot be brought up to date or answer.
+bool MassOf(dmsPassport* object, const CoordinateFrame& frame, MassInertia& out)
+{
+    auto* mip = dynamic_cast<BaseMIP*>(object);
+    if (!mip || !mip->BringUpToDate())
+        return false;
+    out = mip->MassInertiaIn(frame);
+    return true;
+}
+
+constexpr int kBodyParams = 3;  // "bodyGC", "color", "visible"
+
+}  // namespace
+
+// ---- dmsBody ----
+
+dmsBody::dmsBody(int methodCode, int paramCount)
+    : dmsImage(typecode::BODY, methodCode, paramCount, std::nullopt, nullptr),
+      ownNames_(std::make_unique<dmsNameTable>())
+{
+    cachedVisible = true;
+    cachedColor = 0;
+}
+
+dmsBody::~dmsBody()
+{
+    if (const dmsObjectStore* store = dmsObjectStore::Current()) {
+        if (store->modelLists.ground == this)
+            const_cast<dmsObjectStore*>(store)->modelLists.ground = nullptr;
+        if (assembly* root = store->Root(); root && root->ground == this)
+            root->ground = nullptr;
+    }
+}
+
+void dmsBody::ZeroMotion() { velocity = angularVelocity = acceleration = angularAcceleration = Vector3{}; }
+
+bool dmsBody::Fixation()
+{
+    ZeroMotion();
+    return true;
+}
+
+void dmsBody::ReleaseFixation() { attached_.clear(); }
+
+void dmsBody::AddAttachedElement(dmsPassport* element, std::int16_t index) { attached_.push_back({element, index}); }
+
+void dmsBody::FullName(std::string& out) const { out = FullDottedName(this); }
+
+CoordinateFrame dmsBody::AssemblyPlacement() const
+{
+    if (const assembly* a = GetAssembly(true))
+        return a->placement;
+    return CoordinateFrame{};
+}
+
+std::uint32_t dmsBody::Color()
+{
+    if (const auto given = ColorParameter())
+        return *given;
+    if (autoColor_ >= 0)
+        return static_cast<std::uint32_t>(autoColor_);
+    assembly* a = GetAssembly(true);
+    if (!a)
+        return kBodyColorPalette[0];
+    const int index = a->bodyColorCounter == 11 ? 0 : a->bodyColorCounter;
+    a->bodyColorCounter = index + 1;
+    autoColor_ = kBodyColorPalette[index];
+    return static_cast<std::uint32_t>(autoColor_);
+}
+
+namespace {
+
+void PutFrame(std::vector<double>& v, const CoordinateFrame& f)
+{
+    v.insert(v.end(), {f.origin.x, f.origin.y, f.origin.z});
+    v.insert(v.end(), std::begin(f.axes.m), std::end(f.axes.m));
+}
+void PutVector(std::vector<double>& v, const Vector3& x) { v.insert(v.end(), {x.x, x.y, x.z}); }
+const double* GetFrame(const double* p, CoordinateFrame& f)
+{
+    f.origin = Vector3{p[0], p[1], p[2]};
+    std::copy(p + 3, p + 12, f.axes.m);
+    return p + 12;
+}
+const double* GetVector(const double* p, Vector3& x)
+{
+    x = Vector3{p[0], p[1], p[2]};
+    return p + 3;
+}
+
+}  // namespace
+
+void dmsBody::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    std::vector<double> v;
+    v.reserve(kStateBytes / sizeof(double));
+    PutFrame(v, globalFrame);
+    PutFrame(v, frameInAtom);
+    PutVector(v, velocity);
+    PutVector(v, angularVelocity);
+    PutVector(v, acceleration);
+    PutVector(v, angularAcceleration);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(v.data());
+    buffer.insert(buffer.end(), bytes, bytes + kStateBytes);
+}
+
+void dmsBody::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    if (offset > buffer.size() || buffer.size() - offset < kStateBytes)
+        throw std::runtime_error("body state record is short: " + FullDottedName(this));
+    double v[kStateBytes / sizeof(double)];
+    std::memcpy(v, buffer.data() + offset, kStateBytes);
+    const double* p = GetFrame(v, globalFrame);
+    p = GetFrame(p, frameInAtom);
+    p = GetVector(p, velocity);
+    p = GetVector(p, angularVelocity);
+    p = GetVector(p, acceleration);
+    GetVector(p, angularAcceleration);
+    offset += kStateBytes;
+}
+
+// ---- dmsBodyClassic ----
+
+dmsBodyClassic::~dmsBodyClassic()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    const bool wholesale = IsMassDeletion() || (store && store->clearing);
+    if (!wholesale) {
+        for (IFixable* f : std::vector<IFixable*>(fixables_)) {
+            if (f->body != this)
+                continue;
+            f->body = nullptr;
+            f->parent = nullptr;
+            f->OnFixationChanged();
+        }
+    }
+    fixables_.clear();
+}
+
+std::vector<dmsPassport*> dmsBodyClassic::CollectFixed(int typeCode) const
+{
+    std::vector<dmsPassport*> out;
+    for (IFixable* f : fixables_)
+        f->CollectByType(typeCode, out);
+    return out;
+}
+
+void dmsBodyClassic::RebuildMassObjects() { massObjects_ = CollectFixed(typecode::dmsMIC); }
+
+bool dmsBodyClassic::AnyVariableMassObject(bool fixed) const
+{
+    for (dmsPassport* o : CollectFixed(typecode::dmsMIC))
+        if (const auto* mip = dynamic_cast<const dmsMIP*>(o); mip && mip->HasVariableMass(fixed))
+            return true;
+    return false;
+}
+
+bool dmsBodyClassic::UpdateMassInertia()
+{
+    if (ModelFixed() && !hasVariableMass_)
+        return true;
+    if (!ModelFixed()) {
+        solids_ = {};
+        for (dmsPassport* solid : CollectFixed(typecode::SOLID)) {
+            ::MassInertia m;
+            if (!MassOf(solid, globalFrame, m))
+                return false;
+            solids_ += m;
+        }
+    }
+    ::MassInertia total = solids_;
+    total += ownMass;
+    for (dmsPassport* o : CollectFixed(typecode::dmsMIC)) {
+        if (const auto* mip = dynamic_cast<const dmsMIP*>(o); mip && mip->HasVariableMass(true))
+            hasVariableMass_ = true;
+        ::MassInertia m;
+        if (!MassOf(o, globalFrame, m))
+            return false;
+        total += m;
+    }
+    total_ = total;
+    if (total_.mass < 0) {
+        logErrorArg(17, 0, FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+::MassInertia dmsBodyClassic::GlobalMassInertia()
+{
+    if (!ModelFixed())
+        UpdateMassInertia();
+    ::MassInertia sum = ownMass;
+    sum += solids_;
+    const std::vector<dmsPassport*> objects = massObjectsValid_ ? massObjects_ : CollectFixed(typecode::dmsMIC);
+    for (dmsPassport* o : objects) {
+        ::MassInertia m;
+        if (MassOf(o, globalFrame, m))
+            sum += m;
+    }
+    return MassInertiaToGlobal(sum, globalFrame);
+}
+
+void dmsBodyClassic::MassInertia(::MassInertia& out) const
+{
+    const_cast<dmsBodyClassic*>(this)->UpdateMassInertia();
+    out = total_;
+}
+
+bool dmsBodyClassic::HasVariableMass() { return ModelFixed() ? hasVariableMass_ : AnyVariableMassObject(false); }
+
+bool dmsBodyClassic::Fixation()
+{
+    RebuildMassObjects();
+    massObjectsValid_ = true;
+    SetCurrentFrame(AssemblyPlacement());
+    ZeroMotion();
+    if (!UpdateMassInertia())
+        return false;
+    if (!ModelFixed())
+        hasVariableMass_ = AnyVariableMassObject(false);
+    return true;
+}
+
+void dmsBodyClassic::ReleaseFixation()
+{
+    dmsBody::ReleaseFixation();
+    SetCurrentFrame(AssemblyPlacement());
+    UpdateMassInertia();
+    massObjectsValid_ = false;
+    massObjects_.clear();
+}
+
+bool dmsBodyClassic::HoldsFixable(const IFixable* object) const
+{
+    return std::find(fixables_.begin(), fixables_.end(), object) != fixables_.end();
+}
+
+bool dmsBodyClassic::AddFixable(IFixable* object)
+{
+    if (!object || !object->CanBeFixed())
+        return false;
+    fixables_.push_back(object);
+    object->body = this;
+    object->parent = nullptr;
+    object->OnFixationChanged();
+    if (UpdateMassInertia() && Verify())
+        return true;
+    fixables_.pop_back();
+    object->body = nullptr;
+    object->parent = nullptr;
+    object->OnFixationChanged();
+    UpdateMassInertia();
+    return false;
+}
+
+bool dmsBodyClassic::RemoveFixable(IFixable* object, bool quiet)
+{
+    if (!object || (object->body && object->parent) || !HoldsFixable(object))
+        return false;
+    std::erase(fixables_, object);
+    object->body = nullptr;
+    object->parent = nullptr;
+    object->OnFixationChanged();
+    if (quiet) {
+        UpdateMassInertia();
+        return true;
+    }
+    if (UpdateMassInertia() && Verify())
+        return true;
+    fixables_.push_back(object);
+    object->body = this;
+    object->parent = nullptr;
+    object->OnFixationChanged();
+    UpdateMassInertia();
+    return false;
+}
+
+void dmsBodyClassic::RefreshFixedDrawing(bool colour)
+{
+    for (IFixable* top : fixables_) {
+        auto refresh = [colour](IFixable* f) {
+            if (dmsImage* image = f->Image())
+                colour ? image->RefreshColor() : image->RefreshVisibility();
+        };
+        refresh(top);
+        top->ForEachFixable(refresh);
+    }
+}
+
+void dmsBodyClassic::OnVisibilityChanged()
+{
+    dmsBody::OnVisibilityChanged();
+    RefreshFixedDrawing(false);
+}
+
+void dmsBodyClassic::OnColorChanged() { RefreshFixedDrawing(true); }
+
+// ---- dmsBodyAbstract ----
+
+dmsBodyAbstract::dmsBodyAbstract() : dmsBodyClassic(methodcode::ABSTRACT, kBodyParams) {}
+
+Vector3 dmsBodyAbstract::GeometricCentre()
+{
+    Vector3 centre;
+    if (BaseGeom* point = GetParam(0) ? GetParam(0)->AsResolvedBaseGeom() : nullptr)
+        if (ReadPointPosition(point, centre))
+            return centre;
+    return globalFrame.origin;
+}
+
+// ---- hooks ----
+
+namespace {
+
+bool IsClassicBodyHook(const dmsPassport* object) { return dynamic_cast<const dmsBodyClassic*>(object) != nullptr; }
+
+bool AddFixableHook(dmsPassport* body, IFixable* fixable)
+{
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    return classic && classic->AddFixable(fixable);
+}
+
+void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
+{
+    if (auto* classic = dynamic_cast<dmsBodyClassic*>(body); classic && classic->RemoveFixable(fixable, false))
+        return;
+    // Forced: the object leaves whatever holds it.
+    if (fixable && fixable->body == body) {
+        fixable->body = nullptr;
+        fixable->parent = nullptr;
+        fixable->OnFixationChanged();
+    }
+}
+
+bool BodyFrameHook(const dmsPassport* body, CoordinateFrame& frame)
+{
+    if (const auto* b = dynamic_cast<const dmsBody*>(body)) {
+        frame = b->globalFrame;
+        return true;
+    }
+    if (const auto* part = dynamic_cast<const Part*>(body)) {
+        frame = part->globalFrame;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void InstallBodyHooks()
+{
+    BodyServices& services = Bodies();
+    services.IsClassicBody = &IsClassicBodyHook;
+    services.AddFixable = &AddFixableHook;
+    services.RemoveFixable = &RemoveFixableHook;
+    services.BodyFrame = &BodyFrameHook;
+}

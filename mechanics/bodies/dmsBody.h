@@ -1,0 +1,121 @@
+// Bodies: the model objects the solver moves. dmsBody joins the drawable model object to the
+// solver's Part; dmsBodyClassic is the ordinary rigid body, which keeps the construction objects
+// fixed on it and sums its mass from the solids and mass objects among them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/MassInertia.h"
+#include "model/values/dmsImage.h"
+#include "solver/atoms/Part.h"
+
+class dmsNameTable;
+class IFixable;
+
+class dmsBody : public dmsImage, public Part {
+public:
+    // An element (joint, force, motion, load) acting on the body and the body's place among its bodies.
+    struct AttachedElement {
+        dmsPassport* element = nullptr;
+        std::int32_t index = 0;
+    };
+
+    // The eleven automatic body colours, taken in turn within one assembly.
+    static constexpr std::uint32_t kBodyColorPalette[11] = {0xA8A8A8, 0xFF9933, 0x42A3F2, 0x8583DA, 0xD9B45B, 0xCF84DD,
+                                                            0x4DC2CC, 0x97AE8C, 0xE68E97, 0xBBB080, 0x78C2B9};
+    // Bytes of the state record: two frames and four vectors of doubles.
+    static constexpr std::size_t kStateBytes = 288;
+
+    dmsBody(int methodCode, int paramCount);
+    ~dmsBody() override;
+
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads the record back; throws std::runtime_error (and leaves the body as it was) when fewer than
+    // kStateBytes bytes are left.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+    // The colour parameter; else the automatic colour of the body's assembly.
+    std::uint32_t Color() override;
+
+    // The point the body is drawn and picked around.
+    virtual Vector3 GeometricCentre() = 0;
+    virtual bool HasOwnMass() const = 0;
+    virtual bool HasVariableMass() { return false; }
+    // Mass, centre and inertia about the centre in the body frame.
+    virtual ::MassInertia BodyMassInertia() const { return {}; }
+    virtual bool UpdateMassInertia() { return true; }
+    // The body's mass properties in the global axes (inertia about the centre of mass).
+    virtual ::MassInertia GlobalMassInertia() { return {}; }
+
+    void FullName(std::string& out) const override;
+    void AddAttachedElement(dmsPassport* element, std::int16_t index);
+    const std::vector<AttachedElement>& AttachedElements() const { return attached_; }
+    // Global frame := the given origin and axes.
+    void SetCurrentFrame(const CoordinateFrame& frame) { globalFrame = frame; }
+    // The placement frame of the enclosing assembly (the root's when none): where a body starts.
+    CoordinateFrame AssemblyPlacement() const;
+    dmsNameTable* OwnNameTable() const { return ownNames_.get(); }
+
+protected:
+    void ZeroMotion();
+
+private:
+    std::unique_ptr<dmsNameTable> ownNames_;
+    std::vector<AttachedElement> attached_;
+    std::int64_t autoColor_ = -1;
+};
+
+class dmsBodyClassic : public dmsBody {
+public:
+    using dmsBody::dmsBody;
+    ~dmsBodyClassic() override;
+
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    void OnVisibilityChanged() override;
+    void OnColorChanged() override;
+
+    bool HasOwnMass() const override { return true; }
+    bool HasVariableMass() override;
+    ::MassInertia BodyMassInertia() const override { return total_; }
+    bool UpdateMassInertia() override;
+    ::MassInertia GlobalMassInertia() override;
+    void MassInertia(::MassInertia& out) const override;
+
+    // Fixing and unfixing construction objects; on false everything stays as it was.
+    bool AddFixable(IFixable* object);
+    bool RemoveFixable(IFixable* object, bool quiet);
+    const std::vector<IFixable*>& Fixables() const { return fixables_; }
+    bool HoldsFixable(const IFixable* object) const;
+
+    // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
+    ::MassInertia ownMass;
+
+private:
+    // Every object of the type found among the fixed objects, in fixing order.
+    std::vector<dmsPassport*> CollectFixed(int typeCode) const;
+    void RebuildMassObjects();
+    bool AnyVariableMassObject(bool fixed) const;
+    void RefreshFixedDrawing(bool colour);
+
+    ::MassInertia total_;
+    ::MassInertia solids_;
+    std::vector<dmsPassport*> massObjects_;
+    std::vector<IFixable*> fixables_;
+    bool hasVariableMass_ = false;
+    bool massObjectsValid_ = false;
+};
+
+// The ordinary body of the model language ("body"): no own geometry; its geometric centre is the
+// "bodyGC" point when given, else the body frame's origin.
+class dmsBodyAbstract : public dmsBodyClassic {
+public:
+    dmsBodyAbstract();
+    Vector3 GeometricCentre() override;
+};
+
+// Installs the Bodies() hooks so that construction objects are fixed on classic bodies and follow them.
+void InstallBodyHooks();

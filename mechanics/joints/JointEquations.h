@@ -1,0 +1,46 @@
+// The equation recipes of the constraint joints. Each joint kind fills its rows of the equation
+// interface from the per-body blocks' current state through the solver's elementary equations; block 0
+// is the first body (A), block 1 the second (B), and F_A, F_B are their attachment frames. The joint
+// classes call the recipe of their kind from their four equation operations; none of them allocates.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/Vector3.h"
+
+class VDCBase;
+
+// What a joint's equations take from its parameters besides the attachment frames.
+struct JointEquationParameters {
+    // Screw step: the slide per turn, m (negative for a left-hand thread).
+    double step = 0;
+    // Rack transmission radius: the rack slide per radian of the shaft, m.
+    double radius = 0;
+    // Rod length of the sphere-sphere joint, m.
+    double length = 0;
+};
+
+struct JointEquationRecipe {
+    using Operation = bool (*)(VDCBase&, const JointEquationParameters&);
+    std::string_view keyword;
+    std::int32_t method;
+    // Attachment blocks (a body attached twice has two) and equations.
+    int blocks;
+    int equations;
+    Operation jacobian;
+    Operation positionErrors;
+    Operation velocityErrors;
+    Operation accelerationTerms;
+};
+
+// The recipe of a joint keyword ("rotational", "translational", "cylindrical", "spherical", "ideal",
+// "transIdeal", "cardan", "transCardan", "rotTransfer", "screw", "rack",
+// "sphericalSpherical"), or null for a keyword without one.
+const JointEquationRecipe* FindJointEquationRecipe(std::string_view keyword);
+const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
+
+// The frames of the two-angle and rotation-exchange joints: G_A has its z axis along a (Matrix3::FromAxis(2, a)); G_B
+// is G_A turned, in its own axes, by the smallest rotation that takes a into b. a and b need not be unit. False, with
+// the outputs untouched, for a zero or antiparallel pair (no smallest rotation exists).
+bool TwoAngleJointFrames(const Vector3& a, const Vector3& b, Matrix3& ga, Matrix3& gb);
