@@ -6,6 +6,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/lists/NumericLists.h"
 #include "model/lists/dmsAlias.h"
+#include "model/lists/dmsGroup.h"
 #include "model/values/dmsPair.h"
 #include "model/values/ModelValues.h"
 
@@ -139,5 +140,6 @@ void RegisterListFamily()
     RegisterClassFamily(dmsClassFamily::List, &RegisterListClasses);
     RegisterObjectCreator(typecode::OBJ_LIST, &MakeList);
     RegisterAliasFamily();
+    RegisterGroupFamily();
     RegisterPairFamily();
 }

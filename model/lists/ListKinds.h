@@ -13,5 +13,5 @@ void RegisterListClasses(dmsClassInfoList& list);
 // ("listT", "listTypeA"), which the reader then refuses.
 dmsPassport* CreateListObject(int method);
 
-// Registers the list descriptors and the makers of lists, aliases and pairs (before BuildDictionary).
+// Registers the list descriptors and the makers of lists, aliases, groups and pairs (before BuildDictionary).
 void RegisterListFamily();

@@ -5,6 +5,7 @@
 #include "base/MessageLog.h"
 #include "model/functions/dmsFunction.h"
 #include "model/lists/dmsAlias.h"
+#include "model/lists/dmsGroup.h"
 #include "model/values/dmsPair.h"
 #include "tests/model/language/ReaderFixture.h"
 
@@ -98,6 +99,21 @@ TEST_F(AliasesAndPairs, PairsArePointsOfPiecewiseLinearFunctions)
     EXPECT_DOUBLE_EQ(y, 1.0);
     ASSERT_TRUE(f->Calc(&y, 2.0, 0, 0, 0, 0));
     EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+// A group takes its members anew at every check; one holding an object without a fixable part (a
+// scalar) cannot be fixed on a body.
+TEST_F(AliasesAndPairs, GroupGathersItsMembers)
+{
+    ASSERT_EQ(Read("scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, b ) );"), 0) << error.column;
+    auto* group = dynamic_cast<dmsGroup*>(Find("g"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->Verify());
+    EXPECT_EQ(group->Members(), (std::vector<dmsPassport*>{Find("a"), Find("b")}));
+    EXPECT_FALSE(group->CanBeFixed());
+    std::vector<dmsPassport*> groups;
+    group->CollectByType(typecode::dmsGROUP, groups);
+    EXPECT_EQ(groups, (std::vector<dmsPassport*>{group}));
 }
 
 }  // namespace
