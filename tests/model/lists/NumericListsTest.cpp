@@ -201,6 +201,8 @@ TEST_F(NumericLists, MatrixTimesVectorByRowsAndByColumns)
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(rows->Verify());
     EXPECT_EQ(Values(rows), (std::vector<double>{6, 15}));
+    // "size" follows the result, as for every other list.
+    EXPECT_EQ(Size(rows), 2.0);
 
     SetUp();
     dmsObjList* columns = ReadList(std::string(lists) + "list P = listMxV( M, V, m_packing = columns: );", "P");
