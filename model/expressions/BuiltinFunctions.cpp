@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/expressions/FunctionCalls.h"
+#include "model/expressions/ListBuiltins.h"
 #include "model/values/BuiltinMath.h"
 
 namespace {
@@ -17,6 +18,10 @@ std::vector<BuiltinFunctionEntry> WithCallbacks(std::vector<BuiltinFunctionEntry
             entry.unitCallback = CallUnitCallback(entry.id);
         if (!entry.evalCallback)
             entry.evalCallback = CallEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = ListUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = ListEvalCallback(entry.id);
     }
     return table;
 }

@@ -1,4 +1,6 @@
 #include "model/values/ModelValues.h"
+
+#include "model/lists/ListKinds.h"
 #include "model/values/ScalarClasses.h"
 
 #include "model/functions/FunctionKinds.h"
@@ -238,6 +240,8 @@ dmsObjList::dmsObjList(int method, int slots) : dmsPassport(typecode::OBJ_LIST, 
 
 int dmsObjList::ElementCount() const
 {
+    if (storesElements_)
+        return static_cast<int>(targets_.size());
     dmsPassport* list = GetParamRaw(0);
     return list ? list->SlotCount() : 0;
 }
@@ -250,8 +254,19 @@ bool dmsObjList::Attach(dmsPassport* other)
     return true;
 }
 
+void dmsObjList::StoreElements(std::vector<dmsPassport*> elements)
+{
+    storesElements_ = true;
+    elements_ = std::move(elements);
+    targets_.clear();
+    for (dmsPassport* element : elements_)
+        targets_.push_back(element ? element->GetTarget() : nullptr);
+}
+
 dmsPassport* dmsObjList::TargetElement(int n) const
 {
+    if (storesElements_)
+        return n >= 1 && n <= static_cast<int>(targets_.size()) ? targets_[n - 1] : nullptr;
     dmsPassport* list = GetParamRaw(0);
     if (!list || n < 1 || n > list->SlotCount())
         return nullptr;
@@ -383,20 +398,12 @@ void AddStringClasses(dmsClassInfoList& list)
     }
 }
 
-void AddListClasses(dmsClassInfoList& list)
-{
-    auto objList = MakeValueClass("list", typecode::OBJ_LIST, methodcode::DEFINE, {typecode::LIST});
-    objList->paramKeys[1] = 1114;  // objType: the element type of the list
-    objList->paramDescriptions[1] = "";
-    list.push_back(std::move(objList));
-}
-
 }  // namespace
 
 void RegisterValueClasses()
 {
     RegisterClassFamily(dmsClassFamily::String, &AddStringClasses);
-    RegisterClassFamily(dmsClassFamily::List, &AddListClasses);
+    RegisterListFamily();
     RegisterColorClasses();
     RegisterFunctionFamily();
     RegisterScalarClasses();

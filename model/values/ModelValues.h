@@ -290,9 +290,21 @@ public:
     bool Attach(dmsPassport* other);
     const std::vector<dmsPassport*>& Attached() const { return attached_; }
 
+    // The elements a list kind stores itself instead of reading them from parameter 0 (generated and
+    // computed lists): once stored, element access and the count answer from them.
+    const std::vector<dmsPassport*>& StoredElements() const { return elements_; }
+    bool StoresElements() const { return storesElements_; }
+
+protected:
+    // Puts the list in the stored-elements mode; the elements are kept in order, their targets taken.
+    void StoreElements(std::vector<dmsPassport*> elements);
+
 private:
     int elementType_ = 1;
     std::vector<dmsPassport*> attached_;
+    bool storesElements_ = false;
+    std::vector<dmsPassport*> elements_;
+    std::vector<dmsPassport*> targets_;
 };
 
 // A reference object of a type (method 7): parameter 0 is the object referred to.

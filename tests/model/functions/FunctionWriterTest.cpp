@@ -47,8 +47,8 @@ TEST_F(FunctionWriter, EveryFunctionKeywordReadsWritesAndReadsBack)
         ADD_FAILURE() << toUtf8(MessageLog::instance().messageText(i, true));
     ASSERT_EQ(code, 0);
     // Every function of the model answers after the reading.
-    for (const char* name : {"j", "sw", "s", "t", "t2", "S", "L", "Si", "t3", "p", "i", "h1", "h2", "w", "r", "A.F1",
-                             "vf.value", "vf.freq"}) {
+    for (const char* name : {"j", "sw", "s",  "t", "t2", "S",  "L",  "Si",   "t3",       "p",
+                             "i", "h1", "h2", "w", "r",  "pl", "pf", "A.F1", "vf.value", "vf.freq"}) {
         dmsFunction* f = AsFunction(first.root->FindChild(name));
         ASSERT_NE(f, nullptr) << name;
         double out = 0;
@@ -68,10 +68,10 @@ TEST_F(FunctionWriter, EveryFunctionKeywordReadsWritesAndReadsBack)
     EXPECT_EQ(second.Signature(), signature1) << text1;
     EXPECT_EQ(text2, text1);
     for (const char* keyword :
-         {"jump(",        "swing(",    "sinusoid(",   "tablePieceLine(",  "table2File(", "_Sx(",
-          "localSmooth(", "_Sxi(",     "table3File(", "periodic(",        "inverse(",    "hyp1(",
-          "hyp2(",        "abstract(", "whiteNoise(", "tablePieceLineA(", "varFreq(",    "interpolateC2:",
-          "Const:",       "Line:",     "odd:",        "relErr_S"})
+         {"jump(",        "swing(",         "sinusoid(",   "tablePieceLine(", "table2File(", "_Sx(",
+          "localSmooth(", "_Sxi(",          "table3File(", "periodic(",       "inverse(",    "hyp1(",
+          "hyp2(",        "pieceLine(",     "pieceLineF(", "abstract(",       "whiteNoise(", "tablePieceLineA(",
+          "varFreq(",     "interpolateC2:", "Const:",      "Line:",           "odd:",        "relErr_S"})
         EXPECT_NE(text1.find(keyword), std::string::npos) << keyword << "\n" << text1;
 }
 
