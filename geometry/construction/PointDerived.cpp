@@ -5,6 +5,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "geometry/construction/PointGeometry.h"
+#include "geometry/lines/CirclePoints.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,14 +26,29 @@ bool ModelIsFixed()
 
 void LogNamed(int group, int code, const dmsPassport* point) { logErrorArg(group, code, FullDottedName(point)); }
 
-// The constructions on circles and curves get their computations with the lines; until then they say
-// so and give no position.
+// The crossing of two curves gets its computation with the line classes; until then it says so and
+// gives no position.
 bool RefuseNotBuilt(const dmsPassport* point)
 {
     logUtf8Message("E: Построение точки < @1 > этим методом пока не поддерживается");
     addMessageArg(FullDottedName(point));
     return false;
 }
+
+// A circle construction's refusal as its message; true when it gave a point.
+bool ReportCirclePoint(CirclePoint answer, const dmsPassport* point)
+{
+    switch (answer) {
+    case CirclePoint::Ok: return true;
+    case CirclePoint::SameCentres: LogNamed(9, 1, point); break;
+    case CirclePoint::NegativeRadius: LogNamed(9, 2, point); break;
+    case CirclePoint::NoPoint: LogNamed(9, 3, point); break;
+    case CirclePoint::PointAtCentre: LogNamed(9, 4, point); break;
+    }
+    return false;
+}
+
+CircleTolerances CurrentCircleTolerances() { return {zeroTolerance(), geomZeroTolerance()}; }
 
 // An optional key parameter of a construction: not given, or an object of the required type.
 bool BindOptional(const BaseFixablePoint& point, int index, int32_t type, BaseGeom*& out)
@@ -293,21 +309,67 @@ bool dmsPointIntersectionCC::BindParameters()
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Value, Slot::Vector}, {nullptr, "m", nullptr, "m"});
 }
 
-bool dmsPointIntersectionCC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointIntersectionCC::ComputePosition()
+{
+    Vector3 c1, c2, normal, start;
+    double r1 = 0.0, r2 = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c1) || !ReadPointValue(Bound(1), r1) || !ReadPointPosition(BoundGeom(2), c2) ||
+        !ReadPointValue(Bound(3), r2) || !ReadVectorGeometry(BoundGeom(4), normal, start))
+        return false;
+    Vector3 out;
+    if (!ReportCirclePoint(CommonPointOfCircles(c1, r1, c2, r2, normal, CurrentCircleTolerances(), out), this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointTangentC::BindParameters()
 {
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Vector}, {nullptr, "m"});
 }
 
-bool dmsPointTangentC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointTangentC::ComputePosition()
+{
+    Vector3 c, p, normal, start;
+    double r = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c) || !ReadPointValue(Bound(1), r) || !ReadPointPosition(BoundGeom(2), p) ||
+        !ReadVectorGeometry(BoundGeom(3), normal, start))
+        return false;
+    Vector3 out;
+    if (!ReportCirclePoint(TangentPointFromPoint(c, r, p, normal, CurrentCircleTolerances(), out), this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointTangentCC::BindParameters()
 {
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Value, Slot::Vector}, {nullptr, "m", nullptr, "m"});
 }
 
-bool dmsPointTangentCC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointTangentCC::ComputePosition()
+{
+    Vector3 c1, c2, normal, start;
+    double r1 = 0.0, r2 = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c1) || !ReadPointValue(Bound(1), r1) || !ReadPointPosition(BoundGeom(2), c2) ||
+        !ReadPointValue(Bound(3), r2) || !ReadVectorGeometry(BoundGeom(4), normal, start))
+        return false;
+    // The external tangent unless the side key asks for the internal one.
+    bool internal = false;
+    dmsPassport* side = SlotCount() > 5 ? GetParam(5) : nullptr;
+    if (!IsOptionalUnset(side)) {
+        const auto* flag = dynamic_cast<const dmsFlagHolder*>(side->GetTarget());
+        if (!flag)
+            flag = dynamic_cast<const dmsFlagHolder*>(side);
+        internal = flag && flag->FlagValue() == dmsFlag::flagTangInside;
+    }
+    Vector3 out;
+    if (!ReportCirclePoint(TangentPointOfTwoCircles(c1, r1, c2, r2, normal, internal, CurrentCircleTolerances(), out),
+                           this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointFromLines::BindParameters()
 {
