@@ -6,6 +6,8 @@
 #include "base/MessageLog.h"
 #include "geometry/construction/PointGeometry.h"
 #include "geometry/lines/CirclePoints.h"
+#include "geometry/lines/Line.h"
+#include "geometry/ru/Conversions.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,15 +27,6 @@ bool ModelIsFixed()
 }
 
 void LogNamed(int group, int code, const dmsPassport* point) { logErrorArg(group, code, FullDottedName(point)); }
-
-// The crossing of two curves gets its computation with the line classes; until then it says so and
-// gives no position.
-bool RefuseNotBuilt(const dmsPassport* point)
-{
-    logUtf8Message("E: Построение точки < @1 > этим методом пока не поддерживается");
-    addMessageArg(FullDottedName(point));
-    return false;
-}
 
 // A circle construction's refusal as its message; true when it gave a point.
 bool ReportCirclePoint(CirclePoint answer, const dmsPassport* point)
@@ -374,7 +367,68 @@ bool dmsPointTangentCC::ComputePosition()
 bool dmsPointFromLines::BindParameters()
 {
     BaseGeom* choice = nullptr;
-    return BindSlots({Slot::Line, Slot::Line}, {}) && BindOptional(*this, 2, typecode::BASE_POINT, choice);
+    if (!BindSlots({Slot::Line, Slot::Line}, {}) || !BindOptional(*this, 2, typecode::BASE_POINT, choice))
+        return false;
+    // Only smooth lines: one curve, one interval.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const dmsLine* line = AsLine(Bound(i));
+        if (line && line->get_rgk_intervals().size() >= 2) {
+            logErrorArg(9, 12, FullDottedName(this));
+            addMessageArg(FullDottedName(line));
+            return false;
+        }
+    }
+    return true;
 }
 
-bool dmsPointFromLines::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointFromLines::ComputePosition()
+{
+    dmsLine* lines[2] = {AsLine(Bound(0)), AsLine(Bound(1))};
+    RgkCurves curves[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!lines[i] || !lines[i]->BringUpToDate())
+            return false;
+        if (!lines[i]->get_rgk_curves_in_SKP(curves[i]) || curves[i].empty() || lines[i]->get_rgk_intervals().empty())
+            return false;
+    }
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context)
+        return false;
+    const RGK::Geometry::Curve::IntersectData data(curves[0].front(), lines[0]->get_rgk_intervals().front(),
+                                                   curves[1].front(), lines[1]->get_rgk_intervals().front(),
+                                                   context->GetLinearPrecision());
+    RGK::Geometry::Curve::IntersectReport report;
+    const RGK::Common::Result result = RGK::Geometry::Curve::IntersectCurve(*context, data, report);
+    if (result != RGK::Common::Success) {
+        logErrorArg(47, 0,
+                    "Error: " + RGK::Common::ResultToString(result) +
+                        " in RGK::Geometry::Curve::IntersectCurve(context, intersect_data, intersect_report)");
+        return false;
+    }
+    const unsigned count = report.GetIntersectionCount();
+    if (count == 0) {
+        LogNamed(9, 14, this);
+        return false;
+    }
+    unsigned chosen = 0;
+    if (count >= 2) {
+        dmsPassport* near = SlotCount() > 2 ? GetParam(2) : nullptr;
+        Vector3 nearPosition;
+        BaseGeom* nearGeom = IsOptionalUnset(near) ? nullptr : near->AsResolvedBaseGeom();
+        if (!nearGeom || !PointPositionOf(*nearGeom, nearPosition)) {
+            LogNamed(9, 13, this);
+            return false;
+        }
+        const RGK::Math::Vector3D target = ru::to_rgk(nearPosition);
+        double best = report.GetIntersectionPoint(0).DistanceTo(target);
+        for (unsigned i = 1; i < count; ++i) {
+            const double distance = report.GetIntersectionPoint(i).DistanceTo(target);
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+    }
+    position = ru::from_rgk(report.GetIntersectionPoint(chosen));
+    return true;
+}
