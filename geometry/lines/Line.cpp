@@ -33,7 +33,12 @@ bool IsExactIdentity(const CoordinateFrame& frame)
 
 const RGK::Common::Context* LineKernelContext()
 {
-    return static_cast<const RGK::Common::Context*>(CurrentKernelContext());
+    if (const void* context = CurrentKernelContext())
+        return static_cast<const RGK::Common::Context*>(context);
+    // A store without a kernel session of its own (a reader used alone) computes in the kernel's
+    // default context.
+    static const RGK::Common::Context fallback;
+    return &fallback;
 }
 
 dmsLine* AsLine(dmsPassport* object)

@@ -74,5 +74,6 @@ public:
 
 // The line object behind a parameter (a reference resolved), or null.
 dmsLine* AsLine(dmsPassport* object);
-// The kernel context of the current object store; null without one.
+// The kernel context of the current object store; the kernel's default context when the store has
+// no session of its own.
 const RGK::Common::Context* LineKernelContext();

@@ -5,6 +5,7 @@
 
 #include "geometry/lines/LineCircles.h"
 #include "geometry/lines/LinePolyline.h"
+#include "geometry/lines/LineTransforms.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -66,6 +67,9 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
     case dmsMethod::POLY_LINE: return new dmsPolyline();
     case dmsMethod::CIRCLE: return new dmsCircle();
     case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
+    case dmsMethod::MIRROR: return new dmsLineMirror();
+    case dmsMethod::ROTATE: return new dmsLineRotate();
+    case dmsMethod::MOVE: return new dmsLineMove();
     default: return nullptr;
     }
 }
@@ -77,6 +81,8 @@ void RegisterLineClasses(dmsClassInfoList& list)
     constexpr int32_t kPoint = dmsType::BASE_POINT;
     constexpr int32_t kVector = dmsType::BASE_VECTOR;
     constexpr int32_t kValue = dmsType::SENSOR;
+    constexpr int32_t kLine = dmsType::BASE_LINE;
+    constexpr int32_t kPlane = dmsType::BASE_PLANE;
     list.push_back(
         LineClass("polyLine", dmsMethod::POLY_LINE, 11008, "",
                   {ListOf(kPoint, "Список точек полилинии"), Key(dmsKey::keyLINEINTERPOL, "Метод аппроксимации")}));
@@ -86,6 +92,15 @@ void RegisterLineClasses(dmsClassInfoList& list)
     list.push_back(LineClass("circlePPP", dmsMethod::CIRCLE_3_POINT, 9515, "",
                              {Pos(kPoint, "Первая точка дуги"), Pos(kPoint, "Последняя точка дуги"),
                               Pos(kPoint, "Средняя точка дуги"), Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass(
+        "mirror", dmsMethod::MIRROR, 9601, "",
+        {Pos(kLine, "Исходная линия."), Pos(kPlane, "Плоскость, относительно которой создается зеркальная линия.")}));
+    list.push_back(
+        LineClass("rotate", dmsMethod::ROTATE, 11990, ";;[rad];",
+                  {Pos(kLine, "Исходная линия"), Pos(kVector, "Ось поворота"), Pos(kValue, "Угол поворота")}));
+    list.push_back(LineClass("move", dmsMethod::MOVE, 12006, ";;[m];",
+                             {Pos(kLine, "Исходная линия"), Pos(kVector, "Вектор направления смещения"),
+                              Pos(kValue, "Дистанция смещения")}));
 }
 
 void RegisterLineFamily()

@@ -3,7 +3,8 @@
 
 #include "model/vocabulary/dmsDictionary.h"
 
-// Appends the descriptors of the line classes built so far ("polyLine", "circle", "circlePPP").
+// Appends the descriptors of the line classes built so far ("polyLine", "circle", "circlePPP", "mirror",
+// "rotate", "move").
 void RegisterLineClasses(dmsClassInfoList& list);
 // The descriptors with the dictionary and the maker with the object factory; a repeat is harmless.
 void RegisterLineFamily();

@@ -124,6 +124,24 @@ TEST_F(LineText, FixtureReadsComputesAndWritesBackUnchanged)
     ASSERT_NE(x, nullptr);
     ExpectNear(x->position, {1, 0, 0}, 1e-7);
 
+    // moved, turned and mirrored copies: the same curves, the frame moved; the mirror keeps a proper frame
+    dmsLine* km = FindLine(first, "KM");
+    ASSERT_NE(km, nullptr);
+    ExpectNear(km->m_LSK_in_SKP.origin, {2, 3, 2}, 1e-12);
+    EXPECT_NEAR(Length(*km), pi, 1e-7);
+    dmsLine* kr = FindLine(first, "KR");
+    ASSERT_NE(kr, nullptr);
+    ExpectNear(GlobalPoint(*kr, 0, kr->m_intervals[0].GetStart()), {0, -2, 0}, 1e-9);
+    ExpectNear(GlobalPoint(*kr, 1, kr->m_intervals[1].GetEnd()), {-3, 2, 0}, 1e-9);
+    dmsLine* pm = FindLine(first, "PM");
+    ASSERT_NE(pm, nullptr);
+    ExpectNear(GlobalPoint(*pm, 0, pm->m_intervals[0].GetStart()), {12, 0, 0}, 1e-9);
+    ExpectNear(GlobalPoint(*pm, 1, pm->m_intervals[1].GetEnd()), {8, 3, 0}, 1e-9);
+    EXPECT_NEAR(Length(*pm), 7.0, 1e-9);
+    const Vector3 mx = pm->m_LSK_in_SKP.axes.column(0), my = pm->m_LSK_in_SKP.axes.column(1),
+                  mz = pm->m_LSK_in_SKP.axes.column(2);
+    EXPECT_NEAR(dot(cross(mx, my), mz), 1.0, 1e-12);
+
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok);
