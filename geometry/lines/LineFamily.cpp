@@ -5,6 +5,7 @@
 
 #include "geometry/lines/LineCircles.h"
 #include "geometry/lines/LinePolyline.h"
+#include "geometry/lines/LineSpiral.h"
 #include "geometry/lines/LineTransforms.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -67,6 +68,7 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
     case dmsMethod::POLY_LINE: return new dmsPolyline();
     case dmsMethod::CIRCLE: return new dmsCircle();
     case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
+    case dmsMethod::SPIRAL: return new dmsSpiral();
     case dmsMethod::MIRROR: return new dmsLineMirror();
     case dmsMethod::ROTATE: return new dmsLineRotate();
     case dmsMethod::MOVE: return new dmsLineMove();
@@ -92,6 +94,11 @@ void RegisterLineClasses(dmsClassInfoList& list)
     list.push_back(LineClass("circlePPP", dmsMethod::CIRCLE_3_POINT, 9515, "",
                              {Pos(kPoint, "Первая точка дуги"), Pos(kPoint, "Последняя точка дуги"),
                               Pos(kPoint, "Средняя точка дуги"), Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(
+        LineClass("spiral", dmsMethod::SPIRAL, 9098, "",
+                  {Pos(kPoint, "Центр первого основания спирали."), Pos(kValue, "Радиус первого основания спирали."),
+                   Pos(kPoint, "Центр второго основания спирали."), Pos(kValue, "Радиус второго основания спирали."),
+                   Key(dmsKey::keyCOILS, "Число витков спирали. По умолчанию CoilCount = 7.")}));
     list.push_back(LineClass(
         "mirror", dmsMethod::MIRROR, 9601, "",
         {Pos(kLine, "Исходная линия."), Pos(kPlane, "Плоскость, относительно которой создается зеркальная линия.")}));

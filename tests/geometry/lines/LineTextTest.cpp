@@ -142,6 +142,14 @@ TEST_F(LineText, FixtureReadsComputesAndWritesBackUnchanged)
                   mz = pm->m_LSK_in_SKP.axes.column(2);
     EXPECT_NEAR(dot(cross(mx, my), mz), 1.0, 1e-12);
 
+    // the spiral of 2 turns from O (r 1) to (0,0,3) (r 0.5): its frame has z up, x = (0,1,0); it
+    // starts at O + 1 x and ends at the top + 0.5 x
+    dmsLine* sp = FindLine(first, "SP");
+    ASSERT_NE(sp, nullptr);
+    ASSERT_FALSE(sp->m_curves_in_LSK.empty());
+    ExpectNear(GlobalPoint(*sp, 0, sp->m_intervals.front().GetStart()), {0, 1, 0}, 1e-7);
+    ExpectNear(GlobalPoint(*sp, sp->m_curves_in_LSK.size() - 1, sp->m_intervals.back().GetEnd()), {0, 0.5, 3}, 1e-7);
+
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok);
@@ -182,13 +190,17 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(1, 1, 1);\nlist S = list( P, P );\nline L = polyLine(S);\n", 13, 3},
         {"point P = point(0, 0, 0);\nvector n = vector(0, 0, 1);\nscalar a = 1 [rad];\nline L = circle(P, n, a);\n", 5,
          103},
+        // a spiral of less than one turn, of a count too large for an integer, of a negative radius
+        {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 0.5);\n", 13, 31},
+        {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 1e30);\n", 13, 31},
+        {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, -1, T, 1);\n", 13, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         MessageLog::instance().truncateMessages(0);
         ReadModel model;
         model.Read(c.text);
-        EXPECT_TRUE(HasCode(c.group, c.code));
+        EXPECT_TRUE(HasCode(c.group, c.code)) << Messages();
     }
 }
 
