@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "geometry/lines/LineCircles.h"
+#include "geometry/lines/LineCompound.h"
 #include "geometry/lines/LinePolyline.h"
 #include "geometry/lines/LineSpiral.h"
 #include "geometry/lines/LineTransforms.h"
@@ -68,6 +69,7 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
     case dmsMethod::POLY_LINE: return new dmsPolyline();
     case dmsMethod::CIRCLE: return new dmsCircle();
     case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
+    case dmsMethod::MULTILINE: return new dmsCompoundLine();
     case dmsMethod::SPIRAL: return new dmsSpiral();
     case dmsMethod::MIRROR: return new dmsLineMirror();
     case dmsMethod::ROTATE: return new dmsLineRotate();
@@ -94,6 +96,8 @@ void RegisterLineClasses(dmsClassInfoList& list)
     list.push_back(LineClass("circlePPP", dmsMethod::CIRCLE_3_POINT, 9515, "",
                              {Pos(kPoint, "Первая точка дуги"), Pos(kPoint, "Последняя точка дуги"),
                               Pos(kPoint, "Средняя точка дуги"), Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass("compoundLine", dmsMethod::MULTILINE, 9519, "",
+                             {ListOf(kLine, "Список линий, входящих в составную линию.")}));
     list.push_back(
         LineClass("spiral", dmsMethod::SPIRAL, 9098, "",
                   {Pos(kPoint, "Центр первого основания спирали."), Pos(kValue, "Радиус первого основания спирали."),

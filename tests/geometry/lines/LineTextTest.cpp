@@ -150,6 +150,26 @@ TEST_F(LineText, FixtureReadsComputesAndWritesBackUnchanged)
     ExpectNear(GlobalPoint(*sp, 0, sp->m_intervals.front().GetStart()), {0, 1, 0}, 1e-7);
     ExpectNear(GlobalPoint(*sp, sp->m_curves_in_LSK.size() - 1, sp->m_intervals.back().GetEnd()), {0, 0.5, 3}, 1e-7);
 
+    // compound lines: A->B, then C->B reversed (B->C, its interval [-3, 0]), then C->G; with a gap the
+    // chain is bridged by a segment B->C
+    for (const char* name : {"CL", "CL2"}) {
+        SCOPED_TRACE(name);
+        dmsLine* cl = FindLine(first, name);
+        ASSERT_NE(cl, nullptr);
+        ASSERT_EQ(cl->m_curves_in_LSK.size(), 3u);
+        EXPECT_NEAR(Length(*cl), 8.0, 1e-9);
+        ExpectNear(GlobalPoint(*cl, 0, cl->m_intervals[0].GetStart()), {-2, 0, 0}, 1e-9);
+        ExpectNear(GlobalPoint(*cl, 1, cl->m_intervals[1].GetStart()), {2, 0, 0}, 1e-9);
+        ExpectNear(GlobalPoint(*cl, 1, cl->m_intervals[1].GetEnd()), {2, 3, 0}, 1e-9);
+        ExpectNear(GlobalPoint(*cl, 2, cl->m_intervals[2].GetEnd()), {3, 3, 0}, 1e-9);
+        for (const auto& interval : cl->m_intervals)
+            EXPECT_LT(interval.GetStart(), interval.GetEnd());
+    }
+    dmsLine* cl = FindLine(first, "CL");
+    ASSERT_NE(cl, nullptr);
+    EXPECT_NEAR(cl->m_intervals[1].GetStart(), -3.0, 1e-12);
+    EXPECT_NEAR(cl->m_intervals[1].GetEnd(), 0.0, 1e-12);
+
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok);
@@ -190,6 +210,7 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(1, 1, 1);\nlist S = list( P, P );\nline L = polyLine(S);\n", 13, 3},
         {"point P = point(0, 0, 0);\nvector n = vector(0, 0, 1);\nscalar a = 1 [rad];\nline L = circle(P, n, a);\n", 5,
          103},
+        {"list S = list( );\nline L = compoundLine(S);\n", 13, 19},
         // a spiral of less than one turn, of a count too large for an integer, of a negative radius
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 0.5);\n", 13, 31},
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 1e30);\n", 13, 31},
