@@ -1,7 +1,9 @@
 #include "geometry/lines/LineCircles.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "geometry/construction/Point.h"
 #include "geometry/construction/VectorInputs.h"
@@ -110,6 +112,85 @@ bool dmsCircle3Point::Compute()
     RGK::Math::Interval interval;
     if (arc) {
         if (!KernelOk(circle.FindInterval(*context, la, le, context->GetLinearPrecision(), interval),
+                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
+                      "interval)"))
+            return false;
+    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
+        return false;
+    }
+    SetSingleCurve(circle, interval);
+    return true;
+}
+
+// ---- "circlePPV" ----
+
+int CentreFromStartTangent(const Vector3& a, const Vector3& b, const Vector3& v, double zero, double geomZero,
+                           Vector3& centre, Vector3& normal)
+{
+    const Vector3 c = b - a;
+    const double m = length(c);
+    if (m == 0.0)
+        return 34;
+    const Vector3 chord = (1.0 / m) * c;
+    const double vLength = length(v);
+    if (!(vLength > 0.0))
+        return 36;
+    const Vector3 tangent = (1.0 / vLength) * v;
+    const Vector3 side = cross(chord, tangent);
+    double sideLength = length(side);
+    if (sideLength <= 1e-8)
+        sideLength = 0.0;
+    if (sideLength <= zero)
+        return 36;
+    const Vector3 n = (1.0 / sideLength) * side;
+    // The centre lies on the chord's bisector in the plane of the circle and on the plane through a
+    // normal to the tangent.
+    const Vector3 s = cross(chord, n);
+    const Vector3 middle = a + (0.5 * m) * chord;
+    const double j = dot(s, tangent);
+    centre = std::abs(j) > geomZero ? middle + (-(dot(tangent, middle) - dot(tangent, a)) / j) * s : Vector3{};
+    normal = -n;
+    return 0;
+}
+
+dmsCirclePPV::dmsCirclePPV() : LineCommon(dmsMethod::CIRCLE_PPV, 7) {}
+
+bool dmsCirclePPV::BindParameters()
+{
+    begin = SlotPoint(*this, 0);
+    end = SlotPoint(*this, 1);
+    tangent = SlotGeom(*this, 2, dmsType::BASE_VECTOR);
+    if (!begin || !end || !tangent)
+        return MissingParameter();
+    arc = FlagCode(GetParamCount() > 3 ? GetParam(3) : nullptr) != dmsFlag::flagARC_NO;
+    return true;
+}
+
+bool dmsCirclePPV::Compute()
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    Vector3 pa, pb, v, start;
+    if (!context || !begin || !PointPosition(begin, pa) || !PointPosition(end, pb) ||
+        !ReadVectorGeometry(tangent, v, start))
+        return false;
+    const Vector3 origin = 0.5 * (pa + pb);
+    const Vector3 a = pa - origin, b = pb - origin;
+    Vector3 centre, normal;
+    if (const int code = CentreFromStartTangent(a, b, v, zeroTolerance(), geomZeroTolerance(), centre, normal)) {
+        logErrorArg(13, code, MessageName(this));
+        return false;
+    }
+    m_LSK_in_SKP = CoordinateFrame{origin, Matrix3::identity()};
+    const RGK::Math::Vector3D la = ru::to_rgk(a), lb = ru::to_rgk(b);
+    RGK::Geometry::Circle circle;
+    if (!KernelOk(
+            RGK::Geometry::Circle::CreateByCenterAndPoint(*context, ru::to_rgk(centre), la, ru::to_rgk(normal), circle),
+            "RGK::Geometry::Circle::CreateByCenterAndPoint(context, ru::to_rgk(center), rgk_begin_point, "
+            "rgk_normal, circle)"))
+        return false;
+    RGK::Math::Interval interval;
+    if (arc) {
+        if (!KernelOk(circle.FindInterval(*context, la, lb, context->GetLinearPrecision(), interval),
                       "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
                       "interval)"))
             return false;

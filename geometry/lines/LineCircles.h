@@ -1,5 +1,6 @@
-// Circles and arcs: "circle" (centre, normal, radius) and "circlePPP" (the arc or the whole circle
-// through three points). Each holds one kernel circle and one interval.
+// Circles and arcs: "circle" (centre, normal, radius), "circlePPP" (the arc or the whole circle
+// through three points) and "circlePPV" (from two points and the tangent at the first). Each holds one
+// kernel circle and one interval.
 #pragma once
 
 #include "geometry/lines/Line.h"
@@ -35,3 +36,27 @@ private:
     BaseGeom* middle = nullptr;
     bool arc = true;
 };
+
+// "circlePPV": the circle through the begin and the end point whose tangent at the begin point runs
+// along the vector; the arc from the begin to the end point unless the "arc" key says "circle:". The
+// frame sits midway between the points.
+class dmsCirclePPV : public LineCommon<dmsCirclePPV> {
+public:
+    dmsCirclePPV();
+
+protected:
+    bool BindParameters() override;
+    bool Compute() override;
+
+private:
+    BaseGeom* begin = nullptr;
+    BaseGeom* end = nullptr;
+    BaseGeom* tangent = nullptr;
+    bool arc = true;
+};
+
+// The centre of the circle through a and b whose tangent at a runs along v, and the unit normal the
+// circle turns about (from a towards b on the side v points to). 34 when a and b coincide, 36 when v
+// runs along the chord (the codes of group 13), else 0.
+int CentreFromStartTangent(const Vector3& a, const Vector3& b, const Vector3& v, double zero, double geomZero,
+                           Vector3& centre, Vector3& normal);

@@ -70,6 +70,7 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
     case dmsMethod::CIRCLE: return new dmsCircle();
     case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
     case dmsMethod::MULTILINE: return new dmsCompoundLine();
+    case dmsMethod::CIRCLE_PPV: return new dmsCirclePPV();
     case dmsMethod::SPIRAL: return new dmsSpiral();
     case dmsMethod::MIRROR: return new dmsLineMirror();
     case dmsMethod::ROTATE: return new dmsLineRotate();
@@ -96,6 +97,10 @@ void RegisterLineClasses(dmsClassInfoList& list)
     list.push_back(LineClass("circlePPP", dmsMethod::CIRCLE_3_POINT, 9515, "",
                              {Pos(kPoint, "Первая точка дуги"), Pos(kPoint, "Последняя точка дуги"),
                               Pos(kPoint, "Средняя точка дуги"), Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass("circlePPV", dmsMethod::CIRCLE_PPV, 93845, "",
+                             {Pos(kPoint, "Начало дуги окружности"), Pos(kPoint, "Конец дуги окружности"),
+                              Pos(kVector, "Вектор, по которому направлена касательная в точке начала дуги окружности"),
+                              Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
     list.push_back(LineClass("compoundLine", dmsMethod::MULTILINE, 9519, "",
                              {ListOf(kLine, "Список линий, входящих в составную линию.")}));
     list.push_back(

@@ -9,6 +9,7 @@
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/construction/Point.h"
 #include "geometry/lines/Line.h"
+#include "geometry/lines/LineCircles.h"
 #include "geometry/lines/LinePolyline.h"
 #include "geometry/ru/Conversions.h"
 #include "geometry/ru/KernelSessionFactory.h"
@@ -170,6 +171,16 @@ TEST_F(LineText, FixtureReadsComputesAndWritesBackUnchanged)
     EXPECT_NEAR(cl->m_intervals[1].GetStart(), -3.0, 1e-12);
     EXPECT_NEAR(cl->m_intervals[1].GetEnd(), 0.0, 1e-12);
 
+    // from two points and the start tangent: centre (1,0,0), r = 1, the arc through (1,1,0)
+    dmsLine* pv = FindLine(first, "PV");
+    ASSERT_NE(pv, nullptr);
+    EXPECT_NEAR(Length(*pv), pi, 1e-7);
+    ExpectNear(GlobalPoint(*pv, 0, pv->m_intervals[0].GetCenter()), {1, 1, 0}, 1e-9);
+    ExpectNear(GlobalPoint(*pv, 0, pv->m_intervals[0].GetEnd()), {2, 0, 0}, 1e-9);
+    dmsLine* pvf = FindLine(first, "PVF");
+    ASSERT_NE(pvf, nullptr);
+    EXPECT_NEAR(Length(*pvf), 2 * pi, 1e-7);
+
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok);
@@ -211,6 +222,10 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(0, 0, 0);\nvector n = vector(0, 0, 1);\nscalar a = 1 [rad];\nline L = circle(P, n, a);\n", 5,
          103},
         {"list S = list( );\nline L = compoundLine(S);\n", 13, 19},
+        {"point P = point(0, 0, 0);\nvector v = vector(0, 1, 0);\nline L = circlePPV(P, P, v);\n", 13, 34},
+        {"point P = point(0, 0, 0);\npoint Q = point(1, 0, 0);\nvector v = vector(1, 0, 0);\n"
+         "line L = circlePPV(P, Q, v);\n",
+         13, 36},
         // a spiral of less than one turn, of a count too large for an integer, of a negative radius
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 0.5);\n", 13, 31},
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 1e30);\n", 13, 31},
@@ -257,6 +272,21 @@ TEST_F(LineText, CrossingOfTwoLines)
         model.Read(base + f.point);
         EXPECT_TRUE(HasCode(f.group, f.code));
     }
+}
+
+TEST(CirclePPV, CentreFromTheStartTangent)
+{
+    Vector3 centre, normal;
+    ASSERT_EQ(CentreFromStartTangent({-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1e-10, 1e-10, centre, normal), 0);
+    EXPECT_EQ(centre, (Vector3{0, 0, 0}));
+    EXPECT_EQ(normal, (Vector3{0, 0, -1}));
+    // tangent to the x axis at the origin through (2,2,0): r = 2, centre (0,2,0)
+    ASSERT_EQ(CentreFromStartTangent({0, 0, 0}, {2, 2, 0}, {3, 0, 0}, 1e-10, 1e-10, centre, normal), 0);
+    EXPECT_NEAR(centre.x, 0.0, 1e-12);
+    EXPECT_NEAR(centre.y, 2.0, 1e-12);
+    EXPECT_NEAR(centre.z, 0.0, 1e-12);
+    EXPECT_EQ(CentreFromStartTangent({1, 1, 1}, {1, 1, 1}, {0, 1, 0}, 1e-10, 1e-10, centre, normal), 34);
+    EXPECT_EQ(CentreFromStartTangent({0, 0, 0}, {1, 0, 0}, {-2, 0, 0}, 1e-10, 1e-10, centre, normal), 36);
 }
 
 TEST(PolylinePoints, RepeatsAreSkippedAndTheOriginIsTheBoxCentre)
