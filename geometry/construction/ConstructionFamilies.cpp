@@ -5,6 +5,7 @@
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/PointFamily.h"
 #include "geometry/construction/VectorFamily.h"
+#include "geometry/lines/LineFamily.h"
 #include "geometry/mass/InertiaTensor.h"
 #include "geometry/mass/dmsMIP.h"
 
@@ -18,5 +19,6 @@ void InstallConstructionFamilies()
     RegisterPlaneFamily();
     RegisterTensorFamily();
     RegisterMipFamily();
+    RegisterLineFamily();
     InstallDefaultParameterMaker();
 }
