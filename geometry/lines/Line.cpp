@@ -58,7 +58,7 @@ dmsLine::~dmsLine() = default;
 bool dmsLine::Fixation()
 {
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
+    if (body && FixedBodyFrame(b)) {
         m_design_LSK_in_SKP = m_LSK_in_SKP;
         m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
     }
@@ -76,7 +76,7 @@ bool dmsLine::Recompute()
 {
     if (HasFixationParent()) {
         CoordinateFrame b;
-        if (BodyFrame(body, b))
+        if (FixedBodyFrame(b))
             m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
         return true;
     }

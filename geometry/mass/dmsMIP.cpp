@@ -19,12 +19,6 @@
 
 namespace {
 
-bool ModelFixed()
-{
-    const dmsObjectStore* store = dmsObjectStore::Current();
-    return store && store->IsFixed();
-}
-
 // RelativeFrame(A, B): B expressed in A.
 CoordinateFrame RelativeFrame(const CoordinateFrame& a, const CoordinateFrame& b)
 {

@@ -61,8 +61,9 @@ protected:
         EXPECT_NE(Read(text), 0) << text;
         EXPECT_TRUE(Logged(mark, group, code)) << text;
         auto* list = dynamic_cast<dmsObjList*>(Find(name));
-        if (list)
+        if (list) {
             EXPECT_EQ(list->ElementCount(), 0) << text;
+        }
     }
 };
 
