@@ -5,6 +5,7 @@
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/PointFamily.h"
 #include "geometry/construction/VectorFamily.h"
+#include "geometry/solids/SolidFamily.h"
 
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
@@ -14,5 +15,6 @@ void InstallConstructionFamilies()
     RegisterVectorFamily();
     RegisterNodeFamily();
     RegisterPlaneFamily();
+    RegisterSolidFamily();
     InstallDefaultParameterMaker();
 }

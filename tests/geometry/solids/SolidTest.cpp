@@ -1,0 +1,269 @@
+// Solids read from model text: mass properties against closed forms, the kernel's volumes of the
+// Boolean solids, copies that move and turn the mass properties, and the checks of the parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/solids/Solid.h"
+#include "geometry/solids/SolidPrimitives.h"
+#include "model/writer/ModelTextWriter.h"
+#include "tests/geometry/construction/VectorPlaneFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace vectorplane_test;
+
+std::string ReadFixture() { return mekvora::test::readFile(mekvora::test::dataDir() / "writer" / "solids.mlr"); }
+
+// Mass properties of a solid in the global frame.
+MassInertia Global(dmsSolid* solid)
+{
+    EXPECT_TRUE(solid->BringUpToDate());
+    return solid->MassInertiaIn(CoordinateFrame{});
+}
+
+void ExpectRelative(double actual, double expected, double tol, const char* what)
+{
+    EXPECT_NEAR(actual, expected, tol * std::max(1.0, std::fabs(expected))) << what;
+}
+
+struct SolidModel : VectorPlaneModel {
+    dmsSolid* Solid(const std::string& name) { return Find<dmsSolid>(name); }
+};
+
+TEST(SolidText, FixtureReadsWritesAndReadsBackTheSame)
+{
+    const std::string original = ReadFixture();
+    ASSERT_FALSE(original.empty());
+    std::string first;
+    {
+        SolidModel model;
+        ASSERT_EQ(model.Read(original), 0) << model.Messages();
+        EXPECT_TRUE(model.Codes().empty()) << model.Messages();
+        ASSERT_TRUE(modeltext::WriteModelText(first, *model.root, false));
+    }
+    SolidModel again;
+    ASSERT_EQ(again.Read(first), 0) << first << again.Messages();
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *again.root, false));
+    EXPECT_EQ(second, first);
+    for (const char* piece : {"density = 1000 [kg/m3]", "mass = 3 [kg]", "sphere(Q, 500 [mm]", "union(both",
+                              "rotate(B, ez, 90 [deg]", "mirror(B, yz)"})
+        EXPECT_NE(first.find(piece), std::string::npos) << piece << "\n" << first;
+}
+
+// Closed forms: m = ρV and the inertia of each primitive about its centre.
+TEST(SolidMass, PrimitivesMatchTheirClosedForms)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+
+    const MassInertia box = Global(model.Solid("B"));
+    ExpectRelative(box.mass, 6000, 1e-9, "box mass");
+    ExpectRelative(box.Ixx, 6500, 1e-9, "box Ixx");
+    ExpectRelative(box.Iyy, 5000, 1e-9, "box Iyy");
+    ExpectRelative(box.Izz, 2500, 1e-9, "box Izz");
+
+    const MassInertia cyl = Global(model.Solid("Cyl"));
+    ExpectRelative(cyl.mass, 3, 1e-9, "cylinder mass");
+    EXPECT_NEAR(cyl.cx, 0, 1e-12);
+    EXPECT_NEAR(cyl.cy, 0, 1e-12);
+    EXPECT_NEAR(cyl.cz, 1, 1e-12);
+    ExpectRelative(cyl.Ixx, 1.75, 1e-9, "cylinder Ixx");
+    ExpectRelative(cyl.Iyy, 1.75, 1e-9, "cylinder Iyy");
+    ExpectRelative(cyl.Izz, 1.5, 1e-9, "cylinder Izz");
+
+    const MassInertia sphere = Global(model.Solid("S"));
+    ExpectRelative(sphere.mass, 7800 * 4.0 / 3.0 * M_PI * 0.125, 1e-9, "sphere mass");
+    EXPECT_NEAR(sphere.mass, 4084.07, 0.01);
+    EXPECT_NEAR(sphere.Ixx, 408.407, 0.001);
+    EXPECT_NEAR(sphere.cx, 0.3, 1e-12);
+
+    const MassInertia se = Global(model.Solid("SE"));
+    ExpectRelative(se.mass, 1, 1e-9, "super-ellipsoid mass");
+    ExpectRelative(se.Ixx, 2.6, 1e-9, "super-ellipsoid Ixx");
+    ExpectRelative(se.Iyy, 2.0, 1e-9, "super-ellipsoid Iyy");
+    ExpectRelative(se.Izz, 1.0, 1e-9, "super-ellipsoid Izz");
+
+    // Capsule along z: its own x axis runs from O to Z2, so the axial moment is Izz here.
+    const MassInertia cap = Global(model.Solid("Cap"));
+    ExpectRelative(cap.mass, 10 * M_PI / 3, 1e-9, "capsule mass");
+    EXPECT_NEAR(cap.Izz, 4.81711, 1e-5);
+    EXPECT_NEAR(cap.Ixx, 12.67109, 1e-5);
+    EXPECT_NEAR(cap.Iyy, 12.67109, 1e-5);
+    EXPECT_NEAR(cap.cz, 1, 1e-12);
+
+    // Neither mass nor density: zero properties.
+    EXPECT_EQ(Global(model.Solid("B2")).mass, 0.0);
+}
+
+// Closed forms of the super-ellipsoid volume: a box-like (exponents → 0) limit is not reachable,
+// but exponent 2 in both gives the octahedron |x/a| + |y/b| + |z/c| ≤ 1 of volume 4abc/3.
+TEST(SolidMass, SuperEllipsoidVolumeOfTheOctahedron)
+{
+    double volume = 0, ixx = 0, iyy = 0, izz = 0;
+    SuperEllipsoidUnitProperties(1, 2, 3, 2, 2, volume, ixx, iyy, izz);
+    EXPECT_NEAR(volume, 4.0 * 6 / 3, 1e-12);
+    // Octahedron |x|+|y|+|z| ≤ 1 scaled: ∫z² dV = (2/5)·(1/3)·... for a = b = c = 1, ∫x² dV = 2/15.
+    SuperEllipsoidUnitProperties(1, 1, 1, 2, 2, volume, ixx, iyy, izz);
+    EXPECT_NEAR(izz, 2 * 2.0 / 15, 1e-12);
+    EXPECT_NEAR(ixx, 2 * 2.0 / 15, 1e-12);
+}
+
+TEST(SolidMass, BooleanSolidsFromTheKernelBody)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+
+    const MassInertia u = Global(model.Solid("U"));
+    ExpectRelative(u.mass, 3000, 1e-6, "union mass");
+    EXPECT_NEAR(u.cx, 1.0 / 6, 1e-6);
+    EXPECT_NEAR(u.cy, 1.0 / 3, 1e-6);
+    EXPECT_NEAR(u.cz, 0, 1e-6);
+    ExpectRelative(u.Ixx, 3500.0 / 3, 1e-6, "union Ixx");
+    ExpectRelative(u.Iyy, 3500.0 / 3, 1e-6, "union Iyy");
+    ExpectRelative(u.Izz, 5500.0 / 3, 1e-6, "union Izz");
+    ExpectRelative(u.Ixy, -1000.0 / 3, 1e-6, "union Ixy");
+
+    // The sphere (r 0.15 at (0.3, 0.2, 0.1)) lies inside the box: box volume minus sphere volume, and the
+    // centre moves away from the hole: c = −V_s·q / (V_b − V_s).
+    const MassInertia d = Global(model.Solid("D"));
+    const double vs = 4.0 / 3.0 * M_PI * 0.15 * 0.15 * 0.15;
+    ExpectRelative(d.mass, 1000 * (6 - vs), 1e-6, "subtraction mass");
+    EXPECT_NEAR(d.cx, -vs * 0.3 / (6 - vs), 1e-6);
+
+    // Box 1×2×3 centred at the origin cut by the cylinder r 1 on z from 0 to 2: mass given.
+    const MassInertia i = Global(model.Solid("I"));
+    ExpectRelative(i.mass, 2, 1e-9, "intersection mass");
+    EXPECT_NEAR(i.cz, 0.75, 1e-6);
+}
+
+TEST(SolidMass, CopiesKeepTheMassAndMoveOrTurnTheRest)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    const MassInertia moved = Global(model.Solid("M"));
+    ExpectRelative(moved.mass, 6000, 1e-6, "moved mass");
+    EXPECT_NEAR(moved.cx, 2, 1e-6);
+    ExpectRelative(moved.Ixx, 6500, 1e-6, "moved Ixx");
+
+    const MassInertia turned = Global(model.Solid("R"));
+    ExpectRelative(turned.mass, 6000, 1e-6, "turned mass");
+    ExpectRelative(turned.Ixx, 5000, 1e-6, "turned Ixx");
+    ExpectRelative(turned.Iyy, 6500, 1e-6, "turned Iyy");
+    ExpectRelative(turned.Izz, 2500, 1e-6, "turned Izz");
+
+    // The mirror in x = 0 of a box centred on it: same mass, same place, left-handed frame.
+    dmsSolid* mirror = model.Solid("Mi");
+    const MassInertia mirrored = Global(mirror);
+    ExpectRelative(mirrored.mass, 6000, 1e-6, "mirrored mass");
+    EXPECT_GT(mirrored.mass, 0);
+    ExpectRelative(mirrored.Ixx, 6500, 1e-6, "mirrored Ixx");
+    const Matrix3& axes = mirror->m_LSK_in_SKP.axes;
+    EXPECT_NEAR(dot(cross(axes.column(0), axes.column(1)), axes.column(2)), -1, 1e-12);
+}
+
+TEST(SolidMass, MassInertiaInATurnedFrameSwapsIxxAndIyy)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    dmsSolid* box = model.Solid("B");
+    ASSERT_TRUE(box->BringUpToDate());
+    CoordinateFrame turned;
+    turned.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    turned.origin = {1, 0, 0};
+    const MassInertia m = box->MassInertiaIn(turned);
+    ExpectRelative(m.Ixx, 5000, 1e-12, "Ixx");
+    ExpectRelative(m.Iyy, 6500, 1e-12, "Iyy");
+    // The origin (0,0,0) seen from a frame at (1,0,0) turned a quarter: local (0, 1, 0).
+    EXPECT_NEAR(m.cx, 0, 1e-12);
+    EXPECT_NEAR(m.cy, 1, 1e-12);
+    const MassInertia same = box->MassInertiaIn(box->m_LSK_in_SKP);
+    EXPECT_EQ(same.Ixx, box->m_MIP_in_LSK.Ixx);
+    EXPECT_EQ(same.mass, box->m_MIP_in_LSK.mass);
+}
+
+struct CheckCase {
+    const char* statement;
+    int group;
+    int code;
+};
+
+TEST(SolidChecks, FaultyParametersAreReported)
+{
+    const CheckCase cases[] = {
+        {"solid X = box(C, 1 [m], 1 [m], 1 [m], mass = 1 [kg], density = 1 [kg/m3]);", 15, 16},
+        {"solid X = sphere(O, -0.001 [m]);", 15, 5},
+        {"solid X = box(C, 1 [m], -0.001 [m], 1 [m]);", 15, 5},
+        {"solid X = sphere(O, 1 [kg]);", 5, 103},
+        {"solid X = box(C, 1 [m], 1 [m], 1 [m], mass = -1e-7 [kg]);", 5, 3},
+        {"solid X = box(C, 1 [m], 1 [m], 1 [m], density = 5 [kg]);", 5, 4},
+        {"solid X = cylinder(O, O, 1 [m]);", 15, 11},
+        {"solid X = sphereLine(O, O, 1 [m]);", 15, 24},
+        {"solid X = superellipsoid(C, 1 [m], 1 [m], 1 [m], 2.1, 1);", 15, 3},
+        {"solid X = superellipsoid(C, 1 [m], 1e-9 [m], 1 [m], 1, 1);", 15, 5},
+        {"solid X = subtraction(B, B);", 5, 1},
+        {"solid X = intersection(B, B);", 5, 1},
+    };
+    for (const CheckCase& c : cases) {
+        SolidModel model;
+        ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                             "solid B = box(C, 1 [m], 1 [m], 1 [m]);\n"),
+                  0)
+            << model.Messages();
+        model.ClearCodes();
+        model.Read(c.statement);
+        EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
+    }
+}
+
+TEST(SolidChecks, EdgeValuesThatPass)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "solid E2 = superellipsoid(C, 1 [m], 1 [m], 1 [m], 2, 2, density = 1);\n"
+                         "solid L = box(C, 1 [m], 1 [m], 1 [m], mass = -1e-9 [kg]);\n"
+                         "solid R = sphere(O, 500 [mm], mass = 2 [kg]);\n"),
+              0)
+        << model.Messages();
+    EXPECT_TRUE(model.Codes().empty()) << model.Messages();
+    EXPECT_NEAR(Global(model.Solid("E2")).mass, 4.0 / 3, 1e-12);
+    EXPECT_NEAR(Global(model.Solid("R")).Ixx, 0.4 * 2 * 0.25, 1e-12);
+}
+
+TEST(SolidChecks, ContactShapeIsKeptAndUpdatedInPlace)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nscalar r = 1 [m];\nsolid S = sphere(O, r);\n"), 0)
+        << model.Messages();
+    dmsSolid* sphere = model.Solid("S");
+    ASSERT_TRUE(sphere->BringUpToDate());
+    const auto shape = sphere->ContactGeometry();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->kind, 15);
+    EXPECT_EQ(shape->semiAxes.x, 1.0);
+    ASSERT_EQ(model.Read("scalar r2 = 2 [m];\n"), 0) << model.Messages();
+    sphere->SetParam(1, model.Find("r2"));
+    ASSERT_TRUE(sphere->Rebuild()) << model.Messages();
+    EXPECT_EQ(sphere->ContactGeometry(), shape);
+    EXPECT_EQ(shape->semiAxes.x, 2.0);
+}
+
+TEST(SolidChecks, ConstructionsNotBuiltYetRefuseWithAMessage)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint A = point(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"), 0)
+        << model.Messages();
+    model.ClearCodes();
+    model.Read("solid X = link(O, A, 1 [m], 0.5 [m], 0.1 [m], ez);\n");
+    // The refusal names the object; no body and no mass are made.
+    EXPECT_NE(model.Messages().find("< X >"), std::string::npos) << model.Messages();
+    dmsSolid* link = model.Solid("X");
+    if (link) {
+        EXPECT_FALSE(link->Verify());
+        EXPECT_EQ(link->m_MIP_in_LSK.mass, 0.0);
+    }
+}
+
+}  // namespace
