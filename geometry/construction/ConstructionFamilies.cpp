@@ -6,6 +6,7 @@
 #include "geometry/construction/PointFamily.h"
 #include "geometry/construction/VectorFamily.h"
 #include "geometry/solids/SolidFamily.h"
+#include "geometry/surfaces/SurfaceFamily.h"
 
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
@@ -16,5 +17,6 @@ void InstallConstructionFamilies()
     RegisterNodeFamily();
     RegisterPlaneFamily();
     RegisterSolidFamily();
+    RegisterSurfaceFamily();
     InstallDefaultParameterMaker();
 }
