@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/Rotation.h"
 #include "geometry/solids/Solid.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "model/writer/ModelTextWriter.h"
@@ -264,6 +265,56 @@ TEST(SolidChecks, ConstructionsNotBuiltYetRefuseWithAMessage)
         EXPECT_FALSE(link->Verify());
         EXPECT_EQ(link->m_MIP_in_LSK.mass, 0.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SolidFixation, FollowsItsBodyDuringARunAndReturnsAfterIt)
+{
+    SolidModel model;
+    auto* body = new MovingBody();  // not listed: the fixed model needs no ground for it
+    model.root->AddChild(body, false, false);
+    body->globalFrame.origin = {1, 0, 0};
+    ASSERT_EQ(model.Read("point P = point(0, 0, 3);\nsolid S = sphere(P, 1 [m], mass = 2 [kg]);\n"), 0)
+        << model.Messages();
+    dmsSolid* s = model.Solid("S");
+    s->body = body;
+    ASSERT_TRUE(s->Verify());
+    const MassInertia before = s->m_MIP_in_LSK;
+    ASSERT_TRUE(model.store->FixModel()) << model.Messages();
+    // The body turns a quarter about x and moves to (0, 5, 0): the centre (0,0,3), at (-1,0,3) in the
+    // body, goes to (-1, 2, 0); the mass properties stay as they were.
+    axisRotationMatrix(0, M_PI / 2, body->globalFrame.axes);
+    body->globalFrame.origin = {0, 5, 0};
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ASSERT_TRUE(s->BringUpToDate());
+    ExpectNear(s->m_LSK_in_SKP.origin, {-1, 2, 0});
+    EXPECT_EQ(s->m_MIP_in_LSK.Ixx, before.Ixx);
+    const MassInertia inBody = s->MassInertiaIn(body->globalFrame);
+    EXPECT_NEAR(inBody.cx, -1, 1e-12);
+    EXPECT_NEAR(inBody.cz, 3, 1e-12);
+    ASSERT_TRUE(model.store->ReleaseModel());
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(s->m_LSK_in_SKP, CoordinateFrame{{0, 0, 3}, Matrix3::identity()}, 1e-15));
+    s->body = nullptr;
+}
+
+TEST(SolidFixation, AFailedRebuildKeepsTheLastGoodBody)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point P = point(0, 0, 0);\nscalar r = 1 [m];\nscalar bad = -1 [m];\n"
+                         "solid S = sphere(P, r, density = 1);\n"),
+              0)
+        << model.Messages();
+    dmsSolid* s = model.Solid("S");
+    ASSERT_TRUE(s->BringUpToDate());
+    const double mass = s->m_MIP_in_LSK.mass;
+    s->SetParam(1, model.Find("bad"));
+    model.ClearCodes();
+    EXPECT_FALSE(s->Rebuild());
+    EXPECT_TRUE(model.Logged(15, 5)) << model.Messages();
+    EXPECT_EQ(s->m_MIP_in_LSK.mass, mass);
 }
 
 }  // namespace
