@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "geometry/solids/SolidLink.h"
 #include "geometry/solids/SolidOperations.h"
 #include "geometry/solids/SolidPending.h"
 #include "geometry/solids/SolidPrimitives.h"
@@ -89,7 +90,7 @@ dmsPassport* MakeSolid(int /*typeCode*/, int methodCode)
     case dmsMethod::SOLID_SUBTRACTION: return new dmsSubtraction();
     case dmsMethod::SOLID_UNION: return new dmsUnion();
     case dmsMethod::SOLID_SWEEP: return new dmsSolidPending(methodCode, 11, DrawObjectKind::SolidSweep);
-    case dmsMethod::SOLID_LINK: return new dmsSolidPending(methodCode, 11, DrawObjectKind::SolidLink);
+    case dmsMethod::SOLID_LINK: return new dmsSolidLink();
     case dmsMethod::ROTATION: return new dmsSolidPending(methodCode, 8, DrawObjectKind::Revolve);
     case dmsMethod::MIRROR: return new dmsMirror();
     case dmsMethod::ROTATE: return new dmsSolidRotate();

@@ -6,6 +6,7 @@
 
 #include "base/Rotation.h"
 #include "geometry/solids/Solid.h"
+#include "geometry/solids/SolidPending.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -257,7 +258,7 @@ TEST(SolidChecks, ConstructionsNotBuiltYetRefuseWithAMessage)
     ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint A = point(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"), 0)
         << model.Messages();
     model.ClearCodes();
-    model.Read("solid X = link(O, A, 1 [m], 0.5 [m], 0.1 [m], ez);\n");
+    model.Read("solid X = link(O, A, 1 [m], 0.5 [m], 0.1 [m], ez, linkCut = cutFirstPoint:);\n");
     // The refusal names the object; no body and no mass are made.
     EXPECT_NE(model.Messages().find("< X >"), std::string::npos) << model.Messages();
     dmsSolid* link = model.Solid("X");
@@ -265,6 +266,11 @@ TEST(SolidChecks, ConstructionsNotBuiltYetRefuseWithAMessage)
         EXPECT_FALSE(link->Verify());
         EXPECT_EQ(link->m_MIP_in_LSK.mass, 0.0);
     }
+    // The constructions on lines refuse at their check, before any body is made.
+    dmsSolidPending spin(dmsMethod::ROTATION, 8, DrawObjectKind::Revolve);
+    model.ClearCodes();
+    EXPECT_FALSE(spin.Verify());
+    EXPECT_FALSE(MessageLog::instance().entries().empty());
 }
 
 }  // namespace
@@ -315,6 +321,53 @@ TEST(SolidFixation, AFailedRebuildKeepsTheLastGoodBody)
     EXPECT_FALSE(s->Rebuild());
     EXPECT_TRUE(model.Logged(15, 5)) << model.Messages();
     EXPECT_EQ(s->m_MIP_in_LSK.mass, mass);
+}
+
+}  // namespace
+
+namespace {
+
+// Equal radii r at distance D, thickness t: the stadium πr² + 2rD times t. Unequal radii: the belt
+// of two circles, area r1²(π/2 + α) + r2²(π/2 − α) + (r1 + r2)·D·cos α with sin α = (r1 − r2)/D.
+TEST(SolidLink, VolumeOfTheExtrudedBeltMatchesItsClosedForm)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point A = point(0, 0, 0);\npoint B = point(2, 0, 0);\npoint B2 = point(2, 0, 0.5);\n"
+                         "vector ez = vector(0, 0, 1);\n"
+                         "solid L = link(A, B, 0.5 [m], 0.5 [m], 0.1 [m], ez, density = 1000 [kg/m3]);\n"
+                         "solid U = link(A, B2, 0.5 [m], 0.25 [m], 0.2 [m], ez, density = 1);\n"),
+              0)
+        << model.Messages();
+    const MassInertia l = Global(model.Solid("L"));
+    ExpectRelative(l.mass, 1000 * 0.1 * (M_PI * 0.25 + 2 * 0.5 * 2), 1e-6, "stadium mass");
+    EXPECT_NEAR(l.cx, 1, 1e-6);
+    EXPECT_NEAR(l.cz, 0, 1e-6);
+    const double D = 2, r1 = 0.5, r2 = 0.25, a = std::asin((r1 - r2) / D);
+    const double area = r1 * r1 * (M_PI / 2 + a) + r2 * r2 * (M_PI / 2 - a) + (r1 + r2) * D * std::cos(a);
+    const MassInertia u = Global(model.Solid("U"));
+    ExpectRelative(u.mass, 0.2 * area, 1e-6, "belt mass");
+    // The contour lies in the plane through the midpoint of the centres.
+    EXPECT_NEAR(u.cz, 0.25, 1e-6);
+}
+
+TEST(SolidLink, NestedCirclesAndAnOrientationAlongTheCentresAreReported)
+{
+    const CheckCase cases[] = {
+        {"solid X = link(A, B, 2 [m], 0.5 [m], 0.1 [m], ez);", 15, 35},
+        {"solid X = link(A, B, 0.5 [m], 0.5 [m], 0.1 [m], ex);", 15, 36},
+        {"solid X = link(A, B, 0.5 [m], 0.5 [m], 0 [m], ez);", 15, 5},
+        {"solid X = link(A, B, 0.5 [m], 0.5 [kg], 0.1 [m], ez);", 5, 103},
+    };
+    for (const CheckCase& c : cases) {
+        SolidModel model;
+        ASSERT_EQ(model.Read("point A = point(0, 0, 0);\npoint B = point(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+                             "vector ex = vector(1, 0, 0);\n"),
+                  0)
+            << model.Messages();
+        model.ClearCodes();
+        model.Read(c.statement);
+        EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
+    }
 }
 
 }  // namespace
