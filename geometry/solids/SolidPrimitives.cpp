@@ -74,8 +74,6 @@ bool dmsBox::BuildBody()
     mip.Ixx = (y * y + z * z) * m / 12.0;
     mip.Iyy = (x * x + z * z) * m / 12.0;
     mip.Izz = (x * x + y * y) * m / 12.0;
-    m_MIP_in_LSK = mip;
-    m_LSK_in_SKP = frame;
     const RGK::Common::Context* context = SolidKernelContext();
     const RGK::Math::LCS3D rgk_box_lsc2d({-x / 2, -y / 2, -z / 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
     RGK::Topols::Body made;
@@ -84,7 +82,10 @@ bool dmsBox::BuildBody()
     if (r != RGK::Common::Success)
         return KernelFailure(r, "ru::make_box(context, rgk_box_lsc2d, { geom_props.x, geom_props.y, geom_props.z }, "
                                 "m_rgk_body_in_LSK)");
+    // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    m_MIP_in_LSK = mip;
+    m_LSK_in_SKP = frame;
     if (!contactShape)
         contactShape = std::make_shared<SolidContactShape>();
     contactShape->shape = SolidContactShape::Shape::Box;
@@ -154,15 +155,16 @@ bool dmsCylinder::BuildBody()
     mip.cz = h / 2;
     mip.Ixx = mip.Iyy = m * (r * r / 4 + h * h / 12);
     mip.Izz = m * r * r / 2;
-    m_MIP_in_LSK = mip;
-    m_LSK_in_SKP = frame;
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
     const RGK::Common::Result result =
         context ? ru::make_cylinder(*context, kUnitFrame, r, h, made) : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_cylinder(context, lcs, radius, height, m_rgk_body_in_LSK)");
+    // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    m_MIP_in_LSK = mip;
+    m_LSK_in_SKP = frame;
     if (!contactShape)
         contactShape = std::make_shared<SolidContactShape>();
     contactShape->shape = SolidContactShape::Shape::Cylinder;
@@ -207,15 +209,16 @@ bool dmsSphere::BuildBody()
     MassInertia mip;
     mip.mass = m;
     mip.Ixx = mip.Iyy = mip.Izz = r * r * (m * 0.4);
-    m_MIP_in_LSK = mip;
-    m_LSK_in_SKP = CoordinateFrame{};
-    m_LSK_in_SKP.origin = c;
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
     const RGK::Common::Result result = context ? ru::make_sphere(*context, {}, r, made) : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_sphere(context, {}, geom_props.radius, m_rgk_body_in_LSK)");
+    // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    m_MIP_in_LSK = mip;
+    m_LSK_in_SKP = CoordinateFrame{};
+    m_LSK_in_SKP.origin = c;
     if (!contactShape)
         contactShape = std::make_shared<SolidContactShape>();
     contactShape->shape = SolidContactShape::Shape::Sphere;
@@ -277,14 +280,15 @@ bool dmsSphereLine::BuildBody()
     mip.mass = mc + ms;
     mip.Ixx = mc * r * r / 2 + 0.4 * ms * r * r;
     mip.Iyy = mip.Izz = mc * (r * r / 4 + L * L / 12) + ms * (0.4 * r * r + L * L / 4 + 3.0 * L * r / 8);
-    m_MIP_in_LSK = mip;
-    m_LSK_in_SKP = frame;
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
     const RGK::Common::Result result = context ? ru::make_sphere_line(*context, r, L, made) : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_sphere_line(context, radius, length, m_rgk_body_in_LSK)");
+    // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    m_MIP_in_LSK = mip;
+    m_LSK_in_SKP = frame;
     return true;
 }
 
@@ -372,8 +376,6 @@ bool dmsSuperEllipsoid::BuildBody()
     mip.Ixx = density * ixx;
     mip.Iyy = density * iyy;
     mip.Izz = density * izz;
-    m_MIP_in_LSK = mip;
-    m_LSK_in_SKP = frame;
 
     // Section rows from pole to pole, each counter-clockwise seen from +z.
     constexpr int kRows = 16;
@@ -398,7 +400,10 @@ bool dmsSuperEllipsoid::BuildBody()
     const RGK::Common::Result result = context ? ru::make_superellipsoid(*context, rows, made) : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_superellipsoid(context, m_section_points, m_rgk_body_in_LSK)");
+    // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    m_MIP_in_LSK = mip;
+    m_LSK_in_SKP = frame;
     if (!contactShape)
         contactShape = std::make_shared<SolidContactShape>();
     contactShape->shape = SolidContactShape::Shape::SuperEllipsoid;

@@ -206,6 +206,8 @@ TEST(SolidChecks, FaultyParametersAreReported)
         {"solid X = superellipsoid(C, 1 [m], 1 [m], 1 [m], 2.1, 1);", 15, 3},
         {"solid X = superellipsoid(C, 1 [m], 1e-9 [m], 1 [m], 1, 1);", 15, 5},
         {"solid X = subtraction(B, B);", 5, 1},
+        {"solid X = sphere(O, 0 [m]);", 47, 0},
+        {"solid X = box(C, 0 [m], 1 [m], 1 [m]);", 47, 0},
         {"solid X = intersection(B, B);", 5, 1},
     };
     for (const CheckCase& c : cases) {
@@ -368,6 +370,58 @@ TEST(SolidLink, NestedCirclesAndAnOrientationAlongTheCentresAreReported)
         model.Read(c.statement);
         EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The cylinder's frame comes from the unit axis: orthonormal for a long axis and along global x.
+TEST(SolidFrames, CylinderAxesAreOrthonormalForAnyAxis)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint F = point(0, 0, 100);\npoint X = point(3, 0, 0);\n"
+                         "solid Long = cylinder(O, F, 1 [m]);\nsolid AlongX = cylinder(O, X, 1 [m]);\n"),
+              0)
+        << model.Messages();
+    for (const char* name : {"Long", "AlongX"}) {
+        dmsSolid* c = model.Solid(name);
+        ASSERT_TRUE(c->BringUpToDate()) << name;
+        const Matrix3& m = c->m_LSK_in_SKP.axes;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(dot(m.column(i), m.column(j)), i == j ? 1.0 : 0.0, 1e-12) << name;
+        EXPECT_NEAR(dot(cross(m.column(0), m.column(1)), m.column(2)), 1.0, 1e-12) << name;
+    }
+    ExpectNear(model.Solid("AlongX")->m_LSK_in_SKP.axes.column(2), {1, 0, 0});
+}
+
+}  // namespace
+
+namespace {
+
+// A radius of 0 passes the check and the kernel refuses it: (47,0) with the call, then (5,100); the
+// solid keeps its last body, mass properties and frame together.
+TEST(SolidFrames, AKernelFailureKeepsTheLastGeometry)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point P = point(1, 0, 0);\npoint Q = point(5, 0, 0);\nscalar r = 1 [m];\n"
+                         "scalar zero = 0 [m];\nsolid S = sphere(P, r, density = 1);\n"),
+              0)
+        << model.Messages();
+    dmsSolid* s = model.Solid("S");
+    ASSERT_TRUE(s->BringUpToDate());
+    const MassInertia before = s->m_MIP_in_LSK;
+    s->SetParam(0, model.Find("Q"));
+    s->SetParam(1, model.Find("zero"));
+    model.ClearCodes();
+    EXPECT_FALSE(s->Rebuild());
+    EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+    EXPECT_TRUE(model.Logged(5, 100)) << model.Messages();
+    EXPECT_NE(model.Messages().find("ru::make_sphere"), std::string::npos) << model.Messages();
+    EXPECT_EQ(s->m_MIP_in_LSK.mass, before.mass);
+    EXPECT_EQ(s->m_MIP_in_LSK.Ixx, before.Ixx);
+    ExpectNear(s->m_LSK_in_SKP.origin, {1, 0, 0});
 }
 
 }  // namespace
