@@ -5,6 +5,7 @@
 #include "geometry/construction/PlaneFamily.h"
 #include "geometry/construction/PointFamily.h"
 #include "geometry/construction/VectorFamily.h"
+#include "geometry/lines/LineFamily.h"
 #include "geometry/solids/SolidFamily.h"
 #include "geometry/surfaces/SurfaceFamily.h"
 
@@ -16,6 +17,7 @@ void InstallConstructionFamilies()
     RegisterVectorFamily();
     RegisterNodeFamily();
     RegisterPlaneFamily();
+    RegisterLineFamily();
     RegisterSolidFamily();
     RegisterSurfaceFamily();
     InstallDefaultParameterMaker();

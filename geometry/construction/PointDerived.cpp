@@ -5,6 +5,9 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "geometry/construction/PointGeometry.h"
+#include "geometry/lines/CirclePoints.h"
+#include "geometry/lines/Line.h"
+#include "geometry/ru/Conversions.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,14 +28,20 @@ bool ModelIsFixed()
 
 void LogNamed(int group, int code, const dmsPassport* point) { logErrorArg(group, code, FullDottedName(point)); }
 
-// The constructions on circles and curves get their computations with the lines; until then they say
-// so and give no position.
-bool RefuseNotBuilt(const dmsPassport* point)
+// A circle construction's refusal as its message; true when it gave a point.
+bool ReportCirclePoint(CirclePoint answer, const dmsPassport* point)
 {
-    logUtf8Message("E: Построение точки < @1 > этим методом пока не поддерживается");
-    addMessageArg(FullDottedName(point));
+    switch (answer) {
+    case CirclePoint::Ok: return true;
+    case CirclePoint::SameCentres: LogNamed(9, 1, point); break;
+    case CirclePoint::NegativeRadius: LogNamed(9, 2, point); break;
+    case CirclePoint::NoPoint: LogNamed(9, 3, point); break;
+    case CirclePoint::PointAtCentre: LogNamed(9, 4, point); break;
+    }
     return false;
 }
+
+CircleTolerances CurrentCircleTolerances() { return {zeroTolerance(), geomZeroTolerance()}; }
 
 // An optional key parameter of a construction: not given, or an object of the required type.
 bool BindOptional(const BaseFixablePoint& point, int index, int32_t type, BaseGeom*& out)
@@ -293,26 +302,133 @@ bool dmsPointIntersectionCC::BindParameters()
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Value, Slot::Vector}, {nullptr, "m", nullptr, "m"});
 }
 
-bool dmsPointIntersectionCC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointIntersectionCC::ComputePosition()
+{
+    Vector3 c1, c2, normal, start;
+    double r1 = 0.0, r2 = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c1) || !ReadPointValue(Bound(1), r1) || !ReadPointPosition(BoundGeom(2), c2) ||
+        !ReadPointValue(Bound(3), r2) || !ReadVectorGeometry(BoundGeom(4), normal, start))
+        return false;
+    Vector3 out;
+    if (!ReportCirclePoint(CommonPointOfCircles(c1, r1, c2, r2, normal, CurrentCircleTolerances(), out), this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointTangentC::BindParameters()
 {
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Vector}, {nullptr, "m"});
 }
 
-bool dmsPointTangentC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointTangentC::ComputePosition()
+{
+    Vector3 c, p, normal, start;
+    double r = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c) || !ReadPointValue(Bound(1), r) || !ReadPointPosition(BoundGeom(2), p) ||
+        !ReadVectorGeometry(BoundGeom(3), normal, start))
+        return false;
+    Vector3 out;
+    if (!ReportCirclePoint(TangentPointFromPoint(c, r, p, normal, CurrentCircleTolerances(), out), this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointTangentCC::BindParameters()
 {
     return BindSlots({Slot::Point, Slot::Value, Slot::Point, Slot::Value, Slot::Vector}, {nullptr, "m", nullptr, "m"});
 }
 
-bool dmsPointTangentCC::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointTangentCC::ComputePosition()
+{
+    Vector3 c1, c2, normal, start;
+    double r1 = 0.0, r2 = 0.0;
+    if (!ReadPointPosition(BoundGeom(0), c1) || !ReadPointValue(Bound(1), r1) || !ReadPointPosition(BoundGeom(2), c2) ||
+        !ReadPointValue(Bound(3), r2) || !ReadVectorGeometry(BoundGeom(4), normal, start))
+        return false;
+    // The external tangent unless the side key asks for the internal one.
+    bool internal = false;
+    dmsPassport* side = SlotCount() > 5 ? GetParam(5) : nullptr;
+    if (!IsOptionalUnset(side)) {
+        const auto* flag = dynamic_cast<const dmsFlagHolder*>(side->GetTarget());
+        if (!flag)
+            flag = dynamic_cast<const dmsFlagHolder*>(side);
+        internal = flag && flag->FlagValue() == dmsFlag::flagTangInside;
+    }
+    Vector3 out;
+    if (!ReportCirclePoint(TangentPointOfTwoCircles(c1, r1, c2, r2, normal, internal, CurrentCircleTolerances(), out),
+                           this))
+        return false;
+    position = out;
+    return true;
+}
 
 bool dmsPointFromLines::BindParameters()
 {
     BaseGeom* choice = nullptr;
-    return BindSlots({Slot::Line, Slot::Line}, {}) && BindOptional(*this, 2, typecode::BASE_POINT, choice);
+    if (!BindSlots({Slot::Line, Slot::Line}, {}) || !BindOptional(*this, 2, typecode::BASE_POINT, choice))
+        return false;
+    // Only smooth lines: one curve, one interval.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const dmsLine* line = AsLine(Bound(i));
+        if (line && line->get_rgk_intervals().size() >= 2) {
+            logErrorArg(9, 12, FullDottedName(this));
+            addMessageArg(FullDottedName(line));
+            return false;
+        }
+    }
+    return true;
 }
 
-bool dmsPointFromLines::ComputePosition() { return RefuseNotBuilt(this); }
+bool dmsPointFromLines::ComputePosition()
+{
+    dmsLine* lines[2] = {AsLine(Bound(0)), AsLine(Bound(1))};
+    RgkCurves curves[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!lines[i] || !lines[i]->BringUpToDate())
+            return false;
+        if (!lines[i]->get_rgk_curves_in_SKP(curves[i]) || curves[i].empty() || lines[i]->get_rgk_intervals().empty())
+            return false;
+    }
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context)
+        return false;
+    const RGK::Geometry::Curve::IntersectData data(curves[0].front(), lines[0]->get_rgk_intervals().front(),
+                                                   curves[1].front(), lines[1]->get_rgk_intervals().front(),
+                                                   context->GetLinearPrecision());
+    RGK::Geometry::Curve::IntersectReport report;
+    const RGK::Common::Result result = RGK::Geometry::Curve::IntersectCurve(*context, data, report);
+    if (result != RGK::Common::Success) {
+        logErrorArg(47, 0,
+                    "Error: " + RGK::Common::ResultToString(result) +
+                        " in RGK::Geometry::Curve::IntersectCurve(context, intersect_data, intersect_report)");
+        return false;
+    }
+    const unsigned count = report.GetIntersectionCount();
+    if (count == 0) {
+        LogNamed(9, 14, this);
+        return false;
+    }
+    unsigned chosen = 0;
+    if (count >= 2) {
+        dmsPassport* near = SlotCount() > 2 ? GetParam(2) : nullptr;
+        Vector3 nearPosition;
+        BaseGeom* nearGeom = IsOptionalUnset(near) ? nullptr : near->AsResolvedBaseGeom();
+        if (!nearGeom || !PointPositionOf(*nearGeom, nearPosition)) {
+            LogNamed(9, 13, this);
+            return false;
+        }
+        const RGK::Math::Vector3D target = ru::to_rgk(nearPosition);
+        double best = report.GetIntersectionPoint(0).DistanceTo(target);
+        for (unsigned i = 1; i < count; ++i) {
+            const double distance = report.GetIntersectionPoint(i).DistanceTo(target);
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+    }
+    position = ru::from_rgk(report.GetIntersectionPoint(chosen));
+    return true;
+}

@@ -1,7 +1,7 @@
 // The points built from other objects: moved, mirrored, turned, projected on a plane, on a segment,
 // the mass centre of bodies, the copy, the crossing of two straight lines, the common point of three
-// planes, and the points on circles and curves ("intersectionCC", "tangentC", "tangentCC",
-// "pointFromLines"), which are read and checked here and whose computations come with the lines.
+// planes, the points on circles ("intersectionCC", "tangentC", "tangentCC", computed in
+// geometry/lines/CirclePoints) and the crossing of two curves ("pointFromLines").
 #pragma once
 
 #include "geometry/construction/Point.h"

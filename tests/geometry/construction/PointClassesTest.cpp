@@ -310,21 +310,57 @@ TEST_F(PointClasses, CommonPointOfThreePlanes)
     EXPECT_EQ(Codes(), (std::vector<std::pair<int, int>>{{9, 10}, {5, 100}}));
 }
 
-TEST_F(PointClasses, PointsOnCirclesAndCurvesAreCheckedAndRefuseToCompute)
+TEST_F(PointClasses, PointsOnCirclesAreComputedOrRefusedWithTheirMessage)
+{
+    auto* c1 = Point<dmsPointDef>("C1", {Value("a", 0, "m"), Value("b", 0, "m"), Value("c", 0, "m")});
+    auto* c2 = Point<dmsPointDef>("C2", {Value("d", 1, "m"), Value("e", 0, "m"), Value("f", 0, "m")});
+    auto* far = Point<dmsPointDef>("F", {Value("g", 2, "m"), Value("h", 0, "m"), Value("i", 0, "m")});
+    auto* n = Make<TestVector>("N");
+    n->direction = {0, 0, 1};
+    const double s3 = std::sqrt(3.0) / 2.0;
+    bool ok = false;
+    ExpectAt(Point<dmsPointIntersectionCC>("I", {c1, Value("r1", 1, "m"), c2, Value("r2", 1, "m"), n}, &ok)->position,
+             {0.5, s3, 0});
+    EXPECT_TRUE(ok);
+    ExpectAt(Point<dmsPointTangentC>("T", {c1, Value("r", 1, "m"), far, n}, &ok)->position, {0.5, s3, 0});
+    EXPECT_TRUE(ok);
+    ExpectAt(Point<dmsPointTangentCC>("E", {c1, Value("r3", 0.5, "m"), c2, Value("r4", 0.5, "m"), n}, &ok)->position,
+             {0, 0.5, 0});
+    EXPECT_TRUE(ok);
+    // refusals: a tangent from inside the circle, a negative radius, circles that do not meet
+    ResetMessages();
+    Point<dmsPointTangentC>("In", {c1, Value("r5", 3, "m"), far, n}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HasCode(9, 3));
+    ResetMessages();
+    Point<dmsPointIntersectionCC>("Neg", {c1, Value("r6", -1, "m"), c2, Value("r7", 1, "m"), n}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HasCode(9, 2));
+    ResetMessages();
+    Point<dmsPointIntersectionCC>("Apart", {c1, Value("r8", 0.2, "m"), far, Value("r9", 0.2, "m"), n}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HasCode(9, 3));
+    ResetMessages();
+    Point<dmsPointTangentC>("Rad", {c1, Value("rad", 1, "rad"), c2, n}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HasCode(5, 103));
+    EXPECT_FALSE(HasCode(5, 100));
+}
+
+TEST_F(PointClasses, FailedCircleConstructionKeepsThePreviousPosition)
 {
     auto* c1 = Point<dmsPointDef>("C1", {Value("a", 0, "m"), Value("b", 0, "m"), Value("c", 0, "m")});
     auto* c2 = Point<dmsPointDef>("C2", {Value("d", 1, "m"), Value("e", 0, "m"), Value("f", 0, "m")});
     auto* n = Make<TestVector>("N");
     n->direction = {0, 0, 1};
-    bool ok = true;
-    Point<dmsPointIntersectionCC>("I", {c1, Value("r1", 1, "m"), c2, Value("r2", 1, "m"), n}, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(HasCode(5, 100));
-    ResetMessages();
-    Point<dmsPointTangentC>("T", {c1, Value("rad", 1, "rad"), c2, n}, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(HasCode(5, 103));
-    EXPECT_FALSE(HasCode(5, 100));
+    auto* r2 = Value("r2", 1, "m");
+    bool ok = false;
+    auto* p = Point<dmsPointIntersectionCC>("I", {c1, Value("r1", 1, "m"), c2, r2, n}, &ok);
+    ASSERT_TRUE(ok);
+    r2->SetValue(5.0);
+    EXPECT_FALSE(p->Update());
+    EXPECT_TRUE(std::isfinite(p->position.y));
+    ExpectAt(p->position, {0.5, std::sqrt(3.0) / 2.0, 0});
 }
 
 TEST_F(PointClasses, MarkerStyleFromTheStyleKey)

@@ -59,6 +59,12 @@ TEST_F(PointText, FixtureReadsComputesAndWritesBackUnchanged)
     ExpectAt(Find(first, "PD"), {-0.25, 2, 0.5});
     ExpectAt(Find(first, "X"), {4, 2, 3});
     ExpectAt(Find(first, "T"), {2, -1, 0.5});
+    // on circles in the plane z = 0, the side of ez x (towards the second point)
+    const double s3 = std::sqrt(3.0) / 2.0;
+    ExpectAt(Find(first, "IC"), {0.5, s3, 0});
+    ExpectAt(Find(first, "TC"), {0.5, s3, 0});
+    ExpectAt(Find(first, "TE"), {0, 1, 0});
+    ExpectAt(Find(first, "TI"), {0.5, s3, 0});
     auto* p1 = dynamic_cast<BaseFixablePoint*>(Find(first, "P1"));
     auto* p2 = dynamic_cast<BaseFixablePoint*>(Find(first, "P2"));
     auto* p3 = dynamic_cast<BaseFixablePoint*>(Find(first, "P3"));

@@ -1,0 +1,191 @@
+#include "geometry/lines/Line.h"
+
+#include "base/MessageLog.h"
+#include "geometry/construction/DrawObjectCreators.h"
+#include "geometry/construction/VectorInputs.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/Conversions.h"
+#include "model/core/KernelSession.h"
+#include "model/core/dmsPassport.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr int kLineType = dmsType::BASE_LINE;
+
+int FlagCode(dmsPassport* object)
+{
+    if (!object)
+        return 0;
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
+    if (!flag)
+        flag = dynamic_cast<const dmsFlagHolder*>(object);
+    return flag ? flag->FlagValue() : 0;
+}
+
+bool IsExactIdentity(const CoordinateFrame& frame)
+{
+    return frame.origin == Vector3{} && frame.axes == Matrix3::identity();
+}
+
+}  // namespace
+
+const RGK::Common::Context* LineKernelContext()
+{
+    if (const void* context = CurrentKernelContext())
+        return static_cast<const RGK::Common::Context*>(context);
+    // A store without a kernel session of its own (a reader used alone) computes in the kernel's
+    // default context.
+    static const RGK::Common::Context fallback;
+    return &fallback;
+}
+
+dmsLine* AsLine(dmsPassport* object)
+{
+    if (!object || object->TypeCode() != kLineType)
+        return nullptr;
+    return dynamic_cast<dmsLine*>(object->AsResolvedBaseGeom());
+}
+
+dmsLine::dmsLine(int methodCode, int paramCount) : BaseGeom(kLineType, methodCode, paramCount)
+{
+    SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::Line));
+}
+
+dmsLine::~dmsLine() = default;
+
+bool dmsLine::Fixation()
+{
+    CoordinateFrame b;
+    if (body && BodyFrame(body, b)) {
+        m_design_LSK_in_SKP = m_LSK_in_SKP;
+        m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
+    }
+    return true;
+}
+
+void dmsLine::ReleaseFixation()
+{
+    if (body)
+        m_LSK_in_SKP = m_design_LSK_in_SKP;
+    BringUpToDate();
+}
+
+bool dmsLine::Recompute()
+{
+    if (HasFixationParent()) {
+        CoordinateFrame b;
+        if (BodyFrame(body, b))
+            m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
+        return true;
+    }
+    return Compute();
+}
+
+bool dmsLine::FamilyStep()
+{
+    UpdateLineStyle(KeyParameter(dmsKey::keyLINESTYLE));
+    return true;
+}
+
+void dmsLine::UpdateLineStyle(dmsPassport* style)
+{
+    m_line_style = 0;
+    if (IsUnsetParameter(style))
+        return;
+    switch (FlagCode(style)) {
+    case dmsFlag::flagDASH: m_line_style = 1; break;
+    case dmsFlag::flagDOTDOT: m_line_style = 2; break;
+    case dmsFlag::flagDASHDOT: m_line_style = 3; break;
+    case dmsFlag::flagDASHDOTDOT: m_line_style = 4; break;
+    default: break;
+    }
+}
+
+dmsPassport* dmsLine::KeyParameter(int key) const
+{
+    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+    const int index = dictionary ? dictionary->FindParamByKey(kLineType, MethodCode(), key) : -1;
+    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
+}
+
+bool dmsLine::MissingParameter() const
+{
+    logErrorArg(5, 1, MessageName(this));
+    return false;
+}
+
+bool dmsLine::KernelOk(RGK::Common::Result result, const char* call)
+{
+    if (result == RGK::Common::Success)
+        return true;
+    logErrorArg(47, 0, "Error: " + RGK::Common::ResultToString(result) + " in " + call);
+    return false;
+}
+
+void dmsLine::SetSingleCurve(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval)
+{
+    m_curves_in_LSK.assign(1, curve);
+    m_intervals.assign(1, interval);
+}
+
+bool dmsLine::get_rgk_curves_in_SKP(RgkCurves& out) const
+{
+    if (IsExactIdentity(m_LSK_in_SKP)) {
+        out = m_curves_in_LSK;
+        return true;
+    }
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context)
+        return false;
+    const double precision = context->GetLinearPrecision();
+    const RGK::Math::AffineMap3D map = ru::make_affine_map(m_LSK_in_SKP, precision);
+    RgkCurves moved;
+    moved.reserve(m_curves_in_LSK.size());
+    for (const RGK::Geometry::Curve& curve : m_curves_in_LSK) {
+        RGK::Geometry::Curve result = curve;
+        if (!KernelOk(curve.Transform(*context, map, precision, result),
+                      "RGK::Geometry::Curve::Transform(context, affine_map, precision, curve)"))
+            return false;
+        if (result.IsEmpty()) {
+            KernelOk(RGK::Common::Failure, "RGK::Geometry::Curve::Transform(context, affine_map, precision, curve)");
+            return false;
+        }
+        moved.push_back(result);
+    }
+    out = std::move(moved);
+    return true;
+}
+
+std::optional<RGK::Topols::Body> dmsLine::get_rgk_wire_body() const
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    RGK::Topols::Body body;
+    if (!context || m_curves_in_LSK.empty() ||
+        ru::make_wire_body_from_curves(*context, m_curves_in_LSK, m_intervals, body) != RGK::Common::Success) {
+        logErrorArg(13, 47, MessageName(this));
+        return std::nullopt;
+    }
+    return body;
+}
+
+std::optional<BaseGeom::DistanceEntity> dmsLine::copy_rgk_body_in_LSK() const
+{
+    auto wire = get_rgk_wire_body();
+    if (!wire)
+        return std::nullopt;
+    return DistanceEntity(*wire);
+}
+
+std::optional<BaseGeom::DistanceEntity> dmsLine::copy_rgk_body_in_SK(const CoordinateFrame& target) const
+{
+    auto wire = get_rgk_wire_body();
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!wire || !context)
+        return std::nullopt;
+    RGK::Topols::Body moved;
+    if (ru::transform_body(*context, *wire, m_LSK_in_SKP, target, moved) != RGK::Common::Success)
+        return std::nullopt;
+    return DistanceEntity(moved);
+}

@@ -1,0 +1,121 @@
+#include "geometry/lines/LineCircles.h"
+
+#include <algorithm>
+
+#include "base/MessageLog.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/VectorInputs.h"
+#include "geometry/ru/Conversions.h"
+#include "model/core/dmsPassport.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+int FlagCode(dmsPassport* object)
+{
+    if (IsUnsetParameter(object))
+        return 0;
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
+    if (!flag)
+        flag = dynamic_cast<const dmsFlagHolder*>(object);
+    return flag ? flag->FlagValue() : 0;
+}
+
+// The centre of the axis-aligned box of the points, per coordinate the midpoint of its extremes
+// (halved first, so large coordinates do not overflow).
+Vector3 BoxCentre(std::initializer_list<Vector3> points)
+{
+    Vector3 lo = *points.begin(), hi = lo;
+    for (const Vector3& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return {0.5 * lo.x + 0.5 * hi.x, 0.5 * lo.y + 0.5 * hi.y, 0.5 * lo.z + 0.5 * hi.z};
+}
+
+}  // namespace
+
+// ---- "circle" ----
+
+dmsCircle::dmsCircle() : LineCommon(dmsMethod::CIRCLE, 6) {}
+
+bool dmsCircle::BindParameters()
+{
+    centre = SlotPoint(*this, 0);
+    normal = SlotGeom(*this, 1, dmsType::BASE_VECTOR);
+    radius = SlotValue(*this, 2);
+    if (!centre || !normal || !radius)
+        return MissingParameter();
+    return CheckValueDimension(radius, *this, "m");
+}
+
+bool dmsCircle::Compute()
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    Vector3 c, n, start;
+    double r = 0.0;
+    if (!context || !centre || !PointPosition(centre, c) || !ReadVectorGeometry(normal, n, start) ||
+        !ReadValue(radius, r))
+        return false;
+    m_LSK_in_SKP = CoordinateFrame{c, Matrix3::identity()};
+    RGK::Geometry::Circle circle;
+    if (!KernelOk(RGK::Geometry::Circle::CreateByCenterAndRadius(*context, {}, ru::to_rgk(n), r, circle),
+                  "RGK::Geometry::Circle::CreateByCenterAndRadius(context, {}, ru::to_rgk(normal), R, circle)"))
+        return false;
+    RGK::Math::Interval interval;
+    if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)"))
+        return false;
+    SetSingleCurve(circle, interval);
+    return true;
+}
+
+// ---- "circlePPP" ----
+
+dmsCircle3Point::dmsCircle3Point() : LineCommon(dmsMethod::CIRCLE_3_POINT, 7) {}
+
+bool dmsCircle3Point::BindParameters()
+{
+    first = SlotPoint(*this, 0);
+    last = SlotPoint(*this, 1);
+    middle = SlotPoint(*this, 2);
+    if (!first || !last || !middle)
+        return MissingParameter();
+    arc = FlagCode(GetParamCount() > 3 ? GetParam(3) : nullptr) != dmsFlag::flagARC_NO;
+    return true;
+}
+
+bool dmsCircle3Point::Compute()
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    Vector3 a, m, e;
+    if (!context || !first || !PointPosition(first, a) || !PointPosition(middle, m) || !PointPosition(last, e))
+        return false;
+    const double am = length(m - a), me = length(e - m);
+    if (am == 0.0 || me == 0.0) {
+        logErrorArg(13, 28, MessageName(this));
+        return false;
+    }
+    if (length(cross((1.0 / am) * (m - a), (1.0 / me) * (e - m))) == 0.0) {
+        logErrorArg(13, 8, MessageName(this));
+        return false;
+    }
+    const Vector3 origin = BoxCentre({a, m, e});
+    m_LSK_in_SKP = CoordinateFrame{origin, Matrix3::identity()};
+    const RGK::Math::Vector3D la = ru::to_rgk(a - origin), lm = ru::to_rgk(m - origin), le = ru::to_rgk(e - origin);
+    RGK::Geometry::Circle circle;
+    if (!KernelOk(RGK::Geometry::Circle::CreateByThreePoints(*context, la, lm, le, circle),
+                  "RGK::Geometry::Circle::CreateByThreePoints(context, rgk_begin_point, rgk_middle_point, "
+                  "rgk_end_point, circle)"))
+        return false;
+    RGK::Math::Interval interval;
+    if (arc) {
+        if (!KernelOk(circle.FindInterval(*context, la, le, context->GetLinearPrecision(), interval),
+                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
+                      "interval)"))
+            return false;
+    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
+        return false;
+    }
+    SetSingleCurve(circle, interval);
+    return true;
+}

@@ -1,0 +1,121 @@
+#include "geometry/lines/LineFamily.h"
+
+#include <initializer_list>
+#include <memory>
+
+#include "geometry/lines/LineCircles.h"
+#include "geometry/lines/LineCompound.h"
+#include "geometry/lines/LinePolyline.h"
+#include "geometry/lines/LineSpiral.h"
+#include "geometry/lines/LineTransforms.h"
+#include "model/language/ObjectFactory.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+// One parameter before the display keys: a positional one names the type it refers to (and, for a
+// list, its element type); a key one names its key.
+struct ParamRow {
+    int32_t kind = 0;
+    int32_t element = 0;
+    int32_t key = 0;
+    const char* description = "";
+};
+
+ParamRow Pos(int32_t kind, const char* description) { return {kind, 0, 0, description}; }
+ParamRow ListOf(int32_t element, const char* description) { return {dmsType::OBJ_LIST, element, 0, description}; }
+ParamRow Key(int32_t key, const char* description) { return {0, 0, key, description}; }
+
+// Every line descriptor ends with the style, the colour and the visibility.
+std::unique_ptr<dmsClassInfo> LineClass(const char* keyword, int32_t method, int32_t caption, const char* units,
+                                        std::initializer_list<ParamRow> params)
+{
+    auto c = std::make_unique<dmsClassInfo>();
+    c->keyword = keyword;
+    c->typeCode = dmsType::BASE_LINE;
+    c->methodCode = method;
+    int declared = 0;
+    for (const ParamRow& p : params)
+        if (!p.key)
+            ++declared;
+    c->declaredParamCount = static_cast<uint16_t>(declared);
+    int i = 0;
+    for (const ParamRow& p : params) {
+        c->paramDescriptions[i] = p.description;
+        if (p.key) {
+            c->paramKeys[i] = p.key;
+        } else {
+            c->paramKinds[i] = p.kind;
+            if (p.element)
+                c->paramKinds[i + declared] = p.element;
+        }
+        ++i;
+    }
+    c->paramKeys[i] = dmsKey::keyLINESTYLE;
+    c->paramDescriptions[i++] = "Стиль";
+    c->paramKeys[i] = dmsKey::keyCOLOR;
+    c->paramDescriptions[i++] = "Цвет";
+    c->paramKeys[i] = dmsKey::keyVISIBLE;
+    c->paramDescriptions[i] = "Видимость";
+    c->paramUnits = units;
+    c->captionId = caption;
+    c->inClassMenu = true;
+    return c;
+}
+
+dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
+{
+    switch (methodCode) {
+    case dmsMethod::POLY_LINE: return new dmsPolyline();
+    case dmsMethod::CIRCLE: return new dmsCircle();
+    case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
+    case dmsMethod::MULTILINE: return new dmsCompoundLine();
+    case dmsMethod::SPIRAL: return new dmsSpiral();
+    case dmsMethod::MIRROR: return new dmsLineMirror();
+    case dmsMethod::ROTATE: return new dmsLineRotate();
+    case dmsMethod::MOVE: return new dmsLineMove();
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void RegisterLineClasses(dmsClassInfoList& list)
+{
+    constexpr int32_t kPoint = dmsType::BASE_POINT;
+    constexpr int32_t kVector = dmsType::BASE_VECTOR;
+    constexpr int32_t kValue = dmsType::SENSOR;
+    constexpr int32_t kLine = dmsType::BASE_LINE;
+    constexpr int32_t kPlane = dmsType::BASE_PLANE;
+    list.push_back(
+        LineClass("polyLine", dmsMethod::POLY_LINE, 11008, "",
+                  {ListOf(kPoint, "Список точек полилинии"), Key(dmsKey::keyLINEINTERPOL, "Метод аппроксимации")}));
+    list.push_back(LineClass("circle", dmsMethod::CIRCLE, 9372, ";;[m];",
+                             {Pos(kPoint, "Центр окружности"), Pos(kVector, "Нормаль к плоскости окружности"),
+                              Pos(kValue, "Радиус окружности")}));
+    list.push_back(LineClass("circlePPP", dmsMethod::CIRCLE_3_POINT, 9515, "",
+                             {Pos(kPoint, "Первая точка дуги"), Pos(kPoint, "Последняя точка дуги"),
+                              Pos(kPoint, "Средняя точка дуги"), Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass("compoundLine", dmsMethod::MULTILINE, 9519, "",
+                             {ListOf(kLine, "Список линий, входящих в составную линию.")}));
+    list.push_back(
+        LineClass("spiral", dmsMethod::SPIRAL, 9098, "",
+                  {Pos(kPoint, "Центр первого основания спирали."), Pos(kValue, "Радиус первого основания спирали."),
+                   Pos(kPoint, "Центр второго основания спирали."), Pos(kValue, "Радиус второго основания спирали."),
+                   Key(dmsKey::keyCOILS, "Число витков спирали. По умолчанию CoilCount = 7.")}));
+    list.push_back(LineClass(
+        "mirror", dmsMethod::MIRROR, 9601, "",
+        {Pos(kLine, "Исходная линия."), Pos(kPlane, "Плоскость, относительно которой создается зеркальная линия.")}));
+    list.push_back(
+        LineClass("rotate", dmsMethod::ROTATE, 11990, ";;[rad];",
+                  {Pos(kLine, "Исходная линия"), Pos(kVector, "Ось поворота"), Pos(kValue, "Угол поворота")}));
+    list.push_back(LineClass("move", dmsMethod::MOVE, 12006, ";;[m];",
+                             {Pos(kLine, "Исходная линия"), Pos(kVector, "Вектор направления смещения"),
+                              Pos(kValue, "Дистанция смещения")}));
+}
+
+void RegisterLineFamily()
+{
+    RegisterClassFamily(dmsClassFamily::Line, &RegisterLineClasses);
+    RegisterObjectCreator(dmsType::BASE_LINE, &MakeLine);
+}

@@ -1,0 +1,10 @@
+// The line family (type 1007): its model-language descriptors and its maker.
+#pragma once
+
+#include "model/vocabulary/dmsDictionary.h"
+
+// Appends the descriptors of the line classes built so far: "polyLine", "circle", "circlePPP",
+// "spiral", "compoundLine", "mirror", "rotate" and "move".
+void RegisterLineClasses(dmsClassInfoList& list);
+// The descriptors with the dictionary and the maker with the object factory; a repeat is harmless.
+void RegisterLineFamily();
