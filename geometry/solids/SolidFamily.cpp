@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "geometry/solids/SolidExtrude.h"
 #include "geometry/solids/SolidLink.h"
 #include "geometry/solids/SolidOperations.h"
 #include "geometry/solids/SolidPending.h"
@@ -84,7 +85,7 @@ dmsPassport* MakeSolid(int /*typeCode*/, int methodCode)
     case dmsMethod::SOLID_SPHERE_DIRECTIONAL: return new dmsSolidPending(methodCode, 6, DrawObjectKind::SolidFacets);
     case dmsMethod::SOLID_BOX: return new dmsBox();
     case dmsMethod::SOLID_SUPERELLIPSOID: return new dmsSuperEllipsoid();
-    case dmsMethod::SOLID_EXTRUDE: return new dmsSolidPending(methodCode, 7, DrawObjectKind::Extrude);
+    case dmsMethod::SOLID_EXTRUDE: return new dmsExtrude();
     case dmsMethod::SOLID_PYRAMID: return new dmsSolidPending(methodCode, 9, DrawObjectKind::SolidEdges);
     case dmsMethod::SOLID_INTERSECTION: return new dmsIntersection();
     case dmsMethod::SOLID_SUBTRACTION: return new dmsSubtraction();

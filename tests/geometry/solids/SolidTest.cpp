@@ -425,3 +425,23 @@ TEST(SolidFrames, AKernelFailureKeepsTheLastGeometry)
 }
 
 }  // namespace
+
+namespace {
+
+// A circle r = 0.1 extruded 0.2 at 1000 kg/m³: the cylinder's closed forms.
+TEST(SolidExtrude, CircleExtrudedIsACylinder)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint T = point(0, 0, 0.2);\nvector ez = vector(0, 0, 1);\n"
+                         "line K = circle(O, ez, 0.1 [m]);\nsolid E = extrude(K, O, T, density = 1000 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    const MassInertia e = Global(model.Solid("E"));
+    ExpectRelative(e.mass, 6.283185307, 1e-6, "extrusion mass");
+    EXPECT_NEAR(e.Izz, 0.0314159265, 1e-7);
+    EXPECT_NEAR(e.Ixx, 0.0366519143, 1e-7);
+    EXPECT_NEAR(e.Iyy, 0.0366519143, 1e-7);
+    EXPECT_NEAR(e.cz, 0.1, 1e-7);
+}
+
+}  // namespace
