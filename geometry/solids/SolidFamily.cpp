@@ -7,6 +7,7 @@
 #include "geometry/solids/SolidOperations.h"
 #include "geometry/solids/SolidPending.h"
 #include "geometry/solids/SolidPrimitives.h"
+#include "geometry/solids/SolidSpin.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -92,7 +93,7 @@ dmsPassport* MakeSolid(int /*typeCode*/, int methodCode)
     case dmsMethod::SOLID_UNION: return new dmsUnion();
     case dmsMethod::SOLID_SWEEP: return new dmsSolidPending(methodCode, 11, DrawObjectKind::SolidSweep);
     case dmsMethod::SOLID_LINK: return new dmsSolidLink();
-    case dmsMethod::ROTATION: return new dmsSolidPending(methodCode, 8, DrawObjectKind::Revolve);
+    case dmsMethod::ROTATION: return new dmsSolidSpin();
     case dmsMethod::MIRROR: return new dmsMirror();
     case dmsMethod::ROTATE: return new dmsSolidRotate();
     case dmsMethod::MOVE: return new dmsSolidMove();

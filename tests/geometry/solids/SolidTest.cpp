@@ -445,3 +445,33 @@ TEST(SolidExtrude, CircleExtrudedIsACylinder)
 }
 
 }  // namespace
+
+namespace {
+
+// A circle r = 0.1 about (1, 0, 0) in the xz plane turned about z: a torus, V = 2π²Rr² (Pappus); a
+// half turn gives half of it; angles of 0 and 7 rad and a reference vector along the axis are refused.
+TEST(SolidSpin, TorusByPappusAndTheAngleChecks)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint C = point(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                         "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\n"
+                         "line K = circle(C, ey, 0.1 [m]);\nsolid T = spin(K, ez, density = 1);\n"
+                         "solid H = spin(K, ez, spinFi = 180 [deg], spinV0 = ex, density = 1);\n"),
+              0)
+        << model.Messages();
+    const double torus = 2 * M_PI * M_PI * 1.0 * 0.01;
+    ExpectRelative(Global(model.Solid("T")).mass, torus, 1e-5, "torus");
+    ExpectRelative(Global(model.Solid("H")).mass, torus / 2, 1e-5, "half torus");
+    const CheckCase cases[] = {
+        {"solid X = spin(K, ez, spinFi = 0);", 15, 12},
+        {"solid X2 = spin(K, ez, spinFi = 7);", 15, 12},
+        {"solid X3 = spin(K, ez, spinV0 = ez);", 15, 23},
+    };
+    for (const CheckCase& c : cases) {
+        model.ClearCodes();
+        model.Read(c.statement);
+        EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
+    }
+}
+
+}  // namespace
