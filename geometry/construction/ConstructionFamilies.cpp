@@ -8,6 +8,8 @@
 #include "geometry/lines/LineFamily.h"
 #include "geometry/mass/InertiaTensor.h"
 #include "geometry/mass/dmsMIP.h"
+#include "geometry/solids/SolidFamily.h"
+#include "geometry/surfaces/SurfaceFamily.h"
 
 // One line per family: its Register<Family>Family() from geometry/construction/<Family>Family.h.
 // Every registration ignores a repeat, so calling this more than once is harmless.
@@ -20,5 +22,7 @@ void InstallConstructionFamilies()
     RegisterTensorFamily();
     RegisterMipFamily();
     RegisterLineFamily();
+    RegisterSolidFamily();
+    RegisterSurfaceFamily();
     InstallDefaultParameterMaker();
 }

@@ -11,6 +11,7 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "geometry/construction/ConstructionFamilies.h"
+#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -40,7 +41,10 @@ struct ReadModel {
         RegisterValueClasses();
         InstallConstructionFamilies();
         dmsDictionary::Prepare(false);
+        // Solids and surfaces build their kernel bodies while they are read: the store's session.
+        ru::install_kernel_session_factory();
         store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
         root = new assembly2();
         store->SetRoot(root);
         root->EnsureModelNameTable();

@@ -1,0 +1,194 @@
+#include "geometry/solids/Solid.h"
+
+#include "base/MessageLog.h"
+#include "base/SymMatrix3.h"
+#include "geometry/construction/VectorInputs.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/Queries.h"
+#include "model/core/KernelSession.h"
+#include "model/core/dmsPassport.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "platform/geomkernel/Common.h"
+
+namespace {
+constexpr int kSolidType = dmsType::SOLID;
+constexpr double kSizeTolerance = 1e-8;
+}  // namespace
+
+const RGK::Common::Context* SolidKernelContext()
+{
+    return static_cast<const RGK::Common::Context*>(CurrentKernelContext());
+}
+
+dmsSolid* AsSolid(dmsPassport* object)
+{
+    if (!object)
+        return nullptr;
+    if (auto* solid = dynamic_cast<dmsSolid*>(object->AsResolvedBaseGeom()))
+        return solid;
+    return dynamic_cast<dmsSolid*>(object);
+}
+
+MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame)
+{
+    const Matrix3 ft = frame.axes.transposed();
+    Matrix3 r;
+    Matrix3::Multiply(ft, local.axes, r);
+    const Vector3 t = ft * (local.origin - frame.origin);
+    MassInertia out;
+    out.mass = m.mass;
+    const Vector3 c = r * Vector3{m.cx, m.cy, m.cz} + t;
+    out.cx = c.x;
+    out.cy = c.y;
+    out.cz = c.z;
+    SymMatrix3 inertia{m.Ixx, m.Iyy, m.Izz, m.Ixy, m.Ixz, m.Iyz};
+    SymMatrix3 turned;
+    RotateSymmetricTensor(inertia, r, turned);
+    out.Ixx = turned.xx;
+    out.Iyy = turned.yy;
+    out.Izz = turned.zz;
+    out.Ixy = turned.xy;
+    out.Ixz = turned.xz;
+    out.Iyz = turned.yz;
+    return out;
+}
+
+dmsSolid::dmsSolid(int methodCode, int paramCount) : BaseMIP(kSolidType, methodCode, paramCount) {}
+
+dmsSolid::~dmsSolid() = default;
+
+bool dmsSolid::Fixation()
+{
+    CoordinateFrame b;
+    if (body && BodyFrame(body, b)) {
+        m_design_LSK_in_SKP = m_LSK_in_SKP;
+        m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
+    }
+    return true;
+}
+
+void dmsSolid::ReleaseFixation()
+{
+    if (body)
+        m_LSK_in_SKP = m_design_LSK_in_SKP;
+    BringUpToDate();
+}
+
+bool dmsSolid::Recompute()
+{
+    if (HasFixationParent()) {
+        CoordinateFrame b;
+        if (BodyFrame(body, b))
+            m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
+        return true;
+    }
+    return BuildBody();
+}
+
+bool dmsSolid::BindParameters()
+{
+    if (!BindSolidParameters())
+        return false;
+    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+    const bool hasMassKeys = dictionary && dictionary->FindParamByKey(kSolidType, MethodCode(), dmsKey::keyMASS) >= 0;
+    if (!hasMassKeys)
+        return true;
+    return BindMassOrDensity(KeyParameter(dmsKey::keyMASS), KeyParameter(dmsKey::keyDENSITY));
+}
+
+bool dmsSolid::BindMassOrDensity(dmsPassport* mass, dmsPassport* density)
+{
+    const bool hasMass = !IsUnsetParameter(mass);
+    const bool hasDensity = !IsUnsetParameter(density);
+    if (hasMass && hasDensity) {
+        logErrorArg(15, 16, MessageName(this));
+        return false;
+    }
+    if (!hasMass && !hasDensity) {
+        m_is_mass = true;
+        m_mass_or_density = 0.0;
+        return true;
+    }
+    dmsPassport* object = hasMass ? mass : density;
+    if (!ValueHasDimensionOf(object, hasMass ? "kg" : "kg/m3")) {
+        logErrorArg(5, hasMass ? 2 : 4, MessageName(this));
+        return false;
+    }
+    double value = 0.0;
+    if (!ReadValue(object, value))
+        return false;
+    if (value < -kSizeTolerance) {
+        logErrorArg(5, hasMass ? 3 : 5, MessageName(this));
+        m_mass_or_density = 0.0;
+        return false;
+    }
+    m_is_mass = hasMass;
+    m_mass_or_density = value;
+    return true;
+}
+
+MassInertia dmsSolid::MassInertiaIn(const CoordinateFrame& frame) const
+{
+    return MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, frame);
+}
+
+std::optional<BaseGeom::DistanceEntity> dmsSolid::copy_rgk_body_in_LSK() const
+{
+    return DistanceEntity(m_rgk_body_in_LSK);
+}
+
+std::optional<BaseGeom::DistanceEntity> dmsSolid::copy_rgk_body_in_SK(const CoordinateFrame& target) const
+{
+    const RGK::Common::Context* context = SolidKernelContext();
+    if (!context)
+        return std::nullopt;
+    RGK::Topols::Body moved;
+    if (ru::transform_body_from_SK1_to_SK2_copy_inputs(*context, m_rgk_body_in_LSK, m_LSK_in_SKP, target, moved) !=
+        RGK::Common::Success)
+        return std::nullopt;
+    return DistanceEntity(moved);
+}
+
+dmsPassport* dmsSolid::KeyParameter(int key) const
+{
+    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+    const int index = dictionary ? dictionary->FindParamByKey(kSolidType, MethodCode(), key) : -1;
+    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
+}
+
+bool dmsSolid::MissingParameter() const
+{
+    logErrorArg(5, 1, MessageName(this));
+    return false;
+}
+
+bool dmsSolid::KernelFailure(int result, const std::string& call)
+{
+    logErrorArg(47, 0,
+                "Error: " + RGK::Common::ResultToString(static_cast<RGK::Common::Result>(result)) + " in " + call);
+    return false;
+}
+
+bool dmsSolid::CheckSize(double value) const
+{
+    if (value >= -kSizeTolerance)
+        return true;
+    logErrorArg(15, 5, MessageName(this));
+    return false;
+}
+
+bool dmsSolid::MassFromBody()
+{
+    const RGK::Common::Context* context = SolidKernelContext();
+    if (!context)
+        return KernelFailure(RGK::Common::NoSession, "ru::get_mip_by_mass_or_density (no kernel session)");
+    MassInertia mip;
+    const RGK::Common::Result r =
+        ru::get_mip_by_mass_or_density(*context, m_rgk_body_in_LSK, m_mass_or_density, m_is_mass, mip);
+    if (r != RGK::Common::Success)
+        return KernelFailure(r, "ru::get_mip_by_mass_or_density(context, m_rgk_body_in_LSK, m_mass_or_density, "
+                                "m_is_mass, m_MIP_in_LSK)");
+    m_MIP_in_LSK = mip;
+    return true;
+}

@@ -1,0 +1,98 @@
+// Solids of the model (type 1005): a kernel body kept in the solid's own local frame, the placement
+// of that frame in the global system, the mass or density the user gave and the mass properties
+// that follow from the body. BaseMIP is the part that answers mass properties in any frame.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/MassInertia.h"
+#include "base/Vector3.h"
+#include "geometry/construction/BaseGeom.h"
+#include "platform/geomkernel/Topols.h"
+
+// Anything that has mass properties of its own and answers them in a frame the caller gives.
+class BaseMIP : public BaseGeom {
+public:
+    using BaseGeom::BaseGeom;
+    virtual MassInertia MassInertiaIn(const CoordinateFrame& frame) const = 0;
+};
+
+// The analytic shape a primitive hands to the contact code: a super-ellipsoid of the given
+// semi-axes and exponents (a box: its extents, kind 19), centred at `centre` of the solid's frame.
+// It is made once per solid and updated in place, so holders see the current sizes.
+struct SolidContactShape {
+    enum class Shape { Sphere, Box, SuperEllipsoid, Cylinder };
+    Shape shape = Shape::Sphere;
+    int kind = 0;  // the contact geometry kind: 15 sphere, 19 box, 12 super-ellipsoid; 0 cylinder (its own)
+    Vector3 centre;
+    Vector3 semiAxes;  // a box keeps its full extents here
+    double exponent1 = 1.0;
+    double exponent2 = 1.0;
+};
+
+// The mass properties m expressed in frame F, m given in the local frame L (both global frames):
+// mass kept, centre R·c + t, inertia R·I·Rᵀ with R = F.Mᵀ·L.M, t = F.Mᵀ·(L.o − F.o).
+MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame);
+
+class dmsSolid : public BaseMIP {
+public:
+    dmsSolid(int methodCode, int paramCount);
+    ~dmsSolid() override;
+
+    // On a body: the design frame and the frame in the body are taken; true in every case.
+    bool Fixation() override;
+    // On a body the design frame returns; then the solid is brought up to date.
+    void ReleaseFixation() override;
+
+    const CoordinateFrame& get_LSK_in_SKP() const override { return m_LSK_in_SKP; }
+    std::optional<DistanceEntity> copy_rgk_body_in_LSK() const override;
+    std::optional<DistanceEntity> copy_rgk_body_in_SK(const CoordinateFrame& target) const override;
+    const RGK::Topols::Body& get_rgk_body_in_LSK() const { return m_rgk_body_in_LSK; }
+
+    MassInertia MassInertiaIn(const CoordinateFrame& frame) const override;
+    // The analytic contact shape of the primitives; empty for the other solids.
+    virtual std::shared_ptr<SolidContactShape> ContactGeometry() const { return nullptr; }
+
+    // Reads the mass or the density from the class's Mass and Density key parameters (both absent:
+    // mass 0). (15,16) both given; (5,2)/(5,4) wrong dimension; (5,3)/(5,5) negative.
+    bool BindMassOrDensity(dmsPassport* mass, dmsPassport* density);
+
+    bool m_is_mass = false;
+    double m_mass_or_density = 0.0;
+    CoordinateFrame m_LSK_in_SKP;
+    CoordinateFrame m_design_LSK_in_SKP;
+    CoordinateFrame m_LSK_in_parent;
+    MassInertia m_MIP_in_LSK;
+    RGK::Topols::Body m_rgk_body_in_LSK;
+
+protected:
+    // The class binds its inputs (BindSolidParameters), then the mass or density is read when the
+    // class has those keys.
+    bool BindParameters() final;
+    virtual bool BindSolidParameters() = 0;
+    // Follows the body while fixed on one in a fixed model; else the class's kernel build.
+    bool Recompute() final;
+    virtual bool BuildBody() = 0;
+    // The class's parameter dependencies; none in the base.
+    void CollectParameterDependencies(DependencySets& /*sets*/) override {}
+
+    // The object of the slot with the given key, or null when the class has no such key.
+    dmsPassport* KeyParameter(int key) const;
+    // (5,1) with the solid's name; false.
+    bool MissingParameter() const;
+    // (47,0) with "Error: " + the kernel's text + " in " + call; false.
+    static bool KernelFailure(int result, const std::string& call);
+    // (15,5) with the solid's name when value < -1e-8; false then.
+    bool CheckSize(double value) const;
+    // Mass properties of the current body from the solid's own mass or density; (47,0) on failure.
+    bool MassFromBody();
+
+    std::shared_ptr<SolidContactShape> contactShape;
+};
+
+// The solid an object stands for (itself or through a reference), or null.
+dmsSolid* AsSolid(dmsPassport* object);
+// The kernel context of the current store, or null.
+const RGK::Common::Context* SolidKernelContext();

@@ -1,0 +1,99 @@
+// Solids made from other solids: the Boolean solids (intersection, subtraction, union) and the
+// transformed copies (mirror, move, rotate). Each keeps its own body and frame; the Boolean solids
+// take their mass setting from their own keys, the copies from their source.
+#pragma once
+
+#include "geometry/solids/Solid.h"
+
+class dmsPlane;
+class dmsVector;
+
+// "intersection" and "subtraction": two solids; the result lies in the first one's frame.
+class dmsSolidBooleanPair : public dmsSolid {
+public:
+    dmsSolidBooleanPair(int methodCode, int function);
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    int function;  // RGK::Generators::Boolean::Function
+    dmsSolid* first = nullptr;
+    dmsSolid* second = nullptr;
+};
+
+class dmsIntersection : public dmsSolidBooleanPair {
+public:
+    dmsIntersection();
+};
+
+class dmsSubtraction : public dmsSolidBooleanPair {
+public:
+    dmsSubtraction();
+};
+
+// "union": a list of solids united in the first one's frame.
+class dmsUnion : public dmsSolid {
+public:
+    dmsUnion();
+
+protected:
+    bool BindSolidParameters() override { return true; }
+    bool BuildBody() override;
+};
+
+// "mirror", "move" and "rotate": a copy of a source solid's body under a new frame.
+class dmsSolidTransformed : public dmsSolid {
+public:
+    using dmsSolid::dmsSolid;
+
+protected:
+    bool BuildBody() final;
+    // The new frame from the source's current frame.
+    virtual bool TransformedFrame(const CoordinateFrame& source, CoordinateFrame& out) = 0;
+
+    dmsSolid* source = nullptr;
+};
+
+class dmsMirror : public dmsSolidTransformed {
+public:
+    dmsMirror();
+
+protected:
+    bool BindSolidParameters() override;
+    bool TransformedFrame(const CoordinateFrame& from, CoordinateFrame& out) override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    dmsPlane* plane = nullptr;
+};
+
+class dmsSolidMove : public dmsSolidTransformed {
+public:
+    dmsSolidMove();
+
+protected:
+    bool BindSolidParameters() override;
+    bool TransformedFrame(const CoordinateFrame& from, CoordinateFrame& out) override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    dmsVector* vector = nullptr;
+    dmsPassport* distance = nullptr;
+};
+
+class dmsSolidRotate : public dmsSolidTransformed {
+public:
+    dmsSolidRotate();
+
+protected:
+    bool BindSolidParameters() override;
+    bool TransformedFrame(const CoordinateFrame& from, CoordinateFrame& out) override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    dmsVector* axis = nullptr;
+    dmsPassport* angle = nullptr;
+};

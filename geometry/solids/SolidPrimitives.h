@@ -1,0 +1,111 @@
+// The elementary solids: box, cylinder, sphere, sphere along a segment and super-ellipsoid. Their
+// mass properties are closed forms; the kernel body is made for drawing, contact and Booleans.
+#pragma once
+
+#include "geometry/solids/Solid.h"
+
+// "box": centred on a node, sides along the node's axes.
+class dmsBox : public dmsSolid {
+public:
+    dmsBox();
+    std::shared_ptr<SolidContactShape> ContactGeometry() const override { return contactShape; }
+
+    struct {
+        double x = 0, y = 0, z = 0;
+    } geom_props;
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    bool ReadSizes();
+    BaseGeom* node = nullptr;
+    dmsPassport* sizes[3] = {nullptr, nullptr, nullptr};
+};
+
+// "cylinder": between two base centres, of a radius; the frame's z axis runs from the first centre.
+class dmsCylinder : public dmsSolid {
+public:
+    dmsCylinder();
+    std::shared_ptr<SolidContactShape> ContactGeometry() const override { return contactShape; }
+
+    double height = 0;
+    double radius = 0;
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    BaseGeom* centres[2] = {nullptr, nullptr};
+    dmsPassport* radiusObject = nullptr;
+};
+
+// "sphere": a centre point and a radius; global axes.
+class dmsSphere : public dmsSolid {
+public:
+    dmsSphere();
+    std::shared_ptr<SolidContactShape> ContactGeometry() const override { return contactShape; }
+
+    struct {
+        double radius = 0;
+    } geom_props;
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    BaseGeom* centre = nullptr;
+    dmsPassport* radiusObject = nullptr;
+};
+
+// "sphereLine": a sphere swept along the segment between two centres (a capsule); the frame's x axis
+// runs from the first centre to the second, its origin is their midpoint.
+class dmsSphereLine : public dmsSolid {
+public:
+    dmsSphereLine();
+
+    double length = 0;
+    double radius = 0;
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    BaseGeom* centres[2] = {nullptr, nullptr};
+    dmsPassport* radiusObject = nullptr;
+};
+
+// "superellipsoid": centred on a node; three semi-axes and two exponents (the first shapes the
+// sections along z, the second the sections across it).
+class dmsSuperEllipsoid : public dmsSolid {
+public:
+    dmsSuperEllipsoid();
+    std::shared_ptr<SolidContactShape> ContactGeometry() const override { return contactShape; }
+
+    double semiAxes[3] = {0, 0, 0};
+    double exponents[2] = {0, 0};
+    std::vector<std::vector<RGK::Math::Vector3D>> m_section_points;
+
+protected:
+    bool BindSolidParameters() override;
+    bool BuildBody() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    bool ReadValues();
+    BaseGeom* node = nullptr;
+    dmsPassport* values[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+// Volume and unit-density inertia about the centre of a super-ellipsoid (closed form with Beta
+// functions); e1 shapes the sections along z, e2 those across it.
+void SuperEllipsoidUnitProperties(double a, double b, double c, double e1, double e2, double& volume, double& ixx,
+                                  double& iyy, double& izz);

@@ -1,0 +1,186 @@
+#include "geometry/surfaces/Surface.h"
+
+#include "base/MessageLog.h"
+#include "geometry/construction/PlaneGeometry.h"
+#include "geometry/construction/VectorInputs.h"
+#include "geometry/ru/Builders.h"
+#include "model/core/KernelSession.h"
+#include "model/core/dmsPassport.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "platform/geomkernel/Common.h"
+
+namespace {
+
+constexpr int kSurfaceType = dmsType::SURFACE;
+
+const RGK::Common::Context* KernelContext() { return static_cast<const RGK::Common::Context*>(CurrentKernelContext()); }
+
+// The item code of a flag object; 0 for anything else.
+int FlagCode(dmsPassport* object)
+{
+    if (!object)
+        return 0;
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
+    if (!flag)
+        flag = dynamic_cast<const dmsFlagHolder*>(object);
+    return flag ? flag->FlagValue() : 0;
+}
+
+struct StyleRow {
+    int flag;
+    int style;
+};
+
+int StyleOf(dmsPassport* object, int unset, std::initializer_list<StyleRow> rows, int fallback)
+{
+    if (IsUnsetParameter(object))
+        return unset;
+    const int code = FlagCode(object);
+    for (const StyleRow& row : rows)
+        if (row.flag == code)
+            return row.style;
+    return fallback;
+}
+
+}  // namespace
+
+dmsSurface* AsSurface(dmsPassport* object)
+{
+    if (!object)
+        return nullptr;
+    if (auto* surface = dynamic_cast<dmsSurface*>(object->AsResolvedBaseGeom()))
+        return surface;
+    return dynamic_cast<dmsSurface*>(object);
+}
+
+dmsSurface::dmsSurface(int methodCode, int paramCount) : BaseGeom(kSurfaceType, methodCode, paramCount) {}
+
+dmsSurface::~dmsSurface() = default;
+
+bool dmsSurface::Fixation()
+{
+    CoordinateFrame b;
+    if (body && BodyFrame(body, b)) {
+        m_design_LSK_in_SKP = m_LSK_in_SKP;
+        m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
+    }
+    return true;
+}
+
+void dmsSurface::ReleaseFixation()
+{
+    if (body)
+        m_LSK_in_SKP = m_design_LSK_in_SKP;
+    BringUpToDate();
+}
+
+bool dmsSurface::Recompute()
+{
+    if (HasFixationParent()) {
+        CoordinateFrame b;
+        if (BodyFrame(body, b))
+            m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
+        return true;
+    }
+    return Compute();
+}
+
+void dmsSurface::UpdateDrawObjectKind() { ResetDrawObject(*this); }
+
+std::optional<BaseGeom::DistanceEntity> dmsSurface::copy_rgk_body_in_LSK() const
+{
+    return DistanceEntity(m_rgk_body_in_LSK);
+}
+
+std::optional<BaseGeom::DistanceEntity> dmsSurface::copy_rgk_body_in_SK(const CoordinateFrame& target) const
+{
+    const RGK::Common::Context* context = KernelContext();
+    if (!context)
+        return std::nullopt;
+    RGK::Topols::Body moved;
+    if (ru::transform_body_from_SK1_to_SK2_copy_inputs(*context, m_rgk_body_in_LSK, m_LSK_in_SKP, target, moved) !=
+        RGK::Common::Success)
+        return std::nullopt;
+    return DistanceEntity(moved);
+}
+
+void dmsSurface::SetDrawingStyles(dmsPassport* surface, dmsPassport* point, dmsPassport* line)
+{
+    m_surface_style = StyleOf(surface, 1, {{dmsFlag::flagLINESTYLE, 1}, {dmsFlag::flagTILESTYLE, 2}}, 0);
+    m_node_style = StyleOf(point, 0, {{dmsFlag::flagCROSS, 1}, {dmsFlag::flagTHICKDOT, 2}}, 0);
+    m_grid_style = StyleOf(
+        line, 0,
+        {{dmsFlag::flagDASH, 1}, {dmsFlag::flagDOTDOT, 2}, {dmsFlag::flagDASHDOT, 3}, {dmsFlag::flagDASHDOTDOT, 4}}, 0);
+}
+
+bool dmsSurface::SetDisplayZone(dmsPassport* l1, dmsPassport* l2)
+{
+    double* sizes[2] = {&m_L1, &m_L2};
+    dmsPassport* objects[2] = {l1, l2};
+    for (int i = 0; i < 2; ++i) {
+        if (IsUnsetParameter(objects[i])) {
+            *sizes[i] = 1.0;
+            continue;
+        }
+        if (!ValueHasDimensionOf(objects[i], "m")) {
+            logErrorArg(12, 0, MessageName(this));
+            return false;
+        }
+        double value = 0.0;
+        if (!ReadValue(objects[i], value))
+            return false;
+        // The zone becomes a grid of kernel points: it must be a length they can hold.
+        if (!IsDisplaySize(value))
+            return MissingParameter();
+        *sizes[i] = value;
+    }
+    return true;
+}
+
+bool dmsSurface::SetGridCounts(dmsPassport* n1, dmsPassport* n2)
+{
+    std::uint64_t* counts[2] = {&m_N1, &m_N2};
+    dmsPassport* objects[2] = {n1, n2};
+    for (int i = 0; i < 2; ++i) {
+        if (IsUnsetParameter(objects[i])) {
+            *counts[i] = 2;
+            continue;
+        }
+        if (!ValueHasDimensionOf(objects[i], "")) {
+            logErrorArg(12, 1, MessageName(this));
+            return false;
+        }
+        double value = 0.0;
+        if (!ReadValue(objects[i], value))
+            return false;
+        int count = 0;
+        switch (GridCountOf(value, count)) {
+        case GridCountResult::Ok: break;
+        case GridCountResult::BelowTwo: logErrorArg(12, 5, MessageName(this)); return false;
+        case GridCountResult::TooLarge: return MissingParameter();
+        }
+        *counts[i] = static_cast<std::uint64_t>(count);
+    }
+    return true;
+}
+
+dmsPassport* dmsSurface::KeyParameter(int key) const
+{
+    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+    const int index = dictionary ? dictionary->FindParamByKey(kSurfaceType, MethodCode(), key) : -1;
+    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
+}
+
+bool dmsSurface::MissingParameter() const
+{
+    logErrorArg(5, 1, MessageName(this));
+    return false;
+}
+
+bool dmsSurface::KernelFailure(int result, const std::string& call)
+{
+    logErrorArg(47, 0,
+                "Error: " + RGK::Common::ResultToString(static_cast<RGK::Common::Result>(result)) + " in " + call);
+    return false;
+}

@@ -1,0 +1,160 @@
+// Surfaces read from model text: the function surface passes through f at its grid and its kernel
+// sheet has the closed-form area of the plane it samples; copies move only the frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "geometry/ru/Queries.h"
+#include "geometry/surfaces/SurfaceConstructions.h"
+#include "geometry/surfaces/TableSurface.h"
+#include "model/core/KernelSession.h"
+#include "tests/geometry/construction/VectorPlaneFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace vectorplane_test;
+
+std::string ReadFixture() { return mekvora::test::readFile(mekvora::test::dataDir() / "writer" / "solids.mlr"); }
+
+TEST(SurfaceText, FunctionSurfacePassesThroughItsGridAndHasThePlaneArea)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    auto* w = model.Find<dmsSurfaceFunctionXY>("W");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->BringUpToDate());
+    EXPECT_EQ(w->m_N1, 3u);
+    EXPECT_EQ(w->m_N2, 5u);
+    EXPECT_EQ(w->m_surface_style, 2);
+    ASSERT_EQ(w->points.size(), 15u);
+    // x outer from -1 by 1, y inner from -1 by 0.5; z = x / 2.
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 5; ++j) {
+            const Vector3& p = w->points[i * 5 + j];
+            EXPECT_NEAR(p.x, -1.0 + i, 1e-12);
+            EXPECT_NEAR(p.y, -1.0 + 0.5 * j, 1e-12);
+            EXPECT_NEAR(p.z, p.x * 0.5, 1e-12);
+        }
+    // The plane z = x/2 over 2 × 2: area 4·√(1 + 1/4).
+    const auto* context = static_cast<const RGK::Common::Context*>(CurrentKernelContext());
+    ASSERT_TRUE(context);
+    MassInertia mip;
+    double area = 0;
+    ASSERT_EQ(ru::get_mip_and_area(*context, w->m_rgk_body_in_LSK, 1.0, mip, area), 0);
+    EXPECT_NEAR(area, 4.0 * std::sqrt(1.25), 1e-6);
+}
+
+TEST(SurfaceText, CopiesMoveTurnAndMirrorTheFrame)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    auto* moved = model.Find<dmsSurface>("WM");
+    ASSERT_TRUE(moved && moved->BringUpToDate());
+    ExpectNear(moved->m_LSK_in_SKP.origin, {0, 0, 1});
+    auto* turned = model.Find<dmsSurface>("WR");
+    ASSERT_TRUE(turned && turned->BringUpToDate());
+    ExpectNear(turned->m_LSK_in_SKP.axes.column(0), {0, 1, 0});
+    auto* mirrored = model.Find<dmsSurface>("WMi");
+    ASSERT_TRUE(mirrored && mirrored->BringUpToDate());
+    ExpectNear(mirrored->m_LSK_in_SKP.axes.column(0), {-1, 0, 0});
+    ExpectNear(mirrored->m_LSK_in_SKP.axes.column(1), {0, 1, 0});
+}
+
+TEST(SurfaceText, GridCountBelowTwoAndConstructionsNotBuiltYet)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\nfunction f(x[m], y[m]) = #x;\n"), 0)
+        << model.Messages();
+    model.ClearCodes();
+    model.Read("surface S = functionXY(C, f, n1 = 1);\n");
+    EXPECT_TRUE(model.Logged(12, 5)) << model.Messages();
+}
+
+// A grid of rows × perRow points in the plane z = height, row after row, as a .tbl text.
+std::string GridTable(int rows, int perRow, double height)
+{
+    std::string text = "3 x[m] y[m] z[m]\n";
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < perRow; ++k)
+            text += std::to_string(k) + " " + std::to_string(r) + " " + std::to_string(height) + "\n";
+    return text;
+}
+
+struct TableModel : VectorPlaneModel {
+    mekvora::test::TempDir dir;
+    std::string Prepare(const std::string& key)
+    {
+        const std::string path = (dir / "grid.tbl").string();
+        EXPECT_EQ(Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\nstring path = \"" + path + "\";\n"), 0)
+            << Messages();
+        ClearCodes();
+        return "surface T = tableSurface(C, path" + key + ");\n";
+    }
+};
+
+TEST(TableSurfaceText, RowsFromTheSpacingOrFromQPointsAndTheFileIsReadAgainWhenItChanges)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    mekvora::test::writeFile(model.dir / "grid.tbl", GridTable(3, 4, 0.5));
+    ASSERT_EQ(model.Read(statement), 0) << model.Messages();
+    auto* t = model.Find<dmsTableSurface>("T");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pointsPerRow, 4u);
+    ASSERT_EQ(t->points.size(), 12u);
+    EXPECT_EQ(t->points[5].x, 1.0);
+    EXPECT_EQ(t->points[5].y, 1.0);
+    EXPECT_EQ(t->points[5].z, 0.5);
+    // A 3 × 2 plane: its area.
+    const auto* context = static_cast<const RGK::Common::Context*>(CurrentKernelContext());
+    MassInertia mip;
+    double area = 0;
+    ASSERT_EQ(ru::get_mip_and_area(*context, t->m_rgk_body_in_LSK, 1.0, mip, area), 0);
+    EXPECT_NEAR(area, 6.0, 1e-6);
+
+    // The file gets a new text and a new time: the next check reads it again.
+    mekvora::test::writeFile(model.dir / "grid.tbl", GridTable(3, 4, 2.0));
+    std::filesystem::last_write_time(model.dir / "grid.tbl", std::filesystem::last_write_time(model.dir / "grid.tbl") +
+                                                                 std::chrono::seconds(5));
+    ASSERT_TRUE(t->Verify()) << model.Messages();
+    EXPECT_EQ(t->points[5].z, 2.0);
+}
+
+TEST(TableSurfaceText, FaultsAreReported)
+{
+    const struct {
+        std::string table;
+        const char* key;
+        int group, code;
+    } cases[] = {
+        {GridTable(3, 4, 0), ", qPoints = 5", 14, 6},
+        {GridTable(1, 4, 0), ", qPoints = 4", 14, 7},
+        {GridTable(3, 4, 0), ", qPoints = 1", 14, 4},
+        {GridTable(3, 4, 0), ", qPoints = 1e300", 14, 4},
+        {"2 x[m] y[m]\n0 0\n1 0\n2 0\n3 0\n", "", 14, 13},
+        {"3 x[m] y[m] z[m]\n0 0 0\n1 0 0\n2 0 0\n", "", 14, 14},
+        {"3 x[m] y[s] z[m]\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n", "", 13, 6},
+        {"3 x[m] y[m] z[m]\n0 0 0\n0 0 0\n2 0 0\n0 1 0\n", "", 14, 12},
+    };
+    for (const auto& c : cases) {
+        TableModel model;
+        const std::string statement = model.Prepare(c.key);
+        mekvora::test::writeFile(model.dir / "grid.tbl", c.table);
+        model.Read(statement);
+        EXPECT_TRUE(model.Logged(c.group, c.code)) << c.key << "\n" << c.table << model.Messages();
+    }
+}
+
+TEST(TableSurfaceText, AMissingFileIsReportedByItsName)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    model.Read(statement);
+    EXPECT_TRUE(model.Logged(40, 6)) << model.Messages();
+    EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
+}
+
+}  // namespace
