@@ -61,7 +61,7 @@ dmsSolid::~dmsSolid() = default;
 bool dmsSolid::Fixation()
 {
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
+    if (body && FixedBodyFrame(b)) {
         m_design_LSK_in_SKP = m_LSK_in_SKP;
         m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
     }
@@ -79,7 +79,7 @@ bool dmsSolid::Recompute()
 {
     if (HasFixationParent()) {
         CoordinateFrame b;
-        if (BodyFrame(body, b))
+        if (FixedBodyFrame(b))
             m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
         return true;
     }
@@ -128,7 +128,7 @@ bool dmsSolid::BindMassOrDensity(dmsPassport* mass, dmsPassport* density)
     return true;
 }
 
-MassInertia dmsSolid::MassInertiaIn(const CoordinateFrame& frame) const
+MassInertia dmsSolid::MassInertiaIn(const CoordinateFrame& frame)
 {
     return MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, frame);
 }

@@ -1,6 +1,6 @@
 // Solids of the model (type 1005): a kernel body kept in the solid's own local frame, the placement
 // of that frame in the global system, the mass or density the user gave and the mass properties
-// that follow from the body. BaseMIP is the part that answers mass properties in any frame.
+// that follow from the body; as every BaseMIP it answers its mass properties in any frame.
 #pragma once
 
 #include <memory>
@@ -10,14 +10,8 @@
 #include "base/MassInertia.h"
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
+#include "geometry/mass/BaseMIP.h"
 #include "platform/geomkernel/Topols.h"
-
-// Anything that has mass properties of its own and answers them in a frame the caller gives.
-class BaseMIP : public BaseGeom {
-public:
-    using BaseGeom::BaseGeom;
-    virtual MassInertia MassInertiaIn(const CoordinateFrame& frame) const = 0;
-};
 
 // The analytic shape a primitive hands to the contact code: a super-ellipsoid of the given
 // semi-axes and exponents (a box: its extents, kind 19), centred at `centre` of the solid's frame.
@@ -51,7 +45,7 @@ public:
     std::optional<DistanceEntity> copy_rgk_body_in_SK(const CoordinateFrame& target) const override;
     const RGK::Topols::Body& get_rgk_body_in_LSK() const { return m_rgk_body_in_LSK; }
 
-    MassInertia MassInertiaIn(const CoordinateFrame& frame) const override;
+    MassInertia MassInertiaIn(const CoordinateFrame& frame) override;
     // The analytic contact shape of the primitives; empty for the other solids.
     virtual std::shared_ptr<SolidContactShape> ContactGeometry() const { return nullptr; }
 

@@ -13,8 +13,6 @@ namespace {
 
 using RGK::Math::Vector3D;
 
-Vector3D ToKernel(const Vector3& v) { return {v.x, v.y, v.z}; }
-
 const RGK::Math::LCS3D kUnitFrame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 
 // Binds a length value of a slot and checks its unit; (5,1) when the slot holds no value.

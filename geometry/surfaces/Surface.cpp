@@ -61,7 +61,7 @@ dmsSurface::~dmsSurface() = default;
 bool dmsSurface::Fixation()
 {
     CoordinateFrame b;
-    if (body && BodyFrame(body, b)) {
+    if (body && FixedBodyFrame(b)) {
         m_design_LSK_in_SKP = m_LSK_in_SKP;
         m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
     }
@@ -79,7 +79,7 @@ bool dmsSurface::Recompute()
 {
     if (HasFixationParent()) {
         CoordinateFrame b;
-        if (BodyFrame(body, b))
+        if (FixedBodyFrame(b))
             m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
         return true;
     }
