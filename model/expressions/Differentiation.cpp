@@ -1,6 +1,7 @@
 // Symbolic differentiation of expression trees, the cached derivative trees of an expression and the
 // smoothness order of a tree.
 #include <algorithm>
+#include <vector>
 
 #include "model/expressions/FunctionCalls.h"
 #include "model/values/ModelValues.h"
@@ -80,14 +81,27 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     }
     case 43:
     case 44: {
-        Tree du = D(u), dv = D(v);
-        if (!du || !dv)
-            return nullptr;
-        if (IsZero(dv))
-            return du;
-        if (IsZero(du))
-            return n->op == 43 ? std::move(dv) : Op(42, std::move(dv));
-        return Op(n->op, std::move(du), std::move(dv));
+        // A long sum is a left-leaning chain as deep as it has terms: its links are taken in a loop, from the
+        // first term up, rather than by a recursion per term.
+        std::vector<const vdTreeExpr*> links;
+        for (const vdTreeExpr* link = n; link && (link->op == 43 || link->op == 44);
+             link = link->childCount > 0 ? link->child[0].get() : nullptr)
+            links.push_back(link);
+        const vdTreeExpr* first = links.back()->childCount > 0 ? links.back()->child[0].get() : nullptr;
+        Tree sum = D(first);
+        for (auto link = links.rbegin(); link != links.rend(); ++link) {
+            const vdTreeExpr* right = (*link)->childCount > 1 ? (*link)->child[1].get() : nullptr;
+            Tree dv = D(right);
+            if (!sum || !dv)
+                return nullptr;
+            if (IsZero(dv))
+                continue;
+            if (IsZero(sum))
+                sum = (*link)->op == 43 ? std::move(dv) : Op(42, std::move(dv));
+            else
+                sum = Op((*link)->op, std::move(sum), std::move(dv));
+        }
+        return sum;
     }
     case 45:
     case 46: {
@@ -216,6 +230,17 @@ int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
     if (!n)
         return 3;
     int s = 3;
+    // The arithmetic operations are as smooth as their least smooth operand; a chain of them (a long sum) is
+    // walked down its left side in a loop.
+    while (n && n->op >= 43 && n->op <= 46) {
+        for (int c = 1; c < n->childCount; ++c)
+            s = std::min(s, SmoothnessOrder(n->child[c].get()));
+        if (s == 0)
+            return 0;
+        n = n->childCount > 0 ? n->child[0].get() : nullptr;
+    }
+    if (!n)
+        return s;
     for (int c = 0; c < n->childCount; ++c) {
         s = std::min(s, SmoothnessOrder(n->child[c].get()));
         if (s == 0)

@@ -1,6 +1,8 @@
 // The expression evaluator: unit deduction and evaluation of the parse tree, the top-level
 // evaluations that turn evaluator failures into answers, and the copy of an expression.
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "base/CalcSettings.h"
 #include "base/MekvoraException.h"
@@ -68,6 +70,92 @@ void InstallSteps()
 
 bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); }
 
+const vdTreeExpr* LeftOf(const vdTreeExpr* node) { return node->childCount > 0 ? node->child[0].get() : nullptr; }
+const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->childCount > 1 ? node->child[1].get() : nullptr; }
+
+// Sums and products evaluate their left operand first and the right one after it, so a left-leaning chain of
+// them (a sum of many terms, as the reader builds it) is walked in a loop: the stack depth stays the same for
+// a sum of ten terms or of a million.
+bool IsChainLink(const vdTreeExpr* node)
+{
+    return node && (node->op == 43 || node->op == 44 || node->op == 45) && !FindBuiltinFunction(node->op);
+}
+
+// The links of a chain from its top down; short chains stay on the stack.
+class ChainLinks {
+public:
+    explicit ChainLinks(const vdTreeExpr* top)
+    {
+        for (const vdTreeExpr* node = top; IsChainLink(node); node = LeftOf(node)) {
+            if (count_ < few_.size())
+                few_[count_] = node;
+            else
+                many_.push_back(node);
+            ++count_;
+        }
+    }
+    std::size_t Count() const { return count_; }
+    const vdTreeExpr* operator[](std::size_t i) const { return i < few_.size() ? few_[i] : many_[i - few_.size()]; }
+    // The operand below the lowest link.
+    const vdTreeExpr* Start() const { return count_ ? LeftOf((*this)[count_ - 1]) : nullptr; }
+
+private:
+    std::array<const vdTreeExpr*, 32> few_{};
+    std::vector<const vdTreeExpr*> many_;
+    std::size_t count_ = 0;
+};
+
+// One link of a sum or product: out holds the left operand's value, other the right one's.
+void CombineValues(int op, dmsTreeResult& out, const dmsTreeResult& other)
+{
+    if (op == 45) {
+        if (out.kind == kTreeScalar && other.kind == kTreeScalar) {
+            out.value *= other.value;
+        } else if (out.kind == kTreeScalar) {
+            const double s = out.value;
+            out = other;
+            out.massInertia = Scaled(other.massInertia, s);
+        } else if (other.kind == kTreeScalar) {
+            out.massInertia = Scaled(out.massInertia, other.value);
+        }
+        return;
+    }
+    if (out.kind != other.kind)
+        Fail(26, 65);
+    if (out.kind == kTreeScalar)
+        out.value = op == 43 ? out.value + other.value : out.value - other.value;
+    else
+        out.massInertia += op == 43 ? other.massInertia : Negated(other.massInertia);
+}
+
+// The units of one link of a sum or product from those of its operands; out is fresh.
+void CombineUnits(int op, const TreeUnits& left, const TreeUnits& right, TreeUnits& out)
+{
+    if (op == 45) {
+        if (left.kind == kTreeMassInertia || right.kind == kTreeMassInertia) {
+            const TreeUnits& scale = left.kind == kTreeMassInertia ? right : left;
+            if (scale.kind != kTreeScalar || !scale.unit.isDimensionless())
+                Fail(26, 64);
+            out.kind = kTreeMassInertia;
+            return;
+        }
+        out.unit = left.unit;
+        out.unit *= right.unit;
+        return;
+    }
+    if (left.kind != right.kind)
+        Fail(26, 64);
+    if (left.kind == kTreeMassInertia) {
+        out.kind = kTreeMassInertia;
+        return;
+    }
+    if (!left.unit.sameDimension(right.unit)) {
+        logErrorArgs2(5, 12, unitToString(left.unit), unitToString(right.unit));
+        throw MekvoraException();
+    }
+    out.unit = left.unit;
+}
+
 }  // namespace
 
 void vdExpression::Clear()
@@ -89,12 +177,22 @@ std::unique_ptr<vdTreeExpr> vdExpression::CloneTree(const vdTreeExpr* node)
 {
     if (!node)
         return nullptr;
+    // Copied with a list of pending nodes rather than by recursion: a long sum is as deep as it has terms.
     auto copy = std::make_unique<vdTreeExpr>();
-    copy->op = node->op;
-    copy->index = node->index;
-    copy->childCount = node->childCount;
-    for (int i = 0; i < node->childCount && i < vdTreeExpr::kMaxChildren; ++i)
-        copy->child[i] = CloneTree(node->child[i].get());
+    std::vector<std::pair<const vdTreeExpr*, vdTreeExpr*>> pending{{node, copy.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->op = from->op;
+        to->index = from->index;
+        to->childCount = from->childCount;
+        for (int i = 0; i < from->childCount && i < vdTreeExpr::kMaxChildren; ++i) {
+            if (!from->child[i])
+                continue;
+            to->child[i] = std::make_unique<vdTreeExpr>();
+            pending.emplace_back(from->child[i].get(), to->child[i].get());
+        }
+    }
     return copy;
 }
 
@@ -218,40 +316,22 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
         return;
     case 43:
     case 44:
-        EvaluateNode(a, out, arguments);
-        if (!out.valid)
-            return;
-        EvaluateNode(b, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        if (out.kind != other.kind)
-            Fail(26, 65);
-        if (out.kind == kTreeScalar)
-            out.value = node->op == 43 ? out.value + other.value : out.value - other.value;
-        else
-            out.massInertia += node->op == 43 ? other.massInertia : Negated(other.massInertia);
-        return;
-    case 45:
-        EvaluateNode(a, out, arguments);
-        if (!out.valid)
-            return;
-        EvaluateNode(b, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        if (out.kind == kTreeScalar && other.kind == kTreeScalar) {
-            out.value *= other.value;
-        } else if (out.kind == kTreeScalar) {
-            const double s = out.value;
-            out = other;
-            out.massInertia = Scaled(other.massInertia, s);
-        } else if (other.kind == kTreeScalar) {
-            out.massInertia = Scaled(out.massInertia, other.value);
+    case 45: {
+        // Each link answers no value as soon as one of its operands has none.
+        const ChainLinks links(node);
+        EvaluateNode(links.Start(), out, arguments);
+        for (std::size_t i = links.Count(); i-- > 0;) {
+            if (!out.valid)
+                return;
+            EvaluateNode(RightOf(links[i]), other, arguments);
+            if (!other.valid) {
+                out.valid = false;
+                return;
+            }
+            CombineValues(links[i]->op, out, other);
         }
         return;
+    }
     case 46: {
         EvaluateNode(b, other, arguments);
         if (!other.valid) {
@@ -361,33 +441,18 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
     case 42: DeduceUnits(a, out); return;
     case 43:
     case 44:
-        DeduceUnits(a, left);
-        DeduceUnits(b, right);
-        if (left.kind != right.kind)
-            Fail(26, 64);
-        if (left.kind == kTreeMassInertia) {
-            out.kind = kTreeMassInertia;
-            return;
+    case 45: {
+        const ChainLinks links(node);
+        DeduceUnits(links.Start(), left);
+        for (std::size_t i = links.Count(); i-- > 0;) {
+            DeduceUnits(RightOf(links[i]), right);
+            TreeUnits link;
+            CombineUnits(links[i]->op, left, right, link);
+            left = link;
         }
-        if (!left.unit.sameDimension(right.unit)) {
-            logErrorArgs2(5, 12, unitToString(left.unit), unitToString(right.unit));
-            throw MekvoraException();
-        }
-        out.unit = left.unit;
+        out = left;
         return;
-    case 45:
-        DeduceUnits(a, left);
-        DeduceUnits(b, right);
-        if (left.kind == kTreeMassInertia || right.kind == kTreeMassInertia) {
-            const TreeUnits& scale = left.kind == kTreeMassInertia ? right : left;
-            if (scale.kind != kTreeScalar || !scale.unit.isDimensionless())
-                Fail(26, 64);
-            out.kind = kTreeMassInertia;
-            return;
-        }
-        out.unit = left.unit;
-        out.unit *= right.unit;
-        return;
+    }
     case 46:
         DeduceUnits(a, left);
         DeduceUnits(b, right);

@@ -301,78 +301,87 @@ bool ApplyAssemblyParameter(int statementType, int op, dmsPassport* object, asse
     }
 }
 
-int dmsSymbolTF::ParseOperatorStatement(int type)
+void dmsSymbolTF::ParseOperatorStatement(int type)
 {
-    if (int rc = Next())
-        return rc;
+    NextThrown();
     if (lexer_.kind != TK_NAME)
-        return FailCode(TF_OPERATOR_EXPECTED);
+        Throw(TF_OPERATOR_EXPECTED);
     const int op = dictionary_->FindOperatorCode(type, lexer_.text);
     if (op == dmsOperator::ERROR_OPERATOR)
-        return FailCode(TF_BAD_OPERATOR);
+        Throw(TF_BAD_OPERATOR);
     const int valueType = dictionary_->GetOperatorValueType(type, op);
     assembly* model = SettingsModel();
 
-    if (type == kInline)
-        return ParseInlineStatement(valueType, model);
+    if (type == kInline) {
+        ParseInlineStatement(valueType, model);
+        return;
+    }
 
-    if (int rc = Next())
-        return rc;
+    NextThrown();
     if (lexer_.kind != TK_ASSIGN)
-        return FailCode(TF_EQUAL_SIGN);
+        Throw(TF_EQUAL_SIGN);
 
     // A setting that names what is not there fails at the place the statement has reached.
-    auto apply = [&](const std::string& text) -> int {
+    auto apply = [&](const std::string& text) {
+        bool applied = false;
         try {
-            return ApplySetting(type, op, text, model) ? 0 : FailCode(TF_BAD_OPERATOR);
+            applied = ApplySetting(type, op, text, model);
         } catch (const dmsErrorTF& error) {
-            return FailCode(error.code);
+            Throw(error.code);
         }
+        if (!applied)
+            Throw(TF_BAD_OPERATOR);
     };
-    auto endStatement = [&]() -> int {
+    auto endStatement = [&]() {
         NextThrown();
-        return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
+        if (lexer_.kind != TK_SEMICOLON)
+            Throw(TF_SEMICOLON);
     };
 
     if (op == dmsOperator::SET_OPERATOR_GROUND || op == dmsOperator::SET_OPERATOR_CHECK_LEVEL) {
         if (int rc = lexer_.ReadRestOfStatement())
-            return FailCode(rc);
-        return apply(lexer_.text);
+            Throw(rc);
+        apply(lexer_.text);
+        return;
     }
     std::string token;
     if (IsUnitOperator(op)) {
         if (lexer_.ReadUnitText() != TF_BRACKET)
-            return FailCode(TF_BAD_UNIT);
+            Throw(TF_BAD_UNIT);
         token = Trim(lexer_.text);
-        if (int rc = apply(token))
-            return rc;
-        return endStatement();
+        apply(token);
+        endStatement();
+        return;
     }
-    if (int rc = Next())
-        return rc;
+    NextThrown();
     if (op >= dmsOperator::SET_OPERATOR_CLASS && op <= dmsOperator::SET_OPERATOR_INSIDE_PARAMS &&
         !onceOnlyKeys_.insert(op).second)
-        return FailCode(TF_ONCE_CLASS + (op - dmsOperator::SET_OPERATOR_CLASS));
+        Throw(TF_ONCE_CLASS + (op - dmsOperator::SET_OPERATOR_CLASS));
 
-    if (valueType == typecode::LIST)
-        return ParseNamedObjectList(type, op, model);
+    if (valueType == typecode::LIST) {
+        ParseNamedObjectList(type, op, model);
+        return;
+    }
     if (lexer_.kind != TK_STRING && lexer_.kind != TK_FLAG && lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
-        return FailCode(TF_BAD_TOKEN);
-    if (int rc = apply(lexer_.text))
-        return rc;
-    return endStatement();
+        Throw(TF_BAD_TOKEN);
+    apply(lexer_.text);
+    endStatement();
 }
 
-int dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
+void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
 {
     dmsPassport* value = ParseValue(valueType, std::string(), nullptr, nullptr, -1, false);
     if (value && IsHolderObject(value))
         value = Unwrap(value);
-    if (!value || !VerifyAndBind(value))
-        return error_.code ? error_.code : FailCode(TF_BAD_KEY);
+    if (!value || !VerifyAndBind(value)) {
+        // The value reading recorded its fault where it found it.
+        if (error_.code)
+            throw error_;
+        Throw(TF_BAD_KEY);
+    }
     // The statement ends with the value; anything else is malformed text.
     if (lexer_.kind != TK_SEMICOLON)
-        return FailCode(TF_SEMICOLON);
+        Throw(TF_SEMICOLON);
     if (!value->GetOwner()) {
         if (value->IsUnnamed())
             value->ClearName(false);
@@ -388,51 +397,54 @@ int dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
     const std::string path = StringTextOf(value);
     if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
         logErrorArg(0, 41, path);
-        return FailCode(TF_BUILD_FAILED);
+        Throw(TF_BUILD_FAILED);
     }
     if (model) {
         model->inlineAssemblies.insert(included);
         model->inlineFiles.push_back(path);
     }
-    const int rc = ReadIncludedFile(included, path);
-    // A failed inclusion leaves no trace in the list of included files, so that the file, once
-    // mended, may be included again.
-    if (rc != 0 && model)
-        ForgetInclusion(*model, included);
-    return rc;
+    if (ReadIncludedFile(included, path) != 0) {
+        // A failed inclusion leaves no trace in the list of included files, so that the file, once
+        // mended, may be included again.
+        if (model)
+            ForgetInclusion(*model, included);
+        throw error_;
+    }
 }
 
-int dmsSymbolTF::ParseNamedObjectList(int type, int op, assembly* model)
+void dmsSymbolTF::ParseNamedObjectList(int type, int op, assembly* model)
 {
     if (lexer_.kind != TK_LPAREN)
-        return FailCode(TF_OPEN_PAREN);
+        Throw(TF_OPEN_PAREN);
     for (;;) {
-        if (int rc = Next())
-            return rc;
+        NextThrown();
         if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
-            return FailCode(TF_IDENTIFIER);
+            Throw(TF_IDENTIFIER);
         dmsPassport* object = model ? model->FindChild(lexer_.text) : nullptr;
-        if (object) {
-            try {
-                if (!ApplyAssemblyParameter(type, op, object, model))
-                    return FailCode(TF_INCOMPATIBLE);
-            } catch (const dmsErrorTF& error) {
-                return FailCode(error.code);
-            }
-        } else {
+        if (!object) {
             // A filter that names a missing object says so before the statement fails (the
             // setting finds nothing and throws nothing).
             if (op == dmsOperator::SET_OPERATOR_PUBLIC_OBJ || op == dmsOperator::SET_OPERATOR_UNFILTERED)
                 ApplySetting(type, op, lexer_.text, model);
-            return FailCode(TF_UNDEFINED);
+            Throw(TF_UNDEFINED);
         }
+        bool applied = false;
+        try {
+            applied = ApplyAssemblyParameter(type, op, object, model);
+        } catch (const dmsErrorTF& error) {
+            Throw(error.code);
+        }
+        if (!applied)
+            Throw(TF_INCOMPATIBLE);
         NextThrown();
         if (lexer_.kind == TK_COMMA)
             continue;
         if (lexer_.kind != TK_RPAREN)
-            return FailCode(TF_CLOSE_PAREN);
+            Throw(TF_CLOSE_PAREN);
         NextThrown();
-        return lexer_.kind == TK_SEMICOLON ? 0 : FailCode(TF_SEMICOLON);
+        if (lexer_.kind != TK_SEMICOLON)
+            Throw(TF_SEMICOLON);
+        return;
     }
 }
 

@@ -53,8 +53,10 @@ int dmsSymbolTF::ParseStatement()
     const int type = dictionary_->FindTypeCode(lexer_.text);
     if (type == kAny)
         return FailCode(TF_BAD_TYPE);
-    if (type >= typecode::dmsObjOperator_beg1 && type <= typecode::INLINE_OPERATOR)
-        return ParseOperatorStatement(type);
+    if (type >= typecode::dmsObjOperator_beg1 && type <= typecode::INLINE_OPERATOR) {
+        ParseOperatorStatement(type);
+        return 0;
+    }
     int r = 0;
     {
         dmsPassport* saved = CurrentStatementAssembly();

@@ -337,10 +337,13 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
             return model;
         }
         StatementJournal journal(*this);
-        if (ParseStatement() != 0) {
+        try {
+            if (ParseStatement() != 0)
+                throw error_;
+        } catch (const dmsErrorTF&) {
             if (progress)
                 frame->ShowProgress(100, caption);
-            throw error_;
+            throw;
         }
         journal.Accept();
         if (progress && lines != 0)

@@ -113,11 +113,12 @@ private:
     int ParseBindingItem(dmsPassport* object, bool& done);
     int ParseKeyItem(dmsPassport* object, bool& done);
     dmsPassport* ParseList(int elementType, bool keepClosing);
-    int ParseOperatorStatement(int type);
+    // The set and inline statements throw the reader's error where they find a fault.
+    void ParseOperatorStatement(int type);
     // An "inline" statement after its operator: the file named is included and read in place.
-    int ParseInlineStatement(int valueType, assembly* model);
+    void ParseInlineStatement(int valueType, assembly* model);
     // A setting that takes a parenthesised list of the model's objects, each applied in turn.
-    int ParseNamedObjectList(int type, int op, assembly* model);
+    void ParseNamedObjectList(int type, int op, assembly* model);
     dmsPassport* ParseAttachment(int type, dmsPassport* target);
     dmsPassport* ParseElementReference(const std::string& name, bool listIt);
     dmsPassport* ParseElementPath(const std::string& name, int expected);

@@ -6,6 +6,7 @@
 #include "model/functions/FunctionKinds.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -42,6 +43,33 @@ bool vdTreeExpr::Add(std::unique_ptr<vdTreeExpr> node)
         return false;
     child[childCount++] = std::move(node);
     return true;
+}
+
+vdTreeExpr::~vdTreeExpr()
+{
+    const auto hasGrandchildren = [](const vdTreeExpr& node) {
+        for (const auto& c : node.child) {
+            if (!c)
+                continue;
+            for (const auto& g : c->child)
+                if (g)
+                    return true;
+        }
+        return false;
+    };
+    if (!hasGrandchildren(*this))
+        return;
+    std::vector<std::unique_ptr<vdTreeExpr>> pending;
+    for (auto& c : child)
+        if (c)
+            pending.push_back(std::move(c));
+    while (!pending.empty()) {
+        std::unique_ptr<vdTreeExpr> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : node->child)
+            if (c)
+                pending.push_back(std::move(c));
+    }
 }
 
 std::string vdTreeExpr::Describe() const

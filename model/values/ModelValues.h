@@ -27,6 +27,12 @@ struct vdTreeExpr {
     std::int32_t childCount = 0;
     std::array<std::unique_ptr<vdTreeExpr>, kMaxChildren> child;
 
+    vdTreeExpr() = default;
+    vdTreeExpr(const vdTreeExpr&) = delete;
+    vdTreeExpr& operator=(const vdTreeExpr&) = delete;
+    // Frees the nodes below without a recursion per level: a long sum is as deep as it has terms.
+    ~vdTreeExpr();
+
     static std::unique_ptr<vdTreeExpr> Leaf(std::int32_t op, std::int32_t index);
     static std::unique_ptr<vdTreeExpr> Node(std::int32_t op, std::unique_ptr<vdTreeExpr> a,
                                             std::unique_ptr<vdTreeExpr> b = nullptr,

@@ -6,13 +6,19 @@
 #include "model/core/TypeCodes.h"
 
 dmsBoolObj::dmsBoolObj()
-    : dmsPassport(typecode::BOOL_OBJ, methodcode::VOIDdms, 2, std::nullopt, nullptr), reference_(new dmsSensorRef())
+    : dmsPassport(typecode::BOOL_OBJ, methodcode::VOIDdms, 2, std::nullopt, nullptr),
+      reference_(std::make_unique<dmsSensorRef>())
 {
     reference_->ClearName(true);
-    AddChild(reference_, true, true);
+    AddChild(reference_.get(), true, true);
 }
 
-dmsBoolObj::~dmsBoolObj() = default;
+dmsBoolObj::~dmsBoolObj()
+{
+    // One the store lists after all is the store's to free, as every listed object.
+    if (reference_->IsListed())
+        static_cast<void>(reference_.release());
+}
 
 bool dmsBoolObj::Verify()
 {

@@ -2,6 +2,7 @@
 // internal sensor equal to 1 while the condition holds.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "model/values/ReferenceObjects.h"
@@ -22,7 +23,9 @@ public:
     dmsSensorRef& SensorReference() { return *reference_; }
 
 private:
-    dmsSensorRef* reference_ = nullptr;
+    // The sensor reference is a part of this object, made with it and never listed in the store: it is
+    // freed with this object.
+    std::unique_ptr<dmsSensorRef> reference_;
     std::string condition_;
     dmsPassport* delegate_ = nullptr;
     bool inDelegate_ = false;

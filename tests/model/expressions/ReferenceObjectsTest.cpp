@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ExpressionFixture.h"
 #include "model/core/CalcStamps.h"
 #include "model/values/ReferenceObjects.h"
@@ -145,6 +147,26 @@ TEST_F(References, ALogicalObjectEvaluatesItsConditionText)
     ASSERT_TRUE(condition->SetText("a >"));
     EXPECT_FALSE(logical->Verify());
     EXPECT_EQ(logical->ConditionText(), "");
+}
+
+// The sensor reference a condition makes is part of it: it goes with the condition and lets go of the
+// sensor it refers to.
+TEST_F(References, ALogicalObjectFreesItsSensorReference)
+{
+    ASSERT_EQ(Read("scalar a = 2 [m]; string c = \"a > 1 [m]\";"), 0) << error.code;
+    auto* logical = new dmsBoolObj();
+    root->AddChild(logical, true, true);
+    ASSERT_TRUE(logical->SetParam(0, Find("c")));
+    ASSERT_TRUE(logical->Verify());
+    dmsPassport* sensor = logical->GetParamRaw(1);
+    ASSERT_NE(sensor, nullptr);
+    const dmsPassport* reference = &logical->SensorReference();
+    const auto uses = [&](const dmsPassport* user) {
+        return std::find(sensor->Users().begin(), sensor->Users().end(), user) != sensor->Users().end();
+    };
+    ASSERT_TRUE(uses(reference));
+    delete logical;
+    EXPECT_FALSE(uses(reference));
 }
 
 }  // namespace
