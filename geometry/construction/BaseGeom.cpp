@@ -238,3 +238,29 @@ void BaseGeom::OnFixationChanged()
     RefreshColor();
     ComputeUpdateLevel();
 }
+
+void BaseGeom::FixOwnFrame(const CoordinateFrame& frame, CoordinateFrame& design, CoordinateFrame& onBody) const
+{
+    if (!body)
+        return;
+    design = frame;
+    CoordinateFrame b;
+    if (FixedBodyFrame(b))
+        onBody = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), frame);
+}
+
+void BaseGeom::ReleaseOwnFrame(CoordinateFrame& frame, const CoordinateFrame& design) const
+{
+    if (body)
+        frame = design;
+}
+
+bool BaseGeom::FollowBodyWithOwnFrame(CoordinateFrame& frame, const CoordinateFrame& onBody) const
+{
+    if (!HasFixationParent())
+        return false;
+    CoordinateFrame b;
+    if (FixedBodyFrame(b))
+        frame = CoordinateFrame::Compose(b, onBody);
+    return true;
+}

@@ -49,6 +49,16 @@ public:
     // part, else a node's global frame); false when the object is free or the body gives none.
     bool FixedBodyFrame(CoordinateFrame& frame) const;
 
+    // ---- constructions that keep their geometry in a frame of their own (planes, lines, solids, surfaces) ----
+    // On a body: the design frame is kept (in every case, so that a release never puts back a stale one)
+    // and so is the frame's place on the body.
+    void FixOwnFrame(const CoordinateFrame& frame, CoordinateFrame& design, CoordinateFrame& onBody) const;
+    // On a body: the design frame returns.
+    void ReleaseOwnFrame(CoordinateFrame& frame, const CoordinateFrame& design) const;
+    // While the model is fixed and the object sits on a body, its frame follows the body: true, and the
+    // construction itself is not computed.
+    bool FollowBodyWithOwnFrame(CoordinateFrame& frame, const CoordinateFrame& onBody) const;
+
     // ---- dmsPassport and dmsImage ----
     bool Fixation() override { return true; }
     void ReleaseFixation() override {}

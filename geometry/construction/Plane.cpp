@@ -68,32 +68,20 @@ dmsPlane::~dmsPlane() = default;
 
 bool dmsPlane::Fixation()
 {
-    if (!body)
-        return true;
-    // The design frame is kept in every case, so that the release never puts back a stale one.
-    designFrame = frame;
-    CoordinateFrame b;
-    if (FixedBodyFrame(b)) {
-        bodyLocalFrame = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), frame);
-    }
+    FixOwnFrame(frame, designFrame, bodyLocalFrame);
     return true;
 }
 
 void dmsPlane::ReleaseFixation()
 {
-    if (body)
-        frame = designFrame;
+    ReleaseOwnFrame(frame, designFrame);
     BringUpToDate();
 }
 
 bool dmsPlane::Recompute()
 {
-    if (HasFixationParent()) {
-        CoordinateFrame b;
-        if (FixedBodyFrame(b))
-            frame = CoordinateFrame::Compose(b, bodyLocalFrame);
+    if (FollowBodyWithOwnFrame(frame, bodyLocalFrame))
         return true;
-    }
     // Classes that bind nothing take no snapshot; the others compute only through current links.
     if (binding.taken && !binding.IsCurrent(*this))
         return false;

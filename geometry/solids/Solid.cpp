@@ -60,29 +60,20 @@ dmsSolid::~dmsSolid() = default;
 
 bool dmsSolid::Fixation()
 {
-    CoordinateFrame b;
-    if (body && FixedBodyFrame(b)) {
-        m_design_LSK_in_SKP = m_LSK_in_SKP;
-        m_LSK_in_parent = CoordinateFrame::Compose(CoordinateFrame::Inverse(b), m_LSK_in_SKP);
-    }
+    FixOwnFrame(m_LSK_in_SKP, m_design_LSK_in_SKP, m_LSK_in_parent);
     return true;
 }
 
 void dmsSolid::ReleaseFixation()
 {
-    if (body)
-        m_LSK_in_SKP = m_design_LSK_in_SKP;
+    ReleaseOwnFrame(m_LSK_in_SKP, m_design_LSK_in_SKP);
     BringUpToDate();
 }
 
 bool dmsSolid::Recompute()
 {
-    if (HasFixationParent()) {
-        CoordinateFrame b;
-        if (FixedBodyFrame(b))
-            m_LSK_in_SKP = CoordinateFrame::Compose(b, m_LSK_in_parent);
+    if (FollowBodyWithOwnFrame(m_LSK_in_SKP, m_LSK_in_parent))
         return true;
-    }
     return BuildBody();
 }
 
