@@ -34,3 +34,12 @@ MassInertia MassInertiaToFrame(const MassInertia& global, const CoordinateFrame&
     const Matrix3 rt = frame.axes.transposed();
     return Turned(global, rt, rt * (Vector3{global.cx, global.cy, global.cz} - frame.origin));
 }
+
+MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame)
+{
+    const Matrix3 ft = frame.axes.transposed();
+    Matrix3 r;
+    Matrix3::Multiply(ft, local.axes, r);
+    const Vector3 t = ft * (local.origin - frame.origin);
+    return Turned(m, r, r * Vector3{m.cx, m.cy, m.cz} + t);
+}

@@ -20,3 +20,6 @@ public:
 MassInertia MassInertiaToGlobal(const MassInertia& local, const CoordinateFrame& frame);
 // The inverse: a global record expressed in the frame (centre Rᵀ (c − o), inertia Rᵀ I R).
 MassInertia MassInertiaToFrame(const MassInertia& global, const CoordinateFrame& frame);
+// A record given in a local frame L, expressed in frame F (both global): mass kept, centre R c + t, inertia
+// R I Rᵀ with R = F.axesᵀ L.axes and t = F.axesᵀ (L.origin − F.origin).
+MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame);

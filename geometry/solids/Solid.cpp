@@ -1,7 +1,6 @@
 #include "geometry/solids/Solid.h"
 
 #include "base/MessageLog.h"
-#include "base/SymMatrix3.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/Queries.h"
@@ -28,30 +27,6 @@ dmsSolid* AsSolid(dmsPassport* object)
     if (auto* solid = dynamic_cast<dmsSolid*>(object->AsResolvedBaseGeom()))
         return solid;
     return dynamic_cast<dmsSolid*>(object);
-}
-
-MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame)
-{
-    const Matrix3 ft = frame.axes.transposed();
-    Matrix3 r;
-    Matrix3::Multiply(ft, local.axes, r);
-    const Vector3 t = ft * (local.origin - frame.origin);
-    MassInertia out;
-    out.mass = m.mass;
-    const Vector3 c = r * Vector3{m.cx, m.cy, m.cz} + t;
-    out.cx = c.x;
-    out.cy = c.y;
-    out.cz = c.z;
-    SymMatrix3 inertia{m.Ixx, m.Iyy, m.Izz, m.Ixy, m.Ixz, m.Iyz};
-    SymMatrix3 turned;
-    RotateSymmetricTensor(inertia, r, turned);
-    out.Ixx = turned.xx;
-    out.Iyy = turned.yy;
-    out.Izz = turned.zz;
-    out.Ixy = turned.xy;
-    out.Ixz = turned.xz;
-    out.Iyz = turned.yz;
-    return out;
 }
 
 dmsSolid::dmsSolid(int methodCode, int paramCount) : BaseMIP(kSolidType, methodCode, paramCount) {}

@@ -26,10 +26,6 @@ struct SolidContactShape {
     double exponent2 = 1.0;
 };
 
-// The mass properties m expressed in frame F, m given in the local frame L (both global frames):
-// mass kept, centre R·c + t, inertia R·I·Rᵀ with R = F.Mᵀ·L.M, t = F.Mᵀ·(L.o − F.o).
-MassInertia MassInertiaInFrame(const MassInertia& m, const CoordinateFrame& local, const CoordinateFrame& frame);
-
 class dmsSolid : public BaseMIP {
 public:
     dmsSolid(int methodCode, int paramCount);

@@ -26,6 +26,31 @@ void Atom::AddPart(Part* part)
     parts.push_back(part);
 }
 
+void Atom::PlaceFrame(const CoordinateFrame& frame)
+{
+    position = frame.origin;
+    orientation = frame.axes;
+    const Quaternion previous = quaternion;
+    matrixToQuaternion(orientation, quaternion);
+    if (previous.w * quaternion.w + previous.x * quaternion.x + previous.y * quaternion.y + previous.z * quaternion.z <
+        0)
+        quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
+}
+
+double Atom::RigidAccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
+{
+    const int k = stateIndex + 3 + OrientationParameterCount();
+    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
+                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
+    double error = 0;
+    for (int j = 0; j < 6; ++j) {
+        const double d = acc[j] - derivative[k + j];
+        out[velocityIndex + j] = d;
+        error = std::max(error, std::fabs(d) / (std::fabs(acc[j]) * relTol + absTol));
+    }
+    return error;
+}
+
 void Atom::SaveReference()
 {
     referenceInertia.Copy(inertia);

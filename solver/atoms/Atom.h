@@ -87,6 +87,12 @@ public:
     virtual void PartVelocityJacobian(const Part& /*part*/, DenseMatrix& /*m*/) const {}
 
     int OrientationParameterCount() const { return noOrientationParameters ? 0 : 4; }
+    // Position and axes := frame; the quaternion follows, keeping the sign of the previous one (q and −q are
+    // the same orientation), so that it stays continuous in time.
+    void PlaceFrame(const CoordinateFrame& frame);
+    // The rigid part of AccelerationResidual: the six accelerations against the derivative at the velocity
+    // entries of the state, written at the velocity index; the largest weighted error.
+    double RigidAccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const;
     // 9 + 4 + 2n state elements (9 + 2n without orientation parameters).
     int StateSize() const { return 9 + OrientationParameterCount() + 2 * ModeCount(); }
     int VelocitySize() const { return 6 + ModeCount(); }

@@ -50,13 +50,7 @@ const double* AtomFlex::Shape(int mode, int node) const
 
 void AtomFlex::SetInitialFrame(const CoordinateFrame& frame)
 {
-    position = frame.origin;
-    orientation = frame.axes;
-    const Quaternion previous = quaternion;
-    matrixToQuaternion(orientation, quaternion);
-    if (previous.w * quaternion.w + previous.x * quaternion.x + previous.y * quaternion.y + previous.z * quaternion.z <
-        0)
-        quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
+    PlaceFrame(frame);
     ResetMotion();
     if (modalData) {
         modalBody.SetData(modalData);
@@ -162,13 +156,7 @@ void AtomFlex::NodeModalVelocity(int node, double out[6]) const
 
 void AtomFlex::SetFrameAndModes(const CoordinateFrame& frame, const double* modes)
 {
-    position = frame.origin;
-    orientation = frame.axes;
-    const Quaternion previous = quaternion;
-    matrixToQuaternion(orientation, quaternion);
-    if (previous.w * quaternion.w + previous.x * quaternion.x + previous.y * quaternion.y + previous.z * quaternion.z <
-        0)
-        quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
+    PlaceFrame(frame);
     const int n = ModeCount();
     if (modes && modes != q.data())
         for (int i = 0; i < n; ++i)
@@ -448,15 +436,8 @@ bool AtomFlex::CommitAccelerations(double limit)
 
 double AtomFlex::AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
 {
+    double error = RigidAccelerationResidual(absTol, relTol, derivative, out);
     const int k = stateIndex + 3 + OrientationParameterCount();
-    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
-                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
-    double error = 0;
-    for (int j = 0; j < 6; ++j) {
-        const double d = acc[j] - derivative[k + j];
-        out[velocityIndex + j] = d;
-        error = std::max(error, std::fabs(d) / (std::fabs(acc[j]) * relTol + absTol));
-    }
     const int n = ModeCount();
     for (int i = 0; i < n; ++i) {
         const double d = qDDot[i] - derivative[k + 6 + n + i];
@@ -626,55 +607,50 @@ Vector3 ModalTranslation(const AtomFlexData& d, int n, const DoubleArray& c, uns
 
 }  // namespace
 
-void AtomFlex::OutputNodePositions()
+Vector3 AtomFlex::OutputNodeOffset(unsigned node) const
+{
+    const double* X = &modalData->nodeCoordinates[3 * static_cast<std::size_t>(node)];
+    return orientation * (Vector3{X[0], X[1], X[2]} + ModalTranslation(*modalData, ModeCount(), q, node));
+}
+
+template <typename Value>
+void AtomFlex::FillOutputNodes(const std::vector<unsigned>& nodes, std::vector<double>& out, Value value) const
 {
     if (!outputMesh || !modalData)
         return;
-    const int n = ModeCount();
-    outputMesh->positions.resize(3 * static_cast<std::size_t>(modalData->nodeCount));
-    for (unsigned j : outputMesh->positionNodes) {
-        if (j >= modalData->nodeCount)
-            continue;
-        const Vector3 X{modalData->nodeCoordinates[3 * j], modalData->nodeCoordinates[3 * j + 1],
-                        modalData->nodeCoordinates[3 * j + 2]};
-        const Vector3 r = orientation * (X + ModalTranslation(*modalData, n, q, j));
-        Store(position + r, &outputMesh->positions[3 * j]);
-    }
+    out.resize(3 * static_cast<std::size_t>(modalData->nodeCount));
+    for (unsigned j : nodes)
+        if (j < modalData->nodeCount)
+            Store(value(j), &out[3 * static_cast<std::size_t>(j)]);
+}
+
+void AtomFlex::OutputNodePositions()
+{
+    if (!outputMesh)
+        return;
+    FillOutputNodes(outputMesh->positionNodes, outputMesh->positions,
+                    [this](unsigned j) { return position + OutputNodeOffset(j); });
 }
 
 void AtomFlex::OutputNodeVelocities()
 {
-    if (!outputMesh || !modalData)
+    if (!outputMesh)
         return;
-    const int n = ModeCount();
-    outputMesh->velocities.resize(3 * static_cast<std::size_t>(modalData->nodeCount));
-    for (unsigned j : outputMesh->velocityNodes) {
-        if (j >= modalData->nodeCount)
-            continue;
-        const Vector3 X{modalData->nodeCoordinates[3 * j], modalData->nodeCoordinates[3 * j + 1],
-                        modalData->nodeCoordinates[3 * j + 2]};
-        const Vector3 r = orientation * (X + ModalTranslation(*modalData, n, q, j));
-        const Vector3 uDot = orientation * ModalTranslation(*modalData, n, qDot, j);
-        Store(velocity + cross(angularVelocity, r) + uDot, &outputMesh->velocities[3 * j]);
-    }
+    FillOutputNodes(outputMesh->velocityNodes, outputMesh->velocities, [this](unsigned j) {
+        const Vector3 uDot = orientation * ModalTranslation(*modalData, ModeCount(), qDot, j);
+        return velocity + cross(angularVelocity, OutputNodeOffset(j)) + uDot;
+    });
 }
 
 void AtomFlex::OutputNodeAccelerations()
 {
-    if (!outputMesh || !modalData)
+    if (!outputMesh)
         return;
-    const int n = ModeCount();
-    outputMesh->accelerations.resize(3 * static_cast<std::size_t>(modalData->nodeCount));
-    const Vector3& w = angularVelocity;
-    for (unsigned j : outputMesh->accelerationNodes) {
-        if (j >= modalData->nodeCount)
-            continue;
-        const Vector3 X{modalData->nodeCoordinates[3 * j], modalData->nodeCoordinates[3 * j + 1],
-                        modalData->nodeCoordinates[3 * j + 2]};
-        const Vector3 r = orientation * (X + ModalTranslation(*modalData, n, q, j));
-        const Vector3 uDot = orientation * ModalTranslation(*modalData, n, qDot, j);
-        const Vector3 uDDot = orientation * ModalTranslation(*modalData, n, qDDot, j);
-        Store(acceleration + cross(angularAcceleration, r) + cross(w, cross(w, r)) + 2.0 * cross(w, uDot) + uDDot,
-              &outputMesh->accelerations[3 * j]);
-    }
+    FillOutputNodes(outputMesh->accelerationNodes, outputMesh->accelerations, [this](unsigned j) {
+        const Vector3& w = angularVelocity;
+        const Vector3 r = OutputNodeOffset(j);
+        const Vector3 uDot = orientation * ModalTranslation(*modalData, ModeCount(), qDot, j);
+        const Vector3 uDDot = orientation * ModalTranslation(*modalData, ModeCount(), qDDot, j);
+        return acceleration + cross(angularAcceleration, r) + cross(w, cross(w, r)) + 2.0 * cross(w, uDot) + uDDot;
+    });
 }

@@ -107,5 +107,10 @@ private:
     template <typename Select>
     void AddNodeModalForces(DoubleArray& out, Select select) const;
     void FillModalJacobianColumns(int node, DenseMatrix& m) const;
+    // R (X_j + u_j): output node j's deformed place relative to the atom origin, in global axes.
+    Vector3 OutputNodeOffset(unsigned node) const;
+    // Writes value(j) at element 3j of out for every listed node of the body.
+    template <typename Value>
+    void FillOutputNodes(const std::vector<unsigned>& nodes, std::vector<double>& out, Value value) const;
     int ModalStateOffset() const { return stateIndex + 3 + OrientationParameterCount() + 6; }
 };

@@ -163,14 +163,7 @@ bool AtomRigid::SetState(const double* state)
 
 void AtomRigid::SetFrame(const CoordinateFrame& frame)
 {
-    position = frame.origin;
-    orientation = frame.axes;
-    const Quaternion previous = quaternion;
-    matrixToQuaternion(orientation, quaternion);
-    // Keeps the quaternion continuous in time: q and -q are the same orientation.
-    if (previous.w * quaternion.w + previous.x * quaternion.x + previous.y * quaternion.y + previous.z * quaternion.z <
-        0)
-        quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
+    PlaceFrame(frame);
     for (Part* part : parts)
         part->UpdateGlobalFrame(frame);
 }
@@ -258,16 +251,7 @@ bool AtomRigid::CommitAccelerations(double limit)
 
 double AtomRigid::AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
 {
-    const int k = stateIndex + 3 + OrientationParameterCount();
-    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
-                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
-    double error = 0;
-    for (int j = 0; j < 6; ++j) {
-        const double d = acc[j] - derivative[k + j];
-        out[velocityIndex + j] = d;
-        error = std::max(error, std::fabs(d) / (std::fabs(acc[j]) * relTol + absTol));
-    }
-    return error;
+    return RigidAccelerationResidual(absTol, relTol, derivative, out);
 }
 
 void AtomRigid::MultiplyByMass(const double* in, double* out) const
