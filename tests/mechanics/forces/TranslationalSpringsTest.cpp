@@ -445,3 +445,27 @@ TEST(TranslationalSprings, FixtureModelIsCheckedAndListed)
         EXPECT_EQ(vdc->EquationCount(), 0);
     }
 }
+
+TEST(TranslationalSprings, KinkedCharacteristicIsDifferentiatedByCentralDifferences)
+{
+    // A broken line with its kink at s = 0: slopes 1000 N/m below, 3000 N/m above. At s = 0.5 mm the
+    // central difference with the coarse step 1e-3 spans the kink, (4.5 + 0.5) / 0.002 = 2500 N/m; the
+    // fine step 1e-4 stays above it, 3000 N/m.
+    const std::string kink =
+        "function kink = pieceLine(list((-1 [m], -1000 [N]), (0 [m], 0 [N]), (1 [m], 3000 [N])));\n";
+    {
+        // Directed: d·e - s_i = 0.0005 m, separating along e at 1 m/s, τ = 0.01 s.
+        Spring s;
+        ASSERT_EQ(s.Read(kink + "force S = springTransForce(B1, P1, V, B2, P2, kink, damp = 0.01 [s]);"), 0);
+        ASSERT_EQ(s.element->MethodCode(), methodcode::FORCE_SPRING_TRANS_FORCE);
+        ASSERT_TRUE(s.Evaluate({0.0005, 0, 0}, {}, {1, 0, 0}));
+        ExpectVector(s.On(1).force, {-(1.5 + 0.01 * 2500), 0, 0}, 1e-6, "coarse step");
+    }
+    {
+        Spring s;
+        ASSERT_EQ(s.Read(kink + "force S = springForce(B1, P1, B2, P3, kink, damp = 0.01 [s]);"), 0);
+        const Vector3 n{0.6, 0.8, 0};
+        ASSERT_TRUE(s.Evaluate(0.0005 * n, {}, n));
+        ExpectVector(s.On(1).force, -(1.5 + 0.01 * 3000) * n, 1e-6, "fine step");
+    }
+}
