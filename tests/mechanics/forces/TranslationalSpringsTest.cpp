@@ -469,3 +469,42 @@ TEST(TranslationalSprings, KinkedCharacteristicIsDifferentiatedByCentralDifferen
         ExpectVector(s.On(1).force, -(1.5 + 0.01 * 3000) * n, 1e-6, "fine step");
     }
 }
+
+namespace {
+
+class ThreeBodyElement : public dmsForceElement {
+public:
+    ThreeBodyElement() : dmsForceElement(3, methodcode::FORCE_SPRING_SIMPLE, 0) {}
+};
+
+}  // namespace
+
+TEST(TranslationalSprings, AttachmentKindsResolveToTheirFrames)
+{
+    ReadModel m;
+    ASSERT_EQ(m.Read(kGeometry + "vector ez = vector(0, 0, 1);\nnode N = nodeXY(P2, ez, V);\n"), 0);
+    auto* b1 = dynamic_cast<dmsBody*>(m.root->FindChild("B1"));
+    auto* b2 = dynamic_cast<dmsBody*>(m.root->FindChild("B2"));
+    ASSERT_TRUE(b1 && b2);
+    // A body of the root model: kind 0 is the root's placement, which also carries the geometry given
+    // in the root's frame.
+    m.root->placement.origin = {1, 2, 3};
+    ThreeBodyElement element;
+    element.BodyBinding().Bind(
+        {b1, b2, b1},
+        {AttachmentPoint::OfAssembly(), AttachmentPoint::OfNode(m.root->FindChild("N")),
+         AttachmentPoint::OfTwoAxes(m.root->FindChild("V"), 1, m.root->FindChild("ez"), 2, m.root->FindChild("P3"))});
+    ExpectVector(element.Block(0).globalFrame.origin, {1, 2, 3}, 0, "assembly");
+    ExpectVector(element.Block(0).frameInPart.origin, {1, 2, 3}, 0, "assembly, in the body");
+    // nodeXY: x along ez, y towards V.
+    const CoordinateFrame& node = element.Block(1).globalFrame;
+    ExpectVector(node.origin, {1.5, 2.2, 3}, 1e-15, "node origin");
+    ExpectVector(node.axes.column(0), {0, 0, 1}, 1e-15, "node x");
+    ExpectVector(node.axes.column(1), {1, 0, 0}, 1e-15, "node y");
+    // Axis 2 along ez, axis 1 towards V: x = y × z = (0, -1, 0).
+    const CoordinateFrame& two = element.Block(2).globalFrame;
+    ExpectVector(two.origin, {1.3, 2.4, 3}, 1e-15, "two axes origin");
+    ExpectVector(two.axes.column(0), {0, -1, 0}, 1e-15, "two axes x");
+    ExpectVector(two.axes.column(1), {1, 0, 0}, 1e-15, "two axes y");
+    ExpectVector(two.axes.column(2), {0, 0, 1}, 1e-15, "two axes z");
+}
