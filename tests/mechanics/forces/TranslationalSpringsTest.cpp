@@ -10,6 +10,7 @@
 #include "mechanics/forces/TranslationalSprings.h"
 #include "model/values/ModelValues.h"
 #include "solver/linalg/BlockSparseMatrix.h"
+#include "tests/mechanics/MechanicsEnvironment.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
 

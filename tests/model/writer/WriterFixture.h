@@ -12,7 +12,6 @@
 #include "base/Unit.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "mechanics/MechanicsFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -41,7 +40,6 @@ struct ReadModel {
         // The root takes its parameter slots from the vocabulary.
         RegisterValueClasses();
         InstallConstructionFamilies();
-        InstallMechanicsFamilies();
         dmsDictionary::Prepare(false);
         // Solids and surfaces build their kernel bodies while they are read: the store's session.
         ru::install_kernel_session_factory();
