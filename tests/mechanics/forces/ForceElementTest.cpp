@@ -286,3 +286,19 @@ TEST(ForceElement, FrameFromTwoAxes)
             EXPECT_NEAR(m.m[k], c.expected.m[k], 1e-15) << c.a1 << " " << k;
     }
 }
+
+TEST(ForceElement, PointBindingGathersTheBodiesOfItsEntries)
+{
+    dmsBodyAbstract b1, b2;
+    PlainElement element(2);
+    element.PointBinding().SetEntries({{nullptr, 0, &b1}, {nullptr, 2, &b2}, {nullptr, 0, &b1}, {nullptr, 1, &b2}});
+    element.PointBinding().CollectDependencies();
+    const DependencySets& sets = element.PointBinding().Dependencies();
+    EXPECT_EQ(sets.bodies, (DependencySets::BodySet{static_cast<Part*>(&b1), static_cast<Part*>(&b2)}));
+    EXPECT_TRUE(sets.first.empty());
+    EXPECT_TRUE(sets.second.empty());
+    // Collected afresh each time.
+    element.PointBinding().SetEntries({{nullptr, 0, &b2}});
+    element.PointBinding().CollectDependencies();
+    EXPECT_EQ(element.PointBinding().Dependencies().bodies, DependencySets::BodySet{static_cast<Part*>(&b2)});
+}
