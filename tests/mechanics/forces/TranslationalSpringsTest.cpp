@@ -509,3 +509,44 @@ TEST(TranslationalSprings, AttachmentKindsResolveToTheirFrames)
     ExpectVector(two.axes.column(1), {1, 0, 0}, 1e-15, "two axes y");
     ExpectVector(two.axes.column(2), {0, 0, 1}, 1e-15, "two axes z");
 }
+
+TEST(TranslationalSprings, MassOnASpringOscillatesAsTheClosedFormSays)
+{
+    // 1 kg on a spring of 100 N/m and free length 0.5 m, let go at 0.51 m: x = 0.5 + 0.01 cos 10t, so
+    // 0.49 m at t = π/10. With damp = 0.02 s the damping is 2 N s/m (ζ = 0.1): one damped period
+    // 2π / (10 √0.99) = 0.63148 s later the mass is back at 0.5 + 0.01 e^(-ζ ω t) = 0.505318 m.
+    // The spring's forces drive a plain RK4 of the second body's motion along x.
+    struct Case {
+        const char* damp;
+        double time;
+        double expected;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"", 0.31416, 0.49, 1e-5},
+        {", damp = 0.02 [s]", 0.63148, 0.505318, 2e-5},
+    };
+    for (const Case& c : cases) {
+        Spring s;
+        ASSERT_EQ(s.Read(std::string("point Q = point(0.51 [m], 0 [m], 0 [m]);\n") +
+                         "force S = spring(B1, P1, B2, Q, 100 [N/m], s0 = 0.5 [m]" + c.damp + ");"),
+                  0);
+        auto acceleration = [&](double u, double v) {
+            EXPECT_TRUE(s.Evaluate({u, 0, 0}, {}, {v, 0, 0}));
+            return s.On(1).force.x / 1.0;
+        };
+        const int steps = 4000;
+        const double h = c.time / steps;
+        double u = 0;
+        double v = 0;
+        for (int i = 0; i < steps; ++i) {
+            const double a1 = acceleration(u, v);
+            const double a2 = acceleration(u + 0.5 * h * v, v + 0.5 * h * a1);
+            const double a3 = acceleration(u + 0.5 * h * (v + 0.5 * h * a1), v + 0.5 * h * a2);
+            const double a4 = acceleration(u + h * (v + 0.5 * h * a2), v + h * a3);
+            u += h * (v + h * (a1 + a2 + a3) / 6);
+            v += h * (a1 + 2 * a2 + 2 * a3 + a4) / 6;
+        }
+        EXPECT_NEAR(0.51 + u, c.expected, c.tolerance) << c.damp;
+    }
+}
