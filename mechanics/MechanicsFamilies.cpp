@@ -3,6 +3,7 @@
 #include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -25,6 +26,7 @@ dmsPassport* ByMethod(int /*type*/, int method)
 void InstallMechanicsFamilies()
 {
     RegisterForceVocabulary();
+    RegisterTranslationalSprings();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();
