@@ -49,8 +49,10 @@ TEST(SolidText, FixtureReadsWritesAndReadsBackTheSame)
     std::string second;
     ASSERT_TRUE(modeltext::WriteModelText(second, *again.root, false));
     EXPECT_EQ(second, first);
-    for (const char* piece : {"density = 1000 [kg/m3]", "mass = 3 [kg]", "sphere(Q, 500 [mm]", "union(both",
-                              "rotate(B, ez, 90 [deg]", "mirror(B, yz)"})
+    for (const char* piece :
+         {"density = 1000 [kg/m3]", "mass = 3 [kg]", "sphere(Q, 500 [mm]", "union(both", "rotate(B, ez, 90 [deg]",
+          "mirror(B, yz)", "sweepScaleMode = scaleAll:", "pyramidP2 = Mid",
+          "linkCut = cutFirstPoint:", "revolve(Side, ez, spinFis = 180 [deg]", "extrude(Thin, ez, 0.2 [m]"})
         EXPECT_NE(first.find(piece), std::string::npos) << piece << "\n" << first;
 }
 
@@ -480,6 +482,33 @@ TEST(SolidSpin, TorusByPappusAndTheAngleChecks)
         model.Read(c.statement);
         EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The swept solids of the fixture: a circle r = 0.05 swept 1 m at 1000 kg/m³ (7.85398 kg,
+// Izz = mr²/2), the square pyramid a = 2, h = 3 (V = a²h/3), its frustum with the given mass, the
+// sphere r = 0.2 along 1 m (πr²L + 4πr³/3) and the link cut at its first centre (2rD + πr²/2).
+TEST(SolidMass, SweptSolidsOfTheFixture)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    const MassInertia sw = Global(model.Solid("Sw"));
+    EXPECT_NEAR(sw.mass, 7.85398, 1e-5);
+    EXPECT_NEAR(sw.Izz, 0.0098175, 1e-7);
+    EXPECT_GT(Global(model.Solid("SwL")).mass, 0);
+    ExpectRelative(Global(model.Solid("Py")).mass, 4, 1e-6, "pyramid");
+    const MassInertia fr = Global(model.Solid("Fr"));
+    ExpectRelative(fr.mass, 2, 1e-12, "frustum");
+    // The frustum of the square pyramid between z = 0 and 1.5: centroid from the closed form
+    // z̄ = h(A1 + 2√(A1A2) + 3A2)/(4(A1 + √(A1A2) + A2)) with A1 = 4, A2 = 1, h = 1.5.
+    EXPECT_NEAR(fr.cz, 1.5 * (4 + 2 * 2 + 3) / (4 * (4 + 2 + 1)), 1e-6);
+    const double r = 0.2;
+    ExpectRelative(Global(model.Solid("SD")).mass, M_PI * r * r + 4 * M_PI * r * r * r / 3, 1e-4, "capsule");
+    const double D = std::sqrt(0.5 * 0.5 + 1.0);
+    ExpectRelative(Global(model.Solid("LkC")).mass, 0.1 * (2 * 0.5 * D + M_PI * 0.25 / 2), 1e-6, "cut link");
 }
 
 }  // namespace
