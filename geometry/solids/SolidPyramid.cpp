@@ -1,5 +1,6 @@
 #include "geometry/solids/SolidPyramid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

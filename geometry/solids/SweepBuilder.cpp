@@ -1,5 +1,6 @@
 #include "geometry/solids/SweepBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -202,6 +202,21 @@ TEST(SolidPyramid, SquarePyramidAndFrustumMatchTheirClosedForms)
     ExpectRelative(fr.mass, 4 - 0.5, 1e-6, "frustum volume");
 }
 
+// On a circle (one periodic curve, closed as it is) the pyramid is the cone through the sampled
+// polygon: between the inscribed polygon's volume and the cone's πr²h/3, within a few per cent.
+TEST(SolidPyramid, OnACircleItIsTheConeThroughTheSampledPolygon)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read(std::string(kBase) + "point Apex = point(0, 0, 3);\n"
+                                              "solid Cone = pyramid(Ring, Apex, O, density = 1);\n"),
+              0)
+        << model.Messages();
+    const MassInertia cone = Global(model.Find<dmsSolid>("Cone"));
+    EXPECT_LT(cone.mass, M_PI);
+    EXPECT_GT(cone.mass, 0.97 * M_PI);
+    EXPECT_NEAR(cone.cz, 0.75, 1e-6);
+}
+
 TEST(SolidPyramid, AnApexOnTheBasePlaneIsReported)
 {
     VectorPlaneModel model;
