@@ -94,13 +94,17 @@ TEST(SolidSweep, FaultyContoursAndLawsAreReported)
         {"solid X = sweep(Small, Axis, sweepScaleLaw = grow, sweepScaleMode = scaleSize:);", 15, 31},
         {"solid X = sweep(Small, Axis, sweepScaleLaw = dip, sweepScaleMode = scaleAll:);", 15, 30},
         {"solid X = sweep(Small, Axis, sweepTwist = grow);", 26, 120},
+        // Round a sharp corner the tube turned with the path overlaps itself on the inner side.
+        {"solid X = sweep(Small, Bent);", 15, 26},
     };
     for (const CheckCase& c : cases) {
         VectorPlaneModel model;
         ASSERT_EQ(model.Read(std::string(kBase) + "function grow(t[]) = 1 + #t;\n"
                                                   "function dip(t[]) = 1 - 3 * #t;\n"
                                                   "point A = point(1, 1, 0);\nlist OCA = list(O, C, A);\n"
-                                                  "line Open = polyLine(OCA);\n"),
+                                                  "line Open = polyLine(OCA);\n"
+                                                  "point U = point(1, 0, 1);\nlist OTU = list(O, Top, U);\n"
+                                                  "line Bent = polyLine(OTU);\n"),
                   0)
             << model.Messages();
         model.ClearCodes();

@@ -105,11 +105,14 @@ TEST(SurfaceFromLines, FaultyInputsAreReported)
         {"surface X = sweep(Small, Axis, sweepScaleMode = scaleSize:);", 14, 20},
         {"surface X = sweep(Small, Axis, sweepScaleLaw = grow, sweepScaleMode = scalePosition:);", 14, 19},
         {"surface X = sweep(Small, Axis, sweepScaleLaw = dip, sweepScaleMode = scaleAll:);", 14, 18},
+        {"surface X = sweep(Section, Ring, sweepTwist = half);", 14, 21},
+        {"surface X = sweep(Section, Ring, sweepScaleLaw = grow, sweepScaleMode = scaleAll:);", 14, 22},
     };
     for (const CheckCase& c : cases) {
         VectorPlaneModel model;
         ASSERT_EQ(model.Read(std::string(kBase) + "function grow(t[]) = 1 + #t;\n"
-                                                  "function dip(t[]) = 1 - 3 * #t;\n"),
+                                                  "function dip(t[]) = 1 - 3 * #t;\n"
+                                                  "function half(t[]) = 0.5 [rad] * #t;\n"),
                   0)
             << model.Messages();
         model.ClearCodes();
