@@ -261,3 +261,43 @@ TEST(SolidSweep, ScalePointIsTakenInTheContoursFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// What a pyramid or a sweep depends on: its lines and points, not the second base plane's point, the
+// normal, the laws or the scale point. Each input here is fixed on a body of its own.
+TEST(SolidSweep, DependenciesLeaveOutTheKeyParameters)
+{
+    VectorPlaneModel model;
+    ASSERT_EQ(model.Read(std::string(kBase) + kSquare +
+                         "function grow(t[]) = 1 + #t;\n"
+                         "solid Py = pyramid(Square, Apex, O, pyramidP2 = Mid, pyramidV = down);\n"
+                         "solid Sw = sweep(Small, Axis, sweepScaleLaw = grow, sweepScaleMode = scalePosition:, "
+                         "sweepScalePoint = Mid);\n"),
+              0)
+        << model.Messages();
+    auto fixOn = [&](const char* name) {
+        auto* body = new MovingBody();
+        model.root->AddChild(body, false, false);
+        auto* object = model.Find<BaseGeom>(name);
+        EXPECT_TRUE(object) << name;
+        object->body = body;
+        object->OnFixationChanged();
+        return static_cast<Part*>(body);
+    };
+    Part* apex = fixOn("Apex");
+    Part* second = fixOn("Mid");
+    Part* normal = fixOn("down");
+    Part* small = fixOn("Small");
+    const DependencySets py = model.Find<dmsSolid>("Py")->CollectDependencies();
+    EXPECT_EQ(py.bodies.count(apex), 1u);
+    EXPECT_EQ(py.bodies.count(second), 0u);
+    EXPECT_EQ(py.bodies.count(normal), 0u);
+    const DependencySets sw = model.Find<dmsSolid>("Sw")->CollectDependencies();
+    EXPECT_EQ(sw.bodies.count(small), 1u);
+    EXPECT_EQ(sw.bodies.count(second), 0u);
+    for (const char* name : {"Apex", "Mid", "down", "Small"})
+        model.Find<BaseGeom>(name)->body = nullptr;
+}
+
+}  // namespace
