@@ -5,7 +5,9 @@
 #include "geometry/solids/SolidExtrude.h"
 #include "geometry/solids/SolidLink.h"
 #include "geometry/solids/SolidOperations.h"
-#include "geometry/solids/SolidPending.h"
+#include "geometry/solids/SolidPyramid.h"
+#include "geometry/solids/SolidSphereDirectional.h"
+#include "geometry/solids/SolidSweep.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "geometry/solids/SolidSpin.h"
 #include "model/language/ObjectFactory.h"
@@ -83,15 +85,15 @@ dmsPassport* MakeSolid(int /*typeCode*/, int methodCode)
     case dmsMethod::SOLID_SPHERE: return new dmsSphere();
     case dmsMethod::SOLID_CYLINDER: return new dmsCylinder();
     case dmsMethod::SOLID_SPHERE_LINE: return new dmsSphereLine();
-    case dmsMethod::SOLID_SPHERE_DIRECTIONAL: return new dmsSolidPending(methodCode, 6, DrawObjectKind::SolidFacets);
+    case dmsMethod::SOLID_SPHERE_DIRECTIONAL: return new dmsSphereDirectional();
     case dmsMethod::SOLID_BOX: return new dmsBox();
     case dmsMethod::SOLID_SUPERELLIPSOID: return new dmsSuperEllipsoid();
     case dmsMethod::SOLID_EXTRUDE: return new dmsExtrude();
-    case dmsMethod::SOLID_PYRAMID: return new dmsSolidPending(methodCode, 9, DrawObjectKind::SolidEdges);
+    case dmsMethod::SOLID_PYRAMID: return new dmsPyramid();
     case dmsMethod::SOLID_INTERSECTION: return new dmsIntersection();
     case dmsMethod::SOLID_SUBTRACTION: return new dmsSubtraction();
     case dmsMethod::SOLID_UNION: return new dmsUnion();
-    case dmsMethod::SOLID_SWEEP: return new dmsSolidPending(methodCode, 11, DrawObjectKind::SolidSweep);
+    case dmsMethod::SOLID_SWEEP: return new dmsSolidSweep();
     case dmsMethod::SOLID_LINK: return new dmsSolidLink();
     case dmsMethod::ROTATION: return new dmsSolidSpin();
     case dmsMethod::MIRROR: return new dmsMirror();

@@ -46,17 +46,15 @@ bool dmsSolidLink::BuildBody()
 {
     if (!centres[0] || !orientation)
         return MissingParameter();
-    // Only the uncut link is built; the cut modes say so instead of drawing a wrong contour.
+    // The cut mode: an end cut off straight across the link through its centre.
+    int cutMode = dmsFlag::flagCutNone;
     dmsPassport* cut = KeyParameter(dmsKey::keyLINKCut);
     if (!IsUnsetParameter(cut)) {
         const auto* flag = dynamic_cast<const dmsFlagHolder*>(cut->GetResolvedTarget());
         if (!flag)
             flag = dynamic_cast<const dmsFlagHolder*>(cut);
-        if (!flag || flag->FlagValue() != dmsFlag::flagCutNone) {
-            logUtf8Message("E: Построение тела < @1 > этим методом пока не поддерживается");
-            addMessageArg(FullDottedName(this));
-            return false;
-        }
+        if (flag)
+            cutMode = flag->FlagValue();
     }
     Vector3 p1, p2;
     double r1 = 0, r2 = 0, t = 0;
@@ -122,15 +120,33 @@ bool dmsSolidLink::BuildBody()
         return lr;
     };
     // Counter-clockwise about n: the far arc of the first circle, the lower tangent, the far arc of
-    // the second circle, the upper tangent.
-    curves.push_back(first);
-    intervals.emplace_back(theta, 2 * M_PI - theta);
-    if ((r = addLine(c1 + r1 * mDown, c2 + r2 * mDown)) != RGK::Common::Success)
-        return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)");
-    curves.push_back(second);
-    intervals.emplace_back(-theta, theta);
-    if ((r = addLine(c2 + r2 * mUp, c1 + r1 * mUp)) != RGK::Common::Success)
-        return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)");
+    // the second circle, the upper tangent. A cut end is the straight edge across its centre instead
+    // of its arc, and the tangents end on that edge.
+    const char* lineCall = "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)";
+    const bool cutFirst = cutMode == dmsFlag::flagCutFirstPoint;
+    const bool cutSecond = cutMode == dmsFlag::flagCutSecondPoint;
+    const Vector3 firstUp = cutFirst ? c1 + r1 * e : c1 + r1 * mUp;
+    const Vector3 firstDown = cutFirst ? c1 - r1 * e : c1 + r1 * mDown;
+    const Vector3 secondUp = cutSecond ? c2 + r2 * e : c2 + r2 * mUp;
+    const Vector3 secondDown = cutSecond ? c2 - r2 * e : c2 + r2 * mDown;
+    if (cutFirst) {
+        if ((r = addLine(firstUp, firstDown)) != RGK::Common::Success)
+            return KernelFailure(r, lineCall);
+    } else {
+        curves.push_back(first);
+        intervals.emplace_back(theta, 2 * M_PI - theta);
+    }
+    if ((r = addLine(firstDown, secondDown)) != RGK::Common::Success)
+        return KernelFailure(r, lineCall);
+    if (cutSecond) {
+        if ((r = addLine(secondDown, secondUp)) != RGK::Common::Success)
+            return KernelFailure(r, lineCall);
+    } else {
+        curves.push_back(second);
+        intervals.emplace_back(-theta, theta);
+    }
+    if ((r = addLine(secondUp, firstUp)) != RGK::Common::Success)
+        return KernelFailure(r, lineCall);
 
     RGK::Geometry::Plane plane;
     r = RGK::Geometry::Plane::CreateByNormalAndPoint(*context, K(n), K(-(t / 2) * n), plane);

@@ -1,5 +1,6 @@
 // "link": two circles about two centres, of two radii, joined by their outer tangents in the plane
-// normal to an orientation vector, extruded symmetrically about that plane by a thickness.
+// normal to an orientation vector, extruded symmetrically about that plane by a thickness. Either
+// end may be cut off by a straight edge across its centre.
 #pragma once
 
 #include "geometry/ru/Builders.h"

@@ -218,24 +218,3 @@ void dmsSurfaceRotate::CollectParameterDependencies(DependencySets& sets)
     sets.AddGeomDependenciesOf(axis);
     sets.AddDependenciesOf(angle);
 }
-
-// ---- not built yet ----
-
-namespace {
-bool RefuseNotBuilt(const dmsPassport* surface)
-{
-    logUtf8Message("E: Построение поверхности < @1 > этим методом пока не поддерживается");
-    addMessageArg(FullDottedName(surface));
-    return false;
-}
-}  // namespace
-
-dmsSurfacePending::dmsSurfacePending(int methodCode, int paramCount, DrawObjectKind kind)
-    : dmsSurface(methodCode, paramCount)
-{
-    SetDrawObjectCreator(DrawObjectCreatorOf(kind));
-}
-
-bool dmsSurfacePending::BindParameters() { return RefuseNotBuilt(this); }
-
-bool dmsSurfacePending::Compute() { return RefuseNotBuilt(this); }

@@ -1,6 +1,5 @@
-// The surface constructions: a surface z = f(x, y) over a node's grid, the moved, turned and
-// mirrored copies of another surface, and the constructions that need the line family (revolution,
-// extrusion, sweep) or the point-file reading (table surface), which refuse until they are built.
+// The surface constructions: a surface z = f(x, y) over a node's grid and the moved, turned and
+// mirrored copies of another surface.
 #pragma once
 
 #include <memory>
@@ -85,14 +84,4 @@ protected:
 private:
     dmsVector* axis = nullptr;
     dmsPassport* angle = nullptr;
-};
-
-// The constructions not built yet: their check says so and no body is pretended.
-class dmsSurfacePending : public dmsSurface {
-public:
-    dmsSurfacePending(int methodCode, int paramCount, DrawObjectKind kind);
-
-protected:
-    bool BindParameters() override;
-    bool Compute() override;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "geometry/surfaces/SurfaceConstructions.h"
+#include "geometry/surfaces/SurfaceFromLines.h"
 #include "geometry/surfaces/TableSurface.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -79,9 +80,9 @@ dmsPassport* MakeSurface(int /*typeCode*/, int methodCode)
     case dmsMethod::ROTATE: return new dmsSurfaceRotate();
     case dmsMethod::MOVE: return new dmsSurfaceMove();
     case dmsMethod::TABLE: return new dmsTableSurface();
-    case dmsMethod::ROTATION_SURFACE: return new dmsSurfacePending(methodCode, 6, DrawObjectKind::RotationSurface);
-    case dmsMethod::EXTRUDE_SURFACE: return new dmsSurfacePending(methodCode, 5, DrawObjectKind::ExtrudeSurface);
-    case dmsMethod::SURFACE_SWEEP: return new dmsSurfacePending(methodCode, 9, DrawObjectKind::SurfaceSweep);
+    case dmsMethod::ROTATION_SURFACE: return new dmsRotationSurface();
+    case dmsMethod::EXTRUDE_SURFACE: return new dmsExtrudeSurface();
+    case dmsMethod::SURFACE_SWEEP: return new dmsSurfaceSweep();
     case dmsMethod::FUNCTION_DEKART: return new dmsSurfaceFunctionXY();
     default: return nullptr;
     }

@@ -6,7 +6,6 @@
 
 #include "base/Rotation.h"
 #include "geometry/solids/Solid.h"
-#include "geometry/solids/SolidPending.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -50,8 +49,10 @@ TEST(SolidText, FixtureReadsWritesAndReadsBackTheSame)
     std::string second;
     ASSERT_TRUE(modeltext::WriteModelText(second, *again.root, false));
     EXPECT_EQ(second, first);
-    for (const char* piece : {"density = 1000 [kg/m3]", "mass = 3 [kg]", "sphere(Q, 500 [mm]", "union(both",
-                              "rotate(B, ez, 90 [deg]", "mirror(B, yz)"})
+    for (const char* piece :
+         {"density = 1000 [kg/m3]", "mass = 3 [kg]", "sphere(Q, 500 [mm]", "union(both", "rotate(B, ez, 90 [deg]",
+          "mirror(B, yz)", "sweepScaleMode = scaleAll:", "pyramidP2 = Mid",
+          "linkCut = cutFirstPoint:", "revolve(Side, ez, spinFis = 180 [deg]", "extrude(Thin, ez, 0.2 [m]"})
         EXPECT_NE(first.find(piece), std::string::npos) << piece << "\n" << first;
 }
 
@@ -254,25 +255,34 @@ TEST(SolidChecks, ContactShapeIsKeptAndUpdatedInPlace)
     EXPECT_EQ(shape->semiAxes.x, 2.0);
 }
 
-TEST(SolidChecks, ConstructionsNotBuiltYetRefuseWithAMessage)
+// A cut end is the straight edge across its centre. Equal radii r at distance D cut at the first
+// centre: the rectangle 2rD and one half disc beyond the second centre. Unequal radii cut at the
+// second centre: the first circle's far sector r1²(π/2 + α) and the polygon through the tangent
+// points and the cut edge (shoelace), sin α = (r1 − r2)/D.
+TEST(SolidLink, CutEndsAreStraightEdgesThroughTheirCentres)
 {
     SolidModel model;
-    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint A = point(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"), 0)
+    ASSERT_EQ(model.Read("point A = point(0, 0, 0);\npoint B = point(2, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+                         "solid F = link(A, B, 0.5 [m], 0.5 [m], 0.1 [m], ez, linkCut = cutFirstPoint:, "
+                         "density = 1000 [kg/m3]);\n"
+                         "solid S = link(A, B, 0.5 [m], 0.25 [m], 0.2 [m], ez, linkCut = cutSecondPoint:, "
+                         "density = 1);\n"
+                         "solid N = link(A, B, 0.5 [m], 0.5 [m], 0.1 [m], ez, linkCut = cutNone:, density = 1);\n"),
+              0)
         << model.Messages();
-    model.ClearCodes();
-    model.Read("solid X = link(O, A, 1 [m], 0.5 [m], 0.1 [m], ez, linkCut = cutFirstPoint:);\n");
-    // The refusal names the object; no body and no mass are made.
-    EXPECT_NE(model.Messages().find("< X >"), std::string::npos) << model.Messages();
-    dmsSolid* link = model.Solid("X");
-    if (link) {
-        EXPECT_FALSE(link->Verify());
-        EXPECT_EQ(link->m_MIP_in_LSK.mass, 0.0);
-    }
-    // The constructions on lines refuse at their check, before any body is made.
-    dmsSolidPending spin(dmsMethod::ROTATION, 8, DrawObjectKind::Revolve);
-    model.ClearCodes();
-    EXPECT_FALSE(spin.Verify());
-    EXPECT_FALSE(MessageLog::instance().entries().empty());
+    const double r = 0.5, D = 2;
+    const double rectangle = 2 * r * D, halfDisc = M_PI * r * r / 2;
+    const MassInertia f = Global(model.Solid("F"));
+    ExpectRelative(f.mass, 1000 * 0.1 * (rectangle + halfDisc), 1e-6, "first end cut");
+    const double cx = (rectangle * 1 + halfDisc * (D + 4 * r / (3 * M_PI))) / (rectangle + halfDisc);
+    EXPECT_NEAR(f.cx, cx, 1e-6);
+    EXPECT_NEAR(f.cy, 0, 1e-6);
+
+    const double r1 = 0.5, r2 = 0.25, a = std::asin((r1 - r2) / D);
+    const double x3 = r1 * std::sin(a), y3 = r1 * std::cos(a);
+    const double area = r1 * r1 * (M_PI / 2 + a) + (2 * r2 + 2 * y3 - x3 * r2);
+    ExpectRelative(Global(model.Solid("S")).mass, 0.2 * area, 1e-6, "second end cut");
+    ExpectRelative(Global(model.Solid("N")).mass, 0.1 * (M_PI * r * r + rectangle), 1e-6, "no cut");
 }
 
 }  // namespace
@@ -472,6 +482,33 @@ TEST(SolidSpin, TorusByPappusAndTheAngleChecks)
         model.Read(c.statement);
         EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The swept solids of the fixture: a circle r = 0.05 swept 1 m at 1000 kg/m³ (7.85398 kg,
+// Izz = mr²/2), the square pyramid a = 2, h = 3 (V = a²h/3), its frustum with the given mass, the
+// sphere r = 0.2 along 1 m (πr²L + 4πr³/3) and the link cut at its first centre (2rD + πr²/2).
+TEST(SolidMass, SweptSolidsOfTheFixture)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read(ReadFixture()), 0) << model.Messages();
+    const MassInertia sw = Global(model.Solid("Sw"));
+    EXPECT_NEAR(sw.mass, 7.85398, 1e-5);
+    EXPECT_NEAR(sw.Izz, 0.0098175, 1e-7);
+    EXPECT_GT(Global(model.Solid("SwL")).mass, 0);
+    ExpectRelative(Global(model.Solid("Py")).mass, 4, 1e-6, "pyramid");
+    const MassInertia fr = Global(model.Solid("Fr"));
+    ExpectRelative(fr.mass, 2, 1e-12, "frustum");
+    // The frustum of the square pyramid between z = 0 and 1.5: centroid from the closed form
+    // z̄ = h(A1 + 2√(A1A2) + 3A2)/(4(A1 + √(A1A2) + A2)) with A1 = 4, A2 = 1, h = 1.5.
+    EXPECT_NEAR(fr.cz, 1.5 * (4 + 2 * 2 + 3) / (4 * (4 + 2 + 1)), 1e-6);
+    const double r = 0.2;
+    ExpectRelative(Global(model.Solid("SD")).mass, M_PI * r * r + 4 * M_PI * r * r * r / 3, 1e-4, "capsule");
+    const double D = std::sqrt(0.5 * 0.5 + 1.0);
+    ExpectRelative(Global(model.Solid("LkC")).mass, 0.1 * (2 * 0.5 * D + M_PI * 0.25 / 2), 1e-6, "cut link");
 }
 
 }  // namespace

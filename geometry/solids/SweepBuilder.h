@@ -1,0 +1,52 @@
+// The sweep shared by the solid and the surface "sweep": a contour line moved along a path line,
+// optionally twisted and scaled by laws of the normalised path parameter. The solid closes the
+// contour into a sheet and gets a solid; the surface sweeps the contour's wire into a sheet. Both
+// keep the result in the contour line's local frame, the laws sampled into kernel functions.
+#pragma once
+
+#include <optional>
+
+#include "base/Vector3.h"
+#include "platform/geomkernel/Math.h"
+#include "platform/geomkernel/Topols.h"
+
+class dmsLine;
+class dmsPassport;
+class ValueSource;
+
+// The parameter objects of a sweep as bound (not owned); the key slots may be unset placeholders.
+struct SweepParameters {
+    dmsLine* contour = nullptr;
+    dmsLine* path = nullptr;
+    dmsPassport* alignment = nullptr;
+    dmsPassport* twist = nullptr;
+    dmsPassport* scaleLaw = nullptr;
+    dmsPassport* scaleMode = nullptr;
+    dmsPassport* scalePoint = nullptr;
+};
+
+// What a successful sweep gives: the body and the inputs the kernel swept, all in `frame`.
+struct SweepResult {
+    CoordinateFrame frame;
+    RGK::Topols::Body body;
+    RGK::Topols::Body contourBody;
+    RGK::Topols::Body pathBody;
+    int parallel = 0;
+    std::optional<RGK::Math::ScalarFunctionByCurve> twistLaw;
+    std::optional<int> scaleType;
+    std::optional<RGK::Math::ScalarFunctionByCurve> scaleLaw;
+    std::optional<RGK::Math::Vector3D> scalePoint;
+};
+
+// Binds slots 0..6 of owner into params; a given twist law is verified in twist (angle per unit
+// path parameter), a given scale law in scale (a pure number). False when a law fails its check.
+bool BindSweepParameters(const dmsPassport& owner, SweepParameters& params, ValueSource& twist, ValueSource& scale);
+
+// The sweep of params; solid selects the solid's contour sheet and its message codes (group 15),
+// else the surface's (group 14). Every failure is reported and leaves out untouched.
+bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& params, const ValueSource& twist,
+                  const ValueSource& scale, SweepResult& out);
+
+// The law units: radians of twist and a pure scale factor, both over one pure-number argument.
+ValueSource MakeTwistSource(dmsPassport* owner);
+ValueSource MakeScaleSource(dmsPassport* owner);

@@ -1,0 +1,74 @@
+// The surfaces made from a line: "extrude" (the line's wire moved along a direction by a distance),
+// "revolve" (the line turned about an axis) and "sweep" (a contour line moved along a path line,
+// twisted and scaled by laws). Each keeps its sheet body in the line's own frame.
+#pragma once
+
+#include <optional>
+
+#include "geometry/ru/Builders.h"
+#include "geometry/solids/SweepBuilder.h"
+#include "geometry/surfaces/Surface.h"
+#include "model/variables/ValueSource.h"
+
+class dmsLine;
+class dmsVector;
+
+class dmsExtrudeSurface : public dmsSurface {
+public:
+    dmsExtrudeSurface();
+
+    // The profile's wire, the direction in the line's frame and the distance of the last build.
+    RGK::Topols::Body m_profile_body;
+    Vector3 m_direction_in_LSK;
+    double m_distance = 0.0;
+
+protected:
+    bool BindParameters() override;
+    bool Compute() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    dmsLine* profile = nullptr;
+    dmsVector* direction = nullptr;
+    dmsPassport* distance = nullptr;
+};
+
+class dmsRotationSurface : public dmsSurface {
+public:
+    dmsRotationSurface();
+
+    ru::RotationWireframeData m_wireframe_data;
+
+protected:
+    bool BindParameters() override;
+    bool Compute() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    dmsLine* profile = nullptr;
+    dmsVector* axis = nullptr;
+};
+
+class dmsSurfaceSweep : public dmsSurface {
+public:
+    dmsSurfaceSweep();
+
+    // The contour and path wires and the laws of the last successful build (for the drawing).
+    RGK::Topols::Body m_contour_body;
+    RGK::Topols::Body m_path_body;
+    int m_is_parallel = 0;
+    std::optional<RGK::Math::ScalarFunctionByCurve> m_twist_law;
+    std::optional<int> m_scale_type;
+    std::optional<RGK::Math::ScalarFunctionByCurve> m_scale_law;
+    std::optional<RGK::Math::Vector3D> m_scale_point;
+
+protected:
+    bool BindParameters() override;
+    bool Compute() override;
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+private:
+    SweepParameters params;
+    ValueSource m_twist_source;
+    ValueSource m_scale_source;
+};
