@@ -5,7 +5,6 @@
 // turns, a jump over π/4 refused with (18,47), a zero ratio refused, the wheel gear's axis checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,32 +15,18 @@
 #include <vector>
 
 #include "base/MessageLog.h"
-#include "base/Rotation.h"
 #include "mechanics/joints/GearedJointEquations.h"
 #include "mechanics/joints/JointEquations.h"
-#include "model/vocabulary/dmsCodes.h"
-#include "solver/atoms/AtomRigid.h"
-#include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
+#include "tests/mechanics/JointRig.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Matrix3 Rot(const Vector3& r)
-{
-    Matrix3 m;
-    rotationVectorToMatrix(r, m);
-    return m;
-}
-
-Vector3 RandomVector(std::mt19937& g, double scale)
-{
-    std::uniform_real_distribution<double> d(-scale, scale);
-    return {d(g), d(g), d(g)};
-}
-
-CoordinateFrame RandomFrame(std::mt19937& g) { return {RandomVector(g, 1.0), Rot(RandomVector(g, 2.0))}; }
+using joint_rig::RandomFrame;
+using joint_rig::RandomVector;
+using joint_rig::Rot;
 
 // A geared joint as the joint classes hold one: the recipe, its ratio and its own tracked angles.
 class GearObject : public VDCBase {
@@ -65,95 +50,14 @@ private:
     JointEquationParameters parameters_;
 };
 
-struct Body {
-    AtomRigid atom;
-    Part part;
-    CoordinateFrame pose;
-    Vector3 velocity, omega;
-};
-
-// Bodies on solver atoms with the joint's blocks attached: each block is placed at a given global frame
-// of the design pose, each body at a random pose, in a random part frame of its atom.
-struct Rig {
-    GearObject object;
-    std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<int> blockBody;
-
+// The joint's blocks on bodies, as JointRig.h places them.
+struct Rig : joint_rig::Rig<GearObject> {
     Rig(const std::string& keyword, double ratio, const std::vector<int>& blockOf,
         const std::vector<CoordinateFrame>& blockFrames, unsigned seed)
-        : object(keyword, ratio), blockBody(blockOf)
+        : joint_rig::Rig<GearObject>(blockOf, blockFrames, seed, keyword, ratio)
     {
-        std::mt19937 g(seed);
-        int count = 0;
-        for (int b : blockBody)
-            count = std::max(count, b + 1);
-        for (int k = 0; k < count; ++k) {
-            auto b = std::make_unique<Body>();
-            b->part.atom = &b->atom;
-            b->part.indexInAtom = 0;
-            b->part.frameInAtom = {RandomVector(g, 0.5), Rot(RandomVector(g, 1.0))};
-            b->part.currentFrameInAtom = b->part.frameInAtom;
-            b->atom.AddPart(&b->part);
-            b->pose = RandomFrame(g);
-            b->velocity = RandomVector(g, 1.0);
-            b->omega = RandomVector(g, 1.5);
-            bodies.push_back(std::move(b));
-        }
-        for (int i = 0; i < object.BodyCount(); ++i) {
-            Body& b = BodyOf(i);
-            VDCBodyBlock& block = object.Block(i);
-            b.part.blocks.push_back(&block);
-            block.part = &b.part;
-            block.atomFrame =
-                CoordinateFrame::Compose(CoordinateFrame::Inverse(b.pose), blockFrames[static_cast<std::size_t>(i)]);
-            block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(b.part.frameInAtom), block.atomFrame);
-        }
-        Apply();
-    }
-
-    Body& BodyOf(int block) { return *bodies[static_cast<std::size_t>(blockBody[static_cast<std::size_t>(block)])]; }
-    int BodyCount() const { return static_cast<int>(bodies.size()); }
-
-    // Turns body k by `angle` about the line through `point` along the unit `axis`.
-    void Turn(int k, const Vector3& point, const Vector3& axis, double angle)
-    {
-        CoordinateFrame& p = bodies[static_cast<std::size_t>(k)]->pose;
-        const Matrix3 r = Rot(axis * angle);
-        p = {point + r * (p.origin - point), r * p.axes};
-    }
-    // Moves every body by one rigid motion.
-    void MoveAll(const Vector3& rotation, const Vector3& shift)
-    {
-        for (auto& b : bodies)
-            b->pose = CoordinateFrame::Compose({shift, Rot(rotation)}, b->pose);
-    }
-    void ApplyAt(double t)
-    {
-        for (auto& b : bodies) {
-            b->atom.SetFrame({b->pose.origin + b->velocity * t, Rot(b->omega * t) * b->pose.axes});
-            b->atom.SetVelocities(b->velocity, b->omega);
-        }
-    }
-    void Apply() { ApplyAt(0); }
-
-    std::vector<double> Errors(bool velocity)
-    {
-        EXPECT_TRUE(velocity ? object.ComputeVelocityErrors() : object.ComputePositionErrors());
-        const auto& v = velocity ? object.velocityError : object.positionError;
-        return {v.begin(), v.begin() + object.EquationCount()};
     }
 };
-
-// The derivative at 0 by the five-point stencil.
-template <class F>
-std::vector<double> Rate(F f, double h = 1e-3)
-{
-    const std::vector<double> p2 = f(2 * h), p1 = f(h), m1 = f(-h), m2 = f(-2 * h);
-    std::vector<double> out(p1.size());
-    for (std::size_t e = 0; e < out.size(); ++e)
-        out[e] = (-p2[e] + 8 * p1[e] - 8 * m1[e] + m2[e]) / (12 * h);
-    return out;
-}
 
 // ---- the joints at poses they allow ----
 
@@ -302,87 +206,25 @@ TEST_P(GearedJointEquations, PositionErrorsVanishOnTheAllowedPose)
     }
 }
 
-// The rate of the errors when body `body` moves along column c (global translation, or global rotation
-// about the atom origin; in atom axes when `local`).
-std::vector<double> Difference(Rig& r, int body, int c, bool local)
-{
-    Body& b = *r.bodies[static_cast<std::size_t>(body)];
-    const CoordinateFrame saved = b.pose;
-    std::vector<double> out = Rate([&](double s) {
-        b.pose = saved;
-        Vector3 d;
-        d.element(static_cast<std::uint8_t>(c % 3)) = s;
-        if (c < 3)
-            b.pose.origin += local ? b.pose.axes * d : d;
-        else
-            b.pose.axes = local ? b.pose.axes * Rot(d) : Rot(d) * b.pose.axes;
-        r.Apply();
-        return r.Errors(false);
-    });
-    b.pose = saved;
-    r.Apply();
-    return out;
-}
-
 TEST_P(GearedJointEquations, GlobalRowsMatchDisplacementsAndRotationsOfTheBodies)
 {
     for (unsigned seed : kSeeds) {
         Posed p = MakePosed(GetParam(), seed);
-        Rig& r = *p.rig;
-        ASSERT_TRUE(r.object.ComputeJacobian());
-        for (int body = 0; body < r.BodyCount(); ++body) {
-            const Vector3 o = r.bodies[static_cast<std::size_t>(body)]->pose.origin;
-            for (int c = 0; c < 6; ++c) {
-                const std::vector<double> fd = Difference(r, body, c, false);
-                for (int e = 0; e < r.object.EquationCount(); ++e) {
-                    double row = 0;
-                    for (int k = 0; k < r.object.BodyCount(); ++k) {
-                        if (r.blockBody[static_cast<std::size_t>(k)] != body)
-                            continue;
-                        const double* g = r.object.Block(k).GlobalRow(e);
-                        const Vector3 t{g[0], g[1], g[2]}, rot{g[3], g[4], g[5]};
-                        const Vector3 full = c < 3 ? t : rot + cross(r.object.Block(k).globalPoint() - o, t);
-                        row += full.element(static_cast<std::uint8_t>(c % 3));
-                    }
-                    EXPECT_NEAR(row, fd[static_cast<std::size_t>(e)], kRowTolerance)
-                        << "seed " << seed << " equation " << e << " body " << body << " column " << c;
-                }
-            }
-        }
+        joint_rig::ExpectGlobalRowsMatchDifferences(*p.rig, kRowTolerance, "seed " + std::to_string(seed));
     }
 }
 
 TEST_P(GearedJointEquations, AtomRowsMatchMovesOfTheAtomOrigins)
 {
     Posed p = MakePosed(GetParam(), 5);
-    Rig& r = *p.rig;
-    ASSERT_TRUE(r.object.ComputeJacobian());
-    for (int body = 0; body < r.BodyCount(); ++body)
-        for (int c = 0; c < 6; ++c) {
-            const std::vector<double> fd = Difference(r, body, c, true);
-            for (int e = 0; e < r.object.EquationCount(); ++e) {
-                double row = 0;
-                for (int k = 0; k < r.object.BodyCount(); ++k)
-                    if (r.blockBody[static_cast<std::size_t>(k)] == body)
-                        row += r.object.Block(k).AtomRow(e)[c];
-                EXPECT_NEAR(row, fd[static_cast<std::size_t>(e)], kRowTolerance)
-                    << "equation " << e << " body " << body << " column " << c;
-            }
-        }
+    joint_rig::ExpectAtomRowsMatchDifferences(*p.rig, kRowTolerance, "seed 5");
 }
 
 TEST_P(GearedJointEquations, VelocityErrorsAreTheRatesOfThePositionErrors)
 {
     for (unsigned seed : kSeeds) {
         Posed p = MakePosed(GetParam(), seed);
-        Rig& r = *p.rig;
-        const std::vector<double> v = r.Errors(true);
-        const std::vector<double> rate = Rate([&](double t) {
-            r.ApplyAt(t);
-            return r.Errors(false);
-        });
-        for (std::size_t e = 0; e < v.size(); ++e)
-            EXPECT_NEAR(v[e], rate[e], 1e-8) << "seed " << seed << " equation " << e;
+        joint_rig::ExpectVelocityErrorsAreRates(*p.rig, "seed " + std::to_string(seed));
     }
 }
 
@@ -390,31 +232,7 @@ TEST_P(GearedJointEquations, AccelerationTermsAreTheVelocityProductPartOfTheRate
 {
     for (unsigned seed : kSeeds) {
         Posed p = MakePosed(GetParam(), seed);
-        Rig& r = *p.rig;
-        ASSERT_TRUE(r.object.ComputeJacobian());
-        ASSERT_TRUE(r.object.ComputeAccelerationTerms());
-        const int n = r.object.EquationCount();
-        // With constant atom twists the attachment points accelerate by ω × (ω × r); the rows carry that
-        // share, the acceleration term the rest.
-        std::vector<double> expected(static_cast<std::size_t>(n));
-        for (int e = 0; e < n; ++e) {
-            double pointShare = 0;
-            for (int k = 0; k < r.object.BodyCount(); ++k) {
-                const Body& b = r.BodyOf(k);
-                const Vector3 arm = r.object.Block(k).globalPoint() - b.pose.origin;
-                const Vector3 a = cross(b.omega, cross(b.omega, arm));
-                const double* row = r.object.Block(k).GlobalRow(e);
-                pointShare += row[0] * a.x + row[1] * a.y + row[2] * a.z;
-            }
-            expected[static_cast<std::size_t>(e)] = r.object.accelerationTerm[static_cast<std::size_t>(e)] + pointShare;
-            EXPECT_EQ(r.object.accelerationOffset[static_cast<std::size_t>(e)], 0.0);
-        }
-        const std::vector<double> rate = Rate([&](double t) {
-            r.ApplyAt(t);
-            return r.Errors(true);
-        });
-        for (std::size_t e = 0; e < expected.size(); ++e)
-            EXPECT_NEAR(expected[e], rate[e], 1e-7) << "seed " << seed << " equation " << e;
+        joint_rig::ExpectAccelerationTermsCompleteTheRates(*p.rig, "seed " + std::to_string(seed));
     }
 }
 
