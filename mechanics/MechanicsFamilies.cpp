@@ -3,6 +3,7 @@
 #include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
@@ -35,6 +36,7 @@ void InstallMechanicsFamilies()
     RegisterBodyFamily();
     RegisterJointVocabulary();
     InstallJointClasses();
+    InstallGearedJointClasses();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
