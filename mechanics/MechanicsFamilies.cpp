@@ -1,6 +1,7 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/joints/JointFamily.h"
@@ -33,6 +34,7 @@ void InstallMechanicsFamilies()
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
     RegisterBodyFamily();
+    RegisterGravityFamily();
     RegisterJointVocabulary();
     InstallJointClasses();
 
