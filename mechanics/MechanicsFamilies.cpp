@@ -1,6 +1,7 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/joints/GearedJoints.h"
@@ -34,6 +35,7 @@ void InstallMechanicsFamilies()
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
     RegisterBodyFamily();
+    RegisterGravityFamily();
     RegisterJointVocabulary();
     InstallJointClasses();
     InstallGearedJointClasses();
