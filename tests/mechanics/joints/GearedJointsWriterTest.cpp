@@ -1,43 +1,63 @@
-// The geared joints, rigid joint lists and user joints written back as model text: read, write, read the
-// text again and write it again give the same objects and the same bytes.
+// The writer fixture of the geared joints, rigid joint lists and user joints: every joint is built with
+// its switches and holds at the design position; read, write, read the text again and write it again
+// give the same objects and the same bytes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "mechanics/MechanicsFamilies.h"
+#include "mechanics/joints/GearedJoints.h"
+#include "mechanics/joints/RigidJointLists.h"
 #include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsCodes.h"
 #include "tests/model/writer/WriterFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-const char* const kModel = R"(body G = body();
-body A = body();
-body B = body();
-body H = body();
-point O = point(0 [m], 0 [m], 0 [m]);
-point P = point(1 [m], 2 [m], 3 [m]);
-point Q = point(4 [m], 6 [m], 3 [m]);
-vector ex = vector(1, 0, 0);
-vector ey = vector(0, 1, 0);
-vector ez = vector(0, 0, 1);
-scalar three = 3;
-scalar half = 0.5;
-node N = node(P, 0, 0, 0);
-node M = node(Q, 0, 0, 0);
-joint red = reduction(H, A, B, O, ex, P, ey, three);
-joint dif = differential(H, A, B, G, O, ez, P, ex, -2, freeze = freeze:);
-joint gear = wheelGear(A, O, ex, B, P, ey, half, work = off:);
-joint weld = rigid(list(A, B, H));
-joint weld2 = rigid2(G, list(A, B), work = off:);
-joint u = user(A, B, N, noX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:);
-joint u2 = user2(A, N, B, M, noX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:);
-)";
+std::string Fixture() { return mekvora::test::readFile(mekvora::test::dataDir() / "writer" / "geared_joints.mlr"); }
 
-TEST(GearedJointsWriter, EveryKindReadsWritesAndReadsBackTheSame)
+class GearedJointsWriter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallMechanicsFamilies(); }
+};
+
+TEST_F(GearedJointsWriter, EveryJointIsBuiltWithItsSwitches)
 {
-    InstallMechanicsFamilies();
+    ReadModel model;
+    ASSERT_EQ(model.Read(Fixture()), 0);
+    const struct {
+        const char* name;
+        int method;
+        bool on;
+        bool frozen;
+    } constraints[] = {
+        {"Jred", dmsMethod::JOINT_REDUCTION, true, false},   {"Jdif", dmsMethod::JOINT_DIFFERENTIAL, true, true},
+        {"Jgear", dmsMethod::JOINT_RACKWHEEL, false, false}, {"Juser", dmsMethod::JOINT_USER, true, false},
+        {"Juser2", dmsMethod::JOINT_USER2, true, false},
+    };
+    for (const auto& c : constraints) {
+        auto* joint = dynamic_cast<dmsJointConstraint*>(model.root->FindChild(c.name));
+        ASSERT_NE(joint, nullptr) << c.name;
+        EXPECT_EQ(joint->MethodCode(), c.method) << c.name;
+        EXPECT_EQ(joint->IsActive(), c.on) << c.name;
+        EXPECT_EQ(joint->IsFrozen(), c.frozen) << c.name;
+    }
+    EXPECT_EQ(dynamic_cast<dmsDifferentialJoint*>(model.root->FindChild("Jdif"))->Ratio(), -2);
+    auto* weld = dynamic_cast<dmsRigidJointList*>(model.root->FindChild("Jweld"));
+    auto* weld2 = dynamic_cast<dmsRigidJointList2*>(model.root->FindChild("Jweld2"));
+    ASSERT_NE(weld, nullptr);
+    ASSERT_NE(weld2, nullptr);
+    EXPECT_TRUE(weld->IsActive());
+    EXPECT_FALSE(weld2->IsActive());
+    EXPECT_EQ(weld->Bodies().size(), 3u);
+    EXPECT_EQ(weld2->Bodies().size(), 2u);
+}
+
+TEST_F(GearedJointsWriter, FixtureRoundTrips)
+{
     ReadModel first;
-    ASSERT_EQ(first.Read(kModel), 0);
+    ASSERT_EQ(first.Read(Fixture()), 0);
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok) << text1;
