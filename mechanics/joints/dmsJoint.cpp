@@ -284,7 +284,10 @@ void dmsJointConstraint::SetFlagWords()
 
 bool dmsJointConstraint::Fixation()
 {
-    FillBodyBlocks();
+    // A joint that was never bound (or whose objects cannot be read now) has blocks without bodies: the
+    // solver must not get it.
+    if (!FillBodyBlocks())
+        return false;
     for (int i = 0; i < BodyCount(); ++i)
         if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))
             body->AddAttachedElement(this, static_cast<std::int16_t>(i));

@@ -115,7 +115,8 @@ public:
     ~dmsJointConstraint() override;
 
     // ---- dmsPassport ----
-    // Fills the attachment blocks and registers the joint with each block's body.
+    // Fills the attachment blocks and registers the joint with each block's body; false, nothing
+    // registered, when the joint is not bound or a record cannot be evaluated.
     bool Fixation() override;
     // Refills the blocks from the design positions; the switches return to their initial values.
     void ReleaseFixation() override;

@@ -308,3 +308,14 @@ TEST_F(JointBase, ProgramWeldKeepsItsSwitchAndBodies)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JointBase, UnboundJointIsNotFixed)
+{
+    dmsSphericalJoint joint;
+    EXPECT_FALSE(joint.Fixation());
+    EXPECT_EQ(joint.Block(0).part, nullptr);
+}
+
+}  // namespace

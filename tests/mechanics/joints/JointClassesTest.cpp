@@ -3,10 +3,12 @@
 // what it cannot build with a message naming it; the frames of two vectors by order code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/Rotation.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -214,6 +216,67 @@ TEST(FrameFromTwoVectors, EveryPairOfAxesGivesAProperFrame)
     Matrix3 m;
     EXPECT_FALSE(FrameFromTwoVectors(2, {}, 0, toward, m));
     EXPECT_FALSE(FrameFromTwoVectors(3, principal, 0, toward, m));
+}
+
+}  // namespace
+
+namespace {
+
+Matrix3 Turn(const Vector3& r)
+{
+    Matrix3 m;
+    rotationVectorToMatrix(r, m);
+    return m;
+}
+
+CoordinateFrame Moved(const CoordinateFrame& motion, const CoordinateFrame& f)
+{
+    return CoordinateFrame::Compose(motion, f);
+}
+
+// The bodies stand away from the global frame when the joint is bound: each block keeps the frame on its
+// body, so a rigid motion of both bodies keeps the equations, and only the free turn about the axis keeps
+// them when B moves alone.
+TEST_F(JointClasses, BindingFollowsTheBodies)
+{
+    ASSERT_EQ(Read(Scene()), 0);
+    dmsBody* a = Body("A");
+    dmsBody* b = Body("B");
+    const CoordinateFrame placeA{{0.3, -0.2, 0.5}, Turn({0.2, 0.4, -0.3})};
+    const CoordinateFrame placeB{{-1, 0.7, 0.1}, Turn({-0.5, 0.1, 0.9})};
+    a->globalFrame = placeA;
+    b->globalFrame = placeB;
+    ASSERT_EQ(Read("joint J = rotational(A, B, P, ey);\n"), 0);
+    auto* joint = dynamic_cast<dmsJointConstraint*>(Find("J"));
+    ASSERT_NE(joint, nullptr);
+    // the frame on A, taken back to the global system, is the joint frame at P with x along y
+    const CoordinateFrame onA = CoordinateFrame::Compose(placeA, joint->Block(0).frameInPart);
+    ExpectNear(onA.origin, {1, 2, 3}, 1e-12);
+    ExpectNear(onA.axes.column(0), {0, 1, 0}, 1e-12);
+
+    const auto errors = [&]() {
+        joint->UpdateAttachmentPoints();
+        EXPECT_TRUE(joint->ComputePositionErrors());
+        double largest = 0;
+        for (double e : joint->positionError)
+            largest = std::max(largest, std::abs(e));
+        return largest;
+    };
+    const CoordinateFrame motion{{2, -1, 0.5}, Turn({1.1, -0.4, 0.7})};
+    a->globalFrame = Moved(motion, placeA);
+    b->globalFrame = Moved(motion, placeB);
+    EXPECT_LT(errors(), 1e-12);
+
+    // B alone turned by 0.6 rad about the joint axis through the moved P
+    const Vector3 p = motion.toGlobal({1, 2, 3});
+    const Vector3 axis = motion.axes * Vector3{0, 1, 0};
+    const CoordinateFrame aboutP =
+        CoordinateFrame::Compose(CoordinateFrame{p, Turn(axis * 0.6)}, CoordinateFrame{-p, Matrix3::identity()});
+    b->globalFrame = Moved(aboutP, Moved(motion, placeB));
+    EXPECT_LT(errors(), 1e-12);
+    // about another axis: the joint is broken
+    b->globalFrame = Moved(CoordinateFrame{{}, Turn({0.05, 0, 0})}, Moved(motion, placeB));
+    EXPECT_GT(errors(), 1e-3);
 }
 
 }  // namespace
