@@ -1,9 +1,12 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/TranslationalSprings.h"
+#include "mechanics/joints/GearedJoints.h"
+#include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -34,7 +37,10 @@ void InstallMechanicsFamilies()
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
     RegisterBodyFamily();
+    RegisterGravityFamily();
     RegisterJointVocabulary();
+    InstallJointClasses();
+    InstallGearedJointClasses();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);

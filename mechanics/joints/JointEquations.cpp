@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/Rotation.h"
+#include "mechanics/joints/GearedJointEquations.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "solver/equations/VDCBase.h"
 
@@ -523,6 +524,12 @@ constexpr JointEquationRecipe kRecipes[] = {
     {"sphericalSpherical", dmsMethod::JOINT_SPHERE_SPHERE, 2, 1, &RodJacobian, &RodPosition, &RodVelocity,
      &RodAcceleration},
     {"rack", dmsMethod::JOINT_RACK, 4, 11, &RackJacobian, &RackPosition, &RackVelocity, &RackAcceleration},
+    {"reduction", dmsMethod::JOINT_REDUCTION, 4, 11, &ReductionJacobian, &ReductionPosition, &ReductionVelocity,
+     &ReductionAcceleration},
+    {"differential", dmsMethod::JOINT_DIFFERENTIAL, 5, 16, &DifferentialJacobian, &DifferentialPosition,
+     &DifferentialVelocity, &DifferentialAcceleration},
+    {"wheelGear", dmsMethod::JOINT_RACKWHEEL, 2, 1, &WheelGearJacobian, &WheelGearPosition, &WheelGearVelocity,
+     &WheelGearAcceleration},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/Vector3.h"
 
 class VDCBase;
+struct TrackedGearAngles;
 
 // What a joint's equations take from its parameters besides the attachment frames.
 struct JointEquationParameters {
@@ -19,6 +20,10 @@ struct JointEquationParameters {
     double radius = 0;
     // Rod length of the sphere-sphere joint, m.
     double length = 0;
+    // Gear ratio of the reduction, differential and wheel-gear joints (dimensionless).
+    double ratio = 0;
+    // The shaft angles those joints follow from step to step (GearedJointEquations.h); not owned.
+    TrackedGearAngles* angles = nullptr;
 };
 
 struct JointEquationRecipe {
@@ -36,7 +41,7 @@ struct JointEquationRecipe {
 
 // The recipe of a joint keyword ("rotational", "translational", "cylindrical", "spherical", "ideal",
 // "transIdeal", "cardan", "transCardan", "rotTransfer", "screw", "rack",
-// "sphericalSpherical"), or null for a keyword without one.
+// "sphericalSpherical", "reduction", "differential", "wheelGear"), or null for a keyword without one.
 const JointEquationRecipe* FindJointEquationRecipe(std::string_view keyword);
 const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
 

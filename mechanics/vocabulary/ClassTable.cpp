@@ -61,6 +61,8 @@ std::unique_ptr<dmsClassInfo> MakeClassDescriptor(const classTableData::ClassRow
             c->paramKinds[i] = p.kind;
             if (p.refType)
                 c->paramKinds[i + n] = p.refType;
+            for (const int32_t* f = p.flags; f && *f; ++f)
+                c->paramFlagValues[i].insert(*f);
             units += p.unit;
             units += ';';
             anyUnit = anyUnit || *p.unit;

@@ -14,6 +14,8 @@ struct ParamRow {
     int32_t key;       // key code of a key parameter, 0 for a positional one
     const char* unit;  // unit of a positional parameter, "" when it has none
     const char* description;
+    // The flag values a positional FLAG parameter accepts, ended by 0; null when the table names none.
+    const int32_t* flags = nullptr;
 };
 
 // The key parameters that close a descriptor without being listed in its table.

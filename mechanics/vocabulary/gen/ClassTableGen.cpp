@@ -124,7 +124,8 @@ void Check(const Class& c)
             Fail(where + ": parameter " + std::to_string(i) + " in the wrong place");
         if (positional && p.kind.empty())
             Fail(where + ": positional parameter " + std::to_string(i) + " has no kind");
-        if (positional && (p.kind == "REFtoOBJECT" || p.kind == "OBJ_LIST") == p.ref.empty())
+        // A FLAG parameter may list the flags it accepts in the same column.
+        if (positional && p.kind != "FLAG" && (p.kind == "REFtoOBJECT" || p.kind == "OBJ_LIST") == p.ref.empty())
             Fail(where + ": parameter " + std::to_string(i) + ": referenced type given where it does not belong");
         if (!positional && (!p.kind.empty() || !p.ref.empty()))
             Fail(where + ": key parameter " + std::to_string(i) + " takes its kind from its key");
@@ -195,9 +196,25 @@ int main(int argc, char** argv)
            "namespace classTableData {\nnamespace {\n\n";
     for (size_t n = 0; n < classes.size(); ++n) {
         const Class& c = classes[n];
+        // The accepted flags of FLAG parameters ("flagA,flagB" in the referenced-type column).
+        for (const Param& p : c.params) {
+            if (p.place != "pos" || p.kind != "FLAG" || p.ref.empty())
+                continue;
+            out << "const int32_t kFlags" << n << "_" << p.index << "[] = {";
+            std::stringstream names(p.ref);
+            std::string name;
+            while (std::getline(names, name, ','))
+                out << "dmsFlag::" << name << ", ";
+            out << "0};\n";
+        }
         out << "const ParamRow kParams" << n << "[] = {\n";
         for (const Param& p : c.params) {
-            if (p.place == "pos")
+            if (p.place == "pos" && p.kind == "FLAG")
+                out << "    {dmsType::FLAG, 0, 0, " << Quoted(p.unit) << ", " << Quoted(p.description) << ", "
+                    << (p.ref.empty() ? std::string("nullptr")
+                                      : "kFlags" + std::to_string(n) + "_" + std::to_string(p.index))
+                    << "},\n";
+            else if (p.place == "pos")
                 out << "    {dmsType::" << p.kind << ", " << (p.ref.empty() ? "0" : "dmsType::" + p.ref) << ", 0, "
                     << Quoted(p.unit) << ", " << Quoted(p.description) << "},\n";
             else

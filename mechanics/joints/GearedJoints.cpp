@@ -1,0 +1,186 @@
+#include "mechanics/joints/GearedJoints.h"
+
+#include <cmath>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "geometry/construction/VectorInputs.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/JointVocabulary.h"
+#include "mechanics/joints/RigidJointLists.h"
+#include "mechanics/joints/UserJoints.h"
+#include "model/core/CoreServices.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+dmsPassport* Slot(const dmsPassport& joint, int index)
+{
+    return index < joint.SlotCount() ? joint.GetParam(index) : nullptr;
+}
+
+// Appends the bodies of the first `count` bound bodies.
+void AppendBodies(const std::vector<dmsBody*>& bodies, std::size_t count, std::vector<dmsBody*>& out)
+{
+    for (std::size_t i = 0; i < count && i < bodies.size(); ++i)
+        out.push_back(bodies[i]);
+}
+
+}  // namespace
+
+// ---- shared ----
+
+dmsGearedJoint::dmsGearedJoint(int methodCode) : dmsRecipeJoint(methodCode) { parameters_.angles = &angles_; }
+
+void dmsGearedJoint::UpdateState(bool trial)
+{
+    if (!trial)
+        angles_.Commit();
+}
+
+bool dmsGearedJoint::ReadRatio(int index)
+{
+    parameters_.ratio = 0;
+    dmsPassport* value = Slot(*this, index);
+    if (value) {
+        if (!ValueHasDimensionOf(value, "")) {
+            logErrorArg(5, 7, FullDottedName(this));
+            return false;
+        }
+        double k = 0;
+        if (!ReadValue(value, k) || !std::isfinite(k))
+            return false;
+        parameters_.ratio = k;
+    }
+    // A missing ratio is a zero one: the coupling would divide by it.
+    if (IsWithinZeroTolerance(parameters_.ratio)) {
+        parameters_.ratio = 0;
+        logErrorArg(18, 24, FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+JointAttachment dmsGearedJoint::AxisAt(int pointIndex, int vectorIndex) const
+{
+    return JointAttachment::AtPointAxis(Slot(*this, pointIndex), 0, Slot(*this, vectorIndex));
+}
+
+// ---- reduction: housing 0, input 1, output 2, input axis 3-4, output axis 5-6, ratio 7 ----
+
+dmsReductionJoint::dmsReductionJoint() : dmsGearedJoint(dmsMethod::JOINT_REDUCTION) {}
+
+bool dmsReductionJoint::Verify()
+{
+    if (!VerifyImage() || !ReadRatio(7))
+        return false;
+    dmsBody* housing = BodyParam(0);
+    dmsBody* input = BodyParam(1);
+    dmsBody* output = BodyParam(2);
+    if (!housing || !input || !output)
+        return FailJoint();
+    if (!CheckDistinctBodies({housing, input, output}))
+        return false;
+    const JointAttachment in = AxisAt(3, 4), out = AxisAt(5, 6);
+    return BindAndStart({housing, input, output, housing}, {in, in, out, out});
+}
+
+bool dmsReductionJoint::Fixation()
+{
+    angles_.Reset();
+    return dmsJointConstraint::Fixation();
+}
+
+void dmsReductionJoint::AttachedBodies(std::vector<dmsBody*>& out) const { AppendBodies(BoundBodies(), 3, out); }
+
+// ---- differential: housing 0, input 1, outputs 2 and 3, input axis 4-5, output axis 6-7, ratio 8 ----
+
+dmsDifferentialJoint::dmsDifferentialJoint() : dmsGearedJoint(dmsMethod::JOINT_DIFFERENTIAL) {}
+
+bool dmsDifferentialJoint::Verify()
+{
+    if (!VerifyImage() || !ReadRatio(8))
+        return false;
+    dmsBody* housing = BodyParam(0);
+    dmsBody* input = BodyParam(1);
+    dmsBody* first = BodyParam(2);
+    dmsBody* second = BodyParam(3);
+    if (!housing || !input || !first || !second)
+        return FailJoint();
+    if (!CheckDistinctBodies({housing, input, first, second}))
+        return false;
+    const JointAttachment in = AxisAt(4, 5), out = AxisAt(6, 7);
+    return BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out});
+}
+
+bool dmsDifferentialJoint::Fixation()
+{
+    angles_.Reset();
+    angles_.weightFirst = 0.5;
+    angles_.weightSecond = 0.5;
+    return dmsJointConstraint::Fixation();
+}
+
+void dmsDifferentialJoint::AttachedBodies(std::vector<dmsBody*>& out) const { AppendBodies(BoundBodies(), 4, out); }
+
+// ---- wheel gear: shaft A 0 on point 1 and vector 2, shaft B 3 on point 4 and vector 5, ratio 6 ----
+
+dmsRackWheelJoint::dmsRackWheelJoint() : dmsGearedJoint(dmsMethod::JOINT_RACKWHEEL) {}
+
+bool dmsRackWheelJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(3);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    if (!BindBodies({a, b}, {AxisAt(1, 2), AxisAt(4, 5)}))
+        return FailJoint();
+    if (!ReadRatio(6))
+        return false;
+    const CoordinateFrame &fa = Block(0).globalFrame, &fb = Block(1).globalFrame;
+    if (CheckWheelGearAxes(fa.origin, fa.axes.column(0), fb.origin, fb.axes.column(0)) != WheelGearAxes::Usable) {
+        logErrorArg(18, 3, FullDottedName(this));
+        return false;
+    }
+    InitActiveState();
+    InitFreezeState();
+    return true;
+}
+
+bool dmsRackWheelJoint::Fixation()
+{
+    if (!dmsJointConstraint::Fixation())
+        return false;
+    if (!FixWheelGearCarrier(*this, angles_)) {
+        logErrorArg(18, 3, FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+// ---- the creator's table ----
+
+namespace {
+
+template <class T>
+dmsPassport* Make()
+{
+    return new T();
+}
+
+}  // namespace
+
+void InstallGearedJointClasses()
+{
+    SetJointConstructor(dmsMethod::JOINT_REDUCTION, &Make<dmsReductionJoint>);
+    SetJointConstructor(dmsMethod::JOINT_DIFFERENTIAL, &Make<dmsDifferentialJoint>);
+    SetJointConstructor(dmsMethod::JOINT_RACKWHEEL, &Make<dmsRackWheelJoint>);
+    SetJointConstructor(dmsMethod::JOINT_RIGID, &Make<dmsRigidJointList>);
+    SetJointConstructor(dmsMethod::JOINT_RIGID2, &Make<dmsRigidJointList2>);
+    SetJointConstructor(dmsMethod::JOINT_USER, &Make<dmsUserJoint1>);
+    SetJointConstructor(dmsMethod::JOINT_USER2, &Make<dmsUserJoint2>);
+}

@@ -1,0 +1,67 @@
+// The geared joints of the model language: the reduction and differential joints (shafts in revolute
+// bearings of one housing, their turns against it coupled by a ratio K) and the wheel gear (two shafts
+// coupled by a ratio against a carrier frame on the line between them). Their couplings hold over any
+// number of turns: each shaft angle is followed from step to step and committed when the run accepts a
+// step (UpdateState).
+#pragma once
+
+#include <vector>
+
+#include "mechanics/joints/GearedJointEquations.h"
+#include "mechanics/joints/JointClasses.h"
+
+class dmsGearedJoint : public dmsRecipeJoint {
+public:
+    // trial false (an accepted step): the angles of the last evaluation become the committed ones; trial
+    // true leaves them.
+    void UpdateState(bool trial);
+    double Ratio() const { return parameters_.ratio; }
+    const TrackedGearAngles& Angles() const { return angles_; }
+
+protected:
+    explicit dmsGearedJoint(int methodCode);
+    // The ratio in slot index: (5,7) when it is not dimensionless; false without a message of its own
+    // when it cannot be read; (18,24) when it is missing or within the zero tolerance.
+    bool ReadRatio(int index);
+    // The point and vector in the slots as an attachment at the point with x along the vector.
+    JointAttachment AxisAt(int pointIndex, int vectorIndex) const;
+
+    TrackedGearAngles angles_;
+};
+
+// Housing, input shaft and output shaft ("reduction"): γ_in = K γ_out.
+class dmsReductionJoint : public dmsGearedJoint {
+public:
+    dmsReductionJoint();
+    bool Verify() override;
+    // The angles start at 0 from the design position.
+    bool Fixation() override;
+    // Appends housing, input and output (the housing once) without emptying the output.
+    void AttachedBodies(std::vector<dmsBody*>& out) const override;
+};
+
+// Housing, input shaft and two output shafts on one axis ("differential"): γ_in = K (γ_1 + γ_2) / 2.
+class dmsDifferentialJoint : public dmsGearedJoint {
+public:
+    dmsDifferentialJoint();
+    bool Verify() override;
+    // The angles start at 0, the outputs weigh 1/2 each.
+    bool Fixation() override;
+    // Appends housing, input and both outputs without emptying the output.
+    void AttachedBodies(std::vector<dmsBody*>& out) const override;
+};
+
+// Two shafts, each on a point and a direction of its axis, and the ratio ("wheelGear"): θ1 = r θ2, the
+// angles taken against the carrier frame.
+class dmsRackWheelJoint : public dmsGearedJoint {
+public:
+    dmsRackWheelJoint();
+    // Also (18,3) when the axis points coincide or both axes lie within 45 degrees of the line of centres.
+    bool Verify() override;
+    // The carrier is fixed from the design position: the shaft more nearly normal to the line of centres
+    // gives its axis.
+    bool Fixation() override;
+};
+
+// Puts the geared, rigid-list and user joint classes into the joint creator.
+void InstallGearedJointClasses();

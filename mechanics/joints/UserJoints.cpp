@@ -1,0 +1,85 @@
+#include "mechanics/joints/UserJoints.h"
+
+#include <string>
+
+#include "base/MessageLog.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
+#include "model/functions/FunctionSupport.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+// Slots of the bodies, the nodes and the first lock flag.
+struct UserSlots {
+    int bodyA, nodeA, bodyB, nodeB, firstFlag;
+};
+
+constexpr UserSlots SlotsOf(int method)
+{
+    return method == dmsMethod::JOINT_USER ? UserSlots{0, 2, 1, 2, 3} : UserSlots{0, 1, 2, 3, 4};
+}
+
+// The "_on" flag of each degree of freedom: any other value locks it.
+constexpr std::int32_t kFreeFlags[6] = {dmsFlag::flagX_on,    dmsFlag::flagY_on,    dmsFlag::flagZ_on,
+                                        dmsFlag::flagRotX_on, dmsFlag::flagRotY_on, dmsFlag::flagRotZ_on};
+
+// The coordinate sensors of the free degrees of freedom, in their order.
+constexpr const char* kSensorNames[6] = {"x", "y", "z", "fiX", "fiY", "fiZ"};
+
+}  // namespace
+
+template <int Method>
+dmsUserJoint<Method>::dmsUserJoint() : dmsJointConstraint(Method)
+{
+}
+
+template <int Method>
+bool dmsUserJoint<Method>::Verify()
+{
+    if (!dmsImage::Verify())
+        return false;
+    constexpr UserSlots slots = SlotsOf(Method);
+    std::array<bool, 6> locked{};
+    for (int i = 0; i < 6; ++i)
+        locked[static_cast<std::size_t>(i)] = functionsupport::SlotFlag(this, slots.firstFlag + i) != kFreeFlags[i];
+    plan_ = UserJointPlan::FromLocks(locked);
+
+    // The storage and its flag words are rebuilt at every check, as the constructor of the other joints
+    // makes them; the on bit waits for the initial switches.
+    Init(2, static_cast<int>(plan_.equationCount));
+    using namespace vdcobject;
+    flags.word = kConstraintForm | kVelocityLevel | kAccelerationLevel;
+    if (plan_.equationCount != 0)
+        flags.word |= kPositionLevel;
+    constexpr std::uint32_t equationWord = 1u | 2u | 8u | 16u | 32u | 64u | 128u;
+    for (VDCFlags& f : equationFlags)
+        f.word = equationWord;
+
+    dmsBody* a = BodyParam(slots.bodyA);
+    dmsBody* b = BodyParam(slots.bodyB);
+    dmsPassport* nodeA = slots.nodeA < SlotCount() ? GetParam(slots.nodeA) : nullptr;
+    dmsPassport* nodeB = slots.nodeB < SlotCount() ? GetParam(slots.nodeB) : nullptr;
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    if (!a || !b || !nodeA || !nodeB)
+        return FailJoint();
+    if (!BindBodies({a, b}, {JointAttachment::AtNode(nodeA), JointAttachment::AtNode(nodeB)}))
+        return FailJoint();
+    InitActiveState();
+    InitFreezeState();
+
+    // Every free degree of freedom keeps a measuring sensor among the joint's children; this version
+    // cannot make them yet, so a joint that needs one is refused rather than left without it.
+    for (int i = 0; i < 6; ++i) {
+        if (locked[static_cast<std::size_t>(i)] || FindChild(kSensorNames[i]))
+            continue;
+        logUtf8Message("E: Датчики свободных степеней подвижности шарнира < @1 > эта версия программы пока не строит");
+        addMessageArg(FullDottedName(this));
+        return false;
+    }
+    return true;
+}
+
+template class dmsUserJoint<2418>;
+template class dmsUserJoint<2419>;
