@@ -4,6 +4,7 @@
 #include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
@@ -27,6 +28,7 @@ dmsPassport* ByMethod(int /*type*/, int method)
 void InstallMechanicsFamilies()
 {
     RegisterForceVocabulary();
+    RegisterTranslationalSprings();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

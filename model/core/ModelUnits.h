@@ -1,7 +1,7 @@
 // The unit system of a model. A model keeps its own (assembly::unitSystem): the reader fills it from the
-// model's "set units" statements, the user-unit edits of the store change the current model's, and the
-// project manager makes it current. The current unit system of base/Unit.h is the working copy of the
-// current model's: every change made here goes to both.
+// model's "set units" statements, the user-unit edits of the store change the current model's, the writer
+// writes it, and the project manager makes it current. The current unit system of base/Unit.h is the
+// working copy of the current model's: every change made here goes to both.
 #pragma once
 
 #include <string>

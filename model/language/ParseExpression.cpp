@@ -211,7 +211,7 @@ private:
     }
 
     // A failure of the first operand tells the value reader that the text is no expression.
-    [[noreturn]] void Fail(int code, bool soft)
+    [[noreturn]] void RefuseOperand(int code, bool soft)
     {
         if (soft)
             c_.softCode_ = code;
@@ -244,7 +244,7 @@ private:
         const std::string name = lexer_.text;
         dmsPassport* object = dotted ? (c_.passport_ ? c_.passport_->FindChild(name) : nullptr) : c_.FindName(name);
         if (!object)
-            Fail(TF_UNDEFINED, soft);
+            RefuseOperand(TF_UNDEFINED, soft);
         if (limit_ != -1 && object->ListOrdinal() >= limit_)
             c_.Throw(TF_UNDEFINED);
         int chosen = 0;
@@ -270,10 +270,10 @@ private:
             }
         }
         if (!chosen)
-            Fail(TF_INCOMPATIBLE, soft);
+            RefuseOperand(TF_INCOMPATIBLE, soft);
         if (chosen == typecode::OBJ_LIST && expected_ != typecode::ANY &&
             !c_.dictionary_->IsCompatible(expected_, object->GetTargetType(), object))
-            Fail(TF_INCOMPATIBLE, soft);
+            RefuseOperand(TF_INCOMPATIBLE, soft);
         if (chosen != typecode::FUNCTION || object->GetTarget()->TypeCode() != typecode::FUNCTION)
             return vdTreeExpr::Leaf(2, AddOperand(object));
 
@@ -314,7 +314,7 @@ private:
         case TK_FLAG: {
             const int code = c_.dictionary_->FindFlagCode(lexer_.text);
             if (code == 1)
-                Fail(TF_BAD_FLAG, soft);
+                RefuseOperand(TF_BAD_FLAG, soft);
             auto* flag = new dmsFLAG(code);
             c_.Adopt(flag);
             c_.ListObject(flag);
@@ -357,24 +357,22 @@ private:
                     if ((*args_)[k].name == lexer_.text)
                         return vdTreeExpr::Leaf(4, static_cast<std::int32_t>(k));
             }
-            Fail(TF_BAD_TOKEN, soft);
+            RefuseOperand(TF_BAD_TOKEN, soft);
         }
         case TK_LBRACKET: {
             dmsPassport* element =
                 c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? typecode::ANY : typecode::SCALAR);
-            if (!element)
-                throw c_.error_;
             lexer_.PushBack();
             return vdTreeExpr::Leaf(2, AddOperand(element));
         }
         case TK_RBRACKET: {
             dmsPassport* object = c_.FindName(lexer_.text);
             if (!object)
-                Fail(TF_UNDEFINED, soft);
+                RefuseOperand(TF_UNDEFINED, soft);
             return vdTreeExpr::Leaf(2, AddOperand(object));
         }
         case TK_TILDE: return NewValueOperand(c_.elementNumber_, Unit{}, std::to_string(c_.elementNumber_));
-        default: Fail(TF_OPERAND, soft);
+        default: RefuseOperand(TF_OPERAND, soft);
         }
     }
 

@@ -374,7 +374,7 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
     if (value && IsHolderObject(value))
         value = Unwrap(value);
     if (!value || !VerifyAndBind(value)) {
-        // The value reading recorded its fault where it found it.
+        // A saved binding that fails has recorded its own code.
         if (error_.code)
             throw error_;
         Throw(TF_BAD_KEY);
@@ -403,12 +403,14 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
         model->inlineAssemblies.insert(included);
         model->inlineFiles.push_back(path);
     }
-    if (ReadIncludedFile(included, path) != 0) {
+    try {
+        ReadIncludedFile(included, path);
+    } catch (const dmsErrorTF&) {
         // A failed inclusion leaves no trace in the list of included files, so that the file, once
         // mended, may be included again.
         if (model)
             ForgetInclusion(*model, included);
-        throw error_;
+        throw;
     }
 }
 
@@ -463,14 +465,14 @@ std::string dmsSymbolTF::ResolveIncludedPath(const std::string& path) const
     return file.string();
 }
 
-int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path)
+void dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path)
 {
     namespace fs = std::filesystem;
     const fs::path file(ResolveIncludedPath(path));
     // A file that is being read already would include itself without end.
     for (dmsSymbolTF* context : ActiveParseContexts())
         if (context->lexer_.Source() && context->lexer_.Source()->Name() == file.string())
-            return FailCode(TF_BUILD_FAILED);
+            Throw(TF_BUILD_FAILED);
     saMapFile source(file.string());
     dmsPassport* savedOwner = CurrentExpansionOwner();
     SetCurrentExpansionOwner(included);
@@ -489,7 +491,7 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
         std::error_code ec;
         if ((!libraryName && !fs::is_regular_file(projectstorage::AnsiToPath(file.string()), ec)) || !source.Open()) {
             logErrorArgs2(3, 0, file.string(), file.parent_path().string());
-            return FailCode(TF_BUILD_FAILED);
+            Throw(TF_BUILD_FAILED);
         }
         for (;;) {
             const int rc = nested.lexer_.NextToken();
@@ -497,13 +499,15 @@ int dmsSymbolTF::ReadIncludedFile(dmsPassport* included, const std::string& path
                 nested.Throw(rc);
             if (rc == TF_END && nested.lexer_.kind == TK_END)
                 break;
-            if (nested.ParseStatement() != 0)
-                throw nested.error_;
+            nested.ParseStatement();
         }
     } catch (const dmsErrorTF& error) {
-        error_ = error;
-        return error.code ? error.code : TF_BUILD_FAILED;
+        // The fault is reported where the included text has it.
+        if (error.code != 0)
+            throw;
+        dmsErrorTF failed = error;
+        failed.code = TF_BUILD_FAILED;
+        throw failed;
     }
     error_ = dmsErrorTF{};
-    return 0;
 }

@@ -32,28 +32,30 @@ dmsPassport* dmsSymbolTF::FindName(const std::string& name)
 dmsPassport* dmsSymbolTF::CheckReference(dmsPassport* object, int expected)
 {
     if (!object)
-        return Fail(TF_UNDEFINED);
+        Throw(TF_UNDEFINED);
     int t = object->TypeCode();
     if (pendingObjList_ && expected != typecode::OBJ_LIST && t == typecode::OBJ_LIST)
         t = object->GetTargetType();
     if (dictionary_->IsCompatible(expected, t, object))
         return object;
-    return Fail(TF_INCOMPATIBLE);
+    Throw(TF_INCOMPATIBLE);
 }
 
 dmsPassport* dmsSymbolTF::ResolveDottedName(int expected)
 {
     dmsPassport* object = passport_ ? passport_->FindChild(lexer_.text) : nullptr;
     if (!object)
-        return Fail(TF_UNDEFINED);
+        Throw(TF_UNDEFINED);
     dmsPassport* target = object->TypeCode() == typecode::dmsSHELL && object->GetParamRaw(0) ? object->GetParamRaw(0)
                                                                                              : object->GetTarget();
     const int t = target ? target->TypeCode() : object->TypeCode();
-    if (t == typecode::OBJ_LIST)
-        return CheckReference(target, expected) ? object : nullptr;
+    if (t == typecode::OBJ_LIST) {
+        CheckReference(target, expected);
+        return object;
+    }
     if (expected == typecode::ANY || dictionary_->IsCompatible(expected, t, target))
         return object;
-    return Fail(TF_INCOMPATIBLE);
+    Throw(TF_INCOMPATIBLE);
 }
 
 dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool listIt)
@@ -62,18 +64,18 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
     if (name.find('.') != std::string::npos) {
         list = passport_ ? passport_->FindChild(name) : nullptr;
         if (!list)
-            return Fail(TF_UNDEFINED);
+            Throw(TF_UNDEFINED);
     } else {
         list = FindName(name);
         if (!list)
-            return Fail(TF_UNDEFINED);
+            Throw(TF_UNDEFINED);
         if (!dictionary_->IsCompatible(typecode::OBJ_LIST, list->TypeCode(), list))
-            return Fail(TF_INCOMPATIBLE);
+            Throw(TF_INCOMPATIBLE);
     }
     const std::int64_t mark = lexer_.statementStart;
     std::string indexText;
     if (const int rc = lexer_.ReadBracketText(indexText))
-        return Fail(rc);
+        Throw(rc);
 
     dmsPassport* index = nullptr;
     {
@@ -84,18 +86,18 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
             index = nested.ParseValueText(typecode::SCALAR, scope, -1);
         } catch (const dmsFileError& error) {
             elementNumber_ = -1;
-            return Fail(error.code);
-        } catch (const dmsErrorTF& error) {
-            error_ = error;
+            Throw(error.code);
+        } catch (const dmsErrorTF&) {
+            // The index text's own fault, where that text has it.
             elementNumber_ = -1;
-            return nullptr;
+            throw;
         }
     }
     if (!index)
-        return Fail(TF_UNDEFINED);
+        Throw(TF_UNDEFINED);
     if (!index->Update()) {
         elementNumber_ = -1;
-        return Fail(TF_BUILD_FAILED);
+        Throw(TF_BUILD_FAILED);
     }
     if (!index->GetOwner()) {
         Adopt(index);
@@ -119,13 +121,11 @@ dmsPassport* dmsSymbolTF::ParseElementReference(const std::string& name, bool li
 dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected)
 {
     dmsPassport* ref = ParseElementReference(name, true);
-    if (!ref)
-        return nullptr;
     if (!ref->GetOwner())
         Adopt(ref);
     if (!VerifyAndBind(ref)) {
         DeleteObject(ref);
-        return Fail(TF_BUILD_FAILED);
+        Throw(TF_BUILD_FAILED);
     }
     // Equal element references of one owner are made once.
     if (passport_) {
@@ -145,11 +145,11 @@ dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected
     if (lexer_.kind == TK_MEMBER_DOT) {
         NextThrown();
         if (lexer_.kind != TK_NAME && lexer_.kind != TK_DOTTED)
-            return Fail(TF_IDENTIFIER);
+            Throw(TF_IDENTIFIER);
         dmsPassport* element = ref->GetTarget();
         dmsPassport* member = element && element != ref ? element->FindChild(lexer_.text) : nullptr;
         if (!member)
-            return Fail(TF_UNDEFINED);
+            Throw(TF_UNDEFINED);
         NextThrown();
         auto* shell = new dmsShell(ref, member, lexer_.SourceTextSinceMark());
         Adopt(shell);
@@ -162,7 +162,7 @@ dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected
         !dictionary_->IsCompatible(expected, target->TypeCode(), target)) {
         if (result != ref)
             DeleteObject(result);
-        return Fail(TF_UNDEFINED);
+        Throw(TF_UNDEFINED);
     }
     return result;
 }
@@ -202,19 +202,18 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
 {
     attachment_ = true;
     if (!dictionary_->HasMemberTypes(type))
-        return Fail(TF_NO_ATTACHMENTS);
+        Throw(TF_NO_ATTACHMENTS);
     if (target->TypeCode() == typecode::REF_TO_ELEM) {
         dmsPassport* list = target->GetParamRaw(0);
         if (!list || list->MethodCode() != methodcode::TABLE)
-            return Fail(TF_NO_ATTACHMENTS);
+            Throw(TF_NO_ATTACHMENTS);
         if (!target->GetParamRaw(1) || target->GetParamRaw(1)->TypeCode() != typecode::VALUE)
-            return Fail(TF_INDEX_NUMBER);
+            Throw(TF_INDEX_NUMBER);
     }
     dmsPassport* receiver = target->GetTarget();
-    if (Next())
-        return nullptr;
+    NextThrown();
     if (lexer_.kind != TK_LPAREN)
-        return Fail(TF_OPEN_PAREN);
+        Throw(TF_OPEN_PAREN);
     std::string text;
     lexer_.ReadUpTo(')', text);
     if (!text.empty() && text.back() == ')')
@@ -223,7 +222,7 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
     const std::int32_t column = lexer_.reader.column;
     auto failAt = [&](int code) {
         error_ = dmsErrorTF{lexer_.Source()->Name(), code, static_cast<std::int32_t>(line), column};
-        return nullptr;
+        throw error_;
     };
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
@@ -232,31 +231,30 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
         int itemLine = 0, itemColumn = 0;
         dmsPassport* item = ParseText(1, -1, itemText, itemLine, itemColumn, passport_, -1);
         if (!item)
-            return failAt(TF_ATTACH_ITEM);
+            failAt(TF_ATTACH_ITEM);
         if (!dictionary_->AcceptsMembers(type, item->TypeCode(), item))
-            return failAt(TF_ATTACH_TYPE);
+            failAt(TF_ATTACH_TYPE);
         if (dmsPassport* t = item->GetTarget(); t && t->IsAssemblyParameter())
-            return failAt(TF_ATTACH_PARAMETER);
+            failAt(TF_ATTACH_PARAMETER);
         if (receiver->TypeCode() == typecode::OBJ_LIST) {
             dmsPassport* t = item->GetTarget();
             auto* objList = dynamic_cast<dmsObjList*>(receiver);
             if (!t || t->TypeCode() != typecode::OBJ_LIST || !objList)
-                return failAt(TF_ATTACH_TYPE);
+                failAt(TF_ATTACH_TYPE);
             if (!objList->Attach(t))
-                return failAt(TF_ATTACH_REFUSED);
+                failAt(TF_ATTACH_REFUSED);
         } else if (receiver->TypeCode() == typecode::BODY) {
             // Bodies take geometric objects through their fixable view.
             IFixable* fixable = item->GetFixable();
             if (!fixable)
-                return failAt(TF_ATTACH_TYPE);
+                failAt(TF_ATTACH_TYPE);
             const BodyServices& bodies = Bodies();
             if (!bodies.AddFixable || !bodies.AddFixable(receiver, fixable))
-                return failAt(TF_ATTACH_REFUSED);
+                failAt(TF_ATTACH_REFUSED);
         } else {
-            return failAt(TF_ATTACH_REFUSED);
+            failAt(TF_ATTACH_REFUSED);
         }
     }
-    if (Next())
-        return nullptr;
+    NextThrown();
     return target;
 }

@@ -45,58 +45,53 @@ struct Restore {
 // ---------------------------------------------------------------------------------------------
 // statements
 
-int dmsSymbolTF::ParseStatement()
+void dmsSymbolTF::ParseStatement()
 {
     error_ = dmsErrorTF{};
     if (lexer_.kind != TK_NAME)
-        return FailCode(TF_TYPE_NAME_EXPECTED);
+        Throw(TF_TYPE_NAME_EXPECTED);
     const int type = dictionary_->FindTypeCode(lexer_.text);
     if (type == kAny)
-        return FailCode(TF_BAD_TYPE);
+        Throw(TF_BAD_TYPE);
     if (type >= typecode::dmsObjOperator_beg1 && type <= typecode::INLINE_OPERATOR) {
         ParseOperatorStatement(type);
-        return 0;
+        return;
     }
-    int r = 0;
-    {
-        dmsPassport* saved = CurrentStatementAssembly();
-        struct Back {
-            dmsPassport* s;
-            ~Back() { SetStatementAssembly(s); }
-        } back{saved};
-        SetStatementAssembly(passport_);
-        r = ParseDeclarationList(type);
+    dmsPassport* saved = CurrentStatementAssembly();
+    struct Back {
+        dmsPassport* s;
+        ~Back() { SetStatementAssembly(s); }
+    } back{saved};
+    SetStatementAssembly(passport_);
+    try {
+        ParseDeclarationList(type);
+    } catch (const dmsErrorTF& error) {
+        // A refused declaration is reported where the statement stopped, in the text being read.
+        Throw(error.code);
     }
-    if (r != 0)
-        return FailCode(r);
     if (lexer_.kind != TK_SEMICOLON)
-        return FailCode(TF_SEMICOLON);
-    return 0;
+        Throw(TF_SEMICOLON);
 }
 
-int dmsSymbolTF::ParseDeclarationList(int type)
+void dmsSymbolTF::ParseDeclarationList(int type)
 {
     for (;;) {
-        dmsPassport* object = ParseDeclaration(type);
-        if (!object) {
-            const int code = error_.code;
-            return code ? code : TF_UNDEFINED;
-        }
+        if (!ParseDeclaration(type))
+            Throw(TF_UNDEFINED);
         if (lexer_.kind == TK_COMMA)
             continue;
         if (lexer_.kind == TK_SEMICOLON)
-            return 0;
-        return FailCode(TF_COMMA_OR_SEMICOLON);
+            return;
+        Throw(TF_COMMA_OR_SEMICOLON);
     }
 }
 
 dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
 {
     lexer_.MarkStatement();
-    if (Next())
-        return nullptr;
+    NextThrown();
     if (lexer_.kind != TK_NAME && lexer_.kind != TK_LBRACKET)
-        return Fail(TF_IDENTIFIER);
+        Throw(TF_IDENTIFIER);
     const std::string name = lexer_.text;
     attachment_ = false;
     dmsPassport* object = ParseNamedDefinition(type, name, nullptr, lexer_.kind);
@@ -109,7 +104,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         dmsPassport* ref = CreateModelObject(object->TypeCode(), kReference);
         if (!ref) {
             DeleteObject(object);
-            return Fail(TF_BAD_METHOD);
+            Throw(TF_BAD_METHOD);
         }
         ref->SetParam(0, object->GetParamRaw(0));
         const std::string caption = object->Caption();
@@ -144,7 +139,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
             CreateModelObject(type, type == typecode::SCALAR ? methodcode::DEFINE : methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
-            return Fail(TF_BAD_METHOD);
+            Throw(TF_BAD_METHOD);
         }
         ref->SetParam(0, object);
         ref->SetCaption(object->Caption());
@@ -155,7 +150,7 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         dmsPassport* ref = CreateModelObject(type, methodcode::SCALAR_EXPRSN);
         if (!ref) {
             DeleteObject(object);
-            return Fail(TF_BAD_METHOD);
+            Throw(TF_BAD_METHOD);
         }
         ref->SetParam(0, object);
         Adopt(object);
@@ -178,9 +173,10 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
         Adopt(object);
     ListObject(object);
     if (!VerifyAndBind(object)) {
+        // A saved binding that fails has recorded its own code.
         if (error_.code == 0)
             SetError(TF_BUILD_FAILED);
-        return nullptr;
+        throw error_;
     }
     if (object == pendingObjList_)
         pendingObjList_ = nullptr;
@@ -194,16 +190,13 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
     dmsPassport* element = nullptr;
     if (elementHead) {
         element = ParseElementReference(name, false);
-        if (!element)
-            return nullptr;
         Adopt(element);
         if (!VerifyAndBind(element)) {
             DeleteObject(element);
-            return Fail(TF_BUILD_FAILED);
+            Throw(TF_BUILD_FAILED);
         }
     }
-    if (Next())
-        return nullptr;
+    NextThrown();
 
     FormalArgumentList args;
     bool hasArgs = false;
@@ -220,24 +213,21 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
             }
         } modes{lexer_};
         for (bool firstPass = true;; firstPass = false) {
-            if (Next())
-                return nullptr;
+            NextThrown();
             if (firstPass && lexer_.kind == TK_RPAREN)
                 break;
             if (lexer_.kind != TK_NAME)
-                return Fail(TF_IDENTIFIER);
+                Throw(TF_IDENTIFIER);
             args.push_back({lexer_.text, lexer_.unit});
-            if (Next())
-                return nullptr;
+            NextThrown();
             if (lexer_.kind == TK_RPAREN)
                 break;
             if (lexer_.kind != TK_COMMA)
-                return Fail(TF_CLOSE_PAREN);
+                Throw(TF_CLOSE_PAREN);
         }
         lexer_.unitsMode = false;
         lexer_.keepComments = true;
-        if (Next())
-            return nullptr;
+        NextThrown();
     }
 
     std::string caption;
@@ -245,28 +235,22 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
     if (lexer_.kind == TK_STRING) {
         if (elementHead) {
             DeleteObject(element);
-            return Fail(TF_EQUAL_SIGN);
+            Throw(TF_EQUAL_SIGN);
         }
         caption = lexer_.text;
         hasCaption = true;
-        if (Next())
-            return nullptr;
+        NextThrown();
     }
     if (lexer_.kind == TK_LESS) {
         if (hasCaption)
-            return Fail(TF_BAD_TOKEN);
-        dmsPassport* target = element;
-        if (!target) {
-            target = CheckReference(FindName(name), type);
-            if (!target)
-                return nullptr;
-        }
+            Throw(TF_BAD_TOKEN);
+        dmsPassport* target = element ? element : CheckReference(FindName(name), type);
         return ParseAttachment(type, target);
     }
     if (lexer_.kind != TK_ASSIGN || elementHead) {
         if (element)
             DeleteObject(element);
-        return Fail(TF_EQUAL_SIGN);
+        Throw(TF_EQUAL_SIGN);
     }
     dmsPassport* object = ParseValue(type, name, hasArgs ? &args : nullptr, edited, -1, false);
     if (object && hasCaption)
@@ -288,14 +272,14 @@ dmsPassport* dmsSymbolTF::ParsePlainNumber(bool& plain)
     plain = true;
     auto* value = new dmsValue(lexer_.number);
     value->SetUnit(lexer_.unit);
-    if (Next()) {
+    if (const int rc = lexer_.NextToken()) {
         DeleteObject(value);
-        return nullptr;
+        Throw(rc);
     }
     value->SetText(lexer_.SourceTextSinceMark());
     if (!VerifyAndBind(value)) {
         DeleteObject(value);
-        return Fail(TF_BUILD_FAILED);
+        Throw(TF_BUILD_FAILED);
     }
     Adopt(value);
     ListObject(value);
@@ -326,12 +310,12 @@ dmsPassport* dmsSymbolTF::MakeHolder(int expected, dmsPassport* target)
     if (stored != target && !VerifyAndBind(stored)) {
         holder->SetParam(0, nullptr);
         DeleteObject(holder);
-        return Fail(TF_BAD_METHOD);
+        Throw(TF_BAD_METHOD);
     }
     if (expected == kAny && !holder->IsKindOf(3) && !VerifyAndBind(holder)) {
         holder->SetParam(0, nullptr);
         DeleteObject(holder);
-        return Fail(TF_WRONG_TYPE);
+        Throw(TF_WRONG_TYPE);
     }
     return holder;
 }
@@ -344,8 +328,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     const bool functionBody = a == typecode::FUNCTION && !fromKeys && lexer_.kind == TK_ASSIGN;
     if (!functionBody)
         lexer_.MarkStatement();
-    if (Next())
-        return nullptr;
+    NextThrown();
     const ValueReading value{a, edited, limit, functionBody};
 
     if (IsValueLike(a)) {
@@ -364,7 +347,7 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     switch (lexer_.kind) {
     case TK_STRING: {
         if (a != typecode::STRING && a != kAny)
-            return Fail(TF_WRONG_TYPE);
+            Throw(TF_WRONG_TYPE);
         auto* string = new dmsStringDef(lexer_.text);
         NextThrown();
         return string;
@@ -375,26 +358,21 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_BUILTIN:
     case TK_TILDE: {
         if (a != typecode::SCALAR && a != kAny)
-            return Fail(TF_WRONG_TYPE);
+            Throw(TF_WRONG_TYPE);
         return ReadListedExpression(value);
     }
     case TK_NAME: return ParseNameValue(value, name);
     case TK_DOTTED: {
-        dmsPassport* target = ResolveDottedName(a);
-        if (!target)
-            return nullptr;
-        dmsPassport* holder = MakeHolder(a, target);
-        if (!holder)
-            return nullptr;
+        dmsPassport* holder = MakeHolder(a, ResolveDottedName(a));
         NextThrown();
         return holder;
     }
     case TK_FLAG: {
         if (a != typecode::FLAG && a != kAny)
-            return Fail(TF_WRONG_TYPE);
+            Throw(TF_WRONG_TYPE);
         const int code = FlagCodeFor(lexer_.text);
         if (code == kAny)
-            return Fail(TF_BAD_FLAG);
+            Throw(TF_BAD_FLAG);
         auto* flag = new dmsFLAG(code);
         NextThrown();
         return flag;
@@ -403,32 +381,32 @@ dmsPassport* dmsSymbolTF::ParseValue(int a, const std::string& name, const Forma
     case TK_RPAREN: return nullptr;
     case TK_LBRACKET: {
         dmsPassport* element = ParseElementPath(lexer_.text, a);
-        if (!element)
-            return nullptr;
         if (a == typecode::REF_TO_ELEM || a == typecode::FLAG)
             return element;
         auto* holder = new NullPassport(a, kReference, 1, std::nullopt, nullptr);
         holder->SetParam(0, element);
         return holder;
     }
-    default: return Fail(TF_BAD_TOKEN);
+    default: Throw(TF_BAD_TOKEN);
     }
 }
 
 dmsPassport* dmsSymbolTF::ParseFunctionBody(int a, const FormalArgumentList* args, dmsPassport* edited)
 {
     lexer_.keepComments = false;
-    const int rc = Next();
+    const int rc = lexer_.NextToken();
     lexer_.keepComments = true;
     if (rc)
-        return nullptr;
+        Throw(rc);
     try {
         return ParseExpressionValue(a, args, edited, -1, false);
     } catch (const dmsErrorTF& error) {
-        error_ = error;
-        if (error_.code == 0)
-            error_.code = TF_BAD_TOKEN;
-        return nullptr;
+        if (error.code != 0)
+            throw;
+        // The body's first operand is no expression.
+        dmsErrorTF bad = error;
+        bad.code = TF_BAD_TOKEN;
+        throw bad;
     }
 }
 
@@ -439,17 +417,17 @@ dmsPassport* dmsSymbolTF::ReadValueExpression(const ValueReading& value, bool so
         return ParseExpressionValue(value.expected, nullptr, value.functionBody ? value.edited : nullptr, value.limit,
                                     value.functionBody);
     } catch (const dmsErrorTF& error) {
-        error_ = error;
-        if (error.code == 0) {
-            if (softAllowed) {
-                soft = true;
-                return nullptr;
-            }
-            // A name that is not defined keeps its own code; any other first operand that is not an
-            // expression is a bad token.
-            error_.code = softCode_ == TF_UNDEFINED ? TF_UNDEFINED : TF_BAD_TOKEN;
+        if (error.code != 0)
+            throw;
+        if (softAllowed) {
+            soft = true;
+            return nullptr;
         }
-        return nullptr;
+        // A name that is not defined keeps its own code; any other first operand that is not an
+        // expression is a bad token.
+        dmsErrorTF hard = error;
+        hard.code = softCode_ == TF_UNDEFINED ? TF_UNDEFINED : TF_BAD_TOKEN;
+        throw hard;
     }
 }
 
@@ -457,10 +435,8 @@ dmsPassport* dmsSymbolTF::ReadListedExpression(const ValueReading& value)
 {
     bool soft = false;
     dmsPassport* result = ReadValueExpression(value, false, soft);
-    if (result) {
-        Adopt(result);
-        ListObject(result);
-    }
+    Adopt(result);
+    ListObject(result);
     return result;
 }
 
@@ -474,20 +450,19 @@ dmsPassport* dmsSymbolTF::ParseNameValue(const ValueReading& value, const std::s
     if (lexer_.kind == TK_RPAREN || lexer_.kind == TK_COMMA || lexer_.kind == TK_SEMICOLON) {
         dmsPassport* target = FindName(text);
         if (!target)
-            return error_.code == TF_UNDEFINED ? nullptr : Fail(TF_UNDEFINED);
+            Throw(TF_UNDEFINED);
         int t = target->TypeCode();
         if (pendingObjList_ && t == typecode::OBJ_LIST)
             t = target->GetTargetType();
         if (!dictionary_->IsCompatible(a, t, target))
-            return Fail(TF_INCOMPATIBLE);
+            Throw(TF_INCOMPATIBLE);
         return MakeHolder(a, target);
     }
     const bool keyFollows = lexer_.kind == TK_ASSIGN;
     lexer_.PushBack();
     if (currentList_ && keyFollows) {
-        if (ParseKeyList(currentList_) == 0)
-            return currentList_;
-        return nullptr;
+        ParseKeyList(currentList_);
+        return currentList_;
     }
     return ReadListedExpression(value);
 }
@@ -510,27 +485,22 @@ dmsPassport* dmsSymbolTF::ParseClassConstructor(int a, const std::string& name, 
         method = dictionary_->ResolveClassKeyword(keyword, type);
     }
     if (method == kAny)
-        return Fail(TF_BAD_METHOD);
+        Throw(TF_BAD_METHOD);
     dmsPassport* object = CreateModelObject(type, method);
     if (!object)
-        return FailUnmadeClass(type, method);
-    if (ParseParameters(object) != 0) {
+        ThrowUnmadeClass(type, method);
+    try {
+        ParseParameters(object);
+        if (object == pendingObjList_)
+            pendingObjList_ = nullptr;
+        if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
+            if (!object->RawName() && !name.empty() && dmsNameTable::Register(table_, name, object, true) != 0)
+                Throw(TF_BAD_NAME);
+            ParseKeysAfterParameters(object);
+        }
+    } catch (const dmsErrorTF&) {
         DeleteObject(object);
-        return nullptr;
-    }
-    if (object == pendingObjList_)
-        pendingObjList_ = nullptr;
-    if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) {
-        if (!object->RawName() && !name.empty()) {
-            if (dmsNameTable::Register(table_, name, object, true) != 0) {
-                DeleteObject(object);
-                return Fail(TF_BAD_NAME);
-            }
-        }
-        if (ParseKeysAfterParameters(object) != 0) {
-            DeleteObject(object);
-            return nullptr;
-        }
+        throw;
     }
     NextThrown();
     return object;
@@ -541,14 +511,17 @@ dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
     int type = a;
     const int method = dictionary_->ResolveClassKeyword(std::string(), type);
     if (method == kAny || (type == typecode::STRING && method == methodcode::DEFINE))
-        return Fail(TF_BAD_METHOD);
+        Throw(TF_BAD_METHOD);
     dmsPassport* object = CreateModelObject(type, method);
     if (!object)
-        return FailUnmadeClass(type, method);
-    if (ParseParameters(object) != 0 ||
-        ((lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA) && ParseKeysAfterParameters(object) != 0)) {
+        ThrowUnmadeClass(type, method);
+    try {
+        ParseParameters(object);
+        if (lexer_.kind == TK_LPAREN || lexer_.kind == TK_COMMA)
+            ParseKeysAfterParameters(object);
+    } catch (const dmsErrorTF&) {
         DeleteObject(object);
-        return nullptr;
+        throw;
     }
     NextThrown();
     return object;
@@ -557,7 +530,7 @@ dmsPassport* dmsSymbolTF::ParseUnnamedConstructor(int a)
 // ---------------------------------------------------------------------------------------------
 // constructors
 
-dmsPassport* dmsSymbolTF::FailUnmadeClass(int type, int method)
+void dmsSymbolTF::ThrowUnmadeClass(int type, int method)
 {
     // The vocabulary knows the keyword but this version of the program cannot make the object yet:
     // say which keyword, before the statement fails.
@@ -565,22 +538,22 @@ dmsPassport* dmsSymbolTF::FailUnmadeClass(int type, int method)
         const std::string keyword = dictionary_->GetClassKeyword(type, method);
         logUtf8Message("E: Объекты вида «" + keyword + "» эта версия программы пока не строит");
     }
-    return Fail(TF_BAD_METHOD);
+    Throw(TF_BAD_METHOD);
 }
 
-int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
+void dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
 {
     const int type = object->TypeCode();
     const int method = object->MethodCode();
     if (IsHolder(h))
         h = Unwrap(h);
     if (!h)
-        return FailCode(TF_IDENTIFIER);
+        Throw(TF_IDENTIFIER);
     const bool flagSlot = dictionary_->GetParamKind(type, method, i) == typecode::FLAG;
     if (dmsPassport* t = h->GetTarget(); flagSlot && t && t->TypeCode() == typecode::FLAG) {
         auto* holder = dynamic_cast<dmsFlagHolder*>(t);
         if (holder && !dictionary_->IsParamFlagValueAllowed(type, method, i, holder->FlagValue()))
-            return FailCode(TF_BAD_FLAG);
+            Throw(TF_BAD_FLAG);
     }
     if (!h->RawName() || h->IsUnnamed()) {
         switch (h->TypeCode()) {
@@ -598,7 +571,7 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
             if (!dictionary_->IsInlineDefinable(h->TypeCode()) && !IsValueLike(h->TypeCode()) &&
                 h->TypeCode() != typecode::STRING) {
                 DeleteObject(h);
-                return FailCode(TF_BUILD_FAILED);
+                Throw(TF_BUILD_FAILED);
             }
             h->ClearName(false);
             if (!h->GetOwner())
@@ -608,29 +581,27 @@ int dmsSymbolTF::StoreParameter(dmsPassport* object, int i, dmsPassport* h)
         }
     }
     if (h->TypeCode() != typecode::VALUE && !VerifyAndBind(h))
-        return FailCode(TF_BUILD_FAILED);
+        Throw(TF_BUILD_FAILED);
     object->SetParam(i, h);
     if (dmsPassport* stored = object->GetParamRaw(i); stored != h && stored && !VerifyAndBind(stored)) {
         object->SetParam(i, nullptr);
-        return FailCode(TF_BAD_METHOD);
+        Throw(TF_BAD_METHOD);
     }
-    return 0;
 }
 
-int dmsSymbolTF::ParseParameters(dmsPassport* object)
+void dmsSymbolTF::ParseParameters(dmsPassport* object)
 {
     const int type = object->TypeCode();
     const int method = object->MethodCode();
     const int n = dictionary_->GetDeclaredParamCount(type, method);
     if (n < 1)
-        return 0;
+        return;
     for (int i = 0; i < n; ++i) {
         const int kind = dictionary_->GetParamKind(type, method, i);
         dmsPassport* h = nullptr;
         if (kind == typecode::REFtoOBJECT) {
             lexer_.MarkStatement();
-            if (int rc = Next())
-                return rc;
+            NextThrown();
             const int refType = dictionary_->GetParamRefType(type, method, i);
             if (lexer_.kind == TK_NAME)
                 h = CheckReference(FindName(lexer_.text), refType);
@@ -639,46 +610,33 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             else if (lexer_.kind == TK_DOTTED)
                 h = ResolveDottedName(refType);
             else
-                return FailCode(TF_IDENTIFIER);
-            if (!h)
-                return error_.code ? error_.code : TF_UNDEFINED;
-            if (lexer_.kind != TK_COMMA && lexer_.kind != TK_RPAREN) {
-                if (int rc = Next())
-                    return rc;
-            }
+                Throw(TF_IDENTIFIER);
+            if (lexer_.kind != TK_COMMA && lexer_.kind != TK_RPAREN)
+                NextThrown();
         } else if (kind == typecode::LIST && type == typecode::OBJ_LIST) {
             if (lexer_.kind != TK_LPAREN)
-                return FailCode(TF_OPEN_PAREN);
+                Throw(TF_OPEN_PAREN);
             if (!pendingObjList_)
                 pendingObjList_ = object;
             h = ParseList(kAny, true);
-            if (!h)
-                return error_.code ? error_.code : TF_CLOSE_PAREN;
             if (h == currentList_)
                 currentList_ = nullptr;
         } else if (kind == typecode::LIST) {
-            if (int rc = Next())
-                return rc;
+            NextThrown();
             const int refType = dictionary_->GetParamRefType(type, method, i);
             if (lexer_.kind == TK_NAME && lexer_.text == "list") {
-                if (int rc = Next())
-                    return rc;
+                NextThrown();
                 if (lexer_.kind != TK_LPAREN)
-                    return FailCode(TF_OPEN_PAREN);
+                    Throw(TF_OPEN_PAREN);
                 h = ParseList(refType ? refType : kAny, false);
-                if (!h)
-                    return error_.code ? error_.code : TF_CLOSE_PAREN;
             } else {
                 if (lexer_.kind == TK_DOTTED)
                     h = ResolveDottedName(typecode::LIST);
                 else if (lexer_.kind == TK_NAME)
                     h = CheckReference(FindName(lexer_.text), typecode::LIST);
                 else
-                    return FailCode(TF_IDENTIFIER);
-                if (!h)
-                    return error_.code ? error_.code : TF_MISSING_PARAMS;
-                if (int rc = Next())
-                    return rc;
+                    Throw(TF_IDENTIFIER);
+                NextThrown();
             }
         } else {
             lexer_.MarkStatement();
@@ -691,38 +649,35 @@ int dmsSymbolTF::ParseParameters(dmsPassport* object)
             flagParam_ = i;
             h = ParseValue(kind, std::string(), nullptr, nullptr, -1, false);
             if (!h)
-                return error_.code ? error_.code : TF_IDENTIFIER;
+                Throw(TF_IDENTIFIER);
             dmsPassport* t = IsHolder(h) ? h->GetParamRaw(0) : h;
             if (t && !dictionary_->IsCompatible(kind, t->TypeCode(), t))
-                return FailCode(TF_INCOMPATIBLE);
+                Throw(TF_INCOMPATIBLE);
             error_ = dmsErrorTF{};
         }
-        if (int rc = StoreParameter(object, i, h))
-            return rc;
+        StoreParameter(object, i, h);
         if (lexer_.kind == TK_RPAREN) {
             if (i == n - 1)
-                return 0;
-            return FailCode(TF_MISSING_PARAMS);
+                return;
+            Throw(TF_MISSING_PARAMS);
         }
         if (lexer_.kind != TK_COMMA)
-            return FailCode(TF_COMMA);
+            Throw(TF_COMMA);
     }
-    return 0;
 }
 
-int dmsSymbolTF::ParseKeysAfterParameters(dmsPassport* object)
+void dmsSymbolTF::ParseKeysAfterParameters(dmsPassport* object)
 {
-    if (int rc = Next())
-        return rc;
+    NextThrown();
     inParameterList_ = false;
     if (lexer_.kind == TK_RPAREN)
-        return 0;
-    if (lexer_.kind == TK_NAME || lexer_.kind == TK_PARAM_WORD)
-        return ParseKeyList(object);
-    return FailCode(TF_IDENTIFIER);
+        return;
+    if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
+        Throw(TF_IDENTIFIER);
+    ParseKeyList(object);
 }
 
-int dmsSymbolTF::ParseKeyList(dmsPassport* object)
+void dmsSymbolTF::ParseKeyList(dmsPassport* object)
 {
     bool firstBinding = true;
     bool bindings = false;
@@ -740,51 +695,46 @@ int dmsSymbolTF::ParseKeyList(dmsPassport* object)
                         store->objectList.Append(object);
             }
             bool done = false;
-            if (int rc = ParseBindingItem(object, done))
-                return rc;
+            ParseBindingItem(object, done);
             if (done)
-                return 0;
+                return;
             continue;
         }
         bool done = false;
-        if (int rc = ParseKeyItem(object, done))
-            return rc;
+        ParseKeyItem(object, done);
         if (done)
-            return 0;
+            return;
     }
 }
 
-int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
+void dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
 {
     const std::string word = lexer_.text;
-    if (int rc = Next())
-        return rc;
+    NextThrown();
     int type = kAny;
     std::string name = word;
     if (lexer_.kind != TK_ASSIGN) {
         type = dictionary_->FindTypeCode(word);
         if (type == kAny)
-            return FailCode(TF_BAD_TYPE);
+            Throw(TF_BAD_TYPE);
         if (lexer_.kind != TK_NAME)
-            return FailCode(TF_IDENTIFIER);
+            Throw(TF_IDENTIFIER);
         name = lexer_.text;
-        if (int rc = Next())
-            return rc;
+        NextThrown();
         if (lexer_.kind != TK_ASSIGN)
-            return FailCode(TF_EQUAL_SIGN);
+            Throw(TF_EQUAL_SIGN);
     }
     dmsPassport* v = nullptr;
     // A bare list of objects, possibly typed by "objType" among its elements.
     const bool bareList = (type == kAny || type == typecode::OBJ_LIST) && lexer_.PeekNonBlank() == '(';
     if (bareList) {
-        if (int rc = Next())
-            return rc;
+        NextThrown();
         v = ParseList(kAny, true);
     } else {
         v = ParseValue(type, std::string(), nullptr, nullptr, -1, true);
     }
     if (!v)
-        return error_.code ? error_.code : TF_BAD_PARAM_VALUE;
+        Throw(TF_BAD_PARAM_VALUE);
     if (bareList) {
         ListObject(v);
         if (!v->GetOwner())
@@ -805,11 +755,10 @@ int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
                                                                                : first->GetTargetType());
             }
             if (!objects->Update())
-                return FailCode(TF_BAD_PARAM_VALUE);
+                Throw(TF_BAD_PARAM_VALUE);
             v = objects;
         }
-        if (int rc = Next())
-            return rc;
+        NextThrown();
     } else if (IsHolder(v)) {
         v = Unwrap(v);
     } else {
@@ -818,17 +767,17 @@ int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
             Adopt(v);
         v->ClearName(false);
         if (v->TypeCode() != typecode::VALUE && !v->Update())
-            return FailCode(TF_BAD_PARAM_VALUE);
+            Throw(TF_BAD_PARAM_VALUE);
     }
     if (auto* model = dynamic_cast<assembly*>(object))
         model->savedBindings.push_back({name, v});
     if (lexer_.kind != TK_COMMA) {
         if (lexer_.kind != TK_RPAREN)
-            return FailCode(TF_CLOSE_PAREN);
+            Throw(TF_CLOSE_PAREN);
         auto* model = dynamic_cast<assembly*>(object);
         if (model && model->isLoaded && !model->savedBindings.empty()) {
             if (!VerifyAndBind(object))
-                return FailCode(TF_BUILD_FAILED);
+                Throw(TF_BUILD_FAILED);
             if (!model->savedBindings.empty()) {
                 std::string names;
                 for (const auto& binding : model->savedBindings)
@@ -836,26 +785,24 @@ int dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
                 logErrorArg(0, 46, names);
                 SetError(TF_REPORTED);
                 error_.column = 0;
-                return TF_REPORTED;
+                throw error_;
             }
         }
         inParameterList_ = false;
         done = true;
-        return 0;
+        return;
     }
-    if (int rc = Next())
-        return rc;
-    return 0;
+    NextThrown();
 }
 
-int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
+void dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
 {
     if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
-        return FailCode(TF_IDENTIFIER);
+        Throw(TF_IDENTIFIER);
     const int key = dictionary_->FindKeyCode(lexer_.text);
     NextThrown();
     if (lexer_.kind != TK_ASSIGN)
-        return FailCode(TF_EQUAL_SIGN);
+        Throw(TF_EQUAL_SIGN);
     // "objType" among the elements of a list handed to a sub-model makes the list an object list.
     if (key == 1114 && object->TypeCode() == typecode::LIST && inParameterList_ && !pendingObjList_) {
         pendingObjList_ = CreateModelObject(typecode::OBJ_LIST, methodcode::DEFINE);
@@ -874,12 +821,12 @@ int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
         v = ParseValue(dictionary_->GetKeyType(key), std::string(), nullptr, nullptr, -1, true);
     }
     if (!v)
-        return error_.code ? error_.code : TF_IDENTIFIER;
+        Throw(TF_IDENTIFIER);
     const int slot = dictionary_->FindParamByKey(receiver->TypeCode(), receiver->MethodCode(), key);
     if (slot < 0) {
         if (!v->IsListed() && !v->RawName())
             DeleteObject(v);
-        return FailCode(TF_BAD_KEY);
+        Throw(TF_BAD_KEY);
     }
     if (IsHolder(v)) {
         v = Unwrap(v);
@@ -891,30 +838,40 @@ int dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
         if (v->TypeCode() != typecode::VALUE) {
             ListObject(v);
             if (!VerifyAndBind(v))
-                return FailCode(TF_BUILD_FAILED);
+                Throw(TF_BUILD_FAILED);
         }
     }
     if (dmsPassport* t = v ? v->GetTarget() : nullptr; t && t->TypeCode() == typecode::FLAG) {
         auto* holder = dynamic_cast<dmsFlagHolder*>(t);
         if (holder &&
             !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key, holder->FlagValue()))
-            return FailCode(TF_BAD_FLAG);
+            Throw(TF_BAD_FLAG);
     }
     receiver->SetParam(slot, v);
     if (lexer_.kind == TK_COMMA) {
         NextThrown();
-        return 0;
+        return;
     }
     // The key list ends at the constructor's closing parenthesis; anything else is malformed.
     if (lexer_.kind != TK_RPAREN)
-        return FailCode(TF_CLOSE_PAREN);
+        Throw(TF_CLOSE_PAREN);
     done = true;
-    return 0;
 }
 
 dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
 {
     auto* list = new dmsList(methodcode::DEFINE);
+    try {
+        ReadListElements(*list, elementType, keepClosing);
+    } catch (const dmsErrorTF&) {
+        DeleteObject(list);
+        throw;
+    }
+    return list;
+}
+
+void dmsSymbolTF::ReadListElements(dmsList& list, int elementType, bool keepClosing)
+{
     Restore<dmsPassport*> keepList(currentList_);
     int i = 0;
     int a = elementType;
@@ -922,17 +879,17 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
     // copy it once per element.
     std::vector<dmsPassport*> elements;
     auto store = [&] {
-        list->GrowParameters(static_cast<int>(elements.size()) - list->SlotCount());
+        list.GrowParameters(static_cast<int>(elements.size()) - list.SlotCount());
         for (std::size_t k = 0; k < elements.size(); ++k)
-            list->SetParam(static_cast<int>(k), elements[k]);
+            list.SetParam(static_cast<int>(k), elements[k]);
     };
     for (;;) {
-        currentList_ = list;
+        currentList_ = &list;
         dmsPassport* e = ParseValue(a, std::string(), nullptr, nullptr, -1, false);
-        if (e == list) {
+        if (e == &list) {
             if (lexer_.kind == TK_RPAREN) {
                 store();
-                return list;
+                return;
             }
         } else if (e) {
             if (IsHolder(e)) {
@@ -944,22 +901,19 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                     e->TypeCode() != typecode::FLAG && e->TypeCode() != typecode::STRING &&
                     e->TypeCode() != typecode::OBJ_LIST) {
                     DeleteObject(e);
-                    DeleteObject(list);
-                    return Fail(TF_BUILD_FAILED);
+                    Throw(TF_BUILD_FAILED);
                 }
                 if (e->IsUnnamed())
                     e->ClearName(false);
                 if (!e->GetOwner())
                     Adopt(e);
                 ListObject(e);
-                if (!VerifyAndBind(e)) {
-                    DeleteObject(list);
-                    return Fail(TF_BUILD_FAILED);
-                }
+                if (!VerifyAndBind(e))
+                    Throw(TF_BUILD_FAILED);
             }
             elements.push_back(e);
             if (i == 0)
-                list->SetElement(0, e);  // a class keyword may be resolved by the first element's type
+                list.SetElement(0, e);  // a class keyword may be resolved by the first element's type
             if (pendingObjList_ && i == 0) {
                 dmsPassport* target = e->GetTarget();
                 int t = target ? target->GetTargetType() : kAny;
@@ -972,21 +926,15 @@ dmsPassport* dmsSymbolTF::ParseList(int elementType, bool keepClosing)
                 a = t;
             }
             ++i;
-        } else if (error_.code != 0) {
-            DeleteObject(list);
-            return nullptr;
         }
         if (lexer_.kind == TK_COMMA)
             continue;
         if (lexer_.kind == TK_RPAREN) {
             store();
-            if (!keepClosing && Next()) {
-                DeleteObject(list);
-                return nullptr;
-            }
-            return list;
+            if (!keepClosing)
+                NextThrown();
+            return;
         }
-        DeleteObject(list);
-        return Fail(TF_CLOSE_PAREN);
+        Throw(TF_CLOSE_PAREN);
     }
 }

@@ -210,30 +210,10 @@ void dmsSymbolTF::SetError(int code)
                         lexer_.reader.column};
 }
 
-dmsPassport* dmsSymbolTF::Fail(int code)
-{
-    SetError(code);
-    return nullptr;
-}
-
-int dmsSymbolTF::FailCode(int code)
-{
-    SetError(code);
-    return code;
-}
-
 void dmsSymbolTF::Throw(int code)
 {
     SetError(code);
     throw error_;
-}
-
-int dmsSymbolTF::Next()
-{
-    const int rc = lexer_.NextToken();
-    if (rc)
-        SetError(rc);
-    return rc;
 }
 
 void dmsSymbolTF::NextThrown()
@@ -338,8 +318,7 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
         }
         StatementJournal journal(*this);
         try {
-            if (ParseStatement() != 0)
-                throw error_;
+            ParseStatement();
         } catch (const dmsErrorTF&) {
             if (progress)
                 frame->ShowProgress(100, caption);
@@ -383,7 +362,7 @@ dmsPassport* dmsSymbolTF::ParseDefinition(int type, dmsPassport* passport, dmsPa
     StatementJournal journal(*this);
     dmsPassport* object = ParseNamedDefinition(type, lexer_.text, edited, lexer_.kind);
     if (!object)
-        throw error_;
+        Throw(TF_UNDEFINED);
     if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END)
         Throw(TF_BAD_TOKEN);
     journal.Accept();
@@ -403,11 +382,8 @@ dmsPassport* dmsSymbolTF::ParseValueText(int type, dmsPassport* passport, int cr
         throw dmsFileError(source_->Name());
     StatementJournal journal(*this);
     dmsPassport* object = ParseValue(type, std::string(), nullptr, nullptr, creationLimit, false);
-    if (!object) {
-        if (error_.code == 0)
-            SetError(TF_BAD_TOKEN);
-        throw error_;
-    }
+    if (!object)
+        Throw(TF_BAD_TOKEN);
     if (object->IsKindOf(3))
         object = Unwrap(object);
     if (lexer_.kind != TK_SEMICOLON || lexer_.NextToken() != TF_END || lexer_.kind != TK_END) {

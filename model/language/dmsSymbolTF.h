@@ -1,9 +1,9 @@
 // The model text reader: a parsing context binds a text source to the passport in whose name the
 // text is read (its name table is the symbol table) and turns statements, definitions and values
 // into model objects. The reader has one error type, dmsErrorTF (dmsFileError for a source that does
-// not open): reading procedures record a fault in their context's error record where they find it and
-// answer null or the code, or throw it; the entry points throw the record and catch what the
-// procedures throw, so that no other error channel is left.
+// not open): a reading procedure throws it (code, source, line, column) where it finds a fault, and the
+// entry points catch it. A null answer from a procedure means that nothing was there to read (an empty
+// element, a closing parenthesis), never a fault.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 class dmsPassport;
 class dmsNameTable;
 class dmsDictionary;
+class dmsList;
 class dmsObjectStore;
 class assembly;
 struct vdTreeExpr;
@@ -70,19 +71,17 @@ private:
     friend class ExpressionParser;
     friend dmsPassport* ParseText(int, int, const std::string&, int&, int&, dmsPassport*, std::int32_t);
 
-    // Failure helpers: record (source, code, line, column) and answer null / the code.
+    // Records (source, code, line, column) at the reading position.
     void SetError(int code);
-    dmsPassport* Fail(int code);
-    // Fail for a class the factory did not make, naming its keyword when the vocabulary knows it.
-    dmsPassport* FailUnmadeClass(int type, int method);
-    int FailCode(int code);
+    // Records the fault and throws it.
     [[noreturn]] void Throw(int code);
-    int Next();         // NextToken; a nonzero code is recorded
+    // Throws for a class the factory did not make, naming its keyword when the vocabulary knows it.
+    [[noreturn]] void ThrowUnmadeClass(int type, int method);
     void NextThrown();  // NextToken; a nonzero code is thrown
     void UseTableOf(dmsPassport* passport);
 
-    int ParseStatement();
-    int ParseDeclarationList(int type);
+    void ParseStatement();
+    void ParseDeclarationList(int type);
     dmsPassport* ParseDeclaration(int type);
     dmsPassport* ParseNamedDefinition(int type, const std::string& name, dmsPassport* edited, std::uint32_t nameKind);
     dmsPassport* ParseValue(int expected, const std::string& name, const FormalArgumentList* args, dmsPassport* edited,
@@ -105,14 +104,16 @@ private:
     dmsPassport* ParseNameValue(const ValueReading& value, const std::string& name);
     dmsPassport* ParseClassConstructor(int expected, const std::string& name, const std::string& keyword);
     dmsPassport* ParseUnnamedConstructor(int expected);
-    int ParseParameters(dmsPassport* object);
-    int ParseKeysAfterParameters(dmsPassport* object);
-    int ParseKeyList(dmsPassport* object);
+    void ParseParameters(dmsPassport* object);
+    void ParseKeysAfterParameters(dmsPassport* object);
+    void ParseKeyList(dmsPassport* object);
     // One item of a key list from its first token on: a "#" binding of a formal parameter, or a key
     // and its value. done: the list ended at its closing parenthesis.
-    int ParseBindingItem(dmsPassport* object, bool& done);
-    int ParseKeyItem(dmsPassport* object, bool& done);
+    void ParseBindingItem(dmsPassport* object, bool& done);
+    void ParseKeyItem(dmsPassport* object, bool& done);
+    // A parenthesised list of values; freed when its reading fails.
     dmsPassport* ParseList(int elementType, bool keepClosing);
+    void ReadListElements(dmsList& list, int elementType, bool keepClosing);
     // The set and inline statements throw the reader's error where they find a fault.
     void ParseOperatorStatement(int type);
     // An "inline" statement after its operator: the file named is included and read in place.
@@ -127,7 +128,7 @@ private:
     dmsPassport* CheckReference(dmsPassport* object, int expected);
     dmsPassport* ParsePlainNumber(bool& plain);
     dmsPassport* MakeHolder(int expected, dmsPassport* target);
-    int StoreParameter(dmsPassport* object, int i, dmsPassport* value);
+    void StoreParameter(dmsPassport* object, int i, dmsPassport* value);
     bool VerifyAndBind(dmsPassport* object);
     void Adopt(dmsPassport* object);
     void ListObject(dmsPassport* object);
@@ -135,7 +136,7 @@ private:
     dmsPassport* Unwrap(dmsPassport* holder);
     int FlagCodeFor(const std::string& keyword);
     assembly* SettingsModel() const;
-    int ReadIncludedFile(dmsPassport* inlineObject, const std::string& path);
+    void ReadIncludedFile(dmsPassport* inlineObject, const std::string& path);
     // The file an inline statement names, found beside the file being read when it is relative.
     std::string ResolveIncludedPath(const std::string& path) const;
     static bool IsHolderObject(dmsPassport* object);

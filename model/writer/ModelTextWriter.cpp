@@ -11,6 +11,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
+#include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -654,9 +655,12 @@ bool Writer::Run(std::ostream& out)
     return !failed_;
 }
 
-void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& dictionary)
+// The model's own units; a model that never chose any is written in the units it is shown in.
+void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& dictionary, const assembly& model)
 {
-    const UnitSystem* current = currentUnitSystem();
+    const UnitSystem* current = ModelUnitSystemOf(model);
+    if (!current)
+        current = currentUnitSystem();
     if (!current)
         return;
     list.push_back(SectionComment(81));
@@ -829,7 +833,7 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
         filterTitle();
         list.push_back("set nonfiltrableObjects = (" + text + ")");
     }
-    AppendUnitStatements(list, dictionary);
+    AppendUnitStatements(list, dictionary, model);
 }
 
 bool WriteModelText(std::ostream& out, assembly& model, bool withIncludedFiles)

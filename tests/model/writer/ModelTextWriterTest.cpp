@@ -261,6 +261,18 @@ TEST(ModelTextWriter, UnitStatementsFollowTheNearestSystem)
     }
 }
 
+// A model is written in its own units, whatever system another model made current meanwhile.
+TEST(ModelTextWriter, UnitStatementsAreTheModelsOwn)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("set units = CGS; set length = mm; scalar a = 1;"), 0);
+    UseUnitSystem("SI");
+    const std::string text = model.Write();
+    EXPECT_NE(text.find("\nset units = CGS;\nset length = mm;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nset units = SI;"), std::string::npos) << text;
+    UseUnitSystem("SI");
+}
+
 TEST(ModelTextWriter, AppendListItemWrapsAtTheWidth)
 {
     struct Case {

@@ -1,0 +1,525 @@
+#include "mechanics/forces/TranslationalSprings.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "geometry/construction/BaseGeom.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/vocabulary/ForceVocabulary.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/variables/dmsBaseVariable.h"
+
+namespace {
+
+// Slots of the four classes' parameters.
+namespace trans {
+constexpr int kBody1 = 0, kPoint1 = 1, kVector = 2, kBody2 = 3, kPoint2 = 4, kStiffness = 5, kForce = 6,
+              kFreeLengthSlot = 7, kDamp = 8, kSlots = 12;
+}
+namespace transForce {
+constexpr int kFunction = 5, kType = 6, kDamp = 7, kSlots = 11;
+}
+namespace simple {
+constexpr int kBody1 = 0, kPoint1 = 1, kBody2 = 2, kPoint2 = 3, kStiffness = 4, kForce = 5, kFreeLengthSlot = 6,
+              kDamp = 7, kSlots = 11;
+}
+namespace simpleForce {
+constexpr int kFunction = 4, kType = 5, kDamp = 6, kSlots = 10;
+}
+
+// Lengths, values and differences within this of zero count as zero.
+constexpr double kSlack = 1e-8;
+
+enum class Quantity { Stiffness, Force, Length, Time };
+
+const Unit& UnitOf(Quantity q)
+{
+    static const std::array<Unit, 4> parsed = [] {
+        std::array<Unit, 4> u;
+        parseUnit(u[0], "[N / m]");
+        parseUnit(u[1], "[N]");
+        parseUnit(u[2], "[m]");
+        parseUnit(u[3], "[s]");
+        return u;
+    }();
+    return parsed[static_cast<std::size_t>(q)];
+}
+
+std::string UnitTextOf(Quantity q)
+{
+    std::string text;
+    formatUnit(UnitOf(q), text);
+    return text;
+}
+
+bool WithinGeomZero(double x) { return std::abs(x) <= geomZeroTolerance(); }
+
+double ZeroedLength(const Vector3& v)
+{
+    const double l = length(v);
+    return l <= kSlack ? 0.0 : l;
+}
+
+// The value of a scalar that measures the quantity; false when it does not (or has no value).
+bool ReadMeasured(dmsPassport* object, Quantity q, double& out, bool& dimensionOk)
+{
+    dimensionOk = false;
+    dmsBaseVariable* variable = AsVariable(object);
+    if (!variable || !variable->MatchUnit(UnitOf(q)))
+        return false;
+    dimensionOk = true;
+    return variable->CurrentValue(out) && std::isfinite(out);
+}
+
+Vector3 PositionOfSlot(const dmsPassport& element, int slot)
+{
+    Vector3 p;
+    if (BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr)
+        ReadPointPosition(g, p);
+    return p;
+}
+
+Vector3 DirectionOfSlot(const dmsPassport& element, int slot)
+{
+    BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr;
+    if (!g)
+        return {};
+    g->BringUpToDate();
+    const auto* v = dynamic_cast<const dmsVector*>(g);
+    return v ? v->direction : Vector3{};
+}
+
+int FlagOf(dmsPassport* object)
+{
+    if (!object)
+        return 0;
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetTarget());
+    return flag ? flag->FlagValue() : 0;
+}
+
+void Assign(VDCBodyBlock& block, const Vector3& force, const Vector3& moment)
+{
+    block.appliedWrench.force = force;
+    block.appliedWrench.moment = moment;
+}
+
+}  // namespace
+
+// ---- the shared part ----
+
+dmsTranslationalSpring::dmsTranslationalSpring(int methodCode, int paramCount)
+    : dmsForceElement(2, methodCode, paramCount)
+{
+}
+
+bool dmsTranslationalSpring::IsGiven(int slot) const { return !IsOptionalUnset(GetParamRaw(slot)); }
+
+bool dmsTranslationalSpring::CannotEvaluate() const
+{
+    logErrorArg(19, 51, FullDottedName(this));
+    return false;
+}
+
+bool dmsTranslationalSpring::ReadDamping(int slot)
+{
+    dampingTime_ = 0;
+    dampingOn_ = false;
+    if (!IsGiven(slot))
+        return true;
+    double value = 0;
+    bool dimensionOk = false;
+    if (!ReadMeasured(GetParam(slot), Quantity::Time, value, dimensionOk)) {
+        if (dimensionOk)
+            return false;
+        logErrorArgs2(19, 5, FullDottedName(this), UnitTextOf(Quantity::Time));
+        return false;
+    }
+    if (value < -kSlack) {
+        logErrorArg(19, 6, FullDottedName(this));
+        return false;
+    }
+    dampingTime_ = value;
+    dampingOn_ = std::abs(value) > kSlack;
+    return true;
+}
+
+void dmsTranslationalSpring::BindDirected(int body1, int point1, int vector, int body2, int point2)
+{
+    directed_ = true;
+    BodyBinding().Bind({GetParam(body1), GetParam(body2)},
+                       {AttachmentPoint::OfAxis(GetParam(vector), 0, GetParam(point1)),
+                        AttachmentPoint::OfAxis(GetParam(vector), 0, GetParam(point2))});
+}
+
+void dmsTranslationalSpring::BindPointSpring(int body1, int point1, int body2, int point2)
+{
+    directed_ = false;
+    BodyBinding().Bind({GetParam(body1), GetParam(body2)},
+                       {AttachmentPoint::OfPoint(GetParam(point1)), AttachmentPoint::OfPoint(GetParam(point2))});
+}
+
+bool dmsTranslationalSpring::FinishVerify()
+{
+    InitActiveState();
+    if (DrawObject())
+        RebuildDrawing(*this);
+    return true;
+}
+
+bool dmsTranslationalSpring::UpdateWithKeys(int lengthSlot, int forceSlot)
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    if (lengthSlot >= 0 && IsGiven(lengthSlot) && IsGiven(forceSlot)) {
+        logErrorArg(19, 38, FullDottedName(this));
+        return false;
+    }
+    RebuildDrawing(*this);
+    return true;
+}
+
+bool dmsTranslationalSpring::DeclareForceDependencies()
+{
+    dependsOnPositions = 1;
+    dependsOnVelocities = dampingOn_ ? 1 : 0;
+    analyticDerivatives = 0;
+    proportionalVelocityDerivatives = dampingOn_ ? 1 : 0;
+    velocityDerivativeFactor = dampingOn_ ? dampingTime_ : 0.0;
+    poseParts.clear();
+    velocityParts.clear();
+    integratedSensors.clear();
+    for (int i = 0; i < BodyCount(); ++i) {
+        Block(i).translationDependence = 1;
+        // A directed spring turns with its first body; a point spring's line depends on the points only.
+        Block(i).rotationDependence = (directed_ && i == 0) ? 1 : 0;
+    }
+    return true;
+}
+
+namespace {
+
+// Reads the stiffness in the slot: (19,3) wrong dimension, (19,4) negative.
+bool ReadStiffness(const dmsPassport& element, int slot, double& c)
+{
+    bool dimensionOk = false;
+    if (!ReadMeasured(element.GetParam(slot), Quantity::Stiffness, c, dimensionOk)) {
+        if (dimensionOk)
+            return false;
+        logErrorArgs2(19, 3, FullDottedName(&element), UnitTextOf(Quantity::Stiffness));
+        return false;
+    }
+    if (c < -kSlack) {
+        logErrorArg(19, 4, FullDottedName(&element));
+        return false;
+    }
+    return true;
+}
+
+// The free length reduced by an initial force in the slot: (19,19) wrong dimension, (19,20) a force
+// with no stiffness.
+bool ApplyInitialForce(const dmsPassport& element, int slot, double c, double& length)
+{
+    dmsPassport* scalar = element.GetParam(slot);
+    double force = 0;
+    bool dimensionOk = false;
+    if (!ReadMeasured(scalar, Quantity::Force, force, dimensionOk)) {
+        if (dimensionOk)
+            return false;
+        logError(19, 19);
+        addMessageArg(FullDottedName(&element));
+        addMessageArg(FullDottedName(scalar));
+        addMessageArg(UnitTextOf(Quantity::Force));
+        return false;
+    }
+    if (WithinGeomZero(force))
+        return true;
+    if (WithinGeomZero(c)) {
+        logErrorArgs2(19, 20, FullDottedName(&element), FullDottedName(scalar));
+        return false;
+    }
+    length -= force / c;
+    return true;
+}
+
+// The free length given in the slot: (19,18) wrong dimension.
+bool ReadFreeLength(const dmsPassport& element, int slot, double& length)
+{
+    dmsPassport* scalar = element.GetParam(slot);
+    bool dimensionOk = false;
+    if (!ReadMeasured(scalar, Quantity::Length, length, dimensionOk)) {
+        if (dimensionOk)
+            return false;
+        logError(19, 18);
+        addMessageArg(FullDottedName(&element));
+        addMessageArg(FullDottedName(scalar));
+        addMessageArg(UnitTextOf(Quantity::Length));
+        return false;
+    }
+    return true;
+}
+
+// The characteristic's slope at s: analytic for a smooth one, else a central difference.
+bool Slope(const ValueSource& source, double s, bool fine, double& out)
+{
+    if (source.SmoothnessOrder() > 0)
+        return source.Derivative(out, 0, s);
+    return CentralDerivative(source, s, fine, out);
+}
+
+}  // namespace
+
+// ---- springTrans ----
+
+dmsSpringTrans::dmsSpringTrans() : dmsTranslationalSpring(methodcode::FORCE_SPRING_TRANS, trans::kSlots) {}
+
+bool dmsSpringTrans::Verify()
+{
+    using namespace trans;
+    if (!dmsImage::Verify())
+        return false;
+    dampingOn_ = false;
+    if (!ReadStiffness(*this, kStiffness, stiffness))
+        return false;
+    if (!IsGiven(kFreeLengthSlot)) {
+        freeLength =
+            dot(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1), DirectionOfSlot(*this, kVector));
+        if (IsGiven(kForce) && !ApplyInitialForce(*this, kForce, stiffness, freeLength))
+            return false;
+    } else if (!ReadFreeLength(*this, kFreeLengthSlot, freeLength)) {
+        return false;
+    }
+    if (!ReadDamping(kDamp))
+        return false;
+    BindDirected(kBody1, kPoint1, kVector, kBody2, kPoint2);
+    return FinishVerify();
+}
+
+bool dmsSpringTrans::Update() { return UpdateWithKeys(trans::kFreeLengthSlot, trans::kForce); }
+
+bool dmsSpringTrans::EvaluateActiveForces()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    const Vector3 e = b1.globalFrame.axes.column(0);
+    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    double f = stiffness * (dot(d, e) - freeLength);
+    if (dampingOn_)
+        f += stiffness * dampingTime_ *
+             (dot(b2.globalVelocity - b1.globalVelocity, e) + dot(d, cross(b1.angularVelocity, e)));
+    const Vector3 force = f * e;
+    Assign(b2, -force, {});
+    Assign(b1, force, cross(d, force));
+    return true;
+}
+
+// ---- springTransForce ----
+
+dmsSpringTransForce::dmsSpringTransForce()
+    : dmsTranslationalSpring(methodcode::FORCE_SPRING_TRANS_FORCE, transForce::kSlots),
+      characteristic(this, UnitOf(Quantity::Force), UnitOf(Quantity::Force), {UnitOf(Quantity::Length)})
+{
+}
+
+bool dmsSpringTransForce::Verify()
+{
+    using namespace trans;
+    if (!dmsImage::Verify())
+        return false;
+    characteristic.Assign(GetParam(transForce::kFunction));
+    if (!characteristic.Verify())
+        return false;
+    dmsPassport* type = GetParam(transForce::kType);
+    const bool displacement = !type || FlagOf(type) == dmsFlag::flagS1_DISPLACEMENT;
+    initialDistance = displacement ? dot(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1),
+                                         DirectionOfSlot(*this, kVector))
+                                   : 0.0;
+    if (!ReadDamping(transForce::kDamp))
+        return false;
+    BindDirected(kBody1, kPoint1, kVector, kBody2, kPoint2);
+    return FinishVerify();
+}
+
+bool dmsSpringTransForce::Update() { return UpdateWithKeys(-1, -1); }
+
+bool dmsSpringTransForce::EvaluateActiveForces()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    const Vector3 e = b1.globalFrame.axes.column(0);
+    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const double s = dot(d, e) - initialDistance;
+    double f = 0;
+    if (!characteristic.Value(f, s))
+        return CannotEvaluate();
+    if (dampingOn_) {
+        double slope = 0;
+        if (!Slope(characteristic, s, false, slope))
+            return CannotEvaluate();
+        f += dampingTime_ * slope *
+             (dot(b2.globalVelocity - b1.globalVelocity, e) + dot(d, cross(b1.angularVelocity, e)));
+    }
+    const Vector3 force = f * e;
+    Assign(b2, -force, {});
+    Assign(b1, force, cross(d, force));
+    return true;
+}
+
+// ---- spring ----
+
+dmsSpringSimple::dmsSpringSimple() : dmsTranslationalSpring(methodcode::FORCE_SPRING_SIMPLE, simple::kSlots) {}
+
+bool dmsSpringSimple::Verify()
+{
+    using namespace simple;
+    if (!dmsImage::Verify())
+        return false;
+    dampingOn_ = false;
+    if (!ReadStiffness(*this, kStiffness, stiffness))
+        return false;
+    if (!IsGiven(kFreeLengthSlot)) {
+        const double distance = length(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1));
+        freeLength = distance <= kSlack ? 0.0 : distance;
+        if (IsGiven(kForce) && !ApplyInitialForce(*this, kForce, stiffness, freeLength))
+            return false;
+        minimumLength = 0.05 * distance;
+    } else {
+        if (!ReadFreeLength(*this, kFreeLengthSlot, freeLength))
+            return false;
+        minimumLength = 0;
+    }
+    if (!ReadDamping(kDamp))
+        return false;
+    BindPointSpring(kBody1, kPoint1, kBody2, kPoint2);
+    return FinishVerify();
+}
+
+bool dmsSpringSimple::Update() { return UpdateWithKeys(simple::kFreeLengthSlot, simple::kForce); }
+
+bool dmsSpringSimple::EvaluateActiveForces()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const double l = ZeroedLength(d);
+    const Vector3 relativeVelocity = b2.globalVelocity - b1.globalVelocity;
+    const bool freeLengthZero = WithinGeomZero(freeLength);
+    if (freeLengthZero && WithinGeomZero(l)) {
+        // No direction: only the damping acts, against the relative velocity of the points.
+        const double speed = ZeroedLength(relativeVelocity);
+        if (dampingOn_ && !WithinGeomZero(speed)) {
+            const Vector3 force = stiffness * dampingTime_ * relativeVelocity;
+            Assign(b2, -force, {});
+            Assign(b1, force, {});
+        } else {
+            Assign(b2, {}, {});
+            Assign(b1, {}, {});
+        }
+        return true;
+    }
+    // Points that meet leave a spring of non-zero free length without a direction: refused as
+    // when they come closer than the minimum length.
+    if (!freeLengthZero && (l < minimumLength - kSlack || l == 0.0)) {
+        logErrorArg(19, 16, FullDottedName(this));
+        return false;
+    }
+    const Vector3 n = d * (1.0 / l);
+    double f = stiffness * (l - freeLength);
+    if (dampingOn_)
+        f += stiffness * dampingTime_ * dot(relativeVelocity, n);
+    Assign(b2, -f * n, {});
+    Assign(b1, f * n, {});
+    return true;
+}
+
+// ---- springForce ----
+
+dmsSpringForce::dmsSpringForce()
+    : dmsTranslationalSpring(methodcode::FORCE_SPRING_SIMPLE_FORCE, simpleForce::kSlots),
+      characteristic(this, UnitOf(Quantity::Force), UnitOf(Quantity::Force), {UnitOf(Quantity::Length)})
+{
+}
+
+bool dmsSpringForce::Verify()
+{
+    using namespace simple;
+    if (!dmsImage::Verify())
+        return false;
+    characteristic.Assign(GetParam(simpleForce::kFunction));
+    if (!characteristic.Verify())
+        return false;
+    dmsPassport* type = GetParam(simpleForce::kType);
+    displacementMode = !type || FlagOf(type) == dmsFlag::flagS_DISPLACEMENT;
+    initialDistance =
+        displacementMode ? VectorLength(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1), kSlack) : 0.0;
+    minimumLength = 0.05 * initialDistance;
+    if (!ReadDamping(simpleForce::kDamp))
+        return false;
+    BindPointSpring(kBody1, kPoint1, kBody2, kPoint2);
+    return FinishVerify();
+}
+
+bool dmsSpringForce::Update() { return UpdateWithKeys(-1, -1); }
+
+bool dmsSpringForce::EvaluateActiveForces()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const double l = ZeroedLength(d);
+    double f = 0;
+    if (displacementMode && l < minimumLength - kSlack) {
+        if (!characteristic.Value(f, -initialDistance))
+            return CannotEvaluate();
+        if (!WithinGeomZero(f)) {
+            logErrorArg(19, 16, FullDottedName(this));
+            return false;
+        }
+    }
+    if (WithinGeomZero(l)) {
+        if (!characteristic.Value(f, 0.0))
+            return CannotEvaluate();
+        if (!displacementMode && !WithinGeomZero(f)) {
+            logErrorArg(19, 16, FullDottedName(this));
+            return false;
+        }
+        Assign(b2, {}, {});
+        Assign(b1, {}, {});
+        return true;
+    }
+    const Vector3 n = d * (1.0 / l);
+    const double s = l - initialDistance;
+    if (!characteristic.Value(f, s))
+        return CannotEvaluate();
+    if (dampingOn_) {
+        double slope = 0;
+        if (!Slope(characteristic, s, true, slope))
+            return CannotEvaluate();
+        f += dampingTime_ * slope * dot(b2.globalVelocity - b1.globalVelocity, n);
+    }
+    const Vector3 force = f * n;
+    Assign(b2, -force, {});
+    Assign(b1, force, cross(d, force));
+    return true;
+}
+
+// ---- registration ----
+
+void RegisterTranslationalSprings()
+{
+    SetForceElementConstructor(typecode::FORCE, methodcode::FORCE_SPRING_TRANS,
+                               []() -> dmsPassport* { return new dmsSpringTrans(); });
+    SetForceElementConstructor(typecode::FORCE, methodcode::FORCE_SPRING_TRANS_FORCE,
+                               []() -> dmsPassport* { return new dmsSpringTransForce(); });
+    SetForceElementConstructor(typecode::FORCE, methodcode::FORCE_SPRING_SIMPLE,
+                               []() -> dmsPassport* { return new dmsSpringSimple(); });
+    SetForceElementConstructor(typecode::FORCE, methodcode::FORCE_SPRING_SIMPLE_FORCE,
+                               []() -> dmsPassport* { return new dmsSpringForce(); });
+}

@@ -1,0 +1,274 @@
+#include "mechanics/forces/dmsForceElement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/ValueSource.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+RestoreSwitchNotice g_restoreSwitchNotice = nullptr;
+
+void PutInt32(std::vector<std::uint8_t>& buffer, std::int32_t value)
+{
+    std::uint8_t bytes[4];
+    const auto u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    buffer.insert(buffer.end(), bytes, bytes + 4);
+}
+
+std::int32_t GetInt32(const std::uint8_t* p)
+{
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    return static_cast<std::int32_t>(u);
+}
+
+void PutDoubles(std::vector<std::uint8_t>& buffer, const double* values, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &values[k], sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            buffer.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+}
+
+void GetDoubles(const std::uint8_t* p, double* values, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits |= static_cast<std::uint64_t>(p[8 * k + static_cast<std::size_t>(i)]) << (8 * i);
+        std::memcpy(&values[k], &bits, sizeof bits);
+    }
+}
+
+// The 30 numbers of one body's record, in record order.
+void BlockToNumbers(const VDCBodyBlock& block, double* v)
+{
+    const CoordinateFrame& f = block.atomFrame;
+    v[0] = f.origin.x;
+    v[1] = f.origin.y;
+    v[2] = f.origin.z;
+    std::copy(std::begin(f.axes.m), std::end(f.axes.m), v + 3);
+    const Wrench* wrenches[] = {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench};
+    double* p = v + 12;
+    for (const Wrench* w : wrenches) {
+        for (const Vector3* x : {&w->force, &w->moment}) {
+            *p++ = x->x;
+            *p++ = x->y;
+            *p++ = x->z;
+        }
+    }
+}
+
+void NumbersToBlock(const double* v, VDCBodyBlock& block)
+{
+    CoordinateFrame& f = block.atomFrame;
+    f.origin = {v[0], v[1], v[2]};
+    std::copy(v + 3, v + 12, f.axes.m);
+    Wrench* wrenches[] = {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench};
+    const double* p = v + 12;
+    for (Wrench* w : wrenches) {
+        for (Vector3* x : {&w->force, &w->moment}) {
+            *x = {p[0], p[1], p[2]};
+            p += 3;
+        }
+    }
+}
+
+double LargestComponent(const Vector3& a, const Vector3& b)
+{
+    return std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z), std::abs(b.x), std::abs(b.y), std::abs(b.z)});
+}
+
+}  // namespace
+
+RestoreSwitchNotice SetRestoreSwitchNotice(RestoreSwitchNotice notice)
+{
+    const RestoreSwitchNotice previous = g_restoreSwitchNotice;
+    g_restoreSwitchNotice = notice;
+    return previous;
+}
+
+dmsForceElement::dmsForceElement(int bodyCount, int methodCode, int paramCount)
+    : dmsImage(typecode::FORCE, methodCode, paramCount, std::nullopt, nullptr),
+      bodyBinding_(std::make_unique<VDCBodyBinding>(*this)), pointBinding_(std::make_unique<VDCPointBinding>())
+{
+    Init(bodyCount, 0);
+    VDCFlags::Reset(flags);
+    VDCFlags::Set(flags, vdcobject::kActive | vdcobject::kPenaltyForm);
+    VDCFlags::Clear(flags, vdcobject::kConstraintForm);
+}
+
+dmsForceElement::~dmsForceElement()
+{
+    pointBinding_.reset();
+    bodyBinding_.reset();
+}
+
+bool dmsForceElement::Fixation()
+{
+    bodyBinding_->FillBodyBlocks();
+    const auto& bodies = bodyBinding_->Bodies();
+    const std::size_t n = std::min(static_cast<std::size_t>(BodyCount()), bodies.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (auto* body = dynamic_cast<dmsBody*>(bodies[i]))
+            body->AddAttachedElement(this, static_cast<std::int16_t>(i));
+    return true;
+}
+
+void dmsForceElement::ReleaseFixation()
+{
+    bodyBinding_->FillBodyBlocks();
+    SetActive(initialState_);
+}
+
+bool dmsForceElement::SetActive(bool on)
+{
+    active_ = on;
+    if (on) {
+        VDCFlags::Set(flags, vdcobject::kActive);
+        return true;
+    }
+    VDCFlags::Clear(flags, vdcobject::kActive);
+    for (VDCBodyBlock& block : Blocks()) {
+        block.appliedWrench = {};
+        block.secondAppliedWrench = {};
+        block.reactionWrench = {};
+    }
+    return true;
+}
+
+void dmsForceElement::InitActiveState()
+{
+    bool on = true;
+    if (const dmsDictionary* dictionary = dmsDictionary::Instance()) {
+        const int index = dictionary->FindParamByKey(TypeCode(), MethodCode(), dmsKey::keyWORK);
+        if (index >= 0 && index < SlotCount())
+            if (dmsPassport* p = GetParam(index))
+                if (const auto* flag = dynamic_cast<const dmsFlagHolder*>(p->GetTarget()))
+                    on = flag->FlagValue() != dmsFlag::flagWorkOff;
+    }
+    initialState_ = on;
+    SetActive(on);
+}
+
+void dmsForceElement::ZeroAppliedWrenches()
+{
+    for (VDCBodyBlock& block : Blocks())
+        block.appliedWrench = {};
+}
+
+bool dmsForceElement::ComputeForces()
+{
+    if (!VDCFlags::Test(flags, vdcobject::kActive)) {
+        ZeroAppliedWrenches();
+        return true;
+    }
+    return EvaluateActiveForces();
+}
+
+void dmsForceElement::ObjectName(std::string& out) const { out = FullDottedName(this); }
+
+bool dmsForceElement::IsBalanced() const
+{
+    if (BodyCount() < 1)
+        return true;
+    const VDCBodyBlock& first = Block(0);
+    const Vector3 p0 = first.globalFrame.origin;
+    Vector3 force = first.appliedWrench.force;
+    Vector3 moment = first.appliedWrench.moment;
+    double scale = LargestComponent(force, moment);
+    for (int i = 1; i < BodyCount(); ++i) {
+        const VDCBodyBlock& block = Block(i);
+        const Vector3& fi = block.appliedWrench.force;
+        const Vector3 mi = block.appliedWrench.moment + cross(block.globalFrame.origin - p0, fi);
+        force += fi;
+        moment += mi;
+        scale = std::max(scale, LargestComponent(fi, mi));
+    }
+    return LargestComponent(force, moment) <= 1e-6 * scale + 1e-6;
+}
+
+void dmsForceElement::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    if (!active_) {
+        PutInt32(buffer, 1);
+        return;
+    }
+    PutInt32(buffer, 0);
+    PutInt32(buffer, BodyCount());
+    double numbers[30];
+    for (int i = 0; i < BodyCount(); ++i) {
+        BlockToNumbers(Block(i), numbers);
+        PutDoubles(buffer, numbers, 30);
+    }
+    PutInt32(buffer, static_cast<std::int32_t>(flags.word));
+}
+
+void dmsForceElement::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    // The whole record is checked before anything changes, so a refused record leaves the element
+    // exactly as it was.
+    auto left = [&](std::size_t at) { return at <= buffer.size() ? buffer.size() - at : 0; };
+    if (left(offset) < 4)
+        throw std::runtime_error("force element state record is short: " + FullDottedName(this));
+    const bool off = (GetInt32(buffer.data() + offset) & 1) != 0;
+    std::size_t at = offset + 4;
+    if (!off) {
+        if (left(at) < 4)
+            throw std::runtime_error("force element state record is short: " + FullDottedName(this));
+        const std::int32_t count = GetInt32(buffer.data() + at);
+        if (count != BodyCount())
+            throw std::runtime_error("force element state record holds " + std::to_string(count) + " bodies, " +
+                                     FullDottedName(this) + " has " + std::to_string(BodyCount()));
+        if (left(at + 4) < static_cast<std::size_t>(count) * kBodyRecordBytes + 4)
+            throw std::runtime_error("force element state record is short: " + FullDottedName(this));
+    }
+
+    UpdateAttachmentPoints();
+    if (off == active_) {
+        SetActive(!off);
+        if (g_restoreSwitchNotice)
+            g_restoreSwitchNotice(this);
+    }
+    if (off) {
+        offset = at;
+        return;
+    }
+    at += 4;
+    double numbers[30];
+    for (int i = 0; i < BodyCount(); ++i) {
+        GetDoubles(buffer.data() + at, numbers, 30);
+        NumbersToBlock(numbers, Block(i));
+        at += kBodyRecordBytes;
+    }
+    flags.word = static_cast<std::uint32_t>(GetInt32(buffer.data() + at));
+    at += 4;
+    offset = at;
+    UpdateAttachmentPoints();
+}
+
+bool CentralDerivative(const ValueSource& source, double x, bool fine, double& out)
+{
+    const double h = fine ? 1e-4 : 1e-3;
+    double plus = 0;
+    double minus = 0;
+    if (!source.Value(plus, x + h))
+        return false;
+    if (!source.Value(minus, x - h))
+        return false;
+    out = (plus - minus) * 0.5 / h;
+    return true;
+}
