@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Rotation.h"
+#include "model/core/IFixable.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -277,6 +278,21 @@ TEST_F(JointClasses, BindingFollowsTheBodies)
     // about another axis: the joint is broken
     b->globalFrame = Moved(CoordinateFrame{{}, Turn({0.05, 0, 0})}, Moved(motion, placeB));
     EXPECT_GT(errors(), 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The membership statement fixes construction objects on a body; an object already on a body is refused.
+TEST_F(JointClasses, BodiesTakeTheirObjectsFromTheText)
+{
+    ASSERT_EQ(Read(Scene() + "body A < (P, ez);\n"), 0);
+    EXPECT_EQ(Find("P")->GetFixable()->body, Find("A"));
+    EXPECT_EQ(Find("ez")->GetFixable()->body, Find("A"));
+    EXPECT_EQ(Find("Q")->GetFixable()->body, nullptr);
+    EXPECT_EQ(Read("body B < (P);\n"), 43);
+    EXPECT_EQ(Find("P")->GetFixable()->body, Find("A"));
 }
 
 }  // namespace
