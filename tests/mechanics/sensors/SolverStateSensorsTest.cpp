@@ -247,6 +247,63 @@ TEST_F(SolverStateSensorsTest, TheRunsViewReadsItsIntegratorAndItsActiveSolver)
     EXPECT_EQ(v, 3.0);
 }
 
+// Park with constant step starts with implicit Euler steps up to three steps, then shows order 3: the
+// order sensor, read at every committed step through the run's view, follows it. One free particle
+// moving at unit speed, as the integrator sees a rigid atom without orientation (9 entries).
+TEST_F(SolverStateSensorsTest, TheOrderSensorFollowsParksStartUpInARealRun)
+{
+    Integrator integrator(0, {}, 1e-9, 1e-6);
+    std::vector<double> state(9, 0.0);
+    state[3] = 1.0;
+    RunSolverState run;
+    run.integrator = &integrator;
+    run.methodIndex = Integrator::Park;
+    run.activeKind = SolverStateView::Mechanism;
+    ScopedSolverState published(&run);
+    dmsSensor* order = Sensor("Order_IIM");
+    std::vector<double> orders;
+
+    auto& c = integrator.callbacks;
+    c.queryLayout = [](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+        n = 9;
+        count = 1;
+        kinds = {1};
+        m = {0};
+        e = {0};
+        add = 0;
+        return true;
+    };
+    c.setState = [&](double, const DoubleArray& y, bool) {
+        for (int i = 0; i < 9; ++i)
+            state[static_cast<std::size_t>(i)] = y[i];
+        return true;
+    };
+    c.computeDerivatives = [&](double, DoubleArray& y, DoubleArray& dy) {
+        for (int i = 0; i < 9; ++i) {
+            y[i] = state[static_cast<std::size_t>(i)];
+            dy[i] = 0;
+        }
+        dy[0] = state[3];
+        return true;
+    };
+    c.correctImplicit = [](double, DoubleArray&, double, double, std::int32_t& it, double*) {
+        it = 1;
+        return true;
+    };
+    c.notifyStep = [&](bool committed) {
+        double v = -1;
+        if (committed && Read(order, v))
+            orders.push_back(v);
+    };
+    integrator.Configure(Integrator::Park, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    integrator.runDuration = 0.06;
+    ASSERT_TRUE(integrator.Integrate());
+    ASSERT_EQ(orders.size(), 7u);
+    EXPECT_EQ(orders[3], 0.0);  // implicit Euler up to three steps
+    EXPECT_EQ(orders[4], 3.0);
+    EXPECT_EQ(orders[6], 3.0);
+}
+
 TEST_F(SolverStateSensorsTest, PublishingIsUndoneWithTheScope)
 {
     FakeView outer, inner;
