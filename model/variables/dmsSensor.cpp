@@ -133,3 +133,10 @@ void dmsSensor::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_
     value_ = std::bit_cast<double>(ReadLittleEndian(buffer.data() + offset + 9));
     offset += kStateSize;
 }
+
+void RefreshMarkedSensors(const std::vector<dmsPassport*>& objects)
+{
+    for (dmsPassport* object : objects)
+        if (auto* sensor = dynamic_cast<dmsSensor*>(object); sensor && sensor->RefreshEachStep())
+            sensor->Refresh();
+}

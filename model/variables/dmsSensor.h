@@ -94,3 +94,8 @@ private:
     double designValue_ = 0.0;
     bool designValid_ = false;
 };
+
+// The run's refresh after an output step (and after force-and-acceleration and equilibrium
+// calculations): every sensor among the objects whose refreshEachStep flag is set is brought up to
+// date; the values are not used.
+void RefreshMarkedSensors(const std::vector<dmsPassport*>& objects);

@@ -153,6 +153,17 @@ TEST_F(SensorTest, ASensorRefreshedEachStepAnswersItsCacheToPlainReads)
     EXPECT_EQ(sensor->computed, 2);
 }
 
+TEST_F(SensorTest, TheRunsRefreshComputesOnlyTheMarkedSensors)
+{
+    auto* marked = Make<CountingSensor>(1);
+    marked->SetRefreshEachStep(true);
+    auto* plain = Make<CountingSensor>(1);
+    Stamps().MarkLevelChanged(1);
+    RefreshMarkedSensors({marked, plain, root, nullptr});
+    EXPECT_EQ(marked->computed, 1);
+    EXPECT_EQ(plain->computed, 0);
+}
+
 TEST_F(SensorTest, InvalidateForcesAComputationAndMarkCurrentSparesOne)
 {
     auto* sensor = Make<CountingSensor>(2);
