@@ -10,6 +10,7 @@
 #include "model/core/PosTraceCheck.h"
 #include "geometry/construction/Point.h"
 #include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/dmsMIPRef.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -314,7 +315,8 @@ dmsPassport* CreateMipObject(int /*typeCode*/, int methodCode)
     case methodcode::VOIDdms: return new dmsMIPPoint();
     case methodcode::DEFINE: return new dmsMIPNode();
     case methodcode::MIRROR: return new dmsMIPMirror();
-    default: return nullptr;  // a reference is made as for any other type
+    case methodcode::REFERENCE: return new dmsMIPRef();
+    default: return nullptr;
     }
 }
 

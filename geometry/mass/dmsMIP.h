@@ -92,7 +92,7 @@ private:
     double designMass_ = 0;
 };
 
-// The mass objects' maker for type 1025: massPoint, massNode and mirror; the kinds not built yet
+// The mass objects' maker for type 1025: massPoint, massNode, mirror and the reference; the kinds not built yet
 // (varMIP_1, varMIP_2, the expression) are refused with a message.
 dmsPassport* CreateMipObject(int typeCode, int methodCode);
 void RegisterMipFamily();

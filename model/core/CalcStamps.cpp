@@ -1,5 +1,6 @@
 #include "model/core/CalcStamps.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/core/KernelSession.h"
@@ -18,8 +19,12 @@ void CalcStamps::MarkLevelChanged(int level)
 {
     if (level < 0 || level > 6)
         throw std::out_of_range("calculation level out of range");
-    ++counters[level];
-    ++counters[6];
+    auto advance = [this](int l) {
+        counters[l] = std::max(counters[l], highWater[l]) + 1;
+        highWater[l] = counters[l];
+    };
+    advance(level);
+    advance(6);
     auto clear = [this](int l) { available &= ~(1u << l); };
     if (level <= 2) {
         clear(3), clear(4), clear(5);
@@ -30,6 +35,14 @@ void CalcStamps::MarkLevelChanged(int level)
     } else {
         available |= 1u << level;
     }
+}
+
+void CalcStamps::Restore(const std::array<std::uint64_t, 7>& frameCounters, std::uint32_t frameAvailable)
+{
+    for (std::size_t l = 0; l < counters.size(); ++l)
+        highWater[l] = std::max(highWater[l], counters[l]);
+    counters = frameCounters;
+    available = frameAvailable;
 }
 
 CalcStamps* CurrentCalcStamps() { return g_stamps; }

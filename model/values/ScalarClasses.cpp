@@ -6,6 +6,8 @@
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
+#include "model/variables/ComputedScalars.h"
+#include "model/variables/dmsVarSumList.h"
 
 namespace {
 
@@ -84,6 +86,9 @@ dmsPassport* CreateScalarObject(int methodCode)
     case methodcode::DEFINE: return new dmsScalar();
     case methodcode::REFERENCE: return new dmsScalarRef();
     case methodcode::SCALAR_EXPRSN: return new dmsExpression(typecode::SCALAR);
+    case methodcode::COPY: return new dmsScalarFixValue();
+    case methodcode::INTEGRAL: return new dmsScalarIntegral();
+    case methodcode::SUM_LIST_ELEM: return new dmsVarSumList<typecode::SCALAR>();
     default: return nullptr;
     }
 }

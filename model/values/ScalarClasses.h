@@ -11,8 +11,7 @@ class dmsPassport;
 // copy of a sensor's value ("fixValue").
 void RegisterSumListClasses(dmsClassInfoList& list);
 
-// A new scalar of the class of the method code; null for a method that has no scalar class, and for the
-// computed kinds (fixValue, sumList, the integral) whose classes come with the sensors.
+// A new scalar of the class of the method code; null for a method that has no scalar class.
 dmsPassport* CreateScalarObject(int methodCode);
 
 // Adds the scalar descriptors to the dictionary's build and the maker to the object factory.

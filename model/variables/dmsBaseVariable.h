@@ -2,6 +2,9 @@
 // evaluator, force elements and commands share with sensors.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "base/Unit.h"
 #include "model/core/ParameterVariation.h"
 #include "model/core/dmsPassport.h"
@@ -24,16 +27,28 @@ public:
     bool CurrentValue(double& out) override { return Value(out); }
     // True when the six exponents of the variable's unit equal those of expected.
     virtual bool MatchUnit(const Unit& expected) { return VariableUnit().exponents == expected.exponents; }
+    bool HasDimension(const Unit& expected) { return MatchUnit(expected); }
     bool CarriedUnit(ModelUnit& out) const override
     {
         out = VariableUnit();
         return true;
     }
+    // The value in the current unit system followed by its unit text ("1.5[mm]"); false, text untouched,
+    // when there is no value.
+    bool ValueText(std::string& text);
 
 protected:
     Unit unit_;
     double value_ = 0.0;
+    // Run-time state kept by subclasses.
+    std::uint64_t extraWord_ = 0;
+    std::uint8_t extraFlag_ = 0;
 };
 
 // The variable an object stands for: the object itself, or the target of a reference.
 dmsBaseVariable* AsVariable(dmsPassport* object);
+
+// The number of integration steps over which an object's sensor values are averaged: the value of its
+// "valueAveraging" parameter, else of "valueAveragingSys"; without a value 0 for the first, 3 for the
+// second. False, count untouched, when the value has a unit, cannot be had or is negative.
+bool AveragingSteps(dmsPassport* object, int& count);

@@ -1,11 +1,32 @@
 #include "model/variables/dmsSensor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/MessageLog.h"
+#include "base/Vector3.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsModelLists.h"
+
+namespace {
+
+void AppendLittleEndian(std::vector<std::uint8_t>& buffer, std::uint64_t bits)
+{
+    for (int i = 0; i < 8; ++i)
+        buffer.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+std::uint64_t ReadLittleEndian(const std::uint8_t* bytes)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    return bits;
+}
+
+}  // namespace
 
 dmsSensor::dmsSensor(int methodCode, int parameterCount)
     : dmsBaseVariable(1015, methodCode, parameterCount, std::nullopt, nullptr)
@@ -58,6 +79,18 @@ void dmsSensor::MarkCurrent()
         cacheStamp_ = stamps->counters[std::min<std::uint64_t>(level_, 6)];
 }
 
+bool dmsSensor::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    const dmsPassport* body = MeasuredBody(index);
+    const auto& services = Bodies();
+    CoordinateFrame global;
+    if (!body || !services.BodyFrame || !services.BodyFrame(body, global))
+        return false;
+    frame.position = {global.origin.x, global.origin.y, global.origin.z};
+    std::copy(std::begin(global.axes.m), std::end(global.axes.m), frame.axes.begin());
+    return true;
+}
+
 void dmsSensor::SetChannel(std::uint64_t level) { level_ = level; }
 
 std::uint64_t dmsSensor::ComputeUpdateLevel()
@@ -87,18 +120,23 @@ void dmsSensor::ReleaseFixation()
 void dmsSensor::SaveState(std::vector<std::uint8_t>& buffer) const
 {
     buffer.push_back(valid_ ? 1 : 0);
-    std::uint8_t bytes[16];
-    std::memcpy(bytes, &cacheStamp_, 8);
-    std::memcpy(bytes + 8, &value_, 8);
-    buffer.insert(buffer.end(), bytes, bytes + 16);
+    AppendLittleEndian(buffer, cacheStamp_);
+    AppendLittleEndian(buffer, std::bit_cast<std::uint64_t>(value_));
 }
 
 void dmsSensor::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
 {
-    if (offset + 17 > buffer.size())
+    if (offset > buffer.size() || buffer.size() - offset < kStateSize)
         return;
     valid_ = buffer[offset] != 0;
-    std::memcpy(&cacheStamp_, buffer.data() + offset + 1, 8);
-    std::memcpy(&value_, buffer.data() + offset + 9, 8);
-    offset += 17;
+    cacheStamp_ = ReadLittleEndian(buffer.data() + offset + 1);
+    value_ = std::bit_cast<double>(ReadLittleEndian(buffer.data() + offset + 9));
+    offset += kStateSize;
+}
+
+void RefreshMarkedSensors(const std::vector<dmsPassport*>& objects)
+{
+    for (dmsPassport* object : objects)
+        if (auto* sensor = dynamic_cast<dmsSensor*>(object); sensor && sensor->RefreshEachStep())
+            sensor->Refresh();
 }
