@@ -132,8 +132,9 @@ TEST_F(SolverStateSensorsTest, TheImplicitMethodsSensorsAreValidOnlyAboveMethodT
         for (const auto& s : sensors) {
             double v = -1;
             EXPECT_EQ(Read(Sensor(s.name), v), method > 2) << s.name << " method " << method;
-            if (method > 2)
+            if (method > 2) {
                 EXPECT_EQ(v, s.value) << s.name;
+            }
         }
         double step = 0;
         EXPECT_TRUE(Read(Sensor("IntegratorStep"), step));
