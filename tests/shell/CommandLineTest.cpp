@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/CommandLine.h"
 #include "tests/support/TempDir.h"
 
 using mekvora::test::readFile;
@@ -152,6 +153,85 @@ TEST(CommandLine, PackedProjectIsOpenedThroughTheProjectManager)
         if (std::filesystem::exists(working)) {
             EXPECT_TRUE(std::filesystem::is_empty(working));
         }
+    }
+}
+
+// The three parts of a command line, as the start-up takes them apart.
+TEST(CommandLine, LinesAreTakenApartIntoFileOptionAndObject)
+{
+    const struct {
+        const char* line;
+        const char* file;
+        const char* option;
+        const char* object;
+    } cases[] = {
+        {"", "", "", ""},
+        {"C:\\x\\m.mlr", "C:\\x\\m.mlr", "", ""},
+        // the plain form is not trimmed, and "@" and "[" mean nothing in it
+        {"m.mlr ", "m.mlr ", "", ""},
+        {"a@b[c].mlr", "a@b[c].mlr", "", ""},
+        {"^C:\\x\\m.mlr[hide]", "C:\\x\\m.mlr", "hide", ""},
+        {"^C:\\x\\m.mlr[ hide ]", "C:\\x\\m.mlr", " hide ", ""},
+        {"^ C:\\x\\m.mlr@comDynamics", "C:\\x\\m.mlr", "", "comDynamics"},
+        {"^m.mlr[hide]@comDynamics@1", "m.mlr", "hide", "comDynamics@1"},
+        {"^[hide]", "", "hide", ""},
+        {"^m.mlr[", "m.mlr", "", ""},
+        {"^\tm.mlr @a", "\tm.mlr ", "", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLine parts = SplitCommandLine(c.line);
+        EXPECT_EQ(parts.filePart, c.file);
+        EXPECT_EQ(parts.optionPart, c.option);
+        EXPECT_EQ(parts.objectPart, c.object);
+        EXPECT_EQ(ParseCommandLine(c.line), c.file);
+    }
+    const struct {
+        const char* part;
+        const char* name;
+        const char* argument;
+    } objects[] = {{"comDynamics", "comDynamics", ""}, {"comDynamics@1", "comDynamics", "1"}, {"a@b@c", "a@b", "b@c"}};
+    for (const auto& o : objects) {
+        std::string name;
+        std::string argument;
+        SplitObjectPart(o.part, name, argument);
+        EXPECT_EQ(name, o.name) << o.part;
+        EXPECT_EQ(argument, o.argument) << o.part;
+    }
+    // Windows-1251 lower case: Latin and Cyrillic capitals and Io; nothing else moves.
+    EXPECT_EQ(LowerCp1251("HIDE \xC0\xDF\xA8 \xE0\xFF\xB8 [1]"), "hide \xE0\xFF\xB8 \xE0\xFF\xB8 [1]");
+    for (const char* e : {"mlr", ".MLR", "mbp", "mpp", "mbg", "mlf", "mct", "RGK_XML"})
+        EXPECT_TRUE(IsProjectExtension(e)) << e;
+    for (const char* e : {"", "txt", "mlr ", "xml", "mlrx"})
+        EXPECT_FALSE(IsProjectExtension(e)) << e;
+}
+
+// A batch run names its command: one that is missing, or an object that is no command, ends the program
+// with its own exit code and message, and leaves no cache behind.
+TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
+{
+    const struct {
+        const char* argument;
+        int code;
+        const char* err;
+    } cases[] = {
+        {"'^модель.mlr[hide]@comDynamics@1'", 2, "E: Команда comDynamics не найдена в модели"},
+        {"'^модель.mlr[hide]@b@1'", 2, "E: Объект b не является командой расчёта"},
+        {"'^модель.txt[hide]@comDynamics@1'", 1, "E: Проект не удалось открыть: модель.txt"},
+        {"'^нет.mlr[hide]@comDynamics@1'", 1, "E: Файл <"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TempDir dir;
+        writeFile(dir / "модель.mlr", "scalar b = 2;\n");
+        writeFile(dir / "модель.txt", "scalar b = 2;\n");
+        const Outcome r = run(dir, c.argument);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        const std::string log = readFile(dir / "MekvoraSuite" / "MekvoraSuite-1-01" / "Logs" / "ErrorLog.txt");
+        EXPECT_NE(log.find(c.err), std::string::npos) << log;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("vdCache_"), std::string::npos) << entry.path();
     }
 }
 
