@@ -1,6 +1,7 @@
 #include "shell/BatchRun.h"
 
 #include "base/MessageLog.h"
+#include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -11,26 +12,23 @@
 
 namespace {
 
-// Until the command classes are built the program can name a command but not run it.
-bool RefuseUnbuiltCommand(dmsPassport& command)
+// The command runs as the one the user started; an object of the command type that is no command
+// class of this program cannot run.
+bool ExecuteCommand(dmsPassport& object)
 {
-    logUtf8Message("E: Команда @1 не выполнена: эта версия программы пока не выполняет команды расчёта");
-    addMessageArg(FullDottedName(&command));
-    return false;
-}
-
-CommandExecutor& Executor()
-{
-    static CommandExecutor executor = RefuseUnbuiltCommand;
-    return executor;
+    auto* command = dynamic_cast<dmsCommand*>(&object);
+    if (!command) {
+        logUtf8Message("E: Команда @1 не выполнена: эта версия программы пока не выполняет команды этого вида");
+        addMessageArg(FullDottedName(&object));
+        return false;
+    }
+    SetRunningCommand(command);
+    const bool done = command->Execute();
+    SetRunningCommand(nullptr);
+    return done;
 }
 
 }  // namespace
-
-void SetCommandExecutor(CommandExecutor executor)
-{
-    Executor() = executor ? std::move(executor) : CommandExecutor(RefuseUnbuiltCommand);
-}
 
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
 {
@@ -55,7 +53,7 @@ BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
         flushMessages();
         return BatchResult::NotRun;
     }
-    const bool done = Executor()(*object);
+    const bool done = ExecuteCommand(*object);
     if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");
         addMessageArg(name);

@@ -3,7 +3,6 @@
 // the model in the project's results cache, and the log names that file.
 #pragma once
 
-#include <functional>
 #include <string>
 
 class dmsPassport;
@@ -20,13 +19,9 @@ enum class BatchResult : int {
     RunFailed = 3,
 };
 
-// Executes one analysis command (type 1801); true when its run succeeded.
-using CommandExecutor = std::function<bool(dmsPassport& command)>;
-// Replaces the executor (tests); an empty one puts the program's own back.
-void SetCommandExecutor(CommandExecutor executor);
-
 // Finds the command by its dotted name in the manager's root model, prepares the calculation (the
-// research mode) and executes it; every refusal is logged.
+// research mode) and executes it as the running command (dmsCommand::Execute); every refusal is
+// logged.
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name);
 // Stores the recorded results as the document's Save Results does and logs the cache file; then the
 // fixed model is released and the results are let go. False when results existed and could not be

@@ -28,6 +28,7 @@
 #include "project/PathText.h"
 #include "shell/BatchRun.h"
 #include "shell/CommandLine.h"
+#include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -246,6 +247,10 @@ int main(int argc, char** argv)
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
             installPackedProjectSources();
+            // Runs reach the current project manager through these. The method index of a dynamics
+            // command is read once its class is built; until then no run asks about kinematic links.
+            ShellRunServices runServices;
+            SetRunServices(&runServices);
             InstallModelLibraryLookups();
             logError(50, 0);
             addMessageArg(ProductTitle());
@@ -269,6 +274,7 @@ int main(int argc, char** argv)
             printOutputLines(frame.OutputLines());
             if (argc < 2)
                 std::printf("%.*s\n", int(kUsageLine.size()), kUsageLine.data());
+            SetRunServices(nullptr);
         }
         clearUnitSystems();
     } catch (const std::exception& error) {

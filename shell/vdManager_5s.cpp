@@ -77,26 +77,6 @@ public:
         else
             ModelManager::EndCalculation();
     }
-    bool BeginCommandRecord(const dmsPassport* command) override
-    {
-        auto* manager = vdManager_5s::Current();
-        return !manager || manager->BeginCommandRecord(command);
-    }
-    bool RecordFrame() override
-    {
-        auto* manager = vdManager_5s::Current();
-        return !manager || manager->RecordFrame();
-    }
-    bool EndCommandRecord() override
-    {
-        auto* manager = vdManager_5s::Current();
-        return !manager || manager->EndCommandRecord();
-    }
-    bool ConfirmRunMethod(const dmsPassport* command, int methodIndex) override
-    {
-        auto* manager = vdManager_5s::Current();
-        return !manager || manager->ConfirmRunMethod(command, methodIndex);
-    }
 };
 
 ShellModelManager& modelManager()

@@ -63,7 +63,8 @@ public:
     virtual const UnitSystem* ModelUnitSystem() const;
 
     // ---- result recording ----
-    // The calling order of a recorded run (the dynamics command reaches these through ModelManager):
+    // The calling order of a recorded run (the dynamics command reaches these through the run services
+    // the shell installs, ShellRunServices):
     //   PrepareCalculation()            fixes the model and starts recording (StartResultRecording)
     //   BeginCommandRecord(command)     opens the command's entry in the history
     //   RecordFrame()                   at every output instant: one frame of the model state
@@ -89,9 +90,12 @@ public:
     bool EndCommandRecord();
     // Closes the history and its cache: kept on disk when results were saved into it, else deleted.
     void CloseResults();
-    // Before a dynamics run: see ModelManager::ConfirmRunMethod. In a batch run nothing is asked:
-    // explicit methods keep joints as kinematic constraints, implicit ones take force links, and the
-    // question that would have been asked is logged.
+    // Before a dynamics run with the method of this index (0-2 explicit, 3-6 implicit; negative: not a
+    // dynamics run, true at once): the store's kinematicJoints says whether joints stay kinematic
+    // constraints or become force links. Interactively the user is asked (false never comes back from
+    // a yes/no question); in a batch run nothing is asked: explicit methods keep joints as kinematic
+    // constraints, implicit ones take force links, and the question that would have been asked is
+    // logged. A change releases a prepared run record.
     virtual bool ConfirmRunMethod(const dmsPassport* command, int methodIndex);
     // Set for a run from the command line that closes without a message loop.
     bool batchMode = false;

@@ -84,18 +84,6 @@ public:
     virtual bool HasTestedProjectPath() const { return false; }
     virtual bool PrepareCalculation();
     virtual void EndCalculation();
-    // Result recording of a run, for the command the user started: an entry of the project's results
-    // history opens, takes one frame of the model state at every output instant and closes. Without a
-    // history (no project manager, recording off) nothing is recorded and each answers true; a false
-    // answer means a frame or an entry could not be written.
-    virtual bool BeginCommandRecord(const dmsPassport* /*command*/) { return true; }
-    virtual bool RecordFrame() { return true; }
-    virtual bool EndCommandRecord() { return true; }
-    // Asked before a dynamics run: for an explicit method (index below 3) joints stay kinematic
-    // constraints, for an implicit one they may become force links (the store's kinematicJoints). The
-    // program's manager asks the user, or in a batch run decides and logs the question; false when the
-    // user cancels. A negative index (not a dynamics run) answers true at once.
-    virtual bool ConfirmRunMethod(const dmsPassport* /*command*/, int /*methodIndex*/) { return true; }
     virtual void SetModified(bool /*flag*/) {}
     virtual bool IsCommandRunning() const { return false; }
     virtual bool HoldsProject() const { return true; }

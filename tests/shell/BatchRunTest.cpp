@@ -13,6 +13,8 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
@@ -20,6 +22,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "project/ProjectDirectory.h"
 #include "project/ResultsHistory.h"
+#include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "tests/support/TempDir.h"
 
@@ -27,6 +30,30 @@ namespace fs = std::filesystem;
 using mekvora::test::TempDir;
 
 namespace {
+
+// A command whose run records frames 0.01 s apart as the dynamics command does: one entry, a frame
+// at every output instant, all through the run services; its result is given.
+class RecordingCommand : public dmsCommand {
+public:
+    RecordingCommand() : dmsCommand(0, 302) {}
+    bool IsTimeIntegration() const override { return true; }
+    bool Execute() override
+    {
+        startedAsRunning = RunningCommand() == this;
+        RunServices& run = CurrentRunServices();
+        if (!run.ConfirmRunMethod(*this) || !run.BeginCommandRecord(RunningCommand()))
+            return false;
+        for (int i = 0; i < frames; ++i) {
+            currentModelTime = 0.01 * i;
+            if (!run.RecordFrame())
+                return false;
+        }
+        return run.EndCommandRecord() && result;
+    }
+    int frames = 101;
+    bool result = true;
+    bool startedAsRunning = false;
+};
 
 class BatchRunTest : public ::testing::Test {
 protected:
@@ -45,42 +72,29 @@ protected:
         manager.SetProjectFileName((dir / "pendulum.mlr").string());
         manager.MakeCurrent();
         manager.batchMode = true;
-        Add("comDynamics", typecode::COMMAND);
-        Add("b", typecode::SCALAR);
+        command = new RecordingCommand();
+        Add("comDynamics", command);
+        Add("other", new dmsPassport(typecode::COMMAND, 0, 0, std::nullopt, nullptr));
+        Add("b", new dmsPassport(typecode::SCALAR, 0, 0, std::nullopt, nullptr));
+        SetRunServices(&services);
         MessageLog::instance().setEntryObserver(
             [this](const LogMessage& entry) { logged.push_back(toUtf8(entry.text)); });
     }
     void TearDown() override
     {
         MessageLog::instance().setEntryObserver(nullptr);
-        SetCommandExecutor(nullptr);
+        SetRunServices(nullptr);
         if (savedTmp.empty())
             ::unsetenv("TMPDIR");
         else
             ::setenv("TMPDIR", savedTmp.c_str(), 1);
     }
 
-    void Add(const std::string& name, int typeCode)
+    void Add(const std::string& name, dmsPassport* o)
     {
-        auto* o = new dmsPassport(typeCode, 0, 0, std::nullopt, nullptr);
         root->AddChild(o, false, false);
         ASSERT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, o, true), 0);
         store.objectList.Append(o);
-    }
-
-    // A run as the dynamics command makes it: one entry, frames at every output instant, all through
-    // the model manager.
-    static bool RecordRun(dmsPassport& command, int frames, bool result)
-    {
-        ModelManager* m = CurrentManager();
-        if (!m || !m->BeginCommandRecord(&command))
-            return false;
-        for (int i = 0; i < frames; ++i) {
-            currentModelTime = 0.01 * i;
-            if (!m->RecordFrame())
-                return false;
-        }
-        return m->EndCommandRecord() && result;
     }
 
     std::vector<fs::path> Caches() const
@@ -105,13 +119,20 @@ protected:
     dmsObjectStore store;
     assembly* root = nullptr;
     vdManager_5s manager;
+    RecordingCommand* command = nullptr;
+    // The method index of every dynamics run here: explicit Runge-Kutta.
+    ShellRunServices services{[](const dmsCommand&) { return 0; }};
     std::vector<std::string> logged;
 };
 
 TEST_F(BatchRunTest, TheRunsFramesStayBesideTheProjectAndTheLogNamesTheCache)
 {
-    SetCommandExecutor([](dmsPassport& command) { return RecordRun(command, 101, true); });
+    // A model whose joints were switched to force links gets them back for the explicit method, unasked.
+    store.kinematicJoints = false;
     EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_TRUE(command->startedAsRunning);
+    EXPECT_EQ(RunningCommand(), nullptr);
+    EXPECT_TRUE(store.kinematicJoints);
     const std::string cache = manager.CachePath();
     ASSERT_TRUE(KeepResultsAndClose(manager));
     EXPECT_EQ(manager.History(), nullptr);
@@ -138,32 +159,30 @@ TEST_F(BatchRunTest, TheRunsFramesStayBesideTheProjectAndTheLogNamesTheCache)
 // names nothing, runs nothing and records nothing.
 TEST_F(BatchRunTest, FailuresHaveTheirOwnResults)
 {
-    SetCommandExecutor([](dmsPassport& command) { return RecordRun(command, 3, false); });
+    command->frames = 3;
+    command->result = false;
     EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::RunFailed);
     EXPECT_TRUE(KeepResultsAndClose(manager));
     EXPECT_EQ(Caches().size(), 1u);
     EXPECT_TRUE(Logged("E: Расчёт по команде comDynamics завершился неудачно"));
 
-    int runs = 0;
-    SetCommandExecutor([&runs](dmsPassport&) { return ++runs > 0; });
     for (const char* name : {"b", "nothing", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(RunProjectCommand(manager, name), BatchResult::NotRun);
         EXPECT_TRUE(KeepResultsAndClose(manager));
     }
-    EXPECT_EQ(runs, 0);
     EXPECT_EQ(Caches().size(), 1u);
     EXPECT_TRUE(Logged("E: Объект b не является командой расчёта"));
     EXPECT_TRUE(Logged("E: Команда nothing не найдена в модели"));
 }
 
-// Until the command classes are built the program refuses to run a command and says why.
-TEST_F(BatchRunTest, WithoutCommandClassesACommandIsRefusedHonestly)
+// An object of the command type that is no command class of the program is refused, and says why.
+TEST_F(BatchRunTest, AnObjectOfTheCommandTypeThatCannotRunIsRefusedHonestly)
 {
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::RunFailed);
+    EXPECT_EQ(RunProjectCommand(manager, "other"), BatchResult::RunFailed);
     EXPECT_TRUE(KeepResultsAndClose(manager));
     EXPECT_TRUE(Caches().empty());
-    EXPECT_TRUE(Logged("E: Команда comDynamics не выполнена"));
+    EXPECT_TRUE(Logged("E: Команда other не выполнена"));
 }
 
 }  // namespace
