@@ -13,11 +13,13 @@
 
 #include "base/MessageLog.h"
 #include "base/VisualSettings.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ProjectDirectory.h"
 #include "project/ResultsHistory.h"
+#include "shell/StoreHistoryModel.h"
 #include "shell/vdManager_5s.h"
 #include "tests/support/TempDir.h"
 
@@ -173,8 +175,13 @@ TEST_F(RecordingTest, PlaybackRestoresTheObjectsAndAnEditedModelIsRefusedWithout
     ResultsHistory& history = *manager.History();
     std::int32_t view = 0;
     history.SeekFrame(5);
+    store.PublishCalcStamps();
+    const CalcStamps before = *CurrentCalcStamps();
     ASSERT_TRUE(history.ShowFrame(view));
     EXPECT_DOUBLE_EQ(currentModelTime, 0.5);
+    // Restoring an older frame never takes the stamps back: a value cached since must not pass for it.
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_GT(CurrentCalcStamps()->counters[i], before.counters[i]) << i;
     EXPECT_DOUBLE_EQ(body1.value, 5.0);
     EXPECT_DOUBLE_EQ(body2.value, -0.5);
     EXPECT_DOUBLE_EQ(sensor.value, 0.25);
@@ -187,6 +194,48 @@ TEST_F(RecordingTest, PlaybackRestoresTheObjectsAndAnEditedModelIsRefusedWithout
     store.modelLists.bodies = {&body1};
     EXPECT_FALSE(history.ShowFrame(view));
     EXPECT_EQ(history.currentFrame, 3u);
+}
+
+// A saved cache read again: a flipped byte spoils only its frame; a cut file is not opened at all.
+TEST_F(RecordingTest, ADamagedSavedCacheIsRefusedFrameByFrameOrWhole)
+{
+    ASSERT_TRUE(manager.StartResultRecording());
+    ListObjects();
+    ASSERT_NO_FATAL_FAILURE(Run(11, 0.1));
+    ASSERT_TRUE(manager.SaveResults(""));
+    const std::string cache = manager.CachePath();
+    manager.CloseResults();
+    std::string bytes = mekvora::test::readFile(cache);
+
+    std::uint64_t frame7 = 0;
+    {
+        ProjectDirectory saved;
+        ASSERT_TRUE(saved.Open(cache, 1));
+        for (const auto& e : saved.archive.entries)
+            if (e.name == "car/RESULTS/7")
+                frame7 = e.offset;
+    }
+    ASSERT_GT(frame7, 0u);
+    std::string flipped = bytes;
+    flipped[frame7 + 90] ^= 0x01;
+    mekvora::test::writeFile(cache, flipped);
+    {
+        ProjectDirectory saved;
+        ASSERT_TRUE(saved.Open(cache, 1));
+        StoreHistoryModel model(store);
+        ResultsHistory history(model, *saved.GetFolder("car"));
+        ASSERT_TRUE(history.LoadFromStore(1));
+        EXPECT_EQ(history.FrameCount(), 11u);
+        std::int32_t view = 0;
+        history.SeekFrame(7);
+        EXPECT_FALSE(history.ShowFrame(view));
+        history.SeekFrame(8);
+        ASSERT_TRUE(history.ShowFrame(view));
+        EXPECT_DOUBLE_EQ(body1.value, 8.0);
+    }
+    mekvora::test::writeFile(cache, bytes.substr(0, bytes.size() - 10));
+    ProjectDirectory cut;
+    EXPECT_FALSE(cut.Open(cache, 1));
 }
 
 TEST_F(RecordingTest, AnUnsavedCacheIsDeletedWithTheProject)
