@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "model/commands/RunServices.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
@@ -98,6 +99,15 @@ bool StoreHistoryModel::SensorValue(const std::string& name, double& value)
 }
 
 void StoreHistoryModel::CollectLists() { store_.CollectModelLists(); }
+
+void StoreHistoryModel::BeginUpdate()
+{
+    RunServices& run = CurrentRunServices();
+    run.WaitUpdateSection();
+    run.BeginUpdateSection();
+}
+
+void StoreHistoryModel::EndUpdate() { CurrentRunServices().EndUpdateSection(); }
 
 void StoreHistoryModel::ObjectsChanged(const std::vector<const void*>& /*objects*/)
 {

@@ -22,6 +22,9 @@ public:
     std::vector<std::string> SensorNames() const override;
     bool SensorValue(const std::string& name, double& value) override;
     void CollectLists() override;
+    // The frame's update section (through the run services) around a restore.
+    void BeginUpdate() override;
+    void EndUpdate() override;
     void ObjectsChanged(const std::vector<const void*>& objects) override;
 
     void SaveSection(std::int32_t kind, StateStream& stream) override;

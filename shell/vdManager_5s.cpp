@@ -8,6 +8,7 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
@@ -226,6 +227,7 @@ bool vdManager_5s::StartResultRecording()
         store_->CollectModelLists();
     historyModel_ = std::make_unique<StoreHistoryModel>(*store_);
     history_ = std::make_unique<ResultsHistory>(*historyModel_, *results);
+    history_->stopRequested = [] { return CurrentRunServices().StopRequested(true); };
     cache_ = std::move(cache);
     resultsSaved_ = false;
     if (!history_->LoadFromStore(1)) {
