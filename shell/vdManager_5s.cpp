@@ -256,7 +256,8 @@ void vdManager_5s::EndCalculation()
 
 bool vdManager_5s::BeginCommandRecord(const dmsPassport* command)
 {
-    if (!history_)
+    // A run started without the research mode records as well, when recording is on.
+    if (!history_ && !StartResultRecording())
         return true;
     HistoryCommand record;
     if (command) {

@@ -248,10 +248,18 @@ TEST_F(RecordingTest, AnUnsavedCacheIsDeletedWithTheProject)
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_FALSE(fs::exists(cache + ".lock"));
     EXPECT_EQ(manager.History(), nullptr);
-    // Without a history a run records nothing and still succeeds.
+    // With recording off a run records nothing and still succeeds; with it on, a run that begins
+    // without the research mode makes its cache.
+    VisualSettings::instance().write_cache = false;
     EXPECT_TRUE(manager.BeginCommandRecord(nullptr));
     EXPECT_TRUE(manager.RecordFrame());
     EXPECT_TRUE(manager.EndCommandRecord());
+    EXPECT_EQ(manager.History(), nullptr);
+    VisualSettings::instance().write_cache = true;
+    EXPECT_TRUE(manager.BeginCommandRecord(nullptr));
+    EXPECT_TRUE(manager.RecordFrame());
+    ASSERT_NE(manager.History(), nullptr);
+    EXPECT_EQ(manager.History()->FrameCount(), 1u);
 }
 
 TEST_F(RecordingTest, ACacheThatCannotBeMadeIsReportedAndNothingIsRecorded)
