@@ -1,8 +1,10 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -32,7 +34,9 @@ void InstallMechanicsFamilies()
     RegisterMotionVocabulary();
     RegisterStiffnessVocabulary();
     RegisterBodyFamily();
+    RegisterGravityFamily();
     RegisterJointVocabulary();
+    InstallJointClasses();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);

@@ -12,6 +12,7 @@
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "analysis/AnalysisFamilies.h"
 #include "contact/elements/ContactTemplates.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
@@ -240,6 +241,7 @@ int main(int argc, char** argv)
             RegisterValueClasses();
             InstallConstructionFamilies();
             InstallMechanicsFamilies();
+            InstallAnalysisFamilies();
             RegisterContactTemplates();
             BuildDictionary(false);
             installDictionaryHooks(frame);

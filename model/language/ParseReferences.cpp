@@ -4,6 +4,7 @@
 #include "base/MessageLog.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
+#include "model/core/dmsModelLists.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsShell.h"
@@ -248,7 +249,9 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
             IFixable* fixable = item->GetFixable();
             if (!fixable)
                 return failAt(TF_ATTACH_TYPE);
-            return failAt(TF_ATTACH_REFUSED);
+            const BodyServices& bodies = Bodies();
+            if (!bodies.AddFixable || !bodies.AddFixable(receiver, fixable))
+                return failAt(TF_ATTACH_REFUSED);
         } else {
             return failAt(TF_ATTACH_REFUSED);
         }

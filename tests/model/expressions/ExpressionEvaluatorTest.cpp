@@ -4,6 +4,7 @@
 #include "ExpressionFixture.h"
 #include "base/MekvoraException.h"
 #include "model/core/TypeCodes.h"
+#include "tests/mechanics/MechanicsEnvironment.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "model/expressions/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
 #include "model/core/TypeCodes.h"
+#include "tests/mechanics/MechanicsEnvironment.h"
 
 namespace {
 

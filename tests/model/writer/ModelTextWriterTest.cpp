@@ -8,6 +8,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/mechanics/MechanicsEnvironment.h"
 
 namespace {
 

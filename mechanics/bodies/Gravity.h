@@ -1,0 +1,67 @@
+// The model's gravity field: one object of type GRAVITY in the root model, a uniform field ("parallel"),
+// a central inverse-square field ("central") or a parallel field that weakens with the distance from a
+// centre ("parallelVariable"). The solver asks it for the acceleration at the atoms' centres of mass.
+#pragma once
+
+#include "base/Vector3.h"
+#include "model/core/dmsPassport.h"
+#include "solver/core/CKernel.h"
+
+// The acceleration of gravity at a global point, SI.
+class GravityBase : public GravityField {
+public:
+    virtual void Acceleration(const Vector3& position, Vector3& out) const = 0;
+    Vector3 AccelerationAt(const Vector3& point) const override
+    {
+        Vector3 a;
+        Acceleration(point, a);
+        return a;
+    }
+};
+
+class gravity : public dmsPassport {
+public:
+    explicit gravity(int methodCode);
+    bool Update() override { return Verify(); }
+
+    static constexpr double kStandardG = 9.80665;
+    static constexpr double kEarthRadius = 6371000;
+};
+
+class GravityPar : public gravity, public GravityBase {
+public:
+    GravityPar();
+    bool Verify() override;
+    // g v with g read anew at every call (the standard value without "g"), v as the vector gives it.
+    void Acceleration(const Vector3& position, Vector3& out) const override;
+
+    Vector3 v;
+};
+
+class GravityCentr : public gravity, public GravityBase {
+public:
+    GravityCentr();
+    bool Verify() override;
+    // Towards C with g at the distance R0; zero at the centre.
+    void Acceleration(const Vector3& position, Vector3& out) const override;
+
+    Vector3 C;
+    double R0 = kEarthRadius;
+    double g = kStandardG;
+};
+
+class GravityParH : public gravity, public GravityBase {
+public:
+    GravityParH();
+    bool Verify() override;
+    // Along v normalised with g at the distance R0 from C; zero at the centre.
+    void Acceleration(const Vector3& position, Vector3& out) const override;
+
+    Vector3 v;
+    Vector3 C;
+    double R0 = kEarthRadius;
+    double g = kStandardG;
+};
+
+// The gravity family's descriptors and maker.
+void RegisterGravityFamily();

@@ -1,0 +1,304 @@
+#include "mechanics/joints/JointClasses.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/VectorInputs.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
+#include "model/vocabulary/dmsCodes.h"
+
+namespace {
+
+const JointEquationRecipe& RecipeOf(int methodCode)
+{
+    // Every class made here has a recipe; an empty one keeps a wrong code from sizing anything.
+    static constexpr JointEquationRecipe kNone{"", 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    const JointEquationRecipe* recipe = FindJointEquationRecipe(static_cast<std::int32_t>(methodCode));
+    return recipe ? *recipe : kNone;
+}
+
+dmsPassport* Slot(const dmsPassport& joint, int index)
+{
+    return index < joint.SlotCount() ? joint.GetParam(index) : nullptr;
+}
+
+BaseGeom* SlotObject(const dmsPassport& joint, int index)
+{
+    dmsPassport* object = Slot(joint, index);
+    return object ? object->AsResolvedBaseGeom() : nullptr;
+}
+
+bool PointAt(const dmsPassport& joint, int index, Vector3& out)
+{
+    return ReadPointPosition(SlotObject(joint, index), out);
+}
+
+bool DirectionAt(const dmsPassport& joint, int index, Vector3& out)
+{
+    Vector3 start;
+    if (!ReadVectorGeometry(SlotObject(joint, index), out, start))
+        return false;
+    const double l = length(out);
+    if (!(l > 0))
+        return false;
+    out = out * (1 / l);
+    return true;
+}
+
+// A length parameter (the screw step, the rack radius): (5,0) when its unit is no length, (18,24) when it
+// is zero, (18,7) when it is missing or cannot be read. The value in metres on success.
+bool ReadLengthParameter(const dmsPassport& joint, int index, double& out)
+{
+    dmsPassport* value = Slot(joint, index);
+    if (!value) {
+        logErrorArg(18, 7, FullDottedName(&joint));
+        return false;
+    }
+    if (!ValueHasDimensionOf(value, "m")) {
+        logErrorArg(5, 0, FullDottedName(&joint));
+        return false;
+    }
+    double v = 0;
+    if (!ReadValue(value, v) || !std::isfinite(v)) {
+        logErrorArg(18, 7, FullDottedName(&joint));
+        return false;
+    }
+    if (IsWithinZeroTolerance(v)) {
+        logErrorArg(18, 24, FullDottedName(&joint));
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+// ---- dmsRecipeJoint ----
+
+dmsRecipeJoint::dmsRecipeJoint(int methodCode)
+    : dmsJointConstraint(RecipeOf(methodCode).blocks, RecipeOf(methodCode).equations, methodCode),
+      recipe_(&RecipeOf(methodCode))
+{
+}
+
+bool dmsRecipeJoint::Update() { return Verify(); }
+
+bool dmsRecipeJoint::ComputeJacobian() { return recipe_->jacobian && recipe_->jacobian(*this, parameters_); }
+
+bool dmsRecipeJoint::ComputePositionErrors()
+{
+    return recipe_->positionErrors && recipe_->positionErrors(*this, parameters_);
+}
+
+bool dmsRecipeJoint::ComputeVelocityErrors()
+{
+    return recipe_->velocityErrors && recipe_->velocityErrors(*this, parameters_);
+}
+
+bool dmsRecipeJoint::ComputeAccelerationTerms()
+{
+    return recipe_->accelerationTerms && recipe_->accelerationTerms(*this, parameters_);
+}
+
+bool dmsRecipeJoint::VerifyImage() { return dmsImage::Verify(); }
+
+bool dmsRecipeJoint::BindAndStart(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records)
+{
+    if (!BindBodies(std::move(bodies), std::move(records)))
+        return FailJoint();
+    InitActiveState();
+    InitFreezeState();
+    return true;
+}
+
+// ---- two bodies on one axis ----
+
+dmsRotationalJoint::dmsRotationalJoint() : dmsAxisJoint(dmsMethod::JOINT_ROTATIONAL) {}
+dmsTranslationalJoint::dmsTranslationalJoint() : dmsAxisJoint(dmsMethod::JOINT_TRANSLATIONAL) {}
+dmsCylindricalJoint::dmsCylindricalJoint() : dmsAxisJoint(dmsMethod::JOINT_CYLINDRICAL) {}
+
+bool dmsAxisJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
+    return BindAndStart({a, b}, {record, record});
+}
+
+// ---- spherical ----
+
+dmsSphericalJoint::dmsSphericalJoint() : dmsRecipeJoint(dmsMethod::JOINT_SPHERICAL) {}
+
+bool dmsSphericalJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    const JointAttachment record = JointAttachment::AtPoint(Slot(*this, 2));
+    return BindAndStart({a, b}, {record, record});
+}
+
+// ---- two-angle joints ----
+
+dmsEulerJoint::dmsEulerJoint() : dmsRecipeJoint(dmsMethod::JOINT_IDEAL) {}
+dmsEulerTransJoint::dmsEulerTransJoint() : dmsEulerJoint(dmsMethod::JOINT_TRANS_IDEAL) {}
+
+bool dmsEulerJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    Vector3 p, da, db;
+    CoordinateFrame fa, fb;
+    // Antiparallel shafts have no smallest turn between them: the frames would be undefined.
+    if (!PointAt(*this, 2, p) || !DirectionAt(*this, 3, da) || !DirectionAt(*this, 4, db) ||
+        !TwoAngleJointFrames(da, db, fa.axes, fb.axes))
+        return FailJoint();
+    fa.origin = p;
+    fb.origin = p;
+    return BindAndStart({a, b}, {JointAttachment::AtFrame(fa), JointAttachment::AtFrame(fb)});
+}
+
+// ---- Cardan joints ----
+
+dmsCardanJoint::dmsCardanJoint() : dmsRecipeJoint(dmsMethod::JOINT_CARDAN) {}
+dmsCardanTransJoint::dmsCardanTransJoint() : dmsCardanJoint(dmsMethod::JOINT_TRANS_CARDAN) {}
+
+bool dmsCardanJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    dmsPassport* centre = Slot(*this, 2);
+    dmsPassport* cross = Slot(*this, 5);
+    return BindAndStart({a, b}, {JointAttachment::AtTwoVectors(centre, cross, 0, Slot(*this, 3), 2),
+                                 JointAttachment::AtTwoVectors(centre, cross, 0, Slot(*this, 4), 2)});
+}
+
+// ---- rotation exchange ----
+
+dmsRotExchangeJoint::dmsRotExchangeJoint() : dmsRecipeJoint(dmsMethod::JOINT_ROT_EXCHANGE) {}
+
+bool dmsRotExchangeJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    Vector3 d1, d2;
+    CoordinateFrame f1, f2;
+    if (!PointAt(*this, 2, f1.origin) || !DirectionAt(*this, 3, d1) || !PointAt(*this, 4, f2.origin) ||
+        !DirectionAt(*this, 5, d2) || !TwoAngleJointFrames(d1, d2, f1.axes, f2.axes))
+        return FailJoint();
+    return BindAndStart({a, b}, {JointAttachment::AtFrame(f1), JointAttachment::AtFrame(f2)});
+}
+
+// ---- screw ----
+
+dmsScrewJoint::dmsScrewJoint() : dmsRecipeJoint(dmsMethod::JOINT_SCREW) {}
+
+bool dmsScrewJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    // Without a step there are no equations: the recipe would refuse every evaluation.
+    double step = 0;
+    if (!ReadLengthParameter(*this, 4, step))
+        return false;
+    parameters_.step = step;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
+    return BindAndStart({a, b}, {record, record});
+}
+
+// ---- rack ----
+
+dmsRackJoint::dmsRackJoint() : dmsRecipeJoint(dmsMethod::JOINT_RACK) {}
+
+bool dmsRackJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    double radius = 0;
+    if (!ReadLengthParameter(*this, 7, radius))
+        return false;
+    if (radius < 0 || std::abs(radius) <= geomZeroTolerance())
+        return FailJoint();
+    parameters_.radius = radius;
+    dmsBody* housing = BodyParam(0);
+    dmsBody* shaft = BodyParam(1);
+    dmsBody* rack = BodyParam(2);
+    if (!housing || !shaft || !rack)
+        return FailJoint();
+    if (!CheckDistinctBodies({housing, shaft, rack}))
+        return false;
+    const JointAttachment onShaft = JointAttachment::AtPointAxis(Slot(*this, 3), 0, Slot(*this, 4));
+    const JointAttachment onRack = JointAttachment::AtPointAxis(Slot(*this, 5), 0, Slot(*this, 6));
+    return BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack});
+}
+
+void dmsRackJoint::AttachedBodies(std::vector<dmsBody*>& out) const
+{
+    const std::vector<dmsBody*>& bodies = BoundBodies();
+    for (std::size_t i = 0; i < 3 && i < bodies.size(); ++i)
+        out.push_back(bodies[i]);
+}
+
+// ---- sphere-sphere ----
+
+dmsSphereSphereJoint::dmsSphereSphereJoint() : dmsRecipeJoint(dmsMethod::JOINT_SPHERE_SPHERE) {}
+
+bool dmsSphereSphereJoint::Verify()
+{
+    if (!VerifyImage())
+        return false;
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(2);
+    if (!a || !b)
+        return FailJoint();
+    if (!CheckDistinctBodies({a, b}))
+        return false;
+    Vector3 p1, p2;
+    if (!PointAt(*this, 1, p1) || !PointAt(*this, 3, p2))
+        return FailJoint();
+    // A rod of no length makes the equation's row vanish: the mechanism would be singular.
+    const double rod = length(p2 - p1);
+    if (rod <= geomZeroTolerance())
+        return FailJoint();
+    parameters_.length = rod;
+    return BindAndStart({a, b}, {JointAttachment::AtPoint(Slot(*this, 1)), JointAttachment::AtPoint(Slot(*this, 3))});
+}

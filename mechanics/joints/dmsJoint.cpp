@@ -1,0 +1,547 @@
+#include "mechanics/joints/dmsJoint.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "geometry/construction/Point.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
+#include "model/values/dmsImage.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+std::function<void(dmsPassport*)>& ChangeReporter()
+{
+    static std::function<void(dmsPassport*)> reporter;
+    return reporter;
+}
+
+// The flag value held by the key's parameter, or none when the class has no such key, the slot is
+// empty or it holds no flag.
+std::optional<int> KeyFlag(const dmsPassport& object, int key)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    if (!dictionary)
+        return std::nullopt;
+    const int index = dictionary->FindParamByKey(object.TypeCode(), object.MethodCode(), key);
+    if (index < 0 || index >= object.SlotCount())
+        return std::nullopt;
+    auto* flag = dynamic_cast<dmsFlagHolder*>(object.GetParam(index));
+    if (!flag)
+        return std::nullopt;
+    return flag->FlagValue();
+}
+
+BaseGeom* AsGeom(dmsPassport* object) { return object ? object->AsResolvedBaseGeom() : nullptr; }
+
+bool ReadUnitDirection(dmsPassport* vector, Vector3& out)
+{
+    Vector3 start;
+    if (!ReadVectorGeometry(AsGeom(vector), out, start))
+        return false;
+    const double l = length(out);
+    if (!(l > 1e-12))
+        return false;
+    out = out * (1.0 / l);
+    return true;
+}
+
+// ---- the state record ----
+
+constexpr std::int32_t kStateOn = 0;
+constexpr std::int32_t kStateOff = 1;
+constexpr std::int32_t kStateFrozen = 2;
+
+template <class T>
+void Put(std::vector<std::uint8_t>& out, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void PutVector(std::vector<std::uint8_t>& out, const Vector3& v)
+{
+    Put(out, v.x);
+    Put(out, v.y);
+    Put(out, v.z);
+}
+
+void PutFrame(std::vector<std::uint8_t>& out, const CoordinateFrame& f)
+{
+    PutVector(out, f.origin);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            Put(out, f.axes.element(r, c));
+}
+
+void PutWrench(std::vector<std::uint8_t>& out, const Wrench& w)
+{
+    PutVector(out, w.force);
+    PutVector(out, w.moment);
+}
+
+// Reads from a record, throwing where it ends too early.
+class RecordReader {
+public:
+    RecordReader(const std::vector<std::uint8_t>& buffer, std::size_t offset, const std::string& name)
+        : buffer_(buffer), offset_(offset), name_(name)
+    {
+    }
+
+    template <class T>
+    T Get()
+    {
+        T value;
+        if (offset_ > buffer_.size() || buffer_.size() - offset_ < sizeof(T))
+            throw std::runtime_error("joint state record is short: " + name_);
+        std::memcpy(&value, buffer_.data() + offset_, sizeof(T));
+        offset_ += sizeof(T);
+        return value;
+    }
+    Vector3 GetVector()
+    {
+        Vector3 v;
+        v.x = Get<double>();
+        v.y = Get<double>();
+        v.z = Get<double>();
+        return v;
+    }
+    CoordinateFrame GetFrame()
+    {
+        CoordinateFrame f;
+        f.origin = GetVector();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                f.axes.element(r, c) = Get<double>();
+        return f;
+    }
+    Wrench GetWrench()
+    {
+        Wrench w;
+        w.force = GetVector();
+        w.moment = GetVector();
+        return w;
+    }
+    std::size_t Offset() const { return offset_; }
+
+private:
+    const std::vector<std::uint8_t>& buffer_;
+    std::size_t offset_;
+    const std::string& name_;
+};
+
+}  // namespace
+
+// ---- dmsJoint ----
+
+dmsJoint::dmsJoint(int methodCode) : dmsImage(dmsType::JOINT, methodCode) {}
+
+dmsJoint::dmsJoint(int methodCode, int paramCount)
+    : dmsImage(dmsType::JOINT, methodCode, paramCount, std::nullopt, nullptr)
+{
+}
+
+void dmsJoint::ReleaseFixation() { SetActive(initialActive_ != 0); }
+
+bool dmsJoint::SetActive(bool on)
+{
+    active_ = on ? 1 : 0;
+    return true;
+}
+
+void dmsJoint::InitActiveState()
+{
+    const std::optional<int> flag = KeyFlag(*this, dmsKey::keyWORK);
+    const bool on = !(flag && *flag == dmsFlag::flagWorkOff);
+    initialActive_ = on ? 1 : 0;
+    SetActive(on);
+}
+
+dmsRigidJointProgramm::dmsRigidJointProgramm(bool on) : dmsJointRigid(dmsMethod::JOINT_RIGID_PROGRAMM, 0)
+{
+    initialActive_ = on ? 1 : 0;
+    active_ = initialActive_;
+}
+
+// ---- attachments ----
+
+JointAttachment JointAttachment::AtFrame(const CoordinateFrame& frame)
+{
+    JointAttachment a;
+    a.kind = Frame;
+    a.frame = frame;
+    return a;
+}
+
+JointAttachment JointAttachment::AtPoint(dmsPassport* point)
+{
+    JointAttachment a;
+    a.kind = Point;
+    a.point = point;
+    return a;
+}
+
+JointAttachment JointAttachment::AtNode(dmsPassport* node)
+{
+    JointAttachment a;
+    a.kind = Node;
+    a.node = node;
+    return a;
+}
+
+JointAttachment JointAttachment::AtPointAxis(dmsPassport* point, int axis, dmsPassport* vector)
+{
+    JointAttachment a;
+    a.kind = PointAxis;
+    a.point = point;
+    a.axis = axis;
+    a.vector = vector;
+    return a;
+}
+
+JointAttachment JointAttachment::AtTwoVectors(dmsPassport* point, dmsPassport* first, int axis, dmsPassport* second,
+                                              int secondAxis)
+{
+    JointAttachment a;
+    a.kind = TwoVectors;
+    a.point = point;
+    a.vector = first;
+    a.axis = axis;
+    a.second = second;
+    a.secondAxis = secondAxis;
+    return a;
+}
+
+bool JointAttachment::Evaluate(CoordinateFrame& out) const
+{
+    switch (kind) {
+    case Frame: out = frame; return true;
+    case Node: return ReadNodeFrame(node ? node->GetResolvedTarget() : nullptr, out);
+    case Point:
+        if (!ReadPointPosition(AsGeom(point), out.origin))
+            return false;
+        out.axes = Matrix3::identity();
+        return true;
+    case PointAxis: {
+        Vector3 d;
+        if (axis < 0 || axis > 2 || !ReadPointPosition(AsGeom(point), out.origin) || !ReadUnitDirection(vector, d))
+            return false;
+        out.axes = Matrix3::FromAxis(axis, d);
+        return true;
+    }
+    case TwoVectors: {
+        Vector3 toward, principal;
+        if (!ReadPointPosition(AsGeom(point), out.origin) || !ReadUnitDirection(vector, toward) ||
+            !ReadUnitDirection(second, principal))
+            return false;
+        return FrameFromTwoVectors(secondAxis, principal, axis, toward, out.axes);
+    }
+    }
+    return false;
+}
+
+bool FrameFromTwoVectors(int principalAxis, const Vector3& principal, int otherAxis, const Vector3& toward,
+                         Matrix3& out)
+{
+    // rotationFromTwoVectors' order codes by (principal axis, axis toward the second vector).
+    static constexpr int kOrder[3][3] = {{-1, 0, 1}, {3, -1, 2}, {4, 5, -1}};
+    if (principalAxis < 0 || principalAxis > 2 || otherAxis < 0 || otherAxis > 2)
+        return false;
+    const int order = kOrder[principalAxis][otherAxis];
+    const double l = length(principal);
+    if (order < 0 || !(l > 1e-12))
+        return false;
+    rotationFromTwoVectors(order, principal * (1.0 / l), toward, out);
+    return true;
+}
+
+// ---- dmsJointConstraint ----
+
+dmsJointConstraint::dmsJointConstraint(int bodyCount, int equationCount, int methodCode) : dmsJoint(methodCode)
+{
+    Init(bodyCount, equationCount);
+    SetFlagWords();
+}
+
+dmsJointConstraint::dmsJointConstraint(int methodCode) : dmsJoint(methodCode) {}
+
+dmsJointConstraint::~dmsJointConstraint() = default;
+
+void dmsJointConstraint::SetFlagWords()
+{
+    using namespace vdcobject;
+    flags.word = kConstraintForm | kPositionLevel | kVelocityLevel | kAccelerationLevel;
+    constexpr std::uint32_t equationWord = 1u | 2u | 8u | 16u | 32u | 64u | 128u;
+    for (VDCFlags& f : equationFlags)
+        f.word = equationWord;
+}
+
+bool dmsJointConstraint::Fixation()
+{
+    // A joint that was never bound (or whose objects cannot be read now) has blocks without bodies: the
+    // solver must not get it.
+    if (!FillBodyBlocks())
+        return false;
+    for (int i = 0; i < BodyCount(); ++i)
+        if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))
+            body->AddAttachedElement(this, static_cast<std::int16_t>(i));
+    return true;
+}
+
+void dmsJointConstraint::ReleaseFixation()
+{
+    FillBodyBlocks();
+    SetActive(initialActive_ != 0);
+    frozen_ = initialFrozen_;
+}
+
+bool dmsJointConstraint::SetActive(bool on)
+{
+    dmsJoint::SetActive(on);
+    if (on)
+        VDCFlags::Set(flags, vdcobject::kActive);
+    else
+        VDCFlags::Clear(flags, vdcobject::kActive);
+    return true;
+}
+
+void dmsJointConstraint::AttachedBodies(std::vector<dmsBody*>& out) const
+{
+    out.clear();
+    for (int i = 0; i < BodyCount(); ++i)
+        if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))
+            out.push_back(body);
+}
+
+dmsPassport* dmsJointConstraint::InitFreezeState()
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    const int index = dictionary ? dictionary->FindParamByKey(TypeCode(), MethodCode(), dmsKey::keyJOINT_FREEZE) : -1;
+    dmsPassport* parameter = index >= 0 && index < SlotCount() ? GetParam(index) : nullptr;
+    const std::optional<int> flag = KeyFlag(*this, dmsKey::keyJOINT_FREEZE);
+    const bool frozen = flag && *flag != dmsFlag::flagJOINT_FREEZE_NO;
+    initialFrozen_ = frozen ? 1 : 0;
+    frozen_ = initialFrozen_;
+    return parameter;
+}
+
+// ---- body binding ----
+
+bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records)
+{
+    if (bodies.size() != records.size() || static_cast<int>(bodies.size()) != BodyCount())
+        return false;
+    for (const dmsBody* body : bodies)
+        if (!body)
+            return false;
+    boundBodies_ = std::move(bodies);
+    attachments_ = std::move(records);
+    if (FillBodyBlocks())
+        return true;
+    boundBodies_.clear();
+    attachments_.clear();
+    for (VDCBodyBlock& block : Blocks())
+        block.part = nullptr;
+    return false;
+}
+
+bool dmsJointConstraint::FillBodyBlocks()
+{
+    if (boundBodies_.size() != attachments_.size() || static_cast<int>(boundBodies_.size()) != BodyCount())
+        return false;
+    bool ok = true;
+    for (int i = 0; i < BodyCount(); ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        VDCBodyBlock& block = Block(i);
+        Part* part = boundBodies_[ui];
+        CoordinateFrame global;
+        if (!attachments_[ui].Evaluate(global)) {
+            ok = false;
+            continue;
+        }
+        block.part = part;
+        block.globalFrame = global;
+        block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(part->globalFrame), global);
+        block.reactionWrench = {};
+        block.appliedWrench = {};
+        block.secondAppliedWrench = {};
+    }
+    return ok;
+}
+
+// ---- force links ----
+
+bool dmsJointConstraint::ComputeForces()
+{
+    if (!IsActive()) {
+        for (VDCBodyBlock& block : Blocks())
+            block.appliedWrench = {};
+        return true;
+    }
+    return ComputePenaltyForces();
+}
+
+void dmsJointConstraint::ObjectName(std::string& out) const { out = FullDottedName(this); }
+
+bool dmsJointConstraint::SupportsImplicit() const { return VDCFlags::Test(flags, vdcobject::kPenaltyForm); }
+
+bool dmsJointConstraint::DeclareForceDependencies() { return DeclarePenaltyDependencies(); }
+
+bool dmsJointConstraint::ComputeForceJacobianAnalytic() { return PenaltyForceJacobian(); }
+
+void dmsJointConstraint::UseConstraintForm()
+{
+    VDCFlags::Clear(flags, vdcobject::kPenaltyForm);
+    VDCFlags::Set(flags, vdcobject::kConstraintForm);
+}
+
+void dmsJointConstraint::UsePenaltyForm()
+{
+    if (!VDCFlags::Test(flags, vdcobject::kConstraintForm))
+        return;
+    VDCFlags::Set(flags, vdcobject::kPenaltyForm);
+    VDCFlags::Clear(flags, vdcobject::kConstraintForm);
+    const PenaltySettings& settings = CurrentPenaltySettings();
+    SetPenalty(std::vector<double>(static_cast<std::size_t>(EquationCount()), settings.stiffness), true,
+               settings.damping);
+}
+
+// ---- the state record ----
+
+void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    if (!IsActive()) {
+        Put(buffer, kStateOff);
+        return;
+    }
+    if (IsFrozen()) {
+        Put(buffer, kStateFrozen);
+        return;
+    }
+    Put(buffer, kStateOn);
+    Put(buffer, static_cast<std::int32_t>(BodyCount()));
+    for (int i = 0; i < BodyCount(); ++i) {
+        const VDCBodyBlock& block = Block(i);
+        PutFrame(buffer, block.atomFrame);
+        PutWrench(buffer, block.appliedWrench);
+        PutWrench(buffer, block.reactionWrench);
+        PutWrench(buffer, block.secondAppliedWrench);
+    }
+    Put(buffer, flags.word);
+}
+
+void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::string name = FullDottedName(this);
+    RecordReader reader(buffer, offset, name);
+    const auto word = reader.Get<std::int32_t>();
+    struct BlockState {
+        CoordinateFrame atomFrame;
+        Wrench applied, reaction, second;
+    };
+    std::vector<BlockState> states;
+    std::uint32_t flagWord = 0;
+    const bool on = (word & kStateOff) == 0;
+    const bool frozen = on && (word & kStateFrozen) != 0;
+    // The whole record is read before anything changes, so that a damaged one leaves the joint as it was.
+    if (on && !frozen) {
+        const auto n = reader.Get<std::int32_t>();
+        if (n != BodyCount())
+            throw std::runtime_error("joint state record is for another number of bodies: " + name);
+        for (int i = 0; i < n; ++i) {
+            BlockState s;
+            s.atomFrame = reader.GetFrame();
+            s.applied = reader.GetWrench();
+            s.reaction = reader.GetWrench();
+            s.second = reader.GetWrench();
+            states.push_back(s);
+        }
+        flagWord = reader.Get<std::uint32_t>();
+    }
+    offset = reader.Offset();
+
+    UpdateAttachmentPoints();
+    if (!on) {
+        if (IsActive()) {
+            SetActive(false);
+            ReportChanged();
+        }
+        return;
+    }
+    bool changed = false;
+    if (!IsActive()) {
+        SetActive(true);
+        changed = true;
+    }
+    if (frozen != IsFrozen()) {
+        frozen_ = frozen ? 1 : 0;
+        changed = true;
+    }
+    if (changed)
+        ReportChanged();
+    if (frozen)
+        return;
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        const BlockState& s = states[static_cast<std::size_t>(i)];
+        block.atomFrame = s.atomFrame;
+        block.appliedWrench = s.applied;
+        block.reactionWrench = s.reaction;
+        block.secondAppliedWrench = s.second;
+    }
+    flags.word = flagWord;
+    UpdateAttachmentPoints();
+}
+
+void dmsJointConstraint::SetChangeReporter(std::function<void(dmsPassport*)> reporter)
+{
+    ChangeReporter() = std::move(reporter);
+}
+
+void dmsJointConstraint::ReportChanged()
+{
+    if (ChangeReporter())
+        ChangeReporter()(this);
+}
+
+// ---- helpers of the concrete joints ----
+
+bool dmsJointConstraint::CheckDistinctBodies(std::initializer_list<const dmsPassport*> bodies) const
+{
+    for (auto i = bodies.begin(); i != bodies.end(); ++i)
+        for (auto j = i + 1; j != bodies.end(); ++j)
+            if (*i && *i == *j) {
+                logErrorArg(18, 67, FullDottedName(this));
+                return false;
+            }
+    return true;
+}
+
+bool dmsJointConstraint::FailJoint() const
+{
+    logErrorArg(18, 7, FullDottedName(this));
+    return false;
+}
+
+dmsBody* dmsJointConstraint::BodyParam(int index) const
+{
+    dmsPassport* object = index < SlotCount() ? GetParam(index) : nullptr;
+    return object ? dynamic_cast<dmsBody*>(object->GetResolvedTarget()) : nullptr;
+}
+
+// ---- hooks ----
+
+bool IsRigidJointObject(const dmsPassport* object) { return dynamic_cast<const dmsJointRigid*>(object) != nullptr; }
+
+bool IsJointConstraintObject(const dmsPassport* object)
+{
+    return dynamic_cast<const dmsJointConstraint*>(object) != nullptr;
+}
+
+VDCBase* JointEquationObject(dmsPassport* object) { return dynamic_cast<dmsJointConstraint*>(object); }

@@ -1,0 +1,196 @@
+// The joint base: every joint of a model is a dmsJoint. Rigid joints weld a list of bodies and write no
+// equations; constraint joints are equation objects of the solver (VDCBase beside the model object) whose
+// concrete classes supply their parameters, their body binding and the four equation operations, while
+// this base keeps the on/off and frozen switches, the attachment blocks, the force-link form and the
+// state record of results frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/Vector3.h"
+#include "model/values/dmsImage.h"
+#include "solver/equations/VDCBase.h"
+
+class dmsBody;
+
+class dmsJoint : public dmsImage {
+public:
+    // A joint of the model language: parameter slots from the class's descriptor.
+    explicit dmsJoint(int methodCode);
+    dmsJoint(int methodCode, int paramCount);
+
+    // Back to the initial on/off state.
+    void ReleaseFixation() override;
+
+    // current on/off := on; true.
+    virtual bool SetActive(bool on);
+    // The bodies the joint connects.
+    virtual void AttachedBodies(std::vector<dmsBody*>& out) const = 0;
+
+    // On unless the "work" key holds "off:"; stored as the initial state and applied with SetActive.
+    void InitActiveState();
+    bool IsActive() const { return active_ != 0; }
+    bool InitiallyActive() const { return initialActive_ != 0; }
+
+protected:
+    std::uint8_t initialActive_ = 0;
+    std::uint8_t active_ = 0;
+};
+
+// Bodies welded while the joint is on; no equations.
+class dmsJointRigid : public dmsJoint {
+public:
+    using dmsJoint::dmsJoint;
+
+    // A copy of the body list.
+    void AttachedBodies(std::vector<dmsBody*>& out) const override { out = bodies; }
+    const std::vector<dmsBody*>& Bodies() const { return bodies; }
+
+    // Not owned.
+    std::vector<dmsBody*> bodies;
+};
+
+// The weld the program makes itself (a body bound to another, the tyre initialisers): its on/off value is
+// both the initial and the current state; its body list is filled by its maker.
+class dmsRigidJointProgramm : public dmsJointRigid {
+public:
+    explicit dmsRigidJointProgramm(bool on);
+};
+
+// Where one attached body carries its attachment frame, given in global terms when the joint is bound.
+// Records that name objects are evaluated anew at every bind and fixation; the explicit frame is a value.
+struct JointAttachment {
+    enum Kind : std::int32_t {
+        // An explicit global frame.
+        Frame = 1,
+        // Origin at a point, the global axes.
+        Point = 2,
+        // A node's global frame.
+        Node = 3,
+        // Origin at a point; axis `axis` along a vector (Matrix3::FromAxis).
+        PointAxis = 4,
+        // Origin at a point; axis `secondAxis` along the second vector, axis `axis` toward the first.
+        TwoVectors = 5,
+    };
+
+    static JointAttachment AtFrame(const CoordinateFrame& frame);
+    static JointAttachment AtPoint(dmsPassport* point);
+    static JointAttachment AtNode(dmsPassport* node);
+    static JointAttachment AtPointAxis(dmsPassport* point, int axis, dmsPassport* vector);
+    static JointAttachment AtTwoVectors(dmsPassport* point, dmsPassport* first, int axis, dmsPassport* second,
+                                        int secondAxis);
+
+    // The record's global frame now; false when an object it names is missing or cannot be read, or the
+    // two vectors of kind TwoVectors give no frame (parallel, or axes that are no pair).
+    bool Evaluate(CoordinateFrame& out) const;
+
+    Kind kind = Frame;
+    CoordinateFrame frame;
+    dmsPassport* point = nullptr;
+    dmsPassport* node = nullptr;
+    dmsPassport* vector = nullptr;
+    int axis = 0;
+    dmsPassport* second = nullptr;
+    int secondAxis = 2;
+};
+
+// The orthonormal frame with axis `principalAxis` along `principal` and axis `otherAxis` in the plane of
+// `principal` and `toward`, on toward's side (rotationFromTwoVectors with the order code of the pair; for
+// a `toward` parallel to `principal` that operation picks a perpendicular of its own). False for equal
+// axes, an axis outside 0..2 or a zero principal.
+bool FrameFromTwoVectors(int principalAxis, const Vector3& principal, int otherAxis, const Vector3& toward,
+                         Matrix3& out);
+
+class dmsJointConstraint : public dmsJoint, public VDCBase {
+public:
+    // Storage for the bodies and equations; off, not frozen, a kinematic link with its force-link form
+    // requested.
+    dmsJointConstraint(int bodyCount, int equationCount, int methodCode);
+    // The user joints size and flag their storage themselves.
+    explicit dmsJointConstraint(int methodCode);
+    ~dmsJointConstraint() override;
+
+    // ---- dmsPassport ----
+    // Fills the attachment blocks and registers the joint with each block's body; false, nothing
+    // registered, when the joint is not bound or a record cannot be evaluated.
+    bool Fixation() override;
+    // Refills the blocks from the design positions; the switches return to their initial values.
+    void ReleaseFixation() override;
+    // Word 1 (off), 2 (on and frozen) or 0 (on) followed by the blocks' frames and wrenches and the flag
+    // word.
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads a record of SaveState. Throws std::runtime_error, the joint left as it was, when the record
+    // is short or names another number of bodies.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+
+    // ---- dmsJoint ----
+    // Also the object flag's on bit.
+    bool SetActive(bool on) override;
+    // The body of every block, first block first (the output emptied first).
+    void AttachedBodies(std::vector<dmsBody*>& out) const override;
+
+    // ---- VDCBase ----
+    // On: the force-link forces of the equations; off: zero forces on every block.
+    bool ComputeForces() override;
+    // The full dotted name.
+    void ObjectName(std::string& out) const override;
+    // Only in the force-link form.
+    bool SupportsImplicit() const override;
+    bool DeclareForceDependencies() override;
+    bool ComputeForceJacobianAnalytic() override;
+    // Kinematic link: the force-link form cleared and requested again.
+    void UseConstraintForm() override;
+    // When requested: force links with the process-wide penalty stiffness and damping.
+    void UsePenaltyForm() override;
+
+    // ---- switches ----
+    // Frozen when the "freeze" key holds a flag other than "noFreeze:"; both initial and current.
+    // Answers the key's object (null without one).
+    dmsPassport* InitFreezeState();
+    bool IsFrozen() const { return frozen_ != 0; }
+    bool InitiallyFrozen() const { return initialFrozen_ != 0; }
+    // Freeze and unfreeze reforms set the current state.
+    void SetFrozen(bool frozen) { frozen_ = frozen ? 1 : 0; }
+
+    // ---- body binding ----
+    // Replaces the bodies and their records (one each, same order) and fills the blocks. False when a
+    // body is missing or a record cannot be evaluated: the blocks are then left unbound.
+    bool BindBodies(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records);
+    // For every block: the body's part, the record's global frame and that frame relative to the body;
+    // wrenches cleared. False when a record cannot be evaluated.
+    bool FillBodyBlocks();
+    const std::vector<dmsBody*>& BoundBodies() const { return boundBodies_; }
+    const std::vector<JointAttachment>& Attachments() const { return attachments_; }
+
+    // How a restored frame reports a joint whose switches it changed (the results history installs it).
+    static void SetChangeReporter(std::function<void(dmsPassport*)> reporter);
+
+protected:
+    // (18,67) with the full dotted name when any two of the bodies are the same object; true when they
+    // differ.
+    bool CheckDistinctBodies(std::initializer_list<const dmsPassport*> bodies) const;
+    // (18,7) with the full dotted name; false.
+    bool FailJoint() const;
+    // The resolved body in slot index, null when the slot holds no body.
+    dmsBody* BodyParam(int index) const;
+
+    std::uint8_t initialFrozen_ = 0;
+    std::uint8_t frozen_ = 0;
+
+private:
+    void SetFlagWords();
+    void ReportChanged();
+
+    std::vector<dmsBody*> boundBodies_;
+    std::vector<JointAttachment> attachments_;
+};
+
+// Hooks of the model lists: a rigid joint, a constraint joint.
+bool IsRigidJointObject(const dmsPassport* object);
+bool IsJointConstraintObject(const dmsPassport* object);
+// The equation interface of a constraint joint; null for anything else.
+VDCBase* JointEquationObject(dmsPassport* object);
