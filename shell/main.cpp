@@ -13,6 +13,7 @@
 #include "model/core/assembly.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "analysis/AnalysisFamilies.h"
+#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
@@ -249,9 +250,11 @@ int main(int argc, char** argv)
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
             installPackedProjectSources();
-            // Runs reach the current project manager through these. The method index of a dynamics
-            // command is read once its class is built; until then no run asks about kinematic links.
-            ShellRunServices runServices;
+            // Runs reach the current project manager through these; a dynamics command names its method.
+            ShellRunServices runServices([](const dmsCommand& command) {
+                const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);
+                return dynamics ? static_cast<int>(dynamics->params.methodIndex) : -1;
+            });
             SetRunServices(&runServices);
             InstallModelLibraryLookups();
             logError(50, 0);
