@@ -327,9 +327,7 @@ bool vdManager_5s::ConfirmRunMethod(const dmsPassport* /*command*/, int methodIn
         logUtf8Message("I: Пакетный запуск: связи заменены без вопроса");
     flushMessages();
     // A model prepared for the other kind of links is prepared again.
-    if (kinematic != before && store_->runDriver && store_->runDriver->prepared) {
-        store_->runDriver->Clear();
-        store_->runDriver->prepared = false;
-    }
+    if (kinematic != before && store_->runDriver && store_->runDriver->prepared)
+        store_->runDriver->Release();
     return true;
 }
