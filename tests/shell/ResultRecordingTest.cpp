@@ -14,6 +14,7 @@
 #include "base/MessageLog.h"
 #include "base/VisualSettings.h"
 #include "model/core/CalcStamps.h"
+#include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -317,6 +318,42 @@ TEST_F(RecordingTest, BatchRunsDecideTheKindOfLinksWithoutAsking)
             EXPECT_EQ(logged[0].code, c.code);
         }
     }
+}
+
+// Outside a batch run the user answers the question; without a batch nothing changes unasked, except
+// the silent switch of implicit methods when the settings ask for it.
+TEST_F(RecordingTest, InteractiveRunsAskTheUserAboutTheKindOfLinks)
+{
+    struct AnsweringFrame : ModelFrame {
+        bool answer = false;
+        int asked = 0;
+        bool AskYesNo(std::string_view) override
+        {
+            ++asked;
+            return answer;
+        }
+    } frame;
+    SetFrame(&frame);
+    const struct {
+        bool answer;
+        bool kinematicAfter;
+    } answers[] = {{true, true}, {false, false}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        store.kinematicJoints = false;
+        frame.answer = a.answer;
+        frame.asked = 0;
+        EXPECT_TRUE(manager.ConfirmRunMethod(nullptr, 1));
+        EXPECT_EQ(frame.asked, 1);
+        EXPECT_EQ(store.kinematicJoints, a.kinematicAfter);
+    }
+    store.kinematicJoints = true;
+    frame.answer = false;
+    frame.asked = 0;
+    EXPECT_TRUE(manager.ConfirmRunMethod(nullptr, 5));
+    EXPECT_EQ(frame.asked, AskBeforeForceConnections() ? 1 : 0);
+    EXPECT_EQ(store.kinematicJoints, AskBeforeForceConnections());
+    SetFrame(nullptr);
 }
 
 }  // namespace
