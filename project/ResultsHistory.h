@@ -141,6 +141,9 @@ public:
     std::vector<const void*> changedObjects;
     // Asked between frames while frame times load; true cancels.
     std::function<bool()> stopRequested;
+    // The background task that runs a simulation, registered by the project manager for the time of
+    // the run (null when none); while it is set, commands leave the enabled flag alone.
+    const void* runningTask = nullptr;
 
 private:
     bool WriteBuffer();

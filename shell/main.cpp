@@ -12,6 +12,8 @@
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "analysis/AnalysisFamilies.h"
+#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,6 +27,10 @@
 #include "project/ProjectFilePath.h"
 #include "project/ProjectFolder.h"
 #include "model/sources/ModelSource.h"
+#include "project/PathText.h"
+#include "shell/BatchRun.h"
+#include "shell/CommandLine.h"
+#include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -32,13 +38,18 @@ namespace {
 
 // The forms of the command line the program takes.
 constexpr std::string_view kUsageLine =
-    "Использование: MekvoraSuite [<файл проекта> | ^<файл проекта>[hide] | --help | --version]";
-constexpr std::string_view kUsageDetails = "  <файл проекта>         открыть модель (.mlr) или архив проекта (.mpp)\n"
-                                           "  ^<файл проекта>[hide]  открыть, не показывая окон проекта\n"
-                                           "  -h, --help             показать эту справку\n"
-                                           "  --version              показать название и версию программы\n"
-                                           "Без аргументов программа запускается без проекта.\n"
-                                           "Код завершения 1: названный проект не удалось открыть или прочитать.";
+    "Использование: MekvoraSuite [<файл проекта> | ^<файл проекта>[hide]@<команда>@1 | --help | --version]";
+constexpr std::string_view kUsageDetails =
+    "  <файл проекта>         открыть модель (.mlr) или архив проекта (.mpp)\n"
+    "  ^<файл проекта>[hide]  открыть, не показывая окон проекта\n"
+    "  ^<файл проекта>[hide]@<команда>@1\n"
+    "                         выполнить команду расчёта модели и завершить работу;\n"
+    "                         результаты остаются в файле vdCache_*.bin рядом с моделью\n"
+    "  -h, --help             показать эту справку\n"
+    "  --version              показать название и версию программы\n"
+    "Без аргументов программа запускается без проекта.\n"
+    "Код завершения 1: названный проект не удалось открыть или прочитать;\n"
+    "2: команда не найдена или не может быть выполнена; 3: расчёт не удался.";
 
 enum class Request { Run, Help, Version };
 
@@ -83,18 +94,6 @@ void printOutputLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         std::fprintf(isErrorLine(line) ? stderr : stdout, "%s\n", toUtf8(line).c_str());
     std::fflush(stdout);
-}
-
-// "^path[hide]" or a plain path: the project to open. The caret and the trailing "[hide]" belong to
-// the form, not to the path.
-std::string projectArgument(std::string_view argument)
-{
-    if (argument.starts_with('^'))
-        argument.remove_prefix(1);
-    constexpr std::string_view kHide = "[hide]";
-    if (argument.ends_with(kHide))
-        argument.remove_suffix(kHide.size());
-    return std::string(argument);
 }
 
 void installDictionaryHooks(const vdShell_0E& frame)
@@ -179,13 +178,8 @@ bool openPackedProject(vdManager_5s& manager, const std::string& path)
 // Loads the project's model into a fresh store (the root model reads its file) and logs what the
 // loading reports; false when the model could not be opened or read. The path is in the core's code page.
 // The project is opened through a project manager, as the frame's documents do.
-bool openModel(const std::string& path)
+bool openModel(vdManager_5s& manager, dmsObjectStore& store, const std::string& path)
 {
-    dmsObjectStore store;
-    store.MakeCurrent();
-    vdManager_5s manager;
-    manager.SetStore(&store);
-    manager.MakeCurrent();
     const ProjectFilePath file(path);
     if (file.kind == 4 && file.IsRegularFile() && !openPackedProject(manager, path))
         return false;
@@ -197,6 +191,35 @@ bool openModel(const std::string& path)
     }
     flushMessages();
     return loaded;
+}
+
+// Opens the project of the command line and runs the command it names, if any; the exit code. A
+// file whose extension is not a project's opens nothing.
+int runProject(const CommandLine& line)
+{
+    const std::string extension = projectstorage::PathToAnsi(projectstorage::AnsiToPath(line.filePart).extension());
+    if (!IsProjectExtension(extension))
+        return static_cast<int>(BatchResult::OpenFailed);
+    dmsObjectStore store;
+    store.MakeCurrent();
+    vdManager_5s manager;
+    manager.SetStore(&store);
+    manager.MakeCurrent();
+    if (!openModel(manager, store, line.filePart))
+        return static_cast<int>(BatchResult::OpenFailed);
+    if (line.objectPart.empty())
+        return 0;
+    std::string name;
+    std::string argument;
+    SplitObjectPart(line.objectPart, name, argument);
+    // Without a message loop nobody could answer a question: the run decides and logs it.
+    manager.batchMode = true;
+    const BatchResult result = RunProjectCommand(manager, name);
+    // A run keeps what it computed, whether the project closes now ("1") or the program simply ends.
+    const bool kept = KeepResultsAndClose(manager);
+    if (result != BatchResult::Done)
+        return static_cast<int>(result);
+    return kept ? 0 : static_cast<int>(BatchResult::RunFailed);
 }
 
 }  // namespace
@@ -212,13 +235,14 @@ int main(int argc, char** argv)
     case Request::Version: printTitle(); return 0;
     case Request::Run: break;
     }
-    bool opened = true;
+    int exitCode = 0;
     try {
         {
             vdShell_0E frame;
             RegisterValueClasses();
             InstallConstructionFamilies();
             InstallMechanicsFamilies();
+            InstallAnalysisFamilies();
             RegisterContactTemplates();
             BuildDictionary(false);
             installDictionaryHooks(frame);
@@ -226,36 +250,41 @@ int main(int argc, char** argv)
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
             installPackedProjectSources();
+            // Runs reach the current project manager through these; a dynamics command names its method.
+            ShellRunServices runServices([](const dmsCommand& command) {
+                const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);
+                return dynamics ? static_cast<int>(dynamics->params.methodIndex) : -1;
+            });
+            SetRunServices(&runServices);
             InstallModelLibraryLookups();
             logError(50, 0);
             addMessageArg(ProductTitle());
             addMessageArg(kProductVersionDate);
-            if (argc > 1) {
-                // The arguments come in the locale's encoding (UTF-8); the core works in its own code page.
-                const std::string path = fromUtf8(projectArgument(argv[1]));
-                if (!path.empty()) {
-                    logUtf8Message("I: Проект для открытия: @1");
-                    addMessageArg(path);
-                    flushMessages();
-                    opened = openModel(path);
-                }
+            // The arguments come in the locale's encoding (UTF-8); the core works in its own code page.
+            const CommandLine line = SplitCommandLine(argc > 1 ? fromUtf8(argv[1]) : std::string());
+            if (!line.filePart.empty()) {
+                logUtf8Message("I: Проект для открытия: @1");
+                addMessageArg(line.filePart);
+                flushMessages();
+                exitCode = runProject(line);
             }
             flushMessages();
             // A model that could not be read says so even where the loading itself stayed silent.
-            if (!opened && !hasErrorLine(frame.OutputLines())) {
+            if (exitCode == static_cast<int>(BatchResult::OpenFailed) && !hasErrorLine(frame.OutputLines())) {
                 logUtf8Message("E: Проект не удалось открыть: @1");
-                addMessageArg(fromUtf8(projectArgument(argv[1])));
+                addMessageArg(line.filePart);
                 flushMessages();
             }
             // Headless runs show the output window's lines on the console.
             printOutputLines(frame.OutputLines());
             if (argc < 2)
                 std::printf("%.*s\n", int(kUsageLine.size()), kUsageLine.data());
+            SetRunServices(nullptr);
         }
         clearUnitSystems();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MekvoraSuite: %s\n", error.what());
         return 1;
     }
-    return opened ? 0 : 1;
+    return exitCode;
 }

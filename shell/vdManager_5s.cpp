@@ -1,12 +1,23 @@
 #include "shell/vdManager_5s.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "base/MessageLog.h"
+#include "base/PathSettings.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
+#include "project/PathText.h"
+#include "project/ResultsHistory.h"
+#include "shell/StoreHistoryModel.h"
+#include "solver/core/RunDriver.h"
 
 namespace {
 
@@ -54,6 +65,19 @@ public:
             return manager->DefaultColor(typeCode);
         return ModelManager::DefaultColor(typeCode);
     }
+    bool PrepareCalculation() override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            return manager->PrepareCalculation();
+        return ModelManager::PrepareCalculation();
+    }
+    void EndCalculation() override
+    {
+        if (auto* manager = vdManager_5s::Current())
+            manager->EndCalculation();
+        else
+            ModelManager::EndCalculation();
+    }
 };
 
 ShellModelManager& modelManager()
@@ -64,8 +88,11 @@ ShellModelManager& modelManager()
 
 }  // namespace
 
+vdManager_5s::vdManager_5s() = default;
+
 vdManager_5s::~vdManager_5s()
 {
+    CloseResults();
     if (g_current == this) {
         g_current = nullptr;
         SetHostManager(nullptr);
@@ -131,4 +158,176 @@ bool vdManager_5s::IsFileNameInUse(const std::string& fileName) const
         }
     }
     return false;
+}
+
+// ---- result recording ----
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name of the cache's one project folder: the project file's stem when it makes a safe name.
+std::string CacheFolderName(const std::string& projectPath)
+{
+    const std::string stem = projectstorage::PathToAnsi(projectstorage::AnsiToPath(projectPath).stem());
+    if (stem.empty() || stem.find_first_of("/\\:") != std::string::npos || stem == "." || stem == "..")
+        return "model";
+    return stem;
+}
+
+}  // namespace
+
+bool vdManager_5s::StartResultRecording()
+{
+    if (history_)
+        return true;
+    if (!VisualSettings::instance().write_cache || !store_)
+        return false;
+    const std::string project = ProjectPath();
+    fs::path folder = project.empty() ? fs::path() : projectstorage::AnsiToPath(project).parent_path();
+    if (project.empty())
+        folder = projectstorage::AnsiToPath(defaultFileFolder());
+    else if (folder.empty())
+        folder = fs::current_path();
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    const bool hasTemp = !ec;
+    const auto paths = NewCachePaths(folder, hasTemp ? temp : folder);
+    if (!paths)
+        return false;  // no name: the warning is logged already
+    std::vector<fs::path> places = {paths->first};
+    if (hasTemp)
+        places.push_back(paths->second);
+    auto cache = std::make_unique<ProjectDirectory>();
+    ProjectFolder* results = nullptr;
+    const std::string folderName = CacheFolderName(project);
+    for (const fs::path& path : places) {
+        const std::string text = projectstorage::PathToAnsi(path);
+        try {
+            if (cache->Open(text, 2) && cache->AddFolder(folderName))
+                results = cache->GetFolder(folderName);
+        } catch (const fs::filesystem_error&) {
+            results = nullptr;
+        }
+        if (results) {
+            cachePath_ = text;
+            break;
+        }
+        cache->CloseAndDelete();
+        cache = std::make_unique<ProjectDirectory>();
+    }
+    if (!results) {
+        const char* text = "W: Не удалось создать буфер для записи результатов";
+        logUtf8Message(text);
+        flushMessages();
+        Frame().ShowMessageBox(fromUtf8(text), 0, 0);
+        return false;
+    }
+    if (!store_->IsFixed())
+        store_->CollectModelLists();
+    historyModel_ = std::make_unique<StoreHistoryModel>(*store_);
+    history_ = std::make_unique<ResultsHistory>(*historyModel_, *results);
+    history_->stopRequested = [] { return CurrentRunServices().StopRequested(true); };
+    cache_ = std::move(cache);
+    resultsSaved_ = false;
+    if (!history_->LoadFromStore(1)) {
+        CloseResults();
+        return false;
+    }
+    return true;
+}
+
+bool vdManager_5s::PrepareCalculation()
+{
+    if (!store_)
+        return ModelManager{}.PrepareCalculation();
+    if (!store_->IsFixed() && !store_->FixModel())
+        return false;
+    // A project without a cache still runs; it only keeps no frames.
+    StartResultRecording();
+    return true;
+}
+
+void vdManager_5s::EndCalculation()
+{
+    if (store_ && store_->IsFixed())
+        store_->ReleaseModel();
+}
+
+bool vdManager_5s::BeginCommandRecord(const dmsPassport* command)
+{
+    // A run started without the research mode records as well, when recording is on.
+    if (!history_ && !StartResultRecording())
+        return true;
+    HistoryCommand record;
+    if (command) {
+        record.fullName = FullDottedName(command);
+        record.ownName = command->GetName();
+        record.type = command->MethodCode();
+        record.object = command;
+    }
+    return history_->BeginCommand(record);
+}
+
+bool vdManager_5s::RecordFrame() { return !history_ || history_->RecordFrame(); }
+
+bool vdManager_5s::EndCommandRecord() { return !history_ || history_->EndCommand(); }
+
+bool vdManager_5s::SaveResults(const std::string& fileName)
+{
+    if (!history_ || !cache_)
+        return false;
+    if (!history_->Flush() || !history_->SaveToStore() || !cache_->Save())
+        return false;
+    resultsSaved_ = true;
+    if (fileName.empty() || fileName == cachePath_)
+        return true;
+    std::error_code ec;
+    if (fs::equivalent(projectstorage::AnsiToPath(fileName), projectstorage::AnsiToPath(cachePath_), ec))
+        return true;
+    return cache_->SaveCopyAs(fileName);
+}
+
+void vdManager_5s::CloseResults()
+{
+    history_.reset();
+    historyModel_.reset();
+    if (cache_) {
+        if (resultsSaved_)
+            cache_->Close(false);
+        else
+            cache_->CloseAndDelete();
+    }
+    cache_.reset();
+    cachePath_.clear();
+    resultsSaved_ = false;
+}
+
+bool vdManager_5s::ConfirmRunMethod(const dmsPassport* /*command*/, int methodIndex)
+{
+    if (methodIndex < 0 || !store_)
+        return true;
+    const bool explicitMethod = methodIndex < 3;
+    bool& kinematic = store_->kinematicJoints;
+    const bool before = kinematic;
+    if (explicitMethod && !kinematic) {
+        logError(6, 34);
+        if (batchMode || Frame().AskYesNo(lastMessageText(false)))
+            kinematic = true;
+    } else if (!explicitMethod && kinematic) {
+        if (AskBeforeForceConnections()) {
+            logError(6, 33);
+            if (batchMode || Frame().AskYesNo(lastMessageText(false)))
+                kinematic = false;
+        } else {
+            kinematic = false;
+        }
+    }
+    if (kinematic != before && batchMode && (explicitMethod || AskBeforeForceConnections()))
+        logUtf8Message("I: Пакетный запуск: связи заменены без вопроса");
+    flushMessages();
+    // A model prepared for the other kind of links is prepared again.
+    if (kinematic != before && store_->runDriver && store_->runDriver->prepared)
+        store_->runDriver->Release();
+    return true;
 }

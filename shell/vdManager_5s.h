@@ -3,16 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "project/ProjectDirectory.h"
 
 class UnitSystem;
 class dmsObjectStore;
+class dmsPassport;
+class ResultsHistory;
+class StoreHistoryModel;
 
 class vdManager_5s {
 public:
-    vdManager_5s() = default;
+    vdManager_5s();
     virtual ~vdManager_5s();
     vdManager_5s(const vdManager_5s&) = delete;
     vdManager_5s& operator=(const vdManager_5s&) = delete;
@@ -40,7 +44,10 @@ public:
     // Asks for the target with the dialog that fits the project's file kind and saves there; the
     // name receives the chosen file.
     virtual bool SaveProjectAsWithDialog(std::string& /*fileName*/, int /*kind*/, bool /*silent*/) { return false; }
-    virtual bool SaveResults(const std::string& /*fileName*/) { return false; }
+    // Stores the recorded results as they stand: the command list into "results.info" and the frames
+    // into the cache file. An empty name, or the cache's own path, saves in place; another name also
+    // writes a copy there. False without results or when a write fails.
+    virtual bool SaveResults(const std::string& fileName);
     virtual bool SaveResultsAsWithDialog(std::string& /*fileName*/) { return false; }
     // True unless the project was opened from a packed project file.
     bool IsUnpackedProject() const { return !archiveMode; }
@@ -54,6 +61,44 @@ public:
 
     // The unit system of the root model; null when there is no root or it has none.
     virtual const UnitSystem* ModelUnitSystem() const;
+
+    // ---- result recording ----
+    // The calling order of a recorded run (the dynamics command reaches these through the run services
+    // the shell installs, ShellRunServices):
+    //   PrepareCalculation()            fixes the model and starts recording (StartResultRecording)
+    //   BeginCommandRecord(command)     opens the command's entry in the history
+    //   RecordFrame()                   at every output instant: one frame of the model state
+    //   EndCommandRecord()              writes what is still buffered and closes the entry
+    //   EndCalculation()                releases the fixed model (the results stay)
+    // Without a history (recording off, or no cache could be made) the recording calls succeed and
+    // record nothing. SaveResults keeps the cache file; closing the manager without it deletes the
+    // cache, unless results were saved into it before.
+
+    // The project's results history; null when there is none.
+    ResultsHistory* History() const { return history_.get(); }
+    // The cache file of the history; empty when there is none.
+    std::string CachePath() const { return cachePath_; }
+    // When recording is on (VisualSettings "write_cache") and no history exists: creates the cache
+    // "vdCache_<date>-<time>.bin" beside the project file (in the file-dialog folder for a project
+    // without a file; in the temporary folder when that fails) and attaches a history to it. False,
+    // with the warning logged, when no cache could be made.
+    bool StartResultRecording();
+    virtual bool PrepareCalculation();
+    virtual void EndCalculation();
+    bool BeginCommandRecord(const dmsPassport* command);
+    bool RecordFrame();
+    bool EndCommandRecord();
+    // Closes the history and its cache: kept on disk when results were saved into it, else deleted.
+    void CloseResults();
+    // Before a dynamics run with the method of this index (0-2 explicit, 3-6 implicit; negative: not a
+    // dynamics run, true at once): the store's kinematicJoints says whether joints stay kinematic
+    // constraints or become force links. Interactively the user is asked (false never comes back from
+    // a yes/no question); in a batch run nothing is asked: explicit methods keep joints as kinematic
+    // constraints, implicit ones take force links, and the question that would have been asked is
+    // logged. A change releases a prepared run record.
+    virtual bool ConfirmRunMethod(const dmsPassport* command, int methodIndex);
+    // Set for a run from the command line that closes without a message loop.
+    bool batchMode = false;
 
     bool IsModified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
@@ -71,4 +116,10 @@ private:
     ProjectDirectory directory_;
     dmsObjectStore* store_ = nullptr;
     bool modified_ = false;
+    // The results cache: an archive of its own with one project folder, and the history on it.
+    std::unique_ptr<ProjectDirectory> cache_;
+    std::unique_ptr<StoreHistoryModel> historyModel_;
+    std::unique_ptr<ResultsHistory> history_;
+    std::string cachePath_;
+    bool resultsSaved_ = false;
 };

@@ -417,6 +417,12 @@ bool dmsObjectStore::VerifyChangedObject(dmsPassport* object, bool verify)
 
 // ---- fixed state ----
 
+RunModelServices& RunModels()
+{
+    static RunModelServices services;
+    return services;
+}
+
 bool dmsObjectStore::FixModel()
 {
     if (!root_)
@@ -463,6 +469,8 @@ bool dmsObjectStore::FixModel()
     fixed_ = true;
     if (!runDriver) {
         runDriver = std::make_unique<RunDriver>();
+        if (RunModels().MakeRunModel)
+            runDriver->model = RunModels().MakeRunModel(*this);
         reformApplied = false;
     }
     MarkLevelChanged(1);

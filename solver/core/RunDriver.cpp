@@ -1,6 +1,20 @@
+// The run driver: the solver model's lifetime and one dynamic run through the integrator's callbacks.
 #include "solver/core/RunDriver.h"
 
+#include <string>
+
+#include "base/MessageLog.h"
 #include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/core/Integrator.h"
+#include "solver/equations/VDCBase.h"
+
+void RunModel::UpdateAttachmentPoints(RunDriver& driver)
+{
+    for (VDCBase* object : driver.equationObjects)
+        object->UpdateAttachmentPoints();
+}
 
 RunDriver::RunDriver() = default;
 
@@ -19,11 +33,219 @@ AtomRigid& RunDriver::AdoptRigidAtom(std::unique_ptr<AtomRigid> atom)
     return adopted;
 }
 
-void RunDriver::Clear()
+void RunDriver::ReleaseRigidAtoms()
 {
-    equationObjects.clear();
+    // The parts outlive the atoms: none may keep a pointer to a freed atom or to the blocks of a
+    // released model.
+    auto detach = [](AtomRigid& atom) {
+        for (Part* part : atom.parts)
+            if (part && part->atom == &atom)
+                part->atom = nullptr;
+    };
+    for (auto& atom : rigidAtoms_)
+        detach(*atom);
+    if (groundAtom)
+        detach(*groundAtom);
+    for (Part* part : parts)
+        if (part)
+            part->blocks.clear();
+    rigidAtoms_.clear();
+}
+
+void RunDriver::Release()
+{
+    ReleaseRigidAtoms();
+    kernel.reset();
+    if (model)
+        model->Release(*this);
     atoms.clear();
     parts.clear();
-    rigidAtoms_.clear();
+    equationObjects.clear();
+}
+
+void RunDriver::Clear()
+{
+    Release();
+    integrator_.reset();
+    integratorSwitchKinds_.clear();
     groundAtom.reset();
+}
+
+bool RunDriver::Prepare()
+{
+    if (!model) {
+        // A model layer that installed no preparation cannot be run.
+        logError(2, 97);
+        prepared = false;
+        return false;
+    }
+    prepared = model->Prepare(*this);
+    return prepared;
+}
+
+void RunDriver::CreateIntegrator()
+{
+    std::vector<std::int32_t> kinds;
+    if (model)
+        model->SwitchKinds(kinds);
+    // An integrator made for another set of switches would read and write past its switch arrays.
+    if (integrator_ && kinds != integratorSwitchKinds_)
+        DeleteIntegrator();
+    if (integrator_)
+        return;
+    integratorSwitchKinds_ = kinds;
+    integrator_ =
+        std::make_unique<Integrator>(static_cast<std::int32_t>(kinds.size()), kinds, settings.precisionP, settings.dX);
+}
+
+void RunDriver::DeleteIntegrator()
+{
+    integrator_.reset();
+    integratorSwitchKinds_.clear();
+}
+
+bool RunDriver::CanEvaluate() { return model && model->CanEvaluate(); }
+
+int RunDriver::SolveState(std::int32_t& positionCount, std::int32_t& velocityCount)
+{
+    if (!CanEvaluate() || !kernel)
+        return 1;
+    if (kernel->SolveState(positionCount, velocityCount)) {
+        model->UpdateAttachmentPoints(*this);
+        return 0;
+    }
+    if (const Atom* failed = kernel->failedAtom) {
+        std::string names, name;
+        for (const Part* part : failed->parts) {
+            name.clear();
+            part->FullName(name);
+            if (!names.empty())
+                names += ", ";
+            names += name;
+        }
+        logErrorArg(2, 80, names);
+    } else {
+        logError(2, 97);
+    }
+    return 1;
+}
+
+bool RunDriver::RunDynamics()
+{
+    logError(2, 106);
+    if (kernel)
+        Release();
+    if (!Prepare())
+        return false;
+    CreateIntegrator();
+    Integrator& in = *integrator_;
+    const DynamicsRunParameters& s = runSettings;
+    in.Configure(s.methodIndex, s.step, s.minStep, s.maxStep, s.absTolerance, s.relTolerance, s.splitDegree);
+    in.outputEveryN = s.outputStep;
+    in.outputBeforeEvent = s.outputBeforeEvent;
+    in.outputAfterEvent = s.outputAfterEvent;
+    in.outputEnabled = true;
+    in.minimumOutputInterval = s.minOutputInterval;
+    in.runDuration = s.interval;
+    InstallCallbacks();
+    derivativesValid = false;
+    messageMark_ = messageCount();
+    model->RunStarted(in);
+    model->SetCalculating(true);
+    const bool result = in.Integrate();
+    model->SetCalculating(false);
+    model->RunEnded();
+    Release();
+    return result;
+}
+
+void RunDriver::InstallCallbacks()
+{
+    IntegratorCallbacks& c = integrator_->callbacks;
+    c = {};
+    c.setState = [this](double t, const DoubleArray& y, bool trial) {
+        model->SetTime(t);
+        for (Atom* atom : atoms)
+            if (!atom->SetState(y.data() + atom->stateIndex)) {
+                logError(2, 98);
+                return false;
+            }
+        model->StateChanged();
+        // The messages of trial states since the last output point go: a step that is tried again
+        // with a smaller one must not leave its complaints behind. The mark (not the whole log) keeps
+        // what was logged before the run when no frame flushed it.
+        if (trial)
+            truncateMessages(messageMark_);
+        return true;
+    };
+    c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+        for (Atom* atom : atoms)
+            atom->GetState(y.data() + atom->stateIndex);
+        for (Atom* atom : atoms)
+            atom->GetStateDerivative(dy.data() + atom->stateIndex);
+        derivativesValid = true;
+        return true;
+    };
+    c.queryLayout = [this](std::int32_t& n, std::int32_t& count, std::vector<std::int32_t>& kinds,
+                           std::vector<std::int32_t>& orientations, std::vector<std::int32_t>& modes,
+                           std::int32_t& additional) {
+        std::int32_t size = 0;
+        kernel->StateLayout(count, kinds, orientations, modes, size, additional);
+        n = size + additional;
+        return true;
+    };
+    c.projectState = [this](Integrator& in, std::int32_t& velocityCount) {
+        return SolveState(in.positionIterations, velocityCount) == 0;
+    };
+    c.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
+                               double measures[3]) {
+        if (!CanEvaluate() ||
+            !kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]))
+            return false;
+        model->UpdateAttachmentPoints(*this);
+        return true;
+    };
+    c.checkLimits = [this] {
+        double error = 0;
+        if (kernel->MaxPositionError(error) && error > settings.ERR_VDC_PosPrecision) {
+            logError(2, 6);
+            return false;
+        }
+        if (kernel->MaxVelocityError(error) && error > settings.ERR_VDC_VelPrecision) {
+            logError(2, 7);
+            return false;
+        }
+        return true;
+    };
+    c.querySwitchTargets = [](std::vector<std::uint8_t>&, DoubleArray&) { return true; };
+    c.evaluateSwitches = [](std::vector<std::uint8_t>&, DoubleArray&) { return true; };
+    c.handleEvents = [this](const std::vector<std::uint8_t>&, bool& modelKept, bool& stop) {
+        modelKept = true;
+        stop = false;
+        if (model->RebuildRequested()) {
+            Release();
+            if (!Prepare())
+                return false;
+            modelKept = false;
+        }
+        if (model->StopRequested()) {
+            logError(2, 34);
+            stop = true;
+        }
+        return true;
+    };
+    c.outputFrame = [this](bool record, std::uint8_t& stop) {
+        if (!derivativesValid)
+            return;
+        stop = 0;
+        model->OutputFrame(record, stop);
+        messageMark_ = messageCount();
+    };
+    c.acceptStep = [](bool) { return true; };
+    c.minimumStepTaken = [](double t, double ratio) {
+        logUtf8Message("W: Шаг интегрирования уменьшен до минимального при t = @1 без достижения заданной точности "
+                       "(отношение погрешностей @2)");
+        addMessageArg(std::to_string(t));
+        addMessageArg(std::to_string(ratio));
+    };
 }

@@ -1,18 +1,61 @@
 // RunDriver: the run machinery of one fixed model, owned by the object store while the model is fixed.
 // It holds the run settings and the prepared solver model: the atoms (groups of bodies integrated as
-// one), the ground atom, the parts of all bodies in atoms and the equation objects. The solver sees
-// only this prepared data and the Part/VDCBase interfaces, never the model objects themselves.
+// one), the ground atom, the parts of all bodies in atoms and the equation objects; it owns the
+// mechanism solver and the integrator and runs a dynamic calculation through the integrator's
+// callbacks. The solver sees only this prepared data and the Part/VDCBase interfaces; everything that
+// needs the model objects themselves (building the solver model, the calculation state, result
+// frames, the stop request) is asked of the RunModel installed beside it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "solver/core/DynamicsRunParameters.h"
 
 class Atom;
 class AtomRigid;
+class CKernel;
+class Integrator;
 class Part;
 class VDCBase;
+struct RunDriver;
+
+// The model side of a run. The model layer implements it; the run driver calls it in the order of a
+// calculation. The base answers as a model with nothing to prepare.
+class RunModel {
+public:
+    virtual ~RunModel() = default;
+    // Builds the solver model into the driver (atoms, parts, equation objects, the mechanism solver);
+    // the result of the mechanism solver's initialisation.
+    virtual bool Prepare(RunDriver& driver) = 0;
+    // Takes the solver model apart again; the lists of the driver are empty afterwards.
+    virtual void Release(RunDriver& driver) = 0;
+    // The precondition of every evaluation: a calculation runs and the bodies' masses are current.
+    virtual bool CanEvaluate() = 0;
+    // The switch kinds of the model's switch objects, one per switch, in list order.
+    virtual void SwitchKinds(std::vector<std::int32_t>& kinds) { kinds.clear(); }
+    // The calculation flag of the project manager, set around the integration.
+    virtual void SetCalculating(bool /*on*/) {}
+    // The global model time := t, and a new time in the calculation state.
+    virtual void SetTime(double /*t*/) {}
+    // New positions, then new velocities in the calculation state.
+    virtual void StateChanged() {}
+    // The attachment frames of every joint, force element and motion of the model.
+    virtual void UpdateAttachmentPoints(RunDriver& driver);
+    // The sensors updated at every output point, the result frame (when record), the run status and
+    // the interface's messages; stop := true ends the run.
+    virtual void OutputFrame(bool /*record*/, std::uint8_t& /*stop*/) {}
+    // Whether the model's structure changed so that the solver model must be built again.
+    virtual bool RebuildRequested() { return false; }
+    // The user's stop request, reset as it is read.
+    virtual bool StopRequested() { return false; }
+    // The run-timing window is told that a run starts and ends.
+    virtual void RunStarted(Integrator& /*integrator*/) {}
+    virtual void RunEnded() {}
+};
 
 struct RunDriver {
     RunDriver();
@@ -23,19 +66,52 @@ struct RunDriver {
     // Takes a rigid atom made by the preparation: the ground atom is kept apart, any other is listed
     // with its index set to its position in the list.
     AtomRigid& AdoptRigidAtom(std::unique_ptr<AtomRigid> atom);
-    // Frees the solver model before the record itself is freed.
+    // Frees the solver model and the solvers before the record itself is freed.
     void Clear();
+
+    // One dynamic run with the current run settings; false when the preparation or the integration
+    // failed. The solver model is released at the end whatever the result.
+    bool RunDynamics();
+    // Builds the solver model through the run model; false (nothing logged here) when it failed.
+    bool Prepare();
+    // Takes the solver model apart.
+    void Release();
+    // Creates the integrator for the model's current switch kinds when there is none.
+    void CreateIntegrator();
+    void DeleteIntegrator();
+    bool CanEvaluate();
+    // 0 when positions and velocities were brought onto the constraints, 1 otherwise (reported).
+    int SolveState(std::int32_t& positionCount, std::int32_t& velocityCount);
+    // The run's mechanism solver and integrator, null when there is none.
+    CKernel* Kernel() const { return kernel.get(); }
+    Integrator* GetIntegrator() const { return integrator_.get(); }
 
     bool prepared = true;
     // Copied from the dynamics command before every run.
     DynamicsRunParameters runSettings;
+    // The calculation settings the solvers are made from (the model copies the current ones in).
+    CalcSettings settings;
     // The atoms of the current solver model in run order: flexible atoms (owned by their bodies)
     // first, then the rigid atoms made by the preparation.
     std::vector<Atom*> atoms;
     std::vector<Part*> parts;
     std::unique_ptr<AtomRigid> groundAtom;
     std::vector<VDCBase*> equationObjects;
+    // The mechanism solver of the prepared model.
+    std::unique_ptr<CKernel> kernel;
+    // The model side; without one nothing can be prepared.
+    std::unique_ptr<RunModel> model;
+    // Set by the last derivative evaluation; output points after a failed one record nothing.
+    bool derivativesValid = false;
 
 private:
+    void InstallCallbacks();
+    void ReleaseRigidAtoms();
+
     std::vector<std::unique_ptr<AtomRigid>> rigidAtoms_;
+    std::unique_ptr<Integrator> integrator_;
+    // The switch kinds the integrator was made for.
+    std::vector<std::int32_t> integratorSwitchKinds_;
+    // The message count at the last output point (or the start of the run).
+    std::uint64_t messageMark_ = 0;
 };

@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/TextCodec.h"
+#include "model/core/TypeCodes.h"
+#include "project/ProjectDirectory.h"
+#include "project/ResultsHistory.h"
+#include "shell/CommandLine.h"
 #include "tests/support/TempDir.h"
 
 using mekvora::test::readFile;
@@ -152,6 +157,142 @@ TEST(CommandLine, PackedProjectIsOpenedThroughTheProjectManager)
         if (std::filesystem::exists(working)) {
             EXPECT_TRUE(std::filesystem::is_empty(working));
         }
+    }
+}
+
+// The three parts of a command line, as the start-up takes them apart.
+TEST(CommandLine, LinesAreTakenApartIntoFileOptionAndObject)
+{
+    const struct {
+        const char* line;
+        const char* file;
+        const char* option;
+        const char* object;
+    } cases[] = {
+        {"", "", "", ""},
+        {"C:\\x\\m.mlr", "C:\\x\\m.mlr", "", ""},
+        // the plain form is not trimmed, and "@" and "[" mean nothing in it
+        {"m.mlr ", "m.mlr ", "", ""},
+        {"a@b[c].mlr", "a@b[c].mlr", "", ""},
+        {"^C:\\x\\m.mlr[hide]", "C:\\x\\m.mlr", "hide", ""},
+        {"^C:\\x\\m.mlr[ hide ]", "C:\\x\\m.mlr", " hide ", ""},
+        {"^ C:\\x\\m.mlr@comDynamics", "C:\\x\\m.mlr", "", "comDynamics"},
+        {"^m.mlr[hide]@comDynamics@1", "m.mlr", "hide", "comDynamics@1"},
+        {"^[hide]", "", "hide", ""},
+        {"^m.mlr[", "m.mlr", "", ""},
+        {"^\tm.mlr @a", "\tm.mlr ", "", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLine parts = SplitCommandLine(c.line);
+        EXPECT_EQ(parts.filePart, c.file);
+        EXPECT_EQ(parts.optionPart, c.option);
+        EXPECT_EQ(parts.objectPart, c.object);
+        EXPECT_EQ(ParseCommandLine(c.line), c.file);
+    }
+    const struct {
+        const char* part;
+        const char* name;
+        const char* argument;
+    } objects[] = {{"comDynamics", "comDynamics", ""}, {"comDynamics@1", "comDynamics", "1"}, {"a@b@c", "a@b", "b@c"}};
+    for (const auto& o : objects) {
+        std::string name;
+        std::string argument;
+        SplitObjectPart(o.part, name, argument);
+        EXPECT_EQ(name, o.name) << o.part;
+        EXPECT_EQ(argument, o.argument) << o.part;
+    }
+    // Windows-1251 lower case: Latin and Cyrillic capitals and Io; nothing else moves.
+    EXPECT_EQ(LowerCp1251("HIDE \xC0\xDF\xA8 \xE0\xFF\xB8 [1]"), "hide \xE0\xFF\xB8 \xE0\xFF\xB8 [1]");
+    for (const char* e : {"mlr", ".MLR", "mbp", "mpp", "mbg", "mlf", "mct", "RGK_XML"})
+        EXPECT_TRUE(IsProjectExtension(e)) << e;
+    for (const char* e : {"", "txt", "mlr ", "xml", "mlrx"})
+        EXPECT_FALSE(IsProjectExtension(e)) << e;
+}
+
+// A batch run names its command: one that is missing, or an object that is no command, ends the program
+// with its own exit code and message, and leaves no cache behind.
+TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
+{
+    const struct {
+        const char* argument;
+        int code;
+        const char* err;
+    } cases[] = {
+        {"'^модель.mlr[hide]@comDynamics@1'", 2, "E: Команда comDynamics не найдена в модели"},
+        {"'^модель.mlr[hide]@b@1'", 2, "E: Объект b не является командой расчёта"},
+        {"'^модель.txt[hide]@comDynamics@1'", 1, "E: Проект не удалось открыть: модель.txt"},
+        {"'^нет.mlr[hide]@comDynamics@1'", 1, "E: Файл <"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TempDir dir;
+        writeFile(dir / "модель.mlr", "scalar b = 2;\n");
+        writeFile(dir / "модель.txt", "scalar b = 2;\n");
+        const Outcome r = run(dir, c.argument);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        const std::string log = readFile(dir / "MekvoraSuite" / "MekvoraSuite-1-01" / "Logs" / "ErrorLog.txt");
+        EXPECT_NE(log.find(c.err), std::string::npos) << log;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("vdCache_"), std::string::npos) << entry.path();
+    }
+}
+
+// The pendulum run in the batch form: the command runs, the program closes with 0, and the results
+// stay beside the model in the cache the output names, with one frame per output instant and the
+// command in "results.info".
+TEST(CommandLine, BatchFormRunsTheCommandAndKeepsItsResultsBesideTheModel)
+{
+    const std::string pendulum = "body base = body();\n"
+                                 "body arm = body();\n"
+                                 "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector axis = vector(0, 1, 0);\n"
+                                 "body base < (pivot, axis);\n"
+                                 "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                                 "body arm < (centre, cm, bob);\n"
+                                 "joint hinge = rotational(base, arm, pivot, axis);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+    // 1 s at 0.01 s: the start and every step, or every third step and the start.
+    const struct {
+        const char* command;
+        std::uint64_t frames;
+    } cases[] = {{"constRK4(1 [s], 0.01 [s])", 101}, {"constRK4(1 [s], 0.01 [s], stepOut = 3)", 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        writeFile(dir / "маятник.mlr", pendulum + "command run1 = " + c.command + ";\n");
+        const Outcome r = run(dir, "'^маятник.mlr[hide]@run1@1'");
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        std::vector<std::filesystem::path> caches;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().starts_with("vdCache_"))
+                caches.push_back(e.path());
+        ASSERT_EQ(caches.size(), 1u);
+        EXPECT_NE(r.out.find("I: Результаты расчёта сохранены: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(caches[0].filename().string()), std::string::npos) << r.out;
+        // Nothing of the run is left behind but the cache.
+        EXPECT_FALSE(std::filesystem::exists(caches[0].string() + ".lock"));
+
+        ProjectDirectory saved;
+        ASSERT_TRUE(saved.Open(caches[0].string(), 1));
+        ProjectFolder* folder = saved.GetFolder(fromUtf8("маятник"));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->results.EntryCount(), c.frames);
+        const auto info = folder->ReadResultsInfo();
+        ASSERT_TRUE(info);
+        ResultEntry entry;
+        ASSERT_EQ(ParseEntryRecord(info->data(), info->size(), entry), info->size());
+        EXPECT_EQ(entry.name, "run1");
+        EXPECT_EQ(entry.firstFrame, 0u);
+        EXPECT_EQ(entry.frameCount, c.frames);
+        EXPECT_EQ(entry.type, methodcode::DYNAMICS_CRK4);
     }
 }
 

@@ -48,3 +48,190 @@ TEST(RunDriver, ListsRigidAtomsAndKeepsTheGroundApart)
 }
 
 }  // namespace
+
+// ---- dynamic runs through a model side that builds one free body under uniform gravity ----
+
+#include <cmath>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/core/Integrator.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+struct Ball : Part {
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = 1;
+        out.Ixx = out.Iyy = out.Izz = 1e-3;
+    }
+    void FullName(std::string& out) const override { out = "ball"; }
+};
+
+struct Down : GravityField {
+    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -kG}; }
+};
+
+// The model side of one ball falling from the origin; it counts what the driver asks of it.
+struct FallingBall : RunModel {
+    Ball ball;
+    Down gravity;
+    bool calculating = false;
+    bool failPrepare = false;
+    int prepares = 0, releases = 0, recorded = 0, stopAfterFrames = -1;
+    std::vector<std::int32_t> kinds;
+    std::vector<double> frameHeights;
+
+    bool Prepare(RunDriver& driver) override
+    {
+        ++prepares;
+        ball.globalFrame = {};
+        ball.velocity = {};
+        ball.angularVelocity = {};
+        auto atom = std::make_unique<AtomRigid>();
+        AtomRigid& a = driver.AdoptRigidAtom(std::move(atom));
+        ball.atom = &a;
+        ball.indexInAtom = 0;
+        a.AddPart(&ball);
+        driver.parts = {&ball};
+        driver.kernel = std::make_unique<CKernel>(driver.settings);
+        driver.kernel->SetAtoms(driver.atoms, nullptr);
+        driver.kernel->SetParts(driver.parts);
+        driver.kernel->SetGravity(&gravity);
+        driver.kernel->SetEquations({});
+        return !failPrepare && driver.kernel->Init();
+    }
+    void Release(RunDriver&) override { ++releases; }
+    bool CanEvaluate() override { return calculating; }
+    void SwitchKinds(std::vector<std::int32_t>& out) override { out = kinds; }
+    void SetCalculating(bool on) override { calculating = on; }
+    void OutputFrame(bool record, std::uint8_t& stop) override
+    {
+        if (!record)
+            return;
+        ++recorded;
+        frameHeights.push_back(ball.globalFrame.origin.z);
+        if (recorded == stopAfterFrames)
+            stop = 1;
+    }
+};
+
+struct Falling {
+    RunDriver driver;
+    FallingBall* model;
+
+    explicit Falling(std::int32_t method)
+    {
+        auto m = std::make_unique<FallingBall>();
+        model = m.get();
+        driver.model = std::move(m);
+        driver.runSettings.methodIndex = method;
+        driver.runSettings.step = 0.01;
+        driver.runSettings.interval = 1.0;
+        driver.runSettings.absTolerance = driver.runSettings.relTolerance = 1e-6;
+        driver.runSettings.minStep = 1e-6;
+    }
+};
+
+struct FallCase {
+    std::int32_t method;
+    double height;  // after 1 s at h = 0.01
+};
+
+class RunDriverFreeFall : public ::testing::TestWithParam<FallCase> {};
+
+// Exact for the Runge-Kutta methods (-g/2); explicit Euler -g h² n(n-1)/2, implicit Euler
+// -g h² n(n+1)/2 with n = 100.
+TEST_P(RunDriverFreeFall, FallsAsTheMethodsDiscreteFormulaGives)
+{
+    Falling f(GetParam().method);
+    ASSERT_TRUE(f.driver.RunDynamics());
+    ASSERT_FALSE(f.model->frameHeights.empty());
+    EXPECT_NEAR(f.model->frameHeights.back(), GetParam().height, 1e-9);
+    // The run releases its solver model: no atom, no kernel, the ball's atom pointer cleared.
+    EXPECT_EQ(f.driver.Kernel(), nullptr);
+    EXPECT_TRUE(f.driver.atoms.empty());
+    EXPECT_EQ(f.model->ball.atom, nullptr);
+    EXPECT_FALSE(f.model->calculating);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RunDriverFreeFall,
+                         ::testing::Values(FallCase{Integrator::ConstRK4, -4.903325},
+                                           FallCase{Integrator::AutoRKF5, -4.903325},
+                                           FallCase{Integrator::ExplicitEuler, -4.85429175},
+                                           FallCase{Integrator::ImplicitEuler, -4.95235825}));
+
+TEST(RunDriver, RecordsEveryOutputStepAndStopsOnRequest)
+{
+    Falling f(Integrator::ConstRK4);
+    ASSERT_TRUE(f.driver.RunDynamics());
+    EXPECT_EQ(f.model->recorded, 101);
+    // Every third step: frames 0, 3, ..., 99 and the end point.
+    Falling every3(Integrator::ConstRK4);
+    every3.driver.runSettings.outputStep = 3;
+    ASSERT_TRUE(every3.driver.RunDynamics());
+    EXPECT_EQ(every3.model->recorded, 35);
+    // A stop from the frame ends the run as a success, with the model released.
+    Falling stopped(Integrator::ConstRK4);
+    stopped.model->stopAfterFrames = 5;
+    ASSERT_TRUE(stopped.driver.RunDynamics());
+    EXPECT_EQ(stopped.model->recorded, 5);
+    EXPECT_EQ(stopped.model->releases, stopped.model->prepares);
+    EXPECT_EQ(stopped.driver.Kernel(), nullptr);
+}
+
+TEST(RunDriver, KeepsItsIntegratorUntilTheSwitchSetChanges)
+{
+    Falling f(Integrator::ConstRK4);
+    ASSERT_TRUE(f.driver.RunDynamics());
+    const Integrator* first = f.driver.GetIntegrator();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->switchCount, 0);
+    ASSERT_TRUE(f.driver.RunDynamics());
+    EXPECT_EQ(f.driver.GetIntegrator(), first);
+    // An integrator sized for no switch would be driven past its arrays by two switches.
+    f.model->kinds = {1, 3};
+    f.driver.CreateIntegrator();
+    ASSERT_NE(f.driver.GetIntegrator(), nullptr);
+    EXPECT_EQ(f.driver.GetIntegrator()->switchCount, 2);
+    EXPECT_EQ(f.driver.GetIntegrator()->switchKinds, (std::vector<std::int32_t>{1, 3}));
+}
+
+TEST(RunDriver, AFailedPreparationEndsTheRunBeforeTheIntegrator)
+{
+    Falling f(Integrator::ConstRK4);
+    f.model->failPrepare = true;
+    EXPECT_FALSE(f.driver.RunDynamics());
+    EXPECT_EQ(f.driver.GetIntegrator(), nullptr);
+    EXPECT_EQ(f.model->recorded, 0);
+    EXPECT_FALSE(f.driver.prepared);
+    // The next run releases what the failed preparation left.
+    f.model->failPrepare = false;
+    EXPECT_TRUE(f.driver.RunDynamics());
+    EXPECT_EQ(f.model->releases, f.model->prepares);
+}
+
+TEST(RunDriver, WithoutAModelSideNothingIsPrepared)
+{
+    RunDriver driver;
+    EXPECT_FALSE(driver.RunDynamics());
+    EXPECT_EQ(toUtf8(lastMessageText(false)), "Не решена задача динамики");
+}
+
+TEST(RunDriver, EvaluationsFailWhileNoCalculationRuns)
+{
+    Falling f(Integrator::ConstRK4);
+    ASSERT_TRUE(f.driver.Prepare());
+    std::int32_t p = 0, v = 0;
+    EXPECT_EQ(f.driver.SolveState(p, v), 1);
+    f.model->calculating = true;
+    EXPECT_EQ(f.driver.SolveState(p, v), 0);
+    f.driver.Release();
+}
+
+}  // namespace

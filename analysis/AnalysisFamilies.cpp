@@ -1,0 +1,19 @@
+#include "analysis/AnalysisFamilies.h"
+
+#include "analysis/commands/CommandVocabulary.h"
+#include "mechanics/run/ModelRun.h"
+#include "model/core/TypeCodes.h"
+#include "model/language/ObjectFactory.h"
+
+namespace {
+
+dmsPassport* MakeCommand(int /*type*/, int method) { return CreateCommand(method); }
+
+}  // namespace
+
+void InstallAnalysisFamilies()
+{
+    RegisterCommandVocabulary();
+    RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
+    InstallRunPreparation();
+}

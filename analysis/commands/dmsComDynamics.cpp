@@ -1,0 +1,267 @@
+// The dynamics commands: parameter checks, the run and its timing.
+#include "analysis/commands/dmsComDynamics.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "base/MessageLog.h"
+#include "geometry/construction/NodeInputs.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
+#include "solver/core/RunDriver.h"
+
+namespace {
+
+// The tolerance of every comparison of the checks.
+constexpr double kEpsilon = 1e-8;
+// Key parameters after the positional ones.
+constexpr int kKeyCount = 4;
+
+// Positions of the named values among the positional parameters of a family (-1: not a parameter).
+struct FamilyLayout {
+    int splitDegree, minStep, maxStep, absError, relError;
+};
+
+FamilyLayout LayoutOf(dmsComDynamicsVariant::Family family)
+{
+    using F = dmsComDynamicsVariant::Family;
+    switch (family) {
+    case F::A: return {-1, -1, -1, -1, -1};
+    case F::B: return {2, -1, -1, -1, -1};
+    case F::C: return {-1, 2, 3, 4, 5};
+    case F::D: return {2, 3, 4, 5, 6};
+    }
+    return {-1, -1, -1, -1, -1};
+}
+
+std::string NameOf(const dmsPassport* object) { return FullDottedName(object); }
+
+}  // namespace
+
+// ---- the base of the dynamics commands ----
+
+dmsComDynamics::dmsComDynamics(int methodCode) : dmsCommand(methodCode, kKindCode) { params.methodIndex = 0; }
+
+dmsComDynamics::~dmsComDynamics() = default;
+
+int dmsComDynamics::Progress() const
+{
+    const double done = (currentModelTime - CurrentRunServices().RunStartTime()) * 100.0 / params.interval;
+    return static_cast<int>(std::floor(done));
+}
+
+bool dmsComDynamics::Execute()
+{
+    RunServices& services = CurrentRunServices();
+    if (!services.ConfirmRunMethod(*this)) {
+        SetRunningCommand(nullptr);
+        return false;
+    }
+    if (!services.singleStepMode)
+        services.PublishRunFields(params.interval, params.outputStep, params.minOutputInterval);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (store)
+        if (auto* system = dynamic_cast<dmsComDynamics*>(store->FindByName("comDynamics")); system && system != this)
+            system->params = params;
+    // Without a fixed model there is nothing to integrate; the run is refused before any record.
+    if (!store || !store->runDriver) {
+        logError(2, 97);
+        return false;
+    }
+    store->runDriver->runSettings = params;
+
+    const auto start = std::chrono::steady_clock::now();
+    dmsCommand* running = RunningCommand();
+    services.BeginCommandRecord(running ? running : this);
+    const bool result = store->runDriver->RunDynamics();
+    services.EndCommandRecord();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    logErrorWithValue(2, 93, static_cast<double>(elapsed.count()) / 1e9);
+    return result;
+}
+
+bool dmsComDynamics::ExecuteOneStep()
+{
+    const double kept = params.interval;
+    params.interval = params.step;
+    const bool result = Execute();
+    params.interval = kept;
+    return result;
+}
+
+void dmsComDynamics::TakeTimeMachineFields()
+{
+    CurrentRunServices().ReadRunFields(params.interval, params.outputStep, params.minOutputInterval);
+}
+
+// ---- the user variants ----
+
+dmsComDynamicsVariant::dmsComDynamicsVariant(int methodCode, std::int32_t methodIndex, Family family, int positional)
+    : dmsComDynamics(methodCode), family_(family), positional_(positional)
+{
+    params.methodIndex = methodIndex;
+}
+
+dmsComDynamicsVariant* dmsComDynamicsVariant::Create(int methodCode)
+{
+    switch (methodCode) {
+    case methodcode::DYNAMICS_CRK4: return new dmsComDynamics_CRK4();
+    case methodcode::DYNAMICS_ARKF5: return new dmsComDynamics_ARKF5();
+    case methodcode::DYNAMICS_EULER: return new dmsComDynamics_EULER();
+    case methodcode::DYNAMICS_IEULER_CONST: return new dmsComDynamics_IEULER_CONST();
+    case methodcode::DYNAMICS_Gear_CONST: return new dmsComDynamics_Gear_CONST();
+    case methodcode::DYNAMICS_Park3_CONST: return new dmsComDynamics_Park3_CONST();
+    case methodcode::DYNAMICS_Park3_AUTO: return new dmsComDynamics_Park3_AUTO();
+    default: return nullptr;
+    }
+}
+
+bool dmsComDynamicsVariant::Verify()
+{
+    const FamilyLayout layout = LayoutOf(family_);
+    // 1. The positional parameters, the time-valued ones checked for their dimension.
+    for (int i = 0; i < positional_; ++i) {
+        resolved[static_cast<std::size_t>(i)] = GetParam(i);
+        if (!resolved[static_cast<std::size_t>(i)])
+            return false;
+    }
+    for (int i = 0; i < positional_; ++i) {
+        const bool timeValued = i < 2 || i == layout.minStep || i == layout.maxStep;
+        if (timeValued && !nodeinputs::CheckValueDimension(resolved[static_cast<std::size_t>(i)], *this, "s"))
+            return false;
+    }
+    // 2. The key parameters, each of which may be absent.
+    for (int k = 0; k < kKeyCount; ++k)
+        resolved[static_cast<std::size_t>(positional_ + k)] = GetParam(positional_ + k);
+    // 3. The values.
+    double values[7] = {};
+    for (int i = 0; i < positional_; ++i)
+        if (!nodeinputs::ReadValue(resolved[static_cast<std::size_t>(i)], values[i]))
+            return false;
+    const double T = values[0], h = values[1];
+    auto value = [&](int index) { return index >= 0 ? values[index] : 0.0; };
+    const double k = value(layout.splitDegree), hmin = value(layout.minStep), hmax = value(layout.maxStep),
+                 absError = value(layout.absError), relError = value(layout.relError);
+    const bool split = layout.splitDegree >= 0, steps = layout.minStep >= 0;
+    // 4. The checks in their order.
+    if (T - kEpsilon <= 0) {
+        logErrorArg(37, 42, NameOf(this));
+        return false;
+    }
+    if (h - kEpsilon <= 0) {
+        logError(4, 26);
+        return false;
+    }
+    if (split && k - kEpsilon <= 0) {
+        logError(4, 100);
+        return false;
+    }
+    if (steps && hmin - kEpsilon <= 0) {
+        logError(4, 18);
+        return false;
+    }
+    if (steps && hmin - kEpsilon > hmax) {
+        logError(4, 22);
+        return false;
+    }
+    if (h - kEpsilon > T && (!steps || hmin - kEpsilon > T)) {
+        logErrorArg(37, 77, NameOf(this));
+        return false;
+    }
+    if (steps && absError < -kEpsilon) {
+        logError(4, 23);
+        return false;
+    }
+    if (steps && relError < -kEpsilon) {
+        logError(4, 24);
+        return false;
+    }
+    // 5. The checked values.
+    params.interval = T;
+    params.step = h;
+    if (family_ == Family::A || family_ == Family::B)
+        params.constantStep = h;
+    if (split)
+        params.splitDegree = static_cast<std::int32_t>(std::trunc(k));
+    if (steps) {
+        params.minStep = hmin;
+        params.maxStep = hmax;
+        params.absTolerance = absError;
+        params.relTolerance = relError;
+    }
+    // 6. The output step.
+    if (dmsPassport* stepOut = resolved[static_cast<std::size_t>(positional_)]) {
+        double v = 0;
+        if (!nodeinputs::ReadValue(stepOut, v))
+            return false;
+        if (v < -kEpsilon) {
+            logErrorWithValue(2, 89, v);
+            return false;
+        }
+        params.outputStep = static_cast<std::int32_t>(std::trunc(v));
+    } else {
+        params.outputStep = 1;
+    }
+    // 7. The minimal output interval.
+    if (dmsPassport* minTime = resolved[static_cast<std::size_t>(positional_ + 1)]) {
+        double v = 0;
+        if (!nodeinputs::ReadValue(minTime, v))
+            return false;
+        if (v < -kEpsilon) {
+            logErrorWithValue(2, 102, v);
+            return false;
+        }
+        params.minOutputInterval = v;
+    } else {
+        params.minOutputInterval = 0;
+    }
+    // 8. The event-output flags: set unless absent or "no".
+    auto flagSet = [](dmsPassport* p) {
+        if (!p)
+            return false;
+        auto* flag = dynamic_cast<dmsFlagHolder*>(p->GetTarget());
+        if (!flag)
+            flag = dynamic_cast<dmsFlagHolder*>(p);
+        return !flag || flag->FlagValue() != dmsFlag::flagNO;
+    };
+    params.outputBeforeEvent = flagSet(resolved[static_cast<std::size_t>(positional_ + 2)]);
+    params.outputAfterEvent = flagSet(resolved[static_cast<std::size_t>(positional_ + 3)]);
+    return true;
+}
+
+dmsComDynamics_CRK4::dmsComDynamics_CRK4() : dmsComDynamicsVariant(methodcode::DYNAMICS_CRK4, 0, Family::A, 2) {}
+dmsComDynamics_ARKF5::dmsComDynamics_ARKF5() : dmsComDynamicsVariant(methodcode::DYNAMICS_ARKF5, 1, Family::C, 6) {}
+dmsComDynamics_EULER::dmsComDynamics_EULER() : dmsComDynamicsVariant(methodcode::DYNAMICS_EULER, 2, Family::A, 2) {}
+dmsComDynamics_IEULER_CONST::dmsComDynamics_IEULER_CONST()
+    : dmsComDynamicsVariant(methodcode::DYNAMICS_IEULER_CONST, 3, Family::A, 2)
+{
+}
+dmsComDynamics_Gear_CONST::dmsComDynamics_Gear_CONST()
+    : dmsComDynamicsVariant(methodcode::DYNAMICS_Gear_CONST, 4, Family::B, 3)
+{
+}
+dmsComDynamics_Park3_CONST::dmsComDynamics_Park3_CONST()
+    : dmsComDynamicsVariant(methodcode::DYNAMICS_Park3_CONST, 5, Family::B, 3)
+{
+}
+dmsComDynamics_Park3_AUTO::dmsComDynamics_Park3_AUTO()
+    : dmsComDynamicsVariant(methodcode::DYNAMICS_Park3_AUTO, 6, Family::D, 7)
+{
+}
+
+// ---- the system and programmed commands ----
+
+dmsComDynamicsSys::dmsComDynamicsSys() : dmsComDynamics(methodcode::DYNAMICS_SYSTEM) {}
+
+bool dmsComDynamicsSys::Fixation()
+{
+    if (auto* settings = dynamic_cast<dmsComDynamics*>(PublishedActiveSettings().dynamics))
+        params = settings->params;
+    CurrentRunServices().PublishRunFields(params.interval, params.outputStep, params.minOutputInterval);
+    return true;
+}
+
+dmsComDynamicsProgramm::dmsComDynamicsProgramm() : dmsComDynamics(methodcode::PROGRAMM) {}

@@ -1,0 +1,330 @@
+// Preparation of the solver model from the fixed model, and the model side of a dynamic run.
+#include "mechanics/run/ModelRun.h"
+
+#include <algorithm>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+bool IsOn(const dmsPassport* object) { return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object); }
+
+bool IsFrozen(const dmsPassport* joint) { return Bodies().IsFrozenJoint && Bodies().IsFrozenJoint(joint); }
+
+bool IsClassic(const dmsPassport* body) { return Bodies().IsClassicBody && Bodies().IsClassicBody(body); }
+
+void MarkLevel(int level)
+{
+    if (auto* stamps = CurrentCalcStamps())
+        stamps->MarkLevelChanged(level);
+}
+
+}  // namespace
+
+void BodyGroup::AddBody(dmsPassport* body, const dmsPassport* modelGround)
+{
+    bodies.push_back(body);
+    if (body == modelGround)
+        ground = true;
+}
+
+// ---- preparation ----
+
+void ModelRun::CollectRigidConnections(const std::vector<dmsPassport*>& extraConditions)
+{
+    connections_.clear();
+    const dmsModelLists& lists = store_.modelLists;
+    for (dmsPassport* joint : lists.rigidJoints)
+        if (IsOn(joint))
+            connections_.push_back({joint, 0});
+    for (dmsPassport* joint : lists.jointConstraints)
+        if (IsOn(joint) && IsFrozen(joint))
+            connections_.push_back({joint, 1});
+    for (dmsPassport* condition : extraConditions)
+        connections_.push_back({condition, 2});
+}
+
+void ModelRun::BuildBodyGroups(std::vector<BodyGroup>& groups)
+{
+    groups.clear();
+    const dmsModelLists& lists = store_.modelLists;
+    if (lists.ground) {
+        groups.emplace_back();
+        groups.back().AddBody(lists.ground, lists.ground);
+    }
+    for (dmsPassport* body : lists.bodies) {
+        if (body == lists.ground)
+            continue;
+        groups.emplace_back();
+        groups.back().AddBody(body, lists.ground);
+    }
+    MergeBodyGroups(groups);
+}
+
+void ModelRun::MergeBodyGroups(std::vector<BodyGroup>& groups)
+{
+    const dmsPassport* modelGround = store_.modelLists.ground;
+    std::vector<dmsPassport*> joined;
+    for (const RigidConnection& connection : connections_) {
+        joined.clear();
+        if (!Bodies().RigidlyJoinedBodies || !Bodies().RigidlyJoinedBodies(connection.object, joined))
+            continue;
+        // The groups the bodies already belong to (each once, in the bodies' order) and the new bodies.
+        std::vector<std::size_t> named;
+        std::vector<dmsPassport*> fresh;
+        for (dmsPassport* body : joined) {
+            auto at = std::find_if(groups.begin(), groups.end(), [body](const BodyGroup& g) {
+                return std::find(g.bodies.begin(), g.bodies.end(), body) != g.bodies.end();
+            });
+            if (at == groups.end()) {
+                if (std::find(fresh.begin(), fresh.end(), body) == fresh.end())
+                    fresh.push_back(body);
+                continue;
+            }
+            const auto index = static_cast<std::size_t>(at - groups.begin());
+            if (std::find(named.begin(), named.end(), index) == named.end())
+                named.push_back(index);
+        }
+        if (named.empty()) {
+            if (fresh.empty())
+                continue;
+            BodyGroup group;
+            for (dmsPassport* body : fresh)
+                group.AddBody(body, modelGround);
+            groups.push_back(std::move(group));
+            continue;
+        }
+        BodyGroup& target = groups[named.front()];
+        for (dmsPassport* body : fresh)
+            target.AddBody(body, modelGround);
+        for (std::size_t k = 1; k < named.size(); ++k)
+            for (dmsPassport* body : groups[named[k]].bodies)
+                target.AddBody(body, modelGround);
+        // The absorbed groups leave the list, from the back so that the indexes stay valid.
+        std::vector<std::size_t> gone(named.begin() + 1, named.end());
+        std::sort(gone.rbegin(), gone.rend());
+        for (std::size_t index : gone)
+            groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
+void ModelRun::CollectAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups)
+{
+    driver.groundAtom.reset();
+    // Flexible bodies contribute the atoms they own; none is built in this version, so the rigid
+    // atoms are the whole list.
+    BuildRigidAtoms(driver, groups);
+}
+
+void ModelRun::BuildRigidAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups)
+{
+    for (const BodyGroup& group : groups) {
+        AtomRigid* atom = nullptr;
+        for (dmsPassport* body : group.bodies) {
+            // The nodes of flexible bodies are held by rigid links, never by a rigid atom.
+            if (body->MethodCode() == methodcode::NODE)
+                continue;
+            auto* part = dynamic_cast<Part*>(body);
+            if (!part)
+                continue;
+            if (!atom) {
+                auto made = std::make_unique<AtomRigid>();
+                made->constantMass = 1;
+                made->bodiesMassVaries = 0;
+                made->hasAttachedMasses = 0;
+                made->ground = group.ground ? 1 : 0;
+                atom = &driver.AdoptRigidAtom(std::move(made));
+            }
+            part->partKind = atom->parts.empty() ? Part::LeadingBody : Part::FurtherBody;
+            part->massVaries = 0;
+            part->carriesAttachedMasses = 0;
+            part->atom = atom;
+            part->indexInAtom = static_cast<std::int32_t>(atom->parts.size());
+            part->blocks.clear();
+            atom->AddPart(part);
+            driver.parts.push_back(part);
+        }
+    }
+}
+
+bool ModelRun::Take(RunDriver& driver, dmsPassport* object, bool skipTest, std::vector<VDCBase*>* switched)
+{
+    auto* equations = dynamic_cast<VDCBase*>(object);
+    if (!equations)
+        return false;
+    if (skipTest && equations->BodyCount() >= 2 && equations->IsWithinOneRigidAtom())
+        return true;
+    driver.equationObjects.push_back(equations);
+    if (switched)
+        switched->push_back(equations);
+    return true;
+}
+
+void ModelRun::CollectEquationObjects(RunDriver& driver)
+{
+    const dmsModelLists& lists = store_.modelLists;
+    std::vector<VDCBase*> switched;
+    for (dmsPassport* joint : lists.jointConstraints)
+        if (IsOn(joint) && !IsFrozen(joint))
+            Take(driver, joint, true, &switched);
+    for (dmsPassport* motion : lists.motions)
+        if (IsOn(motion))
+            Take(driver, motion, true, &switched);
+    for (dmsPassport* force : lists.forces)
+        Take(driver, force, true, nullptr);
+    for (dmsPassport* load : lists.forceLoads)
+        Take(driver, load, false, nullptr);
+    if (store_.kinematicJoints) {
+        for (VDCBase* object : switched)
+            object->UseConstraintForm();
+        return;
+    }
+    const CalcSettings& settings = driver.settings;
+    CurrentPenaltySettings().stiffness = settings.k_link;
+    CurrentPenaltySettings().damping = settings.damp_link;
+    NumericalForceJacobianForAll() = settings.flagNumCalcForceJac_ALL;
+    for (VDCBase* object : switched)
+        object->UsePenaltyForm();
+}
+
+bool ModelRun::Prepare(RunDriver& driver)
+{
+    driver.settings = calcSettings();
+    CollectRigidConnections({});
+    std::vector<BodyGroup> groups;
+    BuildBodyGroups(groups);
+    CollectAtoms(driver, groups);
+    CollectEquationObjects(driver);
+
+    // Variable masses: the first classic body of an atom whose mass varies makes the atom's mass vary.
+    for (Atom* atom : driver.atoms) {
+        auto* rigid = dynamic_cast<AtomRigid*>(atom);
+        if (!rigid)
+            continue;
+        for (Part* part : rigid->parts) {
+            auto* body = dynamic_cast<dmsBody*>(part);
+            if (!body || !IsClassic(body) || !body->HasVariableMass())
+                continue;
+            rigid->constantMass = 0;
+            rigid->bodiesMassVaries = 1;
+            part->massVaries = 1;
+            break;
+        }
+    }
+    // Masses carried by the equation objects' own blocks.
+    for (VDCBase* object : driver.equationObjects)
+        for (VDCBodyBlock& block : object->Blocks()) {
+            if (!block.carriesMass || !block.part)
+                continue;
+            if (auto* rigid = dynamic_cast<AtomRigid*>(block.part->atom)) {
+                rigid->constantMass = 0;
+                rigid->hasAttachedMasses = 1;
+            }
+            block.part->carriesAttachedMasses = 1;
+        }
+    for (VDCBase* object : driver.equationObjects) {
+        for (VDCBodyBlock& block : object->Blocks())
+            if (block.part)
+                block.part->blocks.push_back(&block);
+        object->ResetAtomBinding();
+        object->BindAtoms();
+    }
+
+    driver.kernel = std::make_unique<CKernel>(driver.settings);
+    CKernel& kernel = *driver.kernel;
+    kernel.SetAtoms(driver.atoms, driver.groundAtom.get());
+    kernel.SetParts(driver.parts);
+    kernel.SetGravity(dynamic_cast<const GravityField*>(store_.modelLists.gravity));
+    kernel.SetEquations(driver.equationObjects);
+
+    // The solver moves parts itself (projection, force derivatives): the calculation state follows.
+    SolverStateMarks& marks = CurrentStateMarks();
+    marks.newPositionState = [] { MarkLevel(2); };
+    marks.newVelocityState = [] { MarkLevel(3); };
+    marks.accelerationsSolved = [] {
+        MarkLevel(4);
+        MarkLevel(5);
+    };
+    return kernel.Init();
+}
+
+void ModelRun::Release(RunDriver& /*driver*/)
+{
+    connections_.clear();
+    CurrentStateMarks() = {};
+}
+
+// ---- the run ----
+
+bool ModelRun::CanEvaluate()
+{
+    if (!CurrentRunServices().IsCalculating())
+        return false;
+    for (dmsPassport* object : store_.modelLists.bodies) {
+        auto* body = dynamic_cast<dmsBody*>(object);
+        if (body && IsClassic(body) && body->HasVariableMass() && !body->UpdateMassInertia())
+            return false;
+    }
+    return true;
+}
+
+void ModelRun::SetCalculating(bool on) { CurrentRunServices().SetCalculating(on); }
+
+void ModelRun::SetTime(double t)
+{
+    currentModelTime = t;
+    MarkLevel(1);
+}
+
+void ModelRun::StateChanged()
+{
+    MarkLevel(2);
+    MarkLevel(3);
+}
+
+void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
+{
+    RunServices& services = CurrentRunServices();
+    services.WaitUpdateSection();
+    services.BeginUpdateSection();
+    services.EndUpdateSection();
+    if (record) {
+        if (!services.RecordFrame()) {
+            stop = 1;
+            return;
+        }
+    } else {
+        services.SyncAnimationTime();
+    }
+    services.UpdateRunStatus();
+    services.PumpMessages();
+    if (services.StopRequested(true)) {
+        logError(2, 34);
+        stop = 1;
+    } else if (!store_.runDriver) {
+        logError(2, 50);
+        stop = 1;
+    }
+}
+
+bool ModelRun::RebuildRequested() { return store_.reformApplied; }
+
+bool ModelRun::StopRequested() { return CurrentRunServices().StopRequested(true); }
+
+void ModelRun::RunStarted(Integrator& /*integrator*/) { CurrentRunServices().SetRunStartTime(currentModelTime); }
+
+std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store) { return std::make_unique<ModelRun>(store); }
+
+void InstallRunPreparation() { RunModels().MakeRunModel = &MakeModelRun; }

@@ -1,0 +1,69 @@
+// ModelRun: the model side of the run driver. It turns the fixed model of one object store into a
+// solver model — rigid atoms for the groups of rigidly joined bodies, the ground atom, the equation
+// objects of the joints, motions, force elements and loads — and serves the run: the calculation
+// state, the model time, result frames and the stop request.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "solver/core/RunDriver.h"
+
+class dmsObjectStore;
+class dmsPassport;
+
+// The bodies that the solver moves as one rigid atom.
+struct BodyGroup {
+    // Appends the body; the group becomes the ground group when the body is the model's ground.
+    void AddBody(dmsPassport* body, const dmsPassport* modelGround);
+
+    bool ground = false;
+    std::vector<dmsPassport*> bodies;
+};
+
+// A pair that joins bodies rigidly for atom building: 0 an active rigid joint, 1 an active frozen
+// constraint joint, 2 a rigid state condition handed in by the condition solving.
+struct RigidConnection {
+    dmsPassport* object = nullptr;
+    int kind = 0;
+};
+
+class ModelRun : public RunModel {
+public:
+    explicit ModelRun(dmsObjectStore& store) : store_(store) {}
+
+    bool Prepare(RunDriver& driver) override;
+    void Release(RunDriver& driver) override;
+    bool CanEvaluate() override;
+    void SetCalculating(bool on) override;
+    void SetTime(double t) override;
+    void StateChanged() override;
+    void OutputFrame(bool record, std::uint8_t& stop) override;
+    bool RebuildRequested() override;
+    bool StopRequested() override;
+    void RunStarted(Integrator& integrator) override;
+
+    // The building blocks of a preparation, in their order.
+    void CollectRigidConnections(const std::vector<dmsPassport*>& extraConditions);
+    void BuildBodyGroups(std::vector<BodyGroup>& groups);
+    void MergeBodyGroups(std::vector<BodyGroup>& groups);
+    void CollectAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups);
+    void CollectEquationObjects(RunDriver& driver);
+
+    const std::vector<RigidConnection>& RigidConnections() const { return connections_; }
+
+private:
+    void BuildRigidAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups);
+    // Appends the object's equation object unless all its bodies lie in one rigid atom (or, for
+    // loads, always); false when the object is not an equation object.
+    bool Take(RunDriver& driver, dmsPassport* object, bool skipTest, std::vector<class VDCBase*>* switched);
+
+    dmsObjectStore& store_;
+    std::vector<RigidConnection> connections_;
+};
+
+// The model side for a new run driver of the store.
+std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store);
+// Installs MakeModelRun as the run drivers' model maker (before any model is fixed).
+void InstallRunPreparation();

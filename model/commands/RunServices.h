@@ -1,0 +1,63 @@
+// RunServices: what a calculation asks of the project manager and the frame — whether a run may
+// start, the run fields of the time machine, the results-history entry of the running command, the
+// calculation flag, result frames, the frame's update section, message pumping and the stop request.
+// The shell installs its own at start-up; without it (tests, headless runs) the base answers: every
+// run may start, frames are recorded nowhere and nobody asks to stop.
+#pragma once
+
+#include <cstdint>
+
+class dmsCommand;
+
+class RunServices {
+public:
+    virtual ~RunServices() = default;
+
+    // Before the run of a command: may ask how kinematic constraints are treated (which may release a
+    // prepared model); false refuses the run.
+    virtual bool ConfirmRunMethod(dmsCommand& /*command*/) { return true; }
+    // The three run fields of the time machine, in this order.
+    virtual void PublishRunFields(double /*interval*/, std::int32_t /*outputStep*/, double /*minOutputInterval*/) {}
+    // Reads the time machine's fields back; false leaves the arguments as they were.
+    virtual bool ReadRunFields(double& /*interval*/, std::int32_t& /*outputStep*/, double& /*minOutputInterval*/)
+    {
+        return false;
+    }
+    // The results-history entry of the running command (opened for the command the user started).
+    virtual bool BeginCommandRecord(dmsCommand* /*command*/) { return true; }
+    virtual bool EndCommandRecord() { return true; }
+
+    // The calculation flag: set from just before the integration until it returns; every evaluation
+    // of the model fails while it is clear.
+    virtual void SetCalculating(bool on) { calculating_ = on; }
+    virtual bool IsCalculating() const { return calculating_; }
+
+    // Records one result frame at the current model time (the history's frame, the "state changed"
+    // broadcast, the message flush); false ends the run.
+    virtual bool RecordFrame() { return true; }
+    // Keeps the animation time in step when no frame is recorded.
+    virtual void SyncAnimationTime() {}
+    virtual void UpdateRunStatus() {}
+    // Lets the interface process its pending messages during a run.
+    virtual void PumpMessages() {}
+    // The frame's update section around the sensor updates of an output point.
+    virtual void WaitUpdateSection() {}
+    virtual void BeginUpdateSection() {}
+    virtual void EndUpdateSection() {}
+    // Whether the user asked the calculation to stop; clear resets the request as it is read.
+    virtual bool StopRequested(bool /*clear*/) { return false; }
+    // The model time at which the current run began (the frame records it when a run starts).
+    virtual double RunStartTime() const { return runStartTime_; }
+    virtual void SetRunStartTime(double t) { runStartTime_ = t; }
+
+    // The single-step mode flag: set only around a one-step run of "comDynamics".
+    bool singleStepMode = false;
+
+private:
+    bool calculating_ = false;
+    double runStartTime_ = 0;
+};
+
+// The services in force: the ones installed with SetRunServices, else a headless base.
+RunServices& CurrentRunServices();
+void SetRunServices(RunServices* services);

@@ -1,0 +1,45 @@
+// The command base and the message helpers of the commands.
+#include "model/commands/dmsCommand.h"
+
+#include <cstdio>
+
+#include "base/MessageLog.h"
+#include "model/core/TypeCodes.h"
+
+namespace {
+dmsCommand* g_runningCommand = nullptr;
+}  // namespace
+
+dmsCommand::dmsCommand(int methodCode, std::int32_t kindCode)
+    : dmsPassport(typecode::COMMAND, methodCode), kindCode(kindCode)
+{
+}
+
+dmsCommand::~dmsCommand() = default;
+
+dmsCommand* RunningCommand() { return g_runningCommand; }
+
+void SetRunningCommand(dmsCommand* command) { g_runningCommand = command; }
+
+void ReportValue(double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%f", value);
+    addMessageArg(text);
+}
+
+void logErrorWithValue(int group, int code, double value)
+{
+    logError(group, code);
+    ReportValue(value);
+}
+
+void logErrorArgs4(int group, int code, std::string_view text1, std::string_view text2, std::string_view text3,
+                   std::string_view text4)
+{
+    logError(group, code);
+    addMessageArg(text1);
+    addMessageArg(text2);
+    addMessageArg(text3);
+    addMessageArg(text4);
+}

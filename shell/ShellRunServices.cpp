@@ -1,0 +1,38 @@
+#include "shell/ShellRunServices.h"
+
+#include "base/MessageLog.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/CoreServices.h"
+#include "shell/vdManager_5s.h"
+
+bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (!manager || !command.IsTimeIntegration() || !methodIndexOf_)
+        return true;
+    return manager->ConfirmRunMethod(&command, methodIndexOf_(command));
+}
+
+bool ShellRunServices::BeginCommandRecord(dmsCommand* command)
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    // The entry is the running command's: the one the user started.
+    dmsCommand* running = RunningCommand();
+    return !manager || manager->BeginCommandRecord(running ? running : command);
+}
+
+bool ShellRunServices::EndCommandRecord()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    return !manager || manager->EndCommandRecord();
+}
+
+bool ShellRunServices::RecordFrame()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    const bool recorded = !manager || manager->RecordFrame();
+    flushMessages();
+    return recorded;
+}
+
+bool ShellRunServices::StopRequested(bool /*clear*/) { return Frame().StopRequested(); }

@@ -1,0 +1,27 @@
+// ShellRunServices: the run services of the program. A calculation reaches the current project
+// manager through them: the question about kinematic links, the results-history entry of the running
+// command and its frames, and the frame's stop request.
+#pragma once
+
+#include <functional>
+
+#include "model/commands/RunServices.h"
+
+class ShellRunServices : public RunServices {
+public:
+    // The integration method index of a dynamics command (0-6), negative for any other command. The
+    // dynamics command classes sit above the shell, so the program installs this.
+    using MethodIndexOf = std::function<int(const dmsCommand& command)>;
+    explicit ShellRunServices(MethodIndexOf methodIndexOf = {}) : methodIndexOf_(std::move(methodIndexOf)) {}
+
+    bool ConfirmRunMethod(dmsCommand& command) override;
+    bool BeginCommandRecord(dmsCommand* command) override;
+    bool EndCommandRecord() override;
+    // The history's frame and the message flush; false (which ends the run) when the frame could not
+    // be written.
+    bool RecordFrame() override;
+    bool StopRequested(bool clear) override;
+
+private:
+    MethodIndexOf methodIndexOf_;
+};

@@ -1,0 +1,173 @@
+#include "shell/StoreHistoryModel.h"
+
+#include <exception>
+
+#include "model/commands/RunServices.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/variables/dmsSensor.h"
+
+namespace {
+
+// Window message with which the interface learns of objects a restore switched on or off.
+constexpr int kObjectsSwitched = 6064;
+
+}  // namespace
+
+const std::vector<dmsPassport*>* StoreHistoryModel::ListOf(std::int32_t kind) const
+{
+    const dmsModelLists& lists = store_.modelLists;
+    switch (kind) {
+    case typecode::BODY: return &lists.bodies;
+    case typecode::FLEX_BODY: return &lists.flexBodies;
+    case typecode::JOINT: return &lists.joints;
+    case typecode::FORCE: return &lists.forces;
+    case typecode::EVENT: return &lists.events;
+    case typecode::MOTION: return &lists.motions;
+    case typecode::dmsMIC: return &lists.mics;
+    case typecode::MIP_CONTROL: return &lists.mipControls;
+    case typecode::SENSOR: return &lists.sensors;
+    default: return nullptr;  // roads: none are kept in the lists yet, so their section stays empty
+    }
+}
+
+double StoreHistoryModel::CurrentTime() const { return currentModelTime; }
+
+void StoreHistoryModel::SetCurrentTime(double t) { currentModelTime = t; }
+
+void StoreHistoryModel::GetStamps(std::array<std::uint64_t, 7>& counters, std::array<std::uint8_t, 7>& valid) const
+{
+    store_.PublishCalcStamps();
+    const CalcStamps* stamps = CurrentCalcStamps();
+    for (int i = 0; i < 7; ++i) {
+        counters[static_cast<std::size_t>(i)] = stamps ? stamps->counters[static_cast<std::size_t>(i)] : 0;
+        valid[static_cast<std::size_t>(i)] = stamps && stamps->IsAvailable(i) ? 1 : 0;
+    }
+}
+
+void StoreHistoryModel::SetStamps(const std::array<std::uint64_t, 7>& /*counters*/,
+                                  const std::array<std::uint8_t, 7>& valid)
+{
+    store_.PublishCalcStamps();
+    CalcStamps* stamps = CurrentCalcStamps();
+    if (!stamps)
+        return;
+    // The counters only ever grow, so the current ones are the highest yet given out.
+    std::uint32_t available = 0;
+    for (std::size_t i = 0; i < 7; ++i) {
+        ++stamps->counters[i];
+        if (valid[i])
+            available |= 1u << i;
+    }
+    stamps->available = available;
+}
+
+std::vector<std::pair<std::string, const void*>> StoreHistoryModel::Commands() const
+{
+    std::vector<std::pair<std::string, const void*>> out;
+    for (const dmsPassport* command : store_.modelLists.commands)
+        out.emplace_back(FullDottedName(command), command);
+    return out;
+}
+
+std::vector<std::string> StoreHistoryModel::SensorNames() const
+{
+    std::vector<std::string> out;
+    for (const dmsPassport* sensor : store_.modelLists.sensors) {
+        std::string name = FullDottedName(sensor);
+        out.push_back(name.empty() ? UnnamedObjectPathName(sensor) : name);
+    }
+    return out;
+}
+
+bool StoreHistoryModel::SensorValue(const std::string& name, double& value)
+{
+    for (dmsPassport* object : store_.modelLists.sensors) {
+        std::string full = FullDottedName(object);
+        if (full.empty())
+            full = UnnamedObjectPathName(object);
+        if (full != name)
+            continue;
+        auto* sensor = dynamic_cast<dmsSensor*>(object);
+        return sensor && sensor->Value(value);
+    }
+    return false;
+}
+
+void StoreHistoryModel::CollectLists() { store_.CollectModelLists(); }
+
+void StoreHistoryModel::BeginUpdate()
+{
+    RunServices& run = CurrentRunServices();
+    run.WaitUpdateSection();
+    run.BeginUpdateSection();
+}
+
+void StoreHistoryModel::EndUpdate() { CurrentRunServices().EndUpdateSection(); }
+
+void StoreHistoryModel::ObjectsChanged(const std::vector<const void*>& /*objects*/)
+{
+    Frame().Broadcast(kObjectsSwitched, 0, nullptr);
+}
+
+void StoreHistoryModel::SaveSection(std::int32_t kind, StateStream& stream)
+{
+    if (const auto* list = ListOf(kind))
+        for (const dmsPassport* object : *list)
+            object->SaveState(stream.bytes);
+}
+
+bool StoreHistoryModel::RestoreSection(std::int32_t kind, StateStream& stream)
+{
+    const auto* list = ListOf(kind);
+    const std::uint64_t length = stream.Remaining();
+    if (!list)
+        return length == 0;
+    // The objects see only their section, so none can read into the next one.
+    const auto begin = stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.readPosition);
+    const std::vector<std::uint8_t> section(begin, begin + static_cast<std::ptrdiff_t>(length));
+    std::size_t offset = 0;
+    try {
+        for (dmsPassport* object : *list) {
+            object->RestoreState(section, offset);
+            if (offset > section.size())
+                return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return stream.Skip(offset);
+}
+
+std::string UnnamedObjectPathName(const dmsPassport* object)
+{
+    if (!object)
+        return {};
+    if (object->TypeCode() == typecode::DMS_ALIAS && FullDottedName(object).empty())
+        return {};
+    std::string built;
+    const dmsPassport* current = object;
+    // Each step names the first user and the slot that holds the object; an unnamed user is named by its
+    // keyword and the walk goes on with its own users. A cycle of unnamed users ends the walk.
+    for (int guard = 0; guard < 64 && current->HasUsers(); ++guard) {
+        const dmsPassport* user = current->Users().front();
+        int slot = -1;
+        for (int i = 0; i < user->SlotCount(); ++i)
+            if (user->GetParamRaw(i) == current) {
+                slot = i;
+                break;
+            }
+        const std::string userName = FullDottedName(user);
+        const bool named = !userName.empty();
+        built = "$" + (named ? userName : Vocabulary().GetTypeKeyword(user->TypeCode())) + "$" + std::to_string(slot) +
+                built;
+        if (named)
+            break;
+        current = user;
+    }
+    return built;
+}
