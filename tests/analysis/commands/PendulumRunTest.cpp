@@ -43,7 +43,7 @@ std::string PendulumText(double angle, const std::string& command)
 // Records the link's centre and energy at every frame.
 struct Recorder : RunServices {
     const Part* arm = nullptr;
-    std::vector<double> times, xs, energies;
+    std::vector<double> times, xs, zs, energies;
     bool RecordFrame() override
     {
         const Atom* atom = arm->atom;
@@ -51,6 +51,7 @@ struct Recorder : RunServices {
             return false;
         times.push_back(currentModelTime);
         xs.push_back(atom->position.x);
+        zs.push_back(atom->position.z);
         const double kinetic =
             0.5 * dot(atom->velocity, atom->velocity) + 0.5 * 1e-3 * dot(atom->angularVelocity, atom->angularVelocity);
         energies.push_back(kinetic + kG * (atom->position.z + 1));
@@ -142,5 +143,41 @@ INSTANTIATE_TEST_SUITE_P(
                       EnergyCase{"ExplicitEuler", "explicitEULER(10 [s], 0.001 [s])", 0, 0.3},
                       EnergyCase{"ImplicitEuler", "implicitEULER(10 [s], 0.001 [s])", -0.3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct FallCase {
+    const char* name;
+    const char* command;
+    double drop;  // after 1 s at h = 0.01
+};
+
+class FreeFall : public PendulumRun, public ::testing::WithParamInterface<FallCase> {};
+
+// The link without its joint falls from rest: exactly g/2 for the Runge-Kutta methods, g h² n(n-1)/2
+// for explicit Euler and g h² n(n+1)/2 for implicit Euler (n = 100).
+TEST_P(FreeFall, FallsAsTheMethodsDiscreteFormulaGives)
+{
+    std::string text = PendulumText(0, GetParam().command);
+    text.erase(text.find("joint hinge"), text.find('\n', text.find("joint hinge")) - text.find("joint hinge") + 1);
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    ASSERT_FALSE(recorder.energies.empty());
+    EXPECT_NEAR(recorder.times.back(), 1.0, 1e-12);
+    EXPECT_NEAR(recorder.zs.back() + 1, -GetParam().drop, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FreeFall,
+                         ::testing::Values(FallCase{"RK4", "constRK4(1 [s], 0.01 [s])", 4.903325},
+                                           FallCase{"RKF45", "autoRKF5(1 [s], 0.01 [s], 1e-6 [s], 0.1 [s], 1e-6, 1e-6)",
+                                                    4.903325},
+                                           FallCase{"ExplicitEuler", "explicitEULER(1 [s], 0.01 [s])", 4.85429175},
+                                           FallCase{"ImplicitEuler", "implicitEULER(1 [s], 0.01 [s])", 4.95235825}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
