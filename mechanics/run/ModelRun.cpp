@@ -315,6 +315,15 @@ void ModelRun::StateChanged()
     MarkLevel(3);
 }
 
+void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
+{
+    const dmsModelLists& lists = store_.modelLists;
+    for (const auto* list : {&lists.jointConstraints, &lists.forces, &lists.motions})
+        for (dmsPassport* object : *list)
+            if (auto* equations = dynamic_cast<VDCBase*>(object))
+                equations->UpdateAttachmentPoints();
+}
+
 void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
 {
     RunServices& services = CurrentRunServices();
