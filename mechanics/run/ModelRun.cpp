@@ -6,6 +6,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/dmsJoint.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
@@ -19,9 +20,31 @@
 
 namespace {
 
-bool IsOn(const dmsPassport* object) { return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object); }
+// Joints keep their own switches; other objects answer through the hook, on without it.
+bool IsOn(const dmsPassport* object)
+{
+    if (const auto* joint = dynamic_cast<const dmsJoint*>(object))
+        return joint->IsActive();
+    return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object);
+}
 
-bool IsFrozen(const dmsPassport* joint) { return Bodies().IsFrozenJoint && Bodies().IsFrozenJoint(joint); }
+bool IsFrozen(const dmsPassport* joint)
+{
+    const auto* constraint = dynamic_cast<const dmsJointConstraint*>(joint);
+    return constraint && constraint->IsFrozen();
+}
+
+// The bodies a connection welds: a rigid joint's members, a frozen joint's attached bodies.
+void JoinedBodies(dmsPassport* object, std::vector<dmsPassport*>& out)
+{
+    out.clear();
+    std::vector<dmsBody*> bodies;
+    if (const auto* joint = dynamic_cast<const dmsJoint*>(object))
+        joint->AttachedBodies(bodies);
+    for (dmsBody* body : bodies)
+        if (body)
+            out.push_back(body);
+}
 
 bool IsClassic(const dmsPassport* body) { return Bodies().IsClassicBody && Bodies().IsClassicBody(body); }
 
@@ -78,9 +101,7 @@ void ModelRun::MergeBodyGroups(std::vector<BodyGroup>& groups)
     const dmsPassport* modelGround = store_.modelLists.ground;
     std::vector<dmsPassport*> joined;
     for (const RigidConnection& connection : connections_) {
-        joined.clear();
-        if (!Bodies().RigidlyJoinedBodies || !Bodies().RigidlyJoinedBodies(connection.object, joined))
-            continue;
+        JoinedBodies(connection.object, joined);
         // The groups the bodies already belong to (each once, in the bodies' order) and the new bodies.
         std::vector<std::size_t> named;
         std::vector<dmsPassport*> fresh;
@@ -292,6 +313,15 @@ void ModelRun::StateChanged()
 {
     MarkLevel(2);
     MarkLevel(3);
+}
+
+void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
+{
+    const dmsModelLists& lists = store_.modelLists;
+    for (const auto* list : {&lists.jointConstraints, &lists.forces, &lists.motions})
+        for (dmsPassport* object : *list)
+            if (auto* equations = dynamic_cast<VDCBase*>(object))
+                equations->UpdateAttachmentPoints();
 }
 
 void ModelRun::OutputFrame(bool record, std::uint8_t& stop)

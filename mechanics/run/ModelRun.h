@@ -39,6 +39,9 @@ public:
     void SetCalculating(bool on) override;
     void SetTime(double t) override;
     void StateChanged() override;
+    // Every constraint joint, force element and motion of the model, in that order, also those the
+    // run does not solve (their frames stay current for sensors and drawing).
+    void UpdateAttachmentPoints(RunDriver& driver) override;
     void OutputFrame(bool record, std::uint8_t& stop) override;
     bool RebuildRequested() override;
     bool StopRequested() override;

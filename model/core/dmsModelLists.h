@@ -43,13 +43,9 @@ struct BodyServices {
     // The body's current frame in the global system (what fixed objects follow); false when the
     // object is not a body. Without it construction objects read the body's solver part.
     bool (*BodyFrame)(const dmsPassport* body, CoordinateFrame& frame) = nullptr;
-    // The bodies a rigid joint (or a frozen constraint joint) welds together, in the joint's order;
-    // false when the object joins none. Without it no joint welds bodies.
-    bool (*RigidlyJoinedBodies)(dmsPassport* joint, std::vector<dmsPassport*>& bodies) = nullptr;
-    // The on/off byte of a joint, motion or force element; without it every object is on.
+    // The on/off byte of a motion or force element (joints keep their own); without it every such
+    // object is on.
     bool (*IsSwitchedOn)(const dmsPassport* object) = nullptr;
-    // The lock byte of a constraint joint (set by the joint-freezing reforms); without it none is.
-    bool (*IsFrozenJoint)(const dmsPassport* joint) = nullptr;
 };
 BodyServices& Bodies();
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -82,11 +83,20 @@ struct RunDriver {
     bool CanEvaluate();
     // 0 when positions and velocities were brought onto the constraints, 1 otherwise (reported).
     int SolveState(std::int32_t& positionCount, std::int32_t& velocityCount);
+    // The first solver that exists and its kind (3 the mechanism solver; 0 and null when none), for
+    // the solver-state sensors.
+    std::pair<const void*, int> ActiveSolver() const
+    {
+        return kernel ? std::pair<const void*, int>{kernel.get(), 3} : std::pair<const void*, int>{nullptr, 0};
+    }
     // The run's mechanism solver and integrator, null when there is none.
     CKernel* Kernel() const { return kernel.get(); }
     Integrator* GetIntegrator() const { return integrator_.get(); }
 
     bool prepared = true;
+    // Iteration counts of the last condition solve or equilibrium, read by the solver-state sensors.
+    std::int32_t positionIterationCount = 0;
+    std::int32_t velocityIterationCount = 0;
     // Copied from the dynamics command before every run.
     DynamicsRunParameters runSettings;
     // The calculation settings the solvers are made from (the model copies the current ones in).

@@ -47,8 +47,9 @@ TEST_P(DynamicsChecks, FollowTheFamiliesRules)
 {
     const CheckCase& k = GetParam();
     EXPECT_EQ(VerifyCommand(k.declaration), k.passes) << Last();
-    if (!k.passes)
+    if (!k.passes) {
         EXPECT_TRUE(WasLogged(k.message)) << Last();
+    }
 }
 
 const CheckCase kChecks[] = {

@@ -1,0 +1,183 @@
+// A pendulum read from model text — a 1 kg link on a rotational joint, central inertia 1e-3, its
+// centre 1 m below the joint — run by the dynamics commands: its period against the closed form of
+// the compound pendulum and its energy over ten seconds per method.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+std::string PendulumText(double angle, const std::string& command)
+{
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
+                  -std::cos(angle));
+    return std::string("body base = body();\n"
+                       "body arm = body();\n"
+                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector axis = vector(0, 1, 0);\n"
+                       "body base < (pivot, axis);\n") +
+           centre +
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (centre, cm, bob);\n"
+           "joint hinge = rotational(base, arm, pivot, axis);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
+// Records the link's centre and energy at every frame.
+struct Recorder : RunServices {
+    const Part* arm = nullptr;
+    std::vector<double> times, xs, zs, energies;
+    bool RecordFrame() override
+    {
+        const Atom* atom = arm->atom;
+        if (!atom)
+            return false;
+        times.push_back(currentModelTime);
+        xs.push_back(atom->position.x);
+        zs.push_back(atom->position.z);
+        const double kinetic =
+            0.5 * dot(atom->velocity, atom->velocity) + 0.5 * 1e-3 * dot(atom->angularVelocity, atom->angularVelocity);
+        energies.push_back(kinetic + kG * (atom->position.z + 1));
+        return true;
+    }
+    // Time between two successive upward zero crossings of x, linearly interpolated.
+    double Period() const
+    {
+        std::vector<double> crossings;
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            if (xs[i - 1] < 0 && xs[i] >= 0)
+                crossings.push_back(times[i - 1] + (times[i] - times[i - 1]) * (-xs[i - 1]) / (xs[i] - xs[i - 1]));
+        return crossings.size() >= 2 ? crossings[1] - crossings[0] : -1;
+    }
+};
+
+class PendulumRun : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads the pendulum swung by angle, fixes it and runs its command.
+    bool Run(double angle, const std::string& command)
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(PendulumText(angle, command)), 0) << Last();
+        recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!recorder.arm || !run)
+            return false;
+        SetRunServices(&recorder);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    Recorder recorder;
+};
+
+struct PeriodCase {
+    double amplitude;
+    double period;
+    double tolerance;
+};
+
+class PendulumPeriod : public PendulumRun, public ::testing::WithParamInterface<PeriodCase> {};
+
+// T = 4·sqrt(I/(m·g·L))·K(sin(θ0/2)), I = 1e-3 + 1 kg·m².
+TEST_P(PendulumPeriod, MatchesTheCompoundPendulum)
+{
+    ASSERT_TRUE(Run(GetParam().amplitude, "constRK4(4.5 [s], 0.001 [s])")) << Last();
+    EXPECT_NEAR(recorder.Period(), GetParam().period, GetParam().tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, PendulumPeriod,
+                         ::testing::Values(PeriodCase{0.05, 2.007726, 2e-4}, PeriodCase{1.0, 2.140572, 5e-4}));
+
+struct EnergyCase {
+    const char* name;
+    const char* command;
+    double low;  // bounds of ΔE/E after ten seconds at 1 rad
+    double high;
+};
+
+class PendulumEnergy : public PendulumRun, public ::testing::WithParamInterface<EnergyCase> {};
+
+TEST_P(PendulumEnergy, DriftStaysWithinTheMethodsBounds)
+{
+    ASSERT_TRUE(Run(1.0, GetParam().command)) << Last();
+    ASSERT_FALSE(recorder.energies.empty());
+    EXPECT_NEAR(recorder.times.back(), 10.0, 1e-9);
+    const double e0 = kG * (1 - std::cos(1.0));
+    EXPECT_NEAR(recorder.energies.front(), e0, 1e-9);
+    const double drift = (recorder.energies.back() - e0) / e0;
+    EXPECT_GT(drift, GetParam().low);
+    EXPECT_LT(drift, GetParam().high);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, PendulumEnergy,
+    ::testing::Values(EnergyCase{"RK4Fine", "constRK4(10 [s], 0.001 [s])", -1e-6, 1e-6},
+                      EnergyCase{"RK4Coarse", "constRK4(10 [s], 0.01 [s])", -1e-5, 1e-5},
+                      EnergyCase{"RKF45", "autoRKF5(10 [s], 0.01 [s], 1e-6 [s], 0.1 [s], 1e-6, 1e-6)", -1e-4, 1e-4},
+                      EnergyCase{"ExplicitEuler", "explicitEULER(10 [s], 0.001 [s])", 0, 0.3},
+                      EnergyCase{"ImplicitEuler", "implicitEULER(10 [s], 0.001 [s])", -0.3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FallCase {
+    const char* name;
+    const char* command;
+    double drop;  // after 1 s at h = 0.01
+};
+
+class FreeFall : public PendulumRun, public ::testing::WithParamInterface<FallCase> {};
+
+// The link without its joint falls from rest: exactly g/2 for the Runge-Kutta methods, g h² n(n-1)/2
+// for explicit Euler and g h² n(n+1)/2 for implicit Euler (n = 100).
+TEST_P(FreeFall, FallsAsTheMethodsDiscreteFormulaGives)
+{
+    std::string text = PendulumText(0, GetParam().command);
+    text.erase(text.find("joint hinge"), text.find('\n', text.find("joint hinge")) - text.find("joint hinge") + 1);
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    ASSERT_FALSE(recorder.energies.empty());
+    EXPECT_NEAR(recorder.times.back(), 1.0, 1e-12);
+    EXPECT_NEAR(recorder.zs.back() + 1, -GetParam().drop, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FreeFall,
+                         ::testing::Values(FallCase{"RK4", "constRK4(1 [s], 0.01 [s])", 4.903325},
+                                           FallCase{"RKF45", "autoRKF5(1 [s], 0.01 [s], 1e-6 [s], 0.1 [s], 1e-6, 1e-6)",
+                                                    4.903325},
+                                           FallCase{"ExplicitEuler", "explicitEULER(1 [s], 0.01 [s])", 4.85429175},
+                                           FallCase{"ImplicitEuler", "implicitEULER(1 [s], 0.01 [s])", 4.95235825}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The solver model of a fixed model: rigid atoms for the groups of bodies welded by rigid joints and
+// frozen joints, the ground atom kept apart, the equation objects collected and switched between
+// the constraint and the penalty form.
+#include <algorithm>
+
+#include "mechanics/run/ModelRun.h"
+#include "model/core/dmsObjectStore.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/equations/VDCBase.h"
+#include "tests/mechanics/joints/JointFixture.h"
+
+namespace {
+
+class ModelRunTest : public JointTest {
+protected:
+    // Reads the scene (bodies G, A, B, H) with the extra text, makes G the ground unless told
+    // otherwise, and collects the store's lists.
+    void ReadModel(const std::string& extra, bool ground = true)
+    {
+        ASSERT_EQ(Read(Scene() + extra + (ground ? "set ground = G;\n" : "")), 0);
+        if (ground) {
+            // Fixation binds the joints to their bodies.
+            ASSERT_TRUE(store->FixModel());
+            return;
+        }
+        ASSERT_TRUE(store->modelLists.FindGravity());
+        store->modelLists.Collect();
+    }
+
+    void TearDown() override
+    {
+        driver.Release();
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        JointTest::TearDown();
+    }
+
+    // Runs the preparation's grouping steps into the driver.
+    void Group(ModelRun& run)
+    {
+        run.CollectRigidConnections({});
+        std::vector<BodyGroup> groups;
+        run.BuildBodyGroups(groups);
+        run.CollectAtoms(driver, groups);
+    }
+
+    const Atom* AtomOf(const std::string& body) { return dynamic_cast<Part*>(Body(body))->atom; }
+
+    RunDriver driver;
+};
+
+TEST_F(ModelRunTest, EveryBodyIsAnAtomAndTheGroundStaysApart)
+{
+    ReadModel("");
+    ModelRun run(*store);
+    Group(run);
+    ASSERT_NE(driver.groundAtom, nullptr);
+    EXPECT_EQ(AtomOf("G"), driver.groundAtom.get());
+    ASSERT_EQ(driver.atoms.size(), 3u);
+    for (const char* name : {"A", "B", "H"}) {
+        const Atom* atom = AtomOf(name);
+        ASSERT_NE(atom, nullptr);
+        EXPECT_EQ(atom->parts.size(), 1u);
+        EXPECT_EQ(std::count(driver.atoms.begin(), driver.atoms.end(), atom), 1);
+    }
+    // The run driver frees its atoms and leaves no part pointing at one.
+    driver.Release();
+    EXPECT_EQ(AtomOf("A"), nullptr);
+    EXPECT_TRUE(driver.atoms.empty());
+}
+
+TEST_F(ModelRunTest, WithoutGroundEveryGroupIsListed)
+{
+    ReadModel("", false);
+    ModelRun run(*store);
+    Group(run);
+    EXPECT_EQ(driver.groundAtom, nullptr);
+    EXPECT_EQ(driver.atoms.size(), 4u);
+    driver.Release();
+}
+
+TEST_F(ModelRunTest, AFrozenJointWeldsItsBodiesAndWritesNoEquations)
+{
+    ReadModel("joint J = rotational(A, B, O, ey, freeze = freeze:);\n"
+              "joint K = rotational(B, H, O, ey);\n");
+    ModelRun run(*store);
+    Group(run);
+    ASSERT_EQ(run.RigidConnections().size(), 1u);
+    EXPECT_EQ(run.RigidConnections()[0].kind, 1);
+    const Atom* welded = AtomOf("A");
+    ASSERT_NE(welded, nullptr);
+    EXPECT_EQ(AtomOf("B"), welded);
+    ASSERT_EQ(welded->parts.size(), 2u);
+    EXPECT_EQ(welded->parts[0]->partKind, Part::LeadingBody);
+    EXPECT_EQ(welded->parts[1]->partKind, Part::FurtherBody);
+    EXPECT_EQ(welded->parts[1]->indexInAtom, 1);
+    EXPECT_EQ(driver.atoms.size(), 2u);
+    run.CollectEquationObjects(driver);
+    ASSERT_EQ(driver.equationObjects.size(), 1u);
+    EXPECT_EQ(driver.equationObjects[0], dynamic_cast<VDCBase*>(Find("K")));
+    driver.Release();
+}
+
+TEST_F(ModelRunTest, ARigidJointWeldsItsBodiesAndAJointInsideTheAtomIsSkipped)
+{
+    ReadModel("joint K = rotational(A, B, O, ey);\njoint L = rotational(B, H, O, ey);\n");
+    dmsRigidJointProgramm weld(true);
+    weld.bodies = {Body("A"), Body("B")};
+    store->modelLists.rigidJoints.push_back(&weld);
+    dmsRigidJointProgramm off(false);
+    off.bodies = {Body("B"), Body("H")};
+    store->modelLists.rigidJoints.push_back(&off);
+    ModelRun run(*store);
+    Group(run);
+    ASSERT_EQ(run.RigidConnections().size(), 1u);
+    EXPECT_EQ(run.RigidConnections()[0].kind, 0);
+    EXPECT_EQ(AtomOf("A"), AtomOf("B"));
+    EXPECT_NE(AtomOf("H"), AtomOf("B"));
+    run.CollectEquationObjects(driver);
+    ASSERT_EQ(driver.equationObjects.size(), 1u);
+    EXPECT_EQ(driver.equationObjects[0], dynamic_cast<VDCBase*>(Find("L")));
+    store->modelLists.rigidJoints.clear();
+    driver.Release();
+}
+
+TEST_F(ModelRunTest, AWeldToTheGroundJoinsTheGroundAtom)
+{
+    ReadModel("");
+    dmsRigidJointProgramm weld(true);
+    weld.bodies = {Body("A"), Body("G")};
+    store->modelLists.rigidJoints.push_back(&weld);
+    ModelRun run(*store);
+    Group(run);
+    EXPECT_EQ(AtomOf("A"), driver.groundAtom.get());
+    EXPECT_EQ(driver.atoms.size(), 2u);
+    store->modelLists.rigidJoints.clear();
+    driver.Release();
+}
+
+TEST_F(ModelRunTest, WithoutKinematicLinksJointsTakeThePenaltyForm)
+{
+    ReadModel("joint K = rotational(A, B, O, ey);\n");
+    auto* joint = dynamic_cast<VDCBase*>(Find("K"));
+    ASSERT_NE(joint, nullptr);
+    ModelRun run(*store);
+    store->kinematicJoints = false;
+    driver.settings.k_link = 2.5e7;
+    Group(run);
+    run.CollectEquationObjects(driver);
+    EXPECT_TRUE(joint->flags.word & vdcobject::kPenaltyForm);
+    EXPECT_EQ(CurrentPenaltySettings().stiffness, 2.5e7);
+    driver.Release();
+    store->kinematicJoints = true;
+    Group(run);
+    run.CollectEquationObjects(driver);
+    EXPECT_FALSE(joint->flags.word & vdcobject::kPenaltyForm);
+    driver.Release();
+}
+
+}  // namespace
