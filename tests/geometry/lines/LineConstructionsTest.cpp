@@ -518,6 +518,15 @@ TEST_F(LineConstructions, TablePolylineReadsItsFileAndReadsItAgainWhenItChanges)
     auto* p3 = dynamic_cast<dmsPointGeomChild*>(t->FindChild("point3"));
     ASSERT_NE(p3, nullptr);
     ExpectNear(p3->position, {4, 5, 0}, 1e-12);
+    // written back, it reads the same; its child points are not written
+    bool ok = false;
+    const std::string written = model.Write(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(written.find("point3"), std::string::npos) << written;
+    ReadModel again;
+    ASSERT_EQ(again.Read(written), 0) << written;
+    EXPECT_EQ(again.Write(&ok), written);
+    model.store->MakeCurrent();
 
     // unchanged, the file is not read again
     ASSERT_TRUE(t->Verify());
