@@ -182,7 +182,7 @@ std::optional<BaseGeom::DistanceEntity> dmsLine::copy_rgk_body_in_SK(const Coord
 }
 
 bool dmsLine::SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
-                                     double closeTolerance)
+                                     double closeTolerance, bool degreeBeforeClosing)
 {
     const RGK::Common::Context* context = LineKernelContext();
     if (!context || points.size() < 2)
@@ -196,10 +196,11 @@ bool dmsLine::SetCurvesThroughPoints(const std::vector<Vector3>& points, bool in
         const bool closed = length(points.front() - points.back()) <= closeTolerance;
         if (closed)
             samples.pop_back();
+        const int degree = (degreeBeforeClosing ? points.size() : samples.size()) > 3 ? 3 : 2;
         RGK::Geometry::NURBSCurve curve;
         std::vector<double> knots;
         if (!KernelOk(RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(
-                          *context, samples, {}, knots, curve, points.size() > 3 ? 3 : 2, closed, tolerance, false,
+                          *context, samples, {}, knots, curve, degree, closed, tolerance, false,
                           RGK::Geometry::NURBSCurve::KnotGenerateMethod::ChordLength),
                       "RGK::Geometry::NURBSCurve::CreateCurveGlobalInt( context, iSamplePoints, iDirevativeOrders, "
                       "iParameters, interpolated_nurbs_curve, point_array.size() > 3 ? 3 : 2, is_closed, "

@@ -66,11 +66,12 @@ protected:
     // The line's curves become the one curve with its interval.
     void SetSingleCurve(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval);
     // Curves through points (local): straight segments with the intervals [0, length], or, with
-    // interpolate and at least three points, one interpolating curve (degree 3 over more than three
-    // points, else 2; closed, the repeated point left out, when the first and the last point are
-    // within closeTolerance). The line's curves stay as they were unless every kernel call succeeds.
+    // interpolate and at least three points, one interpolating curve (closed, the repeated point left
+    // out, when the first and the last point are within closeTolerance; degree 3 over more than three
+    // points, else 2, the points counted before (degreeBeforeClosing) or after the repeated one is left
+    // out). The line's curves stay as they were unless every kernel call succeeds.
     bool SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
-                                double closeTolerance);
+                                double closeTolerance, bool degreeBeforeClosing);
 };
 
 template <class T>

@@ -116,7 +116,7 @@ bool dmsLineApproximation::Compute()
         logErrorArg(13, 3, MessageName(this));
         return false;
     }
-    if (!SetCurvesThroughPoints(samples, interpolate, m_approximation_tolerance, 0.0))
+    if (!SetCurvesThroughPoints(samples, interpolate, m_approximation_tolerance, precision, false))
         return false;
     m_LSK_in_SKP = source->m_LSK_in_SKP;
     return true;

@@ -182,7 +182,7 @@ bool dmsTablePolyline::BindParameters()
         FlagCode(KeyParameter(dmsKey::keyLINEINTERPOL)) == dmsFlag::flagLINEINTERPOL_C2 && m_points.size() >= 3;
     const bool rebuild = read || m_interpolated != interpolate || m_curves_in_LSK.empty();
     if (rebuild) {
-        if (!SetCurvesThroughPoints(m_points, interpolate, m_approximation_tolerance, geomZeroTolerance()))
+        if (!SetCurvesThroughPoints(m_points, interpolate, m_approximation_tolerance, geomZeroTolerance(), true))
             return false;
         m_interpolated = interpolate;
     }
