@@ -121,11 +121,9 @@ bool dmsTablePolyline::ReadPoints(const std::string& path)
         ok = false;
     }
     m_table = std::move(table);
-    if (!ok) {
-        // The file is named, so the user knows which one could not be read.
-        logErrorArg(40, 6, path);
+    // The table reader names the file and the place of a fault itself.
+    if (!ok)
         return false;
-    }
     const int columns = m_table->ValueColumnCount();
     if (columns != 2 && columns != 3) {
         logErrorArg(13, 5, MessageName(this));

@@ -554,7 +554,9 @@ TEST_F(LineConstructions, TablePolylineFaultsAreReported)
         {"2\nx[m]\ta[rad]\n0\t0\n1\t1\n", 13, 6},
         {"4\nx[m]\ty[m]\tz[m]\tw[m]\n0\t0\t0\t0\n1\t1\t1\t1\n", 13, 5},
         {"2\nx[m]\ty[m]\n0\t0\n", 13, 3},
-        {nullptr, 40, 6},
+        // a file that is missing or cannot be read is named in the report
+        {nullptr, 0, 0},
+        {"2\nx[m]\ty[m]\n0\tzz\n", 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -566,7 +568,11 @@ TEST_F(LineConstructions, TablePolylineFaultsAreReported)
         flushed.clear();
         ReadModel model;
         model.Read("point O = point(0, 0, 0);\nnode N = nodePoint(O);\nline T = tablePolyLine(N, \"" + file + "\");\n");
-        EXPECT_TRUE(HasCode(c.group, c.code)) << Messages();
+        if (c.group)
+            EXPECT_TRUE(HasCode(c.group, c.code)) << Messages();
+        else
+            EXPECT_NE(Messages().find(std::filesystem::path(file).filename().string()), std::string::npos)
+                << Messages();
     }
 }
 
