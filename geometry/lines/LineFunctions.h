@@ -29,9 +29,10 @@ public:
     double rangeStart = 0.0;
     double rangeEnd = 0.0;
 
-protected:
     // The drawing samples the functions again: it is made afresh at every check.
     bool Verify() override { return Rebuild(); }
+
+protected:
     // The node's frame; the curves stay.
     bool Compute() override;
     // The node, the range values (the functions are read through their sources).

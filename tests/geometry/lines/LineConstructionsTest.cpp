@@ -293,9 +293,10 @@ const char* kFunctionBase = "point O = point(1, 2, 3);\nnode N = nodePoint(O);\n
 TEST_F(LineConstructions, FunctionLinesPassThroughTheirFunctions)
 {
     ReadModel model;
-    ASSERT_EQ(model.Read(std::string(kFunctionBase) + "line FX = functionX2(N, f, 0 [m], 2 [m], lineN = 2.9);\n"
-                                                      "line FP = functionPolar2(N, r, 0, 6.283185307179586);\n"
-                                                      "line FS = functionParam(N, x, y, z, 0, 1);\n"),
+    ASSERT_EQ(model.Read(std::string(kFunctionBase) +
+                         "line FX = functionX2(N, f, 0 [m], 2 [m], lineN = 2.9);\n"
+                         "line FP = functionPolar2(N, r, 0, 6.283185307179586);\n"
+                         "line FS = functionParam(N, x, y, z, 0, 1);\npoint O2 = point(-1, 0, 5);\n"),
               0)
         << Messages();
     // y = x^2 in the XY plane of the node at (1, 2, 3), at the ends and inside every spline piece
@@ -321,6 +322,19 @@ TEST_F(LineConstructions, FunctionLinesPassThroughTheirFunctions)
     ASSERT_NE(fs, nullptr);
     EXPECT_NEAR(Length(*fs), std::sqrt(2.0), 1e-6);
     ExpectNear(End(*fs), {1 + std::cos(1.0), 2 + std::sin(1.0), 4}, 1e-9);
+
+    // the node moves: the line follows with the curves it has
+    dmsPassport* node = Find(model, "N");
+    dmsPassport* elsewhere = Find(model, "O2");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    const auto* fitted = fx->m_curves_in_LSK.front().impl().get();
+    node->SetParam(0, elsewhere);
+    ASSERT_TRUE(node->Verify());
+    ASSERT_TRUE(fx->BringUpToDate());
+    EXPECT_EQ(fx->m_curves_in_LSK.front().impl().get(), fitted);
+    ExpectNear(Begin(*fx), {-1, 0, 5}, 1e-9);
+    ExpectNear(End(*fx), {1, 4, 5}, 1e-9);
 }
 
 TEST_F(LineConstructions, FunctionLineFaultsAreReported)
