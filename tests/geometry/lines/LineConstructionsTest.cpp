@@ -299,7 +299,7 @@ TEST_F(LineConstructions, FunctionLinesPassThroughTheirFunctions)
                          "line FS = functionParam(N, x, y, z, 0, 1);\npoint O2 = point(-1, 0, 5);\n"),
               0)
         << Messages();
-    // y = x^2 in the XY plane of the node at (1, 2, 3), at the ends and inside every spline piece
+    // y = x^2 in the XY plane of the node at (1, 2, 3), at the ends and inside every spline segment
     auto* fx = dynamic_cast<dmsFunctionLine*>(FindLine(model, "FX"));
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->pointCount, 2u);
