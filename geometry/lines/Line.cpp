@@ -180,3 +180,49 @@ std::optional<BaseGeom::DistanceEntity> dmsLine::copy_rgk_body_in_SK(const Coord
         return std::nullopt;
     return DistanceEntity(moved);
 }
+
+bool dmsLine::SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
+                                     double closeTolerance, bool degreeBeforeClosing)
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context || points.size() < 2)
+        return false;
+    RgkCurves curves;
+    RgkIntervals intervals;
+    if (interpolate && points.size() >= 3) {
+        std::vector<RGK::Math::Vector3D> samples;
+        for (const Vector3& p : points)
+            samples.push_back(ru::to_rgk(p));
+        const bool closed = length(points.front() - points.back()) <= closeTolerance;
+        if (closed)
+            samples.pop_back();
+        const int degree = (degreeBeforeClosing ? points.size() : samples.size()) > 3 ? 3 : 2;
+        RGK::Geometry::NURBSCurve curve;
+        std::vector<double> knots;
+        if (!KernelOk(RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(
+                          *context, samples, {}, knots, curve, degree, closed, tolerance, false,
+                          RGK::Geometry::NURBSCurve::KnotGenerateMethod::ChordLength),
+                      "RGK::Geometry::NURBSCurve::CreateCurveGlobalInt( context, iSamplePoints, iDirevativeOrders, "
+                      "iParameters, interpolated_nurbs_curve, point_array.size() > 3 ? 3 : 2, is_closed, "
+                      "m_approximation_tolerance, false, RGK::Geometry::NURBSCurve::KnotGenerateMethod::ChordLength )"))
+            return false;
+        RGK::Math::Interval interval;
+        if (!KernelOk(curve.GetInterval(interval), "interpolated_nurbs_curve.GetInterval(interval)"))
+            return false;
+        curves.push_back(curve);
+        intervals.push_back(interval);
+    } else {
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            RGK::Geometry::Line segment;
+            if (!KernelOk(RGK::Geometry::Line::CreateByTwoPoints(*context, ru::to_rgk(points[i]),
+                                                                 ru::to_rgk(points[i + 1]), segment),
+                          "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)"))
+                return false;
+            curves.push_back(segment);
+            intervals.emplace_back(0.0, length(points[i + 1] - points[i]));
+        }
+    }
+    m_curves_in_LSK = std::move(curves);
+    m_intervals = std::move(intervals);
+    return true;
+}

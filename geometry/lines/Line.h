@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
@@ -64,6 +65,13 @@ protected:
     static bool KernelOk(RGK::Common::Result result, const char* call);
     // The line's curves become the one curve with its interval.
     void SetSingleCurve(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval);
+    // Curves through points (local): straight segments with the intervals [0, length], or, with
+    // interpolate and at least three points, one interpolating curve (closed, the repeated point left
+    // out, when the first and the last point are within closeTolerance; degree 3 over more than three
+    // points, else 2, the points counted before (degreeBeforeClosing) or after the repeated one is left
+    // out). The line's curves stay as they were unless every kernel call succeeds.
+    bool SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
+                                double closeTolerance, bool degreeBeforeClosing);
 };
 
 template <class T>

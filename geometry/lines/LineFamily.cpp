@@ -3,10 +3,15 @@
 #include <initializer_list>
 #include <memory>
 
+#include "geometry/lines/LineApproximation.h"
+#include "geometry/lines/LineArcs.h"
 #include "geometry/lines/LineCircles.h"
 #include "geometry/lines/LineCompound.h"
+#include "geometry/lines/LineCut.h"
+#include "geometry/lines/LineFunctions.h"
 #include "geometry/lines/LinePolyline.h"
 #include "geometry/lines/LineSpiral.h"
+#include "geometry/lines/LineTable.h"
 #include "geometry/lines/LineTransforms.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -71,6 +76,15 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
     case dmsMethod::CIRCLE_3_POINT: return new dmsCircle3Point();
     case dmsMethod::MULTILINE: return new dmsCompoundLine();
     case dmsMethod::CIRCLE_PPV: return new dmsCirclePPV();
+    case dmsMethod::CIRCLE_PPR: return new dmsCirclePPR();
+    case dmsMethod::CIRCLE_CCV: return new dmsCircleCCV();
+    case dmsMethod::EYELET: return new dmsEyelet();
+    case dmsMethod::FUNXY_LINE: return new dmsLineFunctionX();
+    case dmsMethod::FUNPOLAR_LINE: return new dmsLineFunctionPolar();
+    case dmsMethod::PARAM_LINE: return new dmsLineFunctionParam();
+    case dmsMethod::FUNCTION_SMOOTH: return new dmsLineApproximation();
+    case dmsMethod::LINE_CUT: return new dmsLineCut();
+    case dmsMethod::TABLE: return new dmsTablePolyline();
     case dmsMethod::SPIRAL: return new dmsSpiral();
     case dmsMethod::MIRROR: return new dmsLineMirror();
     case dmsMethod::ROTATE: return new dmsLineRotate();
@@ -86,6 +100,10 @@ void RegisterLineClasses(dmsClassInfoList& list)
     constexpr int32_t kPoint = dmsType::BASE_POINT;
     constexpr int32_t kVector = dmsType::BASE_VECTOR;
     constexpr int32_t kValue = dmsType::SENSOR;
+    constexpr int32_t kScalar = dmsType::SCALAR;
+    constexpr int32_t kNode = dmsType::BASE_NODE;
+    constexpr int32_t kString = dmsType::STRING;
+    constexpr int32_t kFunction = dmsType::FUNCTION;
     constexpr int32_t kLine = dmsType::BASE_LINE;
     constexpr int32_t kPlane = dmsType::BASE_PLANE;
     list.push_back(
@@ -101,6 +119,47 @@ void RegisterLineClasses(dmsClassInfoList& list)
                              {Pos(kPoint, "Начало дуги окружности"), Pos(kPoint, "Конец дуги окружности"),
                               Pos(kVector, "Вектор, по которому направлена касательная в точке начала дуги окружности"),
                               Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass("circlePPN", dmsMethod::CIRCLE_PPR, 93840, ";;[m];;",
+                             {Pos(kPoint, "Начало дуги окружности"), Pos(kPoint, "Конец дуги окружности"),
+                              Pos(kValue, "Радиус дуги окружности"),
+                              Pos(kVector, "Вектор, определяющий нормаль плоскости и ориентацию дуги"),
+                              Key(dmsKey::keyArcSize, "Большая или малая дуга"),
+                              Key(dmsKey::keyCIRCLE_ARC, "Дуга или окружность")}));
+    list.push_back(LineClass("circleCCV", dmsMethod::CIRCLE_CCV, 93854, ";[m];;;",
+                             {Pos(kPoint, "Центр дуги"), Pos(kScalar, "Радиус дуги"),
+                              Pos(kVector, "Первая касательная"), Pos(kVector, "Вторая касательная")}));
+    list.push_back(LineClass("circleEyelet", dmsMethod::EYELET, 93849, ";[m];;;",
+                             {Pos(kPoint, "Центр дуги"), Pos(kScalar, "Радиус дуги"),
+                              Pos(kPoint, "Точка, через которую проходит первая касательная"),
+                              Pos(kPoint, "Точка, через которую проходит вторая касательная"),
+                              Key(dmsKey::keyEyeletArcSide, "С какой стороны от центра строится дуга")}));
+    const char* nodes = "Число узлов сетки графического отображения линии. Заданное значение округляется в сторону "
+                        "увеличения до ближайшего целого положительного числа. Это число не должно быть меньше двух. "
+                        "По умолчанию lineN=7.";
+    list.push_back(LineClass("functionX2", dmsMethod::FUNXY_LINE, 10646, ";;[m];[m];",
+                             {Pos(kNode, "Узел, в плоскости XY которого создается линия."),
+                              Pos(kFunction, "Функция зависимости координаты Y от координаты X для линии."),
+                              Pos(kScalar, "Начальное значение координаты X."),
+                              Pos(kScalar, "Конечное значение координаты X."), Key(dmsKey::keyLINEN, nodes)}));
+    list.push_back(
+        LineClass("functionPolar2", dmsMethod::FUNPOLAR_LINE, 10651, "",
+                  {Pos(kNode, "Узел, в плоскости XY которого создается линия."),
+                   Pos(kFunction, "Функция зависимости радиуса R от угла Fi в полярных координатах для линии."),
+                   Pos(kScalar, "Начальное значение угла Fi."), Pos(kScalar, "Конечное значение угла Fi."),
+                   Key(dmsKey::keyLINEN, nodes)}));
+    list.push_back(LineClass("functionParam", dmsMethod::PARAM_LINE, 10639, "",
+                             {Pos(kNode, "Узел, в координатах которого определена линия."),
+                              Pos(kFunction, "Функция зависимости координаты X от параметра S."),
+                              Pos(kFunction, "Функция зависимости координаты Y от параметра S."),
+                              Pos(kFunction, "Функция зависимости координаты Z от параметра S."),
+                              Pos(kScalar, "Начальное значение параметра S."),
+                              Pos(kScalar, "Конечное значение параметра S."), Key(dmsKey::keyLINEN, nodes)}));
+    list.push_back(LineClass("tablePolyLine", dmsMethod::TABLE, 9512, "",
+                             {Pos(kNode, "Узел, определяющий систему координат, в которой определены координаты точек"),
+                              Pos(kString, "Путь к файлу с координатами точек (формат файла - *.tbl)"),
+                              Key(dmsKey::keyLINEINTERPOL, "Метод аппроксимации"),
+                              Key(dmsKey::keySplineTolerance, "Точность аппроксимации"),
+                              Key(dmsKey::keyBuildPoints, "Создавать ли точки, по которым строится линия")}));
     list.push_back(LineClass("compoundLine", dmsMethod::MULTILINE, 9519, "",
                              {ListOf(kLine, "Список линий, входящих в составную линию.")}));
     list.push_back(
@@ -108,6 +167,14 @@ void RegisterLineClasses(dmsClassInfoList& list)
                   {Pos(kPoint, "Центр первого основания спирали."), Pos(kValue, "Радиус первого основания спирали."),
                    Pos(kPoint, "Центр второго основания спирали."), Pos(kValue, "Радиус второго основания спирали."),
                    Key(dmsKey::keyCOILS, "Число витков спирали. По умолчанию CoilCount = 7.")}));
+    list.push_back(LineClass("apprLine", dmsMethod::FUNCTION_SMOOTH, 9717, "",
+                             {Pos(kLine, "Исходная линия."), Pos(kScalar, "Шаг аппроксимации."),
+                              Key(dmsKey::keyLINEINTERPOL, "Метод аппроксимации"),
+                              Key(dmsKey::keySplineTolerance, "Точность аппроксимации")}));
+    list.push_back(LineClass("lineCut", dmsMethod::LINE_CUT, 11975, "",
+                             {Pos(kLine, "Исходная линия."), Pos(kLine, "Линия пересекающая исходную."),
+                              Pos(kPoint, "Точка, принадлежащая оставшейся части линии"),
+                              Pos(kPoint, "Точка, принадлежащая отсекаемой части линии")}));
     list.push_back(LineClass(
         "mirror", dmsMethod::MIRROR, 9601, "",
         {Pos(kLine, "Исходная линия."), Pos(kPlane, "Плоскость, относительно которой создается зеркальная линия.")}));

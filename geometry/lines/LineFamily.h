@@ -3,8 +3,9 @@
 
 #include "model/vocabulary/dmsDictionary.h"
 
-// Appends the descriptors of the line classes built so far: "polyLine", "circle", "circlePPP",
-// "circlePPV", "spiral", "compoundLine", "mirror", "rotate" and "move".
+// Appends the descriptors of the line classes: "polyLine", "tablePolyLine", "circle", "circlePPP",
+// "circlePPV", "circlePPN", "circleCCV", "circleEyelet", "functionX2", "functionPolar2",
+// "functionParam", "spiral", "compoundLine", "apprLine", "lineCut", "mirror", "rotate" and "move".
 void RegisterLineClasses(dmsClassInfoList& list);
 // The descriptors with the dictionary and the maker with the object factory; a repeat is harmless.
 void RegisterLineFamily();

@@ -3,6 +3,7 @@
 // and the registry is empty, so tests and batch runs need no scene.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     virtual void update_color() {}
     virtual void update_node_mask() {}
     virtual void show_label(bool) {}
+    // Shows the object picked or selected in the colour (a COLORREF), and back as it was.
+    virtual void highlight(std::uint32_t /*colour*/) {}
+    virtual void unhighlight() {}
 };
 
 // The workbench of the active project as the model sees it: the registry of draw objects.

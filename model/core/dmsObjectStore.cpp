@@ -111,6 +111,12 @@ void dmsObjectStore::MarkLevelChanged(int level)
 
 // ---- deleting ----
 
+namespace {
+bool g_deletingAssembly = false;
+}  // namespace
+
+bool dmsObjectStore::IsDeletingAssembly() { return g_deletingAssembly; }
+
 bool dmsObjectStore::DeleteObject(dmsPassport* object)
 {
     if (clearing || !object)
@@ -151,9 +157,14 @@ bool dmsObjectStore::DeleteObject(dmsPassport* object)
             object->SetOwner(owner);
         }
     }
+    const bool assemblyGoes = object->TypeCode() == typecode::ASSEMBLY && !g_deletingAssembly;
+    if (assemblyGoes)
+        g_deletingAssembly = true;
     object->DeleteChildren();
     // The destructor tells the manager (ObjectRemoved) before the object goes.
     delete object;
+    if (assemblyGoes)
+        g_deletingAssembly = false;
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     dmsPassport* PublishActiveSettings();
 
     bool DeleteObject(dmsPassport* object);
+    // True, process-wide, while a store deletes an assembly: drawings must not reach objects that
+    // may already be gone.
+    static bool IsDeletingAssembly();
     void DeleteAllObjects(bool destroy);
     dmsPassport* FindByName(std::string_view name) const;
     std::string MakeUniqueName(const dmsNameTable* table, int typeCode) const;

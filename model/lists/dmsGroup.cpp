@@ -3,10 +3,14 @@
 #include <memory>
 
 #include "model/core/TypeCodes.h"
+#include "model/lists/GroupDrawObject.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsDictionary.h"
 
-dmsGroup::dmsGroup() : dmsImage(typecode::dmsGROUP, methodcode::DEFINE, 1, std::nullopt, nullptr) {}
+dmsGroup::dmsGroup() : dmsImage(typecode::dmsGROUP, methodcode::DEFINE, 1, std::nullopt, nullptr)
+{
+    SetDrawObjectCreator(&Mekvora::Graphics::CreateGroupDrawObject);
+}
 
 dmsGroup::~dmsGroup() { DetachFromBody(); }
 
@@ -39,6 +43,8 @@ bool dmsGroup::Verify()
     }
     if (body)
         SetMembersFixation(body, this);
+    // The drawing passes highlighting on to the members just taken.
+    RebuildDrawing(*this);
     return true;
 }
 

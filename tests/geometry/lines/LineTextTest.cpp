@@ -181,6 +181,39 @@ TEST_F(LineText, FixtureReadsComputesAndWritesBackUnchanged)
     ASSERT_NE(pvf, nullptr);
     EXPECT_NEAR(Length(*pvf), 2 * pi, 1e-7);
 
+    // arcs by a radius: the quarter of r = sqrt 2 on the chord of 2 and the rest; touching x and y
+    // with r = 2 a quarter; the eyelet's ends touch the lines from E1 and E2
+    const struct {
+        const char* name;
+        double length;
+    } lengths[] = {{"PN", std::sqrt(2.0) * pi / 2},
+                   {"PNB", 3 * std::sqrt(2.0) * pi / 2},
+                   {"CCV", pi},
+                   {"FR", pi},
+                   {"FH", std::sqrt(2.0)},
+                   {"AP", 4.0},
+                   {"CUT", 3.0}};
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l.name);
+        dmsLine* line = FindLine(first, l.name);
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(Length(*line), l.length, 1e-6);
+    }
+    dmsLine* eye = FindLine(first, "EYE");
+    ASSERT_NE(eye, nullptr);
+    for (const auto& [t, p] : {std::pair{GlobalPoint(*eye, 0, eye->m_intervals[0].GetStart()), Vector3{-2, 3.5, 0}},
+                               std::pair{GlobalPoint(*eye, 0, eye->m_intervals[0].GetEnd()), Vector3{5, 3.5, 0}}}) {
+        EXPECT_NEAR(length(t - Vector3{2, 3, 0}), 1.0, 1e-9);
+        EXPECT_NEAR(dot(t - p, t - Vector3{2, 3, 0}), 0.0, 1e-9);
+    }
+    // y = x^2 from the origin to (2, 4)
+    dmsLine* fq = FindLine(first, "FQ");
+    ASSERT_NE(fq, nullptr);
+    ExpectNear(GlobalPoint(*fq, fq->m_curves_in_LSK.size() - 1, fq->m_intervals.back().GetEnd()), {2, 4, 0}, 1e-9);
+    dmsLine* aps = FindLine(first, "APS");
+    ASSERT_NE(aps, nullptr);
+    EXPECT_NEAR(Length(*aps), 2 * pi, 1e-3);
+
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok);
