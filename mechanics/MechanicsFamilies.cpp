@@ -3,6 +3,8 @@
 #include "mechanics/bodies/BodyFamily.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/RotarySprings.h"
 #include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
@@ -27,6 +29,8 @@ void InstallMechanicsFamilies()
 {
     RegisterForceVocabulary();
     RegisterTranslationalSprings();
+    RegisterDampers();
+    RegisterRotarySprings();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();
