@@ -4,6 +4,7 @@
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/OuterAndBending.h"
 #include "mechanics/forces/RotarySprings.h"
 #include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/JointVocabulary.h"
@@ -31,6 +32,7 @@ void InstallMechanicsFamilies()
     RegisterTranslationalSprings();
     RegisterDampers();
     RegisterRotarySprings();
+    RegisterOuterAndBending();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();
