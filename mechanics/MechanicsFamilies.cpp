@@ -4,6 +4,7 @@
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/GeneralElement.h"
 #include "mechanics/forces/OuterAndBending.h"
 #include "mechanics/forces/RotarySprings.h"
 #include "mechanics/forces/TranslationalSprings.h"
@@ -33,6 +34,7 @@ void InstallMechanicsFamilies()
     RegisterDampers();
     RegisterRotarySprings();
     RegisterOuterAndBending();
+    RegisterGeneralElement();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();
