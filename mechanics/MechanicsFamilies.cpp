@@ -4,6 +4,7 @@
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/Friction.h"
 #include "mechanics/forces/GeneralElement.h"
 #include "mechanics/forces/OuterAndBending.h"
 #include "mechanics/forces/RotarySprings.h"
@@ -35,6 +36,7 @@ void InstallMechanicsFamilies()
     RegisterRotarySprings();
     RegisterOuterAndBending();
     RegisterGeneralElement();
+    RegisterFriction();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/Friction.h"
 #include "mechanics/forces/GeneralElement.h"
 #include "mechanics/forces/OuterAndBending.h"
 #include "mechanics/forces/RotarySprings.h"
@@ -63,4 +64,16 @@ TEST(ForceFixture, FurtherKindsAreReadWithTheirParameters)
     ASSERT_NE(g1, nullptr);
     twobody::ExpectVector(g1->freePosition, {0.49, 0.2, 0}, 1e-12, "free position");
     EXPECT_TRUE(g1->dampingOn);
+
+    auto* f1 = dynamic_cast<dmsTransFrict*>(find("F1"));
+    ASSERT_NE(f1, nullptr);
+    EXPECT_NEAR(f1->staticFactor, 1.2, 1e-15);
+    EXPECT_TRUE(f1->limitOn);
+    EXPECT_NEAR(f1->deformationLimit, 0.001, 1e-15);
+    EXPECT_TRUE(f1->dampingOn);
+    auto* f2 = dynamic_cast<dmsRotFrict*>(find("F2"));
+    ASSERT_NE(f2, nullptr);
+    EXPECT_NEAR(f2->deformationLimit, 5 * std::numbers::pi / 180, 1e-12);
+    EXPECT_FALSE(f2->IsActive());
+    EXPECT_FALSE(f2->enabled);
 }
