@@ -7,7 +7,10 @@
 #include "base/Rotation.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsNameTable.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 
@@ -94,6 +97,33 @@ bool dmsForceOuterRB::EvaluateActiveForces()
 
 // ---- moment2V ----
 
+dmsMoment2VSensor::dmsMoment2VSensor(dmsMoment2V* element, int channel)
+    : dmsSensor(methodcode::PROGRAMM), element_(element), channel_(channel)
+{
+}
+
+void dmsMoment2VSensor::Compute()
+{
+    SetComputed(element_ ? element_->ChannelValue(channel_) : 0.0, element_ != nullptr);
+    MarkCurrent();
+}
+
+void dmsMoment2V::MakeSensors()
+{
+    auto* sensor = new dmsMoment2VSensor(this, 0);
+    sensor->SetVariableUnit(UnitOf("[rad]"));
+    sensor->SetChannel(5);
+    sensor->MarkInternal();
+    AddChild(sensor, true, true);
+    dmsNameTable::Register(EnsureNameTable(), "gamma", sensor, false);
+    if (auto* store = dmsObjectStore::Current()) {
+        store->objectList.Append(sensor);
+        store->dependencyGraph.SetDependencies(sensor, {this});
+    }
+    sensor->SetCaption(fromUtf8("Угол между векторами"));
+    sensor_ = sensor;
+}
+
 dmsMoment2V::dmsMoment2V() : dmsForceElement(2, methodcode::FORCE_MOMENT_2V, kBendingSlots) {}
 
 bool dmsMoment2V::Verify()
@@ -151,6 +181,8 @@ bool dmsMoment2V::Verify()
                                                     AttachmentPoint::OfAxis(GetParam(4), 0, GetParam(5))});
     InitActiveState();
     angle_ = angleBetween(DirectionOfSlot(*this, 1), DirectionOfSlot(*this, 4));
+    if (sensor_)
+        sensor_->Compute();
     if (DrawObject())
         RebuildDrawing(*this);
     return true;
@@ -159,6 +191,10 @@ bool dmsMoment2V::Verify()
 bool dmsMoment2V::Update()
 {
     DropDrawObject();
+    if (!sensorsMade_) {
+        MakeSensors();
+        sensorsMade_ = true;
+    }
     if (!Verify())
         return false;
     RebuildDrawing(*this);

@@ -6,7 +6,23 @@
 #include <vector>
 
 #include "mechanics/forces/dmsForceElement.h"
+#include "model/variables/dmsSensor.h"
 #include "solver/core/Wrench.h"
+
+class dmsMoment2V;
+
+// A sensor the two-vector moment offers on itself: it reads the element's value of its channel
+// (channel 0: the angle "gamma").
+class dmsMoment2VSensor : public dmsSensor {
+public:
+    dmsMoment2VSensor(dmsMoment2V* element, int channel);
+    void Compute() override;
+    int Channel() const { return channel_; }
+
+private:
+    dmsMoment2V* element_;
+    int channel_;
+};
 
 // forceOuterRB: wrench i of the list acts on body i at node i (global, force then moment at the
 // node's origin). The list exists between fixation and release; whoever drives the element writes it.
@@ -43,6 +59,10 @@ public:
 
     // The angle between the two axes at the last evaluation (or at the design position after Verify).
     double Angle() const { return angle_; }
+    // The value of a channel of the element's sensors (0: the angle); 0 for another channel.
+    double ChannelValue(int channel) const { return channel == 0 ? angle_ : 0.0; }
+    // The sensor "gamma", made by the first Update; null until then.
+    dmsMoment2VSensor* AngleSensor() const { return sensor_; }
 
     double k1 = 0;
     double k2 = 0;
@@ -55,7 +75,13 @@ protected:
     bool EvaluateActiveForces() override;
 
 private:
+    // Makes the element's sensors once: internal children, named in the element's name table,
+    // listed in the store and depending on the element.
+    void MakeSensors();
+
     double angle_ = 0;
+    dmsMoment2VSensor* sensor_ = nullptr;
+    bool sensorsMade_ = false;
 };
 
 void RegisterOuterAndBending();

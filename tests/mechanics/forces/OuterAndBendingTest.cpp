@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mechanics/forces/OuterAndBending.h"
+#include "model/core/CalcStamps.h"
 #include "tests/mechanics/forces/TwoBodyElement.h"
 
 using namespace twobody;
@@ -163,4 +164,35 @@ TEST(OuterForce, CarriesTheWrittenWrenchesAndHonoursOff)
     ExpectVector(s.On(1).force, {}, 0, "off");
     outer->ReleaseFixation();
     EXPECT_TRUE(outer->Wrenches().empty());
+}
+
+TEST(TwoVectorMoment, AngleSensorReadsTheDesignAngleThenTheLastEvaluated)
+{
+    Element s;
+    ASSERT_EQ(s.Read(kBending + "force S = moment2V(B1, V, P1, B2, VY, P2, mmax, fmax);\nsensor g = S.gamma;"), 0);
+    auto* element = dynamic_cast<dmsMoment2V*>(s.element);
+    ASSERT_NE(element, nullptr);
+    dmsMoment2VSensor* gamma = element->AngleSensor();
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_EQ(element->FindChild("gamma"), gamma);
+    EXPECT_TRUE(gamma->IsInternal());
+    EXPECT_EQ(gamma->UpdateLevel(), 5);
+    EXPECT_NEAR(element->ChannelValue(0), std::numbers::pi / 2, 1e-12);
+    // Read as the run reads it, once its level is available.
+    CalcStamps* stamps = CurrentCalcStamps();
+    ASSERT_NE(stamps, nullptr);
+    const std::uint32_t available = stamps->available;
+    stamps->available |= 1u << 5;
+    double value = 0;
+    stamps->MarkLevelChanged(5);
+    ASSERT_TRUE(gamma->Value(value));
+    EXPECT_NEAR(value, std::numbers::pi / 2, 1e-12);
+    // Body 2 turned back about z by π/2 - 0.3: the axes are 0.3 rad apart.
+    Pose p;
+    p.turn = Turn({0, 0, 1}, -(std::numbers::pi / 2 - 0.3));
+    ASSERT_TRUE(s.Evaluate(p));
+    stamps->MarkLevelChanged(5);
+    ASSERT_TRUE(gamma->Value(value));
+    EXPECT_NEAR(value, 0.3, 1e-12);
+    stamps->available = available;
 }
