@@ -258,3 +258,28 @@ TEST(Friction, StateRecordRoundTripsAndAShortOneChangesNothing)
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(Law(s).deformation, 0.001);
 }
+
+TEST(Friction, BalancedAtRandomPosesAndVelocities)
+{
+    ModelTime time;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> any(-1, 1);
+    for (const char* statement : {"force S = transFrict(B1, P2, B2, VY, Fbig, 1000 [N/m], 2 [N s/m], d0 = 1 [m]);",
+                                  "force S = rotFrict(B1, P2, B2, VY, Ms, 100 [N m/rad], 1 [N m s/rad]);"}) {
+        Element s;
+        ASSERT_EQ(s.Read(kSensors + statement), 0) << statement;
+        for (int k = 0; k < 20; ++k) {
+            Pose p;
+            p.shift = {0.01 * any(random), 0.01 * any(random), 0.01 * any(random)};
+            p.turn = Turn(Vector3{0.36, 0.48, 0.8}, 0.1 * any(random));
+            p.v1 = {any(random), any(random), any(random)};
+            p.v2 = {any(random), any(random), any(random)};
+            p.w1 = {any(random), any(random), any(random)};
+            p.w2 = {any(random), any(random), any(random)};
+            currentModelTime = 0.001 * k;
+            ASSERT_TRUE(s.Evaluate(p)) << statement;
+            EXPECT_TRUE(s.element->IsBalanced()) << statement << " pose " << k;
+            Law(s).UpdateState(false);
+        }
+    }
+}
