@@ -4,6 +4,11 @@
 #include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
+#include "mechanics/forces/Dampers.h"
+#include "mechanics/forces/Friction.h"
+#include "mechanics/forces/GeneralElement.h"
+#include "mechanics/forces/OuterAndBending.h"
+#include "mechanics/forces/RotarySprings.h"
 #include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/JointFamily.h"
@@ -30,6 +35,11 @@ void InstallMechanicsFamilies()
 {
     RegisterForceVocabulary();
     RegisterTranslationalSprings();
+    RegisterDampers();
+    RegisterRotarySprings();
+    RegisterOuterAndBending();
+    RegisterGeneralElement();
+    RegisterFriction();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

@@ -163,21 +163,9 @@ bool dmsFuncExpression::CalcD3(double* out, unsigned i, unsigned j, unsigned k, 
 bool dmsFuncExpression::UsesAllArguments()
 {
     const std::size_t n = argumentUnits_.size();
-    std::vector<bool> used(n, false);
-    std::size_t left = n;
-    std::vector<const vdTreeExpr*> stack;
-    if (expression.root)
-        stack.push_back(expression.root.get());
-    while (left > 0 && !stack.empty()) {
-        const vdTreeExpr* node = stack.back();
-        stack.pop_back();
-        if (node->op == 4 && node->index >= 0 && static_cast<std::size_t>(node->index) < n && !used[node->index]) {
-            used[node->index] = true;
-            --left;
-        }
-        for (int c = node->childCount - 1; c >= 0; --c)
-            if (node->child[c])
-                stack.push_back(node->child[c].get());
-    }
-    return left == 0;
+    usedArguments_.assign(n, false);
+    auto unmarked = static_cast<std::uint8_t>(n);
+    if (!expression.root)
+        return unmarked == 0;
+    return expression.root->MarkUsedArguments(usedArguments_, unmarked);
 }

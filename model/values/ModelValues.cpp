@@ -72,6 +72,29 @@ vdTreeExpr::~vdTreeExpr()
     }
 }
 
+bool vdTreeExpr::MarkUsedArguments(std::vector<bool>& marks, std::uint8_t& unmarked) const
+{
+    // Depth first, each node before its children, without a recursion per level: a long sum is as
+    // deep as it has terms.
+    std::vector<const vdTreeExpr*> pending{this};
+    while (!pending.empty()) {
+        const vdTreeExpr* node = pending.back();
+        pending.pop_back();
+        if (node->op == 4 && node->index >= 0 && static_cast<std::size_t>(node->index) < marks.size() &&
+            !marks[static_cast<std::size_t>(node->index)]) {
+            marks[static_cast<std::size_t>(node->index)] = true;
+            if (unmarked > 0)
+                --unmarked;
+        }
+        if (unmarked == 0)
+            return true;
+        for (int c = node->childCount - 1; c >= 0; --c)
+            if (node->child[static_cast<std::size_t>(c)])
+                pending.push_back(node->child[static_cast<std::size_t>(c)].get());
+    }
+    return false;
+}
+
 std::string vdTreeExpr::Describe() const
 {
     if (childCount == 0) {

@@ -42,6 +42,11 @@ struct vdTreeExpr {
     // A compact prefix form for diagnostics: leaves as "#index" (2), "$index" (4), operations as
     // "(op child ...)".
     std::string Describe() const;
+    // Sets the mark of every argument (operation 4) the tree refers to, each node before its
+    // children, counting down unmarked for each mark it turns on; true as soon as none is left
+    // unmarked (nothing further is visited), false when the tree is done with marks still off.
+    // References past the marks are ignored.
+    bool MarkUsedArguments(std::vector<bool>& marks, std::uint8_t& unmarked) const;
 };
 
 class dmsList;
@@ -398,8 +403,9 @@ public:
     vdExpression expression;
     void SetArgumentUnits(std::vector<Unit> units) { argumentUnits_ = std::move(units); }
     std::string GetValueText() const override { return expression.text; }
-    // Whether every declared argument occurs in the tree.
+    // Whether every declared argument occurs in the tree; the marks of the ones that do are kept.
     bool UsesAllArguments();
+    const std::vector<bool>& UsedArguments() const { return usedArguments_; }
 
     bool Update() override { return Verify(); }
     bool Verify() override;
@@ -417,6 +423,7 @@ private:
     void ReportDerivative(int code, std::initializer_list<unsigned> indices, double x0, double x1, double x2, double x3,
                           double x4);
     int smoothness_ = 0;
+    std::vector<bool> usedArguments_;
 };
 
 // The number of arguments of a function object (through references): its argument units.

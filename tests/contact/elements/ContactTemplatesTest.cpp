@@ -286,11 +286,11 @@ TEST_F(ContactTemplatesTest, AKnownClassThatCannotBeMadeYetIsNamed)
     // Force elements are known to the vocabulary before their classes are built: the reader refuses the
     // statement and names the keyword, and nothing crashes.
     const std::uint64_t before = messageCount();
-    EXPECT_EQ(Read("scalar k = 1000 [N/m];\nforce spring = springRotary(k);\n"), 20);
+    EXPECT_EQ(Read("scalar k = 1000 [N/m];\nforce spring = aerodynamics1(k);\n"), 20);
     bool named = false;
     const auto& entries = MessageLog::instance().entries();
     for (std::size_t i = before; i < entries.size(); ++i)
-        named = named || toUtf8(entries[i].text).find("«springRotary»") != std::string::npos;
+        named = named || toUtf8(entries[i].text).find("«aerodynamics1»") != std::string::npos;
     EXPECT_TRUE(named);
 }
 

@@ -438,7 +438,7 @@ TEST(TranslationalSprings, FixtureModelIsCheckedAndListed)
 
     // What a run collects: every element in the store's force list, each an equation object.
     m.store->modelLists.Collect();
-    ASSERT_EQ(m.store->modelLists.forces.size(), 7u);
+    ASSERT_EQ(m.store->modelLists.forces.size(), 19u);
     for (dmsPassport* element : m.store->modelLists.forces) {
         auto* vdc = dynamic_cast<VDCBase*>(element);
         ASSERT_NE(vdc, nullptr);

@@ -1,0 +1,44 @@
+// Reading steps that the force elements share: a scalar parameter measured in an expected unit, the
+// positions and directions of the geometry they are attached at, and the wrench of a block.
+#pragma once
+
+#include <string>
+
+#include "base/Unit.h"
+#include "base/Vector3.h"
+#include "solver/equations/VDCBase.h"
+
+class dmsPassport;
+
+namespace forceparams {
+
+// Lengths, values and differences within this of zero count as zero.
+constexpr double kSlack = 1e-8;
+
+// A unit parsed once from its text ("[N s/m]") and kept for the life of the program.
+const Unit& UnitOf(const char* text);
+std::string UnitText(const Unit& unit);
+
+// The value of the scalar (or other variable) in the slot. dimensionOk tells whether it measures the
+// expected unit; false when it does not, or has no finite value.
+bool ReadMeasured(dmsPassport* object, const Unit& expected, double& out, bool& dimensionOk);
+
+// A key parameter that was written in the model (absent keys hold an unnamed placeholder).
+bool IsGiven(const dmsPassport& element, int slot);
+
+Vector3 PositionOfSlot(const dmsPassport& element, int slot);
+Vector3 DirectionOfSlot(const dmsPassport& element, int slot);
+
+inline void Assign(VDCBodyBlock& block, const Vector3& force, const Vector3& moment)
+{
+    block.appliedWrench.force = force;
+    block.appliedWrench.moment = moment;
+}
+
+// (19,51) naming the element; false.
+bool CannotEvaluate(const dmsPassport& element);
+
+// Numerical force derivatives against every pose and velocity of both blocks.
+void DeclareFullDependence(VDCBase& vdc);
+
+}  // namespace forceparams
