@@ -4,6 +4,9 @@
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/TranslationalSprings.h"
+#include "mechanics/forces/RealSprings.h"
+#include "mechanics/forces/Stabilizer.h"
+#include "mechanics/forces/VectorForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -27,6 +30,9 @@ void InstallMechanicsFamilies()
 {
     RegisterForceVocabulary();
     RegisterTranslationalSprings();
+    RegisterVectorForces();
+    RegisterRealSprings();
+    RegisterStabilizer();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();
