@@ -6,6 +6,7 @@
 #include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/forces/RealSprings.h"
 #include "mechanics/forces/Stabilizer.h"
+#include "mechanics/forces/ForceBeam.h"
 #include "mechanics/forces/VectorForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
@@ -33,6 +34,7 @@ void InstallMechanicsFamilies()
     RegisterVectorForces();
     RegisterRealSprings();
     RegisterStabilizer();
+    RegisterForceBeam();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

@@ -3,10 +3,12 @@
 // through a function, and the checks of the characteristic and its list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "mechanics/forces/VectorForces.h"
 #include "tests/mechanics/forces/ElementFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -161,4 +163,24 @@ TEST(VectorForces, ElementThatIsOffWritesNothing)
     ASSERT_TRUE(e.Evaluate());
     ExpectVector(e.On(0).force, {}, 0, "off");
     ExpectVector(e.On(1).force, {}, 0, "off");
+}
+
+TEST(VectorForces, FixtureModelHoldsTheFourClasses)
+{
+    ReadModel m;
+    const auto file = std::filesystem::path(MEKVORA_SOURCE_DIR) / "tests" / "data" / "writer" / "forces.mlr";
+    ASSERT_EQ(m.Read(mekvora::test::readFile(file)), 0);
+    struct Case {
+        const char* name;
+        int bodies;
+        bool locked, active;
+    };
+    const Case cases[] = {{"F1", 2, true, true}, {"F2", 2, false, true}, {"F3", 1, true, false}, {"F4", 1, true, true}};
+    for (const Case& c : cases) {
+        auto* element = dynamic_cast<dmsVectorLoad*>(m.root->FindChild(c.name));
+        ASSERT_NE(element, nullptr) << c.name;
+        EXPECT_EQ(element->BodyCount(), c.bodies) << c.name;
+        EXPECT_EQ(element->Locked(), c.locked) << c.name;
+        EXPECT_EQ(element->IsActive(), c.active) << c.name;
+    }
 }
