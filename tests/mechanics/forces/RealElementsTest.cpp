@@ -311,3 +311,30 @@ TEST(RealSprings, FixtureModelHoldsTheRealPartElements)
     EXPECT_NEAR(stabilizer->stiffness, 1099.557, 1e-3);
     EXPECT_EQ(stabilizer->BodyCount(), 4);
 }
+
+TEST(RealSprings, TwoBodyElementsAreBalancedAtRandomPoses)
+{
+    const char* statements[] = {
+        "force S = springCoiled(B1, P0, B2, P3, 0.05 [m], 0.04 [m], 0.005 [m], n, G, F0 = 10 [N], damp = 0.01 [s]);",
+        "force S = torsion(B1, P0, B2, X1, 0.02 [m], G, fi0 = 0.3 [rad], damp = 0.01 [s]);",
+        "force S = force2(B1, P0, X1V, B2, P3, G2, list());",
+        "force S = force2(B1, P0, X1V, B2, P3, G2, list(), fixing = unlock:);",
+        "force S = moment2(B1, P0, X1V, B2, P3, M2, list());",
+    };
+    std::srand(3);
+    auto r = [] { return (std::rand() / double(RAND_MAX) - 0.5) * 0.2; };
+    for (const char* statement : statements) {
+        Element e;
+        ASSERT_EQ(
+            e.Read(kBodies + "vector X1V = vector(1, 0, 0);\nscalar G2 = 7 [N];\nscalar M2 = 3 [N m];\n" + statement),
+            0)
+            << statement;
+        for (int trial = 0; trial < 10; ++trial) {
+            std::vector<BodyPose> poses;
+            for (int i = 0; i < 2; ++i)
+                poses.push_back({{r(), r(), r()}, {r(), r(), r()}, {r(), r(), r()}, {r(), r(), r()}});
+            ASSERT_TRUE(e.Evaluate(poses)) << statement;
+            EXPECT_TRUE(e.element->IsBalanced()) << statement << " " << trial;
+        }
+    }
+}
