@@ -139,8 +139,9 @@ bool dmsVectorLoad::Fixation()
     dmsPassport* owner = locked_ ? body1 : nullptr;
     entries.push_back({GetParam(slots_.point1), kind, owner});
     entries.push_back({GetParam(slots_.vector), kind, owner});
+    // The second point moves with the second body.
     if (two)
-        entries.push_back({GetParam(slots_.point2), kind, owner});
+        entries.push_back({GetParam(slots_.point2), kind, locked_ ? GetParam(slots_.body2) : nullptr});
     PointBinding().SetEntries(std::move(entries));
     PointBinding().CollectDependencies();
     return dmsForceElement::Fixation();

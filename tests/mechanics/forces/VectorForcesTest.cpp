@@ -184,3 +184,16 @@ TEST(VectorForces, FixtureModelHoldsTheFourClasses)
         EXPECT_EQ(element->IsActive(), c.active) << c.name;
     }
 }
+
+TEST(VectorForces, EachPointDependsOnTheBodyItMovesWith)
+{
+    Element e;
+    ASSERT_EQ(e.Read(kGeometry + "force S = force2(B1, P1, V, B2, P2, ten, list());"), 0);
+    ASSERT_TRUE(e.element->Fixation());
+    const auto& entries = e.element->PointBinding().Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].body, e.bodies[0]);
+    EXPECT_EQ(entries[1].body, e.bodies[0]);
+    EXPECT_EQ(entries[2].body, e.bodies[1]);
+    e.element->ReleaseFixation();
+}
