@@ -12,6 +12,10 @@
 #include "mechanics/forces/TranslationalSprings.h"
 #include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/JointFamily.h"
+#include "mechanics/forces/RealSprings.h"
+#include "mechanics/forces/Stabilizer.h"
+#include "mechanics/forces/ForceBeam.h"
+#include "mechanics/forces/VectorForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -40,6 +44,10 @@ void InstallMechanicsFamilies()
     RegisterOuterAndBending();
     RegisterGeneralElement();
     RegisterFriction();
+    RegisterVectorForces();
+    RegisterRealSprings();
+    RegisterStabilizer();
+    RegisterForceBeam();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

@@ -376,6 +376,8 @@ bool dmsSpringTransForce::EvaluateActiveForces()
 
 dmsSpringSimple::dmsSpringSimple() : dmsTranslationalSpring(methodcode::FORCE_SPRING_SIMPLE, simple::kSlots) {}
 
+dmsSpringSimple::dmsSpringSimple(int methodCode, int paramCount) : dmsTranslationalSpring(methodCode, paramCount) {}
+
 bool dmsSpringSimple::Verify()
 {
     using namespace simple;

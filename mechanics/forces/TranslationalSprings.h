@@ -83,6 +83,8 @@ public:
     double freeLength = 0;
 
 protected:
+    // For springs that share this law and find their stiffness otherwise.
+    dmsSpringSimple(int methodCode, int paramCount);
     bool EvaluateActiveForces() override;
 };
 

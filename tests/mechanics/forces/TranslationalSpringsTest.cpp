@@ -438,13 +438,18 @@ TEST(TranslationalSprings, FixtureModelIsCheckedAndListed)
 
     // What a run collects: every element in the store's force list, each an equation object.
     m.store->modelLists.Collect();
-    ASSERT_EQ(m.store->modelLists.forces.size(), 19u);
+    // The file holds other elements after the springs.
+    int springs = 0;
     for (dmsPassport* element : m.store->modelLists.forces) {
         auto* vdc = dynamic_cast<VDCBase*>(element);
         ASSERT_NE(vdc, nullptr);
-        EXPECT_EQ(vdc->BodyCount(), 2);
         EXPECT_EQ(vdc->EquationCount(), 0);
+        if (dynamic_cast<dmsTranslationalSpring*>(element) && element->MethodCode() != methodcode::FORCE_TRANS_REAL) {
+            ++springs;
+            EXPECT_EQ(vdc->BodyCount(), 2);
+        }
     }
+    EXPECT_EQ(springs, 7);
 }
 
 TEST(TranslationalSprings, KinkedCharacteristicIsDifferentiatedByCentralDifferences)
