@@ -3,7 +3,7 @@
 // of 1e-3 with a fourth-order Runge-Kutta class method and recording off; then our autoRKF5 against
 // Simbody's adaptive integrator at 1e-6. Prints wall times and ratios, each engine's error at 1 s
 // against Simbody at 1e-12, and the time per step against N with its fitted exponent.
-//   build/bin/mekvora_peer_bench
+//   build/bin/mekvora_peer_bench [part of a model's name]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,7 +63,7 @@ std::string Command(const char* method, double span, int frames)
     char text[200];
     const int stepOut = std::max(1, static_cast<int>(std::lround(span / kStep / frames)));
     if (std::string(method) == "autoRKF5")
-        std::snprintf(text, sizeof text, "autoRKF5(%g [s], %g [s], 1e-9 [s], 0.1 [s], 1e-6, 1e-6, stepOut = %d)", span,
+        std::snprintf(text, sizeof text, "autoRKF5(%g [s], %g [s], 1e-6 [s], 0.1 [s], 1e-6, 1e-6, stepOut = %d)", span,
                       kStep, stepOut);
     else
         std::snprintf(text, sizeof text, "%s(%g [s], %g [s], stepOut = %d)", method, span, kStep, stepOut);
@@ -105,8 +105,10 @@ Row Measure(const std::string& name, const Mechanism& m)
         if (ours.Run(m, Command("constRK4", kErrorTime, 1), true) && !ours.frames.empty())
             row.oursError = Gap(m, ours.frames.back(), ours.lastPositions, refAngles, refPositions);
         row.oursAdaptive = Seconds([&] { return ours.Run(m, Command("autoRKF5", kSpan, 1), false); }, ok);
-        if (!ok)
+        if (!ok) {
             row.oursAdaptive = NAN;
+            row.note += "ours, autoRKF5: " + ours.error() + "; ";
+        }
         if (ours.Run(m, Command("autoRKF5", kErrorTime, 1), true) && !ours.frames.empty())
             row.oursAdaptiveError = Gap(m, ours.frames.back(), ours.lastPositions, refAngles, refPositions);
     }
@@ -164,15 +166,17 @@ Row Measure(const std::string& name, const Mechanism& m)
 void Print(const char* format, double v)
 {
     if (std::isnan(v))
-        std::printf("%10s", "-");
+        std::printf("%10s ", "-");
     else
         std::printf(format, v);
 }
 
 }  // namespace
 
-int main()
+// An argument runs only the models whose names contain it (the table then leaves N alone).
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
     std::vector<std::pair<std::string, Mechanism>> cases;
     for (int n : {1, 10, 30, 100})
         cases.emplace_back("chain N=" + std::to_string(n), PendulumChain(n, 0.3, 0));
@@ -180,6 +184,16 @@ int main()
     cases.emplace_back("springs N=10", SpringChain(10));
 
     std::vector<Row> rows;
+    if (!only.empty()) {
+        for (const auto& [name, m] : cases)
+            if (name.find(only) != std::string::npos) {
+                const Row r = Measure(name, m);
+                std::printf(
+                    "%s: ours %.4f s, Simbody %.4f s, MuJoCo %.4f s; adaptive ours %.4f s, Simbody %.4f s\n%s\n",
+                    name.c_str(), r.ours, r.simbody, r.mujoco, r.oursAdaptive, r.simbodyAdaptive, r.note.c_str());
+            }
+        return 0;
+    }
     for (const auto& [name, m] : cases) {
         std::fprintf(stderr, "running %s\n", name.c_str());
         rows.push_back(Measure(name, m));
