@@ -165,8 +165,9 @@ void RunDriver::InstallCallbacks()
     c = {};
     c.setState = [this](double t, const DoubleArray& y, bool trial) {
         model->SetTime(t);
+        // Each atom finds its block at its own state index in the whole vector.
         for (Atom* atom : atoms)
-            if (!atom->SetState(y.data() + atom->stateIndex)) {
+            if (!atom->SetState(y.data())) {
                 logError(2, 98);
                 return false;
             }
@@ -180,9 +181,9 @@ void RunDriver::InstallCallbacks()
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
         for (Atom* atom : atoms)
-            atom->GetState(y.data() + atom->stateIndex);
+            atom->GetState(y.data());
         for (Atom* atom : atoms)
-            atom->GetStateDerivative(dy.data() + atom->stateIndex);
+            atom->GetStateDerivative(dy.data());
         derivativesValid = true;
         return true;
     };
