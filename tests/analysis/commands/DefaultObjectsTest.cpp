@@ -163,6 +163,26 @@ TEST_F(DefaultObjects, ModelTextUsesPiAndCannotRedefineIt)
     EXPECT_EQ(constants, 1);
 }
 
+// Each read hands the model its table again: a new node system takes the place of the old one, and
+// the defaults stay as they were.
+TEST_F(DefaultObjects, EveryReadMakesTheNodeSystemAfresh)
+{
+    ASSERT_EQ(Read(""), 0) << Last();
+    dmsPassport* first = root->nodeSystem;
+    ASSERT_TRUE(Is<dmsNodeSystem>(first));
+    const std::size_t size = store->objectList.Size();
+    ASSERT_EQ(Read("scalar a = 1;"), 0) << Last();
+    EXPECT_NE(root->nodeSystem, first);
+    int systems = 0;
+    for (auto* o : store->objectList.Objects())
+        systems += Is<dmsNodeSystem>(o) ? 1 : 0;
+    EXPECT_EQ(systems, 1);
+    EXPECT_TRUE(store->objectList.Contains(root->nodeSystem));
+    // Only the scalar and what it holds are new.
+    EXPECT_GT(store->objectList.Size(), size);
+    EXPECT_LE(store->objectList.Size(), size + 2);
+}
+
 TEST_F(DefaultObjects, TimeIsTheModelTimeWithRateOne)
 {
     currentModelTime = 0.75;
