@@ -1,6 +1,7 @@
 #include "analysis/AnalysisFamilies.h"
 
 #include "analysis/commands/CommandVocabulary.h"
+#include "analysis/commands/DefaultCommands.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -16,4 +17,5 @@ void InstallAnalysisFamilies()
     RegisterCommandVocabulary();
     RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
     InstallRunPreparation();
+    RegisterDefaultCommands();
 }

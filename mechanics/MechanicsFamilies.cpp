@@ -18,6 +18,7 @@
 #include "mechanics/forces/VectorForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/sensors/DefaultSensors.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -70,4 +71,5 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::MOTION, &ByMethod<&CreateMotion>);
     RegisterObjectCreator(dmsType::JOINT, &ByMethod<&CreateJointObject>);
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
+    RegisterDefaultSensors();
 }

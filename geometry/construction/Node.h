@@ -15,6 +15,7 @@
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/construction/Point.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DefaultObjects.h"
 
 // A node is a point that also carries axes: where a point is asked for, a node stands as its origin.
 class dmsNode : public dmsPoint {
@@ -253,6 +254,9 @@ public:
     void SetColor(std::uint32_t color) override { color_ = color; }
 
 protected:
+    // The program's own objects are checked with their users as well: none may lead back to them.
+    bool FamilyStep() override { return Base::FamilyStep() && CheckNoUserCycle(this); }
+
     std::optional<bool> visible_;
     std::optional<std::uint32_t> color_;
 };

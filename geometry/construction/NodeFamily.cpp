@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "geometry/construction/GlobalSystemDefaults.h"
 #include "geometry/construction/Node.h"
 #include "geometry/construction/NodeInputs.h"
 #include "geometry/construction/Point.h"
@@ -212,6 +213,7 @@ void RegisterNodeFamily()
         return node && node->BringUpToDate();
     };
     nodes.MakeNodeSystem = &MakeNodeSystem;
+    RegisterGlobalSystemDefaults();
     nodeinputs::SetPointReader(&PointPositionOf);
     nodeinputs::SetVectorReader([](BaseGeom& object, Vector3& out) {
         auto* vector = dynamic_cast<dmsVector*>(&object);

@@ -6,6 +6,7 @@
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DefaultObjects.h"
 #include "model/core/IFixable.h"
 #include "project/ProjectFilePath.h"
 #include "model/core/TypeCodes.h"
@@ -56,11 +57,15 @@ dmsNameTable* assembly::EnsureModelNameTable()
 
 void assembly::SetNameTable(dmsNameTable* table)
 {
-    if (modelNameTable_.get() == table)
-        return;
-    InstallNameTable(std::unique_ptr<dmsNameTable>(table));
-    if (Nodes().MakeNodeSystem)
-        nodeSystem = Nodes().MakeNodeSystem(this);
+    if (modelNameTable_.get() != table)
+        InstallNameTable(std::unique_ptr<dmsNameTable>(table));
+    // The node system is made afresh; the default objects only at the first table without "PI".
+    dmsPassport* previous = nodeSystem;
+    if (dmsPassport* system = RebuildNodeSystem(*this))
+        nodeSystem = system;
+    if (previous && previous != nodeSystem && previous->GetOwner() == this && !previous->HasUsers())
+        if (auto* store = dmsObjectStore::Current())
+            store->DeleteObject(previous);
 }
 
 void assembly::GetFileNames(std::vector<std::string>& names) const

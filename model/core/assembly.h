@@ -24,8 +24,8 @@ struct NodeServices {
     bool (*IsNode)(const dmsPassport* object) = nullptr;
     bool (*GlobalFrame)(dmsPassport* node, CoordinateFrame& frame) = nullptr;
     bool (*BringUpToDate)(dmsPassport* node) = nullptr;
-    // Makes the model's own coordinate system (listed next to the model, its child, verified) and,
-    // when the model has no object named "PI", its default objects.
+    // Makes the model's own coordinate system (listed next to the model, its child, verified); the
+    // default objects are the object core's (DefaultObjects.h).
     dmsPassport* (*MakeNodeSystem)(assembly* model) = nullptr;
 };
 NodeServices& Nodes();

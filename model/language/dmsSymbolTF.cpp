@@ -288,6 +288,10 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
     error_ = dmsErrorTF{};
     passport_ = model;
     UseTableOf(model);
+    // The model takes the table back: its node system is made afresh (and its default objects at the
+    // first read).
+    if (model && model->TypeCode() == typecode::ASSEMBLY)
+        model->SetNameTable(table_);
     source_ = &source;
     lexer_.SetSource(&source);
     if (!source.Open())

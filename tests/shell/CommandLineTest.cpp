@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/TextCodec.h"
 #include "model/core/TypeCodes.h"
@@ -219,7 +220,7 @@ TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
         int code;
         const char* err;
     } cases[] = {
-        {"'^модель.mlr[hide]@comDynamics@1'", 2, "E: Команда comDynamics не найдена в модели"},
+        {"'^модель.mlr[hide]@comMissing@1'", 2, "E: Команда comMissing не найдена в модели"},
         {"'^модель.mlr[hide]@b@1'", 2, "E: Объект b не является командой расчёта"},
         {"'^модель.txt[hide]@comDynamics@1'", 1, "E: Проект не удалось открыть: модель.txt"},
         {"'^нет.mlr[hide]@comDynamics@1'", 1, "E: Файл <"},
@@ -294,6 +295,35 @@ TEST(CommandLine, BatchFormRunsTheCommandAndKeepsItsResultsBesideTheModel)
         EXPECT_EQ(entry.frameCount, c.frames);
         EXPECT_EQ(entry.type, methodcode::DYNAMICS_CRK4);
     }
+}
+
+// The example pendulum declares no command: the batch form runs the model's own system command
+// "comDynamics" with its standing settings (1 s at steps of 0.01 s, every step kept: 1 / 0.01 + 1
+// frames), and the cache stays beside the model.
+TEST(CommandLine, TheExamplePendulumRunsByItsSystemCommand)
+{
+    TempDir dir;
+    std::filesystem::copy_file(MEKVORA_EXAMPLES "/pendulum.mlr", dir / "pendulum.mlr");
+    const Outcome r = run(dir, "'^pendulum.mlr[hide]@comDynamics@1'");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<std::filesystem::path> caches;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("vdCache_"))
+            caches.push_back(e.path());
+    ASSERT_EQ(caches.size(), 1u);
+    EXPECT_NE(r.out.find(caches[0].filename().string()), std::string::npos) << r.out;
+
+    ProjectDirectory saved;
+    ASSERT_TRUE(saved.Open(caches[0].string(), 1));
+    ProjectFolder* folder = saved.GetFolder("pendulum");
+    ASSERT_NE(folder, nullptr);
+    const auto info = folder->ReadResultsInfo();
+    ASSERT_TRUE(info);
+    ResultEntry entry;
+    ASSERT_EQ(ParseEntryRecord(info->data(), info->size(), entry), info->size());
+    EXPECT_EQ(entry.name, "comDynamics");
+    EXPECT_EQ(entry.frameCount, 101u);
+    EXPECT_EQ(folder->results.EntryCount(), 101u);
 }
 
 }  // namespace

@@ -167,10 +167,8 @@ protected:
     {
         DynamicsCommand::SetUp();
         SetRunServices(&services);
-        ASSERT_EQ(Read("command comDynamics = constRK4(2 [s], 0.05 [s]);\n"
-                       "command c = explicitEULER(0.5 [s], 0.01 [s], stepOut = 5);"),
-                  0)
-            << Last();
+        // "comDynamics" is the model's own system command.
+        ASSERT_EQ(Read("command c = explicitEULER(0.5 [s], 0.01 [s], stepOut = 5);"), 0) << Last();
         system = dynamic_cast<dmsComDynamics*>(store->FindByName("comDynamics"));
         command = dynamic_cast<dmsComDynamics*>(store->FindByName("c"));
         ASSERT_TRUE(system && command);
@@ -213,11 +211,14 @@ TEST_F(DynamicsRun, ARefusedRunTouchesNothing)
     ASSERT_TRUE(store->FixModel()) << Last();
     services.refuse = true;
     SetRunningCommand(command);
+    const DynamicsRunParameters before = system->params;
+    ASSERT_NE(before.methodIndex, command->params.methodIndex);
+    ASSERT_NE(before.interval, command->params.interval);
     const std::uint64_t logged = messageCount();
     EXPECT_FALSE(command->Execute());
     EXPECT_EQ(RunningCommand(), nullptr);
-    EXPECT_EQ(system->params.methodIndex, 0);
-    EXPECT_DOUBLE_EQ(system->params.interval, 2);
+    EXPECT_EQ(system->params.methodIndex, before.methodIndex);
+    EXPECT_DOUBLE_EQ(system->params.interval, before.interval);
     EXPECT_EQ(store->runDriver->runSettings.methodIndex, 0);
     EXPECT_EQ(services.opened, 0);
     EXPECT_EQ(messageCount(), logged);

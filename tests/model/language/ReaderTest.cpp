@@ -123,7 +123,8 @@ TEST_F(Reader, CommentsBecomeObjectsInStatementOrder)
         if (auto* c = dynamic_cast<dmsComment*>(p)) {
             comments.push_back(c->Text());
             order.push_back("#");
-        } else if (p->RawName()) {
+        } else if (p->RawName() && !p->IsInternal()) {
+            // The model's own default objects ("PI", "time", ...) come from no statement.
             order.push_back(*p->RawName());
         }
     }
