@@ -9,6 +9,7 @@
 #include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/sensors/DerivedSensorKinds.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -41,6 +42,7 @@ void InstallMechanicsFamilies()
     RegisterJointVocabulary();
     InstallJointClasses();
     InstallGearedJointClasses();
+    InstallDerivedSensorKinds();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
