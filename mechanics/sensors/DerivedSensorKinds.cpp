@@ -4,6 +4,7 @@
 #include "mechanics/sensors/HistorySensors.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "mechanics/sensors/dmsBacklash.h"
+#include "mechanics/sensors/dmsKineticEnergy.h"
 #include "model/variables/dmsVarSumList.h"
 
 void InstallDerivedSensorKinds()
@@ -11,6 +12,7 @@ void InstallDerivedSensorKinds()
     InstallHistorySensorKinds();
     InstallExtremumSensorKinds();
     InstallBacklashSensorKind();
+    InstallKineticEnergySensorKind();
     RegisterSensorKind(methodcode::SUM_LIST_ELEM,
                        [](int) -> dmsPassport* { return new dmsVarSumList<typecode::SENSOR>(); });
 }
