@@ -19,6 +19,7 @@
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/sensors/DefaultSensors.h"
+#include "mechanics/sensors/DerivedSensorKinds.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -60,6 +61,7 @@ void InstallMechanicsFamilies()
     RegisterJointVocabulary();
     InstallJointClasses();
     InstallGearedJointClasses();
+    InstallDerivedSensorKinds();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
