@@ -105,9 +105,9 @@ bool dmsCalcFriction::Force(double& f) const
     return true;
 }
 
-void dmsCalcFriction::StepNotification(bool trial)
+void dmsCalcFriction::StepNotification(bool beforeOutput)
 {
-    if (trial)
+    if (beforeOutput)
         return;
     const double t = Now();
     double v = 0;

@@ -19,8 +19,9 @@ class dmsCalcFriction : public Mekvora::InternalVariable::InternalVariableObject
 public:
     // Commits an accepted step (trial false): the deformation grows by the trapezoid of the relative
     // velocity since the last commit, then the stick/slip state follows it. Nothing on a trial.
-    void UpdateState(bool trial) override { StepNotification(trial); }
-    void StepNotification(bool trial);
+    // Nothing on the call before the output; after it the deformation and the stick/slip state follow
+    // the accepted step.
+    void StepNotification(bool beforeOutput) override;
 
     virtual bool RelativeDisplacement(double& out) const = 0;
     virtual bool RelativeVelocity(double& out) const = 0;

@@ -32,9 +32,9 @@ void AppendBodies(const std::vector<dmsBody*>& bodies, std::size_t count, std::v
 
 dmsGearedJoint::dmsGearedJoint(int methodCode) : dmsRecipeJoint(methodCode) { parameters_.angles = &angles_; }
 
-void dmsGearedJoint::UpdateState(bool trial)
+void dmsGearedJoint::StepNotification(bool beforeOutput)
 {
-    if (!trial)
+    if (!beforeOutput)
         angles_.Commit();
 }
 

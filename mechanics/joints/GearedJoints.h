@@ -1,20 +1,21 @@
 // The geared joints of the model language: the reduction and differential joints (shafts in revolute
 // bearings of one housing, their turns against it coupled by a ratio K) and the wheel gear (two shafts
 // coupled by a ratio against a carrier frame on the line between them). Their couplings hold over any
-// number of turns: each shaft angle is followed from step to step and committed when the run accepts a
-// step (UpdateState).
+// number of turns: each shaft angle is followed from step to step and committed when the run has accepted
+// a step (the internal-variable notification after the output).
 #pragma once
 
 #include <vector>
 
 #include "mechanics/joints/GearedJointEquations.h"
 #include "mechanics/joints/JointClasses.h"
+#include "solver/equations/InternalVariable.h"
 
-class dmsGearedJoint : public dmsRecipeJoint {
+class dmsGearedJoint : public dmsRecipeJoint, public Mekvora::InternalVariable::InternalVariableObject {
 public:
-    // trial false (an accepted step): the angles of the last evaluation become the committed ones; trial
-    // true leaves them.
-    void UpdateState(bool trial);
+    // After the output of an accepted step (beforeOutput false) the angles of the last evaluation become
+    // the committed ones; the call before the output leaves them.
+    void StepNotification(bool beforeOutput) override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
 

@@ -26,9 +26,9 @@ public:
     void Compute() override { TakeSource(); }
     void RecomputeUpdateLevel() override;
     // With false every accepted step enters the extreme, whether or not the cache computed.
-    void StepNotification(bool afterOutput) override
+    void StepNotification(bool beforeOutput) override
     {
-        if (!afterOutput)
+        if (!beforeOutput)
             TakeSource();
     }
     dmsSensor* Source() const { return source_; }

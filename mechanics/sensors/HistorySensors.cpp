@@ -64,12 +64,12 @@ void DependOnParameter(dmsPassport* owner, int index)
 
 }  // namespace
 
-void NotifyInternalVariables(const std::vector<dmsPassport*>& objects, bool afterOutput)
+void NotifyInternalVariables(const std::vector<dmsPassport*>& objects, bool beforeOutput)
 {
     for (dmsPassport* object : objects) {
         auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object);
         if (variable && variable->enabled)
-            variable->StepNotification(afterOutput);
+            variable->StepNotification(beforeOutput);
     }
 }
 
@@ -174,9 +174,9 @@ bool dmsSensorMean::ComputeDerivative(double* derivatives)
     return true;
 }
 
-void dmsSensorMean::StepNotification(bool afterOutput)
+void dmsSensorMean::StepNotification(bool beforeOutput)
 {
-    if (afterOutput)
+    if (beforeOutput)
         window_.Push(currentModelTime, values[0]);
 }
 
@@ -220,9 +220,9 @@ bool dmsPrevValue::Fixation()
     return true;
 }
 
-void dmsPrevValue::StepNotification(bool afterOutput)
+void dmsPrevValue::StepNotification(bool beforeOutput)
 {
-    if (afterOutput) {
+    if (beforeOutput) {
         pending_ = 0.0;
         pendingValid_ = input_ && input_->Value(pending_);
         if (!pendingValid_)
@@ -304,9 +304,9 @@ void dmsNumDerivative::Compute()
     SetComputed((historyValues_[0] - historyValues_[steps_]) / dt, true);
 }
 
-void dmsNumDerivative::StepNotification(bool afterOutput)
+void dmsNumDerivative::StepNotification(bool beforeOutput)
 {
-    if (afterOutput || historyValues_.size() < 2)
+    if (beforeOutput || historyValues_.size() < 2)
         return;
     for (std::size_t k = historyValues_.size() - 1; k > 0; --k) {
         historyValues_[k] = historyValues_[k - 1];
@@ -348,10 +348,10 @@ bool dmsSensorDelay::Fixation()
     return true;
 }
 
-void dmsSensorDelay::StepNotification(bool afterOutput)
+void dmsSensorDelay::StepNotification(bool beforeOutput)
 {
     double value = 0.0;
-    if (afterOutput && input_ && input_->Value(value)) {
+    if (beforeOutput && input_ && input_->Value(value)) {
         window_.Push(currentModelTime, value);
         Invalidate();
     }

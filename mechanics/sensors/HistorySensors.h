@@ -78,7 +78,7 @@ public:
     void Compute() override;
     void RecomputeUpdateLevel() override;
     bool ComputeDerivative(double* derivatives) override;
-    void StepNotification(bool afterOutput) override;
+    void StepNotification(bool beforeOutput) override;
     double Span() const { return span_; }
 
 private:
@@ -100,7 +100,7 @@ public:
     void Compute() override {}
     // With true the input's value is kept aside (the frame written next still shows the step before);
     // with false it becomes the value.
-    void StepNotification(bool afterOutput) override;
+    void StepNotification(bool beforeOutput) override;
 
 private:
     dmsSensor* input_ = nullptr;
@@ -121,7 +121,7 @@ public:
     void Compute() override;
     void RecomputeUpdateLevel() override;
     // With false the history moves one step older.
-    void StepNotification(bool afterOutput) override;
+    void StepNotification(bool beforeOutput) override;
     std::uint64_t StepCount() const { return steps_; }
 
 private:
@@ -143,7 +143,7 @@ public:
     bool Verify() override;
     bool Fixation() override;
     void Compute() override;
-    void StepNotification(bool afterOutput) override;
+    void StepNotification(bool beforeOutput) override;
     double Delay() const { return tau_; }
 
 private:

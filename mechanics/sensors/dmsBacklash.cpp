@@ -90,11 +90,11 @@ bool dmsBacklash::Fixation()
     return true;
 }
 
-void dmsBacklash::StepNotification(bool afterOutput)
+void dmsBacklash::StepNotification(bool beforeOutput)
 {
     if (!input_ || !previous_)
         return;
-    if (!afterOutput)
+    if (!beforeOutput)
         committed_ = deviation_;
     double x = 0.0;
     double p = 0.0;

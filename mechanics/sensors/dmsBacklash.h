@@ -22,7 +22,7 @@ public:
     bool Fixation() override;
     // The value stands between notifications.
     void Compute() override {}
-    void StepNotification(bool afterOutput) override;
+    void StepNotification(bool beforeOutput) override;
 
     double HalfWidth() const { return halfWidth_; }
     double Coefficient() const { return coefficient_; }

@@ -1,7 +1,9 @@
-// Model objects with an internal state of their own (a friction's deformation, a gear's tracked
-// angle) that follows the accepted steps of a run. The run collects every equation object that has
-// this interface and tells the enabled ones about each step: with trial true for a trial state, with
-// false once the step is accepted, when the object commits its current values.
+// Model objects with a state of their own that follows the accepted steps of a run (histories of
+// sensors, extremes, a friction's deformation, a gear's tracked angles). The run collects every object
+// with this interface when it is prepared. After the start and after every accepted step it calls
+// StepNotification(true) on each enabled one in model-list order, then records its output, then calls
+// StepNotification(false) (left out when the step ended at an event or at the end of the run). Trial
+// evaluations and rejected steps are never notified, so they never change such a state.
 #pragma once
 
 namespace Mekvora::InternalVariable {
@@ -9,9 +11,10 @@ namespace Mekvora::InternalVariable {
 class InternalVariableObject {
 public:
     virtual ~InternalVariableObject() = default;
-    virtual void UpdateState(bool trial) = 0;
+    virtual void StepNotification(bool beforeOutput) = 0;
+    virtual void Reserved() {}
 
-    // Only enabled objects are told; an object switched off keeps its state.
+    // The run skips objects whose flag is clear.
     bool enabled = true;
 };
 

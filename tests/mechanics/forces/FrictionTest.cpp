@@ -67,9 +67,9 @@ TEST(Friction, DrivenContactSticksUpToTheStaticLimitThenSlides)
         EXPECT_NEAR(s.On(1).force.x, -expected, 1e-9) << t;
         // A trial that is thrown away changes nothing.
         const double before = Law(s).deformation;
-        Law(s).UpdateState(true);
+        Law(s).StepNotification(true);
         EXPECT_EQ(Law(s).deformation, before);
-        Law(s).UpdateState(false);
+        Law(s).StepNotification(false);
         EXPECT_EQ(Law(s).slipping, i >= 131) << t;
     }
     // Sliding on, every step sets the deformation back to F_s / k.
@@ -77,7 +77,7 @@ TEST(Friction, DrivenContactSticksUpToTheStaticLimitThenSlides)
     // The motion reverses: the deformation falls within 0.01 m and the contact sticks again.
     currentModelTime = 1.51;
     ASSERT_TRUE(s.Evaluate(Along(1.5, -0.01)));
-    Law(s).UpdateState(false);
+    Law(s).StepNotification(false);
     EXPECT_FALSE(Law(s).slipping);
     currentModelTime = 1.52;
     ASSERT_TRUE(s.Evaluate(Along(1.5, -0.01)));
@@ -279,7 +279,7 @@ TEST(Friction, BalancedAtRandomPosesAndVelocities)
             currentModelTime = 0.001 * k;
             ASSERT_TRUE(s.Evaluate(p)) << statement;
             EXPECT_TRUE(s.element->IsBalanced()) << statement << " pose " << k;
-            Law(s).UpdateState(false);
+            Law(s).StepNotification(false);
         }
     }
 }

@@ -160,9 +160,9 @@ TEST_F(GearedJointClasses, AnAcceptedStepCommitsTheShaftAngles)
     joint->UpdateAttachmentPoints();
     ASSERT_TRUE(joint->ComputePositionErrors());
     EXPECT_NEAR(joint->positionError[0], 0.1, 1e-12);
-    joint->UpdateState(true);
+    joint->StepNotification(true);
     EXPECT_EQ(joint->Angles().previous[0], 0.0);
-    joint->UpdateState(false);
+    joint->StepNotification(false);
     EXPECT_NEAR(joint->Angles().previous[0], 0.3, 1e-12);
     // A new fixation starts from the design position again.
     Body("A")->globalFrame.axes = Matrix3::identity();
