@@ -11,6 +11,21 @@
 
 namespace {
 
+// A body pose moved from the start pose by a translation or turned by a rotation vector.
+BodyPose Shifted(const Vector3& by)
+{
+    BodyPose pose;
+    pose.origin = by;
+    return pose;
+}
+
+BodyPose Turned(const Vector3& by)
+{
+    BodyPose pose;
+    pose.rotation = by;
+    return pose;
+}
+
 // A beam 1 m long along x whose 0.01 m square section lies in the plane x = 0.
 const std::string kBeam = R"(
 body B1 = body();
@@ -61,22 +76,22 @@ TEST(ForceBeam, LoadsOfSmallEndDisplacements)
         ExpectVector(e.On(i).moment, {}, 1e-9, "start pose");
     }
     // 1 mm along y: Q_y = -k_y Δy, T_z = 6 E I Δy / ((1 + φ) L²).
-    ASSERT_TRUE(e.Evaluate({{}, {{0, 0.001, 0}}}));
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, Shifted({0, 0.001, 0})}));
     ExpectVector(e.On(1).force, {0, -2.0994, 0}, 1e-4, "shear");
     ExpectVector(e.On(1).moment, {0, 0, 1.0497}, 1e-4, "bending");
     EXPECT_NEAR(e.On(1).moment.z, 6 * kE * kI * 0.001 / (1 + kPhi), 1e-9);
     EXPECT_TRUE(e.element->IsBalanced());
     // 0.1 mm along the axis: N = -E A Δx / L.
-    ASSERT_TRUE(e.Evaluate({{}, {{1e-4, 0, 0}}}));
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, Shifted({1e-4, 0, 0})}));
     ExpectVector(e.On(1).force, {-2100, 0, 0}, 1e-6, "stretch");
     ExpectVector(e.On(0).force, {2100, 0, 0}, 1e-6, "stretch");
     // A twist of 0.01 rad: T_x = -G J θ / L.
-    ASSERT_TRUE(e.Evaluate({{}, {{}, {0.01, 0, 0}}}));
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, Turned({0.01, 0, 0})}));
     ExpectVector(e.On(1).moment, {-0.01 * kGs * 2 * kI, 0, 0}, 1e-9, "twist");
     EXPECT_TRUE(e.element->IsBalanced());
 
     FlushedMessages messages;
-    EXPECT_FALSE(e.Evaluate({{}, {{}, {0, 2.4, 0}}}));
+    EXPECT_FALSE(e.Evaluate({BodyPose{}, Turned({0, 2.4, 0})}));
     EXPECT_TRUE(messages.Contains("угол закрутки превысил 135 градусов"));
 }
 
