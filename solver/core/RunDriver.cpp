@@ -166,7 +166,8 @@ void RunDriver::InstallCallbacks()
     c.setState = [this](double t, const DoubleArray& y, bool trial) {
         model->SetTime(t);
         for (Atom* atom : atoms)
-            if (!atom->SetState(y.data() + atom->stateIndex)) {
+            // The atoms find their own entries from their state index.
+            if (!atom->SetState(y.data())) {
                 logError(2, 98);
                 return false;
             }
@@ -181,9 +182,9 @@ void RunDriver::InstallCallbacks()
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
         for (Atom* atom : atoms)
-            atom->GetState(y.data() + atom->stateIndex);
+            atom->GetState(y.data());
         for (Atom* atom : atoms)
-            atom->GetStateDerivative(dy.data() + atom->stateIndex);
+            atom->GetStateDerivative(dy.data());
         derivativesValid = model->ExtraDerivatives(y.data(), dy.data());
         return derivativesValid;
     };
