@@ -57,8 +57,8 @@ struct Recorder : RunServices {
     std::vector<Vector3> secondAngularVelocities;
     std::vector<Matrix3> secondAxes;
     // Read at every frame when set.
-    std::function<int()> probe;
-    std::vector<int> probes;
+    std::function<double()> probe;
+    std::vector<double> probes;
     bool RecordFrame() override
     {
         if (probe)
@@ -267,7 +267,7 @@ TEST_F(RunWiring, IntegralsAndSensorsFollowTheRun)
     ASSERT_EQ(recorder.probes.size(), 101u);
     EXPECT_GE(recorder.probes.front(), 1);
     for (std::size_t i = 1; i < recorder.probes.size(); ++i)
-        EXPECT_EQ(recorder.probes[i] - recorder.probes[i - 1], 1) << i;
+        EXPECT_EQ(recorder.probes[i] - recorder.probes[i - 1], 1.0) << i;
     // The run's view goes with the run.
     EXPECT_EQ(CurrentSolverState(), nullptr);
 }
@@ -341,7 +341,9 @@ TEST_F(RunWiring, AGearedJointHoldsOverManyTurns)
 }
 
 // The bundled four-bar under gravity and its spring: the constraint error sensors read the mechanism
-// solver's largest errors, which stay at the projection's precision at every frame.
+// solver's largest errors, which stay at the projection's precision at every frame, and the energy of
+// the three links (1 kg, central inertia 0.05 kg m², mass centres at their atoms) with the spring's
+// (50 N/m, free length 0.5 m, from the ground point (1, 0, 1.5) to the coupler's centre) is kept.
 TEST_F(RunWiring, FourBarKeepsItsLoopClosed)
 {
     const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "fourbar.mlr";
@@ -355,8 +357,25 @@ TEST_F(RunWiring, FourBarKeepsItsLoopClosed)
         Adopt(position);
         Adopt(velocity);
         recorder.sensors = {position, velocity};
+        std::vector<const Part*> links;
+        for (const char* name : {"crank", "coupler", "rocker"})
+            links.push_back(dynamic_cast<const Part*>(store->FindByName(name)));
+        recorder.probe = [links] {
+            double e = 0;
+            for (const Part* link : links) {
+                const Atom& a = *link->atom;
+                e += 0.5 * dot(a.velocity, a.velocity) + 0.5 * 0.05 * dot(a.angularVelocity, a.angularVelocity) +
+                     9.80665 * a.position.z;
+            }
+            const Vector3 d = links[1]->atom->position - Vector3{1, 0, 1.5};
+            const double stretch = std::sqrt(dot(d, d)) - 0.5;
+            return e + 0.5 * 50 * stretch * stretch;
+        };
     })) << Last();
     ASSERT_EQ(recorder.times.size(), 2001u);
+    ASSERT_EQ(recorder.probes.size(), 2001u);
+    for (std::size_t i = 0; i < recorder.probes.size(); ++i)
+        EXPECT_NEAR(recorder.probes[i], recorder.probes.front(), 1e-6) << recorder.times[i];
     double moved = 0;
     for (std::size_t i = 0; i < recorder.times.size(); ++i) {
         SCOPED_TRACE(recorder.times[i]);
