@@ -309,6 +309,7 @@ bool ModelRun::Prepare(RunDriver& driver)
         MarkLevel(5);
     };
     const bool ready = kernel.Init();
+    driver_ = &driver;
     RefreshSolverState(driver);
     return ready;
 }
@@ -400,8 +401,8 @@ void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
 {
     RunServices& services = CurrentRunServices();
-    if (store_.runDriver)
-        RefreshSolverState(*store_.runDriver);
+    if (driver_ && store_.runDriver)
+        RefreshSolverState(*driver_);
     services.WaitUpdateSection();
     services.BeginUpdateSection();
     RefreshMarkedSensors(store_.modelLists.sensors);
@@ -431,8 +432,8 @@ bool ModelRun::StopRequested() { return CurrentRunServices().StopRequested(true)
 
 void ModelRun::RunStarted(Integrator& integrator)
 {
-    if (store_.runDriver)
-        RefreshSolverState(*store_.runDriver);
+    if (driver_)
+        RefreshSolverState(*driver_);
     solverState_.integrator = &integrator;
     published_ = std::make_unique<ScopedSolverState>(&solverState_);
     CurrentRunServices().SetRunStartTime(currentModelTime);

@@ -79,6 +79,8 @@ private:
     void RefreshSolverState(RunDriver& driver);
 
     dmsObjectStore& store_;
+    // The driver this model side last prepared.
+    RunDriver* driver_ = nullptr;
     std::vector<RigidConnection> connections_;
     IntegralBlock integrals_;
     std::vector<dmsGearedJoint*> gearedJoints_;
