@@ -244,10 +244,23 @@ void ResultsHistory::SeekFrame(std::uint64_t frame)
         store_.results.SelectEntry(frame);
 }
 
+namespace {
+ResultsHistory* g_restoring = nullptr;
+}  // namespace
+
+ResultsHistory* ResultsHistory::Restoring() { return g_restoring; }
+
 bool ResultsHistory::RestoreModelState()
 {
     FrameHeader header;
     HeaderFirst objects(model_, header);
+    // Objects that the restore switches report themselves to this history; a restore that throws
+    // leaves no history behind as the restoring one.
+    struct Restoring {
+        ResultsHistory* previous;
+        explicit Restoring(ResultsHistory* history) : previous(g_restoring) { g_restoring = history; }
+        ~Restoring() { g_restoring = previous; }
+    } restoring(this);
     return ReadFrame(stream, header, objects);
 }
 

@@ -122,6 +122,8 @@ public:
     bool ReadSensorSeries(std::vector<SensorSeries>& series, std::vector<double>& times);
     // Called by objects whose restore switched them on or off.
     void AddChangedObject(const void* object) { changedObjects.push_back(object); }
+    // The history whose frame is being restored into the model right now; null outside a restore.
+    static ResultsHistory* Restoring();
 
     ByteVector SerializeEntries() const;
     bool LoadEntries(const ByteVector& bytes);

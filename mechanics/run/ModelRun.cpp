@@ -6,13 +6,17 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/joints/dmsJoint.h"
+#include "mechanics/sensors/InternalVariableObject.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/variables/dmsSensor.h"
+#include "project/ResultsHistory.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
@@ -26,6 +30,23 @@ bool IsOn(const dmsPassport* object)
     if (const auto* joint = dynamic_cast<const dmsJoint*>(object))
         return joint->IsActive();
     return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object);
+}
+
+// The on/off hook of the bodies' services: a force element answers its own switch; motions have
+// no switch of their own yet and count as on.
+bool SwitchedOn(const dmsPassport* object)
+{
+    if (const auto* force = dynamic_cast<const dmsForceElement*>(object))
+        return force->IsActive();
+    return true;
+}
+
+// A joint or force element that a restored frame switched goes to the restoring history's list of
+// changed objects (the interface redraws them).
+void NoteRestoredSwitch(dmsPassport* object)
+{
+    if (ResultsHistory* history = ResultsHistory::Restoring())
+        history->AddChangedObject(object);
 }
 
 bool IsFrozen(const dmsPassport* joint)
@@ -270,6 +291,17 @@ bool ModelRun::Prepare(RunDriver& driver)
     kernel.SetGravity(dynamic_cast<const GravityField*>(store_.modelLists.gravity));
     kernel.SetEquations(driver.equationObjects);
 
+    // The integral variables of the model, in the order of the object list; their offsets follow
+    // when the integrator asks for the layout.
+    integrals_ = IntegralBlock{};
+    integrals_.Collect(store_.objectList.ToVector());
+    // The objects that keep a state across steps (histories, extremes, friction, tracked gear angles), in
+    // model-list order.
+    internalVariables_.clear();
+    for (dmsPassport* object : store_.objectList.ToVector())
+        if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object))
+            internalVariables_.push_back(object);
+
     // The solver moves parts itself (projection, force derivatives): the calculation state follows.
     SolverStateMarks& marks = CurrentStateMarks();
     marks.newPositionState = [] { MarkLevel(2); };
@@ -278,14 +310,52 @@ bool ModelRun::Prepare(RunDriver& driver)
         MarkLevel(4);
         MarkLevel(5);
     };
-    return kernel.Init();
+    const bool ready = kernel.Init();
+    driver_ = &driver;
+    RefreshSolverState(driver);
+    return ready;
 }
 
 void ModelRun::Release(RunDriver& /*driver*/)
 {
     connections_.clear();
+    integrals_ = IntegralBlock{};
+    internalVariables_.clear();
+    // The mechanism solver goes with the solver model.
+    solverState_.kernel = nullptr;
+    solverState_.activeKind = SolverStateView::NoSolver;
     CurrentStateMarks() = {};
 }
+
+void ModelRun::RefreshSolverState(RunDriver& driver)
+{
+    const auto [solver, kind] = driver.ActiveSolver();
+    solverState_.kernel = kind == SolverStateView::Mechanism ? static_cast<const CKernel*>(solver) : nullptr;
+    solverState_.activeKind = kind;
+    solverState_.integrator = driver.GetIntegrator();
+    solverState_.methodIndex = driver.runSettings.methodIndex;
+    solverState_.driverPositionIterations = driver.positionIterationCount;
+    solverState_.driverVelocityIterations = driver.velocityIterationCount;
+}
+
+std::int32_t ModelRun::LayoutExtraState(std::int32_t first)
+{
+    return static_cast<std::int32_t>(integrals_.Layout(first));
+}
+
+void ModelRun::SetExtraState(const double* state) { integrals_.SetState(state); }
+
+bool ModelRun::ExtraDerivatives(double* state, double* derivatives)
+{
+    integrals_.InitialState(state);
+    // Every variable is asked even after one failed: each reports its own source.
+    bool ok = true;
+    for (IntegralBlock::IntegralVariable* variable : integrals_.Variables())
+        ok = variable->ComputeDerivative(derivatives) && ok;
+    return ok;
+}
+
+void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(internalVariables_, beforeOutput); }
 
 // ---- the run ----
 
@@ -327,8 +397,11 @@ void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
 {
     RunServices& services = CurrentRunServices();
+    if (driver_ && store_.runDriver)
+        RefreshSolverState(*driver_);
     services.WaitUpdateSection();
     services.BeginUpdateSection();
+    RefreshMarkedSensors(store_.modelLists.sensors);
     services.EndUpdateSection();
     if (record) {
         if (!services.RecordFrame()) {
@@ -353,8 +426,23 @@ bool ModelRun::RebuildRequested() { return store_.reformApplied; }
 
 bool ModelRun::StopRequested() { return CurrentRunServices().StopRequested(true); }
 
-void ModelRun::RunStarted(Integrator& /*integrator*/) { CurrentRunServices().SetRunStartTime(currentModelTime); }
+void ModelRun::RunStarted(Integrator& integrator)
+{
+    if (driver_)
+        RefreshSolverState(*driver_);
+    solverState_.integrator = &integrator;
+    published_ = std::make_unique<ScopedSolverState>(&solverState_);
+    CurrentRunServices().SetRunStartTime(currentModelTime);
+}
+
+void ModelRun::RunEnded() { published_.reset(); }
 
 std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store) { return std::make_unique<ModelRun>(store); }
 
-void InstallRunPreparation() { RunModels().MakeRunModel = &MakeModelRun; }
+void InstallRunPreparation()
+{
+    RunModels().MakeRunModel = &MakeModelRun;
+    Bodies().IsSwitchedOn = &SwitchedOn;
+    dmsJointConstraint::SetChangeReporter(&NoteRestoredSwitch);
+    SetRestoreSwitchNotice(&NoteRestoredSwitch);
+}

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "mechanics/sensors/RunSolverState.h"
+#include "model/variables/IntegralVariable.h"
+#include "model/variables/SolverStateView.h"
 #include "solver/core/RunDriver.h"
 
 class dmsObjectStore;
@@ -45,7 +48,14 @@ public:
     void OutputFrame(bool record, std::uint8_t& stop) override;
     bool RebuildRequested() override;
     bool StopRequested() override;
+    // Publishes the run's solver-state view for the solver-state sensors until the run ends.
     void RunStarted(Integrator& integrator) override;
+    void RunEnded() override;
+    std::int32_t LayoutExtraState(std::int32_t first) override;
+    void SetExtraState(const double* state) override;
+    bool ExtraDerivatives(double* state, double* derivatives) override;
+    // A committed step commits the tracked angles of the geared joints; trial states leave them.
+    void StepNotified(bool beforeOutput) override;
 
     // The building blocks of a preparation, in their order.
     void CollectRigidConnections(const std::vector<dmsPassport*>& extraConditions);
@@ -55,6 +65,8 @@ public:
     void CollectEquationObjects(RunDriver& driver);
 
     const std::vector<RigidConnection>& RigidConnections() const { return connections_; }
+    const IntegralBlock& Integrals() const { return integrals_; }
+    const RunSolverState& SolverState() const { return solverState_; }
 
 private:
     void BuildRigidAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups);
@@ -62,11 +74,21 @@ private:
     // loads, always); false when the object is not an equation object.
     bool Take(RunDriver& driver, dmsPassport* object, bool skipTest, std::vector<class VDCBase*>* switched);
 
+    // The solver-state view's pointers to the driver's current solvers and its counts.
+    void RefreshSolverState(RunDriver& driver);
+
     dmsObjectStore& store_;
+    // The driver this model side last prepared.
+    RunDriver* driver_ = nullptr;
     std::vector<RigidConnection> connections_;
+    IntegralBlock integrals_;
+    std::vector<dmsPassport*> internalVariables_;
+    RunSolverState solverState_;
+    std::unique_ptr<ScopedSolverState> published_;
 };
 
 // The model side for a new run driver of the store.
 std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store);
-// Installs MakeModelRun as the run drivers' model maker (before any model is fixed).
+// Installs MakeModelRun as the run drivers' model maker (before any model is fixed), the on/off hook of
+// force elements, and the reports of joints and force elements that a restored frame switched.
 void InstallRunPreparation();

@@ -171,6 +171,7 @@ void RunDriver::InstallCallbacks()
                 logError(2, 98);
                 return false;
             }
+        model->SetExtraState(y.data());
         model->StateChanged();
         // The messages of trial states since the last output point go: a step that is tried again
         // with a smaller one must not leave its complaints behind. The mark (not the whole log) keeps
@@ -184,15 +185,15 @@ void RunDriver::InstallCallbacks()
             atom->GetState(y.data());
         for (Atom* atom : atoms)
             atom->GetStateDerivative(dy.data());
-        derivativesValid = true;
-        return true;
+        derivativesValid = model->ExtraDerivatives(y.data(), dy.data());
+        return derivativesValid;
     };
     c.queryLayout = [this](std::int32_t& n, std::int32_t& count, std::vector<std::int32_t>& kinds,
                            std::vector<std::int32_t>& orientations, std::vector<std::int32_t>& modes,
                            std::int32_t& additional) {
         std::int32_t size = 0;
         kernel->StateLayout(count, kinds, orientations, modes, size, additional);
-        n = size + additional;
+        n = size + model->LayoutExtraState(size) + additional;
         return true;
     };
     c.projectState = [this](Integrator& in, std::int32_t& velocityCount) {
@@ -243,6 +244,7 @@ void RunDriver::InstallCallbacks()
         messageMark_ = messageCount();
     };
     c.acceptStep = [](bool) { return true; };
+    c.notifyStep = [this](bool committed) { model->StepNotified(committed); };
     c.minimumStepTaken = [](double t, double ratio) {
         logUtf8Message("W: Шаг интегрирования уменьшен до минимального при t = @1 без достижения заданной точности "
                        "(отношение погрешностей @2)");

@@ -56,6 +56,18 @@ public:
     // The run-timing window is told that a run starts and ends.
     virtual void RunStarted(Integrator& /*integrator*/) {}
     virtual void RunEnded() {}
+
+    // Values the integrator integrates beside the atoms (the model's integral variables), laid out one
+    // after another from first on; answers their count.
+    virtual std::int32_t LayoutExtraState(std::int32_t /*first*/) { return 0; }
+    // The state's entries at the values' offsets into the values.
+    virtual void SetExtraState(const double* /*state*/) {}
+    // The values into the state at their offsets, then their derivatives; false when any of them failed
+    // (every one is still asked).
+    virtual bool ExtraDerivatives(double* /*state*/, double* /*derivatives*/) { return true; }
+    // After the start and after every accepted step: called with true before the step's output and
+    // with false after it; objects that keep a state across steps take the accepted state as theirs.
+    virtual void StepNotified(bool /*beforeOutput*/) {}
 };
 
 struct RunDriver {

@@ -58,6 +58,7 @@ struct TestModel : HistoryModel {
     int updates = 0;
     int open = 0;
     std::vector<std::size_t> changed;
+    std::vector<const ResultsHistory*> restoringSeen;
     void BeginUpdate() override
     {
         ++updates;
@@ -78,6 +79,7 @@ struct TestModel : HistoryModel {
         if (kind == 1012)
             return stream.ReadDouble(bodies[0]) && stream.ReadDouble(bodies[1]);
         if (kind == 1015) {
+            restoringSeen.push_back(ResultsHistory::Restoring());
             if (!stream.ReadDouble(sensor))
                 return false;
             // The sensor switches itself on at 0.2 s.
@@ -267,6 +269,20 @@ TEST_F(HistoryTest, SensorSeriesOverAllFramesAndChangedObjectsAreReported)
     EXPECT_EQ(model.changed, std::vector<std::size_t>{1});
     EXPECT_EQ(model.open, 0);
     EXPECT_GE(model.updates, 5);
+}
+
+// Objects that cannot see the stream (joints, force elements) find the history that restores them.
+TEST_F(HistoryTest, TheRestoringHistoryIsKnownOnlyDuringARestore)
+{
+    ASSERT_NO_FATAL_FAILURE(Run(3, 0.1));
+    EXPECT_EQ(ResultsHistory::Restoring(), nullptr);
+    model.restoringSeen.clear();
+    history->SeekFrame(1);
+    std::int32_t view = 0;
+    ASSERT_TRUE(history->ShowFrame(view));
+    ASSERT_EQ(model.restoringSeen.size(), 1u);
+    EXPECT_EQ(model.restoringSeen[0], history.get());
+    EXPECT_EQ(ResultsHistory::Restoring(), nullptr);
 }
 
 TEST_F(HistoryTest, FlippedOrTruncatedFramesAreRefusedWithoutACrash)

@@ -145,10 +145,12 @@ TEST_F(ModelRunTest, WithoutKinematicLinksJointsTakeThePenaltyForm)
     ModelRun run(*store);
     store->kinematicJoints = false;
     driver.settings.k_link = 2.5e7;
+    driver.settings.damp_link = 3e-3;
     Group(run);
     run.CollectEquationObjects(driver);
     EXPECT_TRUE(joint->flags.word & vdcobject::kPenaltyForm);
     EXPECT_EQ(CurrentPenaltySettings().stiffness, 2.5e7);
+    EXPECT_EQ(CurrentPenaltySettings().damping, 3e-3);
     driver.Release();
     store->kinematicJoints = true;
     Group(run);

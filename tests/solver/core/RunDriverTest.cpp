@@ -235,3 +235,86 @@ TEST(RunDriver, EvaluationsFailWhileNoCalculationRuns)
 }
 
 }  // namespace
+
+// ---- values integrated beside the atoms, and the steps the model side is told of ----
+
+namespace {
+
+// The falling ball with one extra value u' = -u, u(0) = 1, laid out after the atom's 13 entries.
+struct DecayingBall : FallingBall {
+    double u = 1;
+    std::int32_t offset = -1;
+    int committed = 0, begun = 0;
+    bool failDerivative = false;
+    std::vector<double> frameValues;
+
+    std::int32_t LayoutExtraState(std::int32_t first) override
+    {
+        offset = first;
+        return 1;
+    }
+    void SetExtraState(const double* state) override { u = state[offset]; }
+    bool ExtraDerivatives(double* state, double* derivatives) override
+    {
+        state[offset] = u;
+        derivatives[offset] = -u;
+        return !failDerivative;
+    }
+    void StepNotified(bool done) override { ++(done ? committed : begun); }
+    void OutputFrame(bool record, std::uint8_t& stop) override
+    {
+        FallingBall::OutputFrame(record, stop);
+        if (record)
+            frameValues.push_back(u);
+    }
+};
+
+struct DecayCase {
+    const char* name;
+    std::int32_t method;
+    double factor;  // of one step of h = 0.01
+};
+
+class RunDriverExtraState : public ::testing::TestWithParam<DecayCase> {};
+
+// RK4 multiplies by 1 - h + h²/2 - h³/6 + h⁴/24 per step, explicit Euler by 1 - h.
+TEST_P(RunDriverExtraState, IntegratesTheExtraValuesByTheMethodsDiscreteFormula)
+{
+    RunDriver driver;
+    auto m = std::make_unique<DecayingBall>();
+    DecayingBall& model = *m;
+    driver.model = std::move(m);
+    driver.runSettings.methodIndex = GetParam().method;
+    driver.runSettings.step = 0.01;
+    driver.runSettings.interval = 1.0;
+    ASSERT_TRUE(driver.RunDynamics());
+    EXPECT_EQ(model.offset, 13);
+    ASSERT_EQ(model.frameValues.size(), 101u);
+    for (std::size_t n = 0; n < model.frameValues.size(); ++n)
+        EXPECT_NEAR(model.frameValues[n], std::pow(GetParam().factor, static_cast<double>(n)), 1e-13) << n;
+    // The start and every one of the hundred steps are committed; the ball still falls as it did.
+    EXPECT_EQ(model.committed, 101);
+    EXPECT_NEAR(model.frameHeights.back(), GetParam().method == Integrator::ConstRK4 ? -kG / 2 : -4.85429175, 1e-9);
+}
+
+constexpr double kH = 0.01;
+INSTANTIATE_TEST_SUITE_P(Methods, RunDriverExtraState,
+                         ::testing::Values(DecayCase{"RK4", Integrator::ConstRK4,
+                                                     1 - kH + kH* kH / 2 - kH* kH* kH / 6 + kH* kH* kH* kH / 24},
+                                           DecayCase{"ExplicitEuler", Integrator::ExplicitEuler, 1 - kH}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A failed extra derivative fails the evaluation, and with it the run, before any frame.
+TEST(RunDriver, AFailedExtraDerivativeEndsTheRun)
+{
+    RunDriver driver;
+    auto m = std::make_unique<DecayingBall>();
+    DecayingBall& model = *m;
+    model.failDerivative = true;
+    driver.model = std::move(m);
+    EXPECT_FALSE(driver.RunDynamics());
+    EXPECT_TRUE(model.frameValues.empty());
+    EXPECT_FALSE(driver.derivativesValid);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// A dynamic run through the run driver's callbacks allocates nothing per step once running: two
+// bodies on a spring-like pull, a value integrated beside them, a frame recorded at every step.
+// Counted by replacing the global allocation functions of this program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/core/Integrator.h"
+#include "solver/core/RunDriver.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replaced pair is malloc and free; the compiler's pairing check cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Ball : Part {
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = 1;
+        out.Ixx = out.Iyy = out.Izz = 1e-3;
+    }
+};
+
+struct Down : GravityField {
+    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -9.80665}; }
+};
+
+// Two free balls under gravity and one value u' = -u; counts allocations at committed steps.
+struct TwoBalls : RunModel {
+    Ball balls[2];
+    Down gravity;
+    bool calculating = false;
+    double u = 1;
+    std::int32_t offset = 0;
+    long committed = 0, atStep10 = -1, atStep200 = -1;
+    long frames = 0;
+
+    bool Prepare(RunDriver& driver) override
+    {
+        driver.parts.clear();
+        for (Ball& ball : balls) {
+            ball.globalFrame = {};
+            ball.velocity = {};
+            ball.angularVelocity = {};
+            AtomRigid& a = driver.AdoptRigidAtom(std::make_unique<AtomRigid>());
+            ball.atom = &a;
+            ball.indexInAtom = 0;
+            a.AddPart(&ball);
+            driver.parts.push_back(&ball);
+        }
+        driver.kernel = std::make_unique<CKernel>(driver.settings);
+        driver.kernel->SetAtoms(driver.atoms, nullptr);
+        driver.kernel->SetParts(driver.parts);
+        driver.kernel->SetGravity(&gravity);
+        driver.kernel->SetEquations({});
+        return driver.kernel->Init();
+    }
+    void Release(RunDriver&) override {}
+    bool CanEvaluate() override { return calculating; }
+    void SetCalculating(bool on) override { calculating = on; }
+    std::int32_t LayoutExtraState(std::int32_t first) override
+    {
+        offset = first;
+        return 1;
+    }
+    void SetExtraState(const double* state) override { u = state[offset]; }
+    bool ExtraDerivatives(double* state, double* derivatives) override
+    {
+        state[offset] = u;
+        derivatives[offset] = -u;
+        return true;
+    }
+    void StepNotified(bool done) override
+    {
+        if (!done)
+            return;
+        ++committed;
+        if (committed == 10)
+            atStep10 = allocations.load();
+        if (committed == 200)
+            atStep200 = allocations.load();
+    }
+    void OutputFrame(bool record, std::uint8_t&) override { frames += record ? 1 : 0; }
+};
+
+TEST(RunAllocation, StepsOfARunAllocateNothing)
+{
+    for (std::int32_t method :
+         {Integrator::ConstRK4, Integrator::AutoRKF5, Integrator::ExplicitEuler, Integrator::ImplicitEuler}) {
+        RunDriver driver;
+        auto m = std::make_unique<TwoBalls>();
+        TwoBalls& model = *m;
+        driver.model = std::move(m);
+        driver.runSettings.methodIndex = method;
+        driver.runSettings.step = 1e-3;
+        driver.runSettings.interval = 0.5;
+        driver.runSettings.absTolerance = driver.runSettings.relTolerance = 1e-6;
+        driver.runSettings.minStep = 1e-6;
+        driver.runSettings.maxStep = 1e-3;
+        ASSERT_TRUE(driver.RunDynamics()) << method;
+        ASSERT_GE(model.committed, 200) << method;
+        EXPECT_GT(model.frames, 0) << method;
+        EXPECT_EQ(model.atStep200 - model.atStep10, 0) << method;
+    }
+}
+
+}  // namespace
