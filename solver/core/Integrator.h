@@ -35,7 +35,7 @@ struct IntegratorCallbacks {
     std::function<bool(const std::vector<std::uint8_t>& fired, bool& modelKept, bool& stop)> handleEvents;
     // Records when record is true; a set stop byte ends the run at once (a successful end).
     std::function<void(bool record, std::uint8_t& stop)> outputFrame;
-    std::function<void(bool committed)> notifyStep;
+    std::function<void(bool beforeOutput)> notifyStep;
     std::function<bool(bool result)> acceptStep;
     std::function<bool()> checkLimits;
     // Told when the adaptive method gave up on its error control and took one step of exactly the
