@@ -9,6 +9,7 @@
 #include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/sensors/SensorMaker.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -52,4 +53,5 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::MOTION, &ByMethod<&CreateMotion>);
     RegisterObjectCreator(dmsType::JOINT, &ByMethod<&CreateJointObject>);
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
+    InstallSensorMaker();
 }
