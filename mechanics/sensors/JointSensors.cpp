@@ -16,7 +16,6 @@
 
 namespace {
 
-
 using Motion = KinematicSensor::Motion;
 
 Vector3 Column(const Matrix3& m, int k)
