@@ -632,6 +632,112 @@ DependencySets dmsAbsMotion::CollectDependencies()
     return sets;
 }
 
+// ---- dmsRotVelocity ----
+
+dmsRotVelocity::dmsRotVelocity() : KinematicSensor(kMethodCode, 4, 0, -1)
+{
+    Unit unit;
+    unit.exponents[kAngle] = 1;
+    unit.exponents[kTime] = -1;
+    SetVariableUnit(unit);
+}
+
+bool dmsRotVelocity::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    fixed_ = LockFlag(3);
+    RecomputeUpdateLevel();
+    if (vector_)
+        origin_ = vector_->startPoint;
+    SetComputed(0.0, false);
+    return true;
+}
+
+void dmsRotVelocity::RecomputeUpdateLevel() { SetChannel(fixed_ ? 3 : LevelWith(3, vector_)); }
+
+bool dmsRotVelocity::Fixation()
+{
+    if (!first_ || !second_ || !vector_)
+        return false;
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+        refresher_ = [this] {
+            e_ = first_->globalFrame.axes * eFirst_;
+            return true;
+        };
+    } else {
+        refresher_ = [this] {
+            if (!vector_->BringUpToDate())
+                return false;
+            e_ = vector_->direction;
+            return true;
+        };
+    }
+    return dmsSensor::Fixation();
+}
+
+void dmsRotVelocity::Compute()
+{
+    if (!refresher_) {
+        SetValid(false);
+        return;
+    }
+    const bool valid = Refresh();
+    SetComputed(dot(MotionOf(second_).w - MotionOf(first_).w, e_), valid);
+}
+
+bool dmsRotVelocity::FirstDerivative(double& out)
+{
+    if (!fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    out = dot(b.e - a.e, e_) + dot(b.w - a.w, cross(a.w, e_));
+    return true;
+}
+
+dmsPassport* dmsRotVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+bool dmsRotVelocity::MeasuredFrame(int /*index*/, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    frame.position = {origin_.x, origin_.y, origin_.z};
+    return true;
+}
+
+bool dmsRotVelocity::FillJacobian(double* rows)
+{
+    if (!rows || !Refresh())
+        return false;
+    const Vector3 part[4] = {Vector3{}, -e_, Vector3{}, e_};
+    for (int k = 0; k < 4; ++k) {
+        rows[3 * k] = part[k].x;
+        rows[3 * k + 1] = part[k].y;
+        rows[3 * k + 2] = part[k].z;
+    }
+    return true;
+}
+
+bool dmsRotVelocity::FillAccelerationTerm(double& out)
+{
+    if (!Refresh())
+        return false;
+    out = dot(cross(MotionOf(first_).w, e_), MotionOf(second_).w);
+    return true;
+}
+
+DependencySets dmsRotVelocity::CollectDependencies()
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
+    if (!fixed_)
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
 // ---- descriptors and makers ----
 
 namespace {
@@ -717,6 +823,9 @@ void AddKinematicSensorClasses(dmsClassInfoList& list)
                                {averaging}));
     list.push_back(SensorClass("velocity", dmsAbsVelocity::kMethodCode,
                                {{dmsType::BASE_POINT, "Точка, скорость которой выдает датчик"}}, {}));
+    list.push_back(SensorClass(
+        "rotVelocity", dmsRotVelocity::kMethodCode,
+        {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования угловой скорости"}, body2}, {fixing}));
     list.push_back(SensorClass("acceleration", dmsAbsAcceleration::kMethodCode,
                                {{dmsType::BASE_POINT, "Точка, ускорение которой выдает датчик"}}, {averaging}));
 }
@@ -740,4 +849,5 @@ void RegisterKinematicSensors()
     RegisterSensorKind(dmsComponentAcceleration::kMethodCode, &Make<dmsComponentAcceleration>);
     RegisterSensorKind(dmsAbsVelocity::kMethodCode, &Make<dmsAbsVelocity>);
     RegisterSensorKind(dmsAbsAcceleration::kMethodCode, &Make<dmsAbsAcceleration>);
+    RegisterSensorKind(dmsRotVelocity::kMethodCode, &Make<dmsRotVelocity>);
 }

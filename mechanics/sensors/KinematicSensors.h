@@ -220,5 +220,41 @@ public:
     dmsAbsAcceleration() : dmsAbsMotion(kMethodCode, 2, true) {}
 };
 
+// The relative angular velocity of the second body, (w_B - w_A)·e, the direction carried by the first.
+class dmsRotVelocity : public KinematicSensor {
+public:
+    static constexpr int kMethodCode = 3812;
+    dmsRotVelocity();
+
+    bool Update() override { return Verify(); }
+    bool Verify() override;
+    bool Fixation() override;
+    void Compute() override;
+    DependencySets CollectDependencies() override;
+    void RecomputeUpdateLevel() override;
+
+    bool IsEquationSubject() const override { return fixed_ && refresher_ != nullptr; }
+    int DerivativeCount() const override { return fixed_ ? 1 : 0; }
+    bool FirstDerivative(double& out) override;
+    int BodyCount() const override { return 2; }
+    dmsPassport* MeasuredBody(int index) const override;
+    // The vector's start point with the identity axes, for either body.
+    bool MeasuredFrame(int index, SensorFrame& frame) const override;
+    // Twelve doubles: (0, -e) for the first body, (0, e) for the second.
+    bool FillJacobian(double* rows) override;
+    // (w_A x e)·w_B.
+    bool FillAccelerationTerm(double& out) override;
+
+private:
+    bool Refresh() { return refresher_ && refresher_(); }
+
+    dmsBody* first_ = nullptr;
+    dmsBody* second_ = nullptr;
+    dmsVector* vector_ = nullptr;
+    bool fixed_ = true;
+    std::function<bool()> refresher_;
+    Vector3 e_, eFirst_, origin_;
+};
+
 // Adds the classes' descriptors to the output-sensor family and their makers to the sensor table.
 void RegisterKinematicSensors();

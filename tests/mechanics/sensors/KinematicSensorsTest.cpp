@@ -226,6 +226,43 @@ TEST_F(KinematicSensors, TwoBodySensorsAndTheirDerivativesFollowRandomMotions)
     }
 }
 
+TEST_F(KinematicSensors, TheRelativeTurningRateFollowsRandomMotions)
+{
+    ASSERT_EQ(Read(Scene() + "body A < (ez);\nsensor r = rotVelocity(A, ez, B);\n"), 0);
+    dmsBody* A = Body("A");
+    dmsBody* B = Body("B");
+    AtRest(A);
+    AtRest(B);
+    auto* r = Sensor<dmsRotVelocity>("r");
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->Fixation());
+    EXPECT_EQ(r->DerivativeCount(), 1);
+    std::mt19937 g(31);
+    for (int trial = 0; trial < 4; ++trial) {
+        const Trajectory ma = Trajectory::Random(g), mb = Trajectory::Random(g);
+        // (w_B - w_A) along A's copy of z; each angular velocity is the axis times the rate of its angle.
+        const std::function<double(double)> rate = [&](double t) {
+            const Vector3 wa = ma.axis * (ma.th1 + 2 * ma.th2 * t), wb = mb.axis * (mb.th1 + 2 * mb.th2 * t);
+            return dot(ma.R(t) * Vector3{0, 0, 1}, wb - wa);
+        };
+        const double t = 0.25 * trial;
+        ma.Apply(A, t);
+        mb.Apply(B, t);
+        EXPECT_NEAR(Measure(r), rate(t), 1e-12) << trial;
+        double d1 = 0;
+        ASSERT_TRUE(r->FirstDerivative(d1));
+        EXPECT_NEAR(d1, D1(rate, t), 1e-7) << trial;
+        // The row times the velocities is the value, with the acceleration term the rate.
+        double J[12], term = 0;
+        ASSERT_TRUE(r->FillJacobian(J));
+        ASSERT_TRUE(r->FillAccelerationTerm(term));
+        const Vector3 wa = A->angularVelocity, wb = B->angularVelocity, ea = A->angularAcceleration,
+                      eb = B->angularAcceleration;
+        EXPECT_NEAR(dot({J[3], J[4], J[5]}, wa) + dot({J[9], J[10], J[11]}, wb), rate(t), 1e-12);
+        EXPECT_NEAR(dot({J[3], J[4], J[5]}, ea) + dot({J[9], J[10], J[11]}, eb) + term, D1(rate, t), 1e-7);
+    }
+}
+
 TEST_F(KinematicSensors, TwoPointsOfOneBodyKeepTheirDistanceAlongALockedDirection)
 {
     ASSERT_EQ(Read(Scene() + "body A < (P, Q, w);\nsensor s = bodyDisplacement(A, P, w, A, Q);\n"), 0);
