@@ -738,6 +738,72 @@ DependencySets dmsRotVelocity::CollectDependencies()
     return sets;
 }
 
+// ---- dmsRotAcceleration ----
+
+dmsRotAcceleration::dmsRotAcceleration() : KinematicSensor(kMethodCode, 5, 0, -2)
+{
+    Unit unit;
+    unit.exponents[kAngle] = 1;
+    unit.exponents[kTime] = -2;
+    SetVariableUnit(unit);
+}
+
+bool dmsRotAcceleration::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    fixed_ = LockFlag(3);
+    RecomputeUpdateLevel();
+    SetComputed(0.0, false);
+    return AveragingSetUp(4);
+}
+
+void dmsRotAcceleration::RecomputeUpdateLevel() { SetChannel(fixed_ ? 4 : LevelWith(4, vector_)); }
+
+bool dmsRotAcceleration::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    if (!first_ || !second_ || !vector_)
+        return false;
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+    }
+    fixedOnce_ = true;
+    return true;
+}
+
+void dmsRotAcceleration::Compute()
+{
+    if (!fixedOnce_) {
+        SetValid(false);
+        return;
+    }
+    Vector3 e;
+    bool valid = true;
+    if (fixed_) {
+        e = first_->globalFrame.axes * eFirst_;
+    } else {
+        valid = vector_->BringUpToDate();
+        e = vector_->direction;
+    }
+    SetComputed(dot(MotionOf(second_).e - MotionOf(first_).e, e), valid);
+}
+
+dmsPassport* dmsRotAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+DependencySets dmsRotAcceleration::CollectDependencies()
+{
+    DependencySets sets;
+    if (fixed_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    else
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
 // ---- descriptors and makers ----
 
 namespace {
@@ -826,6 +892,9 @@ void AddKinematicSensorClasses(dmsClassInfoList& list)
     list.push_back(SensorClass(
         "rotVelocity", dmsRotVelocity::kMethodCode,
         {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования угловой скорости"}, body2}, {fixing}));
+    list.push_back(SensorClass("rotAcceleration", dmsRotAcceleration::kMethodCode,
+                               {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования ускорения"}, body2},
+                               {fixing, averaging}));
     list.push_back(SensorClass("acceleration", dmsAbsAcceleration::kMethodCode,
                                {{dmsType::BASE_POINT, "Точка, ускорение которой выдает датчик"}}, {averaging}));
 }
@@ -850,4 +919,5 @@ void RegisterKinematicSensors()
     RegisterSensorKind(dmsAbsVelocity::kMethodCode, &Make<dmsAbsVelocity>);
     RegisterSensorKind(dmsAbsAcceleration::kMethodCode, &Make<dmsAbsAcceleration>);
     RegisterSensorKind(dmsRotVelocity::kMethodCode, &Make<dmsRotVelocity>);
+    RegisterSensorKind(dmsRotAcceleration::kMethodCode, &Make<dmsRotAcceleration>);
 }

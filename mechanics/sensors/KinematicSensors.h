@@ -256,5 +256,29 @@ private:
     Vector3 e_, eFirst_, origin_;
 };
 
+// The difference of the angular accelerations, (e_B - e_A)·e, the direction carried by the first body.
+class dmsRotAcceleration : public KinematicSensor {
+public:
+    static constexpr int kMethodCode = 3813;
+    dmsRotAcceleration();
+
+    bool Update() override { return Verify(); }
+    bool Verify() override;
+    bool Fixation() override;
+    void Compute() override;
+    DependencySets CollectDependencies() override;
+    void RecomputeUpdateLevel() override;
+    int BodyCount() const override { return 2; }
+    dmsPassport* MeasuredBody(int index) const override;
+
+private:
+    dmsBody* first_ = nullptr;
+    dmsBody* second_ = nullptr;
+    dmsVector* vector_ = nullptr;
+    bool fixed_ = true;
+    bool fixedOnce_ = false;
+    Vector3 eFirst_;
+};
+
 // Adds the classes' descriptors to the output-sensor family and their makers to the sensor table.
 void RegisterKinematicSensors();

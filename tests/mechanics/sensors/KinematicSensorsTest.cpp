@@ -228,7 +228,9 @@ TEST_F(KinematicSensors, TwoBodySensorsAndTheirDerivativesFollowRandomMotions)
 
 TEST_F(KinematicSensors, TheRelativeTurningRateFollowsRandomMotions)
 {
-    ASSERT_EQ(Read(Scene() + "body A < (ez);\nsensor r = rotVelocity(A, ez, B);\n"), 0);
+    ASSERT_EQ(Read(Scene() + "body A < (ez);\nsensor r = rotVelocity(A, ez, B);\n"
+                             "sensor ra = rotAcceleration(A, ez, B);\n"),
+              0);
     dmsBody* A = Body("A");
     dmsBody* B = Body("B");
     AtRest(A);
@@ -236,6 +238,7 @@ TEST_F(KinematicSensors, TheRelativeTurningRateFollowsRandomMotions)
     auto* r = Sensor<dmsRotVelocity>("r");
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->Fixation());
+    ASSERT_TRUE(Sensor("ra")->Fixation());
     EXPECT_EQ(r->DerivativeCount(), 1);
     std::mt19937 g(31);
     for (int trial = 0; trial < 4; ++trial) {
@@ -249,6 +252,10 @@ TEST_F(KinematicSensors, TheRelativeTurningRateFollowsRandomMotions)
         ma.Apply(A, t);
         mb.Apply(B, t);
         EXPECT_NEAR(Measure(r), rate(t), 1e-12) << trial;
+        // The plain difference of the angular accelerations along A's copy of z.
+        EXPECT_NEAR(Measure(Sensor("ra")),
+                    dot(ma.R(t) * Vector3{0, 0, 1}, mb.axis * (2 * mb.th2) - ma.axis * (2 * ma.th2)), 1e-12)
+            << trial;
         double d1 = 0;
         ASSERT_TRUE(r->FirstDerivative(d1));
         EXPECT_NEAR(d1, D1(rate, t), 1e-7) << trial;
