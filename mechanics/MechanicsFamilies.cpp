@@ -20,6 +20,7 @@
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/sensors/DefaultSensors.h"
 #include "mechanics/sensors/DerivedSensorKinds.h"
+#include "mechanics/sensors/SensorMaker.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -74,4 +75,5 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::JOINT, &ByMethod<&CreateJointObject>);
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
     RegisterDefaultSensors();
+    InstallSensorMaker();
 }

@@ -8,6 +8,7 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/VectorInputs.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -132,7 +133,19 @@ bool dmsAxisJoint::Verify()
     if (!CheckDistinctBodies({a, b}))
         return false;
     const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
-    return BindAndStart({a, b}, {record, record});
+    if (!BindAndStart({a, b}, {record, record}))
+        return false;
+    // The joint's coordinates: the turn about the axis and the slide along it, 0 in the design position.
+    CoordinateFrame frame;
+    if (!record.Evaluate(frame))
+        return FailJoint();
+    if (MethodCode() != dmsMethod::JOINT_TRANSLATIONAL)
+        if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
+            gamma->AttachToJoint(a, frame.axes, b, frame.axes, 0);
+    if (MethodCode() != dmsMethod::JOINT_ROTATIONAL)
+        if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
+            slide->AttachToJoint(a, frame, b, frame, 0);
+    return true;
 }
 
 // ---- spherical ----
@@ -150,7 +163,13 @@ bool dmsSphericalJoint::Verify()
     if (!CheckDistinctBodies({a, b}))
         return false;
     const JointAttachment record = JointAttachment::AtPoint(Slot(*this, 2));
-    return BindAndStart({a, b}, {record, record});
+    if (!BindAndStart({a, b}, {record, record}))
+        return false;
+    static constexpr const char* kNames[3] = {"fiX", "fiY", "fiZ"};
+    for (int k = 0; k < 3; ++k)
+        if (auto* angle = EnsureJointSensor<dmsSensorREP>(this, kNames[k]))
+            angle->AttachToJoint(a, Matrix3::identity(), b, Matrix3::identity(), k);
+    return true;
 }
 
 // ---- two-angle joints ----

@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -69,14 +70,20 @@ bool dmsUserJoint<Method>::Verify()
     InitActiveState();
     InitFreezeState();
 
-    // Every free degree of freedom keeps a measuring sensor among the joint's children; this version
-    // cannot make them yet, so a joint that needs one is refused rather than left without it.
+    // Every free degree of freedom keeps a measuring sensor among the joint's children, in the frames of
+    // the two nodes.
+    CoordinateFrame frameA, frameB;
+    if (!JointAttachment::AtNode(nodeA).Evaluate(frameA) || !JointAttachment::AtNode(nodeB).Evaluate(frameB))
+        return FailJoint();
     for (int i = 0; i < 6; ++i) {
-        if (locked[static_cast<std::size_t>(i)] || FindChild(kSensorNames[i]))
+        if (locked[static_cast<std::size_t>(i)])
             continue;
-        logUtf8Message("E: Датчики свободных степеней подвижности шарнира < @1 > эта версия программы пока не строит");
-        addMessageArg(FullDottedName(this));
-        return false;
+        if (i < 3) {
+            if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, kSensorNames[i]))
+                slide->AttachToJoint(a, frameA, b, frameB, i);
+        } else if (auto* angle = EnsureJointSensor<dmsSensorREP>(this, kSensorNames[i])) {
+            angle->AttachToJoint(a, frameA.axes, b, frameB.axes, i - 3);
+        }
     }
     return true;
 }

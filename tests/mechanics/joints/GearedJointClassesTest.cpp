@@ -11,6 +11,7 @@
 #include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/RigidJointLists.h"
 #include "mechanics/joints/UserJoints.h"
+#include "model/variables/dmsSensor.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -274,17 +275,15 @@ TEST_F(GearedJointClasses, UserJointChecks)
     auto [wrongFlag, m2] = Read("user(A, B, N, noY:, noX:, noZ:, noFiX:, noFiY:, noFiZ:)");
     EXPECT_EQ(wrongFlag, nullptr);
     TearDown();
-    // A free degree of freedom needs its coordinate sensor, which this version does not make yet: the joint
-    // is refused with a message naming it rather than left without it.
+    // Each free degree of freedom gets its coordinate sensor among the joint's children, the locked ones
+    // none.
     SetUp();
-    const std::uint64_t before = messageCount();
-    Read("user(A, B, N, yesX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:)");
-    bool said = false;
-    for (std::uint64_t i = before; i < messageCount(); ++i) {
-        const LogMessage& m = MessageLog::instance().entries()[i];
-        said = said || (m.group == 0 && m.args.size() == 1 && m.args[0] == "J");
-    }
-    EXPECT_TRUE(said);
+    auto [free, m3] = Read("user(A, B, N, yesX:, noY:, noZ:, noFiX:, noFiY:, yesFiZ:)");
+    ASSERT_NE(free, nullptr);
+    EXPECT_NE(dynamic_cast<dmsSensor*>(free->FindChild("x")), nullptr);
+    EXPECT_NE(dynamic_cast<dmsSensor*>(free->FindChild("fiZ")), nullptr);
+    EXPECT_EQ(free->FindChild("y"), nullptr);
+    EXPECT_EQ(free->FindChild("fiX"), nullptr);
 }
 
 }  // namespace

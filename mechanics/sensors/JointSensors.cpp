@@ -1,0 +1,337 @@
+#include "mechanics/sensors/JointSensors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/dmsJoint.h"
+#include "mechanics/sensors/KinematicSensors.h"
+#include "model/core/CoreServices.h"
+#include "model/core/DependencySets.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+
+namespace {
+
+using Motion = KinematicSensor::Motion;
+
+Vector3 Column(const Matrix3& m, int k)
+{
+    if (k < 0 || k > 2)
+        return {};
+    return {m.element(0, k), m.element(1, k), m.element(2, k)};
+}
+
+double Component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : (k == 2 ? v.z : 0.0)); }
+
+void AxesOf(const Matrix3& m, SensorFrame& frame) { std::copy(std::begin(m.m), std::end(m.m), frame.axes.begin()); }
+
+}  // namespace
+
+// ---- the shared part ----
+
+JointSensor::JointSensor(dmsPassport* owner, const std::string& name, int lengthExponent, int angleExponent)
+    : dmsSensor(kMethodCode)
+{
+    Unit unit;
+    unit.exponents[kLength] = lengthExponent;
+    unit.exponents[kAngle] = angleExponent;
+    SetVariableUnit(unit);
+    SetChannel(2);
+    MarkInternal();
+    if (!owner)
+        return;
+    owner->AddChild(this, false, false);
+    dmsNameTable::Register(owner->EnsureNameTable(), name, this, false);
+    if (dmsObjectStore* store = dmsObjectStore::Current()) {
+        store->objectList.Append(this);
+        store->dependencyGraph.SetDependencies(this, {owner});
+    }
+}
+
+bool JointSensor::OwnerActive() const
+{
+    const auto* joint = dynamic_cast<const dmsJoint*>(GetOwner());
+    return !joint || joint->IsActive();
+}
+
+dmsPassport* JointSensor::MeasuredBody(int index) const { return index == 0 ? body1_ : body2_; }
+
+DependencySets JointSensor::CollectDependencies()
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body1_));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body2_));
+    return sets;
+}
+
+void JointSensor::RelativeRates(Vector3& w, Vector3& e) const
+{
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    const Matrix3 t = m1.R.transposed();
+    w = t * (m2.w - m1.w);
+    e = t * (m2.e - m1.e - cross(m1.w, m2.w - m1.w));
+}
+
+// ---- dmsAngleAxis ----
+
+dmsAngleAxis::dmsAngleAxis(dmsPassport* owner, const std::string& name) : JointSensor(owner, name, 0, 1)
+{
+    SetRefreshEachStep(true);
+}
+
+void dmsAngleAxis::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2,
+                                 const Matrix3& orientation2, int axis)
+{
+    body1_ = body1;
+    body2_ = body2;
+    orientation1_ = orientation1;
+    orientation2_ = orientation2;
+    axis_ = axis;
+    SetComputed(0.0, true);
+}
+
+bool dmsAngleAxis::Fixation()
+{
+    if (!dmsSensor::Fixation() || !body1_ || !body2_)
+        return false;
+    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
+    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    return true;
+}
+
+void dmsAngleAxis::ReleaseFixation()
+{
+    if (body1_ && body2_) {
+        orientation1_ = body1_->globalFrame.axes * local1_;
+        orientation2_ = body2_->globalFrame.axes * local2_;
+    }
+    previousAngle_ = 0.0;
+    dmsSensor::ReleaseFixation();
+}
+
+void dmsAngleAxis::Compute()
+{
+    if (!body1_ || !body2_) {
+        SetValid(false);
+        return;
+    }
+    const bool active = OwnerActive();
+    orientation1_ = body1_->globalFrame.axes * local1_;
+    orientation2_ = body2_->globalFrame.axes * local2_;
+    Vector3 r;
+    matrixToRotationVector(orientation1_.transposed() * orientation2_, r);
+    const double d = angleDifference(previousAngle_, Component(r, axis_));
+    if (std::fabs(d) - 1e-8 > 3.0 * kPi / 4.0) {
+        logErrorArg(18, 47, FullDottedName(this));
+        SetValid(false);
+        return;
+    }
+    SetComputed(previousAngle_ + d, active);
+}
+
+bool dmsAngleAxis::FirstDerivative(double& out)
+{
+    if (!OwnerActive() || !body1_ || !body2_) {
+        SetValid(false);
+        return false;
+    }
+    Vector3 w, e;
+    RelativeRates(w, e);
+    out = Component(local1_.transposed() * w, axis_);
+    return true;
+}
+
+bool dmsAngleAxis::SecondDerivative(double& out)
+{
+    if (!OwnerActive() || !body1_ || !body2_) {
+        SetValid(false);
+        return false;
+    }
+    Vector3 w, e;
+    RelativeRates(w, e);
+    out = Component(local1_.transposed() * e, axis_);
+    return true;
+}
+
+bool dmsAngleAxis::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    AxesOf(index == 0 ? orientation1_ : orientation2_, frame);
+    return true;
+}
+
+void dmsAngleAxis::OnStep(bool afterStep)
+{
+    if (!afterStep)
+        previousAngle_ = CachedValue();
+}
+
+void dmsAngleAxis::Synchronize() { previousAngle_ = CachedValue(); }
+
+void dmsAngleAxis::SetValues(const std::vector<double>& values)
+{
+    if (!values.empty())
+        previousAngle_ = values.front();
+}
+
+// ---- dmsBodyNodeDisplacement ----
+
+dmsBodyNodeDisplacement::dmsBodyNodeDisplacement(dmsPassport* owner, const std::string& name)
+    : JointSensor(owner, name, 1, 0)
+{
+}
+
+void dmsBodyNodeDisplacement::AttachToJoint(dmsBody* body1, const CoordinateFrame& frame1, dmsBody* body2,
+                                            const CoordinateFrame& frame2, int component)
+{
+    body1_ = body1;
+    body2_ = body2;
+    frame1_ = frame1;
+    point2_ = frame2.origin;
+    component_ = component;
+    SetComputed(0.0, true);
+}
+
+bool dmsBodyNodeDisplacement::Fixation()
+{
+    if (!dmsSensor::Fixation() || !body1_ || !body2_)
+        return false;
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    localPoint1_ = m1.R.transposed() * (frame1_.origin - m1.o);
+    localPoint2_ = m2.R.transposed() * (point2_ - m2.o);
+    localAxis_ = m1.R.transposed() * Column(frame1_.axes, component_);
+    return true;
+}
+
+void dmsBodyNodeDisplacement::Compute()
+{
+    if (!body1_ || !body2_) {
+        SetValid(false);
+        return;
+    }
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    const Vector3 u = m1.R * localAxis_;
+    const Vector3 pa = m1.R * localPoint1_ + m1.o, pb = m2.R * localPoint2_ + m2.o;
+    SetComputed(dot(pb - pa, u), OwnerActive());
+}
+
+bool dmsBodyNodeDisplacement::FirstDerivative(double& out)
+{
+    if (!OwnerActive() || !body1_ || !body2_) {
+        SetValid(false);
+        return false;
+    }
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    const Vector3 u = m1.R * localAxis_;
+    const Vector3 ra = m1.R * localPoint1_, rb = m2.R * localPoint2_;
+    const Vector3 d = (m2.o + rb) - (m1.o + ra);
+    out = dot(m2.Velocity(rb) - m1.Velocity(ra), u) + dot(d, cross(m1.w, u));
+    return true;
+}
+
+bool dmsBodyNodeDisplacement::SecondDerivative(double& out)
+{
+    if (!OwnerActive() || !body1_ || !body2_) {
+        SetValid(false);
+        return false;
+    }
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    const Vector3 u = m1.R * localAxis_;
+    const Vector3 ra = m1.R * localPoint1_, rb = m2.R * localPoint2_;
+    const Vector3 d = (m2.o + rb) - (m1.o + ra);
+    out = dot(m2.Acceleration(rb) - m1.Acceleration(ra), u) +
+          2.0 * dot(m2.Velocity(rb) - m1.Velocity(ra), cross(m1.w, u)) +
+          dot(d, cross(m1.e, u) + cross(m1.w, cross(m1.w, u)));
+    return true;
+}
+
+bool dmsBodyNodeDisplacement::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    if (index == 0) {
+        frame.position = {frame1_.origin.x, frame1_.origin.y, frame1_.origin.z};
+        AxesOf(frame1_.axes, frame);
+    } else {
+        frame.position = {point2_.x, point2_.y, point2_.z};
+    }
+    return true;
+}
+
+// ---- dmsSensorREP ----
+
+dmsSensorREP::dmsSensorREP(dmsPassport* owner, const std::string& name) : JointSensor(owner, name, 0, 1) {}
+
+void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2,
+                                 const Matrix3& orientation2, int component)
+{
+    body1_ = body1;
+    body2_ = body2;
+    orientation1_ = orientation1;
+    orientation2_ = orientation2;
+    component_ = component;
+    SetComputed(0.0, true);
+}
+
+bool dmsSensorREP::Fixation()
+{
+    if (!dmsSensor::Fixation() || !body1_ || !body2_)
+        return false;
+    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
+    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    return true;
+}
+
+bool dmsSensorREP::Relative(Vector3& r, Vector3& w, Vector3& e) const
+{
+    if (!body1_ || !body2_)
+        return false;
+    const Matrix3 a = body1_->globalFrame.axes * local1_, b = body2_->globalFrame.axes * local2_;
+    matrixToRotationVector(a.transposed() * b, r);
+    RelativeRates(w, e);
+    w = local1_.transposed() * w;
+    e = local1_.transposed() * e;
+    return true;
+}
+
+void dmsSensorREP::Compute()
+{
+    Vector3 r, w, e;
+    if (!Relative(r, w, e)) {
+        SetValid(false);
+        return;
+    }
+    SetComputed(Component(r, component_), OwnerActive());
+}
+
+bool dmsSensorREP::FirstDerivative(double& out)
+{
+    Vector3 r, w, e, rate;
+    if (!OwnerActive() || !Relative(r, w, e)) {
+        SetValid(false);
+        return false;
+    }
+    out = Component(rotationVectorRate(r, w, rate), component_);
+    return true;
+}
+
+bool dmsSensorREP::SecondDerivative(double& out)
+{
+    Vector3 r, w, e, acc;
+    if (!OwnerActive() || !Relative(r, w, e)) {
+        SetValid(false);
+        return false;
+    }
+    out = Component(rotationVectorAcceleration(r, w, e, acc), component_);
+    return true;
+}
+
+bool dmsSensorREP::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    AxesOf(index == 0 ? orientation1_ : orientation2_, frame);
+    return true;
+}

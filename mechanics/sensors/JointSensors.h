@@ -1,0 +1,115 @@
+// The sensors a joint (or a condition) owns for its own coordinates: the continuous rotation angle about
+// one axis ("gamma"), the slide of a point of the second body along an axis fixed in the first ("s",
+// "x", "y", "z") and one component of the relative rotation vector ("fiX", "fiY", "fiZ"). Each gives its
+// value, analytic first and second time derivatives, and is not valid while its owner is switched off.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/Vector3.h"
+#include "model/variables/dmsSensor.h"
+
+class dmsBody;
+
+class JointSensor : public dmsSensor {
+public:
+    static constexpr int kMethodCode = 11;
+
+    int DerivativeCount() const override { return 2; }
+    int BodyCount() const override { return 2; }
+    dmsPassport* MeasuredBody(int index) const override;
+    DependencySets CollectDependencies() override;
+
+protected:
+    // Internal, owned by the owner under the name, listed, depending on the owner alone.
+    JointSensor(dmsPassport* owner, const std::string& name, int lengthExponent, int angleExponent);
+    // The owner's equation object is on (an owner that is no joint counts as on).
+    bool OwnerActive() const;
+    // The relative angular velocity and acceleration of the second body, in the first body's axes.
+    void RelativeRates(Vector3& w, Vector3& e) const;
+
+    dmsBody* body1_ = nullptr;
+    dmsBody* body2_ = nullptr;
+};
+
+class dmsAngleAxis : public JointSensor {
+public:
+    dmsAngleAxis(dmsPassport* owner, const std::string& name);
+
+    // Orientations in global axes (columns are axes); value 0, valid.
+    void AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2, const Matrix3& orientation2,
+                       int axis);
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    void Compute() override;
+    bool FirstDerivative(double& out) override;
+    bool SecondDerivative(double& out) override;
+    bool MeasuredFrame(int index, SensorFrame& frame) const override;
+
+    // The run's step notification: after a step's output (afterStep false) the angle becomes the
+    // continuous angle the next steps start from.
+    void OnStep(bool afterStep);
+    void Synchronize();
+    std::vector<double> GetValues() const { return {previousAngle_}; }
+    void SetValues(const std::vector<double>& values);
+    double PreviousAngle() const { return previousAngle_; }
+
+private:
+    Matrix3 orientation1_ = Matrix3::identity(), orientation2_ = Matrix3::identity();
+    Matrix3 local1_ = Matrix3::identity(), local2_ = Matrix3::identity();
+    int axis_ = 0;
+    double previousAngle_ = 0.0;
+};
+
+class dmsBodyNodeDisplacement : public JointSensor {
+public:
+    dmsBodyNodeDisplacement(dmsPassport* owner, const std::string& name);
+
+    // frame1: the first body's point and the measuring axes; the origin of frame2 is the second body's
+    // point (its axes are not used). Value 0, valid.
+    void AttachToJoint(dmsBody* body1, const CoordinateFrame& frame1, dmsBody* body2, const CoordinateFrame& frame2,
+                       int component);
+    bool Fixation() override;
+    void Compute() override;
+    bool FirstDerivative(double& out) override;
+    bool SecondDerivative(double& out) override;
+    bool MeasuredFrame(int index, SensorFrame& frame) const override;
+
+private:
+    CoordinateFrame frame1_;
+    Vector3 point2_;
+    int component_ = 0;
+    Vector3 localPoint1_, localPoint2_, localAxis_;
+};
+
+class dmsSensorREP : public JointSensor {
+public:
+    dmsSensorREP(dmsPassport* owner, const std::string& name);
+
+    void AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2, const Matrix3& orientation2,
+                       int component);
+    bool Fixation() override;
+    void Compute() override;
+    bool FirstDerivative(double& out) override;
+    bool SecondDerivative(double& out) override;
+    bool MeasuredFrame(int index, SensorFrame& frame) const override;
+
+private:
+    // The relative rotation vector and rates in the reference axes of the first body.
+    bool Relative(Vector3& r, Vector3& w, Vector3& e) const;
+
+    Matrix3 orientation1_ = Matrix3::identity(), orientation2_ = Matrix3::identity();
+    Matrix3 local1_ = Matrix3::identity(), local2_ = Matrix3::identity();
+    int component_ = 0;
+};
+
+// The owner's child sensor of that name and class, made when it has none yet; null when the name is
+// taken by another kind of object.
+template <class T>
+T* EnsureJointSensor(dmsPassport* owner, const std::string& name)
+{
+    if (dmsPassport* found = owner->FindChild(name))
+        return dynamic_cast<T*>(found);
+    return new T(owner, name);
+}

@@ -1,0 +1,923 @@
+#include "mechanics/sensors/KinematicSensors.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/MessageLog.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/SensorKinds.h"
+#include "model/core/CoreServices.h"
+#include "model/core/DependencySets.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr double kZero = 1e-8;
+
+Vector3 Transposed(const Matrix3& R, const Vector3& x) { return R.transposed() * x; }
+
+}  // namespace
+
+// ---- the shared part ----
+
+KinematicSensor::KinematicSensor(int methodCode, int parameterCount, int lengthExponent, int timeExponent)
+    : dmsSensor(methodCode, parameterCount)
+{
+    Unit unit;
+    unit.exponents[kLength] = lengthExponent;
+    unit.exponents[kTime] = timeExponent;
+    SetVariableUnit(unit);
+}
+
+KinematicSensor::Motion KinematicSensor::MotionOf(const dmsBody* body)
+{
+    Motion m;
+    if (!body)
+        return m;
+    m.o = body->globalFrame.origin;
+    m.R = body->globalFrame.axes;
+    m.v = body->velocity;
+    m.w = body->angularVelocity;
+    m.a = body->acceleration;
+    m.e = body->angularAcceleration;
+    return m;
+}
+
+dmsBody* KinematicSensor::BodyParam(int index) const
+{
+    dmsPassport* p = GetParam(index);
+    return p ? dynamic_cast<dmsBody*>(p->GetResolvedTarget()) : nullptr;
+}
+
+BasePoint* KinematicSensor::PointParam(int index) const
+{
+    dmsPassport* p = GetParam(index);
+    return p ? dynamic_cast<BasePoint*>(p->GetResolvedTarget()) : nullptr;
+}
+
+dmsVector* KinematicSensor::VectorParam(int index) const
+{
+    dmsPassport* p = GetParam(index);
+    return p ? dynamic_cast<dmsVector*>(p->GetResolvedTarget()) : nullptr;
+}
+
+bool KinematicSensor::FlagGiven(int index, int& flag) const
+{
+    dmsPassport* p = GetParam(index);
+    const auto* holder = p ? dynamic_cast<const dmsFlagHolder*>(p->GetResolvedTarget()) : nullptr;
+    if (!holder)
+        return false;
+    flag = holder->FlagValue();
+    return true;
+}
+
+bool KinematicSensor::LockFlag(int index) const
+{
+    int flag = 0;
+    return !FlagGiven(index, flag) || flag == dmsFlag::flagLOCK_VECTOR;
+}
+
+bool KinematicSensor::PointPosition(BasePoint* point, Vector3& out)
+{
+    if (!point)
+        return false;
+    const bool current = point->BringUpToDate();
+    point->GetPosition(out);
+    return current;
+}
+
+dmsBody* KinematicSensor::BodyOfPoint(BasePoint* point)
+{
+    return point ? dynamic_cast<dmsBody*>(point->body) : nullptr;
+}
+
+bool KinematicSensor::PointNotOnBody() const
+{
+    logErrorArg(20, 18, FullDottedName(this));
+    return false;
+}
+
+bool KinematicSensor::AveragingSetUp(int keyIndex)
+{
+    (void)keyIndex;
+    SetRefreshEachStep(false);
+    int steps = 0;
+    if (!AveragingSteps(const_cast<KinematicSensor*>(this), steps))
+        return false;
+    if (steps == 0)
+        return true;
+    logUtf8Message("E: Усреднение значения датчика < @1 > по шагам интегрирования эта версия программы пока не строит");
+    addMessageArg(FullDottedName(this));
+    return false;
+}
+
+int KinematicSensor::LevelWith(int base, const dmsPassport* object)
+{
+    return object ? std::max(base, object->UpdateLevel()) : base;
+}
+
+// ---- dmsBodyDisplacement ----
+
+dmsBodyDisplacement::dmsBodyDisplacement() : KinematicSensor(kMethodCode, 6, 1, 0) {}
+
+bool dmsBodyDisplacement::Verify()
+{
+    first_ = BodyParam(0);
+    firstPoint_ = PointParam(1);
+    vector_ = VectorParam(2);
+    second_ = BodyParam(3);
+    secondPoint_ = PointParam(4);
+    fixed_ = LockFlag(5);
+    RecomputeUpdateLevel();
+    DesignValue();
+    MarkCurrent();
+    return true;
+}
+
+void dmsBodyDisplacement::DesignValue()
+{
+    Vector3 qa, qb;
+    if (!vector_ || !PointPosition(firstPoint_, qa) || !PointPosition(secondPoint_, qb)) {
+        SetComputed(0.0, false);
+        return;
+    }
+    vector_->BringUpToDate();
+    SetComputed(dot(qb - qa, vector_->direction), true);
+}
+
+void dmsBodyDisplacement::RecomputeUpdateLevel() { SetChannel(fixed_ ? 2 : LevelWith(2, vector_)); }
+
+bool dmsBodyDisplacement::Refresh()
+{
+    if (!refresher_)
+        return false;
+    return refresher_();
+}
+
+bool dmsBodyDisplacement::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    if (!first_ || !second_ || !firstPoint_ || !secondPoint_ || !vector_)
+        return false;
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    Vector3 qa, qb;
+    PointPosition(firstPoint_, qa);
+    PointPosition(secondPoint_, qb);
+    pFirst_ = Transposed(a.R, qa - a.o);
+    pSecond_ = Transposed(b.R, qb - b.o);
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(a.R, vector_->direction);
+        refresher_ = [this] {
+            e_ = first_->globalFrame.axes * eFirst_;
+            return true;
+        };
+    } else {
+        refresher_ = [this] {
+            if (!vector_->BringUpToDate())
+                return false;
+            e_ = vector_->direction;
+            return true;
+        };
+    }
+    return true;
+}
+
+void dmsBodyDisplacement::Compute()
+{
+    // Before the first fixation the design state is measured from the objects themselves.
+    if (!refresher_) {
+        DesignValue();
+        return;
+    }
+    const bool valid = Refresh();
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    positionFirst_ = a.o + a.R * pFirst_;
+    positionSecond_ = b.o + b.R * pSecond_;
+    SetComputed(dot(positionSecond_ - positionFirst_, e_), valid);
+}
+
+bool dmsBodyDisplacement::FirstDerivative(double& out)
+{
+    if (!fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    const Vector3 ra = a.R * pFirst_, rb = b.R * pSecond_;
+    const Vector3 d = (b.o + rb) - (a.o + ra);
+    out = dot(b.Velocity(rb) - a.Velocity(ra), e_) + dot(d, cross(a.w, e_));
+    return true;
+}
+
+bool dmsBodyDisplacement::SecondDerivative(double& out)
+{
+    if (!fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    const Vector3 ra = a.R * pFirst_, rb = b.R * pSecond_;
+    const Vector3 d = (b.o + rb) - (a.o + ra);
+    out = dot(b.Acceleration(rb) - a.Acceleration(ra), e_) +
+          2.0 * dot(b.Velocity(rb) - a.Velocity(ra), cross(a.w, e_)) +
+          dot(d, cross(a.e, e_) + cross(a.w, cross(a.w, e_)));
+    return true;
+}
+
+dmsPassport* dmsBodyDisplacement::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+bool dmsBodyDisplacement::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    Vector3 q;
+    if (!PointPosition(index == 0 ? firstPoint_ : secondPoint_, q))
+        return false;
+    frame = SensorFrame{};
+    frame.position = {q.x, q.y, q.z};
+    return true;
+}
+
+bool dmsBodyDisplacement::FillJacobian(double* rows)
+{
+    if (!rows || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    const Vector3 ra = a.R * pFirst_, rb = b.R * pSecond_;
+    const Vector3 d = (b.o + rb) - (a.o + ra);
+    const Vector3 part[4] = {-e_, cross(e_, d) - cross(ra, e_), e_, cross(rb, e_)};
+    for (int k = 0; k < 4; ++k) {
+        rows[3 * k] = part[k].x;
+        rows[3 * k + 1] = part[k].y;
+        rows[3 * k + 2] = part[k].z;
+    }
+    return true;
+}
+
+bool dmsBodyDisplacement::FillAccelerationTerm(double& out)
+{
+    if (!Refresh())
+        return false;
+    const Motion a = MotionOf(first_);
+    const Motion b = MotionOf(second_);
+    const Vector3 ra = a.R * pFirst_, rb = b.R * pSecond_;
+    const Vector3 d = (b.o + rb) - (a.o + ra);
+    out = dot(cross(b.w, cross(b.w, rb)) - cross(a.w, cross(a.w, ra)), e_) +
+          2.0 * dot(b.Velocity(rb) - a.Velocity(ra), cross(a.w, e_)) + dot(d, cross(a.w, cross(a.w, e_)));
+    return true;
+}
+
+DependencySets dmsBodyDisplacement::CollectDependencies()
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
+    if (!fixed_)
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+// ---- dmsTransVelocity ----
+
+namespace {
+
+// The velocity of the second body's point relative to the first body's frame (w) and its rate (w').
+void RelativeMotion(const KinematicSensor::Motion& a, const KinematicSensor::Motion& b, const Vector3& r, Vector3& w,
+                    Vector3& wRate)
+{
+    w = (b.v - a.v) + cross(b.w - a.w, r) + cross(a.w, a.o - b.o);
+    wRate = (b.a - a.a) + cross(a.e, a.o - b.o) + cross(a.w, a.v - b.v) + cross(b.e - a.e, r) +
+            cross(b.w - a.w, cross(b.w, r));
+}
+
+}  // namespace
+
+dmsTransVelocity::dmsTransVelocity() : KinematicSensor(kMethodCode, 6, 1, -1) {}
+
+bool dmsTransVelocity::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    point_ = PointParam(3);
+    fixed_ = LockFlag(4);
+    int flag = 0;
+    fixOnSecond_ = FlagGiven(5, flag) && flag != dmsFlag::flagFIRST_BODY;
+    RecomputeUpdateLevel();
+    SetComputed(0.0, false);
+    return true;
+}
+
+void dmsTransVelocity::RecomputeUpdateLevel() { SetChannel(fixed_ ? 3 : LevelWith(3, vector_)); }
+
+bool dmsTransVelocity::Refresh() { return refresher_ && refresher_(); }
+
+bool dmsTransVelocity::Fixation()
+{
+    if (!first_ || !second_ || !point_ || !vector_)
+        return false;
+    const Motion b = MotionOf(second_);
+    Vector3 q;
+    PointPosition(point_, q);
+    p_ = Transposed(b.R, q - b.o);
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eCarrier_ = Transposed(MotionOf(Carrier()).R, vector_->direction);
+        refresher_ = [this] {
+            e_ = Carrier()->globalFrame.axes * eCarrier_;
+            return true;
+        };
+    } else {
+        refresher_ = [this] {
+            if (!vector_->BringUpToDate())
+                return false;
+            e_ = vector_->direction;
+            return true;
+        };
+    }
+    return dmsSensor::Fixation();
+}
+
+void dmsTransVelocity::Compute()
+{
+    if (!refresher_) {
+        SetValid(false);
+        return;
+    }
+    const bool valid = Refresh();
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    Vector3 w, wRate;
+    RelativeMotion(a, b, b.R * p_, w, wRate);
+    SetComputed(dot(e_, w), valid);
+}
+
+bool dmsTransVelocity::FirstDerivative(double& out)
+{
+    if (!fixed_ || !refresher_)
+        return false;
+    const Motion a = MotionOf(first_), b = MotionOf(second_), c = MotionOf(Carrier());
+    const Vector3 e = c.R * eCarrier_;
+    Vector3 w, wRate;
+    RelativeMotion(a, b, b.R * p_, w, wRate);
+    out = dot(e, wRate) + dot(w, cross(c.w, e));
+    return true;
+}
+
+dmsPassport* dmsTransVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    if (index == 0) {
+        if (!first_)
+            return false;
+        const CoordinateFrame& f = first_->globalFrame;
+        frame.position = {f.origin.x, f.origin.y, f.origin.z};
+        std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
+        return true;
+    }
+    Vector3 q;
+    if (!PointPosition(point_, q))
+        return false;
+    frame.position = {q.x, q.y, q.z};
+    return true;
+}
+
+DependencySets dmsTransVelocity::CollectDependencies()
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
+    if (!fixed_)
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+// ---- dmsTransAcceleration ----
+
+dmsTransAcceleration::dmsTransAcceleration() : KinematicSensor(kMethodCode, 6, 1, -2) {}
+
+bool dmsTransAcceleration::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    point_ = PointParam(3);
+    fixed_ = LockFlag(4);
+    RecomputeUpdateLevel();
+    SetComputed(0.0, false);
+    return AveragingSetUp(5);
+}
+
+void dmsTransAcceleration::RecomputeUpdateLevel() { SetChannel(fixed_ ? 4 : LevelWith(4, vector_)); }
+
+bool dmsTransAcceleration::Refresh() { return refresher_ && refresher_(); }
+
+bool dmsTransAcceleration::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    if (!first_ || !second_ || !point_ || !vector_)
+        return false;
+    const Motion b = MotionOf(second_);
+    Vector3 q;
+    PointPosition(point_, q);
+    p_ = Transposed(b.R, q - b.o);
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+        refresher_ = [this] {
+            e_ = first_->globalFrame.axes * eFirst_;
+            return true;
+        };
+    } else {
+        refresher_ = [this] {
+            if (!vector_->BringUpToDate())
+                return false;
+            e_ = vector_->direction;
+            return true;
+        };
+    }
+    return true;
+}
+
+void dmsTransAcceleration::Compute()
+{
+    if (!refresher_) {
+        SetValid(false);
+        return;
+    }
+    const bool valid = Refresh();
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    Vector3 w, wRate;
+    RelativeMotion(a, b, b.R * p_, w, wRate);
+    SetComputed(dot(e_, wRate) + dot(w, cross(a.w, e_)), valid);
+}
+
+dmsPassport* dmsTransAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+bool dmsTransAcceleration::MeasuredFrame(int index, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    if (index == 0) {
+        if (!first_)
+            return false;
+        const CoordinateFrame f = first_->AssemblyPlacement();
+        frame.position = {f.origin.x, f.origin.y, f.origin.z};
+        std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
+        return true;
+    }
+    Vector3 q;
+    if (!PointPosition(point_, q))
+        return false;
+    frame.position = {q.x, q.y, q.z};
+    return true;
+}
+
+DependencySets dmsTransAcceleration::CollectDependencies()
+{
+    DependencySets sets;
+    if (fixed_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    else
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+// ---- dmsDisplacement ----
+
+dmsDisplacement::dmsDisplacement() : KinematicSensor(kMethodCode, 3, 1, 0) {}
+
+bool dmsDisplacement::Verify()
+{
+    ComputeUpdateLevel();
+    Compute();
+    MarkCurrent();
+    return true;
+}
+
+void dmsDisplacement::Compute()
+{
+    BasePoint* p1 = PointParam(0);
+    BasePoint* p2 = PointParam(1);
+    dmsVector* vector = VectorParam(2);
+    if (!p1 || !p2 || !vector) {
+        SetComputed(0.0, false);
+        return;
+    }
+    Vector3 q1, q2;
+    bool valid = PointPosition(p1, q1);
+    valid = PointPosition(p2, q2) && valid;
+    valid = vector->BringUpToDate() && valid;
+    SetComputed(dot(q2 - q1, vector->direction), valid);
+}
+
+DependencySets dmsDisplacement::CollectDependencies()
+{
+    DependencySets sets;
+    for (int i = 0; i < 3; ++i)
+        sets.AddGeomDependenciesOf(GetParam(i));
+    return sets;
+}
+
+// ---- dmsComponentVelocity, dmsComponentAcceleration ----
+
+dmsComponentMotion::dmsComponentMotion(int methodCode, int parameterCount, bool acceleration)
+    : KinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+{
+}
+
+bool dmsComponentMotion::Verify()
+{
+    RecomputeUpdateLevel();
+    SetComputed(0.0, false);
+    return true;
+}
+
+void dmsComponentMotion::RecomputeUpdateLevel()
+{
+    SetChannel(LevelWith(LevelWith(acceleration_ ? 4 : 3, VectorParam(1)), PointParam(0)));
+}
+
+bool dmsComponentMotion::Fixation()
+{
+    if (acceleration_ && !dmsSensor::Fixation())
+        return false;
+    BasePoint* point = PointParam(0);
+    body_ = BodyOfPoint(point);
+    if (!body_)
+        return PointNotOnBody();
+    Vector3 q;
+    PointPosition(point, q);
+    const Motion k = MotionOf(body_);
+    p_ = Transposed(k.R, q - k.o);
+    if (acceleration_) {
+        RecomputeUpdateLevel();
+        return AveragingSetUp(2);
+    }
+    return dmsSensor::Fixation();
+}
+
+void dmsComponentMotion::Compute()
+{
+    dmsVector* vector = VectorParam(1);
+    if (!body_ || !vector) {
+        SetValid(false);
+        return;
+    }
+    const bool current = vector->BringUpToDate();
+    if (acceleration_ && !current) {
+        SetValid(false);
+        return;
+    }
+    const Motion k = MotionOf(body_);
+    const Vector3 r = k.R * p_;
+    SetComputed(dot(acceleration_ ? k.Acceleration(r) : k.Velocity(r), vector->direction), current);
+}
+
+DependencySets dmsComponentMotion::CollectDependencies()
+{
+    DependencySets sets;
+    if (!acceleration_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body_));
+    return sets;
+}
+
+// ---- dmsAbsVelocity, dmsAbsAcceleration ----
+
+dmsAbsMotion::dmsAbsMotion(int methodCode, int parameterCount, bool acceleration)
+    : KinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+{
+    SetChannel(acceleration ? 4 : 3);
+}
+
+bool dmsAbsMotion::Fixation()
+{
+    if (acceleration_ && !dmsSensor::Fixation())
+        return false;
+    BasePoint* point = PointParam(0);
+    body_ = BodyOfPoint(point);
+    if (!body_)
+        return PointNotOnBody();
+    Vector3 q;
+    PointPosition(point, q);
+    const Motion k = MotionOf(body_);
+    p_ = Transposed(k.R, q - k.o);
+    if (acceleration_)
+        return AveragingSetUp(1);
+    return dmsSensor::Fixation();
+}
+
+void dmsAbsMotion::Compute()
+{
+    if (!body_) {
+        SetValid(false);
+        return;
+    }
+    const Motion k = MotionOf(body_);
+    const Vector3 r = k.R * p_;
+    const double s = length(acceleration_ ? k.Acceleration(r) : k.Velocity(r));
+    SetComputed(s <= kZero ? 0.0 : s, true);
+}
+
+DependencySets dmsAbsMotion::CollectDependencies()
+{
+    DependencySets sets;
+    if (!acceleration_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body_));
+    return sets;
+}
+
+// ---- dmsRotVelocity ----
+
+dmsRotVelocity::dmsRotVelocity() : KinematicSensor(kMethodCode, 4, 0, -1)
+{
+    Unit unit;
+    unit.exponents[kAngle] = 1;
+    unit.exponents[kTime] = -1;
+    SetVariableUnit(unit);
+}
+
+bool dmsRotVelocity::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    fixed_ = LockFlag(3);
+    RecomputeUpdateLevel();
+    if (vector_)
+        origin_ = vector_->startPoint;
+    SetComputed(0.0, false);
+    return true;
+}
+
+void dmsRotVelocity::RecomputeUpdateLevel() { SetChannel(fixed_ ? 3 : LevelWith(3, vector_)); }
+
+bool dmsRotVelocity::Fixation()
+{
+    if (!first_ || !second_ || !vector_)
+        return false;
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+        refresher_ = [this] {
+            e_ = first_->globalFrame.axes * eFirst_;
+            return true;
+        };
+    } else {
+        refresher_ = [this] {
+            if (!vector_->BringUpToDate())
+                return false;
+            e_ = vector_->direction;
+            return true;
+        };
+    }
+    return dmsSensor::Fixation();
+}
+
+void dmsRotVelocity::Compute()
+{
+    if (!refresher_) {
+        SetValid(false);
+        return;
+    }
+    const bool valid = Refresh();
+    SetComputed(dot(MotionOf(second_).w - MotionOf(first_).w, e_), valid);
+}
+
+bool dmsRotVelocity::FirstDerivative(double& out)
+{
+    if (!fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    out = dot(b.e - a.e, e_) + dot(b.w - a.w, cross(a.w, e_));
+    return true;
+}
+
+dmsPassport* dmsRotVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+bool dmsRotVelocity::MeasuredFrame(int /*index*/, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    frame.position = {origin_.x, origin_.y, origin_.z};
+    return true;
+}
+
+bool dmsRotVelocity::FillJacobian(double* rows)
+{
+    if (!rows || !Refresh())
+        return false;
+    const Vector3 part[4] = {Vector3{}, -e_, Vector3{}, e_};
+    for (int k = 0; k < 4; ++k) {
+        rows[3 * k] = part[k].x;
+        rows[3 * k + 1] = part[k].y;
+        rows[3 * k + 2] = part[k].z;
+    }
+    return true;
+}
+
+bool dmsRotVelocity::FillAccelerationTerm(double& out)
+{
+    if (!Refresh())
+        return false;
+    out = dot(cross(MotionOf(first_).w, e_), MotionOf(second_).w);
+    return true;
+}
+
+DependencySets dmsRotVelocity::CollectDependencies()
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
+    if (!fixed_)
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+// ---- dmsRotAcceleration ----
+
+dmsRotAcceleration::dmsRotAcceleration() : KinematicSensor(kMethodCode, 5, 0, -2)
+{
+    Unit unit;
+    unit.exponents[kAngle] = 1;
+    unit.exponents[kTime] = -2;
+    SetVariableUnit(unit);
+}
+
+bool dmsRotAcceleration::Verify()
+{
+    first_ = BodyParam(0);
+    vector_ = VectorParam(1);
+    second_ = BodyParam(2);
+    fixed_ = LockFlag(3);
+    RecomputeUpdateLevel();
+    SetComputed(0.0, false);
+    return AveragingSetUp(4);
+}
+
+void dmsRotAcceleration::RecomputeUpdateLevel() { SetChannel(fixed_ ? 4 : LevelWith(4, vector_)); }
+
+bool dmsRotAcceleration::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    if (!first_ || !second_ || !vector_)
+        return false;
+    if (fixed_) {
+        vector_->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+    }
+    fixedOnce_ = true;
+    return true;
+}
+
+void dmsRotAcceleration::Compute()
+{
+    if (!fixedOnce_) {
+        SetValid(false);
+        return;
+    }
+    Vector3 e;
+    bool valid = true;
+    if (fixed_) {
+        e = first_->globalFrame.axes * eFirst_;
+    } else {
+        valid = vector_->BringUpToDate();
+        e = vector_->direction;
+    }
+    SetComputed(dot(MotionOf(second_).e - MotionOf(first_).e, e), valid);
+}
+
+dmsPassport* dmsRotAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+
+DependencySets dmsRotAcceleration::CollectDependencies()
+{
+    DependencySets sets;
+    if (fixed_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
+    else
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+// ---- descriptors and makers ----
+
+namespace {
+
+struct Param {
+    int kind;
+    const char* description;
+    int refType = 0;
+};
+struct Key {
+    int key;
+    const char* description;
+};
+
+std::unique_ptr<dmsClassInfo> SensorClass(const char* keyword, int method, std::initializer_list<Param> positional,
+                                          std::initializer_list<Key> keys)
+{
+    auto c = std::make_unique<dmsClassInfo>();
+    c->keyword = keyword;
+    c->typeCode = dmsType::SENSOR;
+    c->methodCode = method;
+    const int n = static_cast<int>(positional.size());
+    c->declaredParamCount = static_cast<std::uint16_t>(n);
+    int i = 0;
+    for (const Param& p : positional) {
+        c->paramKinds[i] = p.kind;
+        if (p.refType)
+            c->paramKinds[i + n] = p.refType;
+        c->paramDescriptions[i] = p.description;
+        ++i;
+    }
+    for (const Key& k : keys) {
+        c->paramKeys[i] = k.key;
+        c->paramDescriptions[i] = k.description;
+        ++i;
+    }
+    c->inClassMenu = true;
+    return c;
+}
+
+constexpr const char* kFixingText =
+    "Использовать для расчета исходный вектор или копию исходного, прикрепленного к звену";
+constexpr const char* kAveragingText = "Количество шагов интегрирования, по которым усредняется значение датчика";
+
+void AddKinematicSensorClasses(dmsClassInfoList& list)
+{
+    const Param body1{dmsType::REFtoOBJECT, "Первое звено", dmsType::BODY};
+    const Param body2{dmsType::REFtoOBJECT, "Второе звено", dmsType::BODY};
+    const Key fixing{dmsKey::keyLOCK_VECTOR, kFixingText};
+    const Key averaging{dmsKey::keyAverage, kAveragingText};
+    list.push_back(
+        SensorClass("bodyDisplacement", dmsBodyDisplacement::kMethodCode,
+                    {body1,
+                     {dmsType::BASE_POINT, "Исходная точка для первого звена"},
+                     {dmsType::BASE_VECTOR, "Исходный вектор для проецирования отрезка, соединяющего точки звеньев"},
+                     body2,
+                     {dmsType::BASE_POINT, "Исходная точка для первого звена"}},
+                    {fixing}));
+    list.push_back(SensorClass("transVelocity", dmsTransVelocity::kMethodCode,
+                               {body1,
+                                {dmsType::BASE_VECTOR, "Исходный вектор для проецирования скорости"},
+                                body2,
+                                {dmsType::BASE_POINT, "Исходная точка для второго звена"}},
+                               {fixing, {dmsKey::keyBodyFixVector, "К какому звену прикреплять вектор"}}));
+    list.push_back(SensorClass("transAcceleration", dmsTransAcceleration::kMethodCode,
+                               {body1,
+                                {dmsType::BASE_VECTOR, "Исходный вектор для проецирования ускорения"},
+                                body2,
+                                {dmsType::BASE_POINT, "Исходная точка для второго звена"}},
+                               {fixing, averaging}));
+    list.push_back(SensorClass("displacement", dmsDisplacement::kMethodCode,
+                               {{dmsType::BASE_POINT, "Первая точка"},
+                                {dmsType::BASE_POINT, "Вторая точка"},
+                                {dmsType::BASE_VECTOR, "Вектор для проецирования отрезка, соединяющего точки"}},
+                               {}));
+    list.push_back(SensorClass("componentVelocity", dmsComponentVelocity::kMethodCode,
+                               {{dmsType::BASE_POINT, "Точка, проекцию скорости которой выдает датчик."},
+                                {dmsType::BASE_VECTOR, "Вектор для проецирования скорости"}},
+                               {}));
+    list.push_back(SensorClass("componentAcceleration", dmsComponentAcceleration::kMethodCode,
+                               {{dmsType::BASE_POINT, "Точка, проекцию ускорения которой выдает датчик."},
+                                {dmsType::BASE_VECTOR, "Вектор для проецирования ускорения"}},
+                               {averaging}));
+    list.push_back(SensorClass("velocity", dmsAbsVelocity::kMethodCode,
+                               {{dmsType::BASE_POINT, "Точка, скорость которой выдает датчик"}}, {}));
+    list.push_back(SensorClass(
+        "rotVelocity", dmsRotVelocity::kMethodCode,
+        {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования угловой скорости"}, body2}, {fixing}));
+    list.push_back(SensorClass("rotAcceleration", dmsRotAcceleration::kMethodCode,
+                               {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования ускорения"}, body2},
+                               {fixing, averaging}));
+    list.push_back(SensorClass("acceleration", dmsAbsAcceleration::kMethodCode,
+                               {{dmsType::BASE_POINT, "Точка, ускорение которой выдает датчик"}}, {averaging}));
+}
+
+template <class T>
+dmsPassport* Make(int /*method*/)
+{
+    return new T();
+}
+
+}  // namespace
+
+void RegisterKinematicSensors()
+{
+    RegisterClassFamily(dmsClassFamily::OutputSensor, &AddKinematicSensorClasses);
+    RegisterSensorKind(dmsBodyDisplacement::kMethodCode, &Make<dmsBodyDisplacement>);
+    RegisterSensorKind(dmsTransVelocity::kMethodCode, &Make<dmsTransVelocity>);
+    RegisterSensorKind(dmsTransAcceleration::kMethodCode, &Make<dmsTransAcceleration>);
+    RegisterSensorKind(dmsDisplacement::kMethodCode, &Make<dmsDisplacement>);
+    RegisterSensorKind(dmsComponentVelocity::kMethodCode, &Make<dmsComponentVelocity>);
+    RegisterSensorKind(dmsComponentAcceleration::kMethodCode, &Make<dmsComponentAcceleration>);
+    RegisterSensorKind(dmsAbsVelocity::kMethodCode, &Make<dmsAbsVelocity>);
+    RegisterSensorKind(dmsAbsAcceleration::kMethodCode, &Make<dmsAbsAcceleration>);
+    RegisterSensorKind(dmsRotVelocity::kMethodCode, &Make<dmsRotVelocity>);
+    RegisterSensorKind(dmsRotAcceleration::kMethodCode, &Make<dmsRotAcceleration>);
+}

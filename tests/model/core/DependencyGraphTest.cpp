@@ -1,0 +1,131 @@
+#include "CoreFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "model/core/ObjectDependencyGraph.h"
+
+namespace {
+
+using DependencyGraph = CoreTest;
+
+std::string Names(std::initializer_list<const dmsPassport*> path)
+{
+    std::string out;
+    for (const dmsPassport* p : path)
+        out += (out.empty() ? "" : " -> ") + FullDottedName(p);
+    return out;
+}
+
+TEST_F(DependencyGraph, CyclesAreFoundFromTheStartAndNamedInDependencyOrder)
+{
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    auto* c = Make("C", nullptr, typecode::SENSOR);
+    auto* x = Make("X", nullptr, typecode::SENSOR);
+    auto& graph = store->dependencyGraph;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<dmsPassport*, std::vector<dmsPassport*>>> edges;
+        dmsPassport* start;
+        bool found;
+        std::string text;
+    } cases[] = {
+        {"self", {{a, {a}}}, a, true, Names({a, a})},
+        {"three", {{a, {b}}, {b, {c}}, {c, {a}}}, a, true, Names({a, b, c, a})},
+        {"not through the start", {{x, {a}}, {a, {b}}, {b, {a}}}, x, true, Names({a, b, a})},
+        {"diamond", {{a, {b, c}}, {c, {b}}}, a, false, ""},
+        {"chain", {{a, {b}}, {b, {c}}}, a, false, ""},
+    };
+    for (const Case& k : cases) {
+        graph.SetDependencies(a, {});
+        graph.SetDependencies(b, {});
+        graph.SetDependencies(c, {});
+        graph.SetDependencies(x, {});
+        for (const auto& [object, deps] : k.edges)
+            graph.SetDependencies(object, deps);
+        const auto result = graph.FindCycle(k.start);
+        EXPECT_EQ(result.found, k.found) << k.what;
+        EXPECT_EQ(result.text, k.text) << k.what;
+    }
+}
+
+TEST_F(DependencyGraph, TheSameCycleIsReportedWhateverTheAddresses)
+{
+    // Two cycles are reachable from X; the first dependency given is explored first.
+    auto* x = Make("X", nullptr, typecode::SENSOR);
+    auto* p = Make("P", nullptr, typecode::SENSOR);
+    auto* q = Make("Q", nullptr, typecode::SENSOR);
+    auto& graph = store->dependencyGraph;
+    graph.SetDependencies(p, {p});
+    graph.SetDependencies(q, {q});
+    graph.SetDependencies(x, {q, p});
+    EXPECT_EQ(graph.FindCycle(x).text, Names({q, q}));
+    graph.SetDependencies(x, {p, q, p});
+    EXPECT_EQ(graph.FindCycle(x).text, Names({p, p}));
+    ASSERT_NE(graph.DependenciesOf(x), nullptr);
+    EXPECT_EQ(graph.DependenciesOf(x)->size(), 2u);
+}
+
+TEST_F(DependencyGraph, EditsOfOneSetKeepTheReverseIndex)
+{
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    auto* c = Make("C", nullptr, typecode::SENSOR);
+    auto& graph = store->dependencyGraph;
+    graph.SetDependencies(a, {});
+    ASSERT_NE(graph.DependenciesOf(a), nullptr);
+    EXPECT_TRUE(graph.DependenciesOf(a)->empty());
+    graph.AddDependency(a, b);
+    graph.AddDependencies(a, {c, b});
+    EXPECT_EQ(*graph.DependenciesOf(a), (std::vector<dmsPassport*>{b, c}));
+    EXPECT_EQ(graph.DependentsOf(b), std::vector<dmsPassport*>{a});
+    graph.RemoveDependency(a, b);
+    graph.RemoveDependency(a, b);
+    graph.RemoveDependency(c, a);
+    EXPECT_EQ(*graph.DependenciesOf(a), std::vector<dmsPassport*>{c});
+    EXPECT_TRUE(graph.DependentsOf(b).empty());
+    graph.SetDependencies(a, {b});
+    EXPECT_TRUE(graph.DependentsOf(c).empty());
+    EXPECT_EQ(graph.DependentsOf(b), std::vector<dmsPassport*>{a});
+}
+
+TEST_F(DependencyGraph, ARemovedObjectLeavesNoEdgeForAnObjectMadeLaterAtItsAddress)
+{
+    auto& graph = store->dependencyGraph;
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    auto* a = new CountingObject(typecode::SENSOR);
+    graph.SetDependencies(a, {b});
+    graph.SetDependencies(b, {a});
+    EXPECT_TRUE(graph.FindCycle(b).found);
+    graph.RemoveObject(a);
+    EXPECT_EQ(graph.DependenciesOf(a), nullptr);
+    EXPECT_TRUE(graph.DependenciesOf(b)->empty());
+    EXPECT_TRUE(graph.DependentsOf(b).empty());
+    // A newcomer that happens to be given the same address starts with no edges, in either direction.
+    graph.AddObject(a);
+    graph.SetDependencies(a, {b});
+    EXPECT_FALSE(graph.FindCycle(b).found);
+    EXPECT_FALSE(graph.FindCycle(a).found);
+    graph.RemoveObject(a);
+    delete a;
+}
+
+TEST_F(DependencyGraph, TheCheckPointLogsTheCycleAndRefuses)
+{
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    store->dependencyGraph.SetDependencies(a, {b});
+    store->dependencyGraph.SetDependencies(b, {a});
+    ResetMessages();
+    EXPECT_FALSE(RefuseDependencyCycle(a, false));
+    ASSERT_NE(Last(), nullptr);
+    EXPECT_EQ(Codes().back(), (std::pair<int, int>{5, 108}));
+    ASSERT_EQ(Last()->args.size(), 2u);
+    EXPECT_EQ(Last()->args[0], FullDottedName(a));
+    EXPECT_EQ(Last()->args[1], Names({a, b, a}));
+    store->dependencyGraph.SetDependencies(b, {});
+    EXPECT_TRUE(RefuseDependencyCycle(a, false));
+}
+
+}  // namespace
