@@ -1,6 +1,7 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/ControlMIC.h"
 #include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
@@ -9,6 +10,7 @@
 #include "mechanics/joints/JointFamily.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/motions/ServoMotions.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -41,6 +43,8 @@ void InstallMechanicsFamilies()
     RegisterJointVocabulary();
     InstallJointClasses();
     InstallGearedJointClasses();
+    InstallMotionClasses();
+    RegisterMipControlFamily();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);
