@@ -1,6 +1,7 @@
 #include "mechanics/MechanicsFamilies.h"
 
 #include "mechanics/bodies/BodyFamily.h"
+#include "mechanics/bodies/ControlMIC.h"
 #include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
 #include "mechanics/forces/StiffnessMatrix.h"
@@ -21,6 +22,7 @@
 #include "mechanics/sensors/DefaultSensors.h"
 #include "mechanics/sensors/DerivedSensorKinds.h"
 #include "mechanics/sensors/SensorMaker.h"
+#include "mechanics/motions/ServoMotions.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "mechanics/vocabulary/MediumVocabulary.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -63,6 +65,8 @@ void InstallMechanicsFamilies()
     InstallJointClasses();
     InstallGearedJointClasses();
     InstallDerivedSensorKinds();
+    InstallMotionClasses();
+    RegisterMipControlFamily();
 
     RegisterObjectCreator(dmsType::FORCE, &ByMethod<&CreateForceElement>);
     RegisterObjectCreator(dmsType::FORCE_LOAD, &ByMethod<&CreateForceLoad>);

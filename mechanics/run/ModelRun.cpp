@@ -32,13 +32,15 @@ bool IsOn(const dmsPassport* object)
     return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object);
 }
 
-// The on/off hook of the bodies' services: a force element answers its own switch; motions have
-// no switch of their own yet and count as on.
+// The on/off hook of the bodies' services: a force element answers its own switch; any other object
+// is asked of the hook installed before (the motions'), and counts as on without one.
+bool (*g_previousSwitch)(const dmsPassport*) = nullptr;
+
 bool SwitchedOn(const dmsPassport* object)
 {
     if (const auto* force = dynamic_cast<const dmsForceElement*>(object))
         return force->IsActive();
-    return true;
+    return g_previousSwitch ? g_previousSwitch(object) : true;
 }
 
 // A joint or force element that a restored frame switched goes to the restoring history's list of
@@ -442,7 +444,10 @@ std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store) { return std::make
 void InstallRunPreparation()
 {
     RunModels().MakeRunModel = &MakeModelRun;
-    Bodies().IsSwitchedOn = &SwitchedOn;
+    if (Bodies().IsSwitchedOn != &SwitchedOn) {
+        g_previousSwitch = Bodies().IsSwitchedOn;
+        Bodies().IsSwitchedOn = &SwitchedOn;
+    }
     dmsJointConstraint::SetChangeReporter(&NoteRestoredSwitch);
     SetRestoreSwitchNotice(&NoteRestoredSwitch);
 }

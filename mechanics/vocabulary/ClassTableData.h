@@ -50,6 +50,7 @@ extern const ClassTable kRoadClasses;
 extern const ClassTable kMediumClasses;
 extern const ClassTable kConditionClasses;
 extern const ClassTable kMotionClasses;
+extern const ClassTable kMipControlClasses;
 extern const ClassTable kTemplateClasses;
 extern const ClassTable kJointClasses;
 

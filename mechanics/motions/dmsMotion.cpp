@@ -1,0 +1,306 @@
+#include "mechanics/motions/dmsMotion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "base/MessageLog.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
+#include "model/variables/dmsSensor.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr std::uint32_t kEquationBase = vdcequation::kActive | 2u | vdcequation::kRequired;
+
+std::function<void(dmsPassport*)>& ChangeReporter()
+{
+    static std::function<void(dmsPassport*)> reporter;
+    return reporter;
+}
+
+template <class T>
+void Put(std::vector<std::uint8_t>& out, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void PutVector(std::vector<std::uint8_t>& out, const Vector3& v)
+{
+    Put(out, v.x);
+    Put(out, v.y);
+    Put(out, v.z);
+}
+
+// Reads from a record, throwing where the bytes left do not hold what is asked.
+class RecordReader {
+public:
+    RecordReader(const std::vector<std::uint8_t>& buffer, std::size_t offset, std::string name)
+        : buffer_(buffer), offset_(offset), name_(std::move(name))
+    {
+    }
+    template <class T>
+    T Get()
+    {
+        if (offset_ > buffer_.size() || buffer_.size() - offset_ < sizeof(T))
+            throw std::runtime_error("motion state record is short: " + name_);
+        T value;
+        std::memcpy(&value, buffer_.data() + offset_, sizeof(T));
+        offset_ += sizeof(T);
+        return value;
+    }
+    Vector3 GetVector()
+    {
+        Vector3 v;
+        v.x = Get<double>();
+        v.y = Get<double>();
+        v.z = Get<double>();
+        return v;
+    }
+    std::size_t Left() const { return offset_ > buffer_.size() ? 0 : buffer_.size() - offset_; }
+    std::size_t Offset() const { return offset_; }
+
+private:
+    const std::vector<std::uint8_t>& buffer_;
+    std::size_t offset_;
+    std::string name_;
+};
+
+CoordinateFrame ToFrame(const SensorFrame& f)
+{
+    CoordinateFrame out;
+    out.origin = {f.position[0], f.position[1], f.position[2]};
+    std::copy(f.axes.begin(), f.axes.end(), std::begin(out.axes.m));
+    return out;
+}
+
+}  // namespace
+
+int SensorLevel(const dmsSensor& sensor) { return sensor.UpdateLevel(); }
+
+dmsMotion::dmsMotion(int methodCode) : dmsPassport(dmsType::MOTION, methodCode) { Init(0, 1); }
+
+dmsMotion::~dmsMotion() = default;
+
+std::vector<dmsPassport*> dmsMotion::Bodies() const
+{
+    std::vector<dmsPassport*> out;
+    CollectBodies(out);
+    return out;
+}
+
+void dmsMotion::InitEnabledState()
+{
+    bool on = true;
+    if (const dmsDictionary* dictionary = dmsDictionary::Instance()) {
+        const int index = dictionary->FindParamByKey(TypeCode(), MethodCode(), dmsKey::keyWORK);
+        dmsPassport* value = index >= 0 && index < SlotCount() ? GetParam(index) : nullptr;
+        if (const auto* flag = value ? dynamic_cast<const dmsFlagHolder*>(value) : nullptr)
+            on = flag->FlagValue() != dmsFlag::flagWorkOff;
+    }
+    initialEnabled_ = on;
+    SetEnabled(on);
+}
+
+void dmsMotion::SetEnabled(bool on)
+{
+    enabled_ = on;
+    if (on)
+        VDCFlags::Set(flags, vdcobject::kActive);
+    else
+        VDCFlags::Clear(flags, vdcobject::kActive);
+}
+
+void dmsMotion::ObjectName(std::string& out) const { out = FullDottedName(this); }
+
+void dmsMotion::BindEquation(int bodyCount, std::uint32_t elementLevelBits, std::uint32_t equationLevelBits,
+                             const std::vector<std::pair<dmsSensor*, int>>& frameSources)
+{
+    Init(bodyCount, 1);
+    flags.word = vdcobject::kConstraintForm | elementLevelBits | (flags.word & vdcobject::kActive);
+    equationFlags[0].word = kEquationBase | equationLevelBits;
+
+    std::vector<CoordinateFrame> records(static_cast<std::size_t>(bodyCount));
+    int k = 0;
+    for (const auto& [sensor, count] : frameSources)
+        for (int i = 0; i < count && k < bodyCount; ++i, ++k) {
+            SensorFrame frame;
+            if (sensor && sensor->MeasuredFrame(i, frame))
+                records[static_cast<std::size_t>(k)] = ToFrame(frame);
+        }
+
+    const std::vector<dmsPassport*> bodies = Bodies();
+    std::vector<dmsBody*> bound;
+    for (dmsPassport* body : bodies)
+        bound.push_back(body ? dynamic_cast<dmsBody*>(body->GetResolvedTarget()) : nullptr);
+    const bool complete = static_cast<int>(bound.size()) == bodyCount &&
+                          std::none_of(bound.begin(), bound.end(), [](dmsBody* b) { return b == nullptr; });
+    if (complete) {
+        boundBodies_ = std::move(bound);
+        frames_ = std::move(records);
+        FillBodyBlocks();
+    }
+    InitEnabledState();
+}
+
+bool dmsMotion::FillBodyBlocks()
+{
+    if (static_cast<int>(boundBodies_.size()) != BodyCount() || frames_.size() != boundBodies_.size())
+        return false;
+    for (int i = 0; i < BodyCount(); ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        VDCBodyBlock& block = Block(i);
+        Part* part = boundBodies_[ui];
+        block.part = part;
+        block.globalFrame = frames_[ui];
+        block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(part->globalFrame), frames_[ui]);
+        block.reactionWrench = {};
+        block.appliedWrench = {};
+        block.secondAppliedWrench = {};
+    }
+    return true;
+}
+
+bool dmsMotion::Fixation()
+{
+    FillBodyBlocks();
+    for (int i = 0; i < BodyCount(); ++i)
+        if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))
+            body->AddAttachedElement(this, static_cast<std::int16_t>(i));
+    return true;
+}
+
+void dmsMotion::ReleaseFixation()
+{
+    SetEnabled(initialEnabled_);
+    FillBodyBlocks();
+}
+
+bool dmsMotion::WriteSensorRow(dmsSensor& sensor, int offset)
+{
+    const int n = sensor.BodyCount();
+    if (n < 0 || offset + n > BodyCount())
+        return false;
+    std::vector<double> rows(static_cast<std::size_t>(6 * n), 0.0);
+    if (n > 0 && !sensor.FillJacobian(rows.data()))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        std::copy_n(rows.begin() + 6 * i, 6, Block(offset + i).GlobalRow(0));
+        LocalizeJacobianColumn(0, offset + i, offset + i);
+    }
+    return true;
+}
+
+bool dmsMotion::SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g)
+{
+    return WriteSensorRow(sensor, offset) && sensor.FillAccelerationTerm(g);
+}
+
+bool dmsMotion::Fail(int code) const
+{
+    logErrorArg(21, code, FullDottedName(this));
+    return false;
+}
+
+dmsSensor* dmsMotion::SensorParam(int index) const
+{
+    dmsPassport* object = index < SlotCount() ? GetParam(index) : nullptr;
+    return object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+}
+
+// ---- the state record ----
+
+void dmsMotion::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    if (!enabled_) {
+        Put(buffer, std::int32_t{1});
+        return;
+    }
+    Put(buffer, std::int32_t{0});
+    Put(buffer, static_cast<std::int32_t>(BodyCount()));
+    for (int i = 0; i < BodyCount(); ++i) {
+        const VDCBodyBlock& block = Block(i);
+        PutVector(buffer, block.atomFrame.origin);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                Put(buffer, block.atomFrame.axes.element(r, c));
+        for (const Wrench* w : {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench}) {
+            PutVector(buffer, w->force);
+            PutVector(buffer, w->moment);
+        }
+    }
+    Put(buffer, flags.word);
+}
+
+void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    RecordReader reader(buffer, offset, FullDottedName(this));
+    const bool on = reader.Get<std::int32_t>() == 0;
+    struct BlockState {
+        CoordinateFrame atomFrame;
+        Wrench applied, reaction, second;
+    };
+    std::vector<BlockState> states;
+    std::uint32_t flagWord = 0;
+    // The whole record is read and checked against the bytes left before anything changes.
+    if (on) {
+        const auto n = reader.Get<std::int32_t>();
+        if (n != BodyCount())
+            throw std::runtime_error("motion state record is for another number of bodies: " + FullDottedName(this));
+        constexpr std::size_t kBlockBytes = 30 * sizeof(double);
+        if (reader.Left() < static_cast<std::size_t>(n) * kBlockBytes + sizeof(std::uint32_t))
+            throw std::runtime_error("motion state record is short: " + FullDottedName(this));
+        for (int i = 0; i < n; ++i) {
+            BlockState s;
+            s.atomFrame.origin = reader.GetVector();
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    s.atomFrame.axes.element(r, c) = reader.Get<double>();
+            for (Wrench* w : {&s.applied, &s.reaction, &s.second}) {
+                w->force = reader.GetVector();
+                w->moment = reader.GetVector();
+            }
+            states.push_back(s);
+        }
+        flagWord = reader.Get<std::uint32_t>();
+    }
+    offset = reader.Offset();
+
+    UpdateAttachmentPoints();
+    if (on != enabled_) {
+        SetEnabled(on);
+        ReportChanged();
+    }
+    if (!on)
+        return;
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        const BlockState& s = states[static_cast<std::size_t>(i)];
+        block.atomFrame = s.atomFrame;
+        block.appliedWrench = s.applied;
+        block.reactionWrench = s.reaction;
+        block.secondAppliedWrench = s.second;
+    }
+    flags.word = flagWord;
+    UpdateAttachmentPoints();
+}
+
+void dmsMotion::SetChangeReporter(std::function<void(dmsPassport*)> reporter)
+{
+    ChangeReporter() = std::move(reporter);
+}
+
+void dmsMotion::ReportChanged()
+{
+    if (ChangeReporter())
+        ChangeReporter()(this);
+}
+
+bool IsMotionObject(const dmsPassport* object) { return dynamic_cast<const dmsMotion*>(object) != nullptr; }
+
+VDCBase* MotionEquationObject(dmsPassport* object) { return dynamic_cast<dmsMotion*>(object); }

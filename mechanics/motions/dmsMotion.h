@@ -1,0 +1,94 @@
+// The base of the prescribed motions: one scalar equation on the bodies of the sensors a motion refers
+// to. It keeps the on/off switches taken from the "work" key, the binding of the attachment blocks to
+// the sensors' bodies, the registration with those bodies at fixation and the state record of results
+// frames; the concrete motions supply their checks and the four equation operations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Vector3.h"
+#include "model/core/dmsPassport.h"
+#include "solver/equations/VDCBase.h"
+
+class dmsBody;
+class dmsSensor;
+
+class dmsMotion : public dmsPassport, public VDCBase {
+public:
+    // Parameter slots from the class's descriptor; level 4, both switches off, one equation.
+    explicit dmsMotion(int methodCode);
+    ~dmsMotion() override;
+
+    // ---- dmsPassport ----
+    bool Update() override { return Verify(); }
+    // Fills the attachment blocks and registers the motion with the body of every block that has one.
+    bool Fixation() override;
+    // Back to the initial switch; the blocks are filled again from the design positions.
+    void ReleaseFixation() override;
+    // Int32 1 when off; otherwise 0, the block count, 30 doubles per block and the flag word.
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads a record of SaveState. Throws std::runtime_error, the motion left as it was, when the record
+    // is shorter than it says or names another number of blocks.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+
+    // ---- the motion ----
+    virtual bool UsesPositionLevel() const = 0;
+    virtual bool UsesVelocityLevel() const = 0;
+    // Appends the bodies the equation involves (null where a sensor reports none).
+    virtual void CollectBodies(std::vector<dmsPassport*>& out) const = 0;
+    std::vector<dmsPassport*> Bodies() const;
+
+    // On unless the "work" key holds "off:"; both switches and the element's on bit.
+    void InitEnabledState();
+    // The current switch and the on bit; the initial switch stays.
+    void SetEnabled(bool on);
+    bool IsEnabled() const { return enabled_; }
+    bool InitiallyEnabled() const { return initialEnabled_; }
+    // Dependency level of the regulated sensor: 2 position, 3 velocity, 4 acceleration.
+    int Level() const { return level_; }
+
+    // ---- VDCBase ----
+    void ObjectName(std::string& out) const override;
+
+    // The bound bodies and their attachment frames (global, at design).
+    const std::vector<dmsBody*>& BoundBodies() const { return boundBodies_; }
+
+    // How a restored frame reports a motion whose switch it changed (the results history installs it).
+    static void SetChangeReporter(std::function<void(dmsPassport*)> reporter);
+
+protected:
+    // The shared steps of Verify after a class's own checks: sizes one equation over bodyCount blocks,
+    // sets the element bits (on top of bit 4) and the equation bits (on top of 1, 2 and 128), takes
+    // the attachment frames from the sensors, binds the bodies when none is missing and reads "work".
+    void BindEquation(int bodyCount, std::uint32_t elementLevelBits, std::uint32_t equationLevelBits,
+                      const std::vector<std::pair<dmsSensor*, int>>& frameSources);
+    // Writes the sensor's Jacobian row into equation 0 of the blocks from offset on (global and atom
+    // rows); false when the sensor has none.
+    bool WriteSensorRow(dmsSensor& sensor, int offset);
+    // The sensor's acceleration term with its Jacobian row written first.
+    bool SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g);
+    // (21, code) with the full dotted name; false.
+    bool Fail(int code) const;
+    // The resolved sensor in slot index; null when there is none.
+    dmsSensor* SensorParam(int index) const;
+
+    int level_ = 4;
+    bool initialEnabled_ = false;
+    bool enabled_ = false;
+
+private:
+    bool FillBodyBlocks();
+    void ReportChanged();
+
+    std::vector<dmsBody*> boundBodies_;
+    std::vector<CoordinateFrame> frames_;
+};
+
+// The dependency level a sensor reports (0 none, 1 time, 2 position, 3 velocity, 4 acceleration).
+int SensorLevel(const dmsSensor& sensor);
+// Hooks of the model lists: a motion, and its equation interface (null for anything else).
+bool IsMotionObject(const dmsPassport* object);
+VDCBase* MotionEquationObject(dmsPassport* object);
