@@ -15,10 +15,10 @@
 #include "tests/model/writer/WriterFixture.h"
 
 struct BodyPose {
-    Vector3 origin;
-    Vector3 rotation;  // rotation vector of the body's axes
-    Vector3 velocity;
-    Vector3 angularVelocity;
+    Vector3 origin{};
+    Vector3 rotation{};  // rotation vector of the body's axes
+    Vector3 velocity{};
+    Vector3 angularVelocity{};
 };
 
 struct Element {

@@ -150,8 +150,9 @@ TEST(VectorForces, CharacteristicAndListAreChecked)
         Element e;
         FlushedMessages messages;
         EXPECT_NE(e.Read(kGeometry + c.statement), 0) << c.statement;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_TRUE(messages.Contains(c.message)) << c.statement;
+        }
     }
 }
 
