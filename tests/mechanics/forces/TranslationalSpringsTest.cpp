@@ -438,13 +438,19 @@ TEST(TranslationalSprings, FixtureModelIsCheckedAndListed)
 
     // What a run collects: every element in the store's force list, each an equation object.
     m.store->modelLists.Collect();
-    // The file holds other elements after the springs.
+    // The file holds other elements after the springs, some of them built on the springs' classes:
+    // the springs are counted by their keywords' method codes.
+    const auto isSpring = [](int code) {
+        return code == methodcode::FORCE_SPRING_TRANS || code == methodcode::FORCE_SPRING_TRANS_FORCE ||
+               code == methodcode::FORCE_SPRING_SIMPLE || code == methodcode::FORCE_SPRING_SIMPLE_FORCE;
+    };
     int springs = 0;
     for (dmsPassport* element : m.store->modelLists.forces) {
         auto* vdc = dynamic_cast<VDCBase*>(element);
         ASSERT_NE(vdc, nullptr);
         EXPECT_EQ(vdc->EquationCount(), 0);
-        if (dynamic_cast<dmsTranslationalSpring*>(element) && element->MethodCode() != methodcode::FORCE_TRANS_REAL) {
+        if (isSpring(element->MethodCode())) {
+            EXPECT_NE(dynamic_cast<dmsTranslationalSpring*>(element), nullptr) << element->GetName();
             ++springs;
             EXPECT_EQ(vdc->BodyCount(), 2);
         }
