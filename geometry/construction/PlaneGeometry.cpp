@@ -1,9 +1,9 @@
 #include "geometry/construction/PlaneGeometry.h"
 
-#include <Eigen/Dense>
 #include <cmath>
 
 #include "base/Rotation.h"
+#include "geometry/construction/PointGeometry.h"
 #include "geometry/ru/Conversions.h"
 
 namespace {
@@ -64,16 +64,9 @@ bool RotateFrameAboutLine(const CoordinateFrame& frame, const Vector3& point, co
 bool CommonPointOfPlanes(const CoordinateFrame& a, const CoordinateFrame& b, const CoordinateFrame& c, double precision,
                          Vector3& out)
 {
-    const Vector3 n1 = a.axes.column(2), n2 = b.axes.column(2), n3 = c.axes.column(2);
-    const double det = dot(n1, cross(n2, n3));
-    if (!(std::fabs(det) > precision))
-        return false;
-    Eigen::Matrix3d m;
-    m << n1.x, n1.y, n1.z, n2.x, n2.y, n2.z, n3.x, n3.y, n3.z;
-    const Eigen::Vector3d rhs(dot(n1, a.origin), dot(n2, b.origin), dot(n3, c.origin));
-    const Eigen::Vector3d x = m.colPivHouseholderQr().solve(rhs);
-    out = Vector3{x(0), x(1), x(2)};
-    return true;
+    const Vector3 normals[3] = {a.axes.column(2), b.axes.column(2), c.axes.column(2)};
+    const Vector3 origins[3] = {a.origin, b.origin, c.origin};
+    return CommonPointOfThreePlanes(normals, origins, precision, out);
 }
 
 GridCountResult GridCountOf(double v, int& out)

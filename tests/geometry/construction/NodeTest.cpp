@@ -357,6 +357,8 @@ TEST_F(NodeTest, AxisNodeMessagesAndWarning)
 
     // axisAdd without vectorAdd: one warning, written out at once; the frame as without it.
     node->SetParam(3, axisY);
+    // Messages earlier tests of this process left would be written out with the warning.
+    truncateMessages(0);
     std::vector<std::string> shown;
     setMessageListener([&shown](std::string_view text, std::string_view) { shown.push_back(toUtf8(text)); });
     ASSERT_TRUE(node->Verify());
