@@ -1,0 +1,197 @@
+// Force elements in dynamic runs read from model text, against closed forms: a torsional pendulum (a
+// rotational joint and a rotary spring) and a slider pulled by gravity against a linear damper.
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "mechanics/forces/Friction.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+// A 1 kg disc, Izz = 0.01 kg m², turning about z on a rotational joint at its centre, held by a
+// rotary spring of 1 N m/rad whose initial twist puts the design pose 0.1 rad from equilibrium.
+const char* const kTorsionalPendulum = "body base = body();\n"
+                                       "body disc = body();\n"
+                                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                       "vector axis = vector(0, 0, 1);\n"
+                                       "body base < (pivot, axis);\n"
+                                       "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                       "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+                                       "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                                       "body disc < (cm, m);\n"
+                                       "joint hinge = rotational(base, disc, pivot, axis);\n"
+                                       "force S = springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], "
+                                       "fi01 = 0.1 [rad]);\n"
+                                       "set ground = base;\n"
+                                       "command run = constRK4(1.4 [s], 0.0001 [s]);\n";
+
+// A 2 kg slider on a translational joint along x, pulled along x by gravity against a damper of
+// 4 N s/m from the ground; it starts at rest.
+const char* const kDampedSlider = "body base = body();\n"
+                                  "body slider = body();\n"
+                                  "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                                  "vector ex = vector(1, 0, 0);\n"
+                                  "body base < (anchor, ex);\n"
+                                  "point centre = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                  "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                  "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                                  "body slider < (centre, cm, m);\n"
+                                  "joint slide = translational(base, slider, centre, ex);\n"
+                                  "scalar cd = 4 [N s/m];\n"
+                                  "force D = damperTrans(base, anchor, ex, slider, centre, cd);\n"
+                                  "gravity earth = parallel(ex);\n"
+                                  "set ground = base;\n"
+                                  "command run = constRK4(1 [s], 0.0001 [s]);\n";
+
+// A slider driven along x at 0.01 m/s by an ideal motion on its velocity, held by dry friction to
+// the ground: k = 1000 N/m, F_s = 10 N, k_r = 1.3, no damping.
+const char* const kDrivenFriction = "body base = body();\n"
+                                    "body slider = body();\n"
+                                    "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "vector ex = vector(1, 0, 0);\n"
+                                    "body base < (anchor, ex);\n"
+                                    "point centre = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                    "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                    "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                                    "body slider < (centre, cm, m);\n"
+                                    "joint slide = translational(base, slider, centre, ex);\n"
+                                    "sensor u = transVelocity(base, ex, slider, centre);\n"
+                                    "function drive(t[s]) = 0.01 [m/s] + 0 [m/s2] * #t;\n"
+                                    "motion push = ideal2(drive, u, time);\n"
+                                    "sensor Fs = 10 [N];\n"
+                                    "force F = transFrict(slider, centre, base, ex, Fs, 1000 [N/m], 0 [N s/m], "
+                                    "k_r = 1.3);\n"
+                                    "set ground = base;\n"
+                                    "command run = constRK4(1.6 [s], 0.001 [s]);\n";
+
+// The body's velocities at every recorded frame.
+struct Recorder : RunServices {
+    const Part* body = nullptr;
+    std::vector<double> times;
+    std::vector<Vector3> velocities, angularVelocities, positions;
+    // Read at every frame when set.
+    std::function<double()> probe;
+    std::vector<double> probes;
+    bool RecordFrame() override
+    {
+        if (probe)
+            probes.push_back(probe());
+        const Atom* atom = body ? body->atom : nullptr;
+        if (!atom)
+            return false;
+        times.push_back(currentModelTime);
+        positions.push_back(atom->position);
+        velocities.push_back(atom->velocity);
+        angularVelocities.push_back(atom->angularVelocity);
+        return true;
+    }
+};
+
+class ForceDynamics : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    bool Run(const std::string& text, const char* bodyName, const std::function<void()>& extra = {})
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(text), 0) << [] {
+            std::string all;
+            for (const std::string& line : Logged())
+                all += line + "\n";
+            return all;
+        }();
+        recorder.body = dynamic_cast<const Part*>(store->FindByName(bodyName));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!recorder.body || !run)
+            return false;
+        if (extra)
+            extra();
+        SetRunServices(&recorder);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    Recorder recorder;
+};
+
+}  // namespace
+
+// Let go from rest 0.1 rad off equilibrium, ωz = -0.1 ωn sin(ωn t) (either sign of the spring's
+// sense): successive downward or upward zero crossings of ωz lie one period 2π √(I/k) apart, and
+// the disc neither moves nor tilts.
+TEST_F(ForceDynamics, TorsionalPendulumSwingsWithItsNaturalPeriod)
+{
+    ASSERT_TRUE(Run(kTorsionalPendulum, "disc")) << Last();
+    const double period = 2 * std::numbers::pi * std::sqrt(0.01 / 1.0);
+    const auto& w = recorder.angularVelocities;
+    const auto& t = recorder.times;
+    ASSERT_GT(t.size(), 100u);
+    EXPECT_NEAR(t.back(), 1.4, 1e-9);
+
+    // Crossings of ωz in the sense opposite to its first swing (one per period).
+    double first = 0;
+    for (std::size_t i = 1; i < w.size() && first == 0; ++i)
+        if (std::abs(w[i].z) > 1e-3)
+            first = w[i].z;
+    ASSERT_NE(first, 0) << "the disc never turned";
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        const double a = w[i - 1].z * first, b = w[i].z * first;
+        if (a > 0 && b <= 0)
+            crossings.push_back(t[i - 1] + (t[i] - t[i - 1]) * a / (a - b));
+    }
+    ASSERT_GE(crossings.size(), 2u);
+    EXPECT_NEAR((crossings[1] - crossings[0]) / period, 1.0, 1e-6);
+
+    // Amplitude of the rate 0.1 ωn.
+    double peak = 0;
+    for (const Vector3& v : w) {
+        peak = std::max(peak, std::abs(v.z));
+        EXPECT_NEAR(std::abs(v.x) + std::abs(v.y), 0, 1e-9);
+    }
+    EXPECT_NEAR(peak, 0.1 * 2 * std::numbers::pi / period, 1e-6);
+    for (const Vector3& p : recorder.positions)
+        EXPECT_NEAR(std::abs(p.x) + std::abs(p.y) + std::abs(p.z), 0, 1e-9);
+}
+
+// m v' = m g - c v from rest: v = v∞ (1 - e^(-ct/m)), v∞ = m g / c; the gap to v∞ decays as
+// v∞ e^(-ct/m).
+TEST_F(ForceDynamics, DampedSliderApproachesItsTerminalVelocityExponentially)
+{
+    ASSERT_TRUE(Run(kDampedSlider, "slider")) << Last();
+    const double m = 2, c = 4;
+    const double terminal = m * kG / c;
+    ASSERT_GT(recorder.times.size(), 100u);
+    EXPECT_NEAR(recorder.times.back(), 1.0, 1e-9);
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
+        const double t = recorder.times[i];
+        const Vector3& v = recorder.velocities[i];
+        const double expected = terminal * std::exp(-c * t / m);
+        EXPECT_NEAR((terminal - v.x) / expected, 1.0, 1e-6) << "t = " << t;
+        EXPECT_NEAR(std::abs(v.y) + std::abs(v.z), 0, 1e-9) << "t = " << t;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+}
