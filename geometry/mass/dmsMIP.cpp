@@ -10,6 +10,7 @@
 #include "model/core/PosTraceCheck.h"
 #include "geometry/construction/Point.h"
 #include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/VariableMIP.h"
 #include "geometry/mass/dmsMIPRef.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -283,6 +284,25 @@ void RegisterMipClasses(dmsClassInfoList& list)
            "Плоскость, относительно которой создаётся зеркальная массово-инерционная характеристика"}},
          "",
          9628},
+        {"varMIP_1",
+         methodcode::VARIABLE,
+         {{dmsType::BASE_NODE, "Исходный узел расположения массы и ориентации тензора инерции"},
+          {dmsType::SCALAR, "Начальное значение массы"},
+          {dmsType::FUNCTION, "Функция координаты Х центра масс в узле Node в зависимости от массы"},
+          {dmsType::FUNCTION, "Функция осевого момента инерции относительно оси Х узла Node в зависимости от массы"},
+          {dmsType::FUNCTION, "Функция осевого момента инерции относительно оси, перпендикулярной оси Х узла Node, в "
+                              "зависимости от массы"}},
+         ";[kg];[m];[kg m2];[kg m2];",
+         9634},
+        {"varMIP_2",
+         methodcode::TYPE1,
+         {{dmsType::BASE_NODE, "Исходный узел расположения массы и ориентации тензора инерции"},
+          {dmsType::SENSOR, "Масса"},
+          {dmsType::SENSOR, "Координата Х центра масс в узле Node"},
+          {dmsType::SENSOR, "Осевой момент инерции относительно оси Х узла Node"},
+          {dmsType::SENSOR, "Осевой момент инерции относительно оси, перпендикулярной оси Х узла Node"}},
+         ";[kg];[m];[kg m2];[kg m2];",
+         10633},
     };
     for (const MipRow& row : rows) {
         auto c = std::make_unique<dmsClassInfo>();
@@ -315,6 +335,8 @@ dmsPassport* CreateMipObject(int /*typeCode*/, int methodCode)
     case methodcode::VOIDdms: return new dmsMIPPoint();
     case methodcode::DEFINE: return new dmsMIPNode();
     case methodcode::MIRROR: return new dmsMIPMirror();
+    case methodcode::VARIABLE: return new dmsMIPVariable();
+    case methodcode::TYPE1: return new dmsMIPVariableBySensor();
     case methodcode::REFERENCE: return new dmsMIPRef();
     default: return nullptr;
     }

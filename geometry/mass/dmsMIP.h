@@ -92,7 +92,6 @@ private:
     double designMass_ = 0;
 };
 
-// The mass objects' maker for type 1025: massPoint, massNode, mirror and the reference; the kinds not built yet
-// (varMIP_1, varMIP_2, the expression) are refused with a message.
+// The mass objects' maker for type 1025: massPoint, massNode, mirror, varMIP_1, varMIP_2 and the reference.
 dmsPassport* CreateMipObject(int typeCode, int methodCode);
 void RegisterMipFamily();
