@@ -2,6 +2,7 @@
 // its bushing file (root, duplicate curves, unsorted or narrow tables, damping units, missing curves).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -110,4 +111,45 @@ TEST(Bushing, FaultyFilesAreRefusedWithTheirMessage)
         EXPECT_NE(s.Read(Statement("N", c.file)), 0) << c.file;
         EXPECT_TRUE(messages.Contains(c.message)) << c.file;
     }
+}
+
+TEST(Bushing, FaultsInTheRootKeepTheCurvesAndFaultsInACurveDropThemAll)
+{
+    namespace fs = std::filesystem;
+    mekvora::test::TempDir dir;
+    const fs::path data = mekvora::test::dataDir() / "bushing";
+    for (const char* table : {"linear.tbl", "zero.tbl", "unsorted.tbl"})
+        fs::copy_file(data / table, dir / table);
+    const fs::path file = dir / "block.sbl";
+    const auto use = [&](const char* fixture) {
+        mekvora::test::writeFile(file, mekvora::test::readFile(data / fixture));
+    };
+    use("linear.sbl");
+    Element s;
+    ASSERT_EQ(s.Read(kNodes + "force S = silentBlock(B1, N, B2, \"" + file.string() + "\");"), 0);
+    auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+    ASSERT_NE(bushing, nullptr);
+
+    use("forcedamping.sbl");
+    EXPECT_FALSE(bushing->Verify());
+    EXPECT_TRUE(bushing->CurvesLoaded());
+    EXPECT_DOUBLE_EQ(bushing->damping[0], 50.0);
+    Pose p;
+    p.shift = {0.001, 0, 0};
+    ASSERT_TRUE(s.Evaluate(p));
+    ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "kept curves");
+
+    use("unsorted.sbl");
+    EXPECT_FALSE(bushing->Verify());
+    EXPECT_FALSE(bushing->CurvesLoaded());
+    FlushedMessages messages;
+    EXPECT_FALSE(s.Evaluate(p));
+    EXPECT_TRUE(messages.Contains("Невозможно рассчитать силовой элемент"));
+
+    use("linear.sbl");
+    // The model is verified in its design position.
+    s.Place({});
+    ASSERT_TRUE(bushing->Verify());
+    ASSERT_TRUE(s.Evaluate(p));
+    ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "read again");
 }
