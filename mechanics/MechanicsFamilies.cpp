@@ -17,6 +17,7 @@
 #include "mechanics/forces/Stabilizer.h"
 #include "mechanics/forces/ForceBeam.h"
 #include "mechanics/forces/VectorForces.h"
+#include "mechanics/forces/Bushing.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/sensors/DefaultSensors.h"
@@ -53,6 +54,7 @@ void InstallMechanicsFamilies()
     RegisterRealSprings();
     RegisterStabilizer();
     RegisterForceBeam();
+    RegisterBushing();
     RegisterRoadVocabulary();
     RegisterMediumVocabulary();
     RegisterTemplateVocabulary();

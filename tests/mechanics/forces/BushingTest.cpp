@@ -1,0 +1,155 @@
+// The bushing: its linear law from tabulated curves with damping, its balance, and the refusals of
+// its bushing file (root, duplicate curves, unsorted or narrow tables, damping units, missing curves).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "mechanics/forces/Bushing.h"
+#include "tests/mechanics/forces/TwoBodyElement.h"
+#include "tests/support/TempDir.h"
+
+using namespace twobody;
+
+namespace {
+
+const std::string kNodes = R"(
+node N = nodeXY(P1, V, VY);
+node NT = nodeXY(P1, VY, VZ);
+)";
+
+std::string Statement(const char* node, const char* file)
+{
+    const std::string path = (mekvora::test::dataDir() / "bushing" / file).string();
+    return kNodes + "force S = silentBlock(B1, " + node + ", B2, \"" + path + "\");";
+}
+
+}  // namespace
+
+TEST(Bushing, LinearCurvesRestoreAlongTheNodeAxes)
+{
+    struct Case {
+        const char* node;
+        Vector3 x;  // the node's x axis, global
+        Vector3 z;  // the node's z axis, global
+    };
+    for (const Case& c : {Case{"N", {1, 0, 0}, {0, 0, 1}}, Case{"NT", {0, 1, 0}, {1, 0, 0}}}) {
+        Element s;
+        ASSERT_EQ(s.Read(Statement(c.node, "linear.sbl")), 0) << c.node;
+        auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+        ASSERT_NE(bushing, nullptr);
+        EXPECT_TRUE(bushing->CurvesLoaded());
+        EXPECT_DOUBLE_EQ(bushing->damping[0], 50.0);
+        EXPECT_DOUBLE_EQ(bushing->damping[5], 2.0);
+        // The design position carries the curves' values at zero: nothing.
+        ASSERT_TRUE(s.Evaluate());
+        ExpectVector(s.On(1).force, {}, 1e-9, c.node);
+        ExpectVector(s.On(1).moment, {}, 1e-9, c.node);
+        // Body 2 moved 1 mm along the node's x axis: the first body sits at -1 mm in the second's
+        // frame, and 1e5 N/m gives -100 N on body 2, +100 N on body 1.
+        Pose p;
+        p.shift = 0.001 * c.x;
+        ASSERT_TRUE(s.Evaluate(p));
+        ExpectVector(s.On(1).force, -100.0 * c.x, 1e-6, c.node);
+        ExpectVector(s.On(0).force, 100.0 * c.x, 1e-6, c.node);
+        EXPECT_TRUE(s.element->IsBalanced()) << c.node;
+        // Body 2 turned 1 mrad about the node's z axis: 1e5 N·m/rad gives -100 N·m on body 2.
+        Pose t;
+        t.turn = Turn(c.z, 0.001);
+        ASSERT_TRUE(s.Evaluate(t));
+        ExpectVector(s.On(1).moment, -100.0 * c.z, 1e-6, c.node);
+        ExpectVector(s.On(0).moment, 100.0 * c.z, 1e-6, c.node);
+        // Damping at rest pose: 50 N·s/m at 1 m/s along x, 2 N·m·s/rad at 3 rad/s about z.
+        Pose v;
+        v.v2 = c.x;
+        v.w2 = 3.0 * c.z;
+        ASSERT_TRUE(s.Evaluate(v));
+        ExpectVector(s.On(1).force, -50.0 * c.x, 1e-9, c.node);
+        ExpectVector(s.On(1).moment, -6.0 * c.z, 1e-9, c.node);
+    }
+}
+
+TEST(Bushing, BalancedAtRandomPosesAndVelocities)
+{
+    Element s;
+    ASSERT_EQ(s.Read(Statement("NT", "linear.sbl")), 0);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> any(-1, 1);
+    for (int k = 0; k < 20; ++k) {
+        Pose p;
+        p.shift = {0.01 * any(random), 0.01 * any(random), 0.01 * any(random)};
+        p.turn = Turn(Vector3{0.36, 0.48, 0.8}, 0.01 * any(random));
+        p.v1 = {any(random), any(random), any(random)};
+        p.v2 = {any(random), any(random), any(random)};
+        p.w1 = {any(random), any(random), any(random)};
+        p.w2 = {any(random), any(random), any(random)};
+        ASSERT_TRUE(s.Evaluate(p));
+        EXPECT_TRUE(s.element->IsBalanced()) << k;
+    }
+}
+
+TEST(Bushing, FaultyFilesAreRefusedWithTheirMessage)
+{
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wrongroot.sbl", "неизвестный корневой тег 'Bushing'"},
+        {"duplicate.sbl", "должно быть не более одного тега 'Fx_Curve'"},
+        {"unsorted.sbl", "должна быть отсортирована в порядке возрастания аргумента"},
+        {"forcedamping.sbl", "ошибка чтения значений коэффициентов демпфирования"},
+        {"baredamping.sbl", "ошибка чтения значений коэффициентов демпфирования"},
+        {"onecolumn.sbl", "неправильное количество столбцов"},
+        {"fivecurves.sbl", "неправильное количество столбцов"},
+        {"absent.sbl", "Ошибка при чтении XML-файла"},
+    };
+    for (const Case& c : cases) {
+        Element s;
+        FlushedMessages messages;
+        EXPECT_NE(s.Read(Statement("N", c.file)), 0) << c.file;
+        EXPECT_TRUE(messages.Contains(c.message)) << c.file;
+    }
+}
+
+TEST(Bushing, FaultsInTheRootKeepTheCurvesAndFaultsInACurveDropThemAll)
+{
+    namespace fs = std::filesystem;
+    mekvora::test::TempDir dir;
+    const fs::path data = mekvora::test::dataDir() / "bushing";
+    for (const char* table : {"linear.tbl", "zero.tbl", "unsorted.tbl"})
+        fs::copy_file(data / table, dir / table);
+    const fs::path file = dir / "block.sbl";
+    const auto use = [&](const char* fixture) {
+        mekvora::test::writeFile(file, mekvora::test::readFile(data / fixture));
+    };
+    use("linear.sbl");
+    Element s;
+    ASSERT_EQ(s.Read(kNodes + "force S = silentBlock(B1, N, B2, \"" + file.string() + "\");"), 0);
+    auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+    ASSERT_NE(bushing, nullptr);
+
+    use("forcedamping.sbl");
+    EXPECT_FALSE(bushing->Verify());
+    EXPECT_TRUE(bushing->CurvesLoaded());
+    EXPECT_DOUBLE_EQ(bushing->damping[0], 50.0);
+    Pose p;
+    p.shift = {0.001, 0, 0};
+    ASSERT_TRUE(s.Evaluate(p));
+    ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "kept curves");
+
+    use("unsorted.sbl");
+    EXPECT_FALSE(bushing->Verify());
+    EXPECT_FALSE(bushing->CurvesLoaded());
+    FlushedMessages messages;
+    EXPECT_FALSE(s.Evaluate(p));
+    EXPECT_TRUE(messages.Contains("Невозможно рассчитать силовой элемент"));
+
+    use("linear.sbl");
+    // The model is verified in its design position.
+    s.Place({});
+    ASSERT_TRUE(bushing->Verify());
+    ASSERT_TRUE(s.Evaluate(p));
+    ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "read again");
+}
