@@ -19,7 +19,9 @@
 #include "mechanics/forces/VectorForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/sensors/AngleSensors.h"
 #include "mechanics/sensors/DefaultSensors.h"
+#include "mechanics/sensors/DerivativeSensor.h"
 #include "mechanics/sensors/DerivedSensorKinds.h"
 #include "mechanics/sensors/SensorMaker.h"
 #include "mechanics/motions/ServoMotions.h"
@@ -65,6 +67,8 @@ void InstallMechanicsFamilies()
     InstallJointClasses();
     InstallGearedJointClasses();
     InstallDerivedSensorKinds();
+    InstallAngleSensorKinds();
+    InstallDerivativeSensorKind();
     InstallMotionClasses();
     RegisterMipControlFamily();
 
