@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/MessageLog.h"
+#include "base/Rotation.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/sensors/AngleSensors.h"
 #include "model/core/CalcStamps.h"
@@ -182,6 +183,55 @@ TEST_F(AngleSensors, AVectorInThePlaneGivesNoSecondDerivative)
     double d2 = 1;
     EXPECT_FALSE(s->SecondDerivative(d2));
     EXPECT_TRUE(std::isfinite(d2));
+    s->ReleaseFixation();
+}
+
+}  // namespace
+
+namespace {
+
+// Bodies turning about two skew axes: the signed angle's analytic rates against five-point central
+// differences of its own values along the motion (the angle stays well inside (0, π)).
+TEST_F(AngleSensors, RatesMatchCentralDifferencesAlongSkewTurns)
+{
+    ASSERT_EQ(Read(Vectors() + "body A < (ex);\nbody B < (ey);\nsensor s = angleVV(ex, ey, axisDirection = ez);\n"), 0);
+    dmsBody* A = Body("A");
+    dmsBody* B = Body("B");
+    auto* s = dynamic_cast<AngleSensor*>(Find("s"));
+    ASSERT_NE(s, nullptr);
+    const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
+    const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
+    auto place = [](dmsBody* body, const Vector3& axis, double t, double p0, double p1, double p2) {
+        body->globalFrame = CoordinateFrame{};
+        rotationVectorToMatrix(axis * (p0 + p1 * t + p2 * t * t), body->globalFrame.axes);
+        body->velocity = body->acceleration = Vector3{};
+        body->angularVelocity = axis * (p1 + 2 * p2 * t);
+        body->angularAcceleration = axis * (2 * p2);
+    };
+    auto at = [&](double t) {
+        place(A, axisA, t, 0.0, 0.6, 0.3);
+        place(B, axisB, t, 0.0, -0.5, 0.2);
+    };
+    at(0.0);
+    ASSERT_TRUE(s->Fixation());
+    auto value = [&](double t) {
+        at(t);
+        return Measure(s);
+    };
+    for (double t : {0.2, 0.5}) {
+        const double h = 1e-3;
+        const double d1 = (-value(t + 2 * h) + 8 * value(t + h) - 8 * value(t - h) + value(t - 2 * h)) / (12 * h);
+        const double d2 =
+            (-value(t + 2 * h) + 16 * value(t + h) - 30 * value(t) + 16 * value(t - h) - value(t - 2 * h)) /
+            (12 * h * h);
+        at(t);
+        Measure(s);
+        double a1 = 0, a2 = 0;
+        ASSERT_TRUE(s->FirstDerivative(a1));
+        ASSERT_TRUE(s->SecondDerivative(a2));
+        EXPECT_NEAR(a1, d1, 1e-8) << t;
+        EXPECT_NEAR(a2, d2, 1e-5) << t;
+    }
     s->ReleaseFixation();
 }
 
