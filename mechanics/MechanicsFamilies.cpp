@@ -20,7 +20,9 @@
 #include "mechanics/forces/Bushing.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
+#include "mechanics/sensors/AngleSensors.h"
 #include "mechanics/sensors/DefaultSensors.h"
+#include "mechanics/sensors/DerivativeSensor.h"
 #include "mechanics/sensors/DerivedSensorKinds.h"
 #include "mechanics/sensors/SensorMaker.h"
 #include "mechanics/motions/ServoMotions.h"
@@ -67,6 +69,8 @@ void InstallMechanicsFamilies()
     InstallJointClasses();
     InstallGearedJointClasses();
     InstallDerivedSensorKinds();
+    InstallAngleSensorKinds();
+    InstallDerivativeSensorKind();
     InstallMotionClasses();
     RegisterMipControlFamily();
 

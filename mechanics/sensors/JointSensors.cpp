@@ -170,6 +170,17 @@ void dmsAngleAxis::OnStep(bool afterStep)
         previousAngle_ = CachedValue();
 }
 
+void dmsAngleAxis::StepNotification(bool beforeOutput)
+{
+    // Called after the start and after every accepted step, before the output: the accepted state's
+    // angle, measured from the last accepted one, is the new starting angle.
+    if (!beforeOutput)
+        return;
+    double angle = 0.0;
+    if (CurrentValue(angle))
+        previousAngle_ = angle;
+}
+
 void dmsAngleAxis::Synchronize() { previousAngle_ = CachedValue(); }
 
 void dmsAngleAxis::SetValues(const std::vector<double>& values)

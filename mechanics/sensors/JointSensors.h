@@ -9,6 +9,7 @@
 
 #include "base/Vector3.h"
 #include "model/variables/dmsSensor.h"
+#include "solver/equations/InternalVariable.h"
 
 class dmsBody;
 
@@ -33,7 +34,9 @@ protected:
     dmsBody* body2_ = nullptr;
 };
 
-class dmsAngleAxis : public JointSensor {
+// In a run the angle follows the accepted steps: each accepted state becomes the continuous angle the
+// next steps start from, so the angle passes ±π without a jump; trial states never move it.
+class dmsAngleAxis : public JointSensor, public Mekvora::InternalVariable::InternalVariableObject {
 public:
     dmsAngleAxis(dmsPassport* owner, const std::string& name);
 
@@ -50,6 +53,7 @@ public:
     // The run's step notification: after a step's output (afterStep false) the angle becomes the
     // continuous angle the next steps start from.
     void OnStep(bool afterStep);
+    void StepNotification(bool beforeOutput) override;
     void Synchronize();
     std::vector<double> GetValues() const { return {previousAngle_}; }
     void SetValues(const std::vector<double>& values);
