@@ -51,6 +51,12 @@ void ValueSource::Assign(dmsPassport* object)
 
 bool ValueSource::Verify() const
 {
+    // A slot that holds nothing a source can take (a plain number where a function, scalar or sensor is
+    // expected, or nothing) names its owner instead of failing without a word.
+    if (!Object()) {
+        logErrorArg(5, 1, FullDottedName(owner_));
+        return false;
+    }
     if (auto* const* function = std::get_if<dmsFunction*>(&provider_)) {
         dmsFunction* f = *function;
         if (!f)

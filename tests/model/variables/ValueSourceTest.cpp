@@ -6,6 +6,7 @@
 
 #include "base/MessageLog.h"
 #include "model/functions/dmsFunction.h"
+#include "model/values/ModelValues.h"
 #include "model/variables/ValueSource.h"
 #include "model/variables/dmsSensor.h"
 #include "tests/model/language/ReaderFixture.h"
@@ -81,6 +82,22 @@ TEST_F(ValueSourceTest, FunctionsAreCheckedAgainstTheSignature)
         for (const std::string& number : c.numbers)
             EXPECT_NE(std::find(Last().args.begin(), Last().args.end(), number), Last().args.end()) << number;
     }
+}
+
+// A source given nothing it can take stays empty; its check names the owner.
+TEST_F(ValueSourceTest, AnEmptySourceIsReported)
+{
+    ValueSource source = ForceSource();
+    auto* number = new dmsValue(4.0);
+    root->AddChild(number, false, true);
+    source.Assign(number);
+    EXPECT_EQ(source.Object(), nullptr);
+    const std::uint64_t before = messageCount();
+    EXPECT_FALSE(source.Verify());
+    ASSERT_EQ(messageCount(), before + 1);
+    EXPECT_EQ(Last().group, 5);
+    EXPECT_EQ(Last().code, 1);
+    EXPECT_NE(std::find(Last().args.begin(), Last().args.end(), "owner"), Last().args.end());
 }
 
 TEST_F(ValueSourceTest, AFunctionIsEvaluatedWithItsDerivatives)
