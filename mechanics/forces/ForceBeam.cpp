@@ -1,5 +1,7 @@
 #include "mechanics/forces/ForceBeam.h"
 
+#include "mechanics/forces/ForceParameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -24,20 +26,14 @@
 
 namespace {
 
+using forceparams::PositionOfSlot;
+
 constexpr int kBody1 = 0, kPoint1 = 1, kBody2 = 2, kPoint2 = 3, kLine = 4, kModulus = 5, kPoisson = 6, kShearY = 7,
               kShearZ = 8, kDamp = 9, kSlots = 13;
 // Largest relative rotation of the ends (135 degrees), squared.
 constexpr double kMaxRotationSquared = (3 * kPi / 4) * (3 * kPi / 4);
 // The section's normal must lie along the beam within this.
 constexpr double kAxisMatch = 1e-5;
-
-Vector3 PositionOfSlot(const dmsPassport& element, int slot)
-{
-    Vector3 p;
-    if (BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr)
-        ReadPointPosition(g, p);
-    return p;
-}
 
 bool KernelFailure(RGK::Common::Result result, const std::string& call)
 {
@@ -125,9 +121,9 @@ bool dmsForceBeam::Verify()
     shearRatioY = 1.1;
     shearRatioZ = 1.1;
     if (!realpart::ReadSize(*this, kModulus, "[N/m2]", E) || !realpart::ReadSize(*this, kPoisson, "", poisson) ||
-        (realpart::IsGiven(*this, kShearY) && !realpart::ReadSize(*this, kShearY, "", shearRatioY)) ||
-        (realpart::IsGiven(*this, kShearZ) && !realpart::ReadSize(*this, kShearZ, "", shearRatioZ)) ||
-        !realpart::ReadDampingKey(*this, kDamp, dampingTime, dampingOn))
+        (forceparams::IsGiven(*this, kShearY) && !realpart::ReadSize(*this, kShearY, "", shearRatioY)) ||
+        (forceparams::IsGiven(*this, kShearZ) && !realpart::ReadSize(*this, kShearZ, "", shearRatioZ)) ||
+        !forceparams::ReadDampingKey(*this, kDamp, forceparams::UnitOf("[s]"), dampingTime, dampingOn))
         return false;
 
     CoordinateFrame f1;

@@ -46,6 +46,28 @@ bool ReadMeasured(dmsPassport* object, const Unit& expected, double& out, bool& 
 
 bool IsGiven(const dmsPassport& element, int slot) { return !IsOptionalUnset(element.GetParamRaw(slot)); }
 
+bool ReadDampingKey(const dmsPassport& element, int slot, const Unit& unit, double& value, bool& on)
+{
+    value = 0;
+    on = false;
+    if (!IsGiven(element, slot))
+        return true;
+    double read = 0;
+    bool dimensionOk = false;
+    if (!ReadMeasured(element.GetParam(slot), unit, read, dimensionOk)) {
+        if (!dimensionOk)
+            logErrorArgs2(19, 5, FullDottedName(&element), UnitText(unit));
+        return false;
+    }
+    if (read < -kSlack) {
+        logErrorArg(19, 6, FullDottedName(&element));
+        return false;
+    }
+    value = read;
+    on = std::abs(read) > kSlack;
+    return true;
+}
+
 Vector3 PositionOfSlot(const dmsPassport& element, int slot)
 {
     Vector3 p;

@@ -26,6 +26,11 @@ bool ReadMeasured(dmsPassport* object, const Unit& expected, double& out, bool& 
 // A key parameter that was written in the model (absent keys hold an unnamed placeholder).
 bool IsGiven(const dmsPassport& element, int slot);
 
+// The damping key in the slot, measured in the unit: value 0 and off when it is absent; (19,5) naming
+// the element and the unit when its dimension is wrong, (19,6) when it is negative; on when it is not
+// zero. False on a fault (without a message of its own when the key has no value).
+bool ReadDampingKey(const dmsPassport& element, int slot, const Unit& unit, double& value, bool& on);
+
 Vector3 PositionOfSlot(const dmsPassport& element, int slot);
 Vector3 DirectionOfSlot(const dmsPassport& element, int slot);
 

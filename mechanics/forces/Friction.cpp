@@ -153,20 +153,8 @@ bool dmsCalcFriction::ReadFrictionParameters(dmsPassport& element, bool rotary)
     }
     double c = 0;
     bool withDamping = false;
-    if (IsGiven(element, kDamping)) {
-        const Unit& dampingUnit = UnitOf(rotary ? "[N m s / rad]" : "[N s / m]");
-        if (!ReadMeasured(element.GetParam(kDamping), dampingUnit, c, dimensionOk)) {
-            if (dimensionOk)
-                return false;
-            logErrorArgs2(19, 5, name, UnitText(dampingUnit));
-            return false;
-        }
-        if (c < -kSlack) {
-            logErrorArg(19, 6, name);
-            return false;
-        }
-        withDamping = std::abs(c) > kSlack;
-    }
+    if (!ReadDampingKey(element, kDamping, UnitOf(rotary ? "[N m s / rad]" : "[N s / m]"), c, withDamping))
+        return false;
     double kr = 1.3;
     if (IsGiven(element, kStaticFactor)) {
         if (!ReadMeasured(element.GetParam(kStaticFactor), Unit{}, kr, dimensionOk)) {

@@ -61,21 +61,8 @@ bool dmsForceGeneral::Verify()
     }
     double c = 0;
     bool withDamping = false;
-    if (IsGiven(*this, kDamp)) {
-        const Unit& time = UnitOf("[s]");
-        bool dimensionOk = false;
-        if (!ReadMeasured(GetParam(kDamp), time, c, dimensionOk)) {
-            if (dimensionOk)
-                return false;
-            logErrorArgs2(19, 5, FullDottedName(this), UnitText(time));
-            return false;
-        }
-        if (c < -kSlack) {
-            logErrorArg(19, 6, FullDottedName(this));
-            return false;
-        }
-        withDamping = std::abs(c) > kSlack;
-    }
+    if (!ReadDampingKey(*this, kDamp, UnitOf("[s]"), c, withDamping))
+        return false;
     const AttachmentPoint nodePoint = AttachmentPoint::OfNode(GetParam(kNode));
     const CoordinateFrame node = nodePoint.Resolve(GetParam(kBody1));
     const Vector3 w = PositionOfSlot(*this, kPoint);

@@ -158,25 +158,8 @@ bool dmsMoment2V::Verify()
     maxAngle = values[1];
     k1 = maxMoment / maxAngle;
     k2 = maxMoment / (std::numbers::pi - maxAngle);
-    damping = 0;
-    dampingOn = false;
-    if (IsGiven(*this, 8)) {
-        const Unit& time = UnitOf("[s]");
-        double c = 0;
-        bool dimensionOk = false;
-        if (!ReadMeasured(GetParam(8), time, c, dimensionOk)) {
-            if (dimensionOk)
-                return false;
-            logErrorArgs2(19, 5, FullDottedName(this), UnitText(time));
-            return false;
-        }
-        if (c < -kSlack) {
-            logErrorArg(19, 6, FullDottedName(this));
-            return false;
-        }
-        damping = c;
-        dampingOn = std::abs(c) > kSlack;
-    }
+    if (!ReadDampingKey(*this, 8, UnitOf("[s]"), damping, dampingOn))
+        return false;
     BodyBinding().Bind({GetParam(0), GetParam(3)}, {AttachmentPoint::OfAxis(GetParam(1), 0, GetParam(2)),
                                                     AttachmentPoint::OfAxis(GetParam(4), 0, GetParam(5))});
     InitActiveState();

@@ -1,5 +1,7 @@
 #include "mechanics/forces/RealSprings.h"
 
+#include "mechanics/forces/ForceParameters.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -16,6 +18,8 @@
 #include "model/variables/dmsBaseVariable.h"
 
 namespace {
+
+using forceparams::PositionOfSlot;
 
 constexpr double kSlack = 1e-8;
 
@@ -45,14 +49,6 @@ std::string UnitText(std::string_view text)
     std::string out;
     formatUnit(UnitFromText(text), out);
     return out;
-}
-
-Vector3 PositionOfSlot(const dmsPassport& element, int slot)
-{
-    Vector3 p;
-    if (BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr)
-        ReadPointPosition(g, p);
-    return p;
 }
 
 double Zeroed(double x) { return std::abs(x) <= kSlack ? 0.0 : x; }
@@ -99,8 +95,6 @@ bool ReadPositiveSize(const dmsPassport& element, int slot, std::string_view uni
     return true;
 }
 
-bool IsGiven(const dmsPassport& element, int slot) { return !IsOptionalUnset(element.GetParamRaw(slot)); }
-
 bool ReadKey(const dmsPassport& element, int slot, std::string_view unit, int code, double& value)
 {
     dmsPassport* object = element.GetParam(slot);
@@ -113,29 +107,6 @@ bool ReadKey(const dmsPassport& element, int slot, std::string_view unit, int co
         return false;
     }
     return variable->CurrentValue(value) && std::isfinite(value);
-}
-
-bool ReadDampingKey(const dmsPassport& element, int slot, double& time, bool& on)
-{
-    time = 0;
-    on = false;
-    if (!IsGiven(element, slot))
-        return true;
-    dmsBaseVariable* variable = AsVariable(element.GetParam(slot));
-    if (!variable || !variable->MatchUnit(UnitFromText("[s]"))) {
-        logErrorArgs2(19, 5, FullDottedName(&element), UnitText("[s]"));
-        return false;
-    }
-    double value = 0;
-    if (!variable->CurrentValue(value) || !std::isfinite(value))
-        return false;
-    if (value < -kSlack) {
-        logErrorArg(19, 6, FullDottedName(&element));
-        return false;
-    }
-    time = value;
-    on = std::abs(value) > kSlack;
-    return true;
 }
 
 }  // namespace realpart
@@ -163,9 +134,9 @@ bool dmsSpringCoiled::Verify()
     stiffness = std::pow(wire, 4) * shear / ((d1 * d1 + d2 * d2) * 2 * coils * (d1 + d2));
 
     const double distance = length(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1));
-    if (!realpart::IsGiven(*this, kFreeLength)) {
+    if (!forceparams::IsGiven(*this, kFreeLength)) {
         freeLength = Zeroed(distance);
-        if (realpart::IsGiven(*this, kForce)) {
+        if (forceparams::IsGiven(*this, kForce)) {
             double force = 0;
             if (!realpart::ReadKey(*this, kForce, "[N]", 19, force))
                 return false;
@@ -214,10 +185,10 @@ bool dmsTorsion::Verify()
     stiffness = std::numbers::pi * std::pow(diameter, 4) * shear / barLength * 0.03125;
 
     initialTwist = 0;
-    if (realpart::IsGiven(*this, kTwist)) {
+    if (forceparams::IsGiven(*this, kTwist)) {
         if (!realpart::ReadKey(*this, kTwist, "[rad]", 14, initialTwist))
             return false;
-    } else if (realpart::IsGiven(*this, kMoment)) {
+    } else if (forceparams::IsGiven(*this, kMoment)) {
         double moment = 0;
         if (!realpart::ReadKey(*this, kMoment, "[N m]", 22, moment))
             return false;
@@ -233,7 +204,7 @@ bool dmsTorsion::Verify()
         logErrorArg(19, 45, FullDottedName(this));
         return false;
     }
-    if (!realpart::ReadDampingKey(*this, kDamp, dampingTime, dampingOn))
+    if (!forceparams::ReadDampingKey(*this, kDamp, forceparams::UnitOf("[s]"), dampingTime, dampingOn))
         return false;
 
     const Vector3 axis = (p2 - p1) * (1.0 / barLength);
@@ -258,7 +229,7 @@ bool dmsTorsion::Update()
     DropDrawObject();
     if (!Verify())
         return false;
-    if (realpart::IsGiven(*this, torsion::kTwist) && realpart::IsGiven(*this, torsion::kMoment)) {
+    if (forceparams::IsGiven(*this, torsion::kTwist) && forceparams::IsGiven(*this, torsion::kMoment)) {
         logErrorArg(19, 39, FullDottedName(this));
         return false;
     }

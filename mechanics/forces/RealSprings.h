@@ -15,13 +15,9 @@ namespace realpart {
 bool ReadSize(const dmsPassport& element, int slot, std::string_view unit, double& value);
 // The same, where zero is refused with (26,133) too (divisors).
 bool ReadPositiveSize(const dmsPassport& element, int slot, std::string_view unit, double& value);
-// A key parameter counts as given when its slot holds an object the program did not make as a default.
-bool IsGiven(const dmsPassport& element, int slot);
 // The value of a given key scalar of the unit; (19,code) naming the element, the scalar and the unit
 // when its dimension is wrong.
 bool ReadKey(const dmsPassport& element, int slot, std::string_view unit, int code, double& value);
-// Damping time from the "damp" key in the slot: (19,5) wrong dimension, (19,6) negative.
-bool ReadDampingKey(const dmsPassport& element, int slot, double& time, bool& on);
 
 }  // namespace realpart
 

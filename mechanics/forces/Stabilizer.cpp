@@ -1,5 +1,7 @@
 #include "mechanics/forces/Stabilizer.h"
 
+#include "mechanics/forces/ForceParameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -16,19 +18,13 @@
 
 namespace {
 
+using forceparams::PositionOfSlot;
+
 constexpr int kBody1 = 0, kPoint1 = 1, kBody2 = 2, kPoint2 = 3, kBody3 = 4, kPoint3 = 5, kBody4 = 6, kDiameter = 7,
               kModulus = 8, kPoisson = 9, kDamp = 10, kSlots = 14;
 constexpr double kSlack = 1e-8;
 // Largest |cos| of the angle between an arm and the bar (about 36.87 degrees).
 constexpr double kSmallestArmAngleCos = 0.8;
-
-Vector3 PositionOfSlot(const dmsPassport& element, int slot)
-{
-    Vector3 p;
-    if (BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr)
-        ReadPointPosition(g, p);
-    return p;
-}
 
 bool Coincide(const Vector3& a, const Vector3& b)
 {
@@ -74,7 +70,7 @@ bool dmsStabilizer::Verify()
     double d = 0, modulus = 0, poisson = 0;
     if (!realpart::ReadSize(*this, kDiameter, "[m]", d) || !realpart::ReadSize(*this, kModulus, "[N/m2]", modulus) ||
         !realpart::ReadSize(*this, kPoisson, "", poisson) ||
-        !realpart::ReadDampingKey(*this, kDamp, dampingTime, dampingOn))
+        !forceparams::ReadDampingKey(*this, kDamp, forceparams::UnitOf("[s]"), dampingTime, dampingOn))
         return false;
 
     const double arm = Zeroed(length(p1 - p2));

@@ -1,5 +1,7 @@
 #include "mechanics/forces/TranslationalSprings.h"
 
+#include "mechanics/forces/ForceParameters.h"
+
 #include <array>
 #include <cmath>
 #include <string>
@@ -17,6 +19,9 @@
 #include "model/variables/dmsBaseVariable.h"
 
 namespace {
+
+using forceparams::DirectionOfSlot;
+using forceparams::PositionOfSlot;
 
 // Slots of the four classes' parameters.
 namespace trans {
@@ -78,24 +83,6 @@ bool ReadMeasured(dmsPassport* object, Quantity q, double& out, bool& dimensionO
     return variable->CurrentValue(out) && std::isfinite(out);
 }
 
-Vector3 PositionOfSlot(const dmsPassport& element, int slot)
-{
-    Vector3 p;
-    if (BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr)
-        ReadPointPosition(g, p);
-    return p;
-}
-
-Vector3 DirectionOfSlot(const dmsPassport& element, int slot)
-{
-    BaseGeom* g = element.GetParam(slot) ? element.GetParam(slot)->AsResolvedBaseGeom() : nullptr;
-    if (!g)
-        return {};
-    g->BringUpToDate();
-    const auto* v = dynamic_cast<const dmsVector*>(g);
-    return v ? v->direction : Vector3{};
-}
-
 int FlagOf(dmsPassport* object)
 {
     if (!object)
@@ -119,7 +106,7 @@ dmsTranslationalSpring::dmsTranslationalSpring(int methodCode, int paramCount)
 {
 }
 
-bool dmsTranslationalSpring::IsGiven(int slot) const { return !IsOptionalUnset(GetParamRaw(slot)); }
+bool dmsTranslationalSpring::IsGiven(int slot) const { return forceparams::IsGiven(*this, slot); }
 
 bool dmsTranslationalSpring::CannotEvaluate() const
 {
@@ -129,25 +116,7 @@ bool dmsTranslationalSpring::CannotEvaluate() const
 
 bool dmsTranslationalSpring::ReadDamping(int slot)
 {
-    dampingTime_ = 0;
-    dampingOn_ = false;
-    if (!IsGiven(slot))
-        return true;
-    double value = 0;
-    bool dimensionOk = false;
-    if (!ReadMeasured(GetParam(slot), Quantity::Time, value, dimensionOk)) {
-        if (dimensionOk)
-            return false;
-        logErrorArgs2(19, 5, FullDottedName(this), UnitTextOf(Quantity::Time));
-        return false;
-    }
-    if (value < -kSlack) {
-        logErrorArg(19, 6, FullDottedName(this));
-        return false;
-    }
-    dampingTime_ = value;
-    dampingOn_ = std::abs(value) > kSlack;
-    return true;
+    return forceparams::ReadDampingKey(*this, slot, UnitOf(Quantity::Time), dampingTime_, dampingOn_);
 }
 
 void dmsTranslationalSpring::BindDirected(int body1, int point1, int vector, int body2, int point2)
