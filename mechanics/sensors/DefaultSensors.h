@@ -12,11 +12,17 @@ class dmsGlobalTime : public dmsSensor {
 public:
     dmsGlobalTime();
     void Compute() override;
-    // The rate of change of time is one.
-    int DerivativeCount() const override { return 1; }
+    // The rate of change of time is one and its higher rates are zero, so a motion may take time as
+    // its argument at every level (it asks time for three rates).
+    int DerivativeCount() const override { return 3; }
     bool FirstDerivative(double& out) override
     {
         out = 1.0;
+        return true;
+    }
+    bool SecondDerivative(double& out) override
+    {
+        out = 0.0;
         return true;
     }
 };

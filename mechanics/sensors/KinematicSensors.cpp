@@ -367,6 +367,35 @@ bool dmsTransVelocity::FirstDerivative(double& out)
     return true;
 }
 
+bool dmsTransVelocity::FillJacobian(double* rows)
+{
+    if (!rows || !fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    const Vector3 r = b.R * p_;
+    const Vector3 q = b.o + r;
+    const Vector3 part[4] = {-e_, cross(e_, q - a.o), e_, cross(r, e_)};
+    for (int k = 0; k < 4; ++k) {
+        rows[3 * k] = part[k].x;
+        rows[3 * k + 1] = part[k].y;
+        rows[3 * k + 2] = part[k].z;
+    }
+    return true;
+}
+
+bool dmsTransVelocity::FillAccelerationTerm(double& out)
+{
+    if (!fixed_ || !Refresh())
+        return false;
+    const Motion a = MotionOf(first_), b = MotionOf(second_), c = MotionOf(Carrier());
+    const Vector3 r = b.R * p_;
+    Vector3 w, wRate;
+    RelativeMotion(a, b, r, w, wRate);
+    // The rate of the relative velocity without the accelerations, then the direction's turning.
+    out = dot(e_, cross(a.w, a.v - b.v) + cross(b.w - a.w, cross(b.w, r))) + dot(w, cross(c.w, e_));
+    return true;
+}
+
 dmsPassport* dmsTransVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
 
 bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const

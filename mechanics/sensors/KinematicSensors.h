@@ -61,7 +61,9 @@ public:
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
-    bool IsEquationSubject() const override { return fixed_ && refresher_ != nullptr; }
+    // A motion may bind to the sensor as soon as its objects are resolved (at reading); its rows are
+    // written from the fixed state on.
+    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
     int DerivativeCount() const override { return fixed_ ? 2 : 0; }
     bool FirstDerivative(double& out) override;
     bool SecondDerivative(double& out) override;
@@ -100,12 +102,20 @@ public:
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
-    bool IsEquationSubject() const override { return fixed_ && refresher_ != nullptr; }
+    // A motion may bind to the sensor as soon as its objects are resolved (at reading); its rows are
+    // written from the fixed state on.
+    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
     int DerivativeCount() const override { return fixed_ ? 1 : 0; }
     bool FirstDerivative(double& out) override;
     int BodyCount() const override { return 2; }
     dmsPassport* MeasuredBody(int index) const override;
     bool MeasuredFrame(int index, SensorFrame& frame) const override;
+    // Twelve doubles: d u/d(v, w) of the first body, then of the second (the displacement's row along
+    // this sensor's direction).
+    bool FillJacobian(double* rows) override;
+    // The part of du/dt that does not depend on the bodies' accelerations, the direction's turning
+    // included.
+    bool FillAccelerationTerm(double& out) override;
 
 private:
     bool Refresh();
@@ -233,7 +243,9 @@ public:
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
-    bool IsEquationSubject() const override { return fixed_ && refresher_ != nullptr; }
+    // A motion may bind to the sensor as soon as its objects are resolved (at reading); its rows are
+    // written from the fixed state on.
+    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
     int DerivativeCount() const override { return fixed_ ? 1 : 0; }
     bool FirstDerivative(double& out) override;
     int BodyCount() const override { return 2; }

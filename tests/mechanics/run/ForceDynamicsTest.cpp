@@ -1,5 +1,6 @@
 // Force elements in dynamic runs read from model text, against closed forms: a torsional pendulum (a
-// rotational joint and a rotary spring) and a slider pulled by gravity against a linear damper.
+// rotational joint and a rotary spring), a slider pulled by gravity against a linear damper, and a
+// slider driven at a constant rate against dry friction.
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -194,4 +195,37 @@ TEST_F(ForceDynamics, DampedSliderApproachesItsTerminalVelocityExponentially)
         ++checked;
     }
     EXPECT_GT(checked, 100u);
+}
+
+// The motion holds the slider's rate at v = 0.01 m/s, so the friction's deformation is v t exactly.
+// It sticks with F = k v t until k v t passes k_r F_s = 13 N at t = 1.3 s, then slips at F_s = 10 N.
+TEST_F(ForceDynamics, DrivenSliderSticksThenSlipsAtTheStaticLimit)
+{
+    const double k = 1000, v = 0.01, fs = 10, kr = 1.3;
+    recorder.probe = [this] {
+        auto* friction = dynamic_cast<dmsFrictionElement*>(store->FindByName("F"));
+        double f = std::nan("");
+        if (!friction || !friction->Force(f))
+            return std::nan("");
+        return f;
+    };
+    ASSERT_TRUE(Run(kDrivenFriction, "slider")) << Last();
+    const auto& t = recorder.times;
+    ASSERT_GT(t.size(), 1000u);
+    EXPECT_NEAR(t.back(), 1.6, 1e-9);
+    const double slip = kr * fs / (k * v);
+    std::size_t sticking = 0, slipping = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_NEAR(recorder.velocities[i].x, v, 1e-9) << "t = " << t[i];
+        const double f = std::abs(recorder.probes[i]);
+        if (t[i] < slip - 0.005) {
+            EXPECT_NEAR(f, k * v * t[i], 1e-6) << "t = " << t[i];
+            ++sticking;
+        } else if (t[i] > slip + 0.005) {
+            EXPECT_NEAR(f, fs, 1e-9) << "t = " << t[i];
+            ++slipping;
+        }
+    }
+    EXPECT_GT(sticking, 1000u);
+    EXPECT_GT(slipping, 200u);
 }

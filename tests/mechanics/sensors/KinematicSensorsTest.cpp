@@ -223,6 +223,23 @@ TEST_F(KinematicSensors, TwoBodySensorsAndTheirDerivativesFollowRandomMotions)
         EXPECT_NEAR(Measure(Sensor("u2")), alongB(t), 1e-6) << at;
         ASSERT_TRUE(Sensor("u2")->FirstDerivative(u1));
         EXPECT_NEAR(u1, D1(alongB, t), 1e-4) << at;
+
+        // As an equation subject (a motion on a velocity): the row times the velocities is the value,
+        // times the accelerations with the term the rate, for either carrier of the direction.
+        for (const char* name : {"u", "u2"}) {
+            dmsSensor* u = Sensor(name);
+            ASSERT_TRUE(u->IsEquationSubject()) << name;
+            ASSERT_TRUE(u->FillJacobian(J)) << name;
+            ASSERT_TRUE(u->FillAccelerationTerm(term)) << name;
+            double uv = 0, ua = 0, rate = 0;
+            for (int k = 0; k < 4; ++k) {
+                uv += dot(Vector3{J[3 * k], J[3 * k + 1], J[3 * k + 2]}, rates[k]);
+                ua += dot(Vector3{J[3 * k], J[3 * k + 1], J[3 * k + 2]}, accs[k]);
+            }
+            ASSERT_TRUE(u->FirstDerivative(rate)) << name;
+            EXPECT_NEAR(uv, Measure(u), 1e-12) << name << " " << at;
+            EXPECT_NEAR(ua + term, rate, 1e-12) << name << " " << at;
+        }
     }
 }
 
