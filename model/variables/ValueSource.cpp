@@ -41,11 +41,20 @@ void ValueSource::Assign(dmsPassport* object)
         provider_ = function;
         kind_ = typecode::FUNCTION;
     } else if (auto* scalar = dynamic_cast<dmsScalar*>(object)) {
-        provider_ = scalar;
+        provider_.emplace<1>(scalar);
         kind_ = typecode::SCALAR;
     } else if (auto* sensor = dynamic_cast<dmsSensor*>(object)) {
-        provider_ = sensor;
+        provider_.emplace<2>(sensor);
         kind_ = typecode::SENSOR;
+    } else if (auto* value = dynamic_cast<dmsBaseVariable*>(object)) {
+        // A number or an expression written in the slot.
+        if (value->TypeCode() == typecode::SENSOR || value->UpdateLevel() > 0) {
+            provider_.emplace<2>(value);
+            kind_ = typecode::SENSOR;
+        } else {
+            provider_.emplace<1>(value);
+            kind_ = typecode::SCALAR;
+        }
     }
 }
 
@@ -83,9 +92,7 @@ bool ValueSource::Verify() const
         }
         return true;
     }
-    dmsBaseVariable* variable = std::holds_alternative<dmsScalar*>(provider_)
-                                    ? static_cast<dmsBaseVariable*>(std::get<dmsScalar*>(provider_))
-                                    : static_cast<dmsBaseVariable*>(std::get<dmsSensor*>(provider_));
+    dmsBaseVariable* variable = provider_.index() == 1 ? std::get<1>(provider_) : std::get<2>(provider_);
     if (!variable)
         return false;
     if (variable->VariableUnit().exponents == valueUnit_.exponents)
@@ -102,11 +109,11 @@ bool ValueSource::Value(double& out, double x1, double x2, double x3, double x4,
         return f && f->Calc(&out, x1, x2, x3, x4, x5);
     }
     case 1: {
-        dmsScalar* s = std::get<1>(provider_);
+        dmsBaseVariable* s = std::get<1>(provider_);
         return s && s->Value(out);
     }
     default: {
-        dmsSensor* s = std::get<2>(provider_);
+        dmsBaseVariable* s = std::get<2>(provider_);
         if (!s)
             return false;
         if (s->CurrentValue(out))

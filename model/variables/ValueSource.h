@@ -26,7 +26,9 @@ public:
     ValueSource(dmsPassport* owner, const Unit& valueUnit, const Unit& signatureValueUnit,
                 std::vector<Unit> argumentUnits);
 
-    // Takes a function, else a scalar, else a sensor; any other object (or none) changes nothing.
+    // Takes a function, else a scalar, else a sensor; a number or an expression written in the slot
+    // counts as a scalar when it does not change during a run and as a sensor when it does. Any other
+    // object (or none) changes nothing.
     void Assign(dmsPassport* object);
     // Checks the provider against the expected units: (26,120) wrong dimension, (26,122) too many
     // function arguments, (26,121) an argument of another dimension. A source without provider
@@ -55,7 +57,8 @@ public:
     std::int32_t Kind() const { return kind_; }
 
 private:
-    std::variant<dmsFunction*, dmsScalar*, dmsSensor*> provider_{static_cast<dmsFunction*>(nullptr)};
+    // A function, a value read as a scalar (index 1) or a value read as a sensor (index 2).
+    std::variant<dmsFunction*, dmsBaseVariable*, dmsBaseVariable*> provider_{static_cast<dmsFunction*>(nullptr)};
     std::int32_t kind_ = 0;
     dmsPassport* owner_ = nullptr;
     Unit valueUnit_;

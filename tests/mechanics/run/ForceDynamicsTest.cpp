@@ -110,6 +110,9 @@ protected:
         CommandTest::TearDown();
     }
 
+    // The damped slider's velocities against their closed form.
+    void ExpectTerminalApproach() const;
+
     bool Run(const std::string& text, const char* bodyName, const std::function<void()>& extra = {})
     {
         currentModelTime = 0;
@@ -181,6 +184,21 @@ TEST_F(ForceDynamics, TorsionalPendulumSwingsWithItsNaturalPeriod)
 TEST_F(ForceDynamics, DampedSliderApproachesItsTerminalVelocityExponentially)
 {
     ASSERT_TRUE(Run(kDampedSlider, "slider")) << Last();
+    ExpectTerminalApproach();
+}
+
+// The same damping written straight into the element as a number with its unit.
+TEST_F(ForceDynamics, DampingWrittenIntoTheElementIsAConstant)
+{
+    std::string text = kDampedSlider;
+    text.replace(text.find("scalar cd"), text.find("force D") - text.find("scalar cd"), "");
+    text.replace(text.find("slider, centre, cd)"), 19, "slider, centre, 4 [N s/m])");
+    ASSERT_TRUE(Run(text, "slider")) << Last() << "\n" << text;
+    ExpectTerminalApproach();
+}
+
+void ForceDynamics::ExpectTerminalApproach() const
+{
     const double m = 2, c = 4;
     const double terminal = m * kG / c;
     ASSERT_GT(recorder.times.size(), 100u);

@@ -88,9 +88,7 @@ TEST_F(ValueSourceTest, FunctionsAreCheckedAgainstTheSignature)
 TEST_F(ValueSourceTest, AnEmptySourceIsReported)
 {
     ValueSource source = ForceSource();
-    auto* number = new dmsValue(4.0);
-    root->AddChild(number, false, true);
-    source.Assign(number);
+    source.Assign(nullptr);
     EXPECT_EQ(source.Object(), nullptr);
     const std::uint64_t before = messageCount();
     EXPECT_FALSE(source.Verify());
@@ -157,6 +155,30 @@ TEST_F(ValueSourceTest, ScalarsAndSensorsGiveTheirValueAndNoSlope)
     v = 5.0;
     EXPECT_FALSE(measured.Value(v));
     EXPECT_EQ(v, 0.0);
+}
+
+// A number written straight into the slot is a constant: its value, no slope, and its unit checked
+// like a scalar's.
+TEST_F(ValueSourceTest, ANumberInTheSlotIsAConstant)
+{
+    auto* number = new dmsValue(4.0);
+    root->AddChild(number, false, true);
+    ValueSource ratio(owner, Unit{}, Unit{}, {U("m")});
+    ratio.Assign(number);
+    EXPECT_EQ(ratio.Kind(), typecode::SCALAR);
+    EXPECT_EQ(ratio.Object(), number);
+    ASSERT_TRUE(ratio.Verify());
+    double v = 0, d = 1;
+    ASSERT_TRUE(ratio.Value(v, 0.5));
+    EXPECT_EQ(v, 4.0);
+    ASSERT_TRUE(ratio.Derivative(d, 0, 0.5));
+    EXPECT_EQ(d, 0.0);
+
+    ValueSource force = ForceSource();
+    force.Assign(number);
+    EXPECT_FALSE(force.Verify());
+    EXPECT_EQ(Last().group, 26);
+    EXPECT_EQ(Last().code, 120);
 }
 
 TEST_F(ValueSourceTest, ParameterDimensionCheckNamesBothUnits)
