@@ -121,6 +121,9 @@ bool dmsLineCut::Compute()
     if (!KernelOk(RGK::Geometry::Curve::IntersectCurve(*context, data, report),
                   "curve_inSKP.IntersectCurve(context, intersect_data, report)"))
         return false;
+    // Lines that lie on each other along a stretch cross in no single point to cut at.
+    if (report.GetOverlapCount() > 0)
+        return false;
     if (report.GetIntersectionCount() == 0) {
         logErrorArg(13, 50, MessageName(this));
         return false;

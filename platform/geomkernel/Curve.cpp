@@ -12,6 +12,7 @@
 #include <Geom2d_Curve.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <GeomAPI.hxx>
+#include <Extrema_ExtCC.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <TColStd_HArray1OfBoolean.hxx>
@@ -532,13 +533,40 @@ Result Curve::IntersectCurve(const Common::Context& ctx, const IntersectData& da
             if (p1.IsNull() || p2.IsNull())
                 return Common::NotPlanar;
             Geom2dAPI_InterCurveCurve inter(p1, p2, tol);
+            out.AddOverlaps(static_cast<unsigned>(inter.NbSegments()));
             for (int i = 1; i <= inter.NbPoints(); ++i) {
                 const gp_Pnt2d q = inter.Point(i);
                 add(occ::v3(ElSLib::Value(q.X(), q.Y(), pln)));
             }
         } else {
             GeomAPI_ExtremaCurveCurve ext(occ::curveOf(c1), occ::curveOf(c2), a1, b1, a2, b2);
-            if (!ext.Extrema().IsParallel()) {
+            const Extrema_ExtCC& extrema = ext.Extrema();
+            if (extrema.IsParallel()) {
+                // Parallel curves at no distance share the ends of either that lie on the other: two distinct
+                // ones bound a common stretch, one alone is where they touch.
+                if (extrema.IsDone() && extrema.NbExt() > 0 && std::sqrt(extrema.SquareDistance(1)) <= tol) {
+                    std::vector<Vector3D> shared;
+                    auto share = [&](const Curve& from, double t, const Curve& onto, double a, double b) {
+                        Vector3D p;
+                        double u = 0;
+                        if (from.EvaluatePoint(ctx, t, p) != Common::Success ||
+                            onto.Parameterise(ctx, p, u, 10 * tol) != Common::Success || u < a - tol || u > b + tol)
+                            return;
+                        for (const Vector3D& q : shared)
+                            if (q.IsEqual(p, tol))
+                                return;
+                        shared.push_back(p);
+                    };
+                    share(c2, a2, c1, a1, b1);
+                    share(c2, b2, c1, a1, b1);
+                    share(c1, a1, c2, a2, b2);
+                    share(c1, b1, c2, a2, b2);
+                    if (shared.size() >= 2)
+                        out.AddOverlaps(1);
+                    else if (shared.size() == 1)
+                        add(shared.front());
+                }
+            } else {
                 for (int i = 1; i <= ext.NbExtrema(); ++i) {
                     if (ext.Distance(i) > tol)
                         continue;

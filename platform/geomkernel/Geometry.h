@@ -80,11 +80,15 @@ public:
         Math::Vector3D GetIntersectionPoint(unsigned i) const { return m_points.at(i); }
         double GetFirstParameter(unsigned i) const { return m_t1.at(i); }
         double GetSecondParameter(unsigned i) const { return m_t2.at(i); }
+        // Stretches along which the curves coincide (they cross in more than points there).
+        unsigned GetOverlapCount() const { return m_overlaps; }
         void Add(const Math::Vector3D& p, double t1, double t2);
+        void AddOverlaps(unsigned count) { m_overlaps += count; }
 
     private:
         std::vector<Math::Vector3D> m_points;
         std::vector<double> m_t1, m_t2;
+        unsigned m_overlaps = 0;
     };
 
     // report type: 1 planar (the plane is defined), 2 straight (every plane through it), 0 neither.

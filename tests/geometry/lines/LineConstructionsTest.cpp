@@ -492,6 +492,27 @@ TEST_F(LineConstructions, CutLines)
                            {"line L = lineCut(AX, EX, A, A);\n", 13, 52},
                            {"line L = lineCut(AX, EX, B, F);\n", 13, 51},
                        });
+
+    // A cutting line lying on the source along a stretch crosses it in no single point: the cut fails,
+    // and a cutting line on the source's extension that only touches its end cuts nothing off.
+    const std::string collinear =
+        "point K1 = point(-1, 0, 0);\npoint K2 = point(1, 0, 0);\npoint K3 = point(4, 0, 0);\n"
+        "list K12 = list( K1, K2 );\nlist BK3 = list( B, K3 );\n"
+        "line KX = polyLine(K12);\nline TX = polyLine(BK3);\n";
+    {
+        ReadModel overlap;
+        MessageLog::instance().truncateMessages(0);
+        flushed.clear();
+        EXPECT_NE(overlap.Read(base + collinear + "line L = lineCut(AX, KX, A, B);\n"), 0);
+        // They do cross: not the refusal of lines that miss each other.
+        EXPECT_FALSE(HasCode(13, 50)) << Messages();
+    }
+    ReadModel touching;
+    ASSERT_EQ(touching.Read(base + collinear + "line L = lineCut(AX, TX, A, B);\n"), 0) << Messages();
+    dmsLine* whole = FindLine(touching, "L");
+    ASSERT_NE(whole, nullptr);
+    ExpectNear(Begin(*whole), {-2, 0, 0}, 1e-9);
+    ExpectNear(End(*whole), {2, 0, 0}, 1e-9);
 }
 
 // ---- table polylines ----
