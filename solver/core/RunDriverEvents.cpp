@@ -21,6 +21,9 @@ void RunDriver::InstallSwitchCallbacks()
         const bool performed = model->FireSwitches(fired);
         // A stop asked for by a reform of a failing event goes with the failure.
         const bool reformStop = model->TakeReformStop();
+        // What the events reported belongs to the accepted state: the trial states of the next step
+        // must not take it back.
+        messageMark_ = messageCount();
         if (!performed)
             return false;
         if (handle && !handle(fired, modelKept, stop))
