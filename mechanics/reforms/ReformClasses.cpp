@@ -2,6 +2,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/forces/ForceParameters.h"
+#include "mechanics/reforms/ReformBodies.h"
 #include "mechanics/reforms/ReformSwitches.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "model/commands/RunServices.h"
@@ -112,4 +113,5 @@ void InstallReformClasses()
     SetReformConstructor(dmsMethod::COMPLEX_REFORM, &Make<dmsReformComplex>);
     SetReformConstructor(dmsMethod::CHANGE_TIME, &Make<dmsChangeTime>);
     InstallSwitchingReforms();
+    InstallBodyReforms();
 }
