@@ -4,6 +4,7 @@
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/reforms/ReformBodies.h"
 #include "mechanics/reforms/ReformSwitches.h"
+#include "mechanics/reforms/ReformViews.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CalcStamps.h"
@@ -114,4 +115,5 @@ void InstallReformClasses()
     SetReformConstructor(dmsMethod::CHANGE_TIME, &Make<dmsChangeTime>);
     InstallSwitchingReforms();
     InstallBodyReforms();
+    InstallViewReforms();
 }
