@@ -84,6 +84,8 @@ protected:
     // Whether the variable in the slot has the dimension of the watched sensor; (23,1) when not.
     bool SameDimension(int slot);
     std::string FullName() const;
+    // The initial on/off state of an event that has no "work" key.
+    void ForceInitialState(bool on) { initialActive_ = on; }
 
     dmsBaseVariable* sensor_ = nullptr;
 
