@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "mechanics/events/EventKinds.h"
+#include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
@@ -150,6 +152,108 @@ TEST_F(EventRun, AMinimumEventFiresAtTheMinimaOfTheSwingOnly)
     const double lag = std::sqrt(2e-6 / a);
     EXPECT_NEAR(times[0], kPeriod / 2 + lag, 5e-5);
     EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, 5e-5);
+}
+
+// The hinge angle of the 0.05 rad pendulum is gamma(t) = 0.05 (cos(w t) - 1) to the accuracy of the
+// small swing, with w = 2 pi / T: the instant it passes a value on its first way down.
+double FirstPassage(double gamma) { return std::acos(gamma / 0.05 + 1) * kPeriod / (2 * std::acos(-1.0)); }
+
+TEST_F(EventRun, APointSwitchPerformsTheSecondReformDownwardAndTheFirstUpward)
+{
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform quiet = eventsOff(list(idle));\n"
+                                   "event pass = pointSwitchM(halt, quiet, hinge.gamma, -0.05 [rad]);\n"
+                                   "command run = constRK4(3 [s], 0.001 [s]);\n")))
+        << Last();
+    // Down through -0.05 at T/4 (quiet), up again at 3T/4 (halt).
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR(times[0], kPeriod / 4, 1e-5);
+    EXPECT_NEAR(currentModelTime, 3 * kPeriod / 4, 1e-5);
+}
+
+TEST_F(EventRun, AnIntervalSwitchPerformsTheSecondReformEnteringAndTheFirstLeaving)
+{
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform quiet = eventsOff(list(idle));\n"
+                                   "event band = intervalSwitchM(halt, quiet, hinge.gamma, -0.08 [rad], -0.02 [rad]);\n"
+                                   "command run = constRK4(3 [s], 0.001 [s]);\n")))
+        << Last();
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 2u);
+    // The small-swing formula is good to about 1e-5 s here.
+    EXPECT_NEAR(times[0], FirstPassage(-0.02), 1e-4);
+    EXPECT_NEAR(currentModelTime, FirstPassage(-0.08), 1e-4);
+}
+
+// Counts the "object changed" broadcasts.
+struct ChangeCounter : ModelFrame {
+    int changes = 0;
+    void Broadcast(int message, std::intptr_t, const dmsPassport*) override { changes += message == 6038; }
+};
+
+TEST_F(EventRun, VerifyRefusesWhatCouldNeverWorkAndTheStateRecordKeepsOnOff)
+{
+    struct Case {
+        const char* text;
+        int group;
+        int code;  // 0: a message given as text
+    };
+    const Case cases[] = {
+        {"event e = intervalSwitchM(halt, halt, time, 1 [s], 1 [s]);\n", 23, 2},
+        {"event e = intervalSwitchM(halt, halt, time, 2 [s], 1 [s]);\n", 23, 2},
+        {"event e = reformsBySensor(list(halt), time, 1 [m]);\n", 23, 1},
+        {"event e = regularEvent(list(halt), time, 1 [s], 0 [s]);\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        EXPECT_NE(Read(Pendulum(0.05, std::string("reform halt = stop();\n") + c.text)), 0);
+        if (c.group)
+            EXPECT_EQ(Messages(c.group, c.code).size(), 1u);
+        TearDown();
+    }
+
+    SetUp();
+    ASSERT_EQ(Read(Pendulum(0.05, "reform halt = stop();\n"
+                                  "event once = reformsBySensor(list(halt), time, 1 [s]);\n"
+                                  "event many = reformsBySensor(list(halt), time, 1 [s], ratio = multiply:);\n"
+                                  "event off = reformsBySensor(list(halt), time, 1 [s], work = off:);\n")),
+              0)
+        << Last();
+    auto* once = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("once"));
+    auto* many = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("many"));
+    auto* off = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("off"));
+    ASSERT_TRUE(once && many && off);
+    EXPECT_TRUE(once->FiresOnceFlag());
+    EXPECT_FALSE(many->FiresOnceFlag());
+    EXPECT_TRUE(once->IsActive());
+    EXPECT_FALSE(off->IsActive());
+
+    ChangeCounter frame;
+    SetFrame(&frame);
+    std::vector<std::uint8_t> onRecord, offRecord;
+    once->SaveState(onRecord);
+    off->SaveState(offRecord);
+    EXPECT_EQ(onRecord, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(offRecord, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    std::size_t at = 0;
+    once->RestoreState(offRecord, at);
+    EXPECT_EQ(at, 4u);
+    EXPECT_FALSE(once->IsActive());
+    EXPECT_EQ(frame.changes, 1);
+    at = 0;
+    once->RestoreState(offRecord, at);  // no change: no broadcast
+    EXPECT_EQ(frame.changes, 1);
+    // A release brings back the state taken from "work".
+    once->ReleaseFixation();
+    off->SetActive(true);
+    off->ReleaseFixation();
+    EXPECT_TRUE(once->IsActive());
+    EXPECT_FALSE(off->IsActive());
+    SetFrame(nullptr);
 }
 
 }  // namespace
