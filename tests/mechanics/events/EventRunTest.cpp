@@ -8,7 +8,10 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "mechanics/events/EventKinds.h"
+#include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
@@ -254,6 +257,54 @@ TEST_F(EventRun, VerifyRefusesWhatCouldNeverWorkAndTheStateRecordKeepsOnOff)
     EXPECT_TRUE(once->IsActive());
     EXPECT_FALSE(off->IsActive());
     SetFrame(nullptr);
+}
+
+// The link's centre at every recorded frame.
+struct CentreRecorder : RunServices {
+    const Part* arm = nullptr;
+    std::vector<double> times, xs, zs;
+    bool RecordFrame() override
+    {
+        if (!arm || !arm->atom)
+            return false;
+        times.push_back(currentModelTime);
+        xs.push_back(arm->atom->position.x);
+        zs.push_back(arm->atom->position.z);
+        return true;
+    }
+};
+
+TEST_F(EventRun, AJointSwitchedOffAtTheLowestPointLetsTheLinkFlyFree)
+{
+    // The reform takes the hinge out of the equations: the run prepares its solver model again and the
+    // link goes on as a free body from the bottom of its swing.
+    CentreRecorder recorder;
+    const std::string text = Pendulum(0.05, "reform release = jointsDelete(list(hinge));\n"
+                                            "event bottom = reformsBySensor(list(release), hinge.gamma, -0.05 [rad]);\n"
+                                            "command run = constRK4(0.7 [s], 0.001 [s]);\n");
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel());
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    // At the bottom the centre moves along +x with w L, from (1/2) I w^2 = m g L (1 - cos 0.05).
+    const double g = 9.80665;
+    const double t0 = kPeriod / 4;
+    const double v = std::sqrt(2 * g * (1 - std::cos(0.05)) / 1.001);
+    const double t = recorder.times.back();
+    EXPECT_NEAR(t, 0.7, 1e-9);
+    EXPECT_NEAR(recorder.xs.back(), v * (t - t0), 1e-5);
+    // The fall starts at the logged instant of the firing (the switch fires as the angle enters its
+    // band, a few microseconds before T/4), to the 1e-6 s of the log.
+    const double fall = t - FiringTimes()[0];
+    EXPECT_NEAR(recorder.zs.back(), -1 - 0.5 * g * fall * fall, 5e-6);
 }
 
 }  // namespace
