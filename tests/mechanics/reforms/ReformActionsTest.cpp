@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComDoReforms.h"
 #include "geometry/mass/dmsMIP.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/reforms/dmsReform.h"
@@ -162,6 +163,34 @@ TEST_F(ReformActions, ReferencesThatLeadBackToThemselvesAreRefused)
     second->SetParam(0, nullptr);
     EXPECT_TRUE(first->Verify());
     EXPECT_TRUE(second->Verify());
+}
+
+TEST_F(ReformActions, TheReformsCommandPerformsItsListAndStopsAtAFailure)
+{
+    ASSERT_EQ(Read(kScene + "reform more = changeMass(m, addMass:, 1 [kg]);\n"
+                            "reform back = changeTime(0 [s]);\n"
+                            "command twice = execReforms(list(more, more));\n"
+                            "command broken = execReforms(list(more, back, more));\n"),
+              0)
+        << Last();
+    ASSERT_TRUE(store->FixModel());
+    auto* mip = dynamic_cast<dmsMIP*>(store->FindByName("m"));
+    auto* twice = dynamic_cast<dmsComDoReforms*>(store->FindByName("twice"));
+    auto* broken = dynamic_cast<dmsComDoReforms*>(store->FindByName("broken"));
+    ASSERT_TRUE(mip && twice && broken);
+    EXPECT_TRUE(twice->Execute());
+    EXPECT_DOUBLE_EQ(mip->Mass(), 7.0);
+    EXPECT_TRUE(Logged(2, 109));
+    EXPECT_FALSE(Logged(2, 114));
+    currentModelTime = 1.0;
+    EXPECT_FALSE(broken->Execute());
+    EXPECT_DOUBLE_EQ(mip->Mass(), 8.0);
+    EXPECT_TRUE(Logged(2, 114));
+
+    auto* empty = new dmsComDoReforms();
+    root->AddChild(empty, true, true);
+    ASSERT_TRUE(empty->Verify());
+    EXPECT_FALSE(empty->Execute());
 }
 
 }  // namespace
