@@ -10,6 +10,8 @@
 #include "mechanics/events/EventKinds.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
+#include "model/values/dmsSensorConst.h"
+#include "mechanics/sensors/SolverStateSensors.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "model/core/RealTimePacing.h"
@@ -305,6 +307,36 @@ TEST_F(EventRun, AJointSwitchedOffAtTheLowestPointLetsTheLinkFlyFree)
     // band, a few microseconds before T/4), to the 1e-6 s of the log.
     const double fall = t - FiringTimes()[0];
     EXPECT_NEAR(recorder.zs.back(), -1 - 0.5 * g * fall * fall, 5e-6);
+}
+
+TEST_F(EventRun, GaugesKeepTheValuesAtTheFiringAndTheTimerCountsFromIt)
+{
+    // Fires at the lowest point (T/4) and stays on; the next passage (3T/4) lies after the run.
+    currentModelTime = 0;
+    ASSERT_EQ(Read(Pendulum(0.05, "reform halt = stop();\n"
+                                  "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                  "reform quiet = eventsOff(list(idle));\n"
+                                  "event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], "
+                                  "ratio = multiply:, gauge = list(time), timer = timerOn:);\n"
+                                  "command run = constRK4(1 [s], 0.001 [s]);\n")),
+              0)
+        << Last();
+    dmsPassport* event = store->FindByName("bottom");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(event && run);
+    auto* memory = dynamic_cast<dmsSensorConst*>(event->FindChild("time"));
+    auto* timer = dynamic_cast<dmsRelativeTime*>(event->FindChild("timer"));
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(store->FixModel());
+    ASSERT_TRUE(run->Execute()) << Last();
+    double kept = 0;
+    ASSERT_TRUE(memory->Value(kept));
+    EXPECT_NEAR(kept, kPeriod / 4, 1e-5);
+    EXPECT_TRUE(timer->Running());
+    EXPECT_NEAR(timer->StartTime(), kPeriod / 4, 1e-5);
+    EXPECT_EQ(FiringTimes().size(), 1u);
+    store->ReleaseModel();
 }
 
 }  // namespace
