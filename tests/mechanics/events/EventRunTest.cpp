@@ -339,4 +339,15 @@ TEST_F(EventRun, GaugesKeepTheValuesAtTheFiringAndTheTimerCountsFromIt)
     store->ReleaseModel();
 }
 
+TEST_F(EventRun, AFailingReformFailsTheEventAndTheRun)
+{
+    // Going back in time is refused (22,11): the event reports (23,0) and the run fails at 0.25 s.
+    EXPECT_FALSE(Run(Pendulum(0.05, "reform back = changeTime(0 [s]);\n"
+                                    "event at = reformsBySensor(list(back), time, 0.25 [s]);\n"
+                                    "command run = constRK4(1 [s], 0.1 [s]);\n")));
+    EXPECT_EQ(Messages(22, 11).size(), 1u);
+    EXPECT_EQ(Messages(23, 0).size(), 1u);
+    EXPECT_TRUE(FiringTimes().empty());
+}
+
 }  // namespace
