@@ -3,6 +3,7 @@
 // firings, and an extremum event that fires at the minima of the swing only.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,10 +271,13 @@ struct CentreRecorder : RunServices {
         if (!arm || !arm->atom)
             return false;
         times.push_back(currentModelTime);
-        xs.push_back(arm->atom->position.x);
-        zs.push_back(arm->atom->position.z);
+        // The body's own point when one is given (a welded body shares the ground's atom).
+        const Vector3 p = local ? arm->globalFrame.toGlobal(*local) : arm->atom->position;
+        xs.push_back(p.x);
+        zs.push_back(p.z);
         return true;
     }
+    std::optional<Vector3> local;
 };
 
 TEST_F(EventRun, AJointSwitchedOffAtTheLowestPointLetsTheLinkFlyFree)
@@ -348,6 +352,33 @@ TEST_F(EventRun, AFailingReformFailsTheEventAndTheRun)
     EXPECT_EQ(Messages(22, 11).size(), 1u);
     EXPECT_EQ(Messages(23, 0).size(), 1u);
     EXPECT_TRUE(FiringTimes().empty());
+}
+
+TEST_F(EventRun, AWeldToTheGroundHoldsTheLinkWhereTheEventFoundIt)
+{
+    CentreRecorder recorder;
+    // The link's centre in its body's axes, which are the global ones where it was let go.
+    recorder.local = Vector3{-std::sin(0.05), 0, -std::cos(0.05)};
+    currentModelTime = 0;
+    ASSERT_EQ(Read(Pendulum(0.05, "reform hold = fixingGround(list(arm));\n"
+                                  "event bottom = reformsBySensor(list(hold), hinge.gamma, -0.05 [rad]);\n"
+                                  "command run = constRK4(1 [s], 0.001 [s]);\n")),
+              0)
+        << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel());
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    EXPECT_NEAR(recorder.times.back(), 1.0, 1e-9);
+    // Welded at the lowest point (to the angle band of the switch): it stays there.
+    EXPECT_NEAR(recorder.xs.back(), 0.0, 1e-5);
+    EXPECT_NEAR(recorder.zs.back(), -1.0, 1e-9);
 }
 
 }  // namespace
