@@ -381,4 +381,28 @@ TEST_F(EventRun, AWeldToTheGroundHoldsTheLinkWhereTheEventFoundIt)
     EXPECT_NEAR(recorder.zs.back(), -1.0, 1e-9);
 }
 
+TEST_F(EventRun, AnEventFiresOnceUnlessItsRatioSaysMultiply)
+{
+    // The lowest point is passed at T/4, 3T/4 and 5T/4 within 3 s.
+    struct Case {
+        const char* ratio;
+        std::size_t firings;
+    };
+    for (const Case c : {Case{"", 1}, Case{", ratio = single:", 1}, Case{", ratio = multiply:", 3}}) {
+        SCOPED_TRACE(c.ratio);
+        SetUp();
+        ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform halt = stop();\n"
+                                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                                   "reform quiet = eventsOff(list(idle));\n"
+                                                   "event bottom = reformsBySensor(list(quiet), hinge.gamma, "
+                                                   "-0.05 [rad]") +
+                                           c.ratio +
+                                           ");\n"
+                                           "command run = constRK4(3 [s], 0.001 [s]);\n")))
+            << Last();
+        EXPECT_EQ(FiringTimes().size(), c.firings);
+        TearDown();
+    }
+}
+
 }  // namespace
