@@ -327,3 +327,37 @@ TEST(CommandLine, TheExamplePendulumRunsByItsSystemCommand)
 }
 
 }  // namespace
+
+namespace {
+
+// The main job runs a pendulum let go at 0.05 rad whose event on the hinge angle stops it at the lowest
+// point, T/4 = 0.501931 s of the compound pendulum: the run counts as a success and the log tells when
+// the event happened and that the run was stopped.
+TEST(CommandLine, AnEventStopsTheBatchRunAtAQuarterPeriod)
+{
+    const std::string pendulum = "body base = body();\n"
+                                 "body arm = body();\n"
+                                 "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector axis = vector(0, 1, 0);\n"
+                                 "body base < (pivot, axis);\n"
+                                 "point centre = point(-0.049979169270678331 [m], 0 [m], -0.99875026039496628 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                                 "body arm < (centre, cm, bob);\n"
+                                 "joint hinge = rotational(base, arm, pivot, axis);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n"
+                                 "reform halt = stop();\n"
+                                 "event bottom = reformsBySensor(list(halt), hinge.gamma, -0.05 [rad]);\n"
+                                 "command run1 = constRK4(2 [s], 0.001 [s]);\n";
+    TempDir dir;
+    writeFile(dir / "pendulum.mlr", pendulum);
+    const Outcome r = run(dir, "'^pendulum.mlr[hide]@run1@1'");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("произошло в момент времени 0.5019"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("I: Расчет движения остановлен"), std::string::npos) << r.out;
+}
+
+}  // namespace
