@@ -85,6 +85,12 @@ private:
     std::vector<dmsPassport*> internalVariables_;
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
+
+public:
+    // ---- static equilibrium and force-and-acceleration runs (ModelRunEquilibrium.cpp) ----
+    bool PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
+    void CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
+    void RefreshFlaggedSensors() override;
 };
 
 // The model side for a new run driver of the store.

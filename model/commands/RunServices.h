@@ -53,6 +53,10 @@ public:
     // The single-step mode flag: set only around a one-step run of "comDynamics".
     bool singleStepMode = false;
 
+    // Before a command that deletes the recorded results: whether the user agrees (asked only when
+    // results exist); without a frame there is nobody to ask and the command goes on.
+    virtual bool ConfirmResultsLoss() { return true; }
+
 private:
     bool calculating_ = false;
     double runStartTime_ = 0;

@@ -183,6 +183,8 @@ bool EquilibriumSolver::ReducedForce(Eigen::VectorXd& out)
 bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocityCount)
 {
     newtonSteps = 0;
+    initialForce = 0;
+    largestForce = 0;
     ZeroMotion();
     if (!ComputeNullSpace())
         return false;
@@ -191,6 +193,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     Eigen::VectorXd Q;
     GatherForces(Q);
     largestForce = n_ > 0 ? Q.cwiseAbs().maxCoeff() : 0.0;
+    initialForce = largestForce;
     const double goal = forceGoal + 1e-8;
     if (!(largestForce > goal))
         return true;

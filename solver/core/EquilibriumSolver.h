@@ -36,6 +36,8 @@ public:
     bool ComputeNullSpace();
 
     std::int32_t newtonSteps = 0;
+    // The largest generalised force at the start of the iteration and now; both 0 until it starts.
+    double initialForce = 0;
     double largestForce = 0;
     std::int32_t rank = 0;
     std::int32_t dof = 0;
