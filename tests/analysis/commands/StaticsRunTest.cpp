@@ -225,6 +225,37 @@ TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
     }
 }
 
+TEST_F(StaticsRun, ABalancedPendulumNeedsNoStepAndRecordsOneFrame)
+{
+    dmsCommand* command = Load(Pendulum(0.0, 0), "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    EXPECT_EQ(services.frames, 1);
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, AFailedEquilibriumPutsTheStateBackAndRecordsNothing)
+{
+    // A second hinge across the first leaves the link no freedom at all.
+    dmsCommand* command = Load(Pendulum(1.0, 0) + "vector across = vector(1, 0, 0);\n"
+                                                  "joint cross = rotational(base, arm, pivot, across);\n",
+                               "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    EXPECT_FALSE(command->Execute());
+    EXPECT_TRUE(WasLogged("связей больше числа степеней свободы"));
+    EXPECT_TRUE(WasLogged("Не удалось обеспечить равновесное состояние механизма"));
+    // The time is reported whatever the result; a frame only on success.
+    EXPECT_TRUE(WasLogged("Время расчета"));
+    EXPECT_EQ(services.frames, 0);
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    store->ReleaseModel();
+}
+
 TEST_F(StaticsRun, ProgressFollowsTheLargestForce)
 {
     const struct {
