@@ -310,3 +310,46 @@ TEST(EquilibriumSolver, FreeBodyOnASpringUsesTheWholeSpace)
 }
 
 }  // namespace
+
+namespace {
+
+// A spring whose forces cannot be computed once the body has left its place by more than a limit.
+struct BreakingSpring : Spring {
+    double limit = 1e-3;
+    bool ComputeForces() override
+    {
+        if (std::abs(Block(1).globalFrame.origin.z) > limit)
+            return false;
+        return Spring::ComputeForces();
+    }
+};
+
+// A force that fails on the way to the equilibrium fails the Newton iteration: no step is taken on a
+// stiffness that left that force out, and the failure is not reported as a reached equilibrium.
+TEST(EquilibriumSolver, AForceThatFailsOnTheWayFailsTheSolve)
+{
+    struct Case {
+        double limit;
+        bool solved;
+    };
+    // The equilibrium lies at z = −0.00980665: a limit beyond it is never met.
+    for (const Case c : {Case{1e-3, false}, Case{1e-9, false}, Case{0.5, true}}) {
+        SCOPED_TRACE(c.limit);
+        Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+        TranslationalJoint joint;
+        BreakingSpring spring;
+        spring.limit = c.limit;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        std::int32_t p = 0, v = 0;
+        EXPECT_EQ(solver.Solve(p, v), c.solved);
+        if (c.solved)
+            EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+        else
+            EXPECT_GT(solver.largestForce, 1e-4);
+    }
+}
+
+}  // namespace
