@@ -10,10 +10,12 @@
 #include "analysis/commands/dmsComStatics.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "model/commands/RunServices.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/core/RunDriver.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
@@ -253,6 +255,33 @@ TEST_F(StaticsRun, AFailedEquilibriumPutsTheStateBackAndRecordsNothing)
     EXPECT_TRUE(WasLogged("Время расчета"));
     EXPECT_EQ(services.frames, 0);
     EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    store->ReleaseModel();
+}
+
+// The driver's snapshot over the equilibrium model: a restore without a change in between gives the
+// positions and velocities back as new ones to the calculation state, so velocity-level values are
+// readable again and accelerations must be solved anew.
+TEST_F(StaticsRun, ARestoredSnapshotIsANewStateOfPositionsAndVelocities)
+{
+    ASSERT_NE(Load(kHangingMass, "comStaticEquilibrium"), nullptr);
+    RunDriver& driver = *store->runDriver;
+    ASSERT_TRUE(driver.PrepareEquilibriumModel({})) << Last();
+    ASSERT_NE(driver.stateLayout, nullptr);
+    CalcStamps* stamps = CurrentCalcStamps();
+    ASSERT_NE(stamps, nullptr);
+    driver.stateLayout->Capture();
+    const Part* slider = PartOf("slider");
+    const CoordinateFrame before = slider->globalFrame;
+    const auto counters = stamps->counters;
+    driver.stateLayout->Restore();
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(slider->globalFrame, before, 0.0));
+    EXPECT_EQ(stamps->counters[2], counters[2] + 1);
+    EXPECT_EQ(stamps->counters[3], counters[3] + 1);
+    EXPECT_EQ(stamps->counters[6], counters[6] + 2);
+    EXPECT_TRUE(stamps->IsAvailable(3));
+    EXPECT_FALSE(stamps->IsAvailable(4));
+    driver.ReleaseEquilibriumModel();
+    EXPECT_EQ(driver.stateLayout, nullptr);
     store->ReleaseModel();
 }
 
