@@ -47,6 +47,8 @@ bool RunDriver::SolveEquilibrium()
     DeleteIntegrator();
     if (equilibriumSolver)
         ReleaseEquilibriumModel();
+    else if (kernel)
+        Release();  // a model left by a failed preparation would be built on twice
     if (!PrepareEquilibriumModel({})) {
         ReleaseEquilibriumModel();
         return false;
