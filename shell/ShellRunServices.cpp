@@ -3,6 +3,7 @@
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
+#include "project/ResultsHistory.h"
 #include "shell/vdManager_5s.h"
 
 bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
@@ -36,3 +37,17 @@ bool ShellRunServices::RecordFrame()
 }
 
 bool ShellRunServices::StopRequested(bool /*clear*/) { return Frame().StopRequested(); }
+
+bool ShellRunServices::ConfirmResultsLoss()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    const ResultsHistory* history = manager ? manager->History() : nullptr;
+    if (!history || history->FrameCount() == 0 || manager->batchMode)
+        return true;
+    // The question is the message's text; it stays out of the log whatever the answer.
+    const std::uint64_t mark = messageCount();
+    logError(4, 98);
+    const std::string question = lastMessageText(false);
+    truncateMessages(mark);
+    return Frame().AskYesNo(question);
+}

@@ -21,6 +21,8 @@ public:
     // be written.
     bool RecordFrame() override;
     bool StopRequested(bool clear) override;
+    // Asks (4,98) when the project holds recorded frames; the batch form is never asked and goes on.
+    bool ConfirmResultsLoss() override;
 
 private:
     MethodIndexOf methodIndexOf_;

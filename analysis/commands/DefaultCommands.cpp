@@ -1,12 +1,19 @@
 #include "analysis/commands/DefaultCommands.h"
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComStatics.h"
 #include "model/core/DefaultObjects.h"
 
 dmsPassport* CreateDefaultCommand(std::string_view name)
 {
     if (name == "comDynamics")
         return new dmsComDynamicsSys();
+    if (name == "comStartingLine")
+        return new dmsComStartingLine();
+    if (name == "comStaticEquilibrium")
+        return new dmsComEquilibrium();
+    if (name == "comForceAndAccelerate")
+        return new dmsComForceAndAcc();
     return nullptr;
 }
 

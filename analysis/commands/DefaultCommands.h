@@ -1,5 +1,5 @@
-// The system commands every model holds without declaring them. Of the six only "comDynamics" is
-// built; the makers of the starting line, static equilibrium, force-and-acceleration, condition
+// The system commands every model holds without declaring them. The starting line, static
+// equilibrium, dynamics and force-and-acceleration commands are built; the makers of the condition
 // change and normal modes commands answer nothing yet, so a model holds no object of those names.
 #pragma once
 

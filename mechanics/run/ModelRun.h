@@ -101,6 +101,12 @@ public:
 
 private:
     std::vector<class Transformer*> watched_;
+
+public:
+    // ---- static equilibrium and force-and-acceleration runs (ModelRunEquilibrium.cpp) ----
+    bool PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
+    void CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
+    void RefreshFlaggedSensors() override;
 };
 
 // The model side for a new run driver of the store.

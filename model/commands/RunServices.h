@@ -56,6 +56,9 @@ public:
     // Whether the user asked a series of runs (sequences, reforms, sweeps) to stop; clear resets the
     // request as it is read.
     virtual bool SeriesStopRequested(bool /*clear*/) { return false; }
+    // Before a command that deletes the recorded results: whether the user agrees (asked only when
+    // results exist); without a frame there is nobody to ask and the command goes on.
+    virtual bool ConfirmResultsLoss() { return true; }
 
 private:
     bool calculating_ = false;

@@ -85,6 +85,7 @@ public:
 
     const std::vector<VDCBase*>& ConstraintObjects() const { return constraints_; }
     const std::vector<VDCBase*>& ForceObjects() const { return forces_; }
+    const GravityField* Gravity() const { return gravity_; }
     // The level solvers (possibly shared between levels).
     GMGSolverBase* PositionSolver() const { return positionSolver_; }
     GMGSolverBase* VelocitySolver() const { return velocitySolver_; }

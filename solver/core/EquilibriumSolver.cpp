@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
@@ -183,6 +184,8 @@ bool EquilibriumSolver::ReducedForce(Eigen::VectorXd& out)
 bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocityCount)
 {
     newtonSteps = 0;
+    initialForce = 0;
+    largestForce = 0;
     ZeroMotion();
     if (!ComputeNullSpace())
         return false;
@@ -191,6 +194,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     Eigen::VectorXd Q;
     GatherForces(Q);
     largestForce = n_ > 0 ? Q.cwiseAbs().maxCoeff() : 0.0;
+    initialForce = largestForce;
     const double goal = forceGoal + 1e-8;
     if (!(largestForce > goal))
         return true;
@@ -199,27 +203,11 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             return false;
         if (s > stepLimit)
             return false;
-        // Tangent of the reduced force along the null-space directions, the constraints kept.
-        std::vector<Pose> base;
-        SavePoses(base);
         Eigen::VectorXd f0;
         if (!ReducedForce(f0))
             return false;
-        Eigen::MatrixXd K(dof, dof);
-        const double eps = differenceStep;
-        for (int j = 0; j < dof; ++j) {
-            Eigen::VectorXd plus, minus;
-            ApplyDisplacement(-eps * nullSpace.col(j));  // the coordinates move by +eps
-            const bool okPlus = ReducedForce(plus);
-            RestorePoses(base);
-            ApplyDisplacement(eps * nullSpace.col(j));
-            const bool okMinus = ReducedForce(minus);
-            RestorePoses(base);
-            if (!okPlus || !okMinus)
-                return false;
-            K.col(j) = (plus - minus) / (2 * eps);
-        }
-        if (!ReducedForce(f0))
+        Eigen::MatrixXd K;
+        if (!(fixedMultiplierStiffness ? FixedMultiplierStiffness(K) : ProjectedStiffness(K)))
             return false;
         if (!(K.cwiseAbs().maxCoeff() > 1e-12))
             return false;
@@ -238,4 +226,87 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         if (!(largestForce > goal))
             return true;
     }
+}
+
+bool EquilibriumSolver::ProjectedStiffness(Eigen::MatrixXd& K)
+{
+    std::vector<Pose> base;
+    SavePoses(base);
+    K.resize(dof, dof);
+    const double eps = differenceStep;
+    for (int j = 0; j < dof; ++j) {
+        Eigen::VectorXd plus, minus;
+        ApplyDisplacement(-eps * nullSpace.col(j));  // the coordinates move by +eps
+        const bool okPlus = ReducedForce(plus);
+        RestorePoses(base);
+        ApplyDisplacement(eps * nullSpace.col(j));
+        const bool okMinus = ReducedForce(minus);
+        RestorePoses(base);
+        if (!okPlus || !okMinus)
+            return false;
+        K.col(j) = (plus - minus) / (2 * eps);
+    }
+    // The state of the base poses again, for the step that follows.
+    Eigen::VectorXd f0;
+    return ReducedForce(f0);
+}
+
+bool EquilibriumSolver::FixedMultiplierForce(Eigen::VectorXd& Q)
+{
+    for (VDCBase* o : kernel_.ForceObjects())
+        if (!o->ComputeForces()) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(19, 51, name);
+            return false;
+        }
+    const GravityField* gravity = kernel_.Gravity();
+    for (Atom* atom : atoms_) {
+        atom->GatherForces();
+        atom->ComputeInertialForces();
+        if (gravity) {
+            atom->UpdateMassCentre();
+            atom->gravityAcceleration = gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
+            atom->ComputeGravityForces();
+        }
+        atom->SumForces();
+    }
+    for (VDCBase* o : kernel_.ConstraintObjects()) {
+        if (!o->ComputeJacobian())
+            return false;
+        o->ComputeReactions();
+    }
+    for (Atom* atom : atoms_)
+        atom->GatherReactionForces();
+    GatherForces(Q);
+    return true;
+}
+
+bool EquilibriumSolver::FixedMultiplierStiffness(Eigen::MatrixXd& K)
+{
+    // Taken at the consistent state of the last acceleration solve: its multipliers stay fixed.
+    std::vector<Pose> base;
+    SavePoses(base);
+    Eigen::MatrixXd full(n_, n_);
+    const double eps = differenceStep;
+    bool ok = true;
+    for (int c = 0; c < n_ && ok; ++c) {
+        Eigen::VectorXd d = Eigen::VectorXd::Zero(n_), plus, minus;
+        d[c] = -eps;  // the coordinate moves by +eps
+        ApplyDisplacement(d);
+        ok = FixedMultiplierForce(plus);
+        RestorePoses(base);
+        d[c] = eps;
+        ApplyDisplacement(d);
+        ok = FixedMultiplierForce(minus) && ok;
+        RestorePoses(base);
+        if (ok)
+            full.col(c) = (plus - minus) / (2 * eps);
+    }
+    // The forces, Jacobian rows and reactions of the base poses again.
+    Eigen::VectorXd Q;
+    if (!FixedMultiplierForce(Q) || !ok)
+        return false;
+    K = nullSpace.transpose() * full * nullSpace;
+    return true;
 }

@@ -36,12 +36,21 @@ public:
     bool ComputeNullSpace();
 
     std::int32_t newtonSteps = 0;
+    // The largest generalised force at the start of the iteration and now; both 0 until it starts.
+    double initialForce = 0;
     double largestForce = 0;
     std::int32_t rank = 0;
     std::int32_t dof = 0;
     double forceGoal = 1e-4;
     std::int32_t stepLimit = 64;
     double differenceStep = 1e-6;
+    // The Newton matrix. False (the default): the tangent of the reduced force with the mechanism
+    // projected back onto its constraints at every difference; it converges quadratically. True: the
+    // tangent of the generalised forces at fixed multipliers — the force elements' stiffness, the
+    // geometric stiffness of the constraint reactions and the derivative of gravity — reduced onto the
+    // null space; it reaches the force goal too, but the null-space basis changes with the poses, so
+    // its last digits come only linearly.
+    bool fixedMultiplierStiffness = false;
     Eigen::MatrixXd nullSpace;
 
 private:
@@ -55,6 +64,15 @@ private:
     void ApplyDisplacement(const Eigen::VectorXd& d);
     bool PositionErrors(Eigen::VectorXd& out) const;
     bool ReducedForce(Eigen::VectorXd& out);
+    // The generalised forces at the current poses with the multipliers of the last acceleration solve
+    // kept: forces of the force elements, gravity at the atoms' centres, reactions Jᵀλ with the
+    // Jacobian of the current poses.
+    bool FixedMultiplierForce(Eigen::VectorXd& Q);
+    // dQ/dq at fixed multipliers by central differences of the atom poses (coordinates moving by +h
+    // under ApplyDisplacement(−h)), reduced onto the null space.
+    bool FixedMultiplierStiffness(Eigen::MatrixXd& K);
+    // The tangent of the reduced force with the constraints kept, by central differences.
+    bool ProjectedStiffness(Eigen::MatrixXd& K);
     void ZeroMotion();
 
     CKernel& kernel_;

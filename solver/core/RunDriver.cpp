@@ -8,6 +8,8 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/core/Integrator.h"
+#include "solver/core/EquilibriumSolver.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 
 void RunModel::UpdateAttachmentPoints(RunDriver& driver)

@@ -24,6 +24,11 @@ class Integrator;
 class Part;
 class VDCBase;
 struct RunDriver;
+class EquilibriumSolver;
+class SystemStateLayout;
+namespace Mekvora::InternalVariable {
+class InternalVariableObject;
+}
 
 // The model side of a run. The model layer implements it; the run driver calls it in the order of a
 // calculation. The base answers as a model with nothing to prepare.
@@ -81,6 +86,18 @@ public:
     virtual bool TakeReformStop() { return false; }
     // The solver model was prepared again for a rebuild request; the request is served.
     virtual void RebuildServed() {}
+    // ---- static equilibrium and force-and-acceleration runs ----
+    // Builds the equilibrium's solver model into the driver: the atoms, the equation objects of
+    // CollectEquilibriumEquations, the mechanism solver over them and the model's internal-variable
+    // objects (into driver.internalVariables); the mechanism solver's initialisation. The base has no
+    // model to build and refuses.
+    virtual bool PrepareEquilibrium(RunDriver& /*driver*/, const std::vector<VDCBase*>& /*extra*/) { return false; }
+    // The active, not frozen constraint joints, the rigid links and the active motions in constraint
+    // form, then the extra objects, then the force elements as they are; objects within one rigid
+    // atom are left out.
+    virtual void CollectEquilibriumEquations(RunDriver& /*driver*/, const std::vector<VDCBase*>& /*extra*/) {}
+    // The current vector value of every sensor marked to be evaluated at every step.
+    virtual void RefreshFlaggedSensors() {}
 };
 
 struct RunDriver {
@@ -152,4 +169,23 @@ private:
 
     // Events: the integrator's switch callbacks read and fire the model's watched objects.
     void InstallSwitchCallbacks();
+public:
+    // ---- static equilibrium and force-and-acceleration runs (RunDriverStatics.cpp) ----
+    // Forces, accelerations and reactions of the mechanism in its current state; false when the
+    // preparation or the state solve failed. The solver model is released at the end.
+    bool RunForceAndAcceleration();
+    // Moves the mechanism into static equilibrium; on failure the state before the solve is put back
+    // and (2,104) is logged. The equilibrium model is released at the end.
+    bool SolveEquilibrium();
+    // Builds the equilibrium model (with the extra equation objects), the equilibrium solver and the
+    // state snapshot; prepared := the solver's initialisation.
+    bool PrepareEquilibriumModel(const std::vector<VDCBase*>& extra);
+    void CollectEquilibriumEquations(const std::vector<VDCBase*>& extra);
+    void ReleaseEquilibriumModel();
+
+    // The equilibrium solver while an equilibrium model is prepared.
+    std::unique_ptr<EquilibriumSolver> equilibriumSolver;
+    // The state saved before a solution attempt, over the atoms and the internal-variable objects.
+    std::unique_ptr<SystemStateLayout> stateLayout;
+    std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariables;
 };

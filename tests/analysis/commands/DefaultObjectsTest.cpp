@@ -1,5 +1,5 @@
 // The objects a model read from text holds without declaring them, made by the families that own
-// their classes: the system dynamics command, "PI", the time and solver-state sensors, and the
+// their classes: the built system commands, "PI", the time and solver-state sensors, and the
 // reference geometry of the global system.
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComStatics.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "mechanics/sensors/DefaultSensors.h"
@@ -60,8 +61,27 @@ bool Is(const dmsPassport* object)
 TEST_F(DefaultObjects, AModelReadFromTextHoldsThemInOrder)
 {
     ASSERT_EQ(Read("scalar a = 1;"), 0) << Last();
-    const std::vector<dmsPassport*> objects = Following();
-    // The built system command, the node system, "PI", "time", the ten solver-state sensors, the
+    std::vector<dmsPassport*> objects = Following();
+    // The built system commands, each placed directly after the model, so the later ones first.
+    ASSERT_GE(objects.size(), 26u);
+    const struct {
+        const char* name;
+        int kind;
+        bool made;
+    } commands[] = {{"comForceAndAccelerate", 308, Is<dmsComForceAndAcc>(objects[0])},
+                    {"comDynamics", 302, Is<dmsComDynamicsSys>(objects[1])},
+                    {"comStaticEquilibrium", 307, Is<dmsComEquilibrium>(objects[2])},
+                    {"comStartingLine", 303, Is<dmsComStartingLine>(objects[3])}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(commands[i].made) << commands[i].name;
+        EXPECT_EQ(objects[i]->GetName(), commands[i].name);
+        EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[i])->kindCode, commands[i].kind) << commands[i].name;
+        EXPECT_TRUE(objects[i]->IsInternal()) << commands[i].name;
+    }
+    // The rest of the list as it follows the dynamics command.
+    objects.erase(objects.begin() + 2, objects.begin() + 4);
+    objects.erase(objects.begin());
+    // The dynamics command, the node system, "PI", "time", the ten solver-state sensors, the
     // node, its axes, the length value and the planes; the model's own scalar last.
     ASSERT_GE(objects.size(), 23u);
     EXPECT_TRUE(Is<dmsComDynamicsSys>(objects[0]));

@@ -220,24 +220,36 @@ TEST(EquilibriumSolver, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
     }
     const double expected = 0.5 * (lo + hi);
 
-    Mechanism m(swung(0.3));
-    BallJoint joint;
-    PivotSpring spring;
-    spring.k = k;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-    m.Attach(spring, {0, 0, 0}, {0, 0, 1});
-    ASSERT_TRUE(m.Init({&joint, &spring}));
-    EquilibriumSolver solver(*m.kernel, {&m.atom});
-    std::int32_t p = 0, v = 0;
-    ASSERT_TRUE(solver.Solve(p, v));
-    // With the standard goal of 1e-4 on the moment, the angle is within 1e-4 / (k + m·g·L·cos θ).
-    double theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
-    EXPECT_NEAR(theta, expected, 1e-4 / (k + g * std::cos(expected)));
-    // A goal of 1e-6 (the reactions are solved to about 3e-7) reaches the root to 1e-9.
-    solver.forceGoal = 1e-6;
-    ASSERT_TRUE(solver.Solve(p, v));
-    theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
-    EXPECT_NEAR(theta, expected, 1e-9);
+    // Both Newton matrices. The tangent with the mechanism projected back at every difference reaches
+    // the root to 1e-9 with a goal of 1e-6 (the reactions are solved to about 3e-7); the tangent at
+    // fixed multipliers (force elements, geometric stiffness of the reactions, gravity) converges only
+    // linearly in its last digits and is held to the bound its goal gives.
+    const struct {
+        bool fixedMultipliers;
+        double goal, tolerance;
+    } forms[] = {{false, 1e-6, 1e-9}, {true, 1e-6, 1e-6 / (k + g * std::cos(expected))}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.fixedMultipliers);
+        SCOPED_TRACE(form.goal);
+        Mechanism m(swung(0.3));
+        BallJoint joint;
+        PivotSpring spring;
+        spring.k = k;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+        m.Attach(spring, {0, 0, 0}, {0, 0, 1});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        solver.fixedMultiplierStiffness = form.fixedMultipliers;
+        std::int32_t p = 0, v = 0;
+        ASSERT_TRUE(solver.Solve(p, v));
+        // With the standard goal of 1e-4 on the moment, the angle is within 1e-4 / (k + m·g·L·cos θ).
+        double theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
+        EXPECT_NEAR(theta, expected, 1e-4 / (k + g * std::cos(expected)));
+        solver.forceGoal = form.goal;
+        ASSERT_TRUE(solver.Solve(p, v));
+        theta = std::atan2(-m.atom.position.x, -m.atom.position.z);
+        EXPECT_NEAR(theta, expected, form.tolerance);
+    }
 }
 
 TEST(EquilibriumSolver, AMechanismAlreadyAtRestTakesNoNewtonStep)
@@ -307,6 +319,86 @@ TEST(EquilibriumSolver, FreeBodyOnASpringUsesTheWholeSpace)
     EXPECT_NEAR(m.atom.position.x, 0, 1e-7);
     EXPECT_NEAR(m.atom.position.y, 0, 1e-7);
     EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+}
+
+}  // namespace
+
+namespace {
+
+// A spring whose forces cannot be computed once the body has left its place by more than a limit.
+struct BreakingSpring : Spring {
+    double limit = 1e-3;
+    bool ComputeForces() override
+    {
+        if (std::abs(Block(1).globalFrame.origin.z) > limit)
+            return false;
+        return Spring::ComputeForces();
+    }
+};
+
+// A force that fails on the way to the equilibrium fails the Newton iteration: no step is taken on a
+// stiffness that left that force out, and the failure is not reported as a reached equilibrium.
+TEST(EquilibriumSolver, AForceThatFailsOnTheWayFailsTheSolve)
+{
+    struct Case {
+        double limit;
+        bool solved;
+    };
+    // The equilibrium lies at z = −0.00980665: a limit beyond it is never met.
+    for (const Case c : {Case{1e-3, false}, Case{1e-9, false}, Case{0.5, true}}) {
+        SCOPED_TRACE(c.limit);
+        Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+        TranslationalJoint joint;
+        BreakingSpring spring;
+        spring.limit = c.limit;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        std::int32_t p = 0, v = 0;
+        EXPECT_EQ(solver.Solve(p, v), c.solved);
+        if (c.solved)
+            EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+        else
+            EXPECT_GT(solver.largestForce, 1e-4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The tangent at fixed multipliers holds the geometric stiffness of the reactions: with it a pendulum
+// held by gravity alone finds its equilibrium, as does the mass on its spring.
+TEST(EquilibriumSolver, TheFixedMultiplierTangentFindsTheClosedFormEquilibria)
+{
+    {
+        Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+        TranslationalJoint joint;
+        Spring spring;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        solver.fixedMultiplierStiffness = true;
+        std::int32_t p = 0, v = 0;
+        ASSERT_TRUE(solver.Solve(p, v));
+        EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+    }
+    for (double start : {0.5, 1.0}) {
+        SCOPED_TRACE(start);
+        Mechanism m(swung(start));
+        BallJoint joint;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+        ASSERT_TRUE(m.Init({&joint}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        solver.fixedMultiplierStiffness = true;
+        std::int32_t p = 0, v = 0;
+        ASSERT_TRUE(solver.Solve(p, v));
+        EXPECT_GE(solver.newtonSteps, 1);
+        EXPECT_LE(solver.largestForce, 1e-4 + 1e-8);
+        EXPECT_NEAR(m.atom.position.z, -1, 1e-8);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// The model side of the static equilibrium: its solver model holds the joints, motions and rigid links
+// as constraints whatever the run settings say, beside the force elements, so that the equilibrium
+// solver sees the mechanism's own freedom.
+#include "base/CalcSettings.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/dmsJoint.h"
+#include "mechanics/run/ModelRun.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/variables/dmsSensor.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/equations/InternalVariable.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+bool IsActiveJoint(const dmsPassport* object)
+{
+    const auto* joint = dynamic_cast<const dmsJoint*>(object);
+    return !joint || joint->IsActive();
+}
+
+bool IsOnByHook(const dmsPassport* object) { return !Bodies().IsSwitchedOn || Bodies().IsSwitchedOn(object); }
+
+bool IsFrozenJoint(const dmsPassport* object)
+{
+    const auto* constraint = dynamic_cast<const dmsJointConstraint*>(object);
+    return constraint && constraint->IsFrozen();
+}
+
+void MarkLevel(int level)
+{
+    if (auto* stamps = CurrentCalcStamps())
+        stamps->MarkLevelChanged(level);
+}
+
+bool IsClassic(const dmsPassport* body) { return Bodies().IsClassicBody && Bodies().IsClassicBody(body); }
+
+// The masses that vary and the masses the equation objects carry make their atoms' masses vary; the
+// blocks register with their parts and the objects bind to their atoms.
+void BindEquationObjects(RunDriver& driver)
+{
+    for (Atom* atom : driver.atoms) {
+        auto* rigid = dynamic_cast<AtomRigid*>(atom);
+        if (!rigid)
+            continue;
+        for (Part* part : rigid->parts) {
+            auto* body = dynamic_cast<dmsBody*>(part);
+            if (!body || !IsClassic(body) || !body->HasVariableMass())
+                continue;
+            rigid->constantMass = 0;
+            rigid->bodiesMassVaries = 1;
+            part->massVaries = 1;
+            break;
+        }
+    }
+    for (VDCBase* object : driver.equationObjects)
+        for (VDCBodyBlock& block : object->Blocks()) {
+            if (!block.carriesMass || !block.part)
+                continue;
+            if (auto* rigid = dynamic_cast<AtomRigid*>(block.part->atom)) {
+                rigid->constantMass = 0;
+                rigid->hasAttachedMasses = 1;
+            }
+            block.part->carriesAttachedMasses = 1;
+        }
+    for (VDCBase* object : driver.equationObjects) {
+        for (VDCBodyBlock& block : object->Blocks())
+            if (block.part)
+                block.part->blocks.push_back(&block);
+        object->ResetAtomBinding();
+        object->BindAtoms();
+    }
+}
+
+}  // namespace
+
+void ModelRun::CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra)
+{
+    const dmsModelLists& lists = store_.modelLists;
+    std::vector<VDCBase*> constraints;
+    for (dmsPassport* joint : lists.jointConstraints)
+        if (IsActiveJoint(joint) && !IsFrozenJoint(joint))
+            Take(driver, joint, true, &constraints);
+    // Rigid links hold the nodes of flexible bodies; no flexible body is built in this version, so
+    // there are none to take.
+    for (dmsPassport* motion : lists.motions)
+        if (IsOnByHook(motion))
+            Take(driver, motion, true, &constraints);
+    for (VDCBase* object : extra) {
+        if (object && !(object->BodyCount() >= 2 && object->IsWithinOneRigidAtom()))
+            driver.equationObjects.push_back(object);
+    }
+    for (dmsPassport* force : lists.forces)
+        Take(driver, force, true, nullptr);
+    for (dmsPassport* load : lists.forceLoads)
+        Take(driver, load, false, nullptr);
+    for (VDCBase* object : constraints)
+        object->UseConstraintForm();
+}
+
+bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra)
+{
+    driver.settings = calcSettings();
+    CollectRigidConnections({});
+    std::vector<BodyGroup> groups;
+    BuildBodyGroups(groups);
+    CollectAtoms(driver, groups);
+    driver.CollectEquilibriumEquations(extra);
+    BindEquationObjects(driver);
+    NumericalForceJacobianForAll() = driver.settings.flagNumCalcForceJac_ALL;
+
+    driver.kernel = std::make_unique<CKernel>(driver.settings);
+    CKernel& kernel = *driver.kernel;
+    kernel.SetAtoms(driver.atoms, driver.groundAtom.get());
+    kernel.SetParts(driver.parts);
+    kernel.SetGravity(dynamic_cast<const GravityField*>(store_.modelLists.gravity));
+    kernel.SetEquations(driver.equationObjects);
+
+    // The objects that keep a state across steps, in model-list order: the snapshot keeps those that
+    // hold a buffer.
+    internalVariables_.clear();
+    driver.internalVariables.clear();
+    for (dmsPassport* object : store_.objectList.ToVector())
+        if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
+            internalVariables_.push_back(object);
+            driver.internalVariables.push_back(variable);
+        }
+
+    SolverStateMarks& marks = CurrentStateMarks();
+    marks.newPositionState = [] { MarkLevel(2); };
+    marks.newVelocityState = [] { MarkLevel(3); };
+    marks.accelerationsSolved = [] {
+        MarkLevel(4);
+        MarkLevel(5);
+    };
+    const bool ready = kernel.Init();
+    driver_ = &driver;
+    RefreshSolverState(driver);
+    return ready;
+}
+
+void ModelRun::RefreshFlaggedSensors() { ::RefreshMarkedSensors(store_.modelLists.sensors); }

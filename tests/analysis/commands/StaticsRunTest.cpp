@@ -1,0 +1,321 @@
+// The static equilibrium and force-and-acceleration commands on models read from model text, run as
+// the program runs them (the system commands of the model), against closed forms: a mass hanging on a
+// spring along a translational joint, a pendulum under gravity, a pendulum with a pivot spring, and
+// the accelerations and joint reaction of a pendulum held at an angle.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "analysis/commands/dmsComStatics.h"
+#include "mechanics/joints/dmsJoint.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/EquilibriumSolver.h"
+#include "solver/core/RunDriver.h"
+#include "solver/core/SystemStateLayout.h"
+#include "solver/equations/VDCBase.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kPi = std::numbers::pi;
+
+// A 1 kg slider on a translational joint along z, hung from the ground by a 1000 N/m spring that is
+// unstretched at z = 0.
+const char* const kHangingMass = "body base = body();\n"
+                                 "body slider = body();\n"
+                                 "point anchor = point(0 [m], 0 [m], 1 [m]);\n"
+                                 "point centre = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "body base < (anchor, ez);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                                 "body slider < (centre, cm, m);\n"
+                                 "joint slide = translational(base, slider, centre, ez);\n"
+                                 "force s = spring(base, anchor, slider, centre, 1000 [N/m], s0 = 1 [m]);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+
+// A 1 kg link turning about y at the origin, central inertia 1e-3, its centre 1 m from the pivot at
+// the angle θ from the downward vertical; optionally a rotary spring of k at the pivot, unstretched in
+// the starting pose.
+std::string Pendulum(double angle, double spring)
+{
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
+                  -std::cos(angle));
+    std::string text = std::string("body base = body();\n"
+                                   "body arm = body();\n"
+                                   "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                   "vector axis = vector(0, 1, 0);\n"
+                                   "body base < (pivot, axis);\n") +
+                       centre +
+                       "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                       "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                       "body arm < (centre, cm, bob);\n"
+                       "joint hinge = rotational(base, arm, pivot, axis);\n"
+                       "vector down = vector(0, 0, -1);\n"
+                       "gravity earth = parallel(down);\n"
+                       "set ground = base;\n";
+    if (spring > 0) {
+        char line[200];
+        std::snprintf(line, sizeof line, "force tw = springRotary(base, pivot, axis, arm, pivot, %.17g [N m/rad]);\n",
+                      spring);
+        text += line;
+    }
+    return text;
+}
+
+// Counts the result frames and the command entries.
+struct FrameCounter : RunServices {
+    int frames = 0, entries = 0;
+    bool agreeToLoseResults = true;
+    bool BeginCommandRecord(dmsCommand*) override { return ++entries, true; }
+    bool RecordFrame() override { return ++frames, true; }
+    bool ConfirmResultsLoss() override { return agreeToLoseResults; }
+};
+
+class StaticsRun : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        currentModelTime = 0;
+        SetRunServices(&services);
+    }
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads and fixes the model; the system command of that name.
+    dmsCommand* Load(const std::string& text, const char* command)
+    {
+        EXPECT_EQ(Read(text), 0) << Last();
+        EXPECT_TRUE(store->FixModel()) << Last();
+        return dynamic_cast<dmsCommand*>(store->FindByName(command));
+    }
+
+    const Part* PartOf(const char* name) const { return dynamic_cast<const Part*>(store->FindByName(name)); }
+
+    // Where a point given in the model's design pose is now, carried by the part's motion since then.
+    static Vector3 Carried(const Part& part, const CoordinateFrame& design, const Vector3& point)
+    {
+        const CoordinateFrame motion = CoordinateFrame::Compose(part.globalFrame, CoordinateFrame::Inverse(design));
+        return motion.toGlobal(point);
+    }
+
+    bool WasLogged(const char* text) const
+    {
+        for (const std::string& line : Logged())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    FrameCounter services;
+};
+
+TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
+{
+    dmsCommand* command = Load(kHangingMass, "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Execute()) << Last();
+    const Part* slider = PartOf("slider");
+    ASSERT_NE(slider, nullptr);
+    // k z = −m g.
+    EXPECT_NEAR(slider->globalFrame.origin.z, -kG / 1000, 1e-7);
+    EXPECT_NEAR(slider->globalFrame.origin.x, 0, 1e-9);
+    EXPECT_EQ(services.frames, 1);
+    EXPECT_EQ(services.entries, 1);
+    EXPECT_TRUE(WasLogged("Время расчета")) << Last();
+    // The equilibrium model is gone with the calculation.
+    EXPECT_EQ(store->runDriver->equilibriumSolver, nullptr);
+    EXPECT_TRUE(store->runDriver->atoms.empty());
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, PendulumUnderGravityComesToRestHangingDown)
+{
+    dmsCommand* command = Load(Pendulum(1.0, 0), "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    // The solver stops after 65 Newton steps: success means it got there within them.
+    ASSERT_TRUE(command->Execute()) << Last();
+    const Vector3 centre = Carried(*arm, design, {-std::sin(1.0), 0, -std::cos(1.0)});
+    EXPECT_NEAR(centre.x, 0, 1e-6);
+    EXPECT_NEAR(centre.z, -1, 1e-9);
+    EXPECT_EQ(services.frames, 1);
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
+{
+    // Started horizontal, where the spring is unstretched: k (π/2 − θ) = m g L sin θ.
+    const double k = 10;
+    auto f = [&](double t) { return k * (kPi / 2 - t) - kG * std::sin(t); };
+    double lo = 0, hi = kPi / 2;  // f(lo) > 0 > f(hi)
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) > 0 ? lo : hi) = mid;
+    }
+    const double theta = 0.5 * (lo + hi);
+
+    dmsCommand* command = Load(Pendulum(kPi / 2, k), "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    ASSERT_TRUE(command->Execute()) << Last();
+    const Vector3 centre = Carried(*arm, design, {-1, 0, 0});
+    const double reached = std::atan2(-centre.x, -centre.z);
+    // The run stops once the largest generalised force is within its goal of 1e-4: the angle is then
+    // within 1e-4 over the stiffness k + m g L cos θ of the root (the solver's own test tightens the goal
+    // to reach it to 1e-9).
+    EXPECT_NEAR(reached, theta, 1e-4 / (k + kG * std::cos(theta)));
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
+{
+    struct Case {
+        double theta;
+    };
+    for (const Case c : {Case{0.3}, Case{1.0}, Case{2.5}}) {
+        SCOPED_TRACE(c.theta);
+        SetUp();
+        dmsCommand* command = Load(Pendulum(c.theta, 0), "comForceAndAccelerate");
+        ASSERT_NE(command, nullptr);
+        const Part* arm = PartOf("arm");
+        const CoordinateFrame design = arm->globalFrame;
+        ASSERT_TRUE(command->Execute()) << Last();
+        const Vector3 centre = Carried(*arm, design, {-std::sin(c.theta), 0, -std::cos(c.theta)});
+        EXPECT_NEAR(std::atan2(-centre.x, -centre.z), c.theta, 1e-12);
+        // I_O α = −m g L sin θ about y; the centre accelerates by α ŷ × r from rest, and the joint
+        // carries F = m a − m g. The multiplier solve adds 1e-10 of its largest diagonal entry
+        // ("d1_AddDiagRel"); against a link inertia of 1e-3 that moves the results by about 1e-7
+        // relative, hence the tolerance of 1e-6 relative.
+        const double io = 1e-3 + 1.0;
+        const double alpha = -kG * std::sin(c.theta) / io;
+        const double tol = 1e-6 * kG;
+        EXPECT_NEAR(arm->angularAcceleration.y, alpha, tol);
+        EXPECT_NEAR(arm->angularAcceleration.x, 0, tol);
+        EXPECT_NEAR(arm->angularAcceleration.z, 0, tol);
+        const Vector3 a{-alpha * std::cos(c.theta), 0, alpha * std::sin(c.theta)};
+        auto* hinge = dynamic_cast<VDCBase*>(store->FindByName("hinge"));
+        ASSERT_NE(hinge, nullptr);
+        const VDCBodyBlock* onArm = nullptr;
+        for (const VDCBodyBlock& block : hinge->Blocks())
+            if (block.part == arm)
+                onArm = &block;
+        ASSERT_NE(onArm, nullptr);
+        EXPECT_NEAR(onArm->reactionWrench.force.x, a.x, tol);
+        EXPECT_NEAR(onArm->reactionWrench.force.y, 0, tol);
+        EXPECT_NEAR(onArm->reactionWrench.force.z, a.z + kG, tol);
+        // A hinge carries no moment about its axis.
+        EXPECT_NEAR(onArm->reactionWrench.moment.y, 0, tol);
+        store->ReleaseModel();
+        TearDown();
+    }
+}
+
+TEST_F(StaticsRun, ABalancedPendulumNeedsNoStepAndRecordsOneFrame)
+{
+    dmsCommand* command = Load(Pendulum(0.0, 0), "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    EXPECT_EQ(services.frames, 1);
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, AFailedEquilibriumPutsTheStateBackAndRecordsNothing)
+{
+    // A second hinge across the first leaves the link no freedom at all.
+    dmsCommand* command = Load(Pendulum(1.0, 0) + "vector across = vector(1, 0, 0);\n"
+                                                  "joint cross = rotational(base, arm, pivot, across);\n",
+                               "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* arm = PartOf("arm");
+    const CoordinateFrame design = arm->globalFrame;
+    EXPECT_FALSE(command->Execute());
+    EXPECT_TRUE(WasLogged("связей больше числа степеней свободы"));
+    EXPECT_TRUE(WasLogged("Не удалось обеспечить равновесное состояние механизма"));
+    // The time is reported whatever the result; a frame only on success.
+    EXPECT_TRUE(WasLogged("Время расчета"));
+    EXPECT_EQ(services.frames, 0);
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    store->ReleaseModel();
+}
+
+// The driver's snapshot over the equilibrium model: a restore without a change in between gives the
+// positions and velocities back as new ones to the calculation state, so velocity-level values are
+// readable again and accelerations must be solved anew.
+TEST_F(StaticsRun, ARestoredSnapshotIsANewStateOfPositionsAndVelocities)
+{
+    ASSERT_NE(Load(kHangingMass, "comStaticEquilibrium"), nullptr);
+    RunDriver& driver = *store->runDriver;
+    ASSERT_TRUE(driver.PrepareEquilibriumModel({})) << Last();
+    ASSERT_NE(driver.stateLayout, nullptr);
+    CalcStamps* stamps = CurrentCalcStamps();
+    ASSERT_NE(stamps, nullptr);
+    driver.stateLayout->Capture();
+    const Part* slider = PartOf("slider");
+    const CoordinateFrame before = slider->globalFrame;
+    const auto counters = stamps->counters;
+    driver.stateLayout->Restore();
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(slider->globalFrame, before, 0.0));
+    EXPECT_EQ(stamps->counters[2], counters[2] + 1);
+    EXPECT_EQ(stamps->counters[3], counters[3] + 1);
+    EXPECT_EQ(stamps->counters[6], counters[6] + 2);
+    EXPECT_TRUE(stamps->IsAvailable(3));
+    EXPECT_FALSE(stamps->IsAvailable(4));
+    driver.ReleaseEquilibriumModel();
+    EXPECT_EQ(driver.stateLayout, nullptr);
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, ProgressFollowsTheLargestForce)
+{
+    const struct {
+        double initial, current;
+        int percent;
+    } cases[] = {{0, 0, 0}, {5e-9, 1, 0}, {2, 1, 50}, {2, 0.5, 75}, {2, 2, 0}, {2, 3, 100}, {-4, -1, 75}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EquilibriumProgress(c.initial, c.current), c.percent) << c.initial << " " << c.current;
+    // Without an equilibrium solver there is no progress to report.
+    dmsCommand* command = Load(kHangingMass, "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->Progress(), 0);
+    store->ReleaseModel();
+}
+
+TEST_F(StaticsRun, StartingLineRefusedByTheUserChangesNothing)
+{
+    dmsCommand* command = Load(kHangingMass, "comStartingLine");
+    ASSERT_NE(command, nullptr);
+    const RunDriver* before = store->runDriver.get();
+    const std::uint64_t messages = messageCount();
+    services.agreeToLoseResults = false;
+    EXPECT_FALSE(command->Execute());
+    EXPECT_EQ(store->runDriver.get(), before);
+    EXPECT_EQ(messageCount(), messages);
+
+    services.agreeToLoseResults = true;
+    EXPECT_TRUE(command->Execute()) << Last();
+    EXPECT_NE(store->runDriver, nullptr);
+    EXPECT_TRUE(WasLogged("Пересоздание структуры механизма")) << Last();
+    store->ReleaseModel();
+}
+
+}  // namespace
