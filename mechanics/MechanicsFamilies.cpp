@@ -32,6 +32,7 @@
 #include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "mechanics/sensors/arrays/MassInertiaArrays.h"
 
 namespace {
 
@@ -86,4 +87,5 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
     RegisterDefaultSensors();
     InstallSensorMaker();
+    InstallMassPositionArrays();
 }

@@ -2,10 +2,15 @@
 
 namespace {
 
-ActiveProjectFileSource g_source = nullptr;
+ActiveProjectFileSource g_file = nullptr;
+ActiveResultsHistorySource g_history = nullptr;
 
 }  // namespace
 
-void SetActiveProjectFileSource(ActiveProjectFileSource source) { g_source = source; }
+void SetActiveProjectFileSource(ActiveProjectFileSource source) { g_file = source; }
 
-std::string ActiveProjectFileText() { return g_source ? g_source() : std::string(); }
+std::string ActiveProjectFileText() { return g_file ? g_file() : std::string(); }
+
+void SetActiveResultsHistorySource(ActiveResultsHistorySource source) { g_history = source; }
+
+ResultsHistory* ActiveResultsHistory() { return g_history ? g_history() : nullptr; }

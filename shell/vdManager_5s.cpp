@@ -117,6 +117,7 @@ void vdManager_5s::SetCurrentRaw(vdManager_5s* manager)
     SetHostManager(manager ? &modelManager() : nullptr);
     SetActiveProjectFileSource(manager ? +[]() { return g_current ? g_current->projectFileText : std::string(); }
                                        : nullptr);
+    SetActiveResultsHistorySource(manager ? +[]() { return g_current ? g_current->History() : nullptr; } : nullptr);
     // The model code works on the current store: it must be the current project's.
     if (manager && manager->store_)
         manager->store_->MakeCurrent();
