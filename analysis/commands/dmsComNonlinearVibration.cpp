@@ -21,7 +21,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/ValueSource.h"
-#include "model/variables/dmsSensor.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "project/ActiveProjectFile.h"
@@ -58,10 +58,8 @@ Unit AngleUnit()
     return u;
 }
 
-dmsSensor* SensorIn(dmsPassport* object)
-{
-    return object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
-}
+// A sensor, or any variable that stands where a sensor is asked for (an expression sensor among them).
+dmsBaseVariable* SensorIn(dmsPassport* object) { return object ? AsVariable(object->GetResolvedTarget()) : nullptr; }
 
 // A value that measures a frequency: 1/s, or a plain number.
 bool IsFrequencyUnit(const dmsPassport* object)
@@ -145,7 +143,7 @@ bool dmsComNonlinearVibration::Verify()
     std::vector<dmsPassport*> elements;
     functionsupport::SlotListElements(this, 2, elements);
     for (dmsPassport* element : elements)
-        if (dmsSensor* sensor = SensorIn(element))
+        if (dmsBaseVariable* sensor = SensorIn(element))
             outputs_.push_back(sensor);
 
     // 7, 8. The frequencies.
@@ -225,7 +223,7 @@ void dmsComNonlinearVibration::PrepareRun()
     inputUnit_ = input_ ? unitToString(input_->VariableUnit()) : std::string();
     outputNames_.clear();
     outputUnits_.clear();
-    for (const dmsSensor* output : outputs_) {
+    for (const dmsBaseVariable* output : outputs_) {
         outputNames_.push_back(Name(output));
         outputUnits_.push_back(unitToString(output->VariableUnit()));
     }
@@ -268,6 +266,28 @@ bool dmsComNonlinearVibration::CollectRecords(std::vector<double>& times, std::v
     input = inputs.empty() ? std::vector<double>() : std::move(inputs.front());
     std::vector<double> outputTimes;
     history->CollectSensorHistories(outputNames_, outputs, outputTimes);
+
+    // The history also holds the frames of earlier runs: only those of the run just made count.
+    std::size_t first = 0;
+    if (times.size() == history->FrameCount() && recordMark_ <= times.size()) {
+        first = static_cast<std::size_t>(recordMark_);
+    } else {
+        // Some frames could not be shown: the run just made begins where the time last went back.
+        for (std::size_t i = 1; i < times.size(); ++i)
+            if (times[i] < times[i - 1])
+                first = i;
+    }
+    // A run's first frame may still carry the time at which the previous run ended: it is not one of
+    // this run's instants.
+    while (first + 1 < times.size() && times[first] > times[first + 1])
+        ++first;
+    auto drop = [first](std::vector<double>& v) {
+        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(first, v.size())));
+    };
+    drop(times);
+    drop(input);
+    for (auto& output : outputs)
+        drop(output);
     return true;
 }
 
@@ -375,6 +395,8 @@ bool dmsComNonlinearVibration::Execute()
 
         if (!RestartCalculation())
             return fail();
+        ResultsHistory* history = ActiveResultsHistory();
+        recordMark_ = history ? history->FrameCount() : 0;
         if (!dynamics_->Execute() || CurrentRunServices().StopRequested(true)) {
             logError(2, 114);
             return fail();

@@ -17,7 +17,7 @@ class dmsAbstractFunction;
 class dmsComDynamics;
 class dmsComDynamicsProgramm;
 class dmsFunctionProgramm;
-class dmsSensor;
+class dmsBaseVariable;
 
 class dmsComNonlinearVibration : public dmsCommand, public Mekvora::Semantic<dmsComNonlinearVibration> {
 public:
@@ -71,8 +71,8 @@ private:
     void ClearResults();
 
     dmsAbstractFunction* excitation_ = nullptr;
-    dmsSensor* input_ = nullptr;
-    std::vector<dmsSensor*> outputs_;
+    dmsBaseVariable* input_ = nullptr;
+    std::vector<dmsBaseVariable*> outputs_;
     std::vector<double> frequencies_;
     std::uint64_t totalCycles_ = 0;
     std::uint64_t startCycles_ = 0;
@@ -92,6 +92,8 @@ private:
     std::vector<std::vector<std::vector<double>>> outputAmplitudes_, outputPhases_;
     std::vector<std::vector<double>> amplitudeRatios_, phaseDifferences_;
     bool analysed_ = false;
+    // The history's frame count before the run in progress.
+    std::uint64_t recordMark_ = 0;
 };
 
 // Adds the command's descriptor to the dictionary and its maker to the command makers.
