@@ -12,6 +12,7 @@
 #include "base/VisualSettings.h"
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsFunctionProgramm.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
 namespace {
@@ -266,6 +267,21 @@ TEST_F(NonlinearVibration, FindsTheTransferFunctionOfADampedOscillatorInItsRecor
     // A window of one frame holds no line at all.
     EXPECT_FALSE(command->AnalyseRecords(5, {0.0}, {0.0}, {{0.0}, {0.0}}));
     EXPECT_EQ(LastCode(), std::make_pair(37, 137));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NonlinearVibration, IsWrittenBackAsItWasRead)
+{
+    const std::string declaration = "command nl = vibrationResponseNL(F, input, outs, freqs, 10, dyn, startTime = 4);";
+    ASSERT_NE(Command(declaration.substr(std::string("command nl = ").size(),
+                                         declaration.size() - std::string("command nl = ").size() - 1)),
+              nullptr);
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    EXPECT_NE(text.find(declaration), std::string::npos) << text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
 namespace {
@@ -186,6 +187,20 @@ TEST_F(ExposureSensors, AMissingBodyNodeOrGroundIsRefusedBeforeTheRun)
     EXPECT_EQ(lastCode(), std::make_pair(5, 1));
     store->modelLists.ground = ground;
     ASSERT_TRUE(store->FixModel()) << Last();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExposureSensors, AreWrittenBackAsTheyWereRead)
+{
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    for (const char* line : {"sensor_array V = vibration(B, N);", "sensor_array VZ = vibration(B, NZ);",
+                             "sensor_array C = vibration2(B, N);"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("rAz_comfort"), std::string::npos) << text;
 }
 
 }  // namespace

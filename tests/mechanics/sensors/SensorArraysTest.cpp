@@ -224,3 +224,28 @@ TEST_F(SensorArrays, AssemblyMassInertiaSumsEveryBodyOfTheModel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SensorArrays, ArraysAreWrittenBackAsTheyWereRead)
+{
+    const std::string text = TwoMasses("0.5 [m], 0 [m], 0 [m]", "-0.5 [m], 0 [m], 0 [m]") +
+                             "list L = list(B1, B2);\nsensor_array S = MIP(N0, L);\n"
+                             "sensor_array A = assemblyMIP(NZ);\nsensor_array R = positionNN(N0, NZ);\n";
+    ASSERT_EQ(model.Read(text), 0);
+    bool ok = false;
+    const std::string written = model.Write(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(written.find("sensor_array S = MIP(N0, L);"), std::string::npos) << written;
+    EXPECT_NE(written.find("sensor_array A = assemblyMIP(NZ);"), std::string::npos) << written;
+    EXPECT_NE(written.find("sensor_array R = positionNN(N0, NZ);"), std::string::npos) << written;
+    // The outputs belong to their arrays and are not written.
+    EXPECT_EQ(written.find("Ixx"), std::string::npos) << written;
+    EXPECT_EQ(written.find("cosX1X2"), std::string::npos) << written;
+    // What was written reads back to the same objects.
+    ReadModel again;
+    ASSERT_EQ(again.Read(written), 0);
+    EXPECT_EQ(again.Write(), written);
+}
+
+}  // namespace
