@@ -103,6 +103,11 @@ TEST_F(NonlinearVibrationRun, AmplitudeAndPhaseFollowTheTransferFunction)
         EXPECT_NEAR(command->PhaseDifferences()[0][i], std::arg(h), 1e-2) << w;
     }
     EXPECT_EQ(command->CurrentFrequency(), 0);
+    // The ratio's unit: metres over metres per second squared.
+    ASSERT_EQ(command->AmplitudeUnitTexts().size(), 1u);
+    Unit ratio;
+    ASSERT_TRUE(parseUnit(ratio, command->AmplitudeUnitTexts()[0])) << command->AmplitudeUnitTexts()[0];
+    EXPECT_EQ(ratio.exponents, (std::array<std::int32_t, 6>{0, 0, 2, 0, 0, 0})) << command->AmplitudeUnitTexts()[0];
 }
 
 }  // namespace
