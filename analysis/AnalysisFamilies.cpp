@@ -5,6 +5,8 @@
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
+#include "analysis/frequency/VibrationExposureSensors.h"
 
 namespace {
 
@@ -18,4 +20,6 @@ void InstallAnalysisFamilies()
     RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
     InstallRunPreparation();
     RegisterDefaultCommands();
+    InstallNonlinearVibrationCommand();
+    InstallVibrationExposureSensors();
 }

@@ -35,6 +35,7 @@
 #include "mechanics/reforms/ReformClasses.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "mechanics/sensors/arrays/MassInertiaArrays.h"
 
 namespace {
 
@@ -93,4 +94,5 @@ void InstallMechanicsFamilies()
     RegisterReformVocabulary();
     InstallEventClasses();
     InstallReformClasses();
+    InstallMassPositionArrays();
 }

@@ -1,0 +1,88 @@
+// Sensor arrays: model objects that measure several related quantities at once and offer each of them to
+// the model as an output sensor of its own, named "<array>.<short name>". An array class describes its
+// outputs in a table; the outputs are made on the first update, and each output's value is read from the
+// array by its index.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Unit.h"
+#include "model/core/dmsPassport.h"
+#include "model/variables/dmsSensor.h"
+
+// One output of an array: its unit, the calculation-state level that governs its cache (1 time,
+// 2 positions, 3 velocities, 4 accelerations), its name within the array and its description (UTF-8).
+struct OutputDescriptor {
+    Unit unit;
+    int updateLevel = 2;
+    std::string shortName;
+    std::string description;
+};
+
+class dmsSensorArray;
+
+// One output sensor of an array: every read of it asks the array for the value of its output.
+class dmsArrayOutputSensor : public dmsSensor {
+public:
+    dmsArrayOutputSensor(dmsSensorArray* owner, int outputIndex);
+
+    void Compute() override;
+    // Takes a value the array computed as the cached one, valid or not.
+    void Store(double value, bool valid);
+
+    dmsSensorArray* Array() const { return owner_; }
+    int OutputIndex() const { return outputIndex_; }
+
+private:
+    dmsSensorArray* owner_;
+    int outputIndex_;
+};
+
+// The typed face of an output sensor: the array class T and the enumeration E of its outputs.
+template <class T, class E>
+class dmsObjectSensor : public dmsArrayOutputSensor {
+public:
+    dmsObjectSensor(T* owner, E output) : dmsArrayOutputSensor(owner, static_cast<int>(output)) {}
+    T* Owner() const { return static_cast<T*>(Array()); }
+};
+
+class dmsSensorArray : public dmsPassport {
+public:
+    dmsSensorArray(int methodCode, int paramCount, const std::vector<OutputDescriptor>& table);
+    ~dmsSensorArray() override;
+
+    // An array stands wherever a list of sensors is accepted.
+    int GetTargetType() const override;
+    // The outputs are made on the first call; every call then checks the array.
+    bool Update() override;
+
+    // Makes the output sensors: children of the array, named by their short names, listed in the
+    // store and depending on the array alone.
+    void CreateSensors();
+    bool OutputsCreated() const { return outputsCreated_; }
+    // The value last computed for an output; std::out_of_range for an index the array does not have.
+    double OutputValue(int index) const;
+    const std::vector<OutputDescriptor>& Descriptors() const { return descriptors_; }
+    const std::vector<dmsArrayOutputSensor*>& OutputSensors() const { return sensors_; }
+
+    // For a read of one output sensor: brings the array's values up to date; false when the output has
+    // no value now.
+    virtual bool ComputeOutput(int index) = 0;
+
+protected:
+    // Writes every output's value into its sensor's cache as valid.
+    void RefreshOutputs();
+    void SetOutput(int index, double value) { values_.at(static_cast<std::size_t>(index)) = value; }
+
+private:
+    std::vector<OutputDescriptor> descriptors_;
+    std::vector<dmsArrayOutputSensor*> sensors_;
+    std::vector<double> values_;
+    std::unordered_map<int, double*> byIndex_;
+    bool outputsCreated_ = false;
+};
+
+// A unit from its six dimension exponents (mass, length, time, angle) with factor 1.
+Unit UnitFromExponents(int mass, int length, int time, int angle = 0);
