@@ -85,6 +85,12 @@ private:
     std::vector<dmsPassport*> internalVariables_;
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
+
+public:
+    // ---- frequency analyses (ModelRunFrequency.cpp) ----
+    // The preparation of a dynamic run, then the joints and motions in constraint form and a mechanism
+    // solver over them (for the reactions of the geometric stiffness).
+    bool PrepareFrequency(RunDriver& driver) override;
 };
 
 // The model side for a new run driver of the store.

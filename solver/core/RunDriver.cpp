@@ -9,6 +9,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/core/Integrator.h"
 #include "solver/equations/VDCBase.h"
+#include "solver/frequency/FrequencyModel.h"
 
 void RunModel::UpdateAttachmentPoints(RunDriver& driver)
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 
 class Atom;
 class AtomRigid;
+class FrequencyModel;
+struct ModeShapeRecord;
 class CKernel;
 class Integrator;
 class Part;
@@ -68,6 +71,12 @@ public:
     // After the start and after every accepted step: called with true before the step's output and
     // with false after it; objects that keep a state across steps take the accepted state as theirs.
     virtual void StepNotified(bool /*beforeOutput*/) {}
+
+    // ---- frequency analyses (normal modes, vibration response) ----
+    // Builds the solver model of a frequency analysis: the atoms, the equation objects with the joints
+    // and motions in constraint form, and a mechanism solver over them; false when it failed. The base
+    // has no model to build.
+    virtual bool PrepareFrequency(RunDriver& /*driver*/) { return false; }
 };
 
 struct RunDriver {
@@ -136,4 +145,27 @@ private:
     std::vector<std::int32_t> integratorSwitchKinds_;
     // The message count at the last output point (or the start of the run).
     std::uint64_t messageMark_ = 0;
+
+public:
+    // ---- frequency analyses (RunDriverFrequency.cpp) ----
+    // The current values of the analysis' sensors, in order; false when one cannot be computed.
+    using SensorProbe = std::function<bool(std::vector<double>& values)>;
+    bool RunNormalModes(bool damped);
+    // Excitation frequencies in Hz; results gains one list of absolute sensor values per frequency.
+    bool RunFrequencyAnalysis(bool damped, const std::vector<double>& frequenciesHz, const SensorProbe& sensors,
+                              std::vector<std::vector<double>>& results);
+    // Puts the atoms into shape i (from 1) at phase φ and scale s, then reads the sensors; false when
+    // there is no shape i.
+    bool ApplyShapeAndMeasure(std::size_t i, double phase, double scale, const SensorProbe& sensors,
+                              std::vector<double>& values);
+    bool RebuildFrequencyModel();
+    void ClearFrequencyResults();
+    bool PrepareFrequencyModel();
+    void ReleaseFrequencyModel();
+
+    std::unique_ptr<FrequencyModel> frequencyModel;
+    // Per kept mode or excitation: ω (rad/s), f (Hz), undamped natural f (Hz), damping ratio.
+    std::vector<double> circularFrequencies, frequencies, naturalFrequencies, dampingRatios;
+    // One record per kept mode and atom, mode-major.
+    std::vector<ModeShapeRecord> realShapes, imaginaryShapes;
 };

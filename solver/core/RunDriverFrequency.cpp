@@ -1,0 +1,198 @@
+// The run driver's frequency analyses: the normal modes and the harmonic (vibration) response of the
+// mechanism linearised about its current state, and the shapes put onto the atoms for measuring.
+#include <cmath>
+#include <numbers>
+
+#include "base/MessageLog.h"
+#include "base/Rotation.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/core/CKernel.h"
+#include "solver/core/RunDriver.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/frequency/FrequencyModel.h"
+
+namespace {
+
+// The atoms' poses and velocities, put back after the sensors were read in the response shapes.
+struct AtomPoses {
+    struct Entry {
+        Atom* atom;
+        CoordinateFrame frame;
+        Vector3 velocity, angularVelocity;
+        std::vector<double> modes;
+    };
+    std::vector<Entry> entries;
+
+    explicit AtomPoses(const std::vector<Atom*>& atoms)
+    {
+        for (Atom* atom : atoms) {
+            Entry e{atom, atom->Frame(), atom->velocity, atom->angularVelocity, {}};
+            entries.push_back(std::move(e));
+        }
+    }
+    void Restore() const
+    {
+        for (const Entry& e : entries) {
+            e.atom->SetFrame(e.frame);
+            e.atom->SetVelocities(e.velocity, e.angularVelocity);
+        }
+        SolverStateMarks& marks = CurrentStateMarks();
+        if (marks.newPositionState)
+            marks.newPositionState();
+        if (marks.newVelocityState)
+            marks.newVelocityState();
+    }
+};
+
+}  // namespace
+
+bool RunDriver::PrepareFrequencyModel()
+{
+    if (!model) {
+        logError(2, 97);
+        return false;
+    }
+    if (!model->PrepareFrequency(*this))
+        return false;
+    NumericalForceJacobianForAll() = settings.flagNumCalcForceJac_ALL;
+    frequencyModel = std::make_unique<FrequencyModel>(settings);
+    frequencyModel->atoms = atoms;
+    frequencyModel->groundAtom = groundAtom.get();
+    frequencyModel->parts = parts;
+    frequencyModel->kernel = kernel.get();
+    frequencyModel->SetEquationObjects(equationObjects);
+    return frequencyModel->PrepareAtoms();
+}
+
+void RunDriver::ReleaseFrequencyModel()
+{
+    frequencyModel.reset();
+    Release();
+}
+
+bool RunDriver::RebuildFrequencyModel()
+{
+    if (frequencyModel)
+        ReleaseFrequencyModel();
+    return PrepareFrequencyModel();
+}
+
+void RunDriver::ClearFrequencyResults()
+{
+    circularFrequencies.clear();
+    frequencies.clear();
+    naturalFrequencies.clear();
+    dampingRatios.clear();
+    realShapes.clear();
+    imaginaryShapes.clear();
+}
+
+bool RunDriver::RunNormalModes(bool damped)
+{
+    logError(2, 108);
+    if (frequencyModel || kernel)
+        ReleaseFrequencyModel();
+    if (!PrepareFrequencyModel()) {
+        ReleaseFrequencyModel();
+        return false;
+    }
+    FrequencyModel& m = *frequencyModel;
+    bool r = damped ? m.NaturalModesDamped() : m.NaturalModesUndamped();
+    if (r)
+        r = m.ExtractResults(circularFrequencies, frequencies, naturalFrequencies, dampingRatios, realShapes,
+                             imaginaryShapes);
+    else
+        logError(2, 140);
+    ReleaseFrequencyModel();
+    return r;
+}
+
+bool RunDriver::RunFrequencyAnalysis(bool damped, const std::vector<double>& frequenciesHz, const SensorProbe& sensors,
+                                     std::vector<std::vector<double>>& results)
+{
+    circularFrequencies.clear();
+    for (double f : frequenciesHz)
+        circularFrequencies.push_back(2 * std::numbers::pi * f);
+    logError(2, 110);
+    if (frequencyModel || kernel)
+        ReleaseFrequencyModel();
+    if (!PrepareFrequencyModel()) {
+        ReleaseFrequencyModel();
+        return false;
+    }
+    FrequencyModel& m = *frequencyModel;
+    const std::vector<double> omegas = circularFrequencies;
+    bool r = damped ? m.ForcedResponseDamped(omegas) : m.ForcedResponseUndamped(omegas);
+    if (r) {
+        m.ExtractResults(circularFrequencies, frequencies, naturalFrequencies, dampingRatios, realShapes,
+                         imaginaryShapes);
+        // Every shape is put onto the pose of the linearisation (never onto the previous shape), at
+        // phases 0 and π/2: the amplitude of a sensor is the length of its complex response, its value
+        // change at phase 0 and at phase π/2 from the value at rest.
+        const AtomPoses snapshot(atoms);
+        std::vector<double> rest, inPhase, quadrature;
+        r = !sensors || sensors(rest);
+        for (std::size_t i = 1; i <= frequenciesHz.size() && r; ++i) {
+            r = ApplyShapeAndMeasure(i, 0, 1, sensors, inPhase);
+            snapshot.Restore();
+            r = r && ApplyShapeAndMeasure(i, std::numbers::pi / 2, 1, sensors, quadrature);
+            snapshot.Restore();
+            if (!r || inPhase.size() != rest.size() || quadrature.size() != rest.size()) {
+                r = false;
+                break;
+            }
+            std::vector<double> amplitudes(rest.size());
+            for (std::size_t k = 0; k < rest.size(); ++k)
+                amplitudes[k] = std::hypot(inPhase[k] - rest[k], quadrature[k] - rest[k]);
+            results.push_back(std::move(amplitudes));
+        }
+        snapshot.Restore();
+        if (model)
+            model->UpdateAttachmentPoints(*this);
+    }
+    ReleaseFrequencyModel();
+    return r;
+}
+
+bool RunDriver::ApplyShapeAndMeasure(std::size_t i, double phase, double scale, const SensorProbe& sensors,
+                                     std::vector<double>& values)
+{
+    values.clear();
+    const std::size_t count = atoms.size();
+    // Every read is checked: an excitation dropped by the extraction has no shape.
+    if (i < 1 || count == 0 || i * count > realShapes.size() || i * count > imaginaryShapes.size()) {
+        logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
+        addMessageArg(std::to_string(i));
+        return false;
+    }
+    const double c = std::cos(phase), d = std::sin(phase);
+    for (std::size_t k = 0; k < count; ++k) {
+        Atom& atom = *atoms[k];
+        const ModeShapeRecord& re = realShapes[(i - 1) * count + k];
+        const ModeShapeRecord& im = imaginaryShapes[(i - 1) * count + k];
+        const Vector3 t = scale * (c * Vector3{re.translation[0], re.translation[1], re.translation[2]} -
+                                   d * Vector3{im.translation[0], im.translation[1], im.translation[2]});
+        const Vector3 w = scale * (c * Vector3{re.rotation[0], re.rotation[1], re.rotation[2]} -
+                                   d * Vector3{im.rotation[0], im.rotation[1], im.rotation[2]});
+        CoordinateFrame frame = atom.Frame();
+        frame.origin = frame.origin + atom.orientation * t;
+        Matrix3 rot;
+        rotationVectorToMatrix(w, rot);
+        frame.axes = atom.orientation * rot;
+        if (atom.ModeCount() > 0) {
+            // The modal coordinates take the same phase convention as the rigid ones: Re(X·e^{iφ}).
+            std::vector<double> modes(static_cast<std::size_t>(atom.ModeCount()), 0.0);
+            for (int q = 0; q < atom.ModeCount() && q < re.modes.count() && q < im.modes.count(); ++q)
+                modes[static_cast<std::size_t>(q)] = scale * (c * re.modes[q] - d * im.modes[q]);
+            atom.SetFrameAndModes(frame, modes.data());
+        } else {
+            atom.SetFrame(frame);
+        }
+    }
+    if (SolverStateMarks& marks = CurrentStateMarks(); marks.newPositionState)
+        marks.newPositionState();
+    if (model)
+        model->UpdateAttachmentPoints(*this);
+    return sensors ? sensors(values) : true;
+}
