@@ -14,6 +14,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
+#include "project/ActiveProjectFile.h"
 #include "project/PathText.h"
 #include "project/ResultsHistory.h"
 #include "shell/StoreHistoryModel.h"
@@ -114,6 +115,8 @@ void vdManager_5s::SetCurrentRaw(vdManager_5s* manager)
 {
     g_current = manager;
     SetHostManager(manager ? &modelManager() : nullptr);
+    SetActiveProjectFileSource(manager ? +[]() { return g_current ? g_current->projectFileText : std::string(); }
+                                       : nullptr);
     // The model code works on the current store: it must be the current project's.
     if (manager && manager->store_)
         manager->store_->MakeCurrent();

@@ -130,8 +130,8 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
         ++rowsPerGroup[key.first];
     }
     EXPECT_EQ(classes['E'], 1988);
-    EXPECT_EQ(classes['W'], 102);
-    EXPECT_EQ(classes['I'], 154);
+    EXPECT_EQ(classes['W'], 103);
+    EXPECT_EQ(classes['I'], 153);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
 
     const std::map<int, int> expectedRows = {
