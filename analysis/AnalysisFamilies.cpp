@@ -2,6 +2,7 @@
 
 #include "analysis/commands/CommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
+#include "analysis/commands/FrequencyCommands.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -18,4 +19,5 @@ void InstallAnalysisFamilies()
     RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
     InstallRunPreparation();
     RegisterDefaultCommands();
+    InstallFrequencyCommands();
 }

@@ -1,12 +1,15 @@
 #include "analysis/commands/DefaultCommands.h"
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComNormalModes.h"
 #include "model/core/DefaultObjects.h"
 
 dmsPassport* CreateDefaultCommand(std::string_view name)
 {
     if (name == "comDynamics")
         return new dmsComDynamicsSys();
+    if (name == "comNormalModes")
+        return new dmsComNormalModesSys();
     return nullptr;
 }
 

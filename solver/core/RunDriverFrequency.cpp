@@ -9,41 +9,21 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/core/CKernel.h"
 #include "solver/core/RunDriver.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/frequency/FrequencyModel.h"
 
 namespace {
 
-// The atoms' poses and velocities, put back after the sensors were read in the response shapes.
-struct AtomPoses {
-    struct Entry {
-        Atom* atom;
-        CoordinateFrame frame;
-        Vector3 velocity, angularVelocity;
-        std::vector<double> modes;
-    };
-    std::vector<Entry> entries;
-
-    explicit AtomPoses(const std::vector<Atom*>& atoms)
-    {
-        for (Atom* atom : atoms) {
-            Entry e{atom, atom->Frame(), atom->velocity, atom->angularVelocity, {}};
-            entries.push_back(std::move(e));
-        }
-    }
-    void Restore() const
-    {
-        for (const Entry& e : entries) {
-            e.atom->SetFrame(e.frame);
-            e.atom->SetVelocities(e.velocity, e.angularVelocity);
-        }
-        SolverStateMarks& marks = CurrentStateMarks();
-        if (marks.newPositionState)
-            marks.newPositionState();
-        if (marks.newVelocityState)
-            marks.newVelocityState();
-    }
-};
+// New positions, then new velocities in the calculation state.
+void MarkNewState()
+{
+    SolverStateMarks& marks = CurrentStateMarks();
+    if (marks.newPositionState)
+        marks.newPositionState();
+    if (marks.newVelocityState)
+        marks.newVelocityState();
+}
 
 }  // namespace
 
@@ -130,7 +110,9 @@ bool RunDriver::RunFrequencyAnalysis(bool damped, const std::vector<double>& fre
         // Every shape is put onto the pose of the linearisation (never onto the previous shape), at
         // phases 0 and π/2: the amplitude of a sensor is the length of its complex response, its value
         // change at phase 0 and at phase π/2 from the value at rest.
-        const AtomPoses snapshot(atoms);
+        SystemStateLayout snapshot(atoms, {});
+        snapshot.stateChanged = &MarkNewState;
+        snapshot.Capture();
         std::vector<double> rest, inPhase, quadrature;
         r = !sensors || sensors(rest);
         for (std::size_t i = 1; i <= frequenciesHz.size() && r; ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComNormalModes.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "mechanics/sensors/DefaultSensors.h"
@@ -60,7 +61,13 @@ bool Is(const dmsPassport* object)
 TEST_F(DefaultObjects, AModelReadFromTextHoldsThemInOrder)
 {
     ASSERT_EQ(Read("scalar a = 1;"), 0) << Last();
-    const std::vector<dmsPassport*> objects = Following();
+    std::vector<dmsPassport*> objects = Following();
+    // The built modal system command comes first; the rest keep their order after it.
+    ASSERT_GE(objects.size(), 2u);
+    EXPECT_TRUE(Is<dmsComNormalModesSys>(objects[0]));
+    EXPECT_EQ(objects[0]->GetName(), "comNormalModes");
+    EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[0])->kindCode, 320);
+    objects.erase(objects.begin());
     // The built system command, the node system, "PI", "time", the ten solver-state sensors, the
     // node, its axes, the length value and the planes; the model's own scalar last.
     ASSERT_GE(objects.size(), 23u);
