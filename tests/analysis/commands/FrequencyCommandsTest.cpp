@@ -2,6 +2,8 @@
 // spring (and damper) and the compound pendulum, against their closed forms, with their result
 // tables byte for byte and the checks of the vibration command's parameters.
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -236,6 +238,58 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTheDampedSliderInAscendingFrequen
                                   "x [m]\r\n"
                                   "// НомерМоды Частота  x\r\n" +
                                   rows);
+}
+
+// m1 = 2 kg and m2 = 1 kg sliding along z: ground–k1–m1–(k2, c2)–m2 with k1 = 2000 N/m, k2 = 1000 N/m
+// and c2 = 3 N·s/m; k2's preload of 1 N pushes the two masses apart, F = (−1, 1). Each sensor's
+// amplitude is |[(K − ω²M + iωC)⁻¹F]_i|, by the explicit inverse of the complex 2x2 matrix.
+TEST_F(FrequencyCommands, VibrationAmplitudesOfTwoDampedMassesAreTheLengthsOfTheComplexResponse)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m1 = massNode(n1, 2 [kg], inertia);\n"
+                             "body s1 < (p1, n1, m1);\n"
+                             "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
+                             "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                             "body s2 < (p2, n2, m2);\n"
+                             "joint j1 = translational(base, s1, p1, ez);\n"
+                             "joint j2 = translational(base, s2, p2, ez);\n"
+                             "force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], s01 = 0.5 [m]);\n"
+                             "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], F01 = 1 [N]);\n"
+                             "scalar cd = 3 [N s/m];\n"
+                             "force D = damperTrans(s1, p1, ez, s2, p2, cd);\n"
+                             "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
+                             "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n"
+                             "scalar fa = 1 [Hz];\nscalar fb = 3.5 [Hz];\nscalar fc = 7.1 [Hz];\n"
+                             "scalar fd = 12 [Hz];\n"
+                             "set ground = base;\n"
+                             "command vib = vibrationResponse(list(x1, x2), list(fa, fb, fc, fd), "
+                             "freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 4u);
+    using C = std::complex<double>;
+    const double m1 = 2, m2 = 1, k1 = 2000, k2 = 1000, c2 = 3;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const C a = k1 + k2 - m1 * w * w + C(0, w * c2), b = -k2 - C(0, w * c2), d = k2 - m2 * w * w + C(0, w * c2);
+        const C det = a * d - b * b;
+        const double x1 = std::abs((-d - b) / det), x2 = std::abs((b + a) / det);
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        EXPECT_NEAR(vib->response[i][0], x1, 1e-6 * x1) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], x2, 1e-6 * x2) << vib->frequencies[i];
+    }
+    EXPECT_EQ(vib->table.amplitudes.size(), 2u);
+    EXPECT_EQ(vib->table.curveNames, (std::vector<std::string>{"x1", "x2"}));
 }
 
 TEST_F(FrequencyCommands, VibrationParametersAreChecked)
