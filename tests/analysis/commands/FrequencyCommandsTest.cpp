@@ -178,23 +178,42 @@ TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
 
 TEST_F(FrequencyCommands, MechanismsWithoutOscillationWriteNoTable)
 {
+    const std::string freeBody = "body base = body();\n"
+                                 "body free = body();\n"
+                                 "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                                 "body free < (centre, cm, bob);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "set ground = base;\n";
     struct Case {
         std::string text;
         const char* message;
+        bool computationFailed;
     };
     const Case cases[] = {
         // The pendulum without gravity has no stiffness at all.
-        {std::string(kPendulum) + "command modes = normalModes();\n",
-         "W: Все формы, полученные в результате частотного анализа, твердотельные"},
+        {std::string(kPendulum), "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        // A free body, with and without gravity: six rigid-body modes.
+        {freeBody, "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        {freeBody + "gravity earth = parallel(down);\n",
+         "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        // A second hinge across the first leaves the link no freedom.
+        {std::string(kPendulum) + "gravity earth = parallel(down);\nvector ex = vector(1, 0, 0);\n"
+                                  "joint lock = rotational(base, arm, pivot, ex);\n",
+         "E: Невозможно выполнить частотный анализ, так как число степеней свободы механизма равно нулю", true},
     };
     for (const Case& c : cases) {
-        auto* modes = Fixed<dmsComNormalModesUser>(c.text, "modes");
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(c.text + "command modes = normalModes();\n", "modes");
         ASSERT_TRUE(modes && modes->Verify());
         EXPECT_FALSE(modes->Execute());
-        EXPECT_TRUE(Logs(c.message));
-        EXPECT_FALSE(Logs("E: Не удалось осуществить расчет собственных форм и частот"));
+        EXPECT_TRUE(Logs(c.message)) << c.message;
+        EXPECT_EQ(Logs("E: Не удалось осуществить расчет собственных форм и частот"), c.computationFailed) << c.message;
         EXPECT_FALSE(modes->HasResults());
         EXPECT_EQ(Written("modes"), "");
+        TearDown();
     }
 }
 
@@ -301,6 +320,7 @@ TEST_F(FrequencyCommands, VibrationParametersAreChecked)
     const Case cases[] = {
         {"list(), list(f10)", "количество датчиков должно быть больше нуля"},
         {"list(one), list(f10)", "в качестве выходных характеристик можно использовать только датчики"},
+        {"list(x, acc), list(f10)", "датчики могут зависеть только от скоростей или положений атомов"},
         {"list(x), list()", "в списке частот должна быть задана хотя бы одна частота"},
         {"list(x), list(zero)", "E: Скаляр <zero>, используемый при задании объекта < vib >, должен быть больше нуля"},
         {"list(x), list(len)", "имеет некорректную размерность, ожидаемая размерность: < [Hz] >"},
@@ -310,6 +330,7 @@ TEST_F(FrequencyCommands, VibrationParametersAreChecked)
         SetUp();
         EXPECT_NE(Read(Slider("scalar one = 1 [N];\n"
                               "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                              "sensor acc = transAcceleration(base, ez, slider, centre);\n"
                               "scalar f10 = 10 [Hz];\nscalar zero = 0 [Hz];\nscalar len = 2 [m];\n"
                               "command vib = vibrationResponse(" +
                               std::string(c.lists) + ");\n")),
