@@ -285,11 +285,10 @@ TEST(FrequencyModel, SingleDegreeOfFreedomUndampedAndDamped)
         EXPECT_NEAR(r.fn[0], wn / twoPi, 1e-9);
         EXPECT_NEAR(r.zeta[0], sigma / wn, 1e-12);
         EXPECT_NEAR(r.zeta[0], 0.0316228, 5e-8);
-        // The shape is the displacement part of the eigenvector: along z only, never scaled by λ
-        // (a velocity part would be |λ| = ωn times as large).
+        // The shape is the displacement part φ of the unit state eigenvector (φ, λφ), |λ| = ωn: its
+        // length is 1/√(1 + ωn²), never the velocity part's ωn/√(1 + ωn²).
         const double t = std::hypot(r.real[0].translation[2], r.imaginary[0].translation[2]);
-        EXPECT_GT(t, 0.0);
-        EXPECT_LE(t, 1.0 + 1e-12);
+        EXPECT_NEAR(t, 1 / std::sqrt(1 + wn * wn), 1e-9);
         EXPECT_NEAR(std::hypot(r.real[0].translation[0], r.imaginary[0].translation[0]), 0.0, 1e-12);
     }
 }
