@@ -2,6 +2,7 @@
 
 #include "analysis/commands/CommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
+#include "analysis/commands/FrequencyCommands.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -22,4 +23,5 @@ void InstallAnalysisFamilies()
     RegisterDefaultCommands();
     InstallNonlinearVibrationCommand();
     InstallVibrationExposureSensors();
+    InstallFrequencyCommands();
 }

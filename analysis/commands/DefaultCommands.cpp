@@ -2,6 +2,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComStatics.h"
+#include "analysis/commands/dmsComNormalModes.h"
 #include "model/core/DefaultObjects.h"
 
 dmsPassport* CreateDefaultCommand(std::string_view name)
@@ -14,6 +15,8 @@ dmsPassport* CreateDefaultCommand(std::string_view name)
         return new dmsComEquilibrium();
     if (name == "comForceAndAccelerate")
         return new dmsComForceAndAcc();
+    if (name == "comNormalModes")
+        return new dmsComNormalModesSys();
     return nullptr;
 }
 

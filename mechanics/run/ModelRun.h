@@ -107,6 +107,11 @@ public:
     bool PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
     void CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
     void RefreshFlaggedSensors() override;
+
+    // ---- frequency analyses (ModelRunFrequency.cpp) ----
+    // The preparation of a dynamic run, then the joints and motions in constraint form and a mechanism
+    // solver over them (for the reactions of the geometric stiffness).
+    bool PrepareFrequency(RunDriver& driver) override;
 };
 
 // The model side for a new run driver of the store.

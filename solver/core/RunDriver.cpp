@@ -11,6 +11,7 @@
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
+#include "solver/frequency/FrequencyModel.h"
 
 void RunModel::UpdateAttachmentPoints(RunDriver& driver)
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@
 class Atom;
 class DoubleArray;
 class AtomRigid;
+class FrequencyModel;
+struct ModeShapeRecord;
 class CKernel;
 class Integrator;
 class Part;
@@ -98,6 +101,11 @@ public:
     virtual void CollectEquilibriumEquations(RunDriver& /*driver*/, const std::vector<VDCBase*>& /*extra*/) {}
     // The current vector value of every sensor marked to be evaluated at every step.
     virtual void RefreshFlaggedSensors() {}
+    // ---- frequency analyses (normal modes, vibration response) ----
+    // Builds the solver model of a frequency analysis: the atoms, the equation objects with the joints
+    // and motions in constraint form, and a mechanism solver over them; false when it failed. The base
+    // has no model to build.
+    virtual bool PrepareFrequency(RunDriver& /*driver*/) { return false; }
 };
 
 struct RunDriver {
@@ -188,4 +196,26 @@ public:
     // The state saved before a solution attempt, over the atoms and the internal-variable objects.
     std::unique_ptr<SystemStateLayout> stateLayout;
     std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariables;
+public:
+    // ---- frequency analyses (RunDriverFrequency.cpp) ----
+    // The current values of the analysis' sensors, in order; false when one cannot be computed.
+    using SensorProbe = std::function<bool(std::vector<double>& values)>;
+    bool RunNormalModes(bool damped);
+    // Excitation frequencies in Hz; results gains one list of absolute sensor values per frequency.
+    bool RunFrequencyAnalysis(bool damped, const std::vector<double>& frequenciesHz, const SensorProbe& sensors,
+                              std::vector<std::vector<double>>& results);
+    // Puts the atoms into shape i (from 1) at phase φ and scale s, then reads the sensors; false when
+    // there is no shape i.
+    bool ApplyShapeAndMeasure(std::size_t i, double phase, double scale, const SensorProbe& sensors,
+                              std::vector<double>& values);
+    bool RebuildFrequencyModel();
+    void ClearFrequencyResults();
+    bool PrepareFrequencyModel();
+    void ReleaseFrequencyModel();
+
+    std::unique_ptr<FrequencyModel> frequencyModel;
+    // Per kept mode or excitation: ω (rad/s), f (Hz), undamped natural f (Hz), damping ratio.
+    std::vector<double> circularFrequencies, frequencies, naturalFrequencies, dampingRatios;
+    // One record per kept mode and atom, mode-major.
+    std::vector<ModeShapeRecord> realShapes, imaginaryShapes;
 };

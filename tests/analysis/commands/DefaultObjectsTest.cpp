@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComStatics.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
 #include "geometry/construction/NodeGlobalSystem.h"
@@ -62,6 +63,12 @@ TEST_F(DefaultObjects, AModelReadFromTextHoldsThemInOrder)
 {
     ASSERT_EQ(Read("scalar a = 1;"), 0) << Last();
     std::vector<dmsPassport*> objects = Following();
+    // The built modal system command comes first; the rest keep their order after it.
+    ASSERT_GE(objects.size(), 2u);
+    EXPECT_TRUE(Is<dmsComNormalModesSys>(objects[0]));
+    EXPECT_EQ(objects[0]->GetName(), "comNormalModes");
+    EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[0])->kindCode, 320);
+    objects.erase(objects.begin());
     // The built system commands, each placed directly after the model, so the later ones first.
     ASSERT_GE(objects.size(), 26u);
     const struct {

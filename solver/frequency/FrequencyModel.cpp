@@ -1,0 +1,415 @@
+#include "solver/frequency/FrequencyModel.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "base/MessageLog.h"
+#include "solver/atoms/AtomFlex.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/equations/VDCFlags.h"
+#include "solver/frequency/GeometricStiffness.h"
+
+namespace {
+
+constexpr double kThreshold = 1e-8;
+
+Eigen::MatrixXd DenseOf(const BlockSparseMatrix& m)
+{
+    DoubleArray values;
+    m.ToDense(values);
+    const int rows = m.TotalRows(), cols = m.TotalColumns();
+    Eigen::MatrixXd out(rows, cols);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            out(i, j) = values[static_cast<std::int64_t>(i) * cols + j];
+    return out;
+}
+
+}  // namespace
+
+FrequencyModel::FrequencyModel(const CalcSettings& settings) : minimumAtomMass(settings.minAtomMass)
+{
+    InitEquationSelectionMasks();
+}
+
+FrequencyModel::~FrequencyModel() = default;
+
+void FrequencyModel::SetEquationObjects(const std::vector<VDCBase*>& objects)
+{
+    equationObjects_ = objects;
+    constraints_.clear();
+    forces_.clear();
+    for (VDCBase* o : objects) {
+        if (!VDCFlags::Test(o->flags, vdcobject::kActive))
+            continue;
+        if (VDCFlags::Test(o->flags, vdcobject::kPositionLevel))
+            constraints_.push_back(o);
+        if (VDCFlags::Test(o->flags, vdcobject::kPenaltyForm))
+            forces_.push_back(o);
+    }
+}
+
+bool FrequencyModel::PrepareAtoms()
+{
+    std::int32_t sum = 0;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        Atom& atom = *atoms[k];
+        if (!atom.PrepareRun(minimumAtomMass))
+            return false;
+        atom.atomIndex = static_cast<std::int32_t>(k);
+        atom.velocityIndex = sum;
+        sum += 6 + atom.ModeCount();
+    }
+    n = sum;
+    if (groundAtom)
+        groundAtom->PlaceGround();
+    SolverStateMarks& marks = CurrentStateMarks();
+    if (marks.newPositionState)
+        marks.newPositionState();
+    if (marks.newVelocityState)
+        marks.newVelocityState();
+    return true;
+}
+
+// ---- assembly ----
+
+bool FrequencyModel::BuildMatrixStructure()
+{
+    for (VDCBase* o : forces_)
+        if (!o->CheckImplicitSupport())
+            return false;
+    for (BlockSparseMatrix* m : {&positionDerivatives_, &velocityDerivatives_, &mass_})
+        m->Clear();
+    for (const Atom* atom : atoms) {
+        const int size = 6 + atom->ModeCount();
+        for (BlockSparseMatrix* m : {&positionDerivatives_, &velocityDerivatives_, &mass_}) {
+            m->AddBlockRow(size);
+            m->AddBlockColumn(size);
+        }
+    }
+    for (std::size_t j = 0; j < atoms.size(); ++j) {
+        const int i = static_cast<int>(j);
+        atoms[j]->blockIndex = static_cast<std::uint32_t>(mass_.AddBlock(i, i));
+        if (auto* flex = dynamic_cast<AtomFlex*>(atoms[j])) {
+            flex->stiffnessBlockIndex = static_cast<std::uint32_t>(positionDerivatives_.AddBlock(i, i));
+            flex->dampingBlockIndex = static_cast<std::uint32_t>(velocityDerivatives_.AddBlock(i, i));
+        }
+    }
+    for (VDCBase* o : forces_)
+        if (!o->PrepareForceJacobian(positionDerivatives_, velocityDerivatives_, false))
+            return false;
+    for (BlockSparseMatrix* m : {&positionDerivatives_, &velocityDerivatives_, &mass_})
+        m->FinishStructure();
+    return true;
+}
+
+bool FrequencyModel::Assemble()
+{
+    for (VDCBase* o : constraints_) {
+        o->ReduceJacobianToAtoms();
+        o->SelectPositionEquations();
+    }
+    if (!BuildMatrixStructure())
+        return false;
+    positionDerivatives_.ZeroValues();
+    velocityDerivatives_.ZeroValues();
+    for (VDCBase* o : forces_) {
+        if (!o->ComputeForceJacobianIgnoringSensors())
+            return false;
+        o->TransformForceJacobianToAtoms();
+        o->AddForceJacobianToSystem(positionDerivatives_, velocityDerivatives_);
+    }
+    for (const Atom* atom : atoms)
+        atom->WriteMassBlock(static_cast<int>(atom->blockIndex), mass_);
+    for (const Atom* atom : atoms)
+        if (const auto* flex = dynamic_cast<const AtomFlex*>(atom)) {
+            flex->SubtractModalStiffness(static_cast<int>(flex->stiffnessBlockIndex), positionDerivatives_);
+            flex->SubtractModalDamping(static_cast<int>(flex->dampingBlockIndex), velocityDerivatives_);
+        }
+    return true;
+}
+
+void FrequencyModel::DenseConstraintJacobian()
+{
+    // One row per selected position equation of every constraint object, in object and equation
+    // order; one column per coordinate. Blocks on the ground (or on no atom) write nothing.
+    std::int32_t m = 0;
+    for (const VDCBase* o : constraints_)
+        m += o->selectedEquationCount;
+    jacobianT_ = Eigen::MatrixXd::Zero(n, m);
+    std::int32_t row = 0;
+    for (VDCBase* o : constraints_) {
+        if (o->selectedEquationCount == 0)
+            continue;
+        for (std::int32_t b : o->AtomBlocks()) {
+            VDCBodyBlock& block = o->Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom == groundAtom || atom->ground)
+                continue;
+            const Matrix3& R = atom->orientation;
+            const int v = atom->velocityIndex;
+            std::int32_t r = row;
+            for (int e = 0; e < o->EquationCount(); ++e) {
+                if (!o->selectionMask[static_cast<std::size_t>(e)])
+                    continue;
+                const double* a = &block.atomRows[static_cast<std::size_t>(6 * e)];
+                const Vector3 t = R * Vector3{a[0], a[1], a[2]};
+                const Vector3 w = R * Vector3{a[3], a[4], a[5]};
+                for (int k = 0; k < 3; ++k) {
+                    jacobianT_(v + k, r) += t.element(static_cast<std::uint8_t>(k));
+                    jacobianT_(v + 3 + k, r) += w.element(static_cast<std::uint8_t>(k));
+                }
+                if (atom->ModeCount() > 0 && static_cast<std::size_t>(e) < block.atomModalRows.size()) {
+                    const DoubleArray& modal = block.atomModalRows[static_cast<std::size_t>(e)];
+                    for (int q = 0; q < atom->ModeCount() && q < modal.count(); ++q)
+                        jacobianT_(v + 6 + q, r) += modal[q];
+                }
+                ++r;
+            }
+        }
+        row += o->selectedEquationCount;
+    }
+}
+
+bool FrequencyModel::ComputeNullSpace()
+{
+    rank = 0;
+    const Eigen::Index m = jacobianT_.cols();
+    Eigen::MatrixXd Q;
+    if (n > 0 && m > 0) {
+        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT_);
+        rank = static_cast<std::int32_t>(qr.rank());
+        Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+    }
+    reducedDimension = n - rank;
+    if (reducedDimension < 1) {
+        logError(37, 106);
+        return false;
+    }
+    nullSpace =
+        reducedDimension == n ? Eigen::MatrixXd::Identity(n, n) : Eigen::MatrixXd(Q.rightCols(reducedDimension));
+    reducedStiffness.resize(reducedDimension, reducedDimension);
+    reducedDamping.resize(reducedDimension, reducedDimension);
+    reducedMass.resize(reducedDimension, reducedDimension);
+    return true;
+}
+
+bool FrequencyModel::ReduceMatrices(bool damping)
+{
+    const Eigen::MatrixXd& T = nullSpace;
+    reducedStiffness = T.transpose() * (-DenseOf(positionDerivatives_)) * T;
+    reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
+                             : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
+    reducedMass = T.transpose() * DenseOf(mass_) * T;
+    return AddGeometricStiffness();
+}
+
+bool FrequencyModel::AddGeometricStiffness()
+{
+    if (!kernel)
+        return true;
+    Eigen::MatrixXd geometric;
+    if (!ReducedGeometricStiffness(*kernel, atoms, nullSpace, differenceStep, geometric))
+        return false;
+    reducedStiffness += geometric;
+    return true;
+}
+
+bool FrequencyModel::BuildStateMatrix()
+{
+    const Eigen::Index l = reducedDimension;
+    // A singular reduced mass (a coordinate that carries no inertia) has no state matrix: it is
+    // reported instead of being inverted.
+    Eigen::FullPivLU<Eigen::MatrixXd> lu(reducedMass);
+    lu.setThreshold(1e-12);
+    if (!lu.isInvertible()) {
+        logUtf8Message("E: Матрица масс механизма в независимых координатах вырождена, частотный анализ невозможен");
+        return false;
+    }
+    stateMatrix = Eigen::MatrixXd::Zero(2 * l, 2 * l);
+    stateMatrix.block(0, l, l, l).setIdentity();
+    stateMatrix.block(l, 0, l, l) = -lu.solve(reducedStiffness);
+    stateMatrix.block(l, l, l, l) = -lu.solve(reducedDamping);
+    return true;
+}
+
+bool FrequencyModel::PrepareReducedModel(bool damping)
+{
+    if (!Assemble())
+        return false;
+    DenseConstraintJacobian();
+    if (!ComputeNullSpace())
+        return false;
+    return ReduceMatrices(damping);
+}
+
+// ---- computations ----
+
+bool FrequencyModel::NaturalModesUndamped()
+{
+    if (!PrepareReducedModel(false))
+        return false;
+    const Eigen::Index l = reducedDimension;
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(reducedStiffness, reducedMass);
+    if (solver.info() != Eigen::Success) {
+        logUtf8Message("E: Матрица масс механизма в независимых координатах вырождена, частотный анализ невозможен");
+        return false;
+    }
+    frequencies.assign(static_cast<std::size_t>(l), 0.0);
+    decayRates.assign(static_cast<std::size_t>(l), 0.0);
+    realShapes.assign(static_cast<std::size_t>(l * n), 0.0);
+    imaginaryShapes.assign(static_cast<std::size_t>(l * n), 0.0);
+    for (Eigen::Index i = 0; i < l; ++i) {
+        const double lambda = solver.eigenvalues()[i];
+        const double root = std::sqrt(std::fabs(lambda));
+        frequencies[static_cast<std::size_t>(i)] = lambda > kThreshold ? root : lambda < -kThreshold ? -root : 0.0;
+        const Eigen::VectorXd shape = nullSpace * solver.eigenvectors().col(i);
+        for (std::int32_t k = 0; k < n; ++k)
+            realShapes[static_cast<std::size_t>(i * n + k)] = shape[k];
+    }
+    return true;
+}
+
+bool FrequencyModel::NaturalModesDamped()
+{
+    if (!PrepareReducedModel(true) || !BuildStateMatrix())
+        return false;
+    const Eigen::Index l = reducedDimension;
+    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(stateMatrix, true);
+    if (solver.info() != Eigen::Success)
+        return false;
+    frequencies.assign(static_cast<std::size_t>(2 * l), 0.0);
+    decayRates.assign(static_cast<std::size_t>(2 * l), 0.0);
+    realShapes.assign(static_cast<std::size_t>(2 * l * n), 0.0);
+    imaginaryShapes.assign(static_cast<std::size_t>(2 * l * n), 0.0);
+    for (Eigen::Index a = 0; a < 2 * l; ++a) {
+        const std::complex<double> lambda = solver.eigenvalues()[a];
+        frequencies[static_cast<std::size_t>(a)] = lambda.imag();
+        decayRates[static_cast<std::size_t>(a)] = -lambda.real();
+        // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
+        // would be the same shape scaled by λ.
+        const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * solver.eigenvectors().col(a).head(l);
+        for (std::int32_t k = 0; k < n; ++k) {
+            realShapes[static_cast<std::size_t>(a * n + k)] = shape[k].real();
+            imaginaryShapes[static_cast<std::size_t>(a * n + k)] = shape[k].imag();
+        }
+    }
+    return true;
+}
+
+bool FrequencyModel::GeneralisedForces()
+{
+    for (VDCBase* o : forces_)
+        if (!o->ComputeForces()) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(19, 51, name);
+            return false;
+        }
+    generalisedForces = Eigen::VectorXd::Zero(n);
+    for (Atom* atom : atoms) {
+        atom->GatherForces();
+        atom->SumForces();
+        const int v = atom->velocityIndex;
+        const Vector3 f = atom->orientation * atom->totalWrench.force;
+        const Vector3 m = atom->orientation * atom->totalWrench.moment;
+        generalisedForces.segment<3>(v) << f.x, f.y, f.z;
+        generalisedForces.segment<3>(v + 3) << m.x, m.y, m.z;
+        if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
+            for (int k = 0; k < flex->ModeCount() && k < flex->totalModalForce.count(); ++k)
+                generalisedForces[v + 6 + k] = flex->totalModalForce[k];
+    }
+    reducedForces = nullSpace.transpose() * generalisedForces;
+    return true;
+}
+
+bool FrequencyModel::ForcedResponse(const std::vector<double>& omegas, bool damped)
+{
+    frequencies = omegas;
+    if (!PrepareReducedModel(damped) || !GeneralisedForces())
+        return false;
+    const auto k = omegas.size();
+    decayRates.assign(k, 0.0);
+    realShapes.assign(k * static_cast<std::size_t>(n), 0.0);
+    imaginaryShapes.assign(k * static_cast<std::size_t>(n), 0.0);
+    for (std::size_t i = 0; i < k; ++i) {
+        const double w = omegas[i];
+        if (damped) {
+            const Eigen::MatrixXcd Z = (reducedStiffness - w * w * reducedMass).cast<std::complex<double>>() +
+                                       std::complex<double>(0, w) * reducedDamping.cast<std::complex<double>>();
+            const Eigen::VectorXcd x = Z.partialPivLu().solve(reducedForces.cast<std::complex<double>>());
+            const Eigen::VectorXcd response = nullSpace.cast<std::complex<double>>() * x;
+            for (std::int32_t c = 0; c < n; ++c) {
+                realShapes[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] = response[c].real();
+                imaginaryShapes[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] = response[c].imag();
+            }
+        } else {
+            const Eigen::MatrixXd Z = reducedStiffness - w * w * reducedMass;
+            const Eigen::VectorXd response = nullSpace * Z.partialPivLu().solve(reducedForces);
+            for (std::int32_t c = 0; c < n; ++c)
+                realShapes[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] = response[c];
+        }
+    }
+    return true;
+}
+
+bool FrequencyModel::ForcedResponseUndamped(const std::vector<double>& omegas) { return ForcedResponse(omegas, false); }
+
+bool FrequencyModel::ForcedResponseDamped(const std::vector<double>& omegas) { return ForcedResponse(omegas, true); }
+
+// ---- results ----
+
+bool FrequencyModel::ExtractResults(std::vector<double>& omega, std::vector<double>& f, std::vector<double>& fn,
+                                    std::vector<double>& zeta, std::vector<ModeShapeRecord>& real,
+                                    std::vector<ModeShapeRecord>& imaginary)
+{
+    omega.clear();
+    f.clear();
+    fn.clear();
+    zeta.clear();
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        const double w = frequencies[i];
+        if (!(w > kThreshold))
+            continue;
+        const double sigma = i < decayRates.size() ? decayRates[i] : 0.0;
+        const double hz = w / (2 * std::numbers::pi);
+        const double z = sigma / std::sqrt(sigma * sigma + w * w);
+        omega.push_back(w);
+        f.push_back(hz);
+        zeta.push_back(z);
+        fn.push_back(hz / std::sqrt(1 - z * z));
+        kept.push_back(i);
+    }
+    if (f.empty()) {
+        logError(37, 108);
+        return false;
+    }
+    real.clear();
+    imaginary.clear();
+    for (std::size_t i : kept)
+        for (const Atom* atom : atoms) {
+            const std::size_t base = i * static_cast<std::size_t>(n) + static_cast<std::size_t>(atom->velocityIndex);
+            const Matrix3 Rt = atom->orientation.transposed();
+            for (auto [shapes, out] : {std::pair{&realShapes, &real}, std::pair{&imaginaryShapes, &imaginary}}) {
+                ModeShapeRecord record;
+                if (base + 6 + static_cast<std::size_t>(atom->ModeCount()) <= shapes->size()) {
+                    const double* s = shapes->data() + base;
+                    const Vector3 t = Rt * Vector3{s[0], s[1], s[2]};
+                    const Vector3 w = Rt * Vector3{s[3], s[4], s[5]};
+                    for (std::uint8_t k = 0; k < 3; ++k) {
+                        record.translation[k] = t.element(k);
+                        record.rotation[k] = w.element(k);
+                    }
+                    record.modes = DoubleArray(atom->ModeCount());
+                    for (int q = 0; q < atom->ModeCount(); ++q)
+                        record.modes[q] = s[6 + q];
+                }
+                out->push_back(std::move(record));
+            }
+        }
+    return true;
+}

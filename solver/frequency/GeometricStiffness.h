@@ -1,0 +1,17 @@
+// The geometric stiffness of a constrained mechanism: how gravity and the constraint reactions change
+// when the mechanism moves along the motions its constraints allow. A pendulum owes its whole stiffness
+// to it. The tangent is taken by central differences of the atom poses along given directions, the
+// mechanism brought back onto its constraints by the mechanism solver at every displaced pose.
+#pragma once
+
+#include <Eigen/Dense>
+#include <vector>
+
+class Atom;
+class CKernel;
+
+// out (ℓ x ℓ) := −Tᵀ·∂(gravity + reactions)/∂x·T, symmetrised, with T (n x ℓ) the directions in the
+// velocity-level coordinates of the atoms (their velocity indexes set). The atoms' poses and velocities
+// are put back afterwards. False when the mechanism solver fails at a displaced pose.
+bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, double step,
+                               Eigen::MatrixXd& out);

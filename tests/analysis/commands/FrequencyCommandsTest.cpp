@@ -1,0 +1,351 @@
+// The normal-modes and vibration-response commands on mechanisms read from model text: a slider on a
+// spring (and damper) and the compound pendulum, against their closed forms, with their result
+// tables byte for byte and the checks of the vibration command's parameters.
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "project/ActiveProjectFile.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 1 kg slider on a translational joint along z, on a spring of 1000 N/m unstressed at the design
+// pose (or pushing with the given preload there), with the given extra lines (damper, sensors,
+// commands).
+std::string Slider(const std::string& extra, const std::string& spring = "s01 = 0.5 [m]")
+{
+    return "body base = body();\n"
+           "body slider = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (anchor, ez);\n"
+           "point centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body slider < (centre, cm, m);\n"
+           "joint slide = translational(base, slider, centre, ez);\n"
+           "force K = springTrans(base, anchor, ez, slider, centre, 1000 [N/m], " +
+           spring +
+           ");\n"
+           "set ground = base;\n" +
+           extra;
+}
+
+const char* const kDamper = "scalar cd = 2 [N s/m];\n"
+                            "force D = damperTrans(base, anchor, ez, slider, centre, cd);\n";
+
+// The pendulum of the first run: a 1 kg link, central inertia 1e-3, 1 m below a rotational joint.
+const char* const kPendulum = "body base = body();\n"
+                              "body arm = body();\n"
+                              "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                              "vector axis = vector(0, 1, 0);\n"
+                              "body base < (pivot, axis);\n"
+                              "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                              "body arm < (centre, cm, bob);\n"
+                              "joint hinge = rotational(base, arm, pivot, axis);\n"
+                              "vector down = vector(0, 0, -1);\n"
+                              "set ground = base;\n";
+
+std::string ModesHead(const std::string& project, const std::string& command)
+{
+    return "// Команда модального анализа\r\n"
+           "// Проект: " +
+           project +
+           "\r\n"
+           "// Команда: " +
+           command +
+           "\r\n"
+           "4\r\n"
+           "НомерМоды []\r\n"
+           "ЧастотаБезДемпфирования [Hz]\r\n"
+           "ЧастотаСДемпфированием [Hz]\r\n"
+           "ОтносительноеДемпфирование []\r\n"
+           "// НомерМоды ЧастотаБезДемпфирования ЧастотаСДемпфированием ОтносительноеДемпфирование\r\n";
+}
+
+std::string& ProjectFile()
+{
+    static std::string file;
+    return file;
+}
+
+class FrequencyCommands : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        fs::create_directories(tmp.path() / "project");
+        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
+        mekvora::test::writeFile(ProjectFile(), "");
+        SetActiveProjectFileSource(+[] { return ProjectFile(); });
+    }
+    void TearDown() override
+    {
+        if (store && store->runDriver)
+            store->ReleaseModel();
+        SetActiveProjectFileSource(nullptr);
+        CommandTest::TearDown();
+    }
+
+    template <class Command>
+    Command* Fixed(const std::string& text, const char* name)
+    {
+        EXPECT_EQ(Read(text), 0) << Last();
+        auto* command = dynamic_cast<Command*>(store->FindByName(name));
+        EXPECT_TRUE(command) << name;
+        EXPECT_TRUE(store->FixModel()) << Last();
+        return command;
+    }
+    std::string Written(const std::string& name) const
+    {
+        const fs::path file = tmp.path() / "project" / (name + ".tbl");
+        return fs::exists(file) ? toUtf8(mekvora::test::readFile(file)) : std::string();
+    }
+    bool Logs(const std::string& text) const
+    {
+        for (const std::string& line : Logged())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    mekvora::test::TempDir tmp;
+};
+
+TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
+{
+    struct Case {
+        const char* command;
+        bool damped;
+        const char* row;
+    };
+    // fn = √1000 / 2π; with c = 2 N·s/m: ζ = 1/√1000, f = fn·√(1 − ζ²).
+    const Case cases[] = {
+        {"normalModes()", false, "1\t5.03292\t5.03292\t0\r\n"},
+        {"normalModes(freqDamping = noDamping:)", false, "1\t5.03292\t5.03292\t0\r\n"},
+        {"normalModes(freqDamping = yesDamping:)", true, "1\t5.03292\t5.0304\t0.0316228\r\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(
+            Slider(kDamper + std::string("command modes = ") + c.command + ";\n"), "modes");
+        ASSERT_TRUE(modes);
+        ASSERT_TRUE(modes->Verify());
+        EXPECT_EQ(modes->damping, c.damped) << c.command;
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+        const double wn = std::sqrt(1000.0), zeta = 1 / wn;
+        EXPECT_NEAR(modes->undampedFrequencies[0], wn / (2 * std::numbers::pi), 1e-6);
+        EXPECT_NEAR(modes->relativeDamping[0], c.damped ? zeta : 0.0, 1e-8);
+        EXPECT_NEAR(modes->dampedFrequencies[0],
+                    wn * std::sqrt(1 - (c.damped ? zeta * zeta : 0)) / (2 * std::numbers::pi), 1e-6);
+        EXPECT_TRUE(modes->HasResults());
+        EXPECT_EQ(Written("modes"), ModesHead(ProjectFile(), "modes") + c.row) << c.command;
+        EXPECT_TRUE(Logs("I: Решение задачи расчета собственных форм частот звеньев механизма"));
+        EXPECT_EQ(Last().rfind("I: Время расчета: ", 0), 0u) << Last();
+        if (auto* system = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("comNormalModes"))) {
+            EXPECT_EQ(system->damping, c.damped);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
+{
+    // 1/T0 of the compound pendulum: √(m·g·L / (m·L² + I)) / 2π with the geometric stiffness of gravity.
+    auto* modes = Fixed<dmsComNormalModesUser>(
+        std::string(kPendulum) + "gravity earth = parallel(down);\ncommand modes = normalModes();\n", "modes");
+    ASSERT_TRUE(modes && modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(9.80665 / 1.001) / (2 * std::numbers::pi), 1e-6);
+    EXPECT_EQ(Written("modes"), ModesHead(ProjectFile(), "modes") + "1\t0.498154\t0.498154\t0\r\n");
+}
+
+TEST_F(FrequencyCommands, MechanismsWithoutOscillationWriteNoTable)
+{
+    const std::string freeBody = "body base = body();\n"
+                                 "body free = body();\n"
+                                 "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                                 "body free < (centre, cm, bob);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "set ground = base;\n";
+    struct Case {
+        std::string text;
+        const char* message;
+        bool computationFailed;
+    };
+    const Case cases[] = {
+        // The pendulum without gravity has no stiffness at all.
+        {std::string(kPendulum), "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        // A free body, with and without gravity: six rigid-body modes.
+        {freeBody, "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        {freeBody + "gravity earth = parallel(down);\n",
+         "W: Все формы, полученные в результате частотного анализа, твердотельные", false},
+        // A second hinge across the first leaves the link no freedom.
+        {std::string(kPendulum) + "gravity earth = parallel(down);\nvector ex = vector(1, 0, 0);\n"
+                                  "joint lock = rotational(base, arm, pivot, ex);\n",
+         "E: Невозможно выполнить частотный анализ, так как число степеней свободы механизма равно нулю", true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(c.text + "command modes = normalModes();\n", "modes");
+        ASSERT_TRUE(modes && modes->Verify());
+        EXPECT_FALSE(modes->Execute());
+        EXPECT_TRUE(Logs(c.message)) << c.message;
+        EXPECT_EQ(Logs("E: Не удалось осуществить расчет собственных форм и частот"), c.computationFailed) << c.message;
+        EXPECT_FALSE(modes->HasResults());
+        EXPECT_EQ(Written("modes"), "");
+        TearDown();
+    }
+}
+
+TEST_F(FrequencyCommands, VibrationAmplitudesOfTheDampedSliderInAscendingFrequency)
+{
+    const double k = 1000, m = 1, c = 2;
+    auto* vib = Fixed<dmsComVibration>(
+        // The spring's preload of 1 N at the design pose is the harmonic load's amplitude.
+        Slider(std::string(kDamper) +
+                   "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                   "scalar f30 = 30 [Hz];\nscalar f10 = 10 [Hz];\nscalar f20 = 20 [Hz];\nscalar f5 = 5 [Hz];\n"
+                   "command vib = vibrationResponse(list(x), list(f30, f10, f20, f5), freqDamping = yesDamping:);\n",
+               "F01 = 1 [N]"),
+        "vib");
+    ASSERT_TRUE(vib);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    EXPECT_EQ(vib->frequencies, (std::vector<double>{5, 10, 20, 30}));
+    const auto* slider = dynamic_cast<const Part*>(store->FindByName("slider"));
+    ASSERT_TRUE(slider);
+    const Vector3 before = slider->globalFrame.origin;
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 4u);
+    std::string rows;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double expected = 1 / std::hypot(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 1u);
+        EXPECT_NEAR(vib->response[i][0], expected, 1e-6 * expected) << vib->frequencies[i];
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.6f", vib->response[i][0]);
+        rows +=
+            std::to_string(i + 1) + "\t" + std::to_string(static_cast<int>(vib->frequencies[i])) + "\t" + cell + "\r\n";
+    }
+    EXPECT_NEAR(vib->response[0][0], 0.0155834, 5e-8);
+    // The slider is back where the analysis found it.
+    EXPECT_NEAR(slider->globalFrame.origin.z, before.z, 1e-12);
+    EXPECT_NEAR(slider->globalFrame.origin.x, before.x, 1e-12);
+    EXPECT_EQ(vib->table.amplitudes.size(), 1u);
+    EXPECT_EQ(Written("vib"), "// Команда вибрационного анализа\r\n"
+                              "// Проект: " +
+                                  ProjectFile() +
+                                  "\r\n"
+                                  "// Команда: vib\r\n"
+                                  "3\r\n"
+                                  "НомерМоды []\r\n"
+                                  "Частота [Hz]\r\n"
+                                  "x [m]\r\n"
+                                  "// НомерМоды Частота  x\r\n" +
+                                  rows);
+}
+
+// m1 = 2 kg and m2 = 1 kg sliding along z: ground–k1–m1–(k2, c2)–m2 with k1 = 2000 N/m, k2 = 1000 N/m
+// and c2 = 3 N·s/m; k2's preload of 1 N pushes the two masses apart, F = (−1, 1). Each sensor's
+// amplitude is |[(K − ω²M + iωC)⁻¹F]_i|, by the explicit inverse of the complex 2x2 matrix.
+TEST_F(FrequencyCommands, VibrationAmplitudesOfTwoDampedMassesAreTheLengthsOfTheComplexResponse)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m1 = massNode(n1, 2 [kg], inertia);\n"
+                             "body s1 < (p1, n1, m1);\n"
+                             "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
+                             "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                             "body s2 < (p2, n2, m2);\n"
+                             "joint j1 = translational(base, s1, p1, ez);\n"
+                             "joint j2 = translational(base, s2, p2, ez);\n"
+                             "force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], s01 = 0.5 [m]);\n"
+                             "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], F01 = 1 [N]);\n"
+                             "scalar cd = 3 [N s/m];\n"
+                             "force D = damperTrans(s1, p1, ez, s2, p2, cd);\n"
+                             "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
+                             "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n"
+                             "scalar fa = 1 [Hz];\nscalar fb = 3.5 [Hz];\nscalar fc = 7.1 [Hz];\n"
+                             "scalar fd = 12 [Hz];\n"
+                             "set ground = base;\n"
+                             "command vib = vibrationResponse(list(x1, x2), list(fa, fb, fc, fd), "
+                             "freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 4u);
+    using C = std::complex<double>;
+    const double m1 = 2, m2 = 1, k1 = 2000, k2 = 1000, c2 = 3;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const C a = k1 + k2 - m1 * w * w + C(0, w * c2), b = -k2 - C(0, w * c2), d = k2 - m2 * w * w + C(0, w * c2);
+        const C det = a * d - b * b;
+        const double x1 = std::abs((-d - b) / det), x2 = std::abs((b + a) / det);
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        EXPECT_NEAR(vib->response[i][0], x1, 1e-6 * x1) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], x2, 1e-6 * x2) << vib->frequencies[i];
+    }
+    EXPECT_EQ(vib->table.amplitudes.size(), 2u);
+    EXPECT_EQ(vib->table.curveNames, (std::vector<std::string>{"x1", "x2"}));
+}
+
+TEST_F(FrequencyCommands, VibrationParametersAreChecked)
+{
+    struct Case {
+        const char* lists;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"list(), list(f10)", "количество датчиков должно быть больше нуля"},
+        {"list(one), list(f10)", "в качестве выходных характеристик можно использовать только датчики"},
+        {"list(x, acc), list(f10)", "датчики могут зависеть только от скоростей или положений атомов"},
+        {"list(x), list()", "в списке частот должна быть задана хотя бы одна частота"},
+        {"list(x), list(zero)", "E: Скаляр <zero>, используемый при задании объекта < vib >, должен быть больше нуля"},
+        {"list(x), list(len)", "имеет некорректную размерность, ожидаемая размерность: < [Hz] >"},
+    };
+    // The reader checks the command as it reads it: the text is refused with the command's message.
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_NE(Read(Slider("scalar one = 1 [N];\n"
+                              "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                              "sensor acc = transAcceleration(base, ez, slider, centre);\n"
+                              "scalar f10 = 10 [Hz];\nscalar zero = 0 [Hz];\nscalar len = 2 [m];\n"
+                              "command vib = vibrationResponse(" +
+                              std::string(c.lists) + ");\n")),
+                  0)
+            << c.lists;
+        EXPECT_NE(Last().find(c.message), std::string::npos) << c.lists << ": " << Last();
+        TearDown();
+    }
+}
+
+}  // namespace

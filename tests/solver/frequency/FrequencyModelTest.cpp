@@ -1,0 +1,464 @@
+// The linear model of small mechanisms built from atoms and elementary equations: masses on springs
+// and dampers sliding in translational joints, a hinged pendulum held by gravity alone, and the edge
+// cases of a mechanism without freedom and one without stiffness, against their closed forms.
+#include "solver/frequency/FrequencyModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/equations/VDCBase.h"
+
+namespace {
+
+constexpr double g = 9.80665;
+constexpr double twoPi = 2 * std::numbers::pi;
+
+struct Body : Part {
+    double mass = 1;
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = mass;
+        out.Ixx = out.Iyy = out.Izz = 1e-3;
+    }
+};
+
+struct UniformGravity : GravityField {
+    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -g}; }
+};
+
+constexpr std::uint32_t kConstraint = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
+                                      vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
+constexpr std::uint32_t kEquation = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
+                                    vdcequation::kAccelerationLevel | vdcequation::kRequired;
+
+struct Joint : VDCBase {
+    explicit Joint(int equations)
+    {
+        Init(2, equations);
+        flags.word = kConstraint;
+        for (auto& f : equationFlags)
+            f.word = kEquation;
+    }
+};
+
+// Sliding along z: no motion along x and y, no rotation.
+struct TranslationalJoint : Joint {
+    TranslationalJoint() : Joint(5) {}
+    bool ComputeJacobian() override
+    {
+        JacobianAlongAxis(0, 0, {1, 0, 0}, 1);
+        JacobianAlongAxis(1, 0, {0, 1, 0}, 1);
+        JacobianLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorAlongAxis(0, 0, {1, 0, 0}, 1);
+        PositionErrorAlongAxis(1, 0, {0, 1, 0}, 1);
+        PositionErrorLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorAlongAxis(0, 0, {1, 0, 0}, 1);
+        VelocityErrorAlongAxis(1, 0, {0, 1, 0}, 1);
+        VelocityErrorLockedRotation(2, 0, 1);
+        return true;
+    }
+    bool ComputeAccelerationTerms() override
+    {
+        AccelerationTermAlongAxis(0, 0, {1, 0, 0}, 1);
+        AccelerationTermAlongAxis(1, 0, {0, 1, 0}, 1);
+        return true;
+    }
+};
+
+struct BallJoint : Joint {
+    BallJoint() : Joint(3) {}
+    bool ComputeJacobian() override { return JacobianPointCoincidence(0, 0, 1), true; }
+    bool ComputePositionErrors() override { return PositionErrorPointCoincidence(0, 0, 1), true; }
+    bool ComputeVelocityErrors() override { return VelocityErrorPointCoincidence(0, 0, 1), true; }
+    bool ComputeAccelerationTerms() override { return AccelerationTermPointCoincidence(0), true; }
+};
+
+// Turning about the ground's y axis through the attachment point.
+struct Hinge : Joint {
+    Hinge() : Joint(5) {}
+    bool ComputeJacobian() override
+    {
+        JacobianPointCoincidence(0, 0, 1);
+        JacobianAxisRotation(3, 0, {1, 0, 0}, 1);
+        JacobianAxisRotation(4, 0, {0, 0, 1}, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorPointCoincidence(0, 0, 1);
+        PositionErrorAxisRotationVector(3, 0, {1, 0, 0}, 1);
+        PositionErrorAxisRotationVector(4, 0, {0, 0, 1}, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorPointCoincidence(0, 0, 1);
+        VelocityErrorAxisRotation(3, 0, {1, 0, 0}, 1);
+        VelocityErrorAxisRotation(4, 0, {0, 0, 1}, 1);
+        return true;
+    }
+    bool ComputeAccelerationTerms() override
+    {
+        AccelerationTermPointCoincidence(0);
+        AccelerationTermAxisRotation(3, 0, {1, 0, 0}, 1);
+        AccelerationTermAxisRotation(4, 0, {0, 0, 1}, 1);
+        return true;
+    }
+};
+
+struct ForceElement : VDCBase {
+    ForceElement()
+    {
+        Init(2, 0);
+        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
+    }
+    bool SupportsImplicit() const override { return true; }
+    bool DeclareForceDependencies() override
+    {
+        dependsOnPositions = 1;
+        dependsOnVelocities = 1;
+        analyticDerivatives = 0;
+        return true;
+    }
+};
+
+// F = −k·(p_B − p_A) − c·(v_B − v_A) + load on B, the opposite on A.
+struct SpringDamper : ForceElement {
+    double k = 0, c = 0;
+    Vector3 load;
+    bool ComputeForces() override
+    {
+        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin) -
+                          c * (Block(1).globalVelocity - Block(0).globalVelocity) + load;
+        Block(1).appliedWrench = {f, {}};
+        Block(0).appliedWrench = {-1.0 * f, {}};
+        return true;
+    }
+};
+
+// Atoms and parts of a ground and up to two bodies; objects attach between two of them (0 the ground).
+struct Mechanism {
+    CalcSettings settings;
+    Part groundBody;
+    Body bodies[2];
+    AtomRigid groundAtom, atoms[2];
+    UniformGravity gravity;
+    std::unique_ptr<CKernel> kernel;
+    int count = 1;
+
+    explicit Mechanism(int bodyCount, const Vector3& first = {}, const Vector3& second = {}) : count(bodyCount)
+    {
+        groundAtom.ground = 1;
+        groundAtom.AddPart(&groundBody);
+        groundBody.atom = &groundAtom;
+        const Vector3 places[2] = {first, second};
+        for (int i = 0; i < count; ++i) {
+            bodies[i].atom = &atoms[i];
+            atoms[i].AddPart(&bodies[i]);
+            bodies[i].globalFrame = {places[i], Matrix3::identity()};
+        }
+    }
+    Part& PartOf(int k) { return k == 0 ? static_cast<Part&>(groundBody) : bodies[k - 1]; }
+    void Attach(VDCBase& o, int a, int b, const Vector3& onA = {}, const Vector3& onB = {})
+    {
+        o.Block(0).part = &PartOf(a);
+        o.Block(0).frameInPart.origin = onA;
+        PartOf(a).blocks.push_back(&o.Block(0));
+        o.Block(1).part = &PartOf(b);
+        o.Block(1).frameInPart.origin = onB;
+        PartOf(b).blocks.push_back(&o.Block(1));
+    }
+    std::vector<Atom*> AtomList()
+    {
+        std::vector<Atom*> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(&atoms[i]);
+        return list;
+    }
+    // The frequency model over the atoms and objects; with gravity, a mechanism solver for the
+    // geometric stiffness.
+    std::unique_ptr<FrequencyModel> Model(const std::vector<VDCBase*>& objects, bool withGravity = false)
+    {
+        for (VDCBase* o : objects)
+            o->UpdateAttachmentPoints();
+        if (withGravity) {
+            kernel = std::make_unique<CKernel>(settings);
+            kernel->SetAtoms(AtomList(), &groundAtom);
+            std::vector<Part*> parts;
+            for (int i = 0; i < count; ++i)
+                parts.push_back(&bodies[i]);
+            kernel->SetParts(parts);
+            kernel->SetGravity(&gravity);
+            kernel->SetEquations(objects);
+            if (!kernel->Init())
+                return nullptr;
+        } else {
+            for (VDCBase* o : objects) {
+                o->ResetAtomBinding();
+                o->BindAtoms();
+            }
+        }
+        auto model = std::make_unique<FrequencyModel>(settings);
+        model->atoms = AtomList();
+        model->groundAtom = &groundAtom;
+        model->kernel = kernel.get();
+        model->SetEquationObjects(objects);
+        if (!model->PrepareAtoms())
+            return nullptr;
+        return model;
+    }
+};
+
+struct Results {
+    std::vector<double> omega, f, fn, zeta;
+    std::vector<ModeShapeRecord> real, imaginary;
+    bool Extract(FrequencyModel& m) { return m.ExtractResults(omega, f, fn, zeta, real, imaginary); }
+};
+
+std::string LastMessage() { return toUtf8(lastMessageText(true)); }
+
+// m = 1 kg sliding along z on a spring k = 1000 N/m and a damper c (N·s/m) to the ground.
+struct SingleDof {
+    Mechanism m{1};
+    TranslationalJoint joint;
+    SpringDamper spring;
+    std::unique_ptr<FrequencyModel> model;
+    explicit SingleDof(double c, double load = 0)
+    {
+        spring.k = 1000;
+        spring.c = c;
+        spring.load = {0, 0, load};
+        m.Attach(joint, 0, 1);
+        m.Attach(spring, 0, 1);
+        model = m.Model({&joint, &spring});
+    }
+};
+
+TEST(FrequencyModel, SingleDegreeOfFreedomUndampedAndDamped)
+{
+    const double wn = std::sqrt(1000.0), c = 2, sigma = c / 2, wd = std::sqrt(wn * wn - sigma * sigma);
+    {
+        SingleDof s(0);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(s.model->NaturalModesUndamped());
+        EXPECT_EQ(s.model->n, 6);
+        EXPECT_EQ(s.model->rank, 5);
+        Results r;
+        ASSERT_TRUE(r.Extract(*s.model));
+        ASSERT_EQ(r.f.size(), 1u);
+        EXPECT_NEAR(r.f[0], wn / twoPi, 1e-9);
+        EXPECT_NEAR(r.f[0], 5.03292, 5e-6);
+        EXPECT_EQ(r.zeta[0], 0.0);
+        // One record per mode and atom: the shape moves along z only.
+        ASSERT_EQ(r.real.size(), 1u);
+        EXPECT_NEAR(std::fabs(r.real[0].translation[2]), 1.0, 1e-9);
+        EXPECT_NEAR(r.real[0].translation[0], 0.0, 1e-12);
+        EXPECT_TRUE(r.real[0].modes.count() == 0);
+    }
+    {
+        SingleDof s(c);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(s.model->NaturalModesDamped());
+        Results r;
+        ASSERT_TRUE(r.Extract(*s.model));
+        ASSERT_EQ(r.f.size(), 1u);
+        EXPECT_NEAR(r.omega[0], wd, 1e-9);
+        EXPECT_NEAR(r.f[0], 5.03040, 5e-6);
+        EXPECT_NEAR(r.fn[0], wn / twoPi, 1e-9);
+        EXPECT_NEAR(r.zeta[0], sigma / wn, 1e-12);
+        EXPECT_NEAR(r.zeta[0], 0.0316228, 5e-8);
+        // The shape is the displacement part φ of the unit state eigenvector (φ, λφ), |λ| = ωn: its
+        // length is 1/√(1 + ωn²), never the velocity part's ωn/√(1 + ωn²).
+        const double t = std::hypot(r.real[0].translation[2], r.imaginary[0].translation[2]);
+        EXPECT_NEAR(t, 1 / std::sqrt(1 + wn * wn), 1e-9);
+        EXPECT_NEAR(std::hypot(r.real[0].translation[0], r.imaginary[0].translation[0]), 0.0, 1e-12);
+    }
+}
+
+TEST(FrequencyModel, ExtractionKeepsPositiveFrequenciesWithTheirDampingRatios)
+{
+    SingleDof s(0);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->NaturalModesUndamped());
+    // A damped pair ω = ±10 rad/s, σ = 1 s⁻¹, a rigid-body mode and an unstable one.
+    s.model->frequencies = {-10, 10, 0, -3};
+    s.model->decayRates = {1, 1, 0, 0};
+    s.model->realShapes.assign(4 * 6, 0.0);
+    s.model->imaginaryShapes.assign(4 * 6, 0.0);
+    Results r;
+    ASSERT_TRUE(r.Extract(*s.model));
+    ASSERT_EQ(r.f.size(), 1u);
+    EXPECT_NEAR(r.f[0], 10 / twoPi, 1e-15);
+    EXPECT_NEAR(r.zeta[0], 1 / std::sqrt(101.0), 1e-15);
+    EXPECT_NEAR(r.fn[0], 10 / twoPi / std::sqrt(1 - 1 / 101.0), 1e-14);
+    EXPECT_EQ(r.real.size(), 1u);
+}
+
+// m1 = 2 kg, m2 = 1 kg: ground–k1–m1–k2–m2, k1 = 2000 N/m, k2 = 1000 N/m. Eigenvalues 500 and 2000 s⁻²
+// with x2/x1 = 2 and −1.
+struct TwoDof {
+    Mechanism m{2, {0, 0, 0}, {0, 0, 0}};
+    TranslationalJoint joint1, joint2;
+    SpringDamper spring1, spring2;
+    std::unique_ptr<FrequencyModel> model;
+    explicit TwoDof(double c2 = 0, double load = 0)
+    {
+        m.bodies[0].mass = 2;
+        spring1.k = 2000;
+        spring2.k = 1000;
+        spring2.c = c2;
+        spring2.load = {0, 0, load};
+        m.Attach(joint1, 0, 1);
+        m.Attach(joint2, 0, 2);
+        m.Attach(spring1, 0, 1);
+        m.Attach(spring2, 1, 2);
+        model = m.Model({&joint1, &joint2, &spring1, &spring2});
+    }
+};
+
+TEST(FrequencyModel, TwoDegreesOfFreedomGiveTheirEigenvaluesAndShapeRatios)
+{
+    TwoDof s;
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->NaturalModesUndamped());
+    Results r;
+    ASSERT_TRUE(r.Extract(*s.model));
+    ASSERT_EQ(r.f.size(), 2u);
+    const struct {
+        double lambda, ratio;
+    } expected[] = {{500, 2}, {2000, -1}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(r.omega[i] * r.omega[i], expected[i].lambda, 1e-6 * expected[i].lambda) << i;
+        EXPECT_NEAR(r.f[i], std::sqrt(expected[i].lambda) / twoPi, 1e-6) << i;
+        const double x1 = r.real[2 * i].translation[2], x2 = r.real[2 * i + 1].translation[2];
+        EXPECT_NEAR(x2 / x1, expected[i].ratio, 1e-9) << i;
+    }
+    EXPECT_NEAR(r.f[0], 3.558813, 1e-6);
+    EXPECT_NEAR(r.f[1], 7.117625, 1e-6);
+}
+
+TEST(FrequencyModel, HarmonicResponseOfTheSingleDegreeOfFreedom)
+{
+    const double k = 1000, mass = 1, c = 2;
+    const std::vector<double> hz = {0.5, 1, 2, 4, 5, 5.03, 6, 10, 20, 50};
+    std::vector<double> omegas;
+    for (double f : hz)
+        omegas.push_back(twoPi * f);
+    for (const bool damped : {true, false}) {
+        SingleDof s(damped ? c : 0, 1.0);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(damped ? s.model->ForcedResponseDamped(omegas) : s.model->ForcedResponseUndamped(omegas));
+        for (std::size_t i = 0; i < omegas.size(); ++i) {
+            const double w = omegas[i];
+            const double cw = damped ? c * w : 0.0;
+            const double expected = 1 / std::hypot(k - mass * w * w, cw);
+            const double re = s.model->realShapes[i * 6 + 2], im = s.model->imaginaryShapes[i * 6 + 2];
+            EXPECT_NEAR(std::hypot(re, im), expected, 1e-9 * expected) << hz[i];
+            if (!damped) {
+                EXPECT_EQ(im, 0.0);
+            }
+        }
+    }
+    SingleDof s(c, 1.0);
+    ASSERT_TRUE(s.model->ForcedResponseDamped({twoPi * 5}));
+    EXPECT_NEAR(std::hypot(s.model->realShapes[2], s.model->imaginaryShapes[2]), 0.0155834, 5e-8);
+}
+
+TEST(FrequencyModel, HarmonicResponseOfTwoDegreesOfFreedomWithADamper)
+{
+    // |[(K − ω²M + iωC)⁻¹F]_i| by the explicit inverse of the complex 2x2 matrix; the 1 N load acts on
+    // m2 against m1 (the spring pair carries it), so F = (−1, 1).
+    const double m1 = 2, m2 = 1, k1 = 2000, k2 = 1000, c2 = 3;
+    TwoDof s(c2, 1.0);
+    ASSERT_TRUE(s.model);
+    const std::vector<double> hz = {1, 3.5, 5, 7.1, 12};
+    std::vector<double> omegas;
+    for (double f : hz)
+        omegas.push_back(twoPi * f);
+    ASSERT_TRUE(s.model->ForcedResponseDamped(omegas));
+    using C = std::complex<double>;
+    for (std::size_t i = 0; i < hz.size(); ++i) {
+        const double w = omegas[i];
+        const C a = k1 + k2 - m1 * w * w + C(0, w * c2), b = -k2 - C(0, w * c2), d = k2 - m2 * w * w + C(0, w * c2);
+        const C det = a * d - b * b;
+        const C x1 = (d * -1.0 - b * 1.0) / det, x2 = (-b * -1.0 + a * 1.0) / det;
+        const double r1 = std::hypot(s.model->realShapes[i * 12 + 2], s.model->imaginaryShapes[i * 12 + 2]);
+        const double r2 = std::hypot(s.model->realShapes[i * 12 + 8], s.model->imaginaryShapes[i * 12 + 8]);
+        EXPECT_NEAR(r1, std::abs(x1), 1e-9 * std::abs(x1)) << hz[i];
+        EXPECT_NEAR(r2, std::abs(x2), 1e-9 * std::abs(x2)) << hz[i];
+    }
+}
+
+// A 1 kg bob 1 m below a hinge about y, held by gravity alone: its whole stiffness is geometric, and
+// its frequency is that of the compound pendulum, √(m·g·L / (m·L² + I)) / 2π.
+TEST(FrequencyModel, HingedPendulumSwingsAtTheCompoundPendulumFrequency)
+{
+    Mechanism m(1, {0, 0, -1});
+    Hinge hinge;
+    m.Attach(hinge, 0, 1, {0, 0, 0}, {0, 0, 1});
+    auto model = m.Model({&hinge}, true);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->NaturalModesUndamped());
+    EXPECT_EQ(model->reducedDimension, 1);
+    Results r;
+    ASSERT_TRUE(r.Extract(*model));
+    ASSERT_EQ(r.f.size(), 1u);
+    const double expected = std::sqrt(g / 1.001) / twoPi;
+    EXPECT_NEAR(r.f[0], expected, 1e-6);
+    EXPECT_NEAR(r.f[0], 0.498154, 1e-6);
+    // The bob hangs where it was: the displaced poses were put back.
+    EXPECT_NEAR(m.atoms[0].position.z, -1, 1e-12);
+    EXPECT_NEAR(m.atoms[0].position.x, 0, 1e-12);
+}
+
+TEST(FrequencyModel, MechanismsWithoutFreedomOrStiffnessAreReported)
+{
+    {
+        // A translational joint and a ball joint at one point fix every coordinate.
+        Mechanism m(1);
+        TranslationalJoint joint;
+        BallJoint ball;
+        m.Attach(joint, 0, 1);
+        m.Attach(ball, 0, 1);
+        auto model = m.Model({&joint, &ball});
+        ASSERT_TRUE(model);
+        EXPECT_FALSE(model->NaturalModesUndamped());
+        EXPECT_EQ(model->rank, 6);
+        EXPECT_EQ(LastMessage(),
+                  "E: Невозможно выполнить частотный анализ, так как число степеней свободы механизма равно нулю");
+    }
+    for (const bool withGravity : {false, true}) {
+        // A free body (no constraint, no force element): r = 0, T the identity, every frequency 0.
+        Mechanism m(1);
+        auto model = m.Model({}, withGravity);
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(model->NaturalModesUndamped());
+        EXPECT_EQ(model->rank, 0);
+        EXPECT_EQ(model->reducedDimension, 6);
+        EXPECT_TRUE(model->nullSpace.isApprox(Eigen::MatrixXd::Identity(6, 6)));
+        Results r;
+        EXPECT_FALSE(r.Extract(*model));
+        EXPECT_TRUE(r.f.empty());
+        EXPECT_EQ(LastMessage(), "W: Все формы, полученные в результате частотного анализа, твердотельные");
+    }
+}
+
+}  // namespace
