@@ -32,6 +32,9 @@
 #include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "mechanics/sensors/ExpressionSensors.h"
+#include "mechanics/sensors/VariableSensors.h"
+#include "mechanics/sensors/RootSensors.h"
 
 namespace {
 
@@ -86,4 +89,7 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
     RegisterDefaultSensors();
     InstallSensorMaker();
+    InstallExpressionSensorKinds();
+    InstallVariableSensorKinds();
+    InstallRootSensorKinds();
 }
