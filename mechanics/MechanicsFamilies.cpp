@@ -35,6 +35,7 @@
 #include "mechanics/sensors/ExpressionSensors.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/RootSensors.h"
+#include "mechanics/sensors/LoadFactorSensor.h"
 
 namespace {
 
@@ -92,4 +93,5 @@ void InstallMechanicsFamilies()
     InstallExpressionSensorKinds();
     InstallVariableSensorKinds();
     InstallRootSensorKinds();
+    InstallLoadFactorSensorKind();
 }

@@ -230,14 +230,21 @@ TEST(ExpressionSensorsText, EveryKindIsWrittenBackAsRead)
         "domainX1 = 10 [s], eq_solver_method = Bisection:);\n"
         "sensor z = var(1 [s]);\n"
         "sensor res = z * z - time * time - 4 [s2];\n"
-        "sensor rv = rootValue(z, res, miscalculation = 1e-10 [s], domainX0 = 0 [s], domainX1 = 10 [s]);\n";
+        "sensor rv = rootValue(z, res, miscalculation = 1e-10 [s], domainX0 = 0 [s], domainX1 = 10 [s]);\n"
+        "body B = body();\n"
+        "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\n"
+        "body B < (Q);\n"
+        "sensor lf = loadFactor(B, ez, Q, fixingVector = unlockVector:);\n"
+        "sensor lg = loadFactor(B, ez, Q);\n";
     ReadModel first;
     ASSERT_EQ(first.Read(text), 0) << toUtf8(lastMessageText(true));
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok) << text1;
     for (const char* piece : {"converter(", "processor(", "var(", "diff(", "currentValue(", "equationRoot(",
-                              "rootValue(", "eq_solver_method = Bisection:", "2 * time + 1 [s]"})
+                              "rootValue(", "eq_solver_method = Bisection:", "2 * time + 1 [s]",
+                              "loadFactor(B, ez, Q, fixingVector = unlockVector:)", "loadFactor(B, ez, Q)"})
         EXPECT_NE(text1.find(piece), std::string::npos) << piece << "\n" << text1;
     const auto signature = first.Signature();
     first.store.reset();
