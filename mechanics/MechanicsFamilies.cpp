@@ -36,6 +36,7 @@
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/LoadFactorSensor.h"
+#include "mechanics/sensors/DistanceSensor.h"
 
 namespace {
 
@@ -94,4 +95,5 @@ void InstallMechanicsFamilies()
     InstallVariableSensorKinds();
     InstallRootSensorKinds();
     InstallLoadFactorSensorKind();
+    InstallDistanceSensorKind();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "mechanics/sensors/DistanceSensor.h"
 #include "mechanics/sensors/LoadFactorSensor.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
@@ -98,7 +99,7 @@ TEST_F(LoadFactorRun, RestAndFreeFall)
 // sensor shows the mean over the accepted steps recorded so far, at most the last three: over [t_a, t]
 // that mean is -(sin 10t - sin 10t_a) / (10 (t - t_a)) / 9.80665; the first frame shows the
 // instantaneous value.
-TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsOnASpring)
+TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsAndTheDistanceOnASpring)
 {
     const std::string text = "body base = body();\n"
                              "body mass = body();\n"
@@ -113,12 +114,18 @@ TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsOnASpring)
                              "set ground = base;\n"
                              "vector ex = vector(1, 0, 0);\n"
                              "sensor n = loadFactor(mass, ex, end);\n"
+                             "sensor gap = distance(end, anchor);\n"
                              "command run = constRK4(0.3 [s], 0.01 [s]);\n";
     currentModelTime = 0;
     ASSERT_EQ(Read(text), 0) << Last();
     auto* sensor = dynamic_cast<dmsLoadFactor*>(store->FindByName("n"));
     ASSERT_NE(sensor, nullptr);
     recorder.sensors.push_back(sensor);
+    // The distance of the moving point to the ground's anchor follows the mass: 0.5 + 0.01 cos 10t.
+    auto* gap = dynamic_cast<dmsDistance*>(store->FindByName("gap"));
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->UpdateLevel(), 2);
+    recorder.sensors.push_back(gap);
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     ASSERT_NE(run, nullptr);
     SetRunServices(&recorder);
@@ -126,6 +133,10 @@ TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsOnASpring)
     ASSERT_TRUE(run->Execute()) << Last();
     store->ReleaseModel();
     ASSERT_EQ(recorder.times.size(), 31u);
+    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
+        EXPECT_TRUE(recorder.valid[i][1]);
+        EXPECT_NEAR(recorder.values[i][1], 0.5 + 0.01 * std::cos(10 * recorder.times[i]), 1e-6);
+    }
     constexpr double g = 9.80665;
     EXPECT_NEAR(recorder.values[0][0], -1.0 / g, 1e-9);
     for (std::size_t i = 1; i < recorder.times.size(); ++i) {
