@@ -11,6 +11,7 @@
 #include "mechanics/sensors/ExpressionSensors.h"
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/VariableSensors.h"
+#include "mechanics/sensors/dmsSensorVarIntegral.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/mechanics/joints/JointFixture.h"
@@ -252,6 +253,56 @@ TEST(ExpressionSensorsText, EveryKindIsWrittenBackAsRead)
     ASSERT_EQ(second.Read(text1), 0) << text1;
     EXPECT_EQ(second.Signature(), signature);
     EXPECT_EQ(second.Write(&ok), text1);
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting the differential equation leaves its variable without a source, at the value it had last;
+// the variable may then get another definition.
+TEST_F(ExpressionSensors, DeletingTheEquationFreesItsVariable)
+{
+    ASSERT_EQ(Refusal("sensor y = var(3 [s]);\nsensor d = diff(y, time / 1 [s]);\n"), std::make_pair(0, 0));
+    auto* y = dynamic_cast<dmsSensorVar*>(Find("y"));
+    auto* d = dynamic_cast<dmsSensorDiff*>(Find("d"));
+    ASSERT_TRUE(y && d && d->Integrator());
+    EXPECT_EQ(y->Source(), d->Integrator());
+    y->SetValue(5.0, true);
+    y->MarkCurrent();
+    ASSERT_TRUE(store->DeleteObject(d));
+    EXPECT_EQ(y->Source(), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf("y"), 5.0);
+    const std::uint64_t before = messageCount();
+    EXPECT_EQ(Read("sensor cv = currentValue(y, time);\n"), 0);
+    EXPECT_EQ(messageCount(), before);
+    EXPECT_EQ(static_cast<dmsPassport*>(y->Source()), Find("cv"));
+}
+
+// A restored frame puts the converter at rest at the restored value: Y from the record, Y' = 0.
+TEST_F(ExpressionSensors, ARestoredConverterRestsAtTheRestoredValue)
+{
+    ASSERT_EQ(Refusal("sensor c = converter(time, 1 [s], 2 [s], 0 [s], 0 [s]);\n"), std::make_pair(0, 0));
+    auto* c = dynamic_cast<dmsConverter*>(Find("c"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->Fixation());
+    c->values[0] = 0.75;
+    c->values[1] = 2.0;
+    c->Invalidate();
+    EXPECT_DOUBLE_EQ(ValueOf("c"), 0.75);
+    std::vector<std::uint8_t> record;
+    c->SaveState(record);
+    c->values[0] = -1.0;
+    c->values[1] = 4.0;
+    std::size_t offset = 0;
+    c->RestoreState(record, offset);
+    EXPECT_EQ(offset, record.size());
+    EXPECT_DOUBLE_EQ(c->values[0], 0.75);
+    EXPECT_DOUBLE_EQ(c->values[1], 0.0);
+    double rate = 1;
+    ASSERT_TRUE(c->FirstDerivative(rate));
+    EXPECT_DOUBLE_EQ(rate, 0.0);
+    c->ReleaseFixation();
 }
 
 }  // namespace
