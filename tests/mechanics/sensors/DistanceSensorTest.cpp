@@ -122,6 +122,8 @@ TEST_F(DistanceSensor, RefusedObjects)
     } cases[] = {
         {"sensor d = distance(len, S1);", {20, 117}},
         {"sensor d = distance(S1, S1);", {20, 119}},
+        // A node is a construction object, but the kernel has no entity for it.
+        {"node N = node(C1, 0 [rad], 0 [rad], 0 [rad]);\nsensor d = distance(N, S1);", {20, 117}},
         {"sensor t = time * 1 [m/s];\npoint M = point(t, 0 [m], 0 [m]);\nsensor d = distance(M, S1);", {20, 118}},
     };
     for (const auto& c : cases)

@@ -306,3 +306,32 @@ TEST_F(ExpressionSensors, ARestoredConverterRestsAtTheRestoredValue)
 }
 
 }  // namespace
+
+namespace {
+
+// An expression sensor made for one object stands for it: its unit, its value and its text.
+TEST_F(ExpressionSensors, AnExpressionSensorOfOneObjectStandsForIt)
+{
+    ASSERT_EQ(Refusal(""), std::make_pair(0, 0));
+    auto* sensor = new dmsSensorExpression();
+    root->AddChild(sensor, true, true);
+    sensor->SetParam(0, Find("lm"));
+    ASSERT_TRUE(sensor->Verify());
+    EXPECT_FALSE(sensor->IsExpression());
+    EXPECT_EQ(sensor->VariableUnit().exponents,
+              Find("len") ? AsVariable(Find("len"))->VariableUnit().exponents : Unit{}.exponents);
+    EXPECT_EQ(sensor->UpdateLevel(), 1);
+    EXPECT_EQ(sensor->GetRefText(), "lm");
+    currentModelTime = 2.0;
+    if (CalcStamps* stamps = CurrentCalcStamps()) {
+        stamps->available = 0x7F;
+        stamps->MarkLevelChanged(1);
+    }
+    sensor->Invalidate();
+    double v = 0;
+    EXPECT_TRUE(sensor->Value(v));
+    EXPECT_DOUBLE_EQ(v, 2.0);
+    currentModelTime = 0;
+}
+
+}  // namespace
