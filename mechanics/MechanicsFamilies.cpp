@@ -36,6 +36,11 @@
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "mechanics/sensors/arrays/MassInertiaArrays.h"
+#include "mechanics/sensors/ExpressionSensors.h"
+#include "mechanics/sensors/VariableSensors.h"
+#include "mechanics/sensors/RootSensors.h"
+#include "mechanics/sensors/LoadFactorSensor.h"
+#include "mechanics/sensors/DistanceSensor.h"
 
 namespace {
 
@@ -95,4 +100,9 @@ void InstallMechanicsFamilies()
     InstallEventClasses();
     InstallReformClasses();
     InstallMassPositionArrays();
+    InstallExpressionSensorKinds();
+    InstallVariableSensorKinds();
+    InstallRootSensorKinds();
+    InstallLoadFactorSensorKind();
+    InstallDistanceSensorKind();
 }

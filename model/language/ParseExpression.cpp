@@ -502,7 +502,11 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
                 }
             }
         }
-        result = new dmsExpression(type);
+        // Sensor expressions are made by the sensor family when it has a class of its own for them.
+        if (type == typecode::SENSOR)
+            result = CreateModelObject(typecode::SENSOR, methodcode::SCALAR_EXPRSN);
+        if (!result)
+            result = new dmsExpression(type);
     }
     ListObject(container);
     result->SetParam(0, container);

@@ -394,6 +394,9 @@ vdExpression* ExpressionOf(dmsPassport* object)
         return &e->expression;
     if (auto* f = dynamic_cast<dmsFuncExpression*>(object))
         return &f->expression;
+    // Classes of other families that are expressions themselves (the expression sensor).
+    if (auto* e = dynamic_cast<vdExpression*>(object))
+        return e;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "mechanics/sensors/ExpressionSensors.h"
 #include "mechanics/sensors/KinematicSensors.h"
 #include "mechanics/sensors/SensorMaker.h"
 #include "model/core/CalcStamps.h"
@@ -354,12 +355,13 @@ TEST_F(KinematicSensors, TheSensorMakerMakesTableClassesExpressionsAndLeavesRefe
 {
     EXPECT_NE(dynamic_cast<dmsBodyDisplacement*>(MakeSensorObject(typecode::SENSOR, 3809)), nullptr);
     EXPECT_NE(dynamic_cast<dmsAbsAcceleration*>(MakeSensorObject(typecode::SENSOR, 3820)), nullptr);
-    EXPECT_NE(dynamic_cast<dmsExpression*>(MakeSensorObject(typecode::SENSOR, methodcode::SCALAR_EXPRSN)), nullptr);
+    EXPECT_NE(dynamic_cast<dmsSensorExpression*>(MakeSensorObject(typecode::SENSOR, methodcode::SCALAR_EXPRSN)),
+              nullptr);
     EXPECT_EQ(MakeSensorObject(typecode::SENSOR, methodcode::REFERENCE), nullptr);
     EXPECT_EQ(MakeSensorObject(typecode::SCALAR, 3809), nullptr);
     // Model text keeps its expression sensors and references to sensors.
     ASSERT_EQ(Read("scalar a = 1;\nsensor x = a + 1;\nsensor y = x;\n"), 0);
-    EXPECT_NE(dynamic_cast<dmsExpression*>(Find("x")), nullptr);
+    EXPECT_NE(dynamic_cast<dmsSensorExpression*>(Find("x")), nullptr);
     EXPECT_NE(Find("y"), nullptr);
 }
 

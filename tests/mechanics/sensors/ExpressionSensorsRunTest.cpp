@@ -1,0 +1,133 @@
+// Expression, converter, processor, variable and root sensors read from model text and followed through
+// a dynamic run against their closed forms in time.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "mechanics/sensors/ExpressionSensors.h"
+#include "mechanics/sensors/RootSensors.h"
+#include "mechanics/sensors/VariableSensors.h"
+#include "mechanics/sensors/dmsSensorVarIntegral.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+struct SensorRecorder : RunServices {
+    std::vector<dmsSensor*> sensors;
+    std::vector<double> times;
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<char>> valid;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        values.emplace_back();
+        valid.emplace_back();
+        for (dmsSensor* sensor : sensors) {
+            double v = 0;
+            valid.back().push_back(sensor->Value(v) ? 1 : 0);
+            values.back().push_back(v);
+        }
+        return true;
+    }
+};
+
+class ExpressionSensorsRun : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    dmsSensor* Sensor(const char* name) { return dynamic_cast<dmsSensor*>(store->FindByName(name)); }
+
+    SensorRecorder recorder;
+};
+
+// A free 1 kg body (no gravity, no forces) keeps the mechanism trivial; the sensors depend on time only.
+// Closed forms over t:
+// - y = var(1 m) with dy/dt = -y / 2 s: e^(-t/2) m;
+// - converter of time with T2 = 1 s, T1 = 2 s (Y'' + 2Y' + Y = t from rest at 0): t - 2 + (2 + t) e^(-t);
+// - converter of time with T1 = 1 s only (Y' + Y = t): t - 1 + e^(-t);
+// - equationRoot of a² - b with b = t² + 4 on [0, 10]: √(t² + 4); rootValue of z² - t² - 4 likewise;
+// - currentValue u := 3t; processor two(a, b) = a + 2b over (time, 3t, a third sensor): 7t;
+// - an expression of time: 2t + 1 s.
+TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
+{
+    const std::string text = "body base = body();\n"
+                             "set ground = base;\n"
+                             "body free = body();\n"
+                             "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body free < (o, cm, m);\n"
+                             "sensor y = var(1 [m]);\n"
+                             "sensor d = diff(y, -y / 2 [s]);\n"
+                             "sensor c2 = converter(time, 1 [s], 2 [s], 0 [s], 0 [s]);\n"
+                             "sensor c1 = converter(time, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+                             "function sq(a [s], b [s2]) = #a * #a - #b;\n"
+                             "sensor b = time * time + 4 [s2];\n"
+                             "list L = list(b);\n"
+                             "sensor r = equationRoot(sq, L, nUnknown = 1, domainX0 = 0 [s], domainX1 = 10 [s]);\n"
+                             "sensor z = var(1 [s]);\n"
+                             "sensor res = z * z - time * time - 4 [s2];\n"
+                             "sensor rv = rootValue(z, res, domainX0 = 0 [s], domainX1 = 10 [s]);\n"
+                             "sensor u = var(0 [s]);\n"
+                             "sensor cv = currentValue(u, time * 3);\n"
+                             "function two(a [s], b [s]) = #a + 2 * #b;\n"
+                             "list P = list(time, u, y);\n"
+                             "sensor p = processor(two, P);\n"
+                             "sensor e = 2 * time + 1 [s];\n"
+                             "command run = constRK4(1 [s], 0.01 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    const char* names[] = {"y", "c2", "c1", "r", "rv", "u", "p", "e"};
+    for (const char* name : names) {
+        ASSERT_NE(Sensor(name), nullptr) << name;
+        recorder.sensors.push_back(Sensor(name));
+    }
+    EXPECT_NE(dynamic_cast<dmsSensorExpression*>(Sensor("e")), nullptr);
+    auto* y = dynamic_cast<dmsSensorVar*>(Sensor("y"));
+    auto* d = dynamic_cast<dmsSensorDiff*>(Sensor("d"));
+    ASSERT_TRUE(y && d && d->Integrator());
+    EXPECT_EQ(y->Source(), d->Integrator());
+    EXPECT_EQ(dynamic_cast<dmsConverter*>(Sensor("c2"))->Order(), 2);
+    EXPECT_EQ(dynamic_cast<dmsConverter*>(Sensor("c1"))->Order(), 1);
+
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+
+    const std::vector<std::function<double(double)>> closed = {
+        [](double t) { return std::exp(-t / 2); },
+        [](double t) { return t - 2 + (2 + t) * std::exp(-t); },
+        [](double t) { return t - 1 + std::exp(-t); },
+        [](double t) { return std::sqrt(t * t + 4); },
+        [](double t) { return std::sqrt(t * t + 4); },
+        [](double t) { return 3 * t; },
+        [](double t) { return 7 * t; },
+        [](double t) { return 2 * t + 1; },
+    };
+    const double tolerance[] = {1e-8, 1e-8, 1e-8, 1e-8, 1e-8, 1e-12, 1e-12, 1e-12};
+    ASSERT_EQ(recorder.times.size(), 101u);
+    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
+        const double t = recorder.times[i];
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            EXPECT_TRUE(recorder.valid[i][k]) << names[k] << " t " << t;
+            EXPECT_NEAR(recorder.values[i][k], closed[k](t), tolerance[k]) << names[k] << " t " << t;
+        }
+    }
+}
+
+}  // namespace
