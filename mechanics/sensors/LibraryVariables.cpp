@@ -276,10 +276,14 @@ bool dmsVarUserDLL<Type>::Verify()
     const std::string inputs = StringParam(this, 2);
     const std::string outputs = StringParam(this, 3);
 
+    // Only a path that the project folder makes absolute is taken: a bare name is never looked for in the
+    // working folder or the system's folders.
     std::string resolved = library.empty() ? std::string() : ResolvePath(library);
     std::error_code ec;
     if (!resolved.empty())
-        resolved = std::filesystem::absolute(resolved, ec).lexically_normal().string();
+        resolved = std::filesystem::path(resolved).is_absolute()
+                       ? std::filesystem::path(resolved).lexically_normal().string()
+                       : std::string();
     if (resolved.empty() || !std::filesystem::is_regular_file(resolved, ec)) {
         logErrorArg(5, 51, resolved.empty() ? library : resolved);
         return false;

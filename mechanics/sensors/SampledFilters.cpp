@@ -107,9 +107,24 @@ bool SampledSensor::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
-    logUtf8Message("E: Датчик < @1 >: выборку значений по времени в расчете эта версия программы пока не строит");
-    addMessageArg(FullDottedName(this));
-    return false;
+    StartSampling();
+    SyncChannel();
+    return true;
+}
+
+bool SampledSensor::Value(std::int32_t /*channel*/, double& value)
+{
+    value = currentModelTime;
+    return true;
+}
+
+bool SampledSensor::Fire(std::int32_t /*runIndex*/, std::int32_t /*lastChannel*/, const std::uint8_t* crossed)
+{
+    if (crossed && !crossed[0])
+        return true;
+    const bool ok = Sample(currentModelTime);
+    SyncChannel();
+    return ok;
 }
 
 dmsSensor* SampledSensor::InputParam() const
@@ -136,7 +151,7 @@ void SampledSensor::TakeInputLevel()
 
 // ---- approximation ----
 
-dmsSensorApproximation::dmsSensorApproximation() : SampledSensor(kMethodCode, 4) {}
+dmsSensorApproximation::dmsSensorApproximation() : SampledSensor(kMethodCode, 4, 0) {}
 
 bool dmsSensorApproximation::Verify()
 {
@@ -257,7 +272,7 @@ void dmsSensorApproximation::Compute()
 
 // ---- alpha-beta ----
 
-dmsAlphaBetaFilter::dmsAlphaBetaFilter() : SampledSensor(kMethodCode, 5) {}
+dmsAlphaBetaFilter::dmsAlphaBetaFilter() : SampledSensor(kMethodCode, 5, 0) {}
 
 bool dmsAlphaBetaFilter::Verify()
 {
@@ -355,10 +370,13 @@ bool dmsAlphaBetaFilter::SwitchOn(double now)
     working_ = true;
     count_ = 0;
     nextSample_ = now;
-    if (!Sample(now))
+    if (!Sample(now)) {
+        SyncChannel();
         return true;
+    }
     nextSample_ = now + step_;
     count_ = 1;
+    SyncChannel();
     return true;
 }
 
@@ -366,12 +384,13 @@ bool dmsAlphaBetaFilter::SwitchOff()
 {
     working_ = false;
     nextSample_ = -1.0;
+    SyncChannel();
     return true;
 }
 
 // ---- FIR designed by Parks-McClellan ----
 
-dmsFirFilterOptPM::dmsFirFilterOptPM() : SampledSensor(kMethodCode, 8) { SetComputed(0.0, true); }
+dmsFirFilterOptPM::dmsFirFilterOptPM() : SampledSensor(kMethodCode, 8, 0) { SetComputed(0.0, true); }
 
 bool dmsFirFilterOptPM::Refuse(int code) const
 {

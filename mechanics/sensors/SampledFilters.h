@@ -12,25 +12,38 @@
 #include <utility>
 #include <vector>
 
+#include "mechanics/events/Transformer.h"
 #include "model/variables/dmsSensor.h"
 
 class dmsBaseVariable;
 
-// The sampling part the three share.
-class SampledSensor : public dmsSensor {
+// The sampling part the three share: one watched channel whose value is the model time and whose
+// target is the time of the next sample.
+class SampledSensor : public dmsSensor, public Transformer {
 public:
     // Time of the next sample; negative when none is due.
     double NextSampleTime() const { return nextSample_; }
     // Takes the sample due at time t and moves the next sample time on by the step; false stops the run.
     virtual bool Sample(double t) = 0;
     double SamplingStep() const { return step_; }
-    // The run's sampling of these sensors is not built yet: fixation refuses with a message instead of
-    // running without samples. StartSampling is what fixation does for a run that samples them.
+    // The base fixation, then StartSampling: the first sample is due at the start of the run.
     bool Fixation() override;
     virtual void StartSampling() = 0;
 
+    // The watched channel: the model time against the next sample time.
+    bool Value(std::int32_t channel, double& value) override;
+    using dmsSensor::Value;
+    bool Fire(std::int32_t runIndex, std::int32_t lastChannel, const std::uint8_t* crossed) override;
+
 protected:
-    SampledSensor(int methodCode, int parameterCount) : dmsSensor(methodCode, parameterCount) {}
+    // mode: how the run meets the sample time; 0 shortens the step to land on it exactly, which all
+    // three use, so that no sample is taken early by a crossing located within the time tolerance.
+    SampledSensor(int methodCode, int parameterCount, int mode) : dmsSensor(methodCode, parameterCount), Transformer(1)
+    {
+        ChannelMode(0) = mode;
+    }
+    // The channel's target := the next sample time.
+    void SyncChannel() { ChannelValue(0) = nextSample_; }
     dmsSensor* InputParam() const;
     // The value of a scalar parameter and whether it is dimensionless (for time: has that dimension).
     bool ScalarParam(int index, double& value) const;

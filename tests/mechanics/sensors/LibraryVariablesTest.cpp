@@ -13,6 +13,7 @@
 #include "model/core/assembly.h"
 #include "model/values/ModelValues.h"
 #include "tests/mechanics/joints/JointFixture.h"
+#include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -227,6 +228,48 @@ TEST_F(LibraryVariables, RefusalsAndTheirMessages)
     }
 }
 
+// Changing a list while another object uses an output would delete what it uses: refused, and the
+// outputs stay. Without users the outputs are made afresh.
+TEST_F(LibraryVariables, OutputsInUseAreNotRemade)
+{
+    ASSERT_EQ(ReadWith(Array("sensorDLL", "userlib.so", "double_first", "x [mm]", "y") + "sensor top = max(lib.y);\n"),
+              0);
+    auto* lib = Get<dmsVarUserDLL<1030>>("lib");
+    auto* y = Get<dmsSensor>("lib.y");
+    ASSERT_TRUE(lib && y);
+    auto* outputs = dynamic_cast<dmsStringDef*>(lib->GetParam(3));
+    ASSERT_TRUE(outputs);
+    ASSERT_TRUE(outputs->SetText("w"));
+    EXPECT_FALSE(lib->Verify());
+    EXPECT_EQ(LastCode(), (std::pair{5, 58}));
+    EXPECT_EQ(Get<dmsSensor>("lib.y"), y);
+    EXPECT_EQ(Get<dmsSensor>("lib.w"), nullptr);
+
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ReadWith(Array("sensorDLL", "userlib.so", "double_first", "x [mm]", "y")), 0);
+    lib = Get<dmsVarUserDLL<1030>>("lib");
+    ASSERT_TRUE(lib);
+    outputs = dynamic_cast<dmsStringDef*>(lib->GetParam(3));
+    ASSERT_TRUE(outputs && outputs->SetText("w"));
+    ASSERT_TRUE(lib->Verify()) << LastCode().first << "," << LastCode().second;
+    EXPECT_EQ(Get<dmsSensor>("lib.y"), nullptr);
+    EXPECT_NE(Get<dmsSensor>("lib.w"), nullptr);
+}
+
+// A model without a project folder has nowhere to resolve a bare library name: it is not looked for in
+// the working folder, even when a file of that name is there.
+TEST_F(LibraryVariables, ABareNameNeedsAProjectFolder)
+{
+    root->sourcePath.clear();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const int code = ReadWith(Array("sensorDLL", "userlib.so", "double_first", "x [m]", "y"));
+    std::filesystem::current_path(previous);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(LastCode(), (std::pair{5, 51}));
+}
+
 // A scalar array takes scalars; its outputs have their values once it is fixed for a calculation.
 TEST_F(LibraryVariables, ScalarArrayCallsOnceAtFixation)
 {
@@ -240,6 +283,33 @@ TEST_F(LibraryVariables, ScalarArrayCallsOnceAtFixation)
     ASSERT_TRUE(lib->Fixation());
     ASSERT_TRUE(k->CurrentValue(v));
     EXPECT_DOUBLE_EQ(v, 1000.0);
+}
+
+// The array and its texts are written back as they were read; its outputs, made by the program, are not
+// written.
+TEST(LibraryVariablesText, WrittenBackAsRead)
+{
+    InstallMechanicsFamilies();
+    RegisterValueClasses();
+    InstallConstructionFamilies();
+    BuildDictionary(true);
+    const std::string library = std::filesystem::absolute(MEKVORA_TEST_USERLIB).lexically_normal().string();
+    const std::string text = "scalar len = 0.5 [m];\nsensor x = outside(len);\n"
+                             "sensor_array lib = sensorDLL(\"" +
+                             library +
+                             "\", \"double_first\", \"x [mm]\", \"y [mm], z\");\n"
+                             "sensor top = max(lib.y);\n";
+    ReadModel first;
+    ASSERT_EQ(first.Read(text), 0);
+    bool ok = false;
+    const std::string written = first.Write(&ok);
+    ASSERT_TRUE(ok) << written;
+    EXPECT_NE(written.find("sensorDLL(\"" + library + "\", \"double_first\", \"x [mm]\", \"y [mm], z\")"),
+              std::string::npos)
+        << written;
+    ReadModel second;
+    ASSERT_EQ(second.Read(written), 0) << written;
+    EXPECT_EQ(second.Write(&ok), written);
 }
 
 }  // namespace

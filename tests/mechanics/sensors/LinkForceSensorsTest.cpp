@@ -189,6 +189,44 @@ TEST_F(LinkForceSensors, AveragingTakesTheMeanOverTheLastSteps)
     }
 }
 
+// The averaging window takes (time, integral) at accepted steps only: trial states and rejected steps
+// leave it as it was, and it keeps n + 1 samples.
+TEST(AverageOverSteps, OnlyAcceptedStepsEnterTheWindow)
+{
+    struct Averaged : Mekvora::BaseVariable::AverageVariableSize {
+        bool ComputeDerivative(double* /*derivatives*/) override { return true; }
+    } averaged;
+    averaged.SetUpAveraging(2);
+    EXPECT_TRUE(averaged.integrated && averaged.enabled);
+    const struct {
+        double time;
+        double integral;
+        bool accepted;
+        bool hasAverage;
+        double average;
+    } steps[] = {
+        {0.0, 0.0, true, false, 0.0}, {0.5, 5.0, false, false, 0.0},   // a trial state
+        {1.0, 2.0, true, true, 2.0},  {1.5, 100.0, false, true, 2.0},  // a rejected step
+        {2.0, 3.0, true, true, 1.5},  {3.0, 7.0, true, true, 2.5},     // the oldest sample leaves: (7 - 2) / (3 - 1)
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.time);
+        currentModelTime = s.time;
+        averaged.values[0] = s.integral;
+        if (s.accepted) {
+            averaged.StepNotification(true);
+            averaged.StepNotification(false);
+        }
+        double average = 0.0;
+        ASSERT_EQ(averaged.Average(average), s.hasAverage);
+        if (s.hasAverage)
+            EXPECT_DOUBLE_EQ(average, s.average);
+    }
+    currentModelTime = 0.0;
+    averaged.SetUpAveraging(0);
+    EXPECT_FALSE(averaged.integrated || averaged.enabled);
+}
+
 TEST_F(LinkForceSensors, RefusesLinksThatAreNoEquationsOrDoNotTouchTheBody)
 {
     // A rigid connection of bodies is no equation object.

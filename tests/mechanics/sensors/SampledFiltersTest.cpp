@@ -274,17 +274,4 @@ TEST_F(SampledFilters, ChecksRefuseWithTheirMessages)
     EXPECT_EQ(ReadWithInput([](double) { return 1.0; }, bands + "sensor s = alphaBetaFilter(in, 0.5, 2, dt);\n"), 0);
 }
 
-// A run refuses these sensors while it cannot sample them, instead of running without samples.
-TEST_F(SampledFilters, FixationRefusesUntilRunsSampleThem)
-{
-    ASSERT_EQ(
-        ReadWithInput([](double) { return 1.0; }, "scalar dt = 0.1 [s];\nsensor a = approximation(in, 1, 3, dt);\n"),
-        0);
-    auto* a = Get<dmsSensorApproximation>("a");
-    ASSERT_TRUE(a);
-    const std::uint64_t before = messageCount();
-    EXPECT_FALSE(a->Fixation());
-    EXPECT_GT(messageCount(), before);
-}
-
 }  // namespace
