@@ -301,9 +301,9 @@ bool dmsVarUserDLL<Type>::Verify()
                     logErrorArg(5, 58, FullDottedName(this));
                     return false;
                 }
+    // Something changed: the library is loaded afresh at the next fixation.
     verified_ = false;
-    if (resolved != loadedPath_)
-        Unload();
+    Unload();
     for (dmsPassport* child : children) {
         const bool deleted = store ? store->DeleteObject(child) : (delete child, true);
         if (!deleted) {

@@ -1,6 +1,9 @@
 #include "mechanics/sensors/SensorRegistry.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <set>
+#include <string>
 #include <memory>
 #include <tuple>
 #include <unordered_set>
@@ -412,8 +415,28 @@ dmsPassport* CreateScalarArrayObject(int methodCode)
     return methodCode == M::USER_DLL ? new dmsVarUserDLL<T::SCALAR_ARRAY>() : nullptr;
 }
 
+namespace {
+
+// The sensor classes are described here; a family that still describes one of them itself would make
+// the dictionary count its key parameters twice. Of each (sensor type, method, keyword) the first
+// descriptor gathered stays.
+void DropRepeatedSensorClasses(dmsClassInfoList& list)
+{
+    std::set<std::pair<int32_t, std::string>> seen;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&seen](const std::unique_ptr<dmsClassInfo>& c) {
+                                  return c && c->typeCode == T::SENSOR &&
+                                         !seen.emplace(c->methodCode, c->keyword).second;
+                              }),
+               list.end());
+}
+
+}  // namespace
+
 void InstallSensorRegistry()
 {
+    // The slot after the sensors' own: every family's sensor descriptors are gathered by then.
+    RegisterClassFamily(dmsClassFamily::ScalarDll, &DropRepeatedSensorClasses);
     InstallOutsideSensor();
     InstallLinkForceSensors();
     InstallSampledFilters();

@@ -134,6 +134,17 @@ TEST_F(LibraryVariables, LoadsAtFixationAndConvertsInputsLocally)
     ASSERT_TRUE(lib->Verify());
     EXPECT_EQ(Get<dmsSensor>("lib.y"), y);
     EXPECT_TRUE(lib->Loaded());
+
+    // Another function: the library is loaded afresh at the next fixation and the new function called,
+    // out[0] = in[0] = 500 mm.
+    auto* function = dynamic_cast<dmsStringDef*>(lib->GetParam(1));
+    ASSERT_TRUE(function && function->SetText("first_plus_index"));
+    ASSERT_TRUE(lib->Verify());
+    EXPECT_FALSE(lib->Loaded());
+    ASSERT_TRUE(lib->Fixation());
+    y = Get<dmsSensor>("lib.y");
+    ASSERT_TRUE(y);
+    EXPECT_NEAR(Measure(y, valid), 0.5, 1e-12);
 }
 
 TEST_F(LibraryVariables, DimensionlessOutputsAndSeveralOutputs)

@@ -120,6 +120,32 @@ TEST_F(SensorRegistry, MakersAnswerOnlyTheirMethodCodes)
     }
 }
 
+// A family that still describes a sensor class of the table itself adds no second descriptor: the key
+// parameters are not counted twice.
+void AddRepeatedIntegral(dmsClassInfoList& list)
+{
+    auto c = std::make_unique<dmsClassInfo>();
+    c->keyword = "integral";
+    c->typeCode = dmsType::SENSOR;
+    c->methodCode = dmsMethod::INTEGRAL;
+    c->declaredParamCount = 1;
+    c->paramKinds[0] = dmsType::SENSOR;
+    c->paramKeys[1] = dmsKey::keyAverage;
+    list.push_back(std::move(c));
+}
+
+TEST_F(SensorRegistry, ARepeatedDescriptorIsDropped)
+{
+    RegisterClassFamily(dmsClassFamily::OutputSensor, &AddRepeatedIntegral);
+    BuildDictionary(true);
+    const dmsDictionary* d = dmsDictionary::Instance();
+    EXPECT_EQ(d->GetParamCount(dmsType::SENSOR, dmsMethod::INTEGRAL), 1);
+    int count = 0;
+    for (int i = 0; i < d->ClassCount(); ++i)
+        count += d->Classes()[i].typeCode == dmsType::SENSOR && d->Classes()[i].keyword == "integral" ? 1 : 0;
+    EXPECT_EQ(count, 1);
+}
+
 TEST_F(SensorRegistry, DerivedSensorsAreReadAndWrittenBack)
 {
     const std::string text = "scalar x = 2 [m];\n"
