@@ -146,6 +146,41 @@ TEST_F(SensorRegistry, ARepeatedDescriptorIsDropped)
     EXPECT_EQ(count, 1);
 }
 
+// "outside" takes the value and the unit of its scalar when checked and keeps them until it is checked
+// again; a stored state brings back the value stored with it.
+TEST_F(SensorRegistry, OutsideSensorHoldsItsScalarsValue)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar x = 2.5 [m];\nsensor s = outside(x);\n"), 0);
+    auto* x = dynamic_cast<dmsScalar*>(model.root->FindChild("x"));
+    auto* s = dynamic_cast<dmsSensor*>(model.root->FindChild("s"));
+    ASSERT_TRUE(x && s);
+    Unit metre;
+    metre.exponents[kLength] = 1;
+    EXPECT_EQ(s->VariableUnit().exponents, metre.exponents);
+    auto read = [s](bool& valid) {
+        s->Invalidate();
+        double v = 0;
+        valid = s->Value(v);
+        return v;
+    };
+    bool valid = false;
+    EXPECT_DOUBLE_EQ(read(valid), 2.5);
+    EXPECT_TRUE(valid);
+    std::vector<std::uint8_t> stored;
+    s->SaveState(stored);
+
+    x->SetValue(4.0);
+    EXPECT_DOUBLE_EQ(read(valid), 2.5);  // not checked again yet
+    ASSERT_TRUE(s->Verify());
+    EXPECT_DOUBLE_EQ(read(valid), 4.0);
+    std::size_t offset = 0;
+    s->RestoreState(stored, offset);
+    double v = 0;
+    ASSERT_TRUE(s->Value(v));
+    EXPECT_DOUBLE_EQ(v, 2.5);
+}
+
 TEST_F(SensorRegistry, DerivedSensorsAreReadAndWrittenBack)
 {
     const std::string text = "scalar x = 2 [m];\n"
