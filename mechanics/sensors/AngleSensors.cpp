@@ -358,32 +358,6 @@ Vector3 dmsAngleVP::Normal(const Vector3& N, const Vector3& v) const { return cr
 
 namespace {
 
-std::unique_ptr<dmsClassInfo> AngleClass(const char* keyword, int method, int kind0, const char* text0, int kind1,
-                                         const char* text1)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = dmsType::SENSOR;
-    c->methodCode = method;
-    c->declaredParamCount = 2;
-    c->paramKinds[0] = kind0;
-    c->paramKinds[1] = kind1;
-    c->paramDescriptions[0] = text0;
-    c->paramDescriptions[1] = text1;
-    c->paramKeys[2] = dmsKey::keyAXIS_DIRECTION;
-    c->paramDescriptions[2] = "Направление оси измерения угла поворота";
-    c->inClassMenu = true;
-    return c;
-}
-
-void AddAngleSensorClasses(dmsClassInfoList& list)
-{
-    list.push_back(AngleClass("angleVV", dmsAngleVV::kMethodCode, dmsType::BASE_VECTOR, "Первый вектор",
-                              dmsType::BASE_VECTOR, "Второй вектор"));
-    list.push_back(AngleClass("angleVP", dmsAngleVP::kMethodCode, dmsType::BASE_VECTOR, "Вектор", dmsType::BASE_PLANE,
-                              "Плоскость"));
-}
-
 template <class T>
 dmsPassport* Make(int /*method*/)
 {
@@ -394,7 +368,6 @@ dmsPassport* Make(int /*method*/)
 
 void InstallAngleSensorKinds()
 {
-    RegisterClassFamily(dmsClassFamily::OutputSensor, &AddAngleSensorClasses);
     RegisterSensorKind(dmsAngleVV::kMethodCode, &Make<dmsAngleVV>);
     RegisterSensorKind(dmsAngleVP::kMethodCode, &Make<dmsAngleVP>);
 }

@@ -80,25 +80,7 @@ DependencySets dmsDerivative::CollectDependencies()
     return sets;
 }
 
-namespace {
-
-void AddDerivativeClass(dmsClassInfoList& list)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = "derivative";
-    c->typeCode = dmsType::SENSOR;
-    c->methodCode = dmsDerivative::kMethodCode;
-    c->declaredParamCount = 1;
-    c->paramKinds[0] = dmsType::SENSOR;
-    c->paramDescriptions[0] = "Датчик, для которого определяется производная по времени";
-    c->inClassMenu = true;
-    list.push_back(std::move(c));
-}
-
-}  // namespace
-
 void InstallDerivativeSensorKind()
 {
-    RegisterClassFamily(dmsClassFamily::OutputSensor, &AddDerivativeClass);
     RegisterSensorKind(dmsDerivative::kMethodCode, [](int) -> dmsPassport* { return new dmsDerivative(); });
 }

@@ -833,100 +833,9 @@ DependencySets dmsRotAcceleration::CollectDependencies()
     return sets;
 }
 
-// ---- descriptors and makers ----
+// ---- makers (the descriptors are in SensorRegistry.cpp) ----
 
 namespace {
-
-struct Param {
-    int kind;
-    const char* description;
-    int refType = 0;
-};
-struct Key {
-    int key;
-    const char* description;
-};
-
-std::unique_ptr<dmsClassInfo> SensorClass(const char* keyword, int method, std::initializer_list<Param> positional,
-                                          std::initializer_list<Key> keys)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = dmsType::SENSOR;
-    c->methodCode = method;
-    const int n = static_cast<int>(positional.size());
-    c->declaredParamCount = static_cast<std::uint16_t>(n);
-    int i = 0;
-    for (const Param& p : positional) {
-        c->paramKinds[i] = p.kind;
-        if (p.refType)
-            c->paramKinds[i + n] = p.refType;
-        c->paramDescriptions[i] = p.description;
-        ++i;
-    }
-    for (const Key& k : keys) {
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.description;
-        ++i;
-    }
-    c->inClassMenu = true;
-    return c;
-}
-
-constexpr const char* kFixingText =
-    "Использовать для расчета исходный вектор или копию исходного, прикрепленного к звену";
-constexpr const char* kAveragingText = "Количество шагов интегрирования, по которым усредняется значение датчика";
-
-void AddKinematicSensorClasses(dmsClassInfoList& list)
-{
-    const Param body1{dmsType::REFtoOBJECT, "Первое звено", dmsType::BODY};
-    const Param body2{dmsType::REFtoOBJECT, "Второе звено", dmsType::BODY};
-    const Key fixing{dmsKey::keyLOCK_VECTOR, kFixingText};
-    const Key averaging{dmsKey::keyAverage, kAveragingText};
-    list.push_back(
-        SensorClass("bodyDisplacement", dmsBodyDisplacement::kMethodCode,
-                    {body1,
-                     {dmsType::BASE_POINT, "Исходная точка для первого звена"},
-                     {dmsType::BASE_VECTOR, "Исходный вектор для проецирования отрезка, соединяющего точки звеньев"},
-                     body2,
-                     {dmsType::BASE_POINT, "Исходная точка для первого звена"}},
-                    {fixing}));
-    list.push_back(SensorClass("transVelocity", dmsTransVelocity::kMethodCode,
-                               {body1,
-                                {dmsType::BASE_VECTOR, "Исходный вектор для проецирования скорости"},
-                                body2,
-                                {dmsType::BASE_POINT, "Исходная точка для второго звена"}},
-                               {fixing, {dmsKey::keyBodyFixVector, "К какому звену прикреплять вектор"}}));
-    list.push_back(SensorClass("transAcceleration", dmsTransAcceleration::kMethodCode,
-                               {body1,
-                                {dmsType::BASE_VECTOR, "Исходный вектор для проецирования ускорения"},
-                                body2,
-                                {dmsType::BASE_POINT, "Исходная точка для второго звена"}},
-                               {fixing, averaging}));
-    list.push_back(SensorClass("displacement", dmsDisplacement::kMethodCode,
-                               {{dmsType::BASE_POINT, "Первая точка"},
-                                {dmsType::BASE_POINT, "Вторая точка"},
-                                {dmsType::BASE_VECTOR, "Вектор для проецирования отрезка, соединяющего точки"}},
-                               {}));
-    list.push_back(SensorClass("componentVelocity", dmsComponentVelocity::kMethodCode,
-                               {{dmsType::BASE_POINT, "Точка, проекцию скорости которой выдает датчик."},
-                                {dmsType::BASE_VECTOR, "Вектор для проецирования скорости"}},
-                               {}));
-    list.push_back(SensorClass("componentAcceleration", dmsComponentAcceleration::kMethodCode,
-                               {{dmsType::BASE_POINT, "Точка, проекцию ускорения которой выдает датчик."},
-                                {dmsType::BASE_VECTOR, "Вектор для проецирования ускорения"}},
-                               {averaging}));
-    list.push_back(SensorClass("velocity", dmsAbsVelocity::kMethodCode,
-                               {{dmsType::BASE_POINT, "Точка, скорость которой выдает датчик"}}, {}));
-    list.push_back(SensorClass(
-        "rotVelocity", dmsRotVelocity::kMethodCode,
-        {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования угловой скорости"}, body2}, {fixing}));
-    list.push_back(SensorClass("rotAcceleration", dmsRotAcceleration::kMethodCode,
-                               {body1, {dmsType::BASE_VECTOR, "Исходный вектор для проецирования ускорения"}, body2},
-                               {fixing, averaging}));
-    list.push_back(SensorClass("acceleration", dmsAbsAcceleration::kMethodCode,
-                               {{dmsType::BASE_POINT, "Точка, ускорение которой выдает датчик"}}, {averaging}));
-}
 
 template <class T>
 dmsPassport* Make(int /*method*/)
@@ -938,7 +847,6 @@ dmsPassport* Make(int /*method*/)
 
 void RegisterKinematicSensors()
 {
-    RegisterClassFamily(dmsClassFamily::OutputSensor, &AddKinematicSensorClasses);
     RegisterSensorKind(dmsBodyDisplacement::kMethodCode, &Make<dmsBodyDisplacement>);
     RegisterSensorKind(dmsTransVelocity::kMethodCode, &Make<dmsTransVelocity>);
     RegisterSensorKind(dmsTransAcceleration::kMethodCode, &Make<dmsTransAcceleration>);

@@ -4,6 +4,7 @@
 
 #include "mechanics/sensors/KinematicSensors.h"
 #include "mechanics/sensors/SensorKinds.h"
+#include "mechanics/sensors/SensorRegistry.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
@@ -26,6 +27,8 @@ dmsPassport* MakeSensorObject(int typeCode, int methodCode)
         return new dmsExpression(typecode::SENSOR);
     if (methodCode == methodcode::REFERENCE)
         return nullptr;
+    if (dmsPassport* unbuilt = CreateUnbuiltSensor(methodCode))
+        return unbuilt;
     dmsDictionary* dictionary = dmsDictionary::Instance();
     if (!dictionary || !dictionary->HasClass(typeCode, methodCode))
         return nullptr;
@@ -38,4 +41,5 @@ void InstallSensorMaker()
     RegisterKinematicSensors();
     RegisterSensorKind(methodcode::SUM_LIST_ELEM, &MakeSumList);
     RegisterObjectCreator(typecode::SENSOR, &MakeSensorObject);
+    InstallSensorRegistry();
 }

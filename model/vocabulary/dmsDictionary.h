@@ -53,6 +53,7 @@ struct dmsClassInfo {
     bool noEditWhileDesktopOpen = false;
     bool newMenuColumn = false;
     bool reservedFlag = false;
+    bool auxMark = false;  // marks the classes of the auxiliary group of the class menu
 };
 
 struct dmsKeyInfo {

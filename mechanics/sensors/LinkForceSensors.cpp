@@ -1,0 +1,387 @@
+#include "mechanics/sensors/LinkForceSensors.h"
+
+#include <cmath>
+
+#include "base/MessageLog.h"
+#include "geometry/construction/Point.h"
+#include "geometry/construction/Vector.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/SensorKinds.h"
+#include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "solver/equations/VDCBase.h"
+
+// ---- averaging over steps ----
+
+namespace Mekvora::BaseVariable {
+
+void AverageVariableSize::SetUpAveraging(int steps)
+{
+    steps_ = steps > 0 ? steps : 0;
+    integrated = steps_ > 0;
+    enabled = steps_ > 0;
+    values.assign(1, 0.0);
+    if (steps_ > 0)
+        window_.Resize(steps_, 1);
+    window_.Reset();
+}
+
+bool AverageVariableSize::Average(double& out) const { return steps_ > 0 && window_.AverageRate(&out); }
+
+void AverageVariableSize::ResetAveraging()
+{
+    window_.Reset();
+    for (double& v : values)
+        v = 0.0;
+}
+
+void AverageVariableSize::StepNotification(bool beforeOutput)
+{
+    if (beforeOutput && steps_ > 0)
+        window_.Push(currentModelTime, values.data());
+}
+
+}  // namespace Mekvora::BaseVariable
+
+// ---- the shared part ----
+
+dmsSensorForceBase::dmsSensorForceBase(int methodCode, int parameterCount, bool moment)
+    : dmsSensor(methodCode, parameterCount)
+{
+    Unit unit;
+    unit.exponents[kMass] = 1;
+    unit.exponents[kLength] = moment ? 2 : 1;
+    unit.exponents[kTime] = -2;
+    SetVariableUnit(unit);
+    SetChannel(5);
+    SetUpAveraging(0);
+    compute_ = [](double&) { return false; };
+}
+
+bool dmsSensorForceBase::Verify()
+{
+    dmsPassport* linkParam = GetParam(0);
+    dmsPassport* linkObject = linkParam ? linkParam->GetResolvedTarget() : nullptr;
+    link_ = dynamic_cast<VDCBase*>(linkObject);
+    dmsPassport* bodyParam = GetParam(1);
+    body_ = bodyParam ? dynamic_cast<dmsBody*>(bodyParam->GetResolvedTarget()) : nullptr;
+    if (!link_) {
+        logErrorArg(20, 115, FullDottedName(this));
+        return false;
+    }
+    SetUpAveraging(0);
+    int steps = 0;
+    if (!AveragingSteps(this, steps))
+        return false;
+    SetUpAveraging(steps);
+    return true;
+}
+
+bool dmsSensorForceBase::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    block_ = -1;
+    if (link_ && body_) {
+        const Part* part = static_cast<const Part*>(body_);
+        for (int k = 0; k < link_->BodyCount(); ++k)
+            if (link_->Block(k).part == part) {
+                block_ = k;
+                break;
+            }
+    }
+    if (block_ < 0) {
+        dmsPassport* linkParam = GetParam(0);
+        logErrorArgs2(20, 4, FullDottedName(this), linkParam ? FullDottedName(linkParam->GetResolvedTarget()) : "");
+        return false;
+    }
+    ResetAveraging();
+    return true;
+}
+
+void dmsSensorForceBase::ReleaseFixation()
+{
+    ResetAveraging();
+    block_ = -1;
+    dmsSensor::ReleaseFixation();
+}
+
+bool dmsSensorForceBase::LinkWrench(Vector3& force, Vector3& moment, Vector3& at) const
+{
+    if (!link_ || block_ < 0 || block_ >= link_->BodyCount())
+        return false;
+    const ::Wrench w = link_->TotalWrench(block_);
+    force = w.force;
+    moment = w.moment;
+    at = link_->Block(block_).globalFrame.origin;
+    return true;
+}
+
+void dmsSensorForceBase::BodyFrame(Vector3& o, Matrix3& R) const
+{
+    o = body_ ? body_->globalFrame.origin : Vector3{};
+    R = body_ ? body_->globalFrame.axes : Matrix3::identity();
+}
+
+void dmsSensorForceBase::Compute()
+{
+    double average = 0.0;
+    if (Average(average)) {
+        SetComputed(average, true);
+        return;
+    }
+    double value = 0.0;
+    const bool ok = compute_(value);
+    SetComputed(value, ok);
+}
+
+bool dmsSensorForceBase::ComputeDerivative(double* derivatives)
+{
+    double value = 0.0;
+    if (!compute_(value))
+        return false;
+    derivatives[stateOffset] = value;
+    return true;
+}
+
+BasePoint* dmsSensorForceBase::PointParam(int index) const
+{
+    dmsPassport* p = GetParam(index);
+    return p ? dynamic_cast<BasePoint*>(p->GetResolvedTarget()) : nullptr;
+}
+
+dmsVector* dmsSensorForceBase::VectorParam(int index) const
+{
+    dmsPassport* p = GetParam(index);
+    return p ? dynamic_cast<dmsVector*>(p->GetResolvedTarget()) : nullptr;
+}
+
+bool dmsSensorForceBase::Attached(int keyIndex, int lockFlag) const
+{
+    dmsPassport* p = GetParam(keyIndex);
+    const auto* holder = p ? dynamic_cast<const dmsFlagHolder*>(p->GetResolvedTarget()) : nullptr;
+    return !holder || holder->FlagValue() == lockFlag;
+}
+
+bool dmsSensorForceBase::PointNow(BasePoint* point, Vector3& out)
+{
+    if (!point || !point->BringUpToDate())
+        return false;
+    point->GetPosition(out);
+    return true;
+}
+
+bool dmsSensorForceBase::DirectionNow(dmsVector* vector, Vector3& out)
+{
+    if (!vector || !vector->BringUpToDate())
+        return false;
+    out = vector->direction;
+    return true;
+}
+
+// ---- the four classes ----
+
+dmsSensorForceMod::dmsSensorForceMod() : dmsSensorForceBase(kMethodCode, 3, false)
+{
+    compute_ = [this](double& out) {
+        Vector3 f, m, a;
+        if (!LinkWrench(f, m, a))
+            return false;
+        out = length(f);
+        return true;
+    };
+}
+
+dmsSensorForceProjection::dmsSensorForceProjection() : dmsSensorForceBase(kMethodCode, 5, false)
+{
+    compute_ = [this](double& out) {
+        Vector3 f, m, a;
+        if (!LinkWrench(f, m, a))
+            return false;
+        if (attached_) {
+            Vector3 o;
+            Matrix3 R;
+            BodyFrame(o, R);
+            direction_ = R * localDirection_;
+        } else if (!DirectionNow(vector_, direction_)) {
+            return false;
+        }
+        out = dot(f, direction_);
+        return true;
+    };
+}
+
+bool dmsSensorForceProjection::Verify()
+{
+    if (!dmsSensorForceBase::Verify())
+        return false;
+    vector_ = VectorParam(2);
+    attached_ = Attached(3, dmsFlag::flagLOCK_VECTOR);
+    return true;
+}
+
+bool dmsSensorForceProjection::Fixation()
+{
+    if (!dmsSensorForceBase::Fixation())
+        return false;
+    if (attached_) {
+        Vector3 o, e;
+        Matrix3 R;
+        BodyFrame(o, R);
+        DirectionNow(vector_, e);
+        localDirection_ = R.transposed() * e;
+    }
+    return true;
+}
+
+DependencySets dmsSensorForceProjection::CollectDependencies()
+{
+    DependencySets sets;
+    if (attached_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
+    else
+        sets.AddGeomDependenciesOf(vector_);
+    return sets;
+}
+
+namespace {
+
+// The moment about P of a force f acting at a with the moment m about a.
+Vector3 MomentAbout(const Vector3& f, const Vector3& m, const Vector3& a, const Vector3& P)
+{
+    return m + cross(a - P, f);
+}
+
+}  // namespace
+
+dmsSensorMomentMod::dmsSensorMomentMod() : dmsSensorForceBase(kMethodCode, 5, true)
+{
+    compute_ = [this](double& out) {
+        Vector3 f, m, a;
+        if (!LinkWrench(f, m, a))
+            return false;
+        if (attached_) {
+            Vector3 o;
+            Matrix3 R;
+            BodyFrame(o, R);
+            point_ = o + R * localPoint_;
+        } else if (!PointNow(pointObject_, point_)) {
+            return false;
+        }
+        out = length(MomentAbout(f, m, a, point_));
+        return true;
+    };
+}
+
+bool dmsSensorMomentMod::Verify()
+{
+    if (!dmsSensorForceBase::Verify())
+        return false;
+    pointObject_ = PointParam(2);
+    attached_ = Attached(3, dmsFlag::flagLOCK_POINT);
+    return true;
+}
+
+bool dmsSensorMomentMod::Fixation()
+{
+    if (!dmsSensorForceBase::Fixation())
+        return false;
+    if (attached_) {
+        Vector3 o, q;
+        Matrix3 R;
+        BodyFrame(o, R);
+        PointNow(pointObject_, q);
+        localPoint_ = R.transposed() * (q - o);
+    }
+    return true;
+}
+
+DependencySets dmsSensorMomentMod::CollectDependencies()
+{
+    DependencySets sets;
+    if (attached_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
+    else
+        sets.AddGeomDependenciesOf(pointObject_);
+    return sets;
+}
+
+dmsSensorMomentProjection::dmsSensorMomentProjection() : dmsSensorForceBase(kMethodCode, 6, true)
+{
+    compute_ = [this](double& out) {
+        Vector3 f, m, a;
+        if (!LinkWrench(f, m, a))
+            return false;
+        if (attached_) {
+            Vector3 o;
+            Matrix3 R;
+            BodyFrame(o, R);
+            point_ = o + R * localPoint_;
+            direction_ = R * localDirection_;
+        } else {
+            const bool pointOk = PointNow(pointObject_, point_);
+            const bool vectorOk = DirectionNow(vector_, direction_);
+            if (!pointOk || !vectorOk)
+                return false;
+        }
+        out = dot(MomentAbout(f, m, a, point_), direction_);
+        return true;
+    };
+}
+
+bool dmsSensorMomentProjection::Verify()
+{
+    if (!dmsSensorForceBase::Verify())
+        return false;
+    pointObject_ = PointParam(2);
+    vector_ = VectorParam(3);
+    attached_ = Attached(4, dmsFlag::flagLOCK);
+    return true;
+}
+
+bool dmsSensorMomentProjection::Fixation()
+{
+    if (!dmsSensorForceBase::Fixation())
+        return false;
+    if (attached_) {
+        Vector3 o, q, e;
+        Matrix3 R;
+        BodyFrame(o, R);
+        PointNow(pointObject_, q);
+        DirectionNow(vector_, e);
+        localPoint_ = R.transposed() * (q - o);
+        localDirection_ = R.transposed() * e;
+    }
+    return true;
+}
+
+DependencySets dmsSensorMomentProjection::CollectDependencies()
+{
+    DependencySets sets;
+    if (attached_) {
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
+    } else {
+        sets.AddGeomDependenciesOf(pointObject_);
+        sets.AddGeomDependenciesOf(vector_);
+    }
+    return sets;
+}
+
+namespace {
+
+template <class T>
+dmsPassport* Make(int /*method*/)
+{
+    return new T();
+}
+
+}  // namespace
+
+void InstallLinkForceSensors()
+{
+    RegisterSensorKind(dmsSensorForceMod::kMethodCode, &Make<dmsSensorForceMod>);
+    RegisterSensorKind(dmsSensorForceProjection::kMethodCode, &Make<dmsSensorForceProjection>);
+    RegisterSensorKind(dmsSensorMomentMod::kMethodCode, &Make<dmsSensorMomentMod>);
+    RegisterSensorKind(dmsSensorMomentProjection::kMethodCode, &Make<dmsSensorMomentProjection>);
+}

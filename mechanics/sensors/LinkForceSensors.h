@@ -1,0 +1,133 @@
+// What one link (a joint, a motion, a force element: anything that couples bodies through VDCBase)
+// exerts on one of its bodies: the magnitude of its force ("magnitudeF"), the force along a direction
+// ("projectionF"), the magnitude of its moment about a point ("magnitudeM") and that moment along a
+// direction ("projectionM"). The force and moment are the link's whole wrench on the body: its reaction
+// plus its applied wrenches. Each value can be averaged over the last n accepted integration steps.
+#pragma once
+
+#include <functional>
+
+#include "base/Vector3.h"
+#include "mechanics/aero/SampleWindow.h"
+#include "mechanics/sensors/InternalVariableObject.h"
+#include "model/core/DependencySets.h"
+#include "model/variables/IntegralVariable.h"
+#include "model/variables/dmsSensor.h"
+
+class BasePoint;
+class VDCBase;
+class dmsBody;
+class dmsVector;
+
+namespace Mekvora::BaseVariable {
+
+// A value averaged over the last n accepted steps: the run integrates it, and after every accepted step
+// the window takes (time, integral), so the mean over the stored span is the difference quotient of
+// the integral between the newest and the oldest sample.
+class AverageVariableSize : public IntegralVariable, public InternalVariable::InternalVariableObject {
+public:
+    // n steps (n + 1 samples) of one value; 0 switches averaging off.
+    void SetUpAveraging(int steps);
+    bool AveragingOn() const { return steps_ > 0; }
+    // The mean over the stored span; false with fewer than two samples.
+    bool Average(double& out) const;
+    // Empties the window and sets the integral to 0.
+    void ResetAveraging();
+    void StepNotification(bool beforeOutput) override;
+
+private:
+    int steps_ = 0;
+    SampleWindow window_;
+};
+
+}  // namespace Mekvora::BaseVariable
+
+class dmsSensorForceBase : public dmsSensor, public Mekvora::BaseVariable::AverageVariableSize {
+public:
+    bool Update() override { return Verify(); }
+    // (20,115) when parameter 0 is no link; the averaging count of "valueAveraging".
+    bool Verify() override;
+    // The link's block of the body; (20,4) when the link does not act on the body.
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    void Compute() override;
+    bool ComputeDerivative(double* derivatives) override;
+    DependencySets CollectDependencies() override { return {}; }
+
+    VDCBase* Link() const { return link_; }
+    dmsBody* Body() const { return body_; }
+
+protected:
+    dmsSensorForceBase(int methodCode, int parameterCount, bool moment);
+
+    // The link's force on the body, its moment about the block's point, and that point (global).
+    bool LinkWrench(Vector3& force, Vector3& moment, Vector3& at) const;
+    // The body's frame now: a local point p lies at o + R p.
+    void BodyFrame(Vector3& o, Matrix3& R) const;
+    BasePoint* PointParam(int index) const;
+    dmsVector* VectorParam(int index) const;
+    // Absent, or the lock flag of the key.
+    bool Attached(int keyIndex, int lockFlag) const;
+    static bool PointNow(BasePoint* point, Vector3& out);
+    static bool DirectionNow(dmsVector* vector, Vector3& out);
+
+    std::function<bool(double&)> compute_;
+
+private:
+    VDCBase* link_ = nullptr;
+    dmsBody* body_ = nullptr;
+    int block_ = -1;
+};
+
+class dmsSensorForceMod : public dmsSensorForceBase {
+public:
+    static constexpr int kMethodCode = 3839;
+    dmsSensorForceMod();
+};
+
+class dmsSensorForceProjection : public dmsSensorForceBase {
+public:
+    static constexpr int kMethodCode = 3841;
+    dmsSensorForceProjection();
+    bool Verify() override;
+    bool Fixation() override;
+    DependencySets CollectDependencies() override;
+    const Vector3& CurrentDirection() const { return direction_; }
+
+private:
+    dmsVector* vector_ = nullptr;
+    bool attached_ = true;
+    Vector3 localDirection_, direction_;
+};
+
+class dmsSensorMomentMod : public dmsSensorForceBase {
+public:
+    static constexpr int kMethodCode = 3840;
+    dmsSensorMomentMod();
+    bool Verify() override;
+    bool Fixation() override;
+    DependencySets CollectDependencies() override;
+    const Vector3& CurrentPoint() const { return point_; }
+
+private:
+    BasePoint* pointObject_ = nullptr;
+    bool attached_ = true;
+    Vector3 localPoint_, point_;
+};
+
+class dmsSensorMomentProjection : public dmsSensorForceBase {
+public:
+    static constexpr int kMethodCode = 3842;
+    dmsSensorMomentProjection();
+    bool Verify() override;
+    bool Fixation() override;
+    DependencySets CollectDependencies() override;
+
+private:
+    BasePoint* pointObject_ = nullptr;
+    dmsVector* vector_ = nullptr;
+    bool attached_ = true;
+    Vector3 localPoint_, point_, localDirection_, direction_;
+};
+
+void InstallLinkForceSensors();

@@ -1,0 +1,245 @@
+// Force and moment sensors of links in dynamic runs against closed forms: a 1 kg mass on a spring of
+// 100 N/m let go 1 cm from its free length, x = 0.5 + 0.01 cos 10t, so the spring pulls the mass with
+// F = -cos 10t N along x; a pendulum hanging at rest, whose hinge carries its weight; averaging over the
+// last three steps; the checks that refuse a link that is no equation object or does not touch the body.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "mechanics/sensors/LinkForceSensors.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kStandardGravity = 9.80665;
+// RK4 at ω h = 0.1 over 0.3 s: a relative error of about ω t (ω h)^4 / 120 ≈ 2.5e-6 of the 1 N amplitude.
+constexpr double kRk4Bound = 1e-5;
+
+std::string SpringText(const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body mass = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "body base < (anchor);\n"
+           "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
+           "point above = point(0.51 [m], 1 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body mass < (end, cm, bob);\n"
+           "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+}
+
+std::string PendulumText(const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "point side = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector axis = vector(0, 1, 0);\n"
+           "vector up = vector(0, 0, 1);\n"
+           "body base < (pivot, axis);\n"
+           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (centre, cm, bob);\n"
+           "joint hinge = rotational(base, arm, pivot, axis);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+}
+
+struct Frames : RunServices {
+    std::vector<dmsSensor*> sensors;
+    std::vector<double> times;
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<char>> valid;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        values.emplace_back();
+        valid.emplace_back();
+        for (dmsSensor* sensor : sensors) {
+            double v = 0;
+            valid.back().push_back(sensor->Value(v) ? 1 : 0);
+            values.back().push_back(v);
+        }
+        return true;
+    }
+};
+
+class LinkForceSensors : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads the text and runs "run", recording the named sensors at every frame.
+    bool Run(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!run)
+            return false;
+        SetRunServices(&frames);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    std::pair<int, int> LastCode() const
+    {
+        const auto& entries = MessageLog::instance().entries();
+        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
+    }
+
+    Frames frames;
+};
+
+// Both ends of a spring feel the same magnitude; the projection, the moment about a point 1 m off the
+// line of action (M = (p - P) x F = (0, 0, Fx)) and its projection on z follow F = -cos 10t.
+TEST_F(LinkForceSensors, SpringForcesAndMomentsFollowTheClosedForm)
+{
+    const std::string sensors = "sensor onMass = magnitudeF(S, mass);\n"
+                                "sensor onBase = magnitudeF(S, base);\n"
+                                "sensor along = projectionF(S, mass, ex);\n"
+                                "sensor turning = magnitudeM(S, mass, above);\n"
+                                "sensor turningFixed = magnitudeM(S, mass, above, fixingPoint = unlockPoint:);\n"
+                                "sensor aboutZ = projectionM(S, mass, above, ez);\n"
+                                "sensor aboutZFree = projectionM(S, mass, above, ez, fixing = unlock:);\n";
+    ASSERT_TRUE(
+        Run(SpringText(sensors), {"onMass", "onBase", "along", "turning", "turningFixed", "aboutZ", "aboutZFree"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double f = -std::cos(10 * t);
+        const std::vector<double> expected{std::abs(f), std::abs(f), f, std::abs(f), std::abs(f), f, f};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], kRk4Bound) << k;
+        }
+    }
+}
+
+// A pendulum hanging at rest: the hinge carries the weight m g; about a point 1 m to the side of the
+// pivot the weight's moment is m g, turning about the hinge's axis.
+TEST_F(LinkForceSensors, AHingeCarriesTheWeightOfAPendulumAtRest)
+{
+    const std::string sensors = "sensor weight = magnitudeF(hinge, arm);\n"
+                                "sensor lift = projectionF(hinge, arm, up);\n"
+                                "sensor aside = magnitudeM(hinge, arm, side);\n"
+                                "sensor aboutAxis = projectionM(hinge, arm, side, axis);\n";
+    ASSERT_TRUE(Run(PendulumText(sensors), {"weight", "lift", "aside", "aboutAxis"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_FALSE(frames.times.empty());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        // (p - P) x F = (-1, 0, 0) x (0, 0, m g) = (0, m g, 0).
+        const std::vector<double> expected{kStandardGravity, kStandardGravity, kStandardGravity, kStandardGravity};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 1e-9) << k;
+        }
+    }
+}
+
+// With valueAveraging = 3 the value is the instantaneous one at the start; afterwards the mean of
+// F = -cos 10t over the stored span, at most the last three steps: -(sin 10t_k - sin 10t_j) / (10 (t_k - t_j)).
+TEST_F(LinkForceSensors, AveragingTakesTheMeanOverTheLastSteps)
+{
+    ASSERT_TRUE(Run(SpringText("sensor mean = projectionF(S, mass, ex, valueAveraging = 3);\n"), {"mean"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 31u);
+    ASSERT_TRUE(frames.valid[0][0]);
+    EXPECT_NEAR(frames.values[0][0], -1.0, 1e-9);
+    for (std::size_t k = 1; k < frames.times.size(); ++k) {
+        const std::size_t j = k >= 3 ? k - 3 : 0;
+        const double tk = frames.times[k], tj = frames.times[j];
+        SCOPED_TRACE(tk);
+        ASSERT_TRUE(frames.valid[k][0]);
+        EXPECT_NEAR(frames.values[k][0], -(std::sin(10 * tk) - std::sin(10 * tj)) / (10 * (tk - tj)), kRk4Bound);
+    }
+}
+
+// The averaging window takes (time, integral) at accepted steps only: trial states and rejected steps
+// leave it as it was, and it keeps n + 1 samples.
+TEST(AverageOverSteps, OnlyAcceptedStepsEnterTheWindow)
+{
+    struct Averaged : Mekvora::BaseVariable::AverageVariableSize {
+        bool ComputeDerivative(double* /*derivatives*/) override { return true; }
+    } averaged;
+    averaged.SetUpAveraging(2);
+    EXPECT_TRUE(averaged.integrated && averaged.enabled);
+    const struct {
+        double time;
+        double integral;
+        bool accepted;
+        bool hasAverage;
+        double average;
+    } steps[] = {
+        {0.0, 0.0, true, false, 0.0}, {0.5, 5.0, false, false, 0.0},   // a trial state
+        {1.0, 2.0, true, true, 2.0},  {1.5, 100.0, false, true, 2.0},  // a rejected step
+        {2.0, 3.0, true, true, 1.5},  {3.0, 7.0, true, true, 2.5},     // the oldest sample leaves: (7 - 2) / (3 - 1)
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.time);
+        currentModelTime = s.time;
+        averaged.values[0] = s.integral;
+        if (s.accepted) {
+            averaged.StepNotification(true);
+            averaged.StepNotification(false);
+        }
+        double average = 0.0;
+        ASSERT_EQ(averaged.Average(average), s.hasAverage);
+        if (s.hasAverage)
+            EXPECT_DOUBLE_EQ(average, s.average);
+    }
+    currentModelTime = 0.0;
+    averaged.SetUpAveraging(0);
+    EXPECT_FALSE(averaged.integrated || averaged.enabled);
+}
+
+TEST_F(LinkForceSensors, RefusesLinksThatAreNoEquationsOrDoNotTouchTheBody)
+{
+    // A rigid connection of bodies is no equation object.
+    EXPECT_NE(Read(SpringText(
+                  "body other = body();\njoint R = rigid(list(mass, other));\nsensor s = magnitudeF(R, mass);\n")),
+              0);
+    EXPECT_EQ(LastCode(), (std::pair{20, 115}));
+
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(SpringText("body other = body();\nsensor s = magnitudeF(S, other);\n")), 0);
+    EXPECT_FALSE(store->FixModel());
+    EXPECT_EQ(LastCode(), (std::pair{20, 4}));
+}
+
+}  // namespace
