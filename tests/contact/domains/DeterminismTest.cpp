@@ -2,14 +2,22 @@
 // resting on a kernel ball (one curved face shared by every sphere-body pair), over moved poses. The tables and
 // every measured distance agree bit for bit.
 #include <omp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "contact/domains/RegularMeshDomain.h"
 #include "DomainFixture.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
 
 using namespace DomainTests;
 
@@ -64,10 +72,13 @@ public:
         manifold->PrepareRun();
     }
 
+    // On the given number of threads; 0 leaves the number to the environment (OMP_NUM_THREADS).
     Record Run(int threads)
     {
         const int saved = omp_get_max_threads();
-        omp_set_num_threads(threads);
+        if (threads > 0) {
+            omp_set_num_threads(threads);
+        }
         Record record;
         for (int k = 0; k < kPoses; ++k) {
             for (int i = 0; i < kSpheres; ++i) {
@@ -88,7 +99,9 @@ public:
                 }
             }
         }
-        omp_set_num_threads(saved);
+        if (threads > 0) {
+            omp_set_num_threads(saved);
+        }
         return record;
     }
 
@@ -115,4 +128,53 @@ TEST_F(KernelDomains, OneThreadAndEightGiveTheSameTablesAndResultsBitForBit)
         differing += one[i] != eight[i] ? 1 : 0;
     }
     EXPECT_EQ(differing, 0u);
+}
+
+// Run by the test below in a process of its own: writes the record of the scene to $MEKVORA_DOMAIN_RECORD.
+TEST_F(KernelDomains, DISABLED_WriteSceneRecord)
+{
+    const char* file = std::getenv("MEKVORA_DOMAIN_RECORD");
+    ASSERT_TRUE(file);
+    const auto directions = Directions();
+    Scene scene(session, directions);
+    const Record record = scene.Run(0);
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(record.data()),
+              static_cast<std::streamsize>(record.size() * sizeof(std::uint64_t)));
+    ASSERT_TRUE(out.good());
+}
+
+TEST(DomainProcesses, TwoProcessesWithOneAndEightThreadsWriteTheSameRecord)
+{
+    const mekvora::test::TempDir folder;
+    std::vector<std::string> records;
+    for (const char* threads : {"1", "8"}) {
+        const std::string file = (folder / (std::string("record") + threads)).string();
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("OMP_NUM_THREADS=", 0) != 0 && entry.rfind("MEKVORA_DOMAIN_RECORD=", 0) != 0) {
+                environment.push_back(entry);
+            }
+        }
+        environment.push_back(std::string("OMP_NUM_THREADS=") + threads);
+        environment.push_back("MEKVORA_DOMAIN_RECORD=" + file);
+        std::vector<char*> envp;
+        for (auto& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string self = "/proc/self/exe";
+        std::string also = "--gtest_also_run_disabled_tests";
+        std::string filter = "--gtest_filter=KernelDomains.DISABLED_WriteSceneRecord";
+        char* argv[] = {self.data(), also.data(), filter.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads;
+        records.push_back(mekvora::test::readFile(file));
+    }
+    EXPECT_GT(records[0].size(), static_cast<std::size_t>(kSpheres * kPoses * 4 * 8));
+    EXPECT_TRUE(records[0] == records[1]);
 }
