@@ -78,6 +78,7 @@ bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
                     continue;
                 }
                 try {
+                    // Through the pair's own (virtual) evaluation: a list may hold any pair class of its kinds.
                     if (!list[static_cast<std::size_t>(i)]->EvaluateTracked()) {
                         result.store(false, std::memory_order_relaxed);
                     }
