@@ -65,7 +65,7 @@ double SearchSeconds(int n, std::int32_t kind)
     const auto spheres = Spheres(n);
     auto manifold = Manifold(spheres, kind);
     manifold->ResetPairs();  // the pairs exist from here on
-    const int repeats = n <= 200 ? 5 : 1;
+    const int repeats = n <= 200 || kind == DomainKind::RegularMesh ? 5 : 1;
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < repeats; ++r) {
         if (kind == DomainKind::Infinite) {
