@@ -1,5 +1,6 @@
 #include "contact/topology/ContactTopology.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "contact/geometry/AABB.h"
@@ -9,7 +10,15 @@
 
 namespace Mekvora::Contact::Topology {
 
-ContactTopology::ContactTopology(std::uint64_t kind) : kind(kind), placement(std::make_shared<CoordinateFrame>()) {}
+namespace {
+std::atomic<std::uint64_t> nextCreationIndex{0};
+}
+
+ContactTopology::ContactTopology(std::uint64_t kind)
+    : kind(kind), creationIndex(nextCreationIndex.fetch_add(1, std::memory_order_relaxed)),
+      placement(std::make_shared<CoordinateFrame>())
+{
+}
 
 ContactTopology::~ContactTopology() = default;
 

@@ -72,6 +72,9 @@ public:
     virtual std::vector<TopologyPtr> SubTopologies() = 0;
 
     std::uint64_t Kind() const { return kind; }
+    // The position of this topology in the process's sequence of created topologies. Contact domains order and
+    // key their couples by it, so a run lists its pairs in the same order in every process.
+    std::uint64_t CreationIndex() const { return creationIndex; }
 
     // Copies a frame into this topology's placement (in place: geometries sharing it see the change).
     void SetPlacement(const CoordinateFrame& frame);
@@ -89,6 +92,7 @@ public:
 
 protected:
     const std::uint64_t kind;
+    const std::uint64_t creationIndex;
 
 private:
     std::shared_ptr<CoordinateFrame> placement;

@@ -1,0 +1,185 @@
+#include "contact/domains/ContactDomain.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "contact/domains/DomainCreators.h"
+
+namespace Mekvora::Contact::Domain {
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t x)
+{
+    constexpr std::uint64_t m = 0xE9846AF9B1A615DULL;
+    x ^= x >> 32;
+    x *= m;
+    x ^= x >> 32;
+    x *= m;
+    x ^= x >> 28;
+    return x;
+}
+
+struct Key {
+    std::int32_t kind = 0;
+    std::uint64_t mask = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const { return static_cast<std::size_t>(DomainKeyHash(key.kind, key.mask)); }
+};
+
+using Table = std::unordered_map<Key, DomainCreator, KeyHash>;
+
+// Kind 0 for every mask with a class, then kind 1, then kind 2.
+void BuildContactDomainFactories(Table& table)
+{
+    const std::pair<std::int32_t, DomainCreator (*)(std::uint64_t)> kinds[] = {
+        {DomainKind::Infinite, &InfiniteDomainCreator},
+        {DomainKind::Simple, &SimpleDomainCreator},
+        {DomainKind::RegularMesh, &RegularMeshDomainCreator},
+    };
+    for (const auto& [kind, creatorOf] : kinds) {
+        for (std::uint64_t mask = 1; mask <= 30; ++mask) {
+            if (HasDomainClass(mask)) {
+                table.emplace(Key{kind, mask}, creatorOf(mask));
+            }
+        }
+    }
+}
+
+const Table& Factories()
+{
+    static const Table table = [] {
+        Table t;
+        BuildContactDomainFactories(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::uint64_t DomainKeyHash(std::int32_t kind, std::uint64_t mask)
+{
+    const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(kind));
+    return Mix(Mix(widened + 0x9E3779B9ULL) + 0x9E3779B9ULL + mask);
+}
+
+std::size_t DomainFactoryCount() { return Factories().size(); }
+
+const TopologyList& DispatchedTopologiesData::List(int bitPosition) const
+{
+    switch (bitPosition) {
+    case 0: return bodies;
+    case 1: return spheres;
+    case 2: return sphereLines;
+    case 3: return superEllipsoids;
+    case 4: return points;
+    default: throw std::out_of_range("dispatched topology list " + std::to_string(bitPosition));
+    }
+}
+
+TopologyList& DispatchedTopologiesData::List(int bitPosition)
+{
+    return const_cast<TopologyList&>(std::as_const(*this).List(bitPosition));
+}
+
+bool PairListPresent(std::uint64_t mask, std::size_t index)
+{
+    using namespace KindBit;
+    const auto has = [mask](std::uint64_t bits) { return (mask & bits) == bits; };
+    switch (index) {
+    case PairListIndex::Pairs: return true;
+    case PairListIndex::BodyBody: return has(Bodies);
+    case PairListIndex::BodyDiscreteElement: return has(Bodies) && (mask & DiscreteElements) != 0;
+    case PairListIndex::BodyPoint: return has(Bodies | Points);
+    case PairListIndex::SphereSphere: return has(Spheres);
+    case PairListIndex::SphereLineSphereLine: return has(SphereLines);
+    case PairListIndex::SuperEllipsoidSuperEllipsoid: return has(SuperEllipsoids);
+    case PairListIndex::SphereSphereLine: return has(Spheres | SphereLines);
+    case PairListIndex::SphereSuperEllipsoid: return has(Spheres | SuperEllipsoids);
+    case PairListIndex::SphereLineSuperEllipsoid: return has(SphereLines | SuperEllipsoids);
+    case PairListIndex::SpherePoint: return has(Spheres | Points);
+    case PairListIndex::SphereLinePoint: return has(SphereLines | Points);
+    case PairListIndex::SuperEllipsoidPoint: return has(SuperEllipsoids | Points);
+    default: return false;
+    }
+}
+
+PairList& CalcTopologyPairsData::List(std::size_t index)
+{
+    return const_cast<PairList&>(std::as_const(*this).List(index));
+}
+
+const PairList& CalcTopologyPairsData::List(std::size_t index) const
+{
+    const PairList* lists[PairListIndex::Count] = {
+        &pairs,
+        &bodyBody,
+        &bodyDiscreteElement,
+        &bodyPoint,
+        &sphereSphere,
+        &sphereLineSphereLine,
+        &superEllipsoidSuperEllipsoid,
+        &sphereSphereLine,
+        &sphereSuperEllipsoid,
+        &sphereLineSuperEllipsoid,
+        &spherePoint,
+        &sphereLinePoint,
+        &superEllipsoidPoint,
+    };
+    if (index >= PairListIndex::Count) {
+        throw std::out_of_range("pair list " + std::to_string(index));
+    }
+    return *lists[index];
+}
+
+void CalcTopologyPairsData::ClearSearchedPairs()
+{
+    const std::size_t kept = sphereSphere.size() + spherePoint.size();
+    if (pairs.size() > kept) {
+        pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(kept), pairs.end());
+    }
+    for (PairList* list : {&bodyBody, &bodyDiscreteElement, &bodyPoint, &sphereLineSphereLine,
+                           &superEllipsoidSuperEllipsoid, &sphereSphereLine, &sphereSuperEllipsoid,
+                           &sphereLineSuperEllipsoid, &sphereLinePoint, &superEllipsoidPoint}) {
+        list->clear();
+    }
+}
+
+ContactDomain::~ContactDomain() = default;
+
+std::unique_ptr<ContactDomain> ContactDomain::Create(std::int32_t kind, std::uint64_t mask,
+                                                     const TopologyList& topologies,
+                                                     const DispatchedTopologiesData& dispatched,
+                                                     CalcTopologyPairsData& candidatePairs,
+                                                     CalcTopologyPairsData& evaluatedPairs, const SurfacePtr& surface)
+{
+    const auto& table = Factories();
+    const auto found = table.find(Key{kind, mask});
+    if (found == table.end()) {
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    }
+    return found->second(topologies, dispatched, candidatePairs, evaluatedPairs, surface);
+}
+
+void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
+{
+    table.spherePoint.clear();
+    table.sphereSphere.clear();
+    table.ClearSearchedPairs();
+}
+
+bool ReferencePoint(const Topology::ContactTopology& topology, Vector3& world)
+{
+    const auto& node = topology.boundingNode;
+    if (!node || !node->centre || !node->placement) {
+        return false;
+    }
+    world = node->placement->axes * *node->centre + node->placement->origin;
+    return true;
+}
+
+}  // namespace Mekvora::Contact::Domain

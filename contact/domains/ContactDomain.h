@@ -1,0 +1,167 @@
+// Contact domains decide which couples of a contact element's topologies become candidate topology pairs. This
+// header holds what every domain shares: the topology kind mask, the dispatched topology lists and the two pair
+// tables that cross between a manifold and its domains, the domain data and the abstract domain with its factory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "contact/topology/ContactTopology.h"
+#include "contact/topology/TopologyPair.h"
+
+namespace Mekvora::Contact::Geometry {
+class GeneralizedSurface;
+}
+namespace Mekvora::Contact::Topology {
+class ContactBody;
+}
+
+namespace Mekvora::Contact::Domain {
+
+using Topology::TopologyPtr;
+using TopologyList = std::vector<TopologyPtr>;
+using PairPtr = std::shared_ptr<TopologyPair::BaseTopologyPair>;
+using PairList = std::vector<PairPtr>;
+using SurfacePtr = std::shared_ptr<Geometry::GeneralizedSurface>;
+
+// Bits of the topology kind mask N: which dispatched kinds an element has among its topologies.
+namespace KindBit {
+inline constexpr std::uint64_t Bodies = 1;
+inline constexpr std::uint64_t Spheres = 2;
+inline constexpr std::uint64_t SphereLines = 4;
+inline constexpr std::uint64_t SuperEllipsoids = 8;
+inline constexpr std::uint64_t Points = 16;
+inline constexpr std::uint64_t DiscreteElements = Spheres | SphereLines | SuperEllipsoids;
+}  // namespace KindBit
+
+// The masks that have domain and manifold classes: 1 to 15 and 17 to 30 (points alone pair with nothing, and no
+// class joins all five kinds).
+constexpr bool HasDomainClass(std::uint64_t mask) { return mask >= 1 && mask <= 30 && mask != 16; }
+
+// The element's topologies sorted by kind, each list in the order of the element's topology list.
+struct DispatchedTopologiesData {
+    TopologyList bodies;           // kind 0
+    TopologyList spheres;          // kind 1
+    TopologyList sphereLines;      // kind 2
+    TopologyList superEllipsoids;  // kind 3
+    TopologyList points;           // kind 7
+
+    // The list of mask bit position 0 to 4 (bodies, spheres, sphere-lines, super-ellipsoids, points).
+    const TopologyList& List(int bitPosition) const;
+    TopologyList& List(int bitPosition);
+};
+
+// Positions of the thirteen lists of a pair table.
+namespace PairListIndex {
+inline constexpr std::size_t Pairs = 0;
+inline constexpr std::size_t BodyBody = 1;
+inline constexpr std::size_t BodyDiscreteElement = 2;
+inline constexpr std::size_t BodyPoint = 3;
+inline constexpr std::size_t SphereSphere = 4;
+inline constexpr std::size_t SphereLineSphereLine = 5;
+inline constexpr std::size_t SuperEllipsoidSuperEllipsoid = 6;
+inline constexpr std::size_t SphereSphereLine = 7;
+inline constexpr std::size_t SphereSuperEllipsoid = 8;
+inline constexpr std::size_t SphereLineSuperEllipsoid = 9;
+inline constexpr std::size_t SpherePoint = 10;
+inline constexpr std::size_t SphereLinePoint = 11;
+inline constexpr std::size_t SuperEllipsoidPoint = 12;
+inline constexpr std::size_t Count = 13;
+}  // namespace PairListIndex
+
+// Whether the per-kind list of the index can hold pairs for the mask (its kinds are present); list 0 always.
+bool PairListPresent(std::uint64_t mask, std::size_t index);
+
+// A pair table: every pair stands in `pairs` and in the one per-kind list of its couple of kinds.
+struct CalcTopologyPairsData {
+    PairList pairs;
+    PairList bodyBody;
+    PairList bodyDiscreteElement;
+    PairList bodyPoint;
+    PairList sphereSphere;
+    PairList sphereLineSphereLine;
+    PairList superEllipsoidSuperEllipsoid;
+    PairList sphereSphereLine;
+    PairList sphereSuperEllipsoid;
+    PairList sphereLineSuperEllipsoid;
+    PairList spherePoint;
+    PairList sphereLinePoint;
+    PairList superEllipsoidPoint;
+
+    PairList& List(std::size_t index);
+    const PairList& List(std::size_t index) const;
+
+    // Keeps the sphere-sphere and sphere-point lists and as many leading entries of `pairs` as they hold
+    // together; empties everything else. Storage is kept.
+    void ClearSearchedPairs();
+};
+
+class ContactDomain;
+
+// True always means that the couple is left out.
+using TopologyFilter = std::function<bool(const TopologyPtr&, const TopologyPtr&)>;
+using BodyFilter =
+    std::function<bool(const std::shared_ptr<ContactDomain>&, const std::shared_ptr<Topology::ContactBody>&)>;
+
+// What a domain refers to in its manifold (fixed at creation) and its copies of the manifold's filters.
+struct DomainData {
+    DomainData(const TopologyList& topologies, const DispatchedTopologiesData& dispatched,
+               CalcTopologyPairsData& candidatePairs, CalcTopologyPairsData& evaluatedPairs)
+        : topologies(topologies), dispatched(dispatched), candidatePairs(candidatePairs), evaluatedPairs(evaluatedPairs)
+    {
+    }
+
+    const TopologyList& topologies;
+    const DispatchedTopologiesData& dispatched;
+    CalcTopologyPairsData& candidatePairs;
+    CalcTopologyPairsData& evaluatedPairs;
+    TopologyFilter preFilter;
+    TopologyFilter postFilter;
+    BodyFilter bodyFilter;
+};
+
+// Domain kinds of the factory.
+namespace DomainKind {
+inline constexpr std::int32_t Infinite = 0;
+inline constexpr std::int32_t Simple = 1;
+inline constexpr std::int32_t RegularMesh = 2;
+}  // namespace DomainKind
+
+class ContactDomain : public std::enable_shared_from_this<ContactDomain>, public DomainData {
+public:
+    using DomainData::DomainData;
+    virtual ~ContactDomain();
+    ContactDomain(const ContactDomain&) = delete;
+    ContactDomain& operator=(const ContactDomain&) = delete;
+
+    // Once per preparation, after the topologies were dispatched and the filters installed.
+    virtual void Setup() = 0;
+    // At every preparation of a calculation run, after the manifold emptied its candidate table.
+    virtual void StartRun() = 0;
+    // At every evaluation of an element without the infinite domain, after both tables were emptied.
+    virtual void Search() = 0;
+
+    // The domain of the kind and mask from the factory table; std::out_of_range ("invalid unordered_map<K, T>
+    // key") for a key that is not there.
+    static std::unique_ptr<ContactDomain> Create(std::int32_t kind, std::uint64_t mask, const TopologyList& topologies,
+                                                 const DispatchedTopologiesData& dispatched,
+                                                 CalcTopologyPairsData& candidatePairs,
+                                                 CalcTopologyPairsData& evaluatedPairs, const SurfacePtr& surface);
+
+    // Empties the whole table, keeping its storage.
+    static void ClearPairTable(CalcTopologyPairsData& table);
+};
+
+// The factory table's key hash: mix(mix(kind + 0x9E3779B9) + 0x9E3779B9 + mask), the kind sign-extended.
+std::uint64_t DomainKeyHash(std::int32_t kind, std::uint64_t mask);
+// Number of keys in the factory table.
+std::size_t DomainFactoryCount();
+
+// The world position of a topology's bounding reference point (placement origin + axes · centre); false when the
+// topology has no bounding volume.
+bool ReferencePoint(const Topology::ContactTopology& topology, Vector3& world);
+
+}  // namespace Mekvora::Contact::Domain

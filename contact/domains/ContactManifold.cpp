@@ -1,0 +1,294 @@
+#include "contact/domains/ContactManifold.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "contact/topology/TopologyPair.h"
+
+namespace Mekvora::Contact {
+
+using namespace Domain;
+
+namespace {
+
+// The order of the evaluation loops over the evaluated table: the pairs the domains wrote first.
+constexpr std::size_t kLoopOrder[] = {PairListIndex::SpherePoint,
+                                      PairListIndex::SphereSphere,
+                                      PairListIndex::BodyDiscreteElement,
+                                      PairListIndex::BodyPoint,
+                                      PairListIndex::BodyBody,
+                                      PairListIndex::SphereLineSphereLine,
+                                      PairListIndex::SuperEllipsoidSuperEllipsoid,
+                                      PairListIndex::SphereSphereLine,
+                                      PairListIndex::SphereSuperEllipsoid,
+                                      PairListIndex::SphereLineSuperEllipsoid,
+                                      PairListIndex::SphereLinePoint,
+                                      PairListIndex::SuperEllipsoidPoint};
+
+void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
+{
+    for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
+        if (index == PairListIndex::SphereSphere || index == PairListIndex::SpherePoint ||
+            !PairListPresent(mask, index)) {
+            continue;
+        }
+        PairList& target = evaluated.List(index);
+        for (const PairPtr& pair : candidates.List(index)) {
+            auto* topLevel = dynamic_cast<TopologyPair::TopLevelTopologyPair*>(pair.get());
+            if (!topLevel) {
+                throw std::logic_error("a candidate pair without its two topologies");
+            }
+            TopologyPair::FindActivePair(*topLevel);
+            if (topLevel->active) {
+                evaluated.pairs.push_back(pair);
+                target.push_back(pair);
+            }
+        }
+    }
+}
+
+bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
+{
+    std::array<const PairList*, std::size(kLoopOrder)> lists{};
+    std::size_t listCount = 0;
+    for (const std::size_t index : kLoopOrder) {
+        if (PairListPresent(mask, index) && !evaluated.List(index).empty()) {
+            lists[listCount++] = &evaluated.List(index);
+        }
+    }
+    const std::size_t n = evaluated.pairs.size();
+    const int threads = EvaluationThreadCount(n, omp_get_max_threads());
+    std::atomic<bool> result{true};
+#pragma omp parallel num_threads(threads) if (n > 64) default(none) shared(lists, listCount, result)
+    {
+        bool stop = false;
+        for (std::size_t l = 0; l < listCount; ++l) {
+            const PairList& list = *lists[l];
+            const auto size = static_cast<std::ptrdiff_t>(list.size());
+#pragma omp for schedule(static) nowait
+            for (std::ptrdiff_t i = 0; i < size; ++i) {
+                if (stop) {
+                    continue;
+                }
+                try {
+                    // Through the pair's own (virtual) evaluation: a list may hold any pair class of its kinds.
+                    if (!list[static_cast<std::size_t>(i)]->EvaluateTracked()) {
+                        result.store(false, std::memory_order_relaxed);
+                    }
+                    stop = !result.load(std::memory_order_relaxed);
+                } catch (...) {
+                    // Nothing may leave the region; the pair's failure is the answer.
+                    result.store(false, std::memory_order_relaxed);
+                    stop = true;
+                }
+            }
+        }
+    }
+    return result.load(std::memory_order_relaxed);
+}
+
+template <std::uint64_t N>
+std::unique_ptr<ContactManifold> CreateDispatchedManifold()
+{
+    return std::make_unique<DispatchedManifold<N>>();
+}
+
+using ManifoldCreator = std::unique_ptr<ContactManifold> (*)();
+
+template <std::size_t... I>
+constexpr std::array<ManifoldCreator, sizeof...(I)> ManifoldCreators(std::index_sequence<I...>)
+{
+    return {{[] {
+        if constexpr (HasDomainClass(I)) {
+            return &CreateDispatchedManifold<I>;
+        } else {
+            return static_cast<ManifoldCreator>(nullptr);
+        }
+    }()...}};
+}
+
+// The key is its own hash.
+struct IdentityHash {
+    std::size_t operator()(std::uint64_t key) const { return static_cast<std::size_t>(key); }
+};
+
+using ManifoldTable = std::unordered_map<std::uint64_t, ManifoldCreator, IdentityHash>;
+
+void BuildContactManifoldFactories(ManifoldTable& table)
+{
+    static constexpr auto creators = ManifoldCreators(std::make_index_sequence<31>{});
+    for (std::uint64_t mask = 1; mask < creators.size(); ++mask) {
+        if (creators[mask]) {
+            table.emplace(mask, creators[mask]);
+        }
+    }
+}
+
+const ManifoldTable& ManifoldFactories()
+{
+    static const ManifoldTable table = [] {
+        ManifoldTable t;
+        BuildContactManifoldFactories(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+int EvaluationThreadCount(std::size_t n, int maxThreads)
+{
+    const auto wanted = std::max<std::size_t>(1, n / 16);
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
+}
+
+ContactManifold::~ContactManifold() = default;
+
+bool ContactManifold::Evaluate() { return false; }
+
+std::unique_ptr<ContactManifold> ContactManifold::Create(std::uint64_t mask)
+{
+    const auto& table = ManifoldFactories();
+    const auto found = table.find(mask);
+    if (found == table.end()) {
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    }
+    return found->second();
+}
+
+void ContactManifold::SortTopologies()
+{
+    for (int bit = 0; bit < 5; ++bit) {
+        dispatched.List(bit).clear();
+    }
+    for (const auto& topology : topologies) {
+        switch (topology->Kind()) {
+        case Topology::TopologyKind::Body: dispatched.bodies.push_back(topology); break;
+        case Topology::TopologyKind::Sphere: dispatched.spheres.push_back(topology); break;
+        case Topology::TopologyKind::SphereLine: dispatched.sphereLines.push_back(topology); break;
+        case Topology::TopologyKind::SuperEllipsoid: dispatched.superEllipsoids.push_back(topology); break;
+        case Topology::TopologyKind::Point: dispatched.points.push_back(topology); break;
+        default: break;
+        }
+    }
+}
+
+void ContactManifold::UpdateEntries()
+{
+    for (const auto& domain : domains) {
+        domain->Setup();
+    }
+}
+
+void ContactManifold::SetPreFilter(const TopologyFilter& filter)
+{
+    preFilter = filter;
+    for (const auto& domain : domains) {
+        domain->preFilter = filter;
+    }
+}
+
+void ContactManifold::SetPostFilter(const TopologyFilter& filter)
+{
+    postFilter = filter;
+    for (const auto& domain : domains) {
+        domain->postFilter = filter;
+    }
+}
+
+void ContactManifold::SetBodyFilter(const BodyFilter& filter)
+{
+    bodyFilter = filter;
+    for (const auto& domain : domains) {
+        domain->bodyFilter = filter;
+    }
+}
+
+void ContactManifold::PrepareRun()
+{
+    ContactDomain::ClearPairTable(candidatePairs);
+    for (const auto& domain : domains) {
+        domain->StartRun();
+    }
+}
+
+void ContactManifold::ResetPairs()
+{
+    ContactDomain::ClearPairTable(candidatePairs);
+    ContactDomain::ClearPairTable(evaluatedPairs);
+    for (const auto& domain : domains) {
+        domain->Search();
+    }
+}
+
+void ContactManifold::ClearPairLists() { evaluatedPairs.ClearSearchedPairs(); }
+
+template <std::uint64_t N>
+bool DispatchedManifold<N>::Evaluate()
+{
+    CollectActivePairs();
+    return EvaluateActivePairs();
+}
+
+template <std::uint64_t N>
+void DispatchedManifold<N>::CollectActivePairs()
+{
+    CollectActive(N, candidatePairs, evaluatedPairs);
+}
+
+template <std::uint64_t N>
+bool DispatchedManifold<N>::EvaluateActivePairs()
+{
+    return EvaluateLists(N, evaluatedPairs);
+}
+
+bool EvaluateManifold(ContactManifold& manifold, std::string& error)
+{
+    try {
+        return manifold.Evaluate();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "an exception that is not a standard one";
+    }
+    return false;
+}
+
+template class DispatchedManifold<1>;
+template class DispatchedManifold<2>;
+template class DispatchedManifold<3>;
+template class DispatchedManifold<4>;
+template class DispatchedManifold<5>;
+template class DispatchedManifold<6>;
+template class DispatchedManifold<7>;
+template class DispatchedManifold<8>;
+template class DispatchedManifold<9>;
+template class DispatchedManifold<10>;
+template class DispatchedManifold<11>;
+template class DispatchedManifold<12>;
+template class DispatchedManifold<13>;
+template class DispatchedManifold<14>;
+template class DispatchedManifold<15>;
+template class DispatchedManifold<17>;
+template class DispatchedManifold<18>;
+template class DispatchedManifold<19>;
+template class DispatchedManifold<20>;
+template class DispatchedManifold<21>;
+template class DispatchedManifold<22>;
+template class DispatchedManifold<23>;
+template class DispatchedManifold<24>;
+template class DispatchedManifold<25>;
+template class DispatchedManifold<26>;
+template class DispatchedManifold<27>;
+template class DispatchedManifold<28>;
+template class DispatchedManifold<29>;
+template class DispatchedManifold<30>;
+
+}  // namespace Mekvora::Contact

@@ -1,0 +1,108 @@
+// The working set of one contact force calculator: the element's topologies and domains, the topologies sorted by
+// kind, the candidate and evaluated pair tables and the filters the domains apply. At every evaluation the
+// manifold moves the active candidates into the evaluated table and evaluates the evaluated pairs in one OpenMP
+// region; that evaluation is the only parallel code of the domains and the force calculation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contact/domains/ContactDomain.h"
+
+namespace Mekvora::Contact {
+
+class ContactManifold {
+public:
+    ContactManifold() = default;
+    virtual ~ContactManifold();
+    ContactManifold(const ContactManifold&) = delete;
+    ContactManifold& operator=(const ContactManifold&) = delete;
+
+    // True when the tracked evaluation of every evaluated pair succeeded; the base answers false.
+    virtual bool Evaluate();
+
+    // The manifold of the kind mask from the factory table; std::out_of_range ("invalid unordered_map<K, T>
+    // key") for a mask without a class (0, 16, 31, ...).
+    static std::unique_ptr<ContactManifold> Create(std::uint64_t mask);
+
+    // Empties the dispatched lists and appends every topology of kind 0, 1, 2, 3 or 7, in order, to its list.
+    void SortTopologies();
+    // Setup of every domain, in list order.
+    void UpdateEntries();
+    // Each stores the filter and copies it into every domain.
+    void SetPreFilter(const Domain::TopologyFilter& filter);
+    void SetPostFilter(const Domain::TopologyFilter& filter);
+    void SetBodyFilter(const Domain::BodyFilter& filter);
+    // Empties the candidate table, then StartRun of every domain.
+    void PrepareRun();
+    // Empties both tables, then Search of every domain.
+    void ResetPairs();
+    // Trims the evaluated table to the pairs the domains wrote into it; the candidate table is kept.
+    void ClearPairLists();
+
+    std::vector<Domain::TopologyPtr> topologies;
+    std::vector<std::shared_ptr<Domain::ContactDomain>> domains;
+    Domain::DispatchedTopologiesData dispatched;
+    Domain::CalcTopologyPairsData candidatePairs;
+    Domain::CalcTopologyPairsData evaluatedPairs;
+    Domain::TopologyFilter preFilter;
+    Domain::TopologyFilter postFilter;
+    Domain::BodyFilter bodyFilter;
+};
+
+// The manifold of one kind mask N: which lists exist and in which order they are collected and evaluated.
+template <std::uint64_t N>
+class DispatchedManifold final : public ContactManifold {
+public:
+    static_assert(Domain::HasDomainClass(N), "no manifold for this kind mask");
+
+    bool Evaluate() override;
+
+    // Moves every active candidate of the present lists (but sphere-sphere and sphere-point) into the
+    // evaluated table, in ascending list order.
+    void CollectActivePairs();
+    // The tracked evaluation of every evaluated pair in one parallel region; false when one failed or threw.
+    bool EvaluateActivePairs();
+};
+
+// The number of threads the evaluation of n pairs asks for: min(maxThreads, max(1, n / 16)); the region runs
+// on the calling thread alone when n is 64 or less.
+int EvaluationThreadCount(std::size_t n, int maxThreads);
+
+// Evaluate behind a guard: an exception of any type is caught, its text (or a fixed text for one that is not a
+// standard exception) written to `error`, and the answer is false.
+bool EvaluateManifold(ContactManifold& manifold, std::string& error);
+
+extern template class DispatchedManifold<1>;
+extern template class DispatchedManifold<2>;
+extern template class DispatchedManifold<3>;
+extern template class DispatchedManifold<4>;
+extern template class DispatchedManifold<5>;
+extern template class DispatchedManifold<6>;
+extern template class DispatchedManifold<7>;
+extern template class DispatchedManifold<8>;
+extern template class DispatchedManifold<9>;
+extern template class DispatchedManifold<10>;
+extern template class DispatchedManifold<11>;
+extern template class DispatchedManifold<12>;
+extern template class DispatchedManifold<13>;
+extern template class DispatchedManifold<14>;
+extern template class DispatchedManifold<15>;
+extern template class DispatchedManifold<17>;
+extern template class DispatchedManifold<18>;
+extern template class DispatchedManifold<19>;
+extern template class DispatchedManifold<20>;
+extern template class DispatchedManifold<21>;
+extern template class DispatchedManifold<22>;
+extern template class DispatchedManifold<23>;
+extern template class DispatchedManifold<24>;
+extern template class DispatchedManifold<25>;
+extern template class DispatchedManifold<26>;
+extern template class DispatchedManifold<27>;
+extern template class DispatchedManifold<28>;
+extern template class DispatchedManifold<29>;
+extern template class DispatchedManifold<30>;
+
+}  // namespace Mekvora::Contact

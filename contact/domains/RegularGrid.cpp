@@ -1,0 +1,95 @@
+#include "contact/domains/RegularGrid.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Mekvora::Contact::Domain {
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t x)
+{
+    constexpr std::uint64_t m = 0xE9846AF9B1A615DULL;
+    x ^= x >> 32;
+    x *= m;
+    x ^= x >> 32;
+    x *= m;
+    x ^= x >> 28;
+    return x;
+}
+
+std::uint64_t Widened(std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)); }
+
+constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+std::size_t CellIndexHash::operator()(const CellIndex& c) const
+{
+    std::uint64_t seed = 0;
+    for (const std::int32_t v : {c.i, c.j, c.k}) {
+        seed = Mix(seed + 0x9E3779B9ULL + Widened(v));
+    }
+    return static_cast<std::size_t>(seed);
+}
+
+std::size_t CellRegistryHash::operator()(const CellIndex& c) const
+{
+    std::uint64_t seed = Widened(c.i) + 0x9E3779B9ULL;
+    for (const std::int32_t v : {c.j, c.k}) {
+        seed ^= Widened(v) + 0x9E3779B9ULL + (seed << 6) + (seed >> 2);
+    }
+    return static_cast<std::size_t>(seed);
+}
+
+CellRegistry MakeCellRegistry() { return CellRegistry(RecyclingAllocator<CellEntry>()); }
+
+std::int32_t ClampedFloor(double x)
+{
+    if (std::isnan(x)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    const double f = std::floor(x);
+    if (f <= kLowest) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (f >= kHighest) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(f);
+}
+
+RegularGrid::RegularGrid(const Vector3& boxExtents, double edge) : requestedEdge(edge)
+{
+    for (int a = 0; a < 3; ++a) {
+        const auto axis = static_cast<std::size_t>(a);
+        const double e = boxExtents.element(static_cast<std::uint8_t>(a));
+        extents[axis] = e;
+        halfExtents[axis] = 0.5 * e;
+        const double ratio = e / edge;
+        if (!(e > 0) || !std::isfinite(ratio) || ratio < 0 || std::floor(ratio) > kHighest) {
+            // No cell along this axis: no index can lie in [0, -1].
+            cellCounts[axis] = -1;
+            cellSize[axis] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        cellCounts[axis] = static_cast<std::int32_t>(std::floor(ratio));
+        cellSize[axis] = e / cellCounts[axis];
+    }
+}
+
+std::int32_t RegularGrid::AxisIndex(int axis, double coordinate) const
+{
+    const auto a = static_cast<std::size_t>(axis);
+    return ClampedFloor((coordinate + halfExtents[a]) / cellSize[a]);
+}
+
+bool RegularGrid::CellOfLocal(const Vector3& local, CellIndex& cell) const
+{
+    cell = {AxisIndex(0, local.x), AxisIndex(1, local.y), AxisIndex(2, local.z)};
+    return 0 <= cell.i && cell.i <= cellCounts[0] && 0 <= cell.j && cell.j <= cellCounts[1] && 0 <= cell.k &&
+           cell.k <= cellCounts[2];
+}
+
+}  // namespace Mekvora::Contact::Domain

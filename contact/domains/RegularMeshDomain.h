@@ -1,0 +1,92 @@
+// The domain of a box cut into a regular grid of cells a little longer than the largest discrete element: small
+// topologies are paired only with topologies in the same or a neighbouring cell, bodies with each other always
+// and with small topologies in the cells near their surface, marked from the body's faceted mesh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "contact/domains/ContactDomain.h"
+#include "contact/domains/RegularGrid.h"
+#include "contact/domains/TopologyPairCache.h"
+#include "platform/geomkernel/Mesh.h"
+
+namespace Mekvora::Contact::Domain {
+
+// A body the faceter could not mesh: without its mesh it has no cells near its surface, so the domain cannot be
+// prepared. The element turns it into its message.
+class BodyMeshError : public std::runtime_error {
+public:
+    BodyMeshError(TopologyPtr body, int result);
+    TopologyPtr body;
+    int result;
+};
+
+class RegularMeshDomainBase : public ContactDomain {
+public:
+    RegularMeshDomainBase(std::uint64_t mask, const TopologyList& topologies,
+                          const DispatchedTopologiesData& dispatched, CalcTopologyPairsData& candidatePairs,
+                          CalcTopologyPairsData& evaluatedPairs, const SurfacePtr& surface);
+    ~RegularMeshDomainBase() override;
+
+    // Builds the grid from the box and the largest element, meshes every body and sets the cache capacities.
+    // Throws BodyMeshError for a body the faceter rejects.
+    void Setup() override;
+    // Marks the cells of every body.
+    void StartRun() override;
+    // Files the topologies under their cells, then runs the pair steps of the mask in their fixed order.
+    void Search() override;
+
+    // The largest size of a discrete element of the mask's kinds: a sphere's or sphere-line's largest dimension,
+    // a super-ellipsoid's box diagonal (its largest diameter in any direction); 0 without discrete elements.
+    double LargestElementSize() const;
+    // The cell of a world point in the domain's current frame; inside when it lies in the grid.
+    bool CellOf(const Vector3& world, CellIndex& cell) const;
+    void RegisterBodies();
+    void RegisterTopologies(const TopologyList& list, CellRegistry& registry);
+    void MarkBodyCells(const TopologyPtr& body);
+
+    struct TopologyAddressHash {
+        std::size_t operator()(const TopologyPtr& t) const { return std::hash<const void*>()(t.get()); }
+    };
+
+    SurfacePtr geometry;
+    CellRegistry bodyCells = MakeCellRegistry();
+    CellRegistry sphereCells = MakeCellRegistry();
+    CellRegistry sphereLineCells = MakeCellRegistry();
+    CellRegistry superEllipsoidCells = MakeCellRegistry();
+    CellRegistry pointCells = MakeCellRegistry();
+    RegularGrid grid;
+    std::unordered_map<TopologyPtr, RGK::Mesh::SurfaceMesh, TopologyAddressHash> bodyMeshes;
+    std::unordered_map<TopologyPtr, CellSet, TopologyAddressHash> bodyCellSets;
+    PairCaches pairCaches;
+
+private:
+    void SearchBodyPairs(std::size_t kind);
+    void SearchBodyNeighbours(const CellRegistry& others, std::size_t kind);
+    void SearchCellsWithin(const CellRegistry& registry, std::size_t kind);
+    void SearchCellsAcross(const CellRegistry& first, const CellRegistry& second, std::size_t kind);
+    // Finds or makes the pair of the couple and lists it in the record of its kind.
+    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
+    CellRegistry& RegistryOf(int bitPosition);
+    const CellSet& CellSetOf(const TopologyPtr& body) const;
+
+    const std::uint64_t mask;
+};
+
+template <std::uint64_t N>
+class RegularMeshDomain final : public RegularMeshDomainBase {
+public:
+    static_assert(HasDomainClass(N), "no domain for this kind mask");
+
+    RegularMeshDomain(const TopologyList& topologies, const DispatchedTopologiesData& dispatched,
+                      CalcTopologyPairsData& candidatePairs, CalcTopologyPairsData& evaluatedPairs,
+                      const SurfacePtr& surface)
+        : RegularMeshDomainBase(N, topologies, dispatched, candidatePairs, evaluatedPairs, surface)
+    {
+    }
+};
+
+}  // namespace Mekvora::Contact::Domain

@@ -1,0 +1,352 @@
+// The domain and manifold factory tables, the manifold's upkeep of its lists and tables, and the parallel
+// evaluation: the thread count, the order of the loops, failures and exceptions of any type.
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#include "contact/domains/InfiniteDomain.h"
+#include "contact/domains/RegularMeshDomain.h"
+#include "contact/domains/SimpleDomain.h"
+#include "DomainFixture.h"
+
+using namespace DomainTests;
+
+namespace {
+
+// A top-level pair whose tracked evaluation the test scripts: it answers `result`, or throws.
+class ScriptedPair : public TopologyPair::TopLevelTopologyPair {
+public:
+    enum class Throws { Nothing, StandardError, Integer };
+
+    ScriptedPair() : TopLevelTopologyPair({}, {}, {}) {}
+    void Update() override {}
+    TopologyPair::ContactPairPtr GeometryPair() const override { return {}; }
+    bool Evaluate() override { return true; }
+    bool EvaluateTracked() override
+    {
+        ++evaluations;
+        teamSize = omp_get_num_threads();
+        if (log) {
+            const std::lock_guard<std::mutex> lock(*logMutex);
+            log->push_back(this);
+        }
+        if (throws == Throws::StandardError) {
+            throw std::runtime_error("scripted failure");
+        }
+        if (throws == Throws::Integer) {
+            throw 7;
+        }
+        return result;
+    }
+
+    bool result = true;
+    Throws throws = Throws::Nothing;
+    std::atomic<int> evaluations{0};
+    std::atomic<int> teamSize{0};
+    std::vector<const ScriptedPair*>* log = nullptr;
+    std::mutex* logMutex = nullptr;
+};
+
+std::vector<std::shared_ptr<ScriptedPair>> AddScripted(CalcTopologyPairsData& table, std::size_t list, std::size_t n)
+{
+    std::vector<std::shared_ptr<ScriptedPair>> made;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto pair = std::make_shared<ScriptedPair>();
+        table.pairs.push_back(pair);
+        table.List(list).push_back(pair);
+        made.push_back(pair);
+    }
+    return made;
+}
+
+// Sets the OpenMP maximum for one test and restores it.
+class MaxThreads {
+public:
+    explicit MaxThreads(int n) : saved(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~MaxThreads() { omp_set_num_threads(saved); }
+
+private:
+    int saved;
+};
+
+// A topology of a kind that is never dispatched (face, edge, vertex).
+class StandIn : public Topology::ContactTopology {
+public:
+    explicit StandIn(std::uint64_t kind) : ContactTopology(kind) {}
+    Topology::GeometryPtr Geometry() const override { return {}; }
+    TopologyPtr Body() override { return shared_from_this(); }
+    std::vector<TopologyPtr> SubTopologies() override { return {}; }
+};
+
+}  // namespace
+
+TEST(DomainFactory, MakesTheClassOfTheKeyAndRefusesKeysOutsideTheTable)
+{
+    EXPECT_EQ(DomainFactoryCount(), 87u);
+    TopologyList topologies;
+    DispatchedTopologiesData dispatched;
+    CalcTopologyPairsData candidates;
+    CalcTopologyPairsData evaluated;
+    const SurfacePtr box = DomainBox({1, 1, 1});
+
+    const auto simple = ContactDomain::Create(1, 15, topologies, dispatched, candidates, evaluated, box);
+    ASSERT_TRUE(dynamic_cast<SimpleDomain<15>*>(simple.get()));
+    EXPECT_EQ(static_cast<SimpleDomain<15>&>(*simple).geometry, box);
+    const auto mesh = ContactDomain::Create(2, 17, topologies, dispatched, candidates, evaluated, box);
+    EXPECT_TRUE(dynamic_cast<RegularMeshDomain<17>*>(mesh.get()));
+    const auto infinite = ContactDomain::Create(0, 30, topologies, dispatched, candidates, evaluated, box);
+    EXPECT_TRUE(dynamic_cast<InfiniteDomain<30>*>(infinite.get()));
+    const auto bare = ContactDomain::Create(1, 3, topologies, dispatched, candidates, evaluated, {});
+    EXPECT_FALSE(static_cast<SimpleDomainBase&>(*bare).geometry);
+
+    // Fresh domains: empty filters, no owner yet; once shared, the domain hands out the same ownership.
+    EXPECT_FALSE(simple->preFilter || simple->postFilter || simple->bodyFilter);
+    EXPECT_TRUE(simple->weak_from_this().expired());
+    std::shared_ptr<ContactDomain> owned =
+        ContactDomain::Create(1, 2, topologies, dispatched, candidates, evaluated, box);
+    EXPECT_EQ(owned->shared_from_this(), owned);
+    EXPECT_EQ(&owned->candidatePairs, &candidates);
+    EXPECT_EQ(&owned->evaluatedPairs, &evaluated);
+
+    struct Key {
+        std::int32_t kind;
+        std::uint64_t mask;
+    };
+    for (const Key key : {Key{0, 16}, Key{1, 31}, Key{2, 0}, Key{3, 1}, Key{-1, 1}, Key{0, 32}}) {
+        try {
+            ContactDomain::Create(key.kind, key.mask, topologies, dispatched, candidates, evaluated, box);
+            ADD_FAILURE() << key.kind << ", " << key.mask;
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "invalid unordered_map<K, T> key");
+        }
+    }
+}
+
+TEST(ManifoldFactory, OneClassPerMaskWithDomains)
+{
+    EXPECT_TRUE(dynamic_cast<DispatchedManifold<1>*>(ContactManifold::Create(1).get()));
+    EXPECT_TRUE(dynamic_cast<DispatchedManifold<18>*>(ContactManifold::Create(18).get()));
+    EXPECT_TRUE(dynamic_cast<DispatchedManifold<30>*>(ContactManifold::Create(30).get()));
+    for (const std::uint64_t mask : {0, 16, 31, 32}) {
+        EXPECT_THROW(ContactManifold::Create(mask), std::out_of_range) << mask;
+    }
+    // Every created manifold starts empty; the base answers false.
+    ContactManifold base;
+    EXPECT_FALSE(base.Evaluate());
+    EXPECT_TRUE(ContactManifold::Create(7)->Evaluate());
+}
+
+TEST(ManifoldUpkeep, SortsByKindKeepingOrderAndSkipsSubTopologies)
+{
+    ContactManifold manifold;
+    const auto s1 = SphereAt({0, 0, 0}, 0.1);
+    const auto p1 = PointAt({1, 0, 0});
+    const auto face = std::make_shared<StandIn>(Topology::TopologyKind::Face);
+    const auto s2 = SphereAt({2, 0, 0}, 0.1);
+    const auto edge = std::make_shared<StandIn>(Topology::TopologyKind::Edge);
+    const auto body = std::make_shared<StandIn>(Topology::TopologyKind::Body);
+    const auto p2 = PointAt({3, 0, 0});
+    manifold.topologies = {s1, p1, face, s2, edge, body, p2};
+    manifold.dispatched.spheres.push_back(p1);  // stale entries go
+    manifold.SortTopologies();
+    EXPECT_EQ(manifold.dispatched.spheres, (TopologyList{s1, s2}));
+    EXPECT_EQ(manifold.dispatched.points, (TopologyList{p1, p2}));
+    EXPECT_EQ(manifold.dispatched.bodies, (TopologyList{body}));
+    EXPECT_TRUE(manifold.dispatched.sphereLines.empty());
+    EXPECT_TRUE(manifold.dispatched.superEllipsoids.empty());
+
+    manifold.topologies = {face, edge};
+    manifold.SortTopologies();
+    for (int bit = 0; bit < 5; ++bit) {
+        EXPECT_TRUE(manifold.dispatched.List(bit).empty()) << bit;
+    }
+}
+
+TEST(ManifoldUpkeep, FiltersReachEveryDomainAndTheManifoldWithoutDomains)
+{
+    ContactManifold lonely;
+    lonely.SetPreFilter([](const TopologyPtr&, const TopologyPtr&) { return true; });
+    EXPECT_TRUE(lonely.preFilter);
+
+    auto manifold = ContactManifold::Create(2);
+    for (int i = 0; i < 2; ++i) {
+        manifold->domains.push_back(ContactDomain::Create(i, 2, manifold->topologies, manifold->dispatched,
+                                                          manifold->candidatePairs, manifold->evaluatedPairs, {}));
+    }
+    int calls = 0;
+    manifold->SetPreFilter([&calls](const TopologyPtr&, const TopologyPtr&) { return ++calls, true; });
+    manifold->SetPostFilter([&calls](const TopologyPtr&, const TopologyPtr&) { return calls += 10, false; });
+    manifold->SetBodyFilter([&calls](const std::shared_ptr<ContactDomain>&,
+                                     const std::shared_ptr<Topology::ContactBody>&) { return calls += 100, false; });
+    for (const auto& domain : manifold->domains) {
+        domain->preFilter({}, {});
+        domain->postFilter({}, {});
+        domain->bodyFilter({}, {});
+    }
+    EXPECT_EQ(calls, 222);
+}
+
+TEST(ManifoldUpkeep, TrimmingKeepsTheLeadingDomainPairs)
+{
+    CalcTopologyPairsData table;
+    AddScripted(table, PairListIndex::SpherePoint, 1);
+    AddScripted(table, PairListIndex::SphereSphere, 1);
+    const PairPtr first = table.pairs[0];
+    const PairPtr second = table.pairs[1];
+    AddScripted(table, PairListIndex::BodyBody, 3);
+    AddScripted(table, PairListIndex::SphereLinePoint, 4);
+    ASSERT_EQ(table.pairs.size(), 9u);
+    table.ClearSearchedPairs();
+    EXPECT_EQ(table.pairs, (PairList{first, second}));
+    EXPECT_EQ(table.spherePoint.size(), 1u);
+    EXPECT_EQ(table.sphereSphere.size(), 1u);
+    EXPECT_TRUE(table.bodyBody.empty() && table.sphereLinePoint.empty());
+    // Nothing beyond the head: nothing removed.
+    table.ClearSearchedPairs();
+    EXPECT_EQ(table.pairs.size(), 2u);
+
+    ContactDomain::ClearPairTable(table);
+    for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+        EXPECT_TRUE(table.List(i).empty()) << i;
+    }
+}
+
+TEST(ManifoldEvaluation, EmptyTablesEvaluateNothingAndAnswerTrue)
+{
+    for (const std::uint64_t mask : {1, 2, 18, 30}) {
+        EXPECT_TRUE(ContactManifold::Create(mask)->Evaluate()) << mask;
+    }
+}
+
+TEST(ManifoldEvaluation, ThreadCountFollowsTheNumberOfEvaluatedPairs)
+{
+    struct Case {
+        std::size_t pairs;
+        int maxThreads;
+        int expectedTeam;
+    };
+    // T = min(max, max(1, n / 16)); one thread up to 64 pairs.
+    for (const Case c :
+         {Case{64, 8, 1}, Case{65, 8, 4}, Case{65, 2, 2}, Case{1000, 8, 8}, Case{200, 8, 8}, Case{100, 8, 6}}) {
+        const MaxThreads limit(c.maxThreads);
+        auto manifold = ContactManifold::Create(2);
+        const auto made = AddScripted(manifold->evaluatedPairs, PairListIndex::SphereSphere, c.pairs);
+        EXPECT_TRUE(manifold->Evaluate()) << c.pairs;
+        for (const auto& pair : made) {
+            ASSERT_EQ(pair->evaluations.load(), 1) << c.pairs;
+            ASSERT_EQ(pair->teamSize.load(), c.expectedTeam) << c.pairs;
+        }
+    }
+    EXPECT_EQ(EvaluationThreadCount(0, 8), 1);
+    EXPECT_EQ(EvaluationThreadCount(1000, 0), 1);
+}
+
+TEST(ManifoldEvaluation, LoopsRunInTheFixedListOrderOverThePresentLists)
+{
+    // Mask 19 (bodies, spheres, points): loops 10, 4, 2, 3, 1; serial below 65 pairs, so the log is the order.
+    auto manifold = ContactManifold::Create(19);
+    std::vector<const ScriptedPair*> log;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ScriptedPair>> expected;
+    auto& evaluated = manifold->evaluatedPairs;
+    const auto bodyBody = AddScripted(evaluated, PairListIndex::BodyBody, 2);
+    const auto bodyPoint = AddScripted(evaluated, PairListIndex::BodyPoint, 2);
+    const auto sphereSphere = AddScripted(evaluated, PairListIndex::SphereSphere, 2);
+    const auto bodyElement = AddScripted(evaluated, PairListIndex::BodyDiscreteElement, 2);
+    const auto spherePoint = AddScripted(evaluated, PairListIndex::SpherePoint, 2);
+    // A list the mask does not have is never visited.
+    const auto stray = AddScripted(evaluated, PairListIndex::SphereLinePoint, 1);
+    for (const auto* group : {&spherePoint, &sphereSphere, &bodyElement, &bodyPoint, &bodyBody}) {
+        expected.insert(expected.end(), group->begin(), group->end());
+    }
+    for (const auto& pair : evaluated.pairs) {
+        auto& scripted = static_cast<ScriptedPair&>(*pair);
+        scripted.log = &log;
+        scripted.logMutex = &mutex;
+    }
+    EXPECT_TRUE(manifold->Evaluate());
+    ASSERT_EQ(log.size(), expected.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i], expected[i].get()) << i;
+    }
+    EXPECT_EQ(stray[0]->evaluations.load(), 0);
+}
+
+TEST(ManifoldEvaluation, AFailureOrAnExceptionOfAnyTypeGivesFalse)
+{
+    using Throws = ScriptedPair::Throws;
+    struct Case {
+        std::size_t pairs;
+        Throws throws;
+        bool result;
+    };
+    const MaxThreads limit(8);
+    for (const Case c : {Case{10, Throws::Nothing, false}, Case{1000, Throws::Nothing, false},
+                         Case{10, Throws::StandardError, true}, Case{1000, Throws::StandardError, true},
+                         Case{10, Throws::Integer, true}, Case{1000, Throws::Integer, true}}) {
+        auto manifold = ContactManifold::Create(2);
+        const auto made = AddScripted(manifold->evaluatedPairs, PairListIndex::SphereSphere, c.pairs);
+        made[c.pairs / 2]->result = c.result;
+        made[c.pairs / 2]->throws = c.throws;
+        EXPECT_FALSE(manifold->Evaluate()) << c.pairs << " " << static_cast<int>(c.throws);
+        // The failing pair's thread went no further within its block.
+        if (c.pairs == 10) {
+            for (std::size_t i = c.pairs / 2 + 1; i < c.pairs; ++i) {
+                EXPECT_EQ(made[i]->evaluations.load(), 0) << i;
+            }
+        }
+        // Both tables keep their contents.
+        EXPECT_EQ(manifold->evaluatedPairs.pairs.size(), c.pairs);
+    }
+}
+
+TEST(ManifoldEvaluation, GuardTurnsAnyExceptionIntoFalseWithItsText)
+{
+    class Throwing : public ContactManifold {
+    public:
+        explicit Throwing(bool standard) : standard(standard) {}
+        bool Evaluate() override
+        {
+            if (standard) {
+                throw std::bad_weak_ptr();
+            }
+            throw 42;
+        }
+        bool standard;
+    };
+    std::string error;
+    Throwing standard(true);
+    EXPECT_FALSE(EvaluateManifold(standard, error));
+    EXPECT_EQ(error, std::bad_weak_ptr().what());
+    Throwing other(false);
+    error.clear();
+    EXPECT_FALSE(EvaluateManifold(other, error));
+    EXPECT_FALSE(error.empty());
+    auto empty = ContactManifold::Create(3);
+    EXPECT_TRUE(EvaluateManifold(*empty, error));
+}
+
+TEST(ManifoldEvaluation, OnlyActiveCandidatesAreMovedAndEvaluated)
+{
+    // Mask 4: sphere-line pairs are candidates; the bounding spheres decide which are active.
+    const auto a = CapsuleAt(FrameAt({0, 0, 0}), 0.05, 0.2);
+    const auto b = CapsuleAt(FrameAt({0.12, 0, 0}), 0.05, 0.2);
+    const auto far = CapsuleAt(FrameAt({5, 0, 0}), 0.05, 0.2);
+    auto manifold = ContactManifold::Create(4);
+    const auto near = TopologyPair::Create(a, b);
+    const auto away = TopologyPair::Create(a, far);
+    for (const PairPtr& pair : {away, near}) {
+        manifold->candidatePairs.pairs.push_back(pair);
+        manifold->candidatePairs.sphereLineSphereLine.push_back(pair);
+    }
+    EXPECT_TRUE(manifold->Evaluate());
+    EXPECT_EQ(manifold->evaluatedPairs.pairs, (PairList{near}));
+    EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, (PairList{near}));
+    EXPECT_EQ(manifold->candidatePairs.pairs.size(), 2u);
+    EXPECT_FALSE(static_cast<TopologyPair::TopLevelTopologyPair&>(*away).active);
+    // The evaluated pair measured its capsules: 0.12 apart, radii 0.05 each.
+    EXPECT_NEAR(near->GeometryPair()->distance, 0.02, 1e-12);
+}

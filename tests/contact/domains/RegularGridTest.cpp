@@ -1,0 +1,126 @@
+// The regular grid of a box domain: cell counts and sizes from the largest element, the accepted index range,
+// axes without cells, far and undefined coordinates, and the cache capacities of the domain's set-up.
+#include <cmath>
+#include <limits>
+
+#include "contact/domains/RegularMeshDomain.h"
+#include "DomainFixture.h"
+
+using namespace DomainTests;
+
+namespace {
+
+RegularMeshDomainBase& Mesh(ContactManifold& manifold)
+{
+    return static_cast<RegularMeshDomainBase&>(*manifold.domains.front());
+}
+
+}  // namespace
+
+TEST(RegularGrid, CellsFromTheLargestElementFillTheBox)
+{
+    const auto box = DomainBox({1.0, 1.0, 0.3});
+    auto manifold =
+        ManifoldWith({SphereAt({0, 0, 0}, 0.05), SphereAt({0.2, 0, 0}, 0.03)}, DomainKind::RegularMesh, box);
+    const RegularGrid& grid = Mesh(*manifold).grid;
+    EXPECT_DOUBLE_EQ(grid.requestedEdge, 0.105);
+    EXPECT_EQ(grid.cellCounts, (std::array<std::int32_t, 3>{9, 9, 2}));
+    EXPECT_DOUBLE_EQ(grid.cellSize[0], 1.0 / 9);
+    EXPECT_DOUBLE_EQ(grid.cellSize[1], 1.0 / 9);
+    EXPECT_DOUBLE_EQ(grid.cellSize[2], 0.15);
+    EXPECT_DOUBLE_EQ(grid.halfExtents[2], 0.15);
+
+    // Points do not change the edge: mask 18 gives the grid of mask 2.
+    auto withPoints = ManifoldWith({SphereAt({0, 0, 0}, 0.05), PointAt({0, 0, 0})}, DomainKind::RegularMesh, box);
+    EXPECT_DOUBLE_EQ(Mesh(*withPoints).grid.requestedEdge, 0.105);
+
+    // A box element reaches furthest along its diagonal.
+    auto boxes = ManifoldWith({BoxElementAt(FrameAt({0, 0, 0}), {0.02, 0.03, 0.06})}, DomainKind::RegularMesh, box);
+    EXPECT_DOUBLE_EQ(Mesh(*boxes).grid.requestedEdge, 1.05 * 0.07);
+    // A capsule by its full length.
+    auto capsules = ManifoldWith({CapsuleAt(FrameAt({0, 0, 0}), 0.01, 0.05)}, DomainKind::RegularMesh, box);
+    EXPECT_DOUBLE_EQ(Mesh(*capsules).grid.requestedEdge, 1.05 * 0.07);
+}
+
+TEST(RegularGrid, IndexRangeOnEachAxis)
+{
+    // The grid of the 1 x 1 x 0.3 box; the domain frame moved and turned a quarter about z.
+    const RegularGrid grid({1.0, 1.0, 0.3}, 0.105);
+    const double cell = 1.0 / 9;
+    struct Case {
+        Vector3 local;
+        CellIndex cell;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {4, 4, 1}, true},
+        {{0.5 + 0.5 * cell, 0, 0}, {9, 4, 1}, true},     // half a cell beyond the upper face
+        {{-0.5 - 0.5 * cell, 0, 0}, {-1, 4, 1}, false},  // half a cell below the lower face
+        {{0, 0.5 + 1.5 * cell, 0}, {4, 10, 1}, false},
+        {{-0.5, -0.5, -0.15}, {0, 0, 0}, true},
+        {{0, 0, 0.15}, {4, 4, 2}, true},
+    };
+    for (const Case& c : cases) {
+        CellIndex found;
+        EXPECT_EQ(grid.CellOfLocal(c.local, found), c.inside) << c.local.x << " " << c.local.y;
+        EXPECT_EQ(found, c.cell) << c.local.x << " " << c.local.y;
+    }
+
+    // Through the domain's placement: origin (10, 0, 0), x of the box along world y.
+    const auto turned = DomainBox({1.0, 1.0, 0.3}, FrameAt({10, 0, 0}, Rotation({0, 0, 1}, M_PI / 2)));
+    auto manifold = ManifoldWith({SphereAt({0, 0, 0}, 0.05)}, DomainKind::RegularMesh, turned);
+    CellIndex found;
+    EXPECT_TRUE(Mesh(*manifold).CellOf({10, 0.5 + 0.5 * cell, 0}, found));
+    EXPECT_EQ(found, (CellIndex{9, 4, 1}));
+    EXPECT_FALSE(Mesh(*manifold).CellOf({10.5 + 0.5 * cell, 0, 0}, found));  // the box's -y side
+}
+
+TEST(RegularGrid, AxesWithoutCellsAndCoordinatesOutOfRange)
+{
+    // Shorter than the edge: count 0, infinite cells, every coordinate index 0.
+    const RegularGrid thin({1.0, 1.0, 0.05}, 0.105);
+    EXPECT_EQ(thin.cellCounts[2], 0);
+    EXPECT_TRUE(std::isinf(thin.cellSize[2]));
+    CellIndex cell;
+    EXPECT_TRUE(thin.CellOfLocal({0, 0, 0.3}, cell));
+    EXPECT_EQ(cell.k, 0);
+
+    // Zero extent, no edge (no discrete elements), or an edge that cannot be counted in 32 bits: no cell.
+    for (const RegularGrid& grid : {RegularGrid({1.0, 1.0, 0.0}, 0.105), RegularGrid({1.0, 1.0, 1.0}, 0.0),
+                                    RegularGrid({1e12, 1.0, 1.0}, 1e-3), RegularGrid({1.0, 1.0, 1.0}, -1.0)}) {
+        EXPECT_FALSE(grid.CellOfLocal({0, 0, 0}, cell));
+        EXPECT_FALSE(grid.CellOfLocal({0.1, 0.2, 0.3}, cell));
+    }
+
+    // Far away or undefined coordinates are clamped before they become indices, and lie outside.
+    const RegularGrid grid({1.0, 1.0, 1.0}, 0.1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Vector3& far : {Vector3{1e300, 0, 0}, Vector3{-1e300, 0, 0}, Vector3{0, inf, 0}, Vector3{0, 0, -inf},
+                               Vector3{nan, 0, 0}, Vector3{0, 1e10, 0}}) {
+        EXPECT_FALSE(grid.CellOfLocal(far, cell)) << far.x << " " << far.y << " " << far.z;
+    }
+    EXPECT_EQ(ClampedFloor(1e300), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(ClampedFloor(-1e300), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(ClampedFloor(nan), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(ClampedFloor(-0.5), -1);
+    EXPECT_EQ(ClampedFloor(2147483646.5), 2147483646);
+}
+
+TEST(RegularGrid, SetupCapacitiesCoverEveryCache)
+{
+    // 3 sphere-lines and 5 points: the sphere-line-point cache holds 26 x 8 = 208.
+    std::vector<TopologyPtr> topologies;
+    for (int i = 0; i < 3; ++i) {
+        topologies.push_back(CapsuleAt(FrameAt({0.1 * i, 0, 0}), 0.01, 0.02));
+    }
+    for (int i = 0; i < 5; ++i) {
+        topologies.push_back(PointAt({0, 0.1 * i, 0}));
+    }
+    auto manifold = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+    const auto& caches = Mesh(*manifold).pairCaches;
+    EXPECT_EQ(caches[PairListIndex::SphereLinePoint - 1].capacity, 208u);
+    EXPECT_EQ(caches[PairListIndex::SphereLineSphereLine - 1].capacity, 78u);
+    EXPECT_EQ(caches[PairListIndex::BodyPoint - 1].capacity, 130u);
+    EXPECT_EQ(caches[PairListIndex::SphereSphere - 1].capacity, 0u);
+}
