@@ -31,6 +31,9 @@
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/language/ObjectFactory.h"
+#include "mechanics/events/dmsEvent.h"
+#include "mechanics/reforms/ReformClasses.h"
+#include "mechanics/reforms/ReformVocabulary.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
@@ -86,4 +89,8 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
     RegisterDefaultSensors();
     InstallSensorMaker();
+    // Events and reforms.
+    RegisterReformVocabulary();
+    InstallEventClasses();
+    InstallReformClasses();
 }

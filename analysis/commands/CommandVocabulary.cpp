@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "analysis/commands/dmsComDoReforms.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/core/TypeCodes.h"
 
@@ -79,12 +80,15 @@ void RegisterCommandClasses(dmsClassInfoList& list)
         c->inClassMenu = true;
         list.push_back(std::move(c));
     }
+    AppendReformCommandClasses(list);
 }
 
 void RegisterCommandVocabulary() { RegisterClassFamily(dmsClassFamily::Command, &RegisterCommandClasses); }
 
 dmsPassport* CreateCommand(int methodCode)
 {
+    if (methodCode == methodcode::DO_REFORMS)
+        return new dmsComDoReforms();
     if (methodCode == methodcode::DYNAMICS_PROGRAMM)
         return new dmsComDynamicsProgramm();
     return dmsComDynamicsVariant::Create(methodCode);

@@ -150,6 +150,10 @@ bool dmsMIP::HasVariableMass(bool /*all*/) const
     for (dmsPassport* user : users)
         if (user && user->GetTarget() && user->GetTarget()->TypeCode() == typecode::MIP_CONTROL)
             return true;
+    // A mass-change reform changes the mass during a run as well.
+    for (dmsPassport* user : users)
+        if (user && user->TypeCode() == typecode::REFORM && user->MethodCode() == methodcode::CHANGE_MASS)
+            return true;
     return false;
 }
 

@@ -53,6 +53,10 @@ public:
     // The single-step mode flag: set only around a one-step run of "comDynamics".
     bool singleStepMode = false;
 
+    // Whether the user asked a series of runs (sequences, reforms, sweeps) to stop; clear resets the
+    // request as it is read.
+    virtual bool SeriesStopRequested(bool /*clear*/) { return false; }
+
 private:
     bool calculating_ = false;
     double runStartTime_ = 0;

@@ -251,4 +251,5 @@ void RunDriver::InstallCallbacks()
         addMessageArg(std::to_string(t));
         addMessageArg(std::to_string(ratio));
     };
+    InstallSwitchCallbacks();
 }

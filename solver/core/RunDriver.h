@@ -17,6 +17,7 @@
 #include "solver/core/DynamicsRunParameters.h"
 
 class Atom;
+class DoubleArray;
 class AtomRigid;
 class CKernel;
 class Integrator;
@@ -68,6 +69,18 @@ public:
     // After the start and after every accepted step: called with true before the step's output and
     // with false after it; objects that keep a state across steps take the accepted state as theirs.
     virtual void StepNotified(bool /*beforeOutput*/) {}
+
+    // ---- events: the switch functions of the model's watched objects ----
+    // Per switch, in the order of SwitchKinds: whether it is enabled, and its target.
+    virtual bool SwitchTargets(std::vector<std::uint8_t>& /*enabled*/, DoubleArray& /*targets*/) { return true; }
+    // Per switch: whether it has a value at the current state, and the value.
+    virtual bool SwitchValues(std::vector<std::uint8_t>& /*valid*/, DoubleArray& /*values*/) { return true; }
+    // Fires every object with a fired switch, in list order; false fails the run.
+    virtual bool FireSwitches(const std::vector<std::uint8_t>& /*fired*/) { return true; }
+    // A stop asked for by a reform while the events were handled; reading clears it.
+    virtual bool TakeReformStop() { return false; }
+    // The solver model was prepared again for a rebuild request; the request is served.
+    virtual void RebuildServed() {}
 };
 
 struct RunDriver {
@@ -136,4 +149,7 @@ private:
     std::vector<std::int32_t> integratorSwitchKinds_;
     // The message count at the last output point (or the start of the run).
     std::uint64_t messageMark_ = 0;
+
+    // Events: the integrator's switch callbacks read and fire the model's watched objects.
+    void InstallSwitchCallbacks();
 };

@@ -1,0 +1,353 @@
+// Events in dynamic runs read from model text: a stop at the instant a pendulum passes its lowest
+// point (T/4 of the compound pendulum), a stop on the time sensor landing exactly, a regular event's
+// firings, and an extremum event that fires at the minima of the swing only.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "mechanics/events/EventKinds.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
+#include "model/values/dmsSensorConst.h"
+#include "mechanics/sensors/SolverStateSensors.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "model/core/RealTimePacing.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+// The pendulum of the first runs: a 1 kg link with central inertia 1e-3 kg m2, its centre 1 m from
+// the hinge, let go at angle from the vertical; then the extra model text.
+std::string Pendulum(double angle, const std::string& extra)
+{
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
+                  -std::cos(angle));
+    return std::string("body base = body();\n"
+                       "body arm = body();\n"
+                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector axis = vector(0, 1, 0);\n"
+                       "body base < (pivot, axis);\n") +
+           centre +
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (centre, cm, bob);\n"
+           "joint hinge = rotational(base, arm, pivot, axis);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n" +
+           extra;
+}
+
+// T = 4·sqrt(I/(m·g·L))·K(sin(θ0/2)) with I = 1 + 1e-3 kg m2, m = 1 kg, L = 1 m, θ0 = 0.05 rad.
+constexpr double kPeriod = 2.0077260;
+
+class EventRun : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        truncateMessages(0);
+        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed_.push_back(entry); });
+    }
+    void TearDown() override
+    {
+        MessageLog::instance().setEntryObserver(nullptr);
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        CommandTest::TearDown();
+    }
+
+    // Reads the text, fixes the model and runs the command "run".
+    bool Run(const std::string& text)
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(text), 0) << Last();
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!run || !store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    // Every message of (group, code) logged so far, flushed or not.
+    std::vector<LogMessage> Messages(int group, int code) const
+    {
+        std::vector<LogMessage> out;
+        for (const LogMessage& e : flushed_)
+            if (e.group == group && e.code == code)
+                out.push_back(e);
+        for (const LogMessage& e : MessageLog::instance().entries())
+            if (e.group == group && e.code == code)
+                out.push_back(e);
+        return out;
+    }
+
+    // The model times of the firings (23,5), read from their "%f" argument.
+    std::vector<double> FiringTimes() const
+    {
+        std::vector<double> times;
+        for (const LogMessage& e : Messages(23, 5))
+            if (e.args.size() == 2)
+                times.push_back(std::stod(e.args[1]));
+        return times;
+    }
+
+    std::vector<LogMessage> flushed_;
+};
+
+TEST_F(EventRun, AStopAtTheLowestPointEndsTheRunAtAQuarterPeriod)
+{
+    // The hinge angle is 0 where the link was let go and -0.05 rad at the lowest point.
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event bottom = reformsBySensor(list(halt), hinge.gamma, -0.05 [rad]);\n"
+                                   "command run = constRK4(2 [s], 0.001 [s]);\n")))
+        << Last();
+    EXPECT_NEAR(currentModelTime, kPeriod / 4, 1e-5);
+    EXPECT_EQ(Messages(2, 34).size(), 1u);
+    EXPECT_EQ(FiringTimes().size(), 1u);
+}
+
+TEST_F(EventRun, AnEventOnTheTimeSensorLandsExactly)
+{
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event at = reformsBySensor(list(halt), time, 0.25 [s]);\n"
+                                   "command run = constRK4(1 [s], 0.1 [s]);\n")))
+        << Last();
+    EXPECT_EQ(currentModelTime, 0.25);
+}
+
+TEST_F(EventRun, ARegularEventFiresAtItsFirstValueAndEveryIntervalAfter)
+{
+    // The reform switches a second event on, which asks for a rebuild of the solver model each time.
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event later = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform wake = eventsOn(list(later));\n"
+                                   "event tick = regularEvent(list(wake), time, 1 [s], 0.5 [s]);\n"
+                                   "command run = constRK4(2.2 [s], 0.01 [s]);\n")))
+        << Last();
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 3u);
+    const double expected[] = {1.0, 1.5, 2.0};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(times[i], expected[i], 1e-6) << i;
+    EXPECT_NEAR(currentModelTime, 2.2, 1e-9);
+}
+
+TEST_F(EventRun, AMinimumEventFiresAtTheMinimaOfTheSwingOnly)
+{
+    // The hinge angle swings between 0 (maxima at 0, T, 2T, ...) and -0.1 rad (minima at T/2, 3T/2).
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event never = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform wake = eventsOff(list(never));\n"
+                                   "event low = extremum(list(wake), hinge.gamma, minimum:, ratio = multiply:);\n"
+                                   "command run = constRK4(3.5 [s], 0.001 [s]);\n")))
+        << Last();
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 2u);
+    // A minimum is recognised once the angle has risen by the switch band 1e-6 (precisionP times
+    // (|target| + 1), target 0) above it: with the angular acceleration a = m g L sin(0.05) / I there,
+    // that is sqrt(2e-6 / a) after the minimum.
+    const double a = 9.80665 * std::sin(0.05) / 1.001;
+    const double lag = std::sqrt(2e-6 / a);
+    EXPECT_NEAR(times[0], kPeriod / 2 + lag, 5e-5);
+    EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, 5e-5);
+}
+
+// The hinge angle of the 0.05 rad pendulum is gamma(t) = 0.05 (cos(w t) - 1) to the accuracy of the
+// small swing, with w = 2 pi / T: the instant it passes a value on its first way down.
+double FirstPassage(double gamma) { return std::acos(gamma / 0.05 + 1) * kPeriod / (2 * std::acos(-1.0)); }
+
+TEST_F(EventRun, APointSwitchPerformsTheSecondReformDownwardAndTheFirstUpward)
+{
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform quiet = eventsOff(list(idle));\n"
+                                   "event pass = pointSwitchM(halt, quiet, hinge.gamma, -0.05 [rad]);\n"
+                                   "command run = constRK4(3 [s], 0.001 [s]);\n")))
+        << Last();
+    // Down through -0.05 at T/4 (quiet), up again at 3T/4 (halt).
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR(times[0], kPeriod / 4, 1e-5);
+    EXPECT_NEAR(currentModelTime, 3 * kPeriod / 4, 1e-5);
+}
+
+TEST_F(EventRun, AnIntervalSwitchPerformsTheSecondReformEnteringAndTheFirstLeaving)
+{
+    ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                   "reform quiet = eventsOff(list(idle));\n"
+                                   "event band = intervalSwitchM(halt, quiet, hinge.gamma, -0.08 [rad], -0.02 [rad]);\n"
+                                   "command run = constRK4(3 [s], 0.001 [s]);\n")))
+        << Last();
+    const std::vector<double> times = FiringTimes();
+    ASSERT_EQ(times.size(), 2u);
+    // The small-swing formula is good to about 1e-5 s here.
+    EXPECT_NEAR(times[0], FirstPassage(-0.02), 1e-4);
+    EXPECT_NEAR(currentModelTime, FirstPassage(-0.08), 1e-4);
+}
+
+// Counts the "object changed" broadcasts.
+struct ChangeCounter : ModelFrame {
+    int changes = 0;
+    void Broadcast(int message, std::intptr_t, const dmsPassport*) override { changes += message == 6038; }
+};
+
+TEST_F(EventRun, VerifyRefusesWhatCouldNeverWorkAndTheStateRecordKeepsOnOff)
+{
+    struct Case {
+        const char* text;
+        int group;
+        int code;  // 0: a message given as text
+    };
+    const Case cases[] = {
+        {"event e = intervalSwitchM(halt, halt, time, 1 [s], 1 [s]);\n", 23, 2},
+        {"event e = intervalSwitchM(halt, halt, time, 2 [s], 1 [s]);\n", 23, 2},
+        {"event e = reformsBySensor(list(halt), time, 1 [m]);\n", 23, 1},
+        {"event e = regularEvent(list(halt), time, 1 [s], 0 [s]);\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        EXPECT_NE(Read(Pendulum(0.05, std::string("reform halt = stop();\n") + c.text)), 0);
+        if (c.group)
+            EXPECT_EQ(Messages(c.group, c.code).size(), 1u);
+        TearDown();
+    }
+
+    SetUp();
+    ASSERT_EQ(Read(Pendulum(0.05, "reform halt = stop();\n"
+                                  "event once = reformsBySensor(list(halt), time, 1 [s]);\n"
+                                  "event many = reformsBySensor(list(halt), time, 1 [s], ratio = multiply:);\n"
+                                  "event off = reformsBySensor(list(halt), time, 1 [s], work = off:);\n")),
+              0)
+        << Last();
+    auto* once = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("once"));
+    auto* many = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("many"));
+    auto* off = dynamic_cast<dmsEventReformsBySensor*>(store->FindByName("off"));
+    ASSERT_TRUE(once && many && off);
+    EXPECT_TRUE(once->FiresOnceFlag());
+    EXPECT_FALSE(many->FiresOnceFlag());
+    EXPECT_TRUE(once->IsActive());
+    EXPECT_FALSE(off->IsActive());
+
+    ChangeCounter frame;
+    SetFrame(&frame);
+    std::vector<std::uint8_t> onRecord, offRecord;
+    once->SaveState(onRecord);
+    off->SaveState(offRecord);
+    EXPECT_EQ(onRecord, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(offRecord, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    std::size_t at = 0;
+    once->RestoreState(offRecord, at);
+    EXPECT_EQ(at, 4u);
+    EXPECT_FALSE(once->IsActive());
+    EXPECT_EQ(frame.changes, 1);
+    at = 0;
+    once->RestoreState(offRecord, at);  // no change: no broadcast
+    EXPECT_EQ(frame.changes, 1);
+    // A release brings back the state taken from "work".
+    once->ReleaseFixation();
+    off->SetActive(true);
+    off->ReleaseFixation();
+    EXPECT_TRUE(once->IsActive());
+    EXPECT_FALSE(off->IsActive());
+    SetFrame(nullptr);
+}
+
+// The link's centre at every recorded frame.
+struct CentreRecorder : RunServices {
+    const Part* arm = nullptr;
+    std::vector<double> times, xs, zs;
+    bool RecordFrame() override
+    {
+        if (!arm || !arm->atom)
+            return false;
+        times.push_back(currentModelTime);
+        xs.push_back(arm->atom->position.x);
+        zs.push_back(arm->atom->position.z);
+        return true;
+    }
+};
+
+TEST_F(EventRun, AJointSwitchedOffAtTheLowestPointLetsTheLinkFlyFree)
+{
+    // The reform takes the hinge out of the equations: the run prepares its solver model again and the
+    // link goes on as a free body from the bottom of its swing.
+    CentreRecorder recorder;
+    const std::string text = Pendulum(0.05, "reform release = jointsDelete(list(hinge));\n"
+                                            "event bottom = reformsBySensor(list(release), hinge.gamma, -0.05 [rad]);\n"
+                                            "command run = constRK4(0.7 [s], 0.001 [s]);\n");
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel());
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    // At the bottom the centre moves along +x with w L, from (1/2) I w^2 = m g L (1 - cos 0.05).
+    const double g = 9.80665;
+    const double t0 = kPeriod / 4;
+    const double v = std::sqrt(2 * g * (1 - std::cos(0.05)) / 1.001);
+    const double t = recorder.times.back();
+    EXPECT_NEAR(t, 0.7, 1e-9);
+    EXPECT_NEAR(recorder.xs.back(), v * (t - t0), 1e-5);
+    // The fall starts at the logged instant of the firing (the switch fires as the angle enters its
+    // band, a few microseconds before T/4), to the 1e-6 s of the log.
+    const double fall = t - FiringTimes()[0];
+    EXPECT_NEAR(recorder.zs.back(), -1 - 0.5 * g * fall * fall, 5e-6);
+}
+
+TEST_F(EventRun, GaugesKeepTheValuesAtTheFiringAndTheTimerCountsFromIt)
+{
+    // Fires at the lowest point (T/4) and stays on; the next passage (3T/4) lies after the run.
+    currentModelTime = 0;
+    ASSERT_EQ(Read(Pendulum(0.05, "reform halt = stop();\n"
+                                  "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                  "reform quiet = eventsOff(list(idle));\n"
+                                  "event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], "
+                                  "ratio = multiply:, gauge = list(time), timer = timerOn:);\n"
+                                  "command run = constRK4(1 [s], 0.001 [s]);\n")),
+              0)
+        << Last();
+    dmsPassport* event = store->FindByName("bottom");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(event && run);
+    auto* memory = dynamic_cast<dmsSensorConst*>(event->FindChild("time"));
+    auto* timer = dynamic_cast<dmsRelativeTime*>(event->FindChild("timer"));
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(store->FixModel());
+    ASSERT_TRUE(run->Execute()) << Last();
+    double kept = 0;
+    ASSERT_TRUE(memory->Value(kept));
+    EXPECT_NEAR(kept, kPeriod / 4, 1e-5);
+    EXPECT_TRUE(timer->Running());
+    EXPECT_NEAR(timer->StartTime(), kPeriod / 4, 1e-5);
+    EXPECT_EQ(FiringTimes().size(), 1u);
+    store->ReleaseModel();
+}
+
+TEST_F(EventRun, AFailingReformFailsTheEventAndTheRun)
+{
+    // Going back in time is refused (22,11): the event reports (23,0) and the run fails at 0.25 s.
+    EXPECT_FALSE(Run(Pendulum(0.05, "reform back = changeTime(0 [s]);\n"
+                                    "event at = reformsBySensor(list(back), time, 0.25 [s]);\n"
+                                    "command run = constRK4(1 [s], 0.1 [s]);\n")));
+    EXPECT_EQ(Messages(22, 11).size(), 1u);
+    EXPECT_EQ(Messages(23, 0).size(), 1u);
+    EXPECT_TRUE(FiringTimes().empty());
+}
+
+}  // namespace
