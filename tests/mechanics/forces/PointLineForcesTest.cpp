@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "model/values/ModelValues.h"
 #include "tests/mechanics/MechanicsEnvironment.h"
 #include "tests/model/writer/WriterFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -104,13 +106,19 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, double tol, cons
 TEST(PointLineForces, TransverseForceAndItsSpreadOverTheLine)
 {
     // 1000 N/m at 0.1 m: 100 N on the Point towards the line; the line takes the opposite.
+    // Each share acts at the middle of its part of the zone and is moved to its line point: the
+    // moment (Q - L) x F about it.
     struct Case {
         const char* zone;
-        double share1, share2;  // of |R| carried by L1 and L2
+        double share1, share2;    // of |R| carried by L1 and L2
+        double moment1, moment2;  // z moments about L1 and L2
     } cases[] = {
-        {"", 1.0, 0.0},                       // no zone before fixation: all at the cell of s
-        {", forceZone = 0.5 [m]", 1.0, 0.0},  // [0.95, 1.45] inside L1's cell
-        {", forceZone = 1 [m]", 0.8, 0.2},    // [0.7, 1.7]: 0.8 m in L1's cell, 0.2 m in L2's
+        // No zone before fixation: all at the cell of s, through C = (1.2, 0, 0).
+        {"", 1.0, 0.0, 20.0, 0.0},
+        // [0.95, 1.45] inside L1's cell: at (1.2, 0, 0).
+        {", forceZone = 0.5 [m]", 1.0, 0.0, 20.0, 0.0},
+        // [0.7, 1.7]: 80 N at (1.1, 0, 0) to L1, 20 N at (1.6, 0, 0) to L2.
+        {", forceZone = 1 [m]", 0.8, 0.2, 8.0, -8.0},
     };
     for (const Case& c : cases) {
         PointLine e;
@@ -122,8 +130,23 @@ TEST(PointLineForces, TransverseForceAndItsSpreadOverTheLine)
         ExpectNear(e.On(0).moment, {}, 1e-9, c.zone);
         ExpectNear(e.On(2).force, {0, 100 * c.share1, 0}, 1e-9, c.zone);
         ExpectNear(e.On(3).force, {0, 100 * c.share2, 0}, 1e-9, c.zone);
+        ExpectNear(e.On(2).moment, {0, 0, c.moment1}, 1e-9, c.zone);
+        ExpectNear(e.On(3).moment, {0, 0, c.moment2}, 1e-9, c.zone);
         ExpectNear(e.LineForce(), {0, 100, 0}, 1e-9, c.zone);
         EXPECT_TRUE(e.element->IsBalanced()) << c.zone;
+    }
+    // A segment that doubles between two evaluations is reported with the indices of its points; the
+    // evaluation goes on.
+    {
+        PointLine e;
+        ASSERT_EQ(e.Read("force S = forcePointLine1(P, LP, fk, list());"), 0);
+        ASSERT_TRUE(e.Evaluate());
+        FlushedMessages messages;
+        Motion shifted;
+        shifted.origin = {1, 0, 0};
+        ASSERT_TRUE(e.Evaluate({Motion{}, Motion{}, shifted}));
+        EXPECT_TRUE(messages.Contains("расстояние между точками < 1 > и < 2 > превысило"));
+        EXPECT_FALSE(messages.Contains("расстояние между точками < 0 >"));
     }
     // Fixation sets the absent zone to a tenth of the shortest segment.
     PointLine e;
@@ -378,6 +401,22 @@ TEST(PointLineForces, OffsetSensorsOfTheElement)
         ASSERT_NE(sensor, nullptr) << name;
         EXPECT_FALSE(sensor->IsValid()) << name;
     }
+}
+
+TEST(PointLineForces, FixtureModelHoldsBothKinds)
+{
+    ReadModel m;
+    const auto file = std::filesystem::path(MEKVORA_SOURCE_DIR) / "tests" / "data" / "writer" / "forces.mlr";
+    ASSERT_EQ(m.Read(mekvora::test::readFile(file)), 0);
+    auto* one = dynamic_cast<dmsForcePointLine1*>(m.root->FindChild("PL1"));
+    ASSERT_NE(one, nullptr);
+    EXPECT_NEAR(one->ZoneWidth(), 0.2, 1e-15);
+    EXPECT_NEAR(one->delta, 0.1, 1e-12);
+    EXPECT_TRUE(one->dmsForceElement::IsActive());
+    auto* two = dynamic_cast<dmsForcePointLine2*>(m.root->FindChild("PL2"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_FALSE(two->dmsForceElement::IsActive());
+    EXPECT_EQ(two->BodyCount(), 4);
 }
 
 TEST(PointLineForces, TransverseFunctionTakesTheListedSensors)
