@@ -229,6 +229,47 @@ TEST(PointLineForces, TwoForcesAlongBodyCarriedDirections)
     EXPECT_TRUE(messages.Contains("угол между векторами превысил ограничение"));
 }
 
+TEST(PointLineForces, CircularLineClosestPointAndBalance)
+{
+    // A quarter circle of radius 1 in 15 degree steps, split over B2 and B3; the Point 1.1 m from the
+    // centre at 40 degrees: 0.1 m off the circle, pushed back along the radius.
+    std::string text;
+    std::string list = "list LA = list(";
+    for (int k = 0; k <= 6; ++k) {
+        const double a = k * M_PI / 12;
+        const std::string name = "A" + std::to_string(k);
+        text += "point " + name + " = point(" + std::to_string(std::cos(a)) + " [m], " + std::to_string(std::sin(a)) +
+                " [m], 0 [m]);\n";
+        text += std::string("body ") + (k < 3 ? "B2" : "B3") + " < (" + name + ");\n";
+        list += (k ? ", " : "") + name;
+    }
+    const double a = 40 * M_PI / 180;
+    text += list + ");\npoint Q = point(" + std::to_string(1.1 * std::cos(a)) + " [m], " +
+            std::to_string(1.1 * std::sin(a)) + " [m], 0 [m]);\nbody B1 < (Q);\n";
+    PointLine e;
+    ASSERT_EQ(e.Read(text + "force S = forcePointLine1(Q, LA, fk, list(), forceZone = 0.2 [m], K_fr = 0.3);"), 0);
+    ASSERT_TRUE(e.Evaluate());
+    const Vector3 radial{std::cos(a), std::sin(a), 0};
+    const Vector3 f = e.On(0).force;
+    EXPECT_NEAR(length(f), 100, 1.0);
+    EXPECT_NEAR(dot(f, radial) / length(f), -1, 1e-5);
+    EXPECT_NEAR(length(e.element->ClosestPoint()), 1, 1e-3);
+    double shares = 0;
+    for (double w : e.element->ZoneShares())
+        shares += w;
+    EXPECT_NEAR(shares, length(f), 1e-9);
+    EXPECT_TRUE(e.element->IsBalanced());
+    std::srand(5);
+    auto r = [](double size) { return (std::rand() / double(RAND_MAX) - 0.5) * size; };
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<Motion> motions(3);
+        for (Motion& m : motions)
+            m = {{r(0.02), r(0.02), r(0.02)}, {r(0.02), r(0.02), r(0.02)}, {r(1), r(1), r(1)}, {r(1), r(1), r(1)}};
+        ASSERT_TRUE(e.Evaluate(motions)) << trial;
+        EXPECT_TRUE(e.element->IsBalanced()) << trial;
+    }
+}
+
 TEST(PointLineForces, BalancedAtRandomPosesAndVelocities)
 {
     const char* statements[] = {
@@ -267,6 +308,7 @@ TEST(PointLineForces, VerificationRefusesBadParameters)
         const char* message;
     } cases[] = {
         {"list L1only = list(L0);\nforce S = forcePointLine1(P, L1only, fk, list());", "должно быть не меньше двух"},
+        {"force S = forcePointLine1(P, list(), fk, list());", "должно быть не меньше двух"},
         {"force S = forcePointLine1(P, LP, fk, list(L0));", "некорректного типа"},
         {"function fo(d[m]) = 1000 [N/m] * #d + 5 [N];\nforce S = forcePointLine1(P, LP, fo, list());",
          "должна проходить через ноль"},
@@ -381,6 +423,11 @@ TEST(PointLineForces, WorkingRangeWatchSwitchesTheElementOff)
               0);
     EXPECT_TRUE(closed.element->LineIsClosed());
     EXPECT_FALSE(static_cast<Transformer&>(*closed.element).IsActive());
+    // Verified again with an open list, the line is open and watched again.
+    ASSERT_TRUE(closed.element->SetParam(1, closed.model.root->FindChild("LP")));
+    ASSERT_TRUE(closed.element->Verify());
+    EXPECT_FALSE(closed.element->LineIsClosed());
+    EXPECT_TRUE(static_cast<Transformer&>(*closed.element).IsActive());
 }
 
 TEST(PointLineForces, OffsetSensorsOfTheElement)
