@@ -415,6 +415,24 @@ TEST(PointLineForces, WorkingRangeWatchSwitchesTheElementOff)
     EXPECT_FALSE(e.element->dmsForceElement::IsActive());
     EXPECT_TRUE(messages.Contains("за пределами рабочей зоны"));
 
+    // A stored frame in which the element was on brings it back on wherever the Point is now, with no
+    // message of a switch.
+    {
+        PointLine stored;
+        ASSERT_EQ(stored.Read("force S = forcePointLine1(P, LP, fk, list());"), 0);
+        ASSERT_TRUE(stored.Evaluate());
+        std::vector<std::uint8_t> record;
+        stored.element->SaveState(record);
+        stored.element->SetActive(false);
+        ASSERT_TRUE(stored.Evaluate({far}));
+        FlushedMessages restoring;
+        std::size_t offset = 0;
+        stored.element->RestoreState(record, offset);
+        EXPECT_EQ(offset, record.size());
+        EXPECT_TRUE(stored.element->dmsForceElement::IsActive());
+        EXPECT_FALSE(restoring.Contains("за пределами рабочей зоны"));
+    }
+
     // A closed line is never watched.
     PointLine closed;
     ASSERT_EQ(closed.Read("point C1 = point(1 [m], 1 [m], 0 [m]);\npoint C2 = point(0 [m], 1 [m], 0 [m]);\n"
