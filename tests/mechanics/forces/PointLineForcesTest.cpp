@@ -218,6 +218,19 @@ TEST(PointLineForces, TwoForcesAlongBodyCarriedDirections)
     ExpectNear(e.On(0).force, {0, 100, -100}, 1e-6, "turned");
     EXPECT_TRUE(e.element->IsBalanced());
 
+    // Sliding at 0.3 m/s along x: the friction function of both force sizes and the speed,
+    // 0.1 s/m (100 N + 100 N) 0.3 m/s = 6 N, against the sliding.
+    PointLine sliding;
+    ASSERT_EQ(sliding.Read("point PZ = point(1.2 [m], 0.1 [m], 0.05 [m]);\nbody B1 < (PZ);\n"
+                           "function g2(a[N], b[N], v[m/s]) = 0.1 [s/m] * (#a + #b) * #v;\n"
+                           "force S = forcePointLine2(PZ, LP, VY, fk, VZ, f2k, list(), F_fr2 = g2);"),
+              0);
+    Motion slide;
+    slide.velocity = {0.3, 0, 0};
+    ASSERT_TRUE(sliding.Evaluate({slide}));
+    ExpectNear(sliding.On(0).force, {-6, -100, -100}, 1e-9, "friction of both forces");
+    EXPECT_TRUE(sliding.element->IsBalanced());
+
     // Vectors 30 degrees apart verify; the first evaluation refuses them.
     PointLine narrow;
     ASSERT_EQ(narrow.Read("vector V30 = vector(0, 0.8660254037844387, 0.5);\n"
