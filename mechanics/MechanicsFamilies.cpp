@@ -18,6 +18,7 @@
 #include "mechanics/forces/ForceBeam.h"
 #include "mechanics/forces/VectorForces.h"
 #include "mechanics/forces/Bushing.h"
+#include "mechanics/forces/PointLineForces.h"
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/motions/MotionVocabulary.h"
 #include "mechanics/sensors/AngleSensors.h"
@@ -105,4 +106,6 @@ void InstallMechanicsFamilies()
     InstallRootSensorKinds();
     InstallLoadFactorSensorKind();
     InstallDistanceSensorKind();
+    // Point-line force elements.
+    RegisterPointLineForces();
 }

@@ -1,0 +1,138 @@
+// Point-line force elements in dynamic runs read from model text: a slider held across a straight line
+// by a linear transverse force oscillates at √(k/m), and a slider pulled along the line by gravity is
+// switched off by the working-range watch when it passes the line's last point.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/CalcSettings.h"
+#include "mechanics/forces/PointLineForces.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+// A 2 kg slider on a translational joint along `slide`, its Point 0.05 m off a straight line along x
+// through four ground points 1 m apart; k = 200 N/m. The caller appends the joint's direction, the
+// gravity and the command.
+const std::string kSlider = "body base = body();\n"
+                            "body slider = body();\n"
+                            "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                            "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                            "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                            "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                            "body base < (L0, L1, L2, L3);\n"
+                            "list LP = list(L0, L1, L2, L3);\n"
+                            "point centre = point(1.2 [m], 0.05 [m], 0 [m]);\n"
+                            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                            "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                            "body slider < (centre, cm, m);\n"
+                            "function fk(d[m]) = 200 [N/m] * #d;\n"
+                            "force S = forcePointLine1(centre, LP, fk, list());\n"
+                            "set ground = base;\n";
+
+struct Recorder : RunServices {
+    const Part* body = nullptr;
+    std::function<double()> probe;
+    std::vector<double> times, probes;
+    std::vector<Vector3> positions;
+    bool RecordFrame() override
+    {
+        const Atom* atom = body ? body->atom : nullptr;
+        if (!atom)
+            return false;
+        times.push_back(currentModelTime);
+        positions.push_back(atom->position);
+        if (probe)
+            probes.push_back(probe());
+        return true;
+    }
+};
+
+class PointLineRun : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    bool Run(const std::string& text)
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(text), 0) << Last();
+        recorder.body = dynamic_cast<const Part*>(store->FindByName("slider"));
+        element = dynamic_cast<dmsForcePointLine*>(store->FindByName("S"));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!recorder.body || !run || !element)
+            return false;
+        SetRunServices(&recorder);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    Recorder recorder;
+    dmsForcePointLine* element = nullptr;
+};
+
+}  // namespace
+
+// m y'' = -k y from y0 = 0.05 m at rest: y = y0 cos(√(k/m) t), ω = 10 rad/s.
+TEST_F(PointLineRun, SliderAcrossTheLineOscillatesAtItsNaturalFrequency)
+{
+    ASSERT_TRUE(Run(kSlider + "vector ey = vector(0, 1, 0);\n"
+                              "joint slide = translational(base, slider, centre, ey);\n"
+                              "command run = constRK4(1 [s], 0.0001 [s]);\n"))
+        << Last();
+    const auto& t = recorder.times;
+    const auto& p = recorder.positions;
+    ASSERT_GT(t.size(), 100u);
+    EXPECT_NEAR(t.back(), 1.0, 1e-9);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_NEAR(p[i].y - p[0].y, 0.05 * (std::cos(10 * t[i]) - 1), 1e-6) << t[i];
+        EXPECT_NEAR(p[i].x - p[0].x, 0, 1e-9) << t[i];
+    }
+}
+
+// Pulled along x by gravity from x = 1.2 m: x = 1.2 + g t²/2 reaches the last line point x = 3 m at
+// t* = √(2 (x_end - 1.2) / g) with x_end the watch's threshold; the watch switches the element off there and says so.
+TEST_F(PointLineRun, WatchSwitchesTheElementOffPastTheLineEnd)
+{
+    recorder.probe = [this] { return element->dmsForceElement::IsActive() ? 1.0 : 0.0; };
+    ASSERT_TRUE(Run(kSlider + "vector ex = vector(1, 0, 0);\n"
+                              "joint slide = translational(base, slider, centre, ex);\n"
+                              "gravity earth = parallel(ex);\n"
+                              "command run = constRK4(0.8 [s], 0.001 [s]);\n"))
+        << Last();
+    // The watch's upper threshold is 1 + 100 geom_zero of the line's length.
+    const double end = 3 * (1 + 100 * geomZeroTolerance());
+    const double switchTime = std::sqrt(2 * (end - 1.2) / 9.80665);
+    ASSERT_EQ(recorder.probes.size(), recorder.times.size());
+    std::size_t first = recorder.times.size();
+    for (std::size_t i = 0; i < recorder.times.size() && first == recorder.times.size(); ++i)
+        if (recorder.probes[i] == 0.0)
+            first = i;
+    ASSERT_LT(first, recorder.times.size()) << "the element was never switched off";
+    EXPECT_GE(recorder.times[first], switchTime - 1e-6);
+    EXPECT_LE(recorder.times[first], switchTime + 0.001 + 1e-6);
+    // The message gives the model time of the switch.
+    double told = -1;
+    const std::string key = "выключен в момент времени < ";
+    for (const std::string& line : Logged())
+        if (const auto at = line.find(key); at != std::string::npos)
+            told = std::stod(line.substr(at + key.size()));
+    EXPECT_NEAR(told, switchTime, 2e-6);
+    // Released, the element is on again.
+    EXPECT_TRUE(element->dmsForceElement::IsActive());
+}
