@@ -244,7 +244,7 @@ void RegisterOutputSensorClasses(dmsClassInfoList& list)
                       {kSensors,
                        {T::SCALAR, "Индекс первого элемента интервала суммирования"},
                        {T::SCALAR, "Индекс последнего элемента интервала суммирования"}},
-                      {}, ";[];[];", 10597, keyword[0] == 's' ? kMenu : 0));
+                      {}, ";[];[];", 10597, keyword[0] == 's' ? unsigned{kMenu} : 0u));
     add(MakeClass("loadFactor", S, M::LOAD_FACTOR,
                   {{T::REFtoOBJECT, "Звено", T::BODY},
                    {T::BASE_VECTOR, "Вектор для проецирования перегрузки"},

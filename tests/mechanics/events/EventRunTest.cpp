@@ -217,8 +217,9 @@ TEST_F(EventRun, VerifyRefusesWhatCouldNeverWorkAndTheStateRecordKeepsOnOff)
         SCOPED_TRACE(c.text);
         SetUp();
         EXPECT_NE(Read(Pendulum(0.05, std::string("reform halt = stop();\n") + c.text)), 0);
-        if (c.group)
+        if (c.group) {
             EXPECT_EQ(Messages(c.group, c.code).size(), 1u);
+        }
         TearDown();
     }
 

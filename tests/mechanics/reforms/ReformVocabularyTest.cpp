@@ -60,8 +60,9 @@ TEST_F(ReformVocabularyTest, ReformsAreListedInTheirOrder)
         EXPECT_EQ(d->GetClassTextId(typecode::REFORM, c.method), c.caption);
     }
     for (int i = 0; i < d->ClassCount(); ++i)
-        if (d->Classes()[i].typeCode == typecode::REFORM && d->Classes()[i].methodCode == 5171)
+        if (d->Classes()[i].typeCode == typecode::REFORM && d->Classes()[i].methodCode == 5171) {
             EXPECT_EQ(d->Classes()[i].paramUnits, "[s];");
+        }
     // A list parameter keeps its element type after the declared parameters.
     EXPECT_EQ(d->GetParamKind(typecode::REFORM, 5161, 0), typecode::OBJ_LIST);
     EXPECT_EQ(d->GetParamKind(typecode::REFORM, 5161, 1), typecode::REFORM);
@@ -114,8 +115,9 @@ TEST_F(ReformVocabularyTest, CreatorsMakeTheClassesOfTheirCodesOnly)
     for (const auto& e : events) {
         std::unique_ptr<dmsPassport> event(CreateEventObject(e.method));
         EXPECT_EQ(event != nullptr, e.made) << e.method;
-        if (event)
+        if (event) {
             EXPECT_EQ(event->TypeCode(), typecode::EVENT);
+        }
     }
     std::unique_ptr<dmsPassport> extremum(CreateEventObject(5003));
     EXPECT_NE(dynamic_cast<dmsEventLocalExtremum*>(extremum.get()), nullptr);

@@ -82,7 +82,10 @@ TEST_F(ExpressionSensors, RefusedDefinitionsNameTheirFault)
         {"sensor c = converter(time, 0 [s], -1 [s], 0 [s], 0 [s]);", {20, 12}},
         {"sensor c = converter(time, 0 [s], 0 [s], -1 [s], 0 [s]);", {20, 13}},
         {"sensor c = converter(time, 0 [s], 0 [s], 0 [s], -1 [s]);", {20, 14}},
-        {"sensor c = converter(time, 0 [s], 0 [s], 1 [s], 0 [s]);", {20, 15}},
+        // A first-order converter gives one derivative: too few for S2.
+        {"sensor c1 = converter(time, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+         "sensor c = converter(c1, 0 [s], 0 [s], 1 [s], 0 [s]);",
+         {20, 15}},
         {"sensor c = converter(g, 0 [s], 0 [s], 0 [s], 1 [s]);", {20, 16}},
         // processor
         {"sensor p = processor(two, one);", {20, 2}},
@@ -128,8 +131,10 @@ TEST_F(ExpressionSensors, RefusedDefinitionsNameTheirFault)
 TEST_F(ExpressionSensors, AcceptedEdgesOfTheChecks)
 {
     // A coefficient of -1e-9 s lies within the zero tolerance: order 0, the input itself.
+    // Time's higher rates are zero, so it may feed both input rates (S2 and S1).
     ASSERT_EQ(Refusal("sensor c = converter(time, -1e-9 [s], 0 [s], 0 [s], 0 [s]);\n"
-                      "sensor p = processor(two, list(time, time, lm));\n"),
+                      "sensor p = processor(two, list(time, time, lm));\n"
+                      "sensor ct = converter(time, 0 [s], 0 [s], 1 [s], 2 [s]);\n"),
               std::make_pair(0, 0));
     auto* c = dynamic_cast<dmsConverter*>(Find("c"));
     ASSERT_NE(c, nullptr);
@@ -178,8 +183,9 @@ TEST_F(ExpressionSensors, EquationRootsOfASquare)
         EXPECT_TRUE(valid);
         const double free = ValueOf("free", &valid);
         EXPECT_EQ(valid, c.freeFound) << c.keys;
-        if (c.freeFound)
+        if (c.freeFound) {
             EXPECT_NEAR(std::fabs(free), 2.0, 1e-8) << c.keys;
+        }
     }
     // The unknown as the second argument: b = a² with a = 4 gives 16 [s2].
     TearDown();

@@ -219,8 +219,9 @@ TEST(AverageOverSteps, OnlyAcceptedStepsEnterTheWindow)
         }
         double average = 0.0;
         ASSERT_EQ(averaged.Average(average), s.hasAverage);
-        if (s.hasAverage)
+        if (s.hasAverage) {
             EXPECT_DOUBLE_EQ(average, s.average);
+        }
     }
     currentModelTime = 0.0;
     averaged.SetUpAveraging(0);

@@ -146,8 +146,9 @@ TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsAndTheDistanceOnASpring)
         EXPECT_TRUE(recorder.valid[i][0]) << t;
         EXPECT_NEAR(recorder.values[i][0], mean, 1e-6) << t;
         // The mean differs from the instantaneous value by far more than the tolerance.
-        if (i >= 3)
+        if (i >= 3) {
             EXPECT_GT(std::fabs(mean + std::cos(10 * t) / g), 1e-3) << t;
+        }
     }
 }
 
