@@ -177,6 +177,7 @@ private:
 
     // Events: the integrator's switch callbacks read and fire the model's watched objects.
     void InstallSwitchCallbacks();
+
 public:
     // ---- static equilibrium and force-and-acceleration runs (RunDriverStatics.cpp) ----
     // Forces, accelerations and reactions of the mechanism in its current state; false when the
@@ -196,6 +197,7 @@ public:
     // The state saved before a solution attempt, over the atoms and the internal-variable objects.
     std::unique_ptr<SystemStateLayout> stateLayout;
     std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariables;
+
 public:
     // ---- frequency analyses (RunDriverFrequency.cpp) ----
     // The current values of the analysis' sensors, in order; false when one cannot be computed.
