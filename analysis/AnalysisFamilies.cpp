@@ -1,7 +1,10 @@
 #include "analysis/AnalysisFamilies.h"
 
 #include "analysis/commands/CommandVocabulary.h"
+#include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
+#include "analysis/commands/dmsComCondChange.h"
+#include "model/core/dmsModelLists.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -18,4 +21,6 @@ void InstallAnalysisFamilies()
     RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
     InstallRunPreparation();
     RegisterDefaultCommands();
+    RegisterConditionCommandVocabulary();
+    RunModels().SolveInitialConditions = &SolveInitialConditions;
 }

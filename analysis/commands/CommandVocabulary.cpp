@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/core/TypeCodes.h"
 
@@ -87,5 +88,7 @@ dmsPassport* CreateCommand(int methodCode)
 {
     if (methodCode == methodcode::DYNAMICS_PROGRAMM)
         return new dmsComDynamicsProgramm();
+    if (dmsPassport* made = CreateConditionCommand(methodCode))
+        return made;
     return dmsComDynamicsVariant::Create(methodCode);
 }

@@ -53,6 +53,15 @@ public:
     // The single-step mode flag: set only around a one-step run of "comDynamics".
     bool singleStepMode = false;
 
+    // ---- command sequences, condition changes and position traces ----
+    // Whether the project keeps a results history that commands record into.
+    virtual bool HasResultsHistory() const { return false; }
+    // Switches the history's recording on or off; left as it is while a background run is registered
+    // with the history.
+    virtual void SetRecordingEnabled(bool /*on*/) {}
+    // Whether the user asked a series of runs to stop; clear resets the request as it is read.
+    virtual bool SeriesStopRequested(bool /*clear*/) { return false; }
+
 private:
     bool calculating_ = false;
     double runStartTime_ = 0;
