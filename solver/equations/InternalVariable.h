@@ -19,3 +19,17 @@ public:
 };
 
 }  // namespace Mekvora::InternalVariable
+
+#include <vector>
+
+namespace Mekvora::InternalVariable {
+
+// An internal-variable object whose values live in a buffer of its own that a state snapshot can copy
+// out and put back (GetState fills state with the buffer, SetState sets the buffer from it).
+class InternalVariableBuffer : public InternalVariableObject {
+public:
+    virtual void GetState(std::vector<double>& state) const = 0;
+    virtual void SetState(const std::vector<double>& state) = 0;
+};
+
+}  // namespace Mekvora::InternalVariable
