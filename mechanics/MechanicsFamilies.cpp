@@ -33,6 +33,9 @@
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/language/ObjectFactory.h"
+#include "mechanics/events/dmsEvent.h"
+#include "mechanics/reforms/ReformClasses.h"
+#include "mechanics/reforms/ReformVocabulary.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
@@ -90,4 +93,8 @@ void InstallMechanicsFamilies()
     InstallSensorMaker();
     InstallConditionClasses();
     InstallConditionElements();
+    // Events and reforms.
+    RegisterReformVocabulary();
+    InstallEventClasses();
+    InstallReformClasses();
 }

@@ -7,6 +7,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
+#include "mechanics/conditions/ReformConditions.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "model/core/CoreServices.h"
 #include "model/functions/FunctionSupport.h"
@@ -126,5 +127,7 @@ void InstallConditionClasses()
     SetConditionConstructor(dmsMethod::COND_SENSOR, []() -> dmsPassport* { return new dmsSensorCondition(); });
     SetConditionConstructor(dmsMethod::COND_BODY_V, []() -> dmsPassport* { return new dmsConditionTransV(); });
     SetConditionConstructor(dmsMethod::COND_BODY_W, []() -> dmsPassport* { return new dmsConditionRotV(); });
+    SetConditionConstructor(dmsMethod::COND_BEFORE, []() -> dmsPassport* { return new dmsConditionBeforeUser(); });
+    SetConditionConstructor(dmsMethod::COND_AFTER, []() -> dmsPassport* { return new dmsConditionAfterUser(); });
     SetConditionConstructor(dmsMethod::COND_WHEEL_SLIP, []() -> dmsPassport* { return new dmsConditionWheelNoSlip(); });
 }

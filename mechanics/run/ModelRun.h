@@ -95,6 +95,22 @@ private:
     std::vector<dmsPassport*> internalVariables_;
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
+
+public:
+    // ---- events: the watched objects of the model object list (ModelRunEvents.cpp) ----
+    // Collects the watched objects in list order, clears their crossed flags and answers their
+    // channels' modes; a stop left over from before the run is dropped.
+    void SwitchKinds(std::vector<std::int32_t>& kinds) override;
+    bool SwitchTargets(std::vector<std::uint8_t>& enabled, DoubleArray& targets) override;
+    bool SwitchValues(std::vector<std::uint8_t>& valid, DoubleArray& values) override;
+    // Sets the crossed flags of each object from the fired switches and fires the objects with any
+    // set, in list order, stopping at the first failure.
+    bool FireSwitches(const std::vector<std::uint8_t>& fired) override;
+    bool TakeReformStop() override;
+    void RebuildServed() override;
+
+private:
+    std::vector<class Transformer*> watched_;
 };
 
 // The model side for a new run driver of the store.

@@ -17,6 +17,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/ConsistencySolver.h"
 #include "solver/core/StateCondition.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
@@ -93,9 +94,14 @@ bool ModelRun::PrepareConditionModel(RunDriver& driver, const std::vector<StateC
     solver.stateChanged = [] { MarkPositionsAndVelocities(); };
 
     internalVariables_.clear();
+    driver.internalVariableObjects.clear();
     for (dmsPassport* object : store_.objectList.ToVector())
-        if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object))
+        if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
             internalVariables_.push_back(object);
+            driver.internalVariableObjects.push_back(variable);
+        }
+    driver.conditionSnapshot = std::make_unique<SystemStateLayout>(driver.atoms, driver.internalVariableObjects);
+    driver.conditionSnapshot->stateChanged = [] { MarkPositionsAndVelocities(); };
     driver_ = &driver;
     return solver.Init();
 }

@@ -53,5 +53,7 @@ extern const ClassTable kMotionClasses;
 extern const ClassTable kMipControlClasses;
 extern const ClassTable kTemplateClasses;
 extern const ClassTable kJointClasses;
+extern const ClassTable kReformClasses;
+extern const ClassTable kEventClasses;
 
 }  // namespace classTableData

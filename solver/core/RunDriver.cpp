@@ -9,6 +9,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/core/ConsistencySolver.h"
 #include "solver/core/Integrator.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 
 void RunModel::UpdateAttachmentPoints(RunDriver& driver)
@@ -252,4 +253,5 @@ void RunDriver::InstallCallbacks()
         addMessageArg(std::to_string(t));
         addMessageArg(std::to_string(ratio));
     };
+    InstallSwitchCallbacks();
 }

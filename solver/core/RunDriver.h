@@ -17,6 +17,7 @@
 #include "solver/core/DynamicsRunParameters.h"
 
 class Atom;
+class DoubleArray;
 class AtomRigid;
 class CKernel;
 class Integrator;
@@ -25,6 +26,10 @@ class VDCBase;
 struct RunDriver;
 class ConsistencySolver;
 class StateCondition;
+class SystemStateLayout;
+namespace Mekvora::InternalVariable {
+class InternalVariableObject;
+}
 
 // The model side of a run. The model layer implements it; the run driver calls it in the order of a
 // calculation. The base answers as a model with nothing to prepare.
@@ -70,6 +75,18 @@ public:
     // After the start and after every accepted step: called with true before the step's output and
     // with false after it; objects that keep a state across steps take the accepted state as theirs.
     virtual void StepNotified(bool /*beforeOutput*/) {}
+
+    // ---- events: the switch functions of the model's watched objects ----
+    // Per switch, in the order of SwitchKinds: whether it is enabled, and its target.
+    virtual bool SwitchTargets(std::vector<std::uint8_t>& /*enabled*/, DoubleArray& /*targets*/) { return true; }
+    // Per switch: whether it has a value at the current state, and the value.
+    virtual bool SwitchValues(std::vector<std::uint8_t>& /*valid*/, DoubleArray& /*values*/) { return true; }
+    // Fires every object with a fired switch, in list order; false fails the run.
+    virtual bool FireSwitches(const std::vector<std::uint8_t>& /*fired*/) { return true; }
+    // A stop asked for by a reform while the events were handled; reading clears it.
+    virtual bool TakeReformStop() { return false; }
+    // The solver model was prepared again for a rebuild request; the request is served.
+    virtual void RebuildServed() {}
 
     // ---- condition solving ----
     // Builds the condition model into the driver: atoms with the rigid conditions' bodies joined, the
@@ -158,6 +175,9 @@ private:
     // The message count at the last output point (or the start of the run).
     std::uint64_t messageMark_ = 0;
 
+    // Events: the integrator's switch callbacks read and fire the model's watched objects.
+    void InstallSwitchCallbacks();
+
     // ---- condition solving (RunDriverConditions.cpp) ----
 public:
     // Puts the model into the state the conditions require: reforms before, rigid and constraint
@@ -177,6 +197,10 @@ public:
 
     // The consistency solver of the condition model; null outside condition solving.
     std::unique_ptr<ConsistencySolver> consistencySolver;
+    // The objects of the condition model that keep a state across steps, and the snapshot of the
+    // condition model's state (atoms and those objects' buffers) that failed stage runs go back to.
+    std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariableObjects;
+    std::unique_ptr<SystemStateLayout> conditionSnapshot;
     // The program's condition-change command made when a calculation is prepared, owned here (the
     // driver cannot name its class; the deleter comes with it).
     std::shared_ptr<void> initialConditionCommand;

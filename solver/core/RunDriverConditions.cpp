@@ -9,36 +9,12 @@
 #include "solver/core/ConsistencySolver.h"
 #include "solver/core/RunDriver.h"
 #include "solver/core/StateCondition.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
 
 using Conditions = std::vector<StateCondition*>;
-
-// The mechanical state of the condition model's atoms: what a failed stage run is undone to.
-class AtomStates {
-public:
-    explicit AtomStates(const std::vector<Atom*>& atoms)
-    {
-        for (Atom* atom : atoms)
-            states_.push_back({atom, atom->Frame(), atom->velocity, atom->angularVelocity});
-    }
-    void Restore() const
-    {
-        for (const State& s : states_) {
-            s.atom->SetFrame(s.frame);
-            s.atom->SetVelocities(s.velocity, s.angularVelocity);
-        }
-    }
-
-private:
-    struct State {
-        Atom* atom;
-        CoordinateFrame frame;
-        Vector3 velocity, angularVelocity;
-    };
-    std::vector<State> states_;
-};
 
 // The active conditions of the list that apply at the level.
 Conditions AtLevel(const Conditions& list, bool positionLevel)
@@ -93,9 +69,12 @@ bool RunDriver::SolveConditions(const std::vector<StateCondition*>& conditions)
             ReleaseConditionModel();
             return false;
         }
-    if (model && model->RebuildRequested() && !RebuildConditionModel()) {
-        ReleaseConditionModel();
-        return false;
+    if (model && model->RebuildRequested()) {
+        if (!RebuildConditionModel()) {
+            ReleaseConditionModel();
+            return false;
+        }
+        model->RebuildServed();
     }
     if (!SolveConditionConstraints(rigid, constraints)) {
         ReleaseConditionModel();
@@ -176,7 +155,9 @@ bool RunDriver::SolveConditionConstraints(const std::vector<StateCondition*>& ri
 bool RunDriver::SolveConditionPositions(const std::vector<StateCondition*>& constraints, std::int32_t& counter)
 {
     // The snapshot of the whole condition model: each failed stage run starts again from it.
-    const AtomStates saved(atoms);
+    if (!conditionSnapshot)
+        return false;
+    conditionSnapshot->Capture();
     std::vector<double> given, start;
     for (StateCondition* c : constraints)
         given.push_back(c->TargetValue());
@@ -202,7 +183,7 @@ bool RunDriver::SolveConditionPositions(const std::vector<StateCondition*>& cons
             if (i == n)
                 return true;
         }
-        saved.Restore();
+        conditionSnapshot->Restore();
         EvaluateInternalVariables();
         if (attempt < 3) {
             logErrorArgs2(2, 11, std::to_string(attempt + 1), "3");
@@ -228,6 +209,8 @@ bool RunDriver::PrepareConditionModel(const std::vector<StateCondition*>& rigid,
 
 void RunDriver::ReleaseConditionModel()
 {
+    conditionSnapshot.reset();
+    internalVariableObjects.clear();
     consistencySolver.reset();
     Release();
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "mechanics/conditions/ConditionConstraints.h"
+#include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
 #include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/FourBarFixture.h"
@@ -154,5 +155,49 @@ TEST_P(VelocityAxes, FollowTheDirection)
 INSTANTIATE_TEST_SUITE_P(Directions, VelocityAxes,
                          ::testing::Values(AxesCase{"0, 0, 2", {1, 1, 0}, {-1, 1, 0}},
                                            AxesCase{"3, 0, 0", {0, 1, 1}, {0, -1, 1}}));
+
+}  // namespace
+
+namespace {
+
+struct ReformCase {
+    const char* name;
+    double before, after;
+    bool result;
+    double time;
+};
+
+class ReformConditions : public fourbar::FourBarTest, public ::testing::WithParamInterface<ReformCase> {};
+
+// Reforms before and after need no solve: the model time is set in their order, and every condition is
+// off afterwards; a failing reform after the solve fails it.
+TEST_P(ReformConditions, PerformTheirReformsInOrder)
+{
+    const ReformCase c = GetParam();
+    currentModelTime = 0;
+    ASSERT_TRUE(ReadAndFix("reform early = changeTime(" + Number(c.before) +
+                           " [s]);\n"
+                           "reform late = changeTime(" +
+                           Number(c.after) +
+                           " [s]);\n"
+                           "condition first = reformBeforeConditions(early);\n"
+                           "condition last = reformAfterConditions(late);\n"))
+        << Last();
+    truncateMessages(0);
+    EXPECT_EQ(SolveInitialConditions(*store->runDriver), c.result) << Last();
+    EXPECT_NEAR(currentModelTime, c.time, 1e-12);
+    for (const std::string& line : Logged())
+        EXPECT_EQ(line.find("Решение задачи согласования"), std::string::npos) << line;
+    if (c.result)
+        for (const char* name : {"first", "last"})
+            EXPECT_FALSE(dynamic_cast<dmsCondition*>(store->FindByName(name))->IsActive()) << name;
+    store->ReleaseModel();
+    currentModelTime = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReformConditions,
+                         ::testing::Values(ReformCase{"InOrder", 2, 3, true, 3},
+                                           ReformCase{"AfterGoesBack", 2, 1, false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -167,3 +167,29 @@ INSTANTIATE_TEST_SUITE_P(Values, ConditionChange,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The velocity target a command gives is the one solved for, not the value the condition had when the
+// model was fixed.
+TEST_F(TraceTest, VelocityTargetOfACommandIsReached)
+{
+    ASSERT_TRUE(ReadAndFix("condition spin = rotVelocity(base, my, crank, 0.5 [rad/s], velComponents = oneComponent:, "
+                           "work = off:);\n"
+                           "scalar more = 1.5 [rad/s];\n"
+                           "com_condition item = condValue(spin, more, dataType = totalIncrement:);\n"
+                           "list items = list(item);\n"
+                           "command change = condChange(items);\n"))
+        << Last();
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->Execute()) << Last();
+    EXPECT_NEAR(-Body("crank")->angularVelocity.y, 1.5, 1e-8);
+    EXPECT_NEAR(-Body("rocker")->angularVelocity.y, fourbar::RockerRate(kDesign, 1.5), 1e-8);
+    // Without the output flag the entry holds no frame.
+    EXPECT_EQ(services.entries, 1);
+    EXPECT_EQ(services.frames, 0);
+    store->ReleaseModel();
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The integrator's switch callbacks: targets and values of the model's watched objects, and the event
+// handling that fires them before the run driver's own handling (rebuild, user stop).
+#include "base/DoubleArray.h"
+#include "base/MessageLog.h"
+#include "solver/core/Integrator.h"
+#include "solver/core/RunDriver.h"
+
+void RunDriver::InstallSwitchCallbacks()
+{
+    IntegratorCallbacks& c = integrator_->callbacks;
+    c.querySwitchTargets = [this](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        return model->SwitchTargets(enabled, targets);
+    };
+    c.evaluateSwitches = [this](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        return model->SwitchValues(valid, values);
+    };
+    auto handle = std::move(c.handleEvents);
+    c.handleEvents = [this, handle](const std::vector<std::uint8_t>& fired, bool& modelKept, bool& stop) {
+        modelKept = true;
+        stop = false;
+        const bool performed = model->FireSwitches(fired);
+        // A stop asked for by a reform of a failing event goes with the failure.
+        const bool reformStop = model->TakeReformStop();
+        if (!performed)
+            return false;
+        if (handle && !handle(fired, modelKept, stop))
+            return false;
+        if (!modelKept)
+            model->RebuildServed();
+        if (reformStop && !stop) {
+            logError(2, 34);
+            stop = true;
+        }
+        return true;
+    };
+}
