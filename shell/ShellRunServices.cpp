@@ -3,6 +3,7 @@
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
+#include "project/ResultsHistory.h"
 #include "shell/vdManager_5s.h"
 
 bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
@@ -36,3 +37,19 @@ bool ShellRunServices::RecordFrame()
 }
 
 bool ShellRunServices::StopRequested(bool /*clear*/) { return Frame().StopRequested(); }
+
+bool ShellRunServices::HasResultsHistory() const
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    return manager && manager->History();
+}
+
+void ShellRunServices::SetRecordingEnabled(bool on)
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    ResultsHistory* history = manager ? manager->History() : nullptr;
+    if (history && !history->runningTask)
+        history->enabled = on;
+}
+
+bool ShellRunServices::SeriesStopRequested(bool /*clear*/) { return Frame().StopRequested(); }

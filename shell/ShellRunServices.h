@@ -21,6 +21,12 @@ public:
     // be written.
     bool RecordFrame() override;
     bool StopRequested(bool clear) override;
+    // The current project manager's results history: whether there is one, and its recording switch
+    // (left alone while a background run is registered with it).
+    bool HasResultsHistory() const override;
+    void SetRecordingEnabled(bool on) override;
+    // The frame's stop request.
+    bool SeriesStopRequested(bool clear) override;
 
 private:
     MethodIndexOf methodIndexOf_;

@@ -201,3 +201,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReformConditions,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Crank and rocker held at angles the linkage cannot take together: the position solve is tried in 1,
+// 4, 16 and 64 stages, each time from the saved state, and the model is left where it was.
+using fourbar::FourBarTest;
+
+TEST_F(FourBarTest, ImpossiblePositionIsTriedInStagesAndUndone)
+{
+    ASSERT_TRUE(ReadAndFix("condition crankHeld = sensorValue(crankAngle, 1.2 [rad]);\n"
+                           "condition rockerHeld = sensorValue(rockerAngle, 0.3 [rad]);\n"))
+        << Last();
+    truncateMessages(0);
+    EXPECT_FALSE(SolveInitialConditions(*store->runDriver));
+    std::vector<std::string> stages;
+    bool failed = false;
+    for (const std::string& line : Logged()) {
+        if (line.find("итерация дробления шага") != std::string::npos)
+            stages.push_back(line);
+        failed = failed || line == "E: Не решена задача согласования положения звеньев механизма";
+    }
+    ASSERT_EQ(stages.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(
+            stages[k].find("< " + std::to_string(k + 1) + " > итерация дробления шага согласования положения из < 3 >"),
+            std::string::npos)
+            << stages[k];
+    EXPECT_TRUE(failed);
+    const double theta = std::atan2(0.4, 0.3);
+    EXPECT_NEAR(CrankAngle(), theta, 1e-12);
+    EXPECT_NEAR(RockerAngle(), fourbar::Closed(theta).rocker, 1e-12);
+    store->ReleaseModel();
+}
+
+}  // namespace

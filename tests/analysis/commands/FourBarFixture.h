@@ -68,12 +68,14 @@ inline std::string Model(const std::string& extra)
            "point rockerCentre = point(2 [m], 0 [m], 0.5 [m]);\n"
            "node rockerCm = node(rockerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
            "MIP rockerMass = massNode(rockerCm, 1 [kg], rod);\n"
-           "body rocker < (rockerCentre, rockerCm, rockerMass);\n"
+           "vector rockerDir = vector(0, 0, 1);\n"
+           "body rocker < (rockerCentre, rockerDir, rockerCm, rockerMass);\n"
            "joint crankPin = rotational(base, crank, A, axis);\n"
            "joint couplerPin = rotational(crank, coupler, B, axis);\n"
            "joint ball = spherical(coupler, rocker, C);\n"
            "joint rockerPin = cylindrical(base, rocker, D, axis);\n"
            "sensor crankAngle = angleVV(ex, crankDir, axisDirection = axis);\n"
+           "sensor rockerAngle = angleVV(ex, rockerDir, axisDirection = axis);\n"
            "set ground = base;\n" +
            extra;
 }
