@@ -236,3 +236,27 @@ TEST_F(FourBarTest, ImpossiblePositionIsTriedInStagesAndUndone)
 }
 
 }  // namespace
+
+namespace {
+
+// Crank and ground held together: the crank-angle condition lies within one atom, is reported and
+// left out, and no position solve is made.
+TEST_F(FourBarTest, ConditionWithinOneAtomIsLeftOut)
+{
+    ASSERT_TRUE(ReadAndFix("list weld = list(base, crank);\n"
+                           "condition together = bodiesFixation(weld);\n"
+                           "condition hold = sensorValue(crankAngle, 1.2 [rad]);\n"))
+        << Last();
+    truncateMessages(0);
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    bool warned = false;
+    for (const std::string& line : Logged()) {
+        warned = warned || line.find("образуют общий атом") != std::string::npos;
+        EXPECT_EQ(line.find("Решение задачи согласования положения"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_NEAR(CrankAngle(), std::atan2(0.4, 0.3), 1e-12);
+    store->ReleaseModel();
+}
+
+}  // namespace
