@@ -1,8 +1,11 @@
 #include "analysis/AnalysisFamilies.h"
 
 #include "analysis/commands/CommandVocabulary.h"
+#include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
 #include "analysis/commands/FrequencyCommands.h"
+#include "analysis/commands/dmsComCondChange.h"
+#include "model/core/dmsModelLists.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -24,4 +27,6 @@ void InstallAnalysisFamilies()
     InstallNonlinearVibrationCommand();
     InstallVibrationExposureSensors();
     InstallFrequencyCommands();
+    RegisterConditionCommandVocabulary();
+    RunModels().SolveInitialConditions = &SolveInitialConditions;
 }

@@ -4,6 +4,8 @@
 #include "mechanics/bodies/ControlMIC.h"
 #include "mechanics/bodies/Gravity.h"
 #include "mechanics/conditions/ConditionVocabulary.h"
+#include "mechanics/conditions/ConditionElements.h"
+#include "mechanics/conditions/dmsCondition.h"
 #include "mechanics/forces/StiffnessMatrix.h"
 #include "mechanics/forces/Dampers.h"
 #include "mechanics/forces/Friction.h"
@@ -96,6 +98,8 @@ void InstallMechanicsFamilies()
     RegisterObjectCreator(dmsType::SYMMETRIC_6X6, &ByMethod<&CreateStiffnessMatrix>);
     RegisterDefaultSensors();
     InstallSensorMaker();
+    InstallConditionClasses();
+    InstallConditionElements();
     // Events and reforms.
     RegisterReformVocabulary();
     InstallEventClasses();

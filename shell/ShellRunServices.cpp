@@ -51,3 +51,18 @@ bool ShellRunServices::ConfirmResultsLoss()
     truncateMessages(mark);
     return Frame().AskYesNo(question);
 }
+bool ShellRunServices::HasResultsHistory() const
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    return manager && manager->History();
+}
+
+void ShellRunServices::SetRecordingEnabled(bool on)
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    ResultsHistory* history = manager ? manager->History() : nullptr;
+    if (history && !history->runningTask)
+        history->enabled = on;
+}
+
+bool ShellRunServices::SeriesStopRequested(bool /*clear*/) { return Frame().StopRequested(); }

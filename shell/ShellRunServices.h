@@ -23,6 +23,12 @@ public:
     bool StopRequested(bool clear) override;
     // Asks (4,98) when the project holds recorded frames; the batch form is never asked and goes on.
     bool ConfirmResultsLoss() override;
+    // The current project manager's results history: whether there is one, and its recording switch
+    // (left alone while a background run is registered with it).
+    bool HasResultsHistory() const override;
+    void SetRecordingEnabled(bool on) override;
+    // The frame's stop request.
+    bool SeriesStopRequested(bool clear) override;
 
 private:
     MethodIndexOf methodIndexOf_;

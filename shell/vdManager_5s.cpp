@@ -249,6 +249,10 @@ bool vdManager_5s::PrepareCalculation()
         return false;
     // A project without a cache still runs; it only keeps no frames.
     StartResultRecording();
+    // The model's initial conditions are solved before the calculation runs.
+    auto solveInitial = RunModels().SolveInitialConditions;
+    if (store_->runDriver && solveInitial && !solveInitial(*store_->runDriver))
+        return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/commands/dmsComDoReforms.h"
+#include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/core/TypeCodes.h"
 
@@ -91,5 +92,7 @@ dmsPassport* CreateCommand(int methodCode)
         return new dmsComDoReforms();
     if (methodCode == methodcode::DYNAMICS_PROGRAMM)
         return new dmsComDynamicsProgramm();
+    if (dmsPassport* made = CreateConditionCommand(methodCode))
+        return made;
     return dmsComDynamicsVariant::Create(methodCode);
 }

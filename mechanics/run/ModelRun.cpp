@@ -6,6 +6,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/conditions/dmsCondition.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/sensors/InternalVariableObject.h"
@@ -64,6 +65,8 @@ void JoinedBodies(dmsPassport* object, std::vector<dmsPassport*>& out)
     std::vector<dmsBody*> bodies;
     if (const auto* joint = dynamic_cast<const dmsJoint*>(object))
         joint->AttachedBodies(bodies);
+    else if (const auto* condition = dynamic_cast<const dmsConditionRigid*>(object))
+        bodies = condition->Bodies();
     for (dmsBody* body : bodies)
         if (body)
             out.push_back(body);

@@ -68,6 +68,16 @@ public:
     const IntegralBlock& Integrals() const { return integrals_; }
     const RunSolverState& SolverState() const { return solverState_; }
 
+    // ---- condition solving (ModelRunConditions.cpp) ----
+    bool PrepareConditionModel(RunDriver& driver, const std::vector<StateCondition*>& rigid,
+                               const std::vector<StateCondition*>& constraints) override;
+    bool ModelNeedsLevel(RunDriver& driver, bool positionLevel) override;
+    void EvaluateInternalVariables(RunDriver& driver) override;
+    void SynchronizeInternalVariables(RunDriver& driver) override;
+    // The equation objects of a condition model: the active, not frozen constraint joints, the active
+    // ideal motions, then the conditions' own (unless within one rigid atom); all in constraint form.
+    void CollectConditionEquations(RunDriver& driver, const std::vector<StateCondition*>& constraints);
+
 private:
     void BuildRigidAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups);
     // Appends the object's equation object unless all its bodies lie in one rigid atom (or, for

@@ -59,6 +59,12 @@ public:
     // Before a command that deletes the recorded results: whether the user agrees (asked only when
     // results exist); without a frame there is nobody to ask and the command goes on.
     virtual bool ConfirmResultsLoss() { return true; }
+    // ---- command sequences, condition changes and position traces ----
+    // Whether the project keeps a results history that commands record into.
+    virtual bool HasResultsHistory() const { return false; }
+    // Switches the history's recording on or off; left as it is while a background run is registered
+    // with the history.
+    virtual void SetRecordingEnabled(bool /*on*/) {}
 
 private:
     bool calculating_ = false;

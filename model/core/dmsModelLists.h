@@ -10,6 +10,7 @@ class dmsPassport;
 class dmsObjectStore;
 class IFixable;
 class RunModel;
+struct RunDriver;
 struct CoordinateFrame;
 
 class dmsModelLists {
@@ -53,6 +54,9 @@ BodyServices& Bodies();
 // dmsObjectStore::FixModel gives every new run driver one. Without it a run refuses to prepare.
 struct RunModelServices {
     std::unique_ptr<RunModel> (*MakeRunModel)(dmsObjectStore& store) = nullptr;
+    // Solves the model's initial conditions when a calculation is prepared (installed by the analysis
+    // layer); without it nothing is solved.
+    bool (*SolveInitialConditions)(RunDriver& driver) = nullptr;
 };
 RunModelServices& RunModels();
 

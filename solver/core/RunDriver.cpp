@@ -7,6 +7,7 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
+#include "solver/core/ConsistencySolver.h"
 #include "solver/core/Integrator.h"
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/core/SystemStateLayout.h"

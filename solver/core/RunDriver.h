@@ -28,6 +28,8 @@ class Part;
 class VDCBase;
 struct RunDriver;
 class EquilibriumSolver;
+class ConsistencySolver;
+class StateCondition;
 class SystemStateLayout;
 namespace Mekvora::InternalVariable {
 class InternalVariableObject;
@@ -106,6 +108,25 @@ public:
     // and motions in constraint form, and a mechanism solver over them; false when it failed. The base
     // has no model to build.
     virtual bool PrepareFrequency(RunDriver& /*driver*/) { return false; }
+
+    // ---- condition solving ----
+    // Builds the condition model into the driver: atoms with the rigid conditions' bodies joined, the
+    // constraint joints, ideal motions and the given conditions' equations in constraint form, and
+    // the driver's consistency solver; the result of its initialisation.
+    virtual bool PrepareConditionModel(RunDriver& /*driver*/, const std::vector<StateCondition*>& /*rigid*/,
+                                       const std::vector<StateCondition*>& /*constraints*/)
+    {
+        return false;
+    }
+    // Whether an active prescribed motion of the prepared condition model works at that level (those
+    // whose bodies lie in one atom are reported and left out), or, at position level, a user joint is
+    // among the equation objects.
+    virtual bool ModelNeedsLevel(RunDriver& /*driver*/, bool /*positionLevel*/) { return false; }
+    // After the solver moved the atoms: the calculation state, the attachment frames and the values
+    // of the internal variables follow the new state.
+    virtual void EvaluateInternalVariables(RunDriver& /*driver*/) {}
+    // Objects that track a state across steps take the solved state as their reference.
+    virtual void SynchronizeInternalVariables(RunDriver& /*driver*/) {}
 };
 
 struct RunDriver {
@@ -220,4 +241,30 @@ public:
     std::vector<double> circularFrequencies, frequencies, naturalFrequencies, dampingRatios;
     // One record per kept mode and atom, mode-major.
     std::vector<ModeShapeRecord> realShapes, imaginaryShapes;
+    // ---- condition solving (RunDriverConditions.cpp) ----
+public:
+    // Puts the model into the state the conditions require: reforms before, rigid and constraint
+    // conditions at position then velocity level, reforms after; every condition is off afterwards.
+    bool SolveConditions(const std::vector<StateCondition*>& conditions);
+    bool SolveConditionConstraints(const std::vector<StateCondition*>& rigid,
+                                   const std::vector<StateCondition*>& constraints);
+    // The position solve in 1, 4, 16, then 64 stages from the start values to the given targets.
+    bool SolveConditionPositions(const std::vector<StateCondition*>& constraints, std::int32_t& counter);
+    bool PrepareConditionModel(const std::vector<StateCondition*>& rigid,
+                               const std::vector<StateCondition*>& constraints);
+    void ReleaseConditionModel();
+    // Release, then prepare with no conditions.
+    bool RebuildConditionModel();
+    void EvaluateInternalVariables();
+    void SynchronizeInternalVariables();
+
+    // The consistency solver of the condition model; null outside condition solving.
+    std::unique_ptr<ConsistencySolver> consistencySolver;
+    // The objects of the condition model that keep a state across steps, and the snapshot of the
+    // condition model's state (atoms and those objects' buffers) that failed stage runs go back to.
+    std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariableObjects;
+    std::unique_ptr<SystemStateLayout> conditionSnapshot;
+    // The program's condition-change command made when a calculation is prepared, owned here (the
+    // driver cannot name its class; the deleter comes with it).
+    std::shared_ptr<void> initialConditionCommand;
 };

@@ -1,0 +1,132 @@
+// Equation conditions: conditions that add scalar equations of their own to the constraint solve, at
+// position or at velocity level — a sensor takes a value ("sensorValue"), a point of one body moves
+// with a given velocity relative to another body ("transVelocity"), a body turns with a given
+// angular velocity relative to another ("rotVelocity"), a wheel rolls without slipping ("wheelNoSlip").
+// The condition solve stages the target from the start value towards the given value and copies each
+// reached target into the reached value.
+#pragma once
+
+#include "base/Unit.h"
+#include "mechanics/conditions/dmsCondition.h"
+#include "mechanics/forces/BodyBinding.h"
+#include "solver/equations/VDCBase.h"
+
+class dmsSensor;
+
+class dmsConditionConstraint : public dmsCondition, public VDCBase {
+public:
+    dmsConditionConstraint(int methodCode, int bodyCount, int equationCount);
+
+    // Binds the blocks to the bodies again, reached value := target, back to the initial state.
+    void ReleaseFixation() override;
+    // Also the equation object's active bit.
+    void SetActive(bool on) override;
+    bool HasEquations() const override { return true; }
+    // The unit of the target.
+    virtual Unit TargetUnit() const = 0;
+    // The quantity the condition holds, for the current state of the model; false when it has none.
+    virtual bool CurrentConditionValue(double& out) = 0;
+
+    void SetStartValue(double value) { start_ = value; }
+    double ReachedValue() const { return reached_; }
+
+    // ---- StateCondition ----
+    Kind ConditionKind() const override { return Constraint; }
+    VDCBase* ConditionEquations() override { return this; }
+    double StartValue() const override { return start_; }
+    double TargetValue() const override { return target_; }
+    void SetTargetValue(double target) override { target_ = target; }
+    void SetReachedValue(double reached) override { reached_ = reached; }
+
+    // ---- VDCBase ----
+    void ObjectName(std::string& out) const override { out = FullDottedName(this); }
+    // The condition's equations are always written as constraints.
+    void UseConstraintForm() override;
+
+protected:
+    // Object and equation flags of a condition at position level (a position sensor) or velocity level.
+    void SetLevelFlags(bool positionLevel);
+    // The value of the value parameter in the slot; false when it has none.
+    bool ParameterValue(int slot, double& out) const;
+
+    VDCBodyBinding binding_{*this};
+    double start_ = 0.0;
+    double target_ = 0.0;
+    double reached_ = 0.0;
+};
+
+// "sensorValue": a sensor of position or velocity level takes the value of a scalar.
+class dmsSensorCondition : public dmsConditionConstraint, public Mekvora::Semantic<dmsSensorCondition> {
+public:
+    dmsSensorCondition();
+
+    bool Verify() override;
+    // Start, reached and target := the sensor's value; an initially active condition targets the value.
+    bool Fixation() override;
+    Unit TargetUnit() const override;
+    bool CurrentConditionValue(double& out) override;
+    bool ComputeJacobian() override;
+    bool ComputePositionErrors() override;
+    bool ComputeVelocityErrors() override;
+
+    dmsSensor* Sensor() const { return sensor_; }
+
+private:
+    dmsSensor* sensor_ = nullptr;
+};
+
+// The relative velocity of two bodies along the axes of a direction: "transVelocity" (a point of the
+// second body relative to the first) and "rotVelocity" (the angular velocity). Equation 0 holds the
+// component along the direction at the target; with three components the two transverse components
+// are held at 0.
+class dmsConditionBodyVelocity : public dmsConditionConstraint {
+public:
+    bool Verify() override;
+    // Start and reached := 0; an initially active condition targets the value and has reached it.
+    bool Fixation() override;
+    Unit TargetUnit() const override;
+    bool CurrentConditionValue(double& out) override;
+    bool ComputeJacobian() override;
+    bool ComputePositionErrors() override;
+    bool ComputeVelocityErrors() override;
+
+    bool ThreeComponents() const { return threeComponents_; }
+    // The axes fixed in the first body: column 0 along the direction (unit length).
+    Matrix3 Axes() const;
+
+protected:
+    dmsConditionBodyVelocity(int methodCode, bool rotational);
+
+private:
+    // The component i of the relative velocity, from the blocks' current state.
+    double RelativeRate(int i) const;
+
+    bool rotational_;
+    bool threeComponents_ = true;
+    // Parameter slots of the value and the "velComponents" key.
+    int valueSlot_;
+};
+
+class dmsConditionTransV : public dmsConditionBodyVelocity, public Mekvora::Semantic<dmsConditionTransV> {
+public:
+    dmsConditionTransV();
+};
+
+class dmsConditionRotV : public dmsConditionBodyVelocity, public Mekvora::Semantic<dmsConditionRotV> {
+public:
+    dmsConditionRotV();
+};
+
+// "wheelNoSlip": the contact point of a tire on its road does not slip. This version has no tire on a
+// road, so every force element is refused with (25,5).
+class dmsConditionWheelNoSlip : public dmsConditionConstraint, public Mekvora::Semantic<dmsConditionWheelNoSlip> {
+public:
+    dmsConditionWheelNoSlip();
+
+    bool Verify() override;
+    Unit TargetUnit() const override;
+    bool CurrentConditionValue(double& out) override;
+    bool ComputeJacobian() override { return false; }
+    bool ComputePositionErrors() override { return false; }
+    bool ComputeVelocityErrors() override { return false; }
+};

@@ -1,0 +1,21 @@
+// The reform conditions.
+#include "mechanics/conditions/ReformConditions.h"
+
+#include "mechanics/reforms/dmsReform.h"
+#include "model/vocabulary/dmsCodes.h"
+
+bool dmsConditionReform::Verify()
+{
+    dmsPassport* slot = SlotCount() > 0 ? GetParam(0) : nullptr;
+    reform_ = slot ? dynamic_cast<dmsReform*>(slot->GetResolvedTarget()) : nullptr;
+    if (!reform_)
+        return Fail(25, 9);
+    InitActiveState();
+    return true;
+}
+
+bool dmsConditionReform::PerformReform() { return reform_ && reform_->Perform(); }
+
+dmsConditionBeforeUser::dmsConditionBeforeUser() : dmsConditionReform(dmsMethod::COND_BEFORE, Before) {}
+
+dmsConditionAfterUser::dmsConditionAfterUser() : dmsConditionReform(dmsMethod::COND_AFTER, After) {}
