@@ -186,11 +186,14 @@ TEST_P(ReformConditions, PerformTheirReformsInOrder)
     truncateMessages(0);
     EXPECT_EQ(SolveInitialConditions(*store->runDriver), c.result) << Last();
     EXPECT_NEAR(currentModelTime, c.time, 1e-12);
-    for (const std::string& line : Logged())
+    for (const std::string& line : Logged()) {
         EXPECT_EQ(line.find("Решение задачи согласования"), std::string::npos) << line;
-    if (c.result)
-        for (const char* name : {"first", "last"})
+    }
+    if (c.result) {
+        for (const char* name : {"first", "last"}) {
             EXPECT_FALSE(dynamic_cast<dmsCondition*>(store->FindByName(name))->IsActive()) << name;
+        }
+    }
     store->ReleaseModel();
     currentModelTime = 0;
 }
