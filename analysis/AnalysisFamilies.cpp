@@ -10,6 +10,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
+#include "analysis/frequency/FrequencyScales.h"
 #include "analysis/frequency/VibrationExposureSensors.h"
 
 namespace {
@@ -29,4 +30,5 @@ void InstallAnalysisFamilies()
     InstallFrequencyCommands();
     RegisterConditionCommandVocabulary();
     RunModels().SolveInitialConditions = &SolveInitialConditions;
+    InstallFrequencyScales();
 }

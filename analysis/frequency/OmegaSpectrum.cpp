@@ -581,7 +581,8 @@ std::unique_ptr<dmsClassInfo> BoundedClass(const char* keyword, int method, int 
     c->keyword = keyword;
     c->typeCode = typecode::OMEGA_SPECTRUM;
     c->methodCode = method;
-    c->declaredParamCount = 7;
+    // The flag and the lower bound are positional; the five keys follow them (seven slots in all).
+    c->declaredParamCount = 2;
     c->captionId = captionId;
     c->paramUnits = ";[];";
     c->paramKinds[0] = kFlagKind;
@@ -609,7 +610,8 @@ std::unique_ptr<dmsClassInfo> ListedClass(const char* keyword, int method, int c
     c->keyword = keyword;
     c->typeCode = typecode::OMEGA_SPECTRUM;
     c->methodCode = method;
-    c->declaredParamCount = 2;
+    // The file or the list is positional; the unit key follows it (two slots in all).
+    c->declaredParamCount = 1;
     c->captionId = captionId;
     c->paramKinds[0] = kind;
     c->paramDescriptions[0] = description;

@@ -437,15 +437,15 @@ TEST(FrequencyScaleClasses, DescriptorsComeInTheirOrder)
     const struct {
         const char* keyword;
         int method;
-        int params;
+        int positional;
         int caption;
     } expected[] = {
-        {"linear", 9, 7, 11229}, {"logarithmic", 10, 7, 11230}, {"table", 119, 2, 11279}, {"array", 117, 2, 11249}};
+        {"linear", 9, 2, 11229}, {"logarithmic", 10, 2, 11230}, {"table", 119, 1, 11279}, {"array", 117, 1, 11249}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(list[i]->keyword, expected[i].keyword);
         EXPECT_EQ(list[i]->typeCode, 1034);
         EXPECT_EQ(list[i]->methodCode, expected[i].method);
-        EXPECT_EQ(list[i]->declaredParamCount, expected[i].params);
+        EXPECT_EQ(list[i]->declaredParamCount, expected[i].positional);
         EXPECT_EQ(list[i]->captionId, expected[i].caption);
     }
     EXPECT_EQ(list[0]->paramKeys.at(5), 1107);
