@@ -1,5 +1,7 @@
 #include "geometry/solids/SolidSphereDirectional.h"
 
+#include <cmath>
+
 #include "base/MessageLog.h"
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/VectorInputs.h"
@@ -28,6 +30,30 @@ bool dmsSphereDirectional::BindSolidParameters()
     return CheckSize(r);
 }
 
+namespace {
+
+// Whether a sphere of radius r swept along the curve meets itself where the curve bends: some sample
+// of the curvature κ along the interval reaches 1/r.
+bool FoldsOverItself(const RGK::Common::Context& context, const RGK::Geometry::Curve& curve,
+                     const RGK::Math::Interval& interval, double r)
+{
+    constexpr int kSamples = 256;
+    const double a = interval.GetStart(), b = interval.GetEnd();
+    if (!(r > 0) || !std::isfinite(a) || !std::isfinite(b))
+        return false;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = a + (b - a) * i / kSamples;
+        RGK::Math::Vector3D k;
+        if (curve.EvaluateCurvature(context, t, k) != RGK::Common::Success)
+            continue;
+        if (k.Length() * r >= 1.0 - 1e-9)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool dmsSphereDirectional::BuildBody()
 {
     if (!guide || !radiusObject)
@@ -42,6 +68,12 @@ bool dmsSphereDirectional::BuildBody()
         return false;
     }
     const RGK::Common::Context* context = SolidKernelContext();
+    // A sphere wider than the guide's tightest bend folds the swept body over itself there; the kernel's
+    // check does not see that, so the guide's curvature is sampled along its interval.
+    if (context && FoldsOverItself(*context, guide->m_curves_in_LSK.front(), guide->get_rgk_intervals().front(), r)) {
+        logErrorArg(15, 26, MessageName(this));
+        return false;
+    }
     RGK::Topols::Body made;
     RGK::Common::Result result = context ? ru::make_sphere_directional(*context, guide->m_curves_in_LSK.front(),
                                                                        guide->get_rgk_intervals().front(), r, made)

@@ -149,7 +149,7 @@ TEST(SolidSweep, NonPeriodicTwistOnAClosedPathWarnsAndBuilds)
 }
 
 // A sphere r swept along a segment of length L: cylinder and two half balls, V = πr²L + 4πr³/3;
-// along a closed circle: the torus. A guide of two curves is refused.
+// along a closed circle: the torus. A guide of two curves, and a sphere wider than the ring, are refused.
 TEST(SolidSphereDirectional, CapsuleAndRingVolumes)
 {
     VectorPlaneModel model;
@@ -168,6 +168,8 @@ TEST(SolidSphereDirectional, CapsuleAndRingVolumes)
         {"solid X = sphereDirectional(Bent, 0.1 [m]);", 15, 25},
         {"solid X2 = sphereDirectional(Axis, -0.1 [m]);", 15, 5},
         {"solid X3 = sphereDirectional(Axis, 1 [kg]);", 5, 103},
+        // A sphere wider than the ring's radius of 1 m folds the swept body over itself.
+        {"solid X4 = sphereDirectional(Ring, 1.2 [m]);", 15, 26},
     };
     for (const CheckCase& c : cases) {
         model.ClearCodes();
