@@ -100,18 +100,54 @@ bool KinematicSensor::PointNotOnBody() const
     return false;
 }
 
-bool KinematicSensor::AveragingSetUp(int keyIndex)
+AveragedKinematicSensor::AveragedKinematicSensor(int methodCode, int parameterCount, int lengthExponent,
+                                                 int timeExponent)
+    : KinematicSensor(methodCode, parameterCount, lengthExponent, timeExponent)
+{
+    SetUpAveraging(0);
+}
+
+bool AveragedKinematicSensor::AveragingSetUp(int keyIndex)
 {
     (void)keyIndex;
     SetRefreshEachStep(false);
+    SetUpAveraging(0);
     int steps = 0;
-    if (!AveragingSteps(const_cast<KinematicSensor*>(this), steps))
+    if (!AveragingSteps(this, steps))
         return false;
-    if (steps == 0)
-        return true;
-    logUtf8Message("E: Усреднение значения датчика < @1 > по шагам интегрирования эта версия программы пока не строит");
-    addMessageArg(FullDottedName(this));
-    return false;
+    SetUpAveraging(steps);
+    return true;
+}
+
+void AveragedKinematicSensor::Compute()
+{
+    double average = 0.0;
+    if (Average(average)) {
+        SetComputed(average, true);
+        return;
+    }
+    double value = 0.0;
+    bool valid = false;
+    if (InstantValue(value, valid))
+        SetComputed(value, valid);
+    else
+        SetValid(false);
+}
+
+bool AveragedKinematicSensor::ComputeDerivative(double* derivatives)
+{
+    double value = 0.0;
+    bool valid = false;
+    if (!InstantValue(value, valid))
+        return false;
+    derivatives[stateOffset] = value;
+    return true;
+}
+
+void AveragedKinematicSensor::ReleaseFixation()
+{
+    ResetAveraging();
+    KinematicSensor::ReleaseFixation();
 }
 
 int KinematicSensor::LevelWith(int base, const dmsPassport* object)
@@ -428,7 +464,7 @@ DependencySets dmsTransVelocity::CollectDependencies()
 
 // ---- dmsTransAcceleration ----
 
-dmsTransAcceleration::dmsTransAcceleration() : KinematicSensor(kMethodCode, 6, 1, -2) {}
+dmsTransAcceleration::dmsTransAcceleration() : AveragedKinematicSensor(kMethodCode, 6, 1, -2) {}
 
 bool dmsTransAcceleration::Verify()
 {
@@ -450,6 +486,7 @@ bool dmsTransAcceleration::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
+    ResetAveraging();
     if (!first_ || !second_ || !point_ || !vector_)
         return false;
     const Motion b = MotionOf(second_);
@@ -474,17 +511,16 @@ bool dmsTransAcceleration::Fixation()
     return true;
 }
 
-void dmsTransAcceleration::Compute()
+bool dmsTransAcceleration::InstantValue(double& out, bool& valid)
 {
-    if (!refresher_) {
-        SetValid(false);
-        return;
-    }
-    const bool valid = Refresh();
+    if (!refresher_)
+        return false;
+    valid = Refresh();
     const Motion a = MotionOf(first_), b = MotionOf(second_);
     Vector3 w, wRate;
     RelativeMotion(a, b, b.R * p_, w, wRate);
-    SetComputed(dot(e_, wRate) + dot(w, cross(a.w, e_)), valid);
+    out = dot(e_, wRate) + dot(w, cross(a.w, e_));
+    return true;
 }
 
 dmsPassport* dmsTransAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
@@ -556,7 +592,7 @@ DependencySets dmsDisplacement::CollectDependencies()
 // ---- dmsComponentVelocity, dmsComponentAcceleration ----
 
 dmsComponentMotion::dmsComponentMotion(int methodCode, int parameterCount, bool acceleration)
-    : KinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+    : AveragedKinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
 {
 }
 
@@ -591,21 +627,18 @@ bool dmsComponentMotion::Fixation()
     return dmsSensor::Fixation();
 }
 
-void dmsComponentMotion::Compute()
+bool dmsComponentMotion::InstantValue(double& out, bool& valid)
 {
     dmsVector* vector = VectorParam(1);
-    if (!body_ || !vector) {
-        SetValid(false);
-        return;
-    }
-    const bool current = vector->BringUpToDate();
-    if (acceleration_ && !current) {
-        SetValid(false);
-        return;
-    }
+    if (!body_ || !vector)
+        return false;
+    valid = vector->BringUpToDate();
+    if (acceleration_ && !valid)
+        return false;
     const Motion k = MotionOf(body_);
     const Vector3 r = k.R * p_;
-    SetComputed(dot(acceleration_ ? k.Acceleration(r) : k.Velocity(r), vector->direction), current);
+    out = dot(acceleration_ ? k.Acceleration(r) : k.Velocity(r), vector->direction);
+    return true;
 }
 
 DependencySets dmsComponentMotion::CollectDependencies()
@@ -619,7 +652,7 @@ DependencySets dmsComponentMotion::CollectDependencies()
 // ---- dmsAbsVelocity, dmsAbsAcceleration ----
 
 dmsAbsMotion::dmsAbsMotion(int methodCode, int parameterCount, bool acceleration)
-    : KinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+    : AveragedKinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
 {
     SetChannel(acceleration ? 4 : 3);
 }
@@ -641,16 +674,16 @@ bool dmsAbsMotion::Fixation()
     return dmsSensor::Fixation();
 }
 
-void dmsAbsMotion::Compute()
+bool dmsAbsMotion::InstantValue(double& out, bool& valid)
 {
-    if (!body_) {
-        SetValid(false);
-        return;
-    }
+    if (!body_)
+        return false;
     const Motion k = MotionOf(body_);
     const Vector3 r = k.R * p_;
     const double s = length(acceleration_ ? k.Acceleration(r) : k.Velocity(r));
-    SetComputed(s <= kZero ? 0.0 : s, true);
+    out = s <= kZero ? 0.0 : s;
+    valid = true;
+    return true;
 }
 
 DependencySets dmsAbsMotion::CollectDependencies()
@@ -769,7 +802,7 @@ DependencySets dmsRotVelocity::CollectDependencies()
 
 // ---- dmsRotAcceleration ----
 
-dmsRotAcceleration::dmsRotAcceleration() : KinematicSensor(kMethodCode, 5, 0, -2)
+dmsRotAcceleration::dmsRotAcceleration() : AveragedKinematicSensor(kMethodCode, 5, 0, -2)
 {
     Unit unit;
     unit.exponents[kAngle] = 1;
@@ -794,6 +827,7 @@ bool dmsRotAcceleration::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
+    ResetAveraging();
     if (!first_ || !second_ || !vector_)
         return false;
     if (fixed_) {
@@ -804,21 +838,20 @@ bool dmsRotAcceleration::Fixation()
     return true;
 }
 
-void dmsRotAcceleration::Compute()
+bool dmsRotAcceleration::InstantValue(double& out, bool& valid)
 {
-    if (!fixedOnce_) {
-        SetValid(false);
-        return;
-    }
+    if (!fixedOnce_)
+        return false;
     Vector3 e;
-    bool valid = true;
+    valid = true;
     if (fixed_) {
         e = first_->globalFrame.axes * eFirst_;
     } else {
         valid = vector_->BringUpToDate();
         e = vector_->direction;
     }
-    SetComputed(dot(MotionOf(second_).e - MotionOf(first_).e, e), valid);
+    out = dot(MotionOf(second_).e - MotionOf(first_).e, e);
+    return true;
 }
 
 dmsPassport* dmsRotAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }

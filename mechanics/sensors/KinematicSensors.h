@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/Vector3.h"
+#include "mechanics/sensors/AverageVariableSize.h"
 #include "model/variables/dmsSensor.h"
 
 class BasePoint;
@@ -43,10 +44,27 @@ protected:
     static dmsBody* BodyOfPoint(BasePoint* point);
     // (20,18) for this sensor.
     bool PointNotOnBody() const;
-    // The averaging count; more than 0 is refused (not built yet). False on a bad count.
-    bool AveragingSetUp(int keyIndex);
     // Level := max(base, the object's level).
     static int LevelWith(int base, const dmsPassport* object);
+};
+
+// A kinematic sensor whose value can be averaged over the last n accepted integration steps
+// ("valueAveraging"): the run integrates the instantaneous value, and once the window holds two samples
+// the sensor gives the mean over its span.
+class AveragedKinematicSensor : public KinematicSensor, public Mekvora::BaseVariable::AverageVariableSize {
+public:
+    // The mean when there is one, the instantaneous value otherwise.
+    void Compute() final;
+    // The integral's derivative: the instantaneous value.
+    bool ComputeDerivative(double* derivatives) override;
+    void ReleaseFixation() override;
+
+protected:
+    AveragedKinematicSensor(int methodCode, int parameterCount, int lengthExponent, int timeExponent);
+    // Reads the averaging count of the key slot and sets the window up; false on a bad count.
+    bool AveragingSetUp(int keyIndex);
+    // The instantaneous value and whether it is valid; false when there is none.
+    virtual bool InstantValue(double& out, bool& valid) = 0;
 };
 
 class dmsBodyDisplacement : public KinematicSensor {
@@ -131,7 +149,7 @@ private:
     Vector3 e_, eCarrier_, p_;
 };
 
-class dmsTransAcceleration : public KinematicSensor {
+class dmsTransAcceleration : public AveragedKinematicSensor {
 public:
     static constexpr int kMethodCode = 3811;
     dmsTransAcceleration();
@@ -139,7 +157,7 @@ public:
     bool Update() override { return Verify(); }
     bool Verify() override;
     bool Fixation() override;
-    void Compute() override;
+    bool InstantValue(double& out, bool& valid) override;
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
@@ -172,12 +190,12 @@ public:
 };
 
 // The projected absolute velocity (kAcceleration false) or acceleration of a body-fixed point.
-class dmsComponentMotion : public KinematicSensor {
+class dmsComponentMotion : public AveragedKinematicSensor {
 public:
     bool Update() override { return Verify(); }
     bool Verify() override;
     bool Fixation() override;
-    void Compute() override;
+    bool InstantValue(double& out, bool& valid) override;
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
@@ -203,10 +221,10 @@ public:
 };
 
 // The magnitude of the absolute velocity or acceleration of a body-fixed point; 0 within 1e-8.
-class dmsAbsMotion : public KinematicSensor {
+class dmsAbsMotion : public AveragedKinematicSensor {
 public:
     bool Fixation() override;
-    void Compute() override;
+    bool InstantValue(double& out, bool& valid) override;
     DependencySets CollectDependencies() override;
 
 protected:
@@ -269,7 +287,7 @@ private:
 };
 
 // The difference of the angular accelerations, (e_B - e_A)·e, the direction carried by the first body.
-class dmsRotAcceleration : public KinematicSensor {
+class dmsRotAcceleration : public AveragedKinematicSensor {
 public:
     static constexpr int kMethodCode = 3813;
     dmsRotAcceleration();
@@ -277,7 +295,7 @@ public:
     bool Update() override { return Verify(); }
     bool Verify() override;
     bool Fixation() override;
-    void Compute() override;
+    bool InstantValue(double& out, bool& valid) override;
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
     int BodyCount() const override { return 2; }
