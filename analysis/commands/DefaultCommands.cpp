@@ -1,5 +1,6 @@
 #include "analysis/commands/DefaultCommands.h"
 
+#include "analysis/commands/dmsComCondChangeSys.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComStatics.h"
 #include "analysis/commands/dmsComNormalModes.h"
@@ -15,6 +16,8 @@ dmsPassport* CreateDefaultCommand(std::string_view name)
         return new dmsComEquilibrium();
     if (name == "comForceAndAccelerate")
         return new dmsComForceAndAcc();
+    if (name == "comConditionChange")
+        return new dmsComCondChangeSys();
     if (name == "comNormalModes")
         return new dmsComNormalModesSys();
     return nullptr;

@@ -1,6 +1,5 @@
-// The system commands every model holds without declaring them. The starting line, static
-// equilibrium, dynamics and force-and-acceleration commands are built; the makers of the condition
-// change and normal modes commands answer nothing yet, so a model holds no object of those names.
+// The system commands every model holds without declaring them: the starting line, static
+// equilibrium, dynamics, force-and-acceleration, condition-change and normal-modes commands.
 #pragma once
 
 #include <string_view>

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChangeSys.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComStatics.h"
@@ -63,37 +64,33 @@ TEST_F(DefaultObjects, AModelReadFromTextHoldsThemInOrder)
 {
     ASSERT_EQ(Read("scalar a = 1;"), 0) << Last();
     std::vector<dmsPassport*> objects = Following();
-    // The built modal system command comes first; the rest keep their order after it.
-    ASSERT_GE(objects.size(), 2u);
-    EXPECT_TRUE(Is<dmsComNormalModesSys>(objects[0]));
-    EXPECT_EQ(objects[0]->GetName(), "comNormalModes");
-    EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[0])->kindCode, 320);
-    objects.erase(objects.begin());
-    // The built system commands, each placed directly after the model, so the later ones first.
-    ASSERT_GE(objects.size(), 26u);
+    // The six system commands, each placed directly after the model, so the later ones first.
+    ASSERT_GE(objects.size(), 28u);
     const struct {
         const char* name;
         int kind;
+        int method;
         bool made;
-    } commands[] = {{"comForceAndAccelerate", 308, Is<dmsComForceAndAcc>(objects[0])},
-                    {"comDynamics", 302, Is<dmsComDynamicsSys>(objects[1])},
-                    {"comStaticEquilibrium", 307, Is<dmsComEquilibrium>(objects[2])},
-                    {"comStartingLine", 303, Is<dmsComStartingLine>(objects[3])}};
-    for (int i = 0; i < 4; ++i) {
+    } commands[] = {{"comNormalModes", 320, 5560, Is<dmsComNormalModesSys>(objects[0])},
+                    {"comConditionChange", 309, 5555, Is<dmsComCondChangeSys>(objects[1])},
+                    {"comForceAndAccelerate", 308, 5553, Is<dmsComForceAndAcc>(objects[2])},
+                    {"comDynamics", 302, 5401, Is<dmsComDynamicsSys>(objects[3])},
+                    {"comStaticEquilibrium", 307, 5552, Is<dmsComEquilibrium>(objects[4])},
+                    {"comStartingLine", 303, 5551, Is<dmsComStartingLine>(objects[5])}};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(commands[i].made) << commands[i].name;
         EXPECT_EQ(objects[i]->GetName(), commands[i].name);
         EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[i])->kindCode, commands[i].kind) << commands[i].name;
+        EXPECT_EQ(objects[i]->MethodCode(), commands[i].method) << commands[i].name;
         EXPECT_TRUE(objects[i]->IsInternal()) << commands[i].name;
+        EXPECT_EQ(store->FindByName(commands[i].name), objects[i]) << commands[i].name;
     }
-    // The rest of the list as it follows the dynamics command.
-    objects.erase(objects.begin() + 2, objects.begin() + 4);
-    objects.erase(objects.begin());
-    // The dynamics command, the node system, "PI", "time", the ten solver-state sensors, the
+    // The rest of the list as it follows the starting-line command.
+    objects.erase(objects.begin(), objects.begin() + 5);
+    // The starting-line command, the node system, "PI", "time", the ten solver-state sensors, the
     // node, its axes, the length value and the planes; the model's own scalar last.
     ASSERT_GE(objects.size(), 23u);
-    EXPECT_TRUE(Is<dmsComDynamicsSys>(objects[0]));
-    EXPECT_EQ(objects[0]->GetName(), "comDynamics");
-    EXPECT_EQ(dynamic_cast<dmsCommand*>(objects[0])->kindCode, 302);
+    EXPECT_TRUE(Is<dmsComStartingLine>(objects[0]));
     EXPECT_TRUE(Is<dmsNodeSystem>(objects[1]));
     EXPECT_TRUE(objects[1]->IsUnnamed());
     EXPECT_EQ(root->nodeSystem, objects[1]);
