@@ -1,4 +1,5 @@
 #include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/TensorReference.h"
 
 #include <cmath>
 #include <memory>
@@ -58,7 +59,8 @@ dmsPassport* MakeTensor(int /*typeCode*/, int methodCode)
     switch (methodCode) {
     case dmsMethod::DEFINE: return new dmsTensorDef();
     case dmsMethod::TENSOR_MAIN: return new dmsTensorMain();
-    default: return nullptr;  // a reference is made as for any other type
+    case dmsMethod::REFERENCE: return new dmsTensorRef();
+    default: return nullptr;
     }
 }
 

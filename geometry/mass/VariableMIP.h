@@ -22,6 +22,7 @@ protected:
     // Evaluates the three functions at the current mass.
     bool UpdateCurrentMass() override;
     bool UpdateFrame() override;
+    bool FollowsMassControls() const override { return true; }
 
 private:
     double designMass_ = 0;

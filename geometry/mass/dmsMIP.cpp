@@ -5,11 +5,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/PosTraceCheck.h"
 #include "geometry/construction/Point.h"
+#include "geometry/construction/VectorInputs.h"
 #include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/MassControlHook.h"
 #include "geometry/mass/VariableMIP.h"
 #include "geometry/mass/dmsMIPRef.h"
 #include "model/core/CoreServices.h"
@@ -71,6 +74,13 @@ bool dmsMIP::Verify() { return BaseGeom::Verify(); }
 
 bool dmsMIP::Recompute()
 {
+    // While the model is fixed the mass follows the controls that act on it; without any, a mass changed
+    // by a reform keeps its change.
+    double added = 0;
+    if (FollowsMassControls() && IsModelFixed() && MassAddedByControls(*this, added)) {
+        const double m = InitialMass() + added;
+        mass_ = std::fabs(m) <= zeroTolerance() ? 0.0 : m;
+    }
     if (!UpdateCurrentMass())
         return false;
     if (HasFixationParent()) {

@@ -39,6 +39,8 @@ protected:
     virtual bool UpdateCurrentMass() { return true; }
     // The kind's placement step in a free or design-state object.
     virtual bool UpdateFrame() { return true; }
+    // Whether the kind's current mass is its initial mass plus its mass controls while the model is fixed.
+    virtual bool FollowsMassControls() const { return false; }
     bool Recompute() override;
 
     CoordinateFrame globalFrame_;
@@ -61,6 +63,7 @@ public:
 protected:
     bool BindParameters() override;
     bool UpdateFrame() override;
+    bool FollowsMassControls() const override { return true; }
 
 private:
     double designMass_ = 0;
@@ -87,6 +90,7 @@ public:
 
 protected:
     bool BindParameters() override;
+    bool FollowsMassControls() const override { return true; }
 
 private:
     double designMass_ = 0;

@@ -1,13 +1,16 @@
 #include "mechanics/bodies/ControlMIC.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "base/MessageLog.h"
 #include "geometry/construction/VectorInputs.h"
+#include "geometry/mass/MassControlHook.h"
 #include "geometry/mass/dmsMIP.h"
 #include "mechanics/vocabulary/ClassTable.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -28,6 +31,26 @@ void RegisterMipControlClasses(dmsClassInfoList& list)
 dmsPassport* CreateMipControl(int /*type*/, int /*method*/) { return new ControlMIC(); }
 
 dmsMIP* AsMip(dmsPassport* object) { return object ? dynamic_cast<dmsMIP*>(object->GetResolvedTarget()) : nullptr; }
+
+// The controls acting on a mass object: among its users, followed transitively, those whose mass slot is
+// the object itself (a control of a mirror acts on the mirror, not on its source). Each counts once.
+bool SumMassControls(const dmsMIP& mip, double& added)
+{
+    dmsObjectSet users;
+    dmsPassport::CollectUsers(&mip, users, typecode::ANY, methodcode::ANY, false);
+    std::vector<const ControlMIC*> seen;
+    for (dmsPassport* user : users) {
+        const auto* control = dynamic_cast<const ControlMIC*>(user ? user->GetTarget() : nullptr);
+        if (!control || control->SlotCount() < 1 || AsMip(control->GetParam(0)) != &mip)
+            continue;
+        if (std::find(seen.begin(), seen.end(), control) != seen.end())
+            continue;
+        seen.push_back(control);
+        if (control->IsSwitchedOn())
+            added += control->AddedMass();
+    }
+    return !seen.empty();
+}
 
 }  // namespace
 
@@ -165,4 +188,5 @@ void RegisterMipControlFamily()
 {
     RegisterClassFamily(dmsClassFamily::MipControl, &RegisterMipControlClasses);
     RegisterObjectCreator(dmsType::MIP_CONTROL, &CreateMipControl);
+    SetMassControlSum(&SumMassControls);
 }

@@ -8,6 +8,7 @@
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
 #include "model/values/dmsBoolObj.h"
+#include "model/values/ColorReference.h"
 #include "model/values/dmsColor.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -142,6 +143,8 @@ dmsPassport* CreateModelObject(int type, int method)
         return new dmsColorRGB();
     if (type == 1026 && method == 5)
         return new dmsColorIndex();
+    if (type == 1026 && method == kReference)
+        return new dmsColorRef();
     if (IsExpressionType(type) && method == kExpressionMethod)
         return new dmsExpression(type);
     if (method == kReference) {
