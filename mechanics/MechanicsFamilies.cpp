@@ -44,6 +44,7 @@
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/LoadFactorSensor.h"
 #include "mechanics/sensors/DistanceSensor.h"
+#include "mechanics/checks/ProjectChecks.h"
 
 namespace {
 
@@ -112,4 +113,6 @@ void InstallMechanicsFamilies()
     InstallDistanceSensorKind();
     // Point-line force elements.
     RegisterPointLineForces();
+    // Project checks.
+    InstallProjectChecks();
 }
