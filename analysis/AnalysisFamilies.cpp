@@ -12,6 +12,7 @@
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/frequency/FrequencyScales.h"
 #include "analysis/frequency/VibrationExposureSensors.h"
+#include "analysis/frequency/VibrationProcessReforms.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ void InstallAnalysisFamilies()
     RegisterConditionCommandVocabulary();
     RunModels().SolveInitialConditions = &SolveInitialConditions;
     InstallFrequencyScales();
+    InstallVibrationProcessReforms();
 }

@@ -45,6 +45,7 @@
 #include "mechanics/sensors/LoadFactorSensor.h"
 #include "mechanics/sensors/DistanceSensor.h"
 #include "mechanics/sensors/arrays/TransientArrays.h"
+#include "mechanics/checks/ProjectChecks.h"
 
 namespace {
 
@@ -115,4 +116,6 @@ void InstallMechanicsFamilies()
     RegisterPointLineForces();
     // Transient-process array.
     InstallTransientArrays();
+    // Project checks.
+    InstallProjectChecks();
 }

@@ -3,6 +3,8 @@
 #include "base/MessageLog.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/reforms/ReformBodies.h"
+#include "mechanics/reforms/ReformSensors.h"
+#include "mechanics/reforms/ReformUserLibrary.h"
 #include "mechanics/reforms/ReformSwitches.h"
 #include "mechanics/reforms/ReformViews.h"
 #include "mechanics/reforms/ReformVocabulary.h"
@@ -116,4 +118,6 @@ void InstallReformClasses()
     InstallSwitchingReforms();
     InstallBodyReforms();
     InstallViewReforms();
+    InstallSensorReforms();
+    InstallUserLibraryReform();
 }

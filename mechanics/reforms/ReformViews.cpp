@@ -142,14 +142,8 @@ void InstallViewReforms()
     SetReformConstructor(dmsMethod::VISIBLE_HIDE, &MakeVisible<dmsMethod::VISIBLE_HIDE, false>);
     SetReformConstructor(dmsMethod::COLOR_CHANGE, &Make<dmsChangeColor>);
     SetReformConstructor(dmsMethod::INTEGRALs_NULL, &Make<dmsReformIntegralsNull>);
-    SetReformConstructor(dmsMethod::UPDATE_SENSOR, &MakeNotBuilt<dmsMethod::UPDATE_SENSOR>);
-    SetReformConstructor(dmsMethod::USER_DLL, &MakeNotBuilt<dmsMethod::USER_DLL>);
-    SetReformConstructor(dmsMethod::ALPHA_BETA_ON, &MakeNotBuilt<dmsMethod::ALPHA_BETA_ON>);
-    SetReformConstructor(dmsMethod::ALPHA_BETA_OFF, &MakeNotBuilt<dmsMethod::ALPHA_BETA_OFF>);
     SetReformConstructor(dmsMethod::MEDIUMs_ON, &MakeNotBuilt<dmsMethod::MEDIUMs_ON>);
     SetReformConstructor(dmsMethod::MEDIUMs_OFF, &MakeNotBuilt<dmsMethod::MEDIUMs_OFF>);
-    SetReformConstructor(dmsMethod::START_PROCESS, &MakeNotBuilt<dmsMethod::START_PROCESS>);
-    SetReformConstructor(dmsMethod::FINISH_PROCESS, &MakeNotBuilt<dmsMethod::FINISH_PROCESS>);
     SetReformConstructor(dmsMethod::FLEX_BODIES_FREEZE, &MakeNotBuilt<dmsMethod::FLEX_BODIES_FREEZE>);
     SetReformConstructor(dmsMethod::FLEX_BODIES_UNFREEZE, &MakeNotBuilt<dmsMethod::FLEX_BODIES_UNFREEZE>);
 }

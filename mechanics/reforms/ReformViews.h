@@ -38,8 +38,8 @@ protected:
     bool Accept(dmsPassport* element) override;
 };
 
-// A reform whose objects (variable sensors, filters, media, sensor arrays, flexible bodies, user
-// libraries) are not built in this version: it says so at Verify and never performs.
+// A reform whose objects (media, flexible bodies) are not built in this version: it says so at Verify and never
+// performs.
 class dmsReformNotBuilt : public dmsReform {
 public:
     explicit dmsReformNotBuilt(int method) : dmsReform(method, 1) {}
