@@ -11,6 +11,7 @@
 #include "model/language/ObjectFactory.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/frequency/VibrationExposureSensors.h"
+#include "analysis/multirun/MultiRunVocabulary.h"
 
 namespace {
 
@@ -29,4 +30,5 @@ void InstallAnalysisFamilies()
     InstallFrequencyCommands();
     RegisterConditionCommandVocabulary();
     RunModels().SolveInitialConditions = &SolveInitialConditions;
+    InstallMultiRunFamilies();
 }
