@@ -260,7 +260,12 @@ bool dmsComParametricSweep::Execute()
     if (!writeCache)
         logError(2, 133);
     PrepareSweep();
-    const ScalarSnapshot snapshot = SaveScalarValues(variedList_);
+    // Copies: setting a value checks the scalar's users again, this command among them, which
+    // rebuilds its lists while a step still walks them.
+    const std::vector<dmsPassport*> varied = variedList_;
+    const std::vector<dmsPassport*> outputs = outputList_;
+    dmsCommand* const inner = inner_;
+    const ScalarSnapshot snapshot = SaveScalarValues(varied);
     savedValues = snapshot.values;
     finalOutputs.clear();
     trajectories.clear();
@@ -288,13 +293,14 @@ bool dmsComParametricSweep::Execute()
     for (std::uint64_t k = 0; k < points; ++k) {
         logErrorArgs2(2, 112, std::to_string(k + 1), total);
         currentStep = k;
-        std::vector<double> outputs;
-        result = EvaluateVariedPoint(variedList_, grid[k], outputList_, inner_, outputs);
+        std::vector<double> values;
+        const std::vector<double> point = grid[k];
+        result = EvaluateVariedPoint(varied, point, outputs, inner, values);
         if (!result || services.SeriesStopRequested(true)) {
             logError(2, 114);
             break;
         }
-        finalOutputs.push_back(outputs);
+        finalOutputs.push_back(std::move(values));
         if (writeCache) {
             if (ResultsHistory* history = ActiveResultsHistory()) {
                 std::vector<std::vector<double>> values;
@@ -310,7 +316,7 @@ bool dmsComParametricSweep::Execute()
     stepFolder.reset();
     g_running = nullptr;
 
-    RestoreScalarValues(variedList_, snapshot);
+    RestoreScalarValues(varied, snapshot);
     WriteResultFile();
     resultsStamp = ModelChangeCounter();
     return result;

@@ -10,6 +10,7 @@
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
+#include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
@@ -107,6 +108,12 @@ protected:
             if (entry.group == group && entry.code == code)
                 return true;
         return false;
+    }
+
+    void Fresh()
+    {
+        TearDown();
+        SetUp();
     }
 
     mekvora::test::TempDir tmp;
@@ -267,6 +274,34 @@ TEST_F(ParametricSweep, ASweepCannotRunInsideAnother)
         EXPECT_FALSE(outer->Verify());
     }
     EXPECT_TRUE(LoggedCode(37, 21)) << Last();
+}
+
+}  // namespace
+
+namespace {
+
+// The sweep, a design variable and a constraint are written back as they were read, and the text
+// written reads again into a sweep that passes its check.
+TEST_F(ParametricSweep, WrittenModelTextReadsAgain)
+{
+    const std::string extra = std::string(kSweep) +
+                              "scalar lo = 500 [N/m];\nscalar sc = 1;\n"
+                              "variable dv = designVariable(k, k0, sc, lowerBound = lo);\n"
+                              "scalar zmax = 0 [m];\nconstraint c = constraint(z, upperBound = zmax);\n";
+    ASSERT_NE(Load(extra), nullptr);
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    const std::string utf8 = toUtf8(text);
+    for (const char* statement : {"parametricSweep(varied, starts, steps, counts, outs, comStaticEquilibrium)",
+                                  "designVariable(k, k0, sc, lowerBound = lo)", "constraint(z, upperBound = zmax)"}) {
+        EXPECT_NE(utf8.find(statement), std::string::npos) << statement << "\n" << utf8;
+    }
+    Fresh();
+    ASSERT_EQ(Read(text), 0) << Last() << "\n" << utf8;
+    auto* again = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sweep1"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->Verify()) << Last();
 }
 
 }  // namespace
