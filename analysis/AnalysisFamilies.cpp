@@ -13,6 +13,7 @@
 #include "analysis/frequency/FrequencyScales.h"
 #include "analysis/frequency/VibrationExposureSensors.h"
 #include "analysis/frequency/VibrationProcessReforms.h"
+#include "analysis/multirun/MultiRunVocabulary.h"
 
 namespace {
 
@@ -33,4 +34,5 @@ void InstallAnalysisFamilies()
     RunModels().SolveInitialConditions = &SolveInitialConditions;
     InstallFrequencyScales();
     InstallVibrationProcessReforms();
+    InstallMultiRunFamilies();
 }

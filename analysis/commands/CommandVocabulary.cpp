@@ -6,6 +6,7 @@
 #include "analysis/commands/dmsComDoReforms.h"
 #include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/multirun/MultiRunVocabulary.h"
 #include "model/core/TypeCodes.h"
 
 namespace {
@@ -93,6 +94,8 @@ dmsPassport* CreateCommand(int methodCode)
     if (methodCode == methodcode::DYNAMICS_PROGRAMM)
         return new dmsComDynamicsProgramm();
     if (dmsPassport* made = CreateConditionCommand(methodCode))
+        return made;
+    if (dmsPassport* made = CreateMultiRunCommand(methodCode))
         return made;
     return dmsComDynamicsVariant::Create(methodCode);
 }

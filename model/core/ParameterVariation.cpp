@@ -41,11 +41,15 @@ bool SetAndPrepare(const std::vector<dmsPassport*>& varied, const std::vector<do
         auto* scalar = AsVaried(varied[i]);
         previous.push_back(scalar->CurrentScalarValue());
         scalar->SetValue(values[i]);
-        if (!dmsPassport::VerifyDependentsOfTypes(varied[i], kDependentTypes)) {
+        // Every user of the scalar checks itself again, so that the elements of the model (springs,
+        // masses, ...) take the new value into the calculation being prepared.
+        if (!dmsPassport::VerifyDependentsOfTypes(varied[i], kDependentTypes) ||
+            !dmsPassport::VerifyDependents(varied[i])) {
             // A refused point leaves the model as it was before the step.
             for (std::size_t k = previous.size(); k-- > 0;) {
                 AsVaried(varied[k])->SetValue(previous[k]);
                 dmsPassport::VerifyDependentsOfTypes(varied[k], kDependentTypes);
+                dmsPassport::VerifyDependents(varied[k]);
             }
             return false;
         }
