@@ -9,6 +9,7 @@
 #include "mechanics/joints/JointVocabulary.h"
 #include "mechanics/joints/RigidJointLists.h"
 #include "mechanics/joints/UserJoints.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -82,7 +83,12 @@ bool dmsReductionJoint::Verify()
     if (!CheckDistinctBodies({housing, input, output}))
         return false;
     const JointAttachment in = AxisAt(3, 4), out = AxisAt(5, 6);
-    return BindAndStart({housing, input, output, housing}, {in, in, out, out});
+    if (!BindAndStart({housing, input, output, housing}, {in, in, out, out}))
+        return false;
+    // The turn of the input shaft in the housing about the input axis.
+    if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
+        gamma->AttachToJoint(housing, Block(0).globalFrame.axes, input, Block(0).globalFrame.axes, 0);
+    return true;
 }
 
 bool dmsReductionJoint::Fixation()
@@ -110,7 +116,15 @@ bool dmsDifferentialJoint::Verify()
     if (!CheckDistinctBodies({housing, input, first, second}))
         return false;
     const JointAttachment in = AxisAt(4, 5), out = AxisAt(6, 7);
-    return BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out});
+    if (!BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out}))
+        return false;
+    // The input shaft in the housing, then the second output shaft against the first, each about its axis.
+    const Matrix3 &inAxes = Block(0).globalFrame.axes, &outAxes = Block(2).globalFrame.axes;
+    if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
+        gamma->AttachToJoint(housing, inAxes, input, inAxes, 0);
+    if (auto* teta = EnsureJointSensor<dmsAngleAxis>(this, "teta"))
+        teta->AttachToJoint(first, outAxes, second, outAxes, 0);
+    return true;
 }
 
 bool dmsDifferentialJoint::Fixation()

@@ -76,6 +76,15 @@ bool ReadLengthParameter(const dmsPassport& joint, int index, double& out)
     return true;
 }
 
+// The first `count` components of the relative rotation vector, "fiX", "fiY", "fiZ" in that order.
+void AttachRotationSensors(dmsPassport& joint, dmsBody* a, const Matrix3& oa, dmsBody* b, const Matrix3& ob, int count)
+{
+    static constexpr const char* kNames[3] = {"fiX", "fiY", "fiZ"};
+    for (int k = 0; k < count && k < 3; ++k)
+        if (auto* angle = EnsureJointSensor<dmsSensorREP>(&joint, kNames[k]))
+            angle->AttachToJoint(a, oa, b, ob, k);
+}
+
 }  // namespace
 
 // ---- dmsRecipeJoint ----
@@ -165,10 +174,7 @@ bool dmsSphericalJoint::Verify()
     const JointAttachment record = JointAttachment::AtPoint(Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
-    static constexpr const char* kNames[3] = {"fiX", "fiY", "fiZ"};
-    for (int k = 0; k < 3; ++k)
-        if (auto* angle = EnsureJointSensor<dmsSensorREP>(this, kNames[k]))
-            angle->AttachToJoint(a, Matrix3::identity(), b, Matrix3::identity(), k);
+    AttachRotationSensors(*this, a, Matrix3::identity(), b, Matrix3::identity(), 3);
     return true;
 }
 
@@ -195,7 +201,14 @@ bool dmsEulerJoint::Verify()
         return FailJoint();
     fa.origin = p;
     fb.origin = p;
-    return BindAndStart({a, b}, {JointAttachment::AtFrame(fa), JointAttachment::AtFrame(fb)});
+    if (!BindAndStart({a, b}, {JointAttachment::AtFrame(fa), JointAttachment::AtFrame(fb)}))
+        return false;
+    // The slide along the first shaft ("transIdeal" only, made first), then the bend of the joint.
+    if (MethodCode() == dmsMethod::JOINT_TRANS_IDEAL)
+        if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
+            slide->AttachToJoint(a, fa, b, fa, 2);
+    AttachRotationSensors(*this, a, fa.axes, b, fb.axes, 2);
+    return true;
 }
 
 // ---- Cardan joints ----
@@ -238,7 +251,15 @@ bool dmsRotExchangeJoint::Verify()
     if (!PointAt(*this, 2, f1.origin) || !DirectionAt(*this, 3, d1) || !PointAt(*this, 4, f2.origin) ||
         !DirectionAt(*this, 5, d2) || !TwoAngleJointFrames(d1, d2, f1.axes, f2.axes))
         return FailJoint();
-    return BindAndStart({a, b}, {JointAttachment::AtFrame(f1), JointAttachment::AtFrame(f2)});
+    if (!BindAndStart({a, b}, {JointAttachment::AtFrame(f1), JointAttachment::AtFrame(f2)}))
+        return false;
+    // The second point against the first frame, then the bend of the second frame against the first.
+    static constexpr const char* kSlides[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k)
+        if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, kSlides[k]))
+            slide->AttachToJoint(a, f1, b, f2, k);
+    AttachRotationSensors(*this, a, f1.axes, b, f2.axes, 2);
+    return true;
 }
 
 // ---- screw ----
@@ -261,7 +282,12 @@ bool dmsScrewJoint::Verify()
     if (!CheckDistinctBodies({a, b}))
         return false;
     const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
-    return BindAndStart({a, b}, {record, record});
+    if (!BindAndStart({a, b}, {record, record}))
+        return false;
+    // The slide of the second body along the screw axis, 0 in the design position.
+    if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
+        slide->AttachToJoint(a, Block(0).globalFrame, b, Block(1).globalFrame, 0);
+    return true;
 }
 
 // ---- rack ----
@@ -287,7 +313,12 @@ bool dmsRackJoint::Verify()
         return false;
     const JointAttachment onShaft = JointAttachment::AtPointAxis(Slot(*this, 3), 0, Slot(*this, 4));
     const JointAttachment onRack = JointAttachment::AtPointAxis(Slot(*this, 5), 0, Slot(*this, 6));
-    return BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack});
+    if (!BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack}))
+        return false;
+    // The turn of the pinion shaft in the housing about the shaft axis.
+    if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
+        gamma->AttachToJoint(housing, Block(0).globalFrame.axes, shaft, Block(0).globalFrame.axes, 0);
+    return true;
 }
 
 void dmsRackJoint::AttachedBodies(std::vector<dmsBody*>& out) const

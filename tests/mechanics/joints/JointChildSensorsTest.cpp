@@ -1,0 +1,184 @@
+// The coordinate sensors of the two-angle, rotation-exchange, screw, rack, reduction and differential
+// joints: each joint owns its named children in their order, internal and of their measuring class, and
+// they read the joint's design position; the fixtures write no child and read back with the same ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "mechanics/sensors/JointSensors.h"
+#include "model/core/CalcStamps.h"
+#include "tests/mechanics/joints/JointFixture.h"
+#include "tests/model/writer/WriterFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kHalfPi = std::numbers::pi / 2;
+
+// The child sensors of a joint, in the order it holds them.
+std::vector<dmsSensor*> ChildSensors(dmsPassport* joint)
+{
+    std::vector<dmsSensor*> out;
+    for (dmsPassport* child : joint->GetChildren())
+        if (auto* sensor = dynamic_cast<dmsSensor*>(child))
+            out.push_back(sensor);
+    return out;
+}
+
+// The names in order, each the joint's own child of the class its name stands for.
+void ExpectChildren(dmsPassport* joint, const std::vector<std::string>& names, const std::string& where)
+{
+    const std::vector<dmsSensor*> children = ChildSensors(joint);
+    ASSERT_EQ(children.size(), names.size()) << where;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        SCOPED_TRACE(where + " " + name);
+        EXPECT_EQ(joint->FindChild(name), children[i]);
+        EXPECT_TRUE(children[i]->IsInternal());
+        EXPECT_EQ(children[i]->GetOwner(), joint);
+        if (name == "gamma" || name == "teta") {
+            EXPECT_NE(dynamic_cast<dmsAngleAxis*>(children[i]), nullptr);
+        } else if (name.rfind("fi", 0) == 0) {
+            EXPECT_NE(dynamic_cast<dmsSensorREP*>(children[i]), nullptr);
+        } else {
+            EXPECT_NE(dynamic_cast<dmsBodyNodeDisplacement*>(children[i]), nullptr);
+        }
+    }
+}
+
+class JointChildSensors : public JointTest {
+protected:
+    void SetUp() override
+    {
+        JointTest::SetUp();
+        if (CalcStamps* stamps = CurrentCalcStamps())
+            stamps->available = 0x7F;
+    }
+
+    // The sensor fixed with every body at rest in its design place, then read.
+    double Measure(dmsPassport* joint, const std::string& name)
+    {
+        auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
+        EXPECT_NE(sensor, nullptr) << name;
+        if (!sensor)
+            return NAN;
+        for (const char* body : {"G", "A", "B", "H"}) {
+            dmsBody* b = Body(body);
+            b->globalFrame = CoordinateFrame{};
+            b->velocity = b->angularVelocity = b->acceleration = b->angularAcceleration = Vector3{};
+        }
+        EXPECT_TRUE(sensor->Fixation()) << name;
+        sensor->Invalidate();
+        sensor->Refresh();
+        double v = NAN;
+        EXPECT_TRUE(sensor->Value(v)) << name;
+        return v;
+    }
+};
+
+// P (1, 2, 3), Q (4, 6, 3). The rotation-exchange frames have z along their axes: the second point lies
+// at (3, 4, 0) from the first, that is 5 m across the first axis, and the second frame is the first turned
+// by π/2 about ey, so (x, y) · (fiX, fiY) = (3, 4, 0) · (0, π/2, 0) = 2π. The two-angle joints bend by the
+// angle between their shafts, about an axis across the first shaft.
+TEST_F(JointChildSensors, EachJointOwnsItsNamedSensorsReadingTheDesignPosition)
+{
+    const struct {
+        const char* definition;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"ideal(A, B, P, ez, ex)", {"fiX", "fiY"}},
+        {"transIdeal(A, B, P, ez, ey)", {"s", "fiX", "fiY"}},
+        {"rotTransfer(A, B, P, ez, Q, ex)", {"x", "y", "z", "fiX", "fiY"}},
+        {"screw(A, B, P, ez, step)", {"s"}},
+        {"rack(G, A, B, O, ex, P, ey, R)", {"gamma"}},
+        {"reduction(H, A, B, O, ex, P, ey, 3)", {"gamma"}},
+        {"differential(H, A, B, G, O, ez, P, ex, -2)", {"gamma", "teta"}},
+        {"wheelGear(A, O, ex, B, P, ey, 2)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        SetUp();
+        auto [joint, message] = Joint(c.definition);
+        ASSERT_NE(joint, nullptr);
+        EXPECT_EQ(message, std::make_pair(0, 0));
+        ExpectChildren(joint, c.names, c.definition);
+        const std::string kind = c.definition;
+        if (kind.rfind("ideal", 0) == 0 || kind.rfind("transIdeal", 0) == 0) {
+            const double fx = Measure(joint, "fiX"), fy = Measure(joint, "fiY");
+            EXPECT_NEAR(std::hypot(fx, fy), kHalfPi, 1e-12);
+            if (kind.rfind("transIdeal", 0) == 0) {
+                EXPECT_NEAR(Measure(joint, "s"), 0.0, 1e-12);
+            }
+        } else if (kind.rfind("rotTransfer", 0) == 0) {
+            const double x = Measure(joint, "x"), y = Measure(joint, "y"), z = Measure(joint, "z");
+            const double fx = Measure(joint, "fiX"), fy = Measure(joint, "fiY");
+            EXPECT_NEAR(std::hypot(x, y), 5.0, 1e-12);
+            EXPECT_NEAR(z, 0.0, 1e-12);
+            EXPECT_NEAR(std::hypot(fx, fy), kHalfPi, 1e-12);
+            EXPECT_NEAR(x * fx + y * fy, 2 * std::numbers::pi, 1e-12);
+        } else {
+            for (const std::string& name : c.names) {
+                EXPECT_NEAR(Measure(joint, name), 0.0, 1e-12) << name;
+            }
+        }
+        TearDown();
+    }
+}
+
+// A check run again keeps the same sensors (a reference to one stays good) and makes no second set.
+TEST_F(JointChildSensors, ASecondCheckKeepsTheSameSensors)
+{
+    auto [joint, message] = Joint("differential(H, A, B, G, O, ez, P, ex, -2)");
+    ASSERT_NE(joint, nullptr);
+    const std::vector<dmsSensor*> before = ChildSensors(joint);
+    ASSERT_TRUE(joint->Verify());
+    EXPECT_EQ(ChildSensors(joint), before);
+}
+
+TEST(JointChildSensorsText, FixturesWriteNoChildAndReadBackWithTheSameOnes)
+{
+    InstallMechanicsFamilies();
+    const struct {
+        const char* file;
+        std::vector<std::pair<const char*, std::vector<std::string>>> joints;
+    } fixtures[] = {
+        {"joints.mlr",
+         {{"Jid", {"fiX", "fiY"}},
+          {"Jtid", {"s", "fiX", "fiY"}},
+          {"Jrt", {"x", "y", "z", "fiX", "fiY"}},
+          {"Jscr", {"s"}},
+          {"Jrack", {"gamma"}}}},
+        {"geared_joints.mlr", {{"Jred", {"gamma"}}, {"Jdif", {"gamma", "teta"}}, {"Jgear", {}}}},
+    };
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        ReadModel first;
+        ASSERT_EQ(first.Read(mekvora::test::readFile(mekvora::test::dataDir() / "writer" / f.file)), 0);
+        for (const auto& [name, children] : f.joints) {
+            dmsPassport* joint = first.root->FindChild(name);
+            ASSERT_NE(joint, nullptr) << name;
+            ExpectChildren(joint, children, name);
+        }
+        bool ok = false;
+        const std::string text = first.Write(&ok);
+        ASSERT_TRUE(ok) << text;
+        for (const char* child : {"gamma", "teta", "fiX", "fiY", "sensor"}) {
+            EXPECT_EQ(text.find(child), std::string::npos) << child << "\n" << text;
+        }
+        first.store.reset();
+
+        ReadModel second;
+        ASSERT_EQ(second.Read(text), 0) << text;
+        for (const auto& [name, children] : f.joints) {
+            dmsPassport* joint = second.root->FindChild(name);
+            ASSERT_NE(joint, nullptr) << name;
+            ExpectChildren(joint, children, name);
+        }
+        EXPECT_EQ(second.Write(&ok), text);
+    }
+}
+
+}  // namespace
