@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -209,6 +210,44 @@ TEST(ForceCalculatorForces, SpherePressedInGivesLawForcesAndMoments)
         const Vector3 contact{0, 0, contactZ};
         ExpectNear(element.blocks[1].moment, cross(contact - element.blocks[1].point, force), 1e-6);
         ExpectNear(element.blocks[0].moment, -1.0 * cross(contact - element.blocks[0].point, force), 1e-6);
+    }
+}
+
+// Every normal law through its calculator: δ = 0.01, δ' = 0.1, the force on B along +z by the law's closed form.
+TEST(ForceCalculatorForces, EveryNormalLawGivesItsForce)
+{
+    Model::UserDefined::Data user;
+    user.elastic = [](double depth) { return std::optional<double>(3000.0 * depth); };
+    user.damping = [](double, double rate) { return std::optional<double>(20.0 * rate); };
+    struct Case {
+        std::uint64_t kind;
+        std::any data;
+        double expected;
+    };
+    const Case cases[] = {
+        {Model::kKelvinVoigt, KelvinVoigtData(), 1000.0 * 0.01 + 10.0 * 0.1},
+        {Model::kExtendedHertz, Model::ExtendedHertz::Data{1e5, 100.0},
+         1e5 * std::pow(0.01, 1.5) + 100.0 * 0.1 * std::pow(0.01, 0.25)},
+        {Model::kRubberLike, Model::RubberLike::Data{1000.0, 10.0, 0.05},
+         0.05 / 0.04 * 1000.0 * 0.01 + 10.0 * 0.1 * std::pow(0.01, 0.25)},
+        {Model::kUserDefined, user, 3000.0 * 0.01 + 20.0 * 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        StandInElement element;
+        CalculatorBody* a = element.AddBody();
+        CalculatorBody* b = element.AddBody();
+        b->motion.placement.origin = {0, 0, 0.99};
+        b->motion.velocity = {0, 0, -0.1};
+        element.AddSphere(a, {}, 0.5);
+        element.AddSphere(b, {}, 0.5);
+        auto calculator =
+            CreateForceCalculator(element, c.kind, Model::kNoFriction, c.data, Model::NoFriction::Data{}, true);
+        Start(*calculator);
+        Approach(*calculator, *b, {0, 0, 1});
+        ASSERT_TRUE(calculator->Calculate());
+        ExpectNear(element.blocks[1].force, {0, 0, c.expected}, 1e-8);
+        ExpectNear(element.blocks[0].force, {0, 0, -c.expected}, 1e-8);
     }
 }
 
