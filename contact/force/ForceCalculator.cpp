@@ -1,0 +1,385 @@
+#include "contact/force/ForceCalculator.h"
+
+#include <algorithm>
+#include <exception>
+#include <type_traits>
+
+#include "base/MessageLog.h"
+#include "contact/geometry/ContactGeometry.h"
+#include "contact/topology/ContactBody.h"
+
+namespace Mekvora::Contact {
+
+IForceCalculator::~IForceCalculator() = default;
+
+bool IForceCalculator::EvaluateManifold()
+{
+    try {
+        return manifold->Evaluate();
+    } catch (const std::exception& e) {
+        logMessage(e.what());
+        return false;
+    }
+}
+
+namespace {
+
+Model::PointInputs InputsOf(const CalculatorBody& a, const CalculatorBody& b, const Model::ContactPointData& contact,
+                            Model::ContactPointOutput& output)
+{
+    return Model::PointInputs{a.motion, b.motion, contact, output};
+}
+
+template <typename FrictionLaw, typename Data>
+FrictionLaw MakeFriction(const Data& data, Model::ContactPointOutput& output, const Model::ContactPointData& contact,
+                         const CalculatorBody& a)
+{
+    if constexpr (std::is_same_v<FrictionLaw, Model::NoFriction>) {
+        return FrictionLaw(data, output);
+    } else if constexpr (std::is_same_v<FrictionLaw, Model::Coulomb>) {
+        return FrictionLaw(data, output, contact.normal);
+    } else {
+        return FrictionLaw(data, output, contact.normal, a.motion.placement);
+    }
+}
+
+// The list of geometry pairs a listed topology pair was evaluated through.
+const std::vector<TopologyPair::ContactPairPtr>* ContactPairsOf(const Domain::PairPtr& pair)
+{
+    const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(pair.get());
+    return top != nullptr ? &top->contactPairs : nullptr;
+}
+
+}  // namespace
+
+template <int I, int J>
+ForceCalculator<I, J>::PairForceData::PairForceData(const CalculatorBody& a, const CalculatorBody& b,
+                                                    const NormalData& normalData, const FrictionData& frictionData,
+                                                    bool noTension)
+    : normalLaw(normalData, InputsOf(a, b, contact, output), noTension),
+      frictionLaw(MakeFriction<FrictionLaw>(frictionData, output, contact, a))
+{
+}
+
+template <int I, int J>
+ForceCalculator<I, J>::ForceCalculator(ContactElementAccess& element, const NormalData& normal,
+                                       const FrictionData& friction, bool noTension)
+    : element(&element), normalParameters(normal), frictionParameters(friction), noTension(noTension)
+{
+}
+
+template <int I, int J>
+std::unique_ptr<IForceCalculator> ForceCalculator<I, J>::Create(ContactElementAccess& element, const std::any& normal,
+                                                                const std::any& friction, bool noTension)
+{
+    const NormalData& n = std::any_cast<const NormalData&>(normal);
+    const FrictionData& f = std::any_cast<const FrictionData&>(friction);
+    return std::make_unique<ForceCalculator<I, J>>(element, n, f, noTension);
+}
+
+template <int I, int J>
+Vector3 ForceCalculator<I, J>::PairForce(const TopologyPair::ContactPairPtr& pair) const
+{
+    const auto found = pairForces.find(pair.get());
+    if (found == pairForces.end())
+        return {};
+    const Model::ContactPointOutput& out = found->second.data->output;
+    return out.normalForce + out.frictionForce;
+}
+
+template <int I, int J>
+double ForceCalculator<I, J>::PairNormalForce(const TopologyPair::ContactPairPtr& pair) const
+{
+    const auto found = pairForces.find(pair.get());
+    if (found == pairForces.end())
+        return 0.0;
+    return dot(found->second.data->output.normalForce, pair->normal);
+}
+
+template <int I, int J>
+bool ForceCalculator<I, J>::Prepare()
+{
+    if (!element->CheckAttachments())
+        return false;
+    if (!element->BuildTopologies(topologyBodies))
+        return false;
+    manifold = ContactManifold::Create(element->KindMask());
+    if (!element->SetupDomains(*manifold, domainBodies))
+        return false;
+    manifold->topologies = element->Topologies();
+    manifold->domains = element->Domains();
+    manifold->SortTopologies();
+    SetFilterFunctions();
+    manifold->UpdateEntries();
+    BuildBodyMaps();
+    return true;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::SetFilterFunctions()
+{
+    ForceCalculator* self = this;
+    if (!element->NoContactBodies().empty()) {
+        manifold->SetPreFilter([self](const Domain::TopologyPtr& t1, const Domain::TopologyPtr& t2) {
+            const auto& listed = self->element->NoContactBodies();
+            const CalculatorBody* b1 = self->topologyBodies.at(t1);
+            if (listed.count(b1) == 0)
+                return false;
+            const CalculatorBody* b2 = self->topologyBodies.at(t2);
+            return listed.count(b2) != 0;
+        });
+    }
+    manifold->SetPostFilter([self](const Domain::TopologyPtr& t1, const Domain::TopologyPtr& t2) {
+        const CalculatorBody* b1 = self->topologyBodies.at(t1);
+        const CalculatorBody* b2 = self->topologyBodies.at(t2);
+        return b1->atom == b2->atom;
+    });
+    manifold->SetBodyFilter([self](const std::shared_ptr<Domain::ContactDomain>& domain,
+                                   const std::shared_ptr<Topology::ContactBody>& body) {
+        const CalculatorBody* bd = self->domainBodies.at(domain);
+        const CalculatorBody* bc = self->topologyBodies.at(std::static_pointer_cast<Topology::ContactTopology>(body));
+        return bc->atom == bd->atom;
+    });
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::BuildBodyMaps()
+{
+    topologyOffsets.clear();
+    for (const auto& [topology, body] : topologyBodies) {
+        const CoordinateFrame& placement = topology->BodyPlacement();
+        const CoordinateFrame& frame = body->motion.placement;
+        const Matrix3 toBody = frame.axes.transposed();
+        CoordinateFrame offset;
+        offset.origin = toBody * (placement.origin - frame.origin);
+        offset.axes = toBody * placement.axes;
+        topologyOffsets.emplace(topology, offset);
+    }
+    bodyBlocks.clear();
+    const auto& bodies = element->ElementBodies();
+    auto& blocks = element->Blocks();
+    for (std::size_t k = 0; k < bodies.size() && k < blocks.size(); ++k) {
+        bodyBlocks.emplace(bodies[k], &blocks[k]);
+    }
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::UpdateTopologyPlacements()
+{
+    for (const Domain::TopologyPtr& topology : manifold->topologies) {
+        const CalculatorBody* body = topologyBodies.at(topology);
+        const CoordinateFrame& offset = topologyOffsets.at(topology);
+        const CoordinateFrame& frame = body->motion.placement;
+        CoordinateFrame placement;
+        placement.origin = frame.axes * offset.origin + frame.origin;
+        placement.axes = frame.axes * offset.axes;
+        topology->SetPlacement(placement);
+    }
+}
+
+template <int I, int J>
+const CalculatorBody& ForceCalculator<I, J>::BodyOf(const GeometryPair::GeometryPtr& geometry) const
+{
+    return *topologyBodies.at(geometry->Topology()->Body());
+}
+
+template <int I, int J>
+bool ForceCalculator<I, J>::Calculate()
+{
+    for (auto& [body, block] : bodyBlocks) {
+        block->force = Vector3{};
+        block->moment = Vector3{};
+    }
+    if (!element->IsActive())
+        return true;
+    if (!manifold)
+        return false;
+    UpdateTopologyPlacements();
+    if (element->InfiniteDomain())
+        manifold->ClearPairLists();
+    else
+        manifold->ResetPairs();
+    if (!EvaluateManifold())
+        return false;
+    SyncPairForces();
+    return ComputePairForces();
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::SyncPairForces()
+{
+    const std::uint64_t stamp = ++evaluationStamp;
+    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
+        const auto* geometryPairs = ContactPairsOf(listed);
+        if (geometryPairs == nullptr)
+            continue;
+        for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
+            const auto found = pairForces.find(pair.get());
+            if (found != pairForces.end()) {
+                found->second.data->seenStamp = stamp;
+                continue;
+            }
+            const CalculatorBody& a = BodyOf(pair->FirstGeometry());
+            const CalculatorBody& b = BodyOf(pair->SecondGeometry());
+            auto record = std::make_unique<PairForceData>(a, b, normalParameters, frictionParameters, noTension);
+            record->seenStamp = stamp;
+            if constexpr (J == Model::kBrush && I != Model::kUserDefined) {
+                // Brush stiffness 0 takes the normal law's stiffness and damping, once and for all pairs.
+                if (frictionParameters.bristleStiffness == 0.0) {
+                    frictionParameters.bristleStiffness = normalParameters.stiffness;
+                    frictionParameters.bristleDamping = normalParameters.damping;
+                }
+            }
+            pairForces.emplace(pair.get(), PairEntry{pair, std::move(record)});
+        }
+    }
+    std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
+}
+
+template <int I, int J>
+bool ForceCalculator<I, J>::ComputePairForces()
+{
+    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
+        const auto* geometryPairs = ContactPairsOf(listed);
+        if (geometryPairs == nullptr)
+            continue;
+        for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
+            PairForceData& record = *pairForces.at(pair.get()).data;
+            if (!pair->inContact) {
+                record.output.frictionForce = Vector3{};
+                record.output.normalForce = Vector3{};
+                continue;
+            }
+            record.contact.p1 = pair->firstPoint;
+            record.contact.p2 = pair->secondPoint;
+            record.contact.normal = pair->normal;
+            // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
+            // the laws read as |d| of a distance clipped at zero.
+            record.contact.distance = std::min(pair->distance, 0.0);
+            if (!record.normalLaw.Evaluate())
+                return false;
+            if (!record.frictionLaw.Evaluate())
+                return false;
+            CalculatorBlock& blockA = *bodyBlocks.at(&BodyOf(pair->FirstGeometry()));
+            CalculatorBlock& blockB = *bodyBlocks.at(&BodyOf(pair->SecondGeometry()));
+            const Vector3 force = record.output.normalForce + record.output.frictionForce;
+            const Vector3& c = record.output.point;
+            blockA.force -= force;
+            blockA.moment -= cross(c - blockA.point, force);
+            blockB.force += force;
+            blockB.moment += cross(c - blockB.point, force);
+        }
+    }
+    return true;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::AdvanceStep()
+{
+    // A calculator whose preparation failed before the manifold existed has nothing to step.
+    if (!manifold)
+        return;
+    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
+        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
+        if (top == nullptr)
+            continue;
+        for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs) {
+            pair->AdvanceStep();
+        }
+    }
+    if constexpr (J == Model::kBrush) {
+        for (auto& [key, entry] : pairForces) {
+            entry.data->frictionLaw.Step(entry.pair->inContact);
+        }
+    }
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::ResetTracking()
+{
+    if (!manifold)
+        return;
+    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
+        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
+        if (top == nullptr)
+            continue;
+        for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs) {
+            pair->startPointFound = false;
+        }
+    }
+    if constexpr (J == Model::kBrush) {
+        for (auto& [key, entry] : pairForces) {
+            entry.data->frictionLaw.Reset();
+        }
+    }
+}
+
+namespace {
+
+struct KeyHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const
+    {
+        // Boost's hash_combine of the two values into seed 0.
+        std::size_t seed = 0;
+        seed ^= std::hash<std::uint64_t>{}(key.first) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        seed ^= std::hash<std::uint64_t>{}(key.second) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+using CreatorTable = std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, ForceCalculatorCreator, KeyHash>;
+
+template <int I, int J>
+void AddCreator(CreatorTable& table)
+{
+    table.emplace(std::make_pair(std::uint64_t{I}, std::uint64_t{J}), &ForceCalculator<I, J>::Create);
+}
+
+CreatorTable BuildForceCalculatorFactories()
+{
+    CreatorTable table;
+    AddCreator<0, 0>(table);
+    AddCreator<1, 0>(table);
+    AddCreator<2, 0>(table);
+    AddCreator<0, 1>(table);
+    AddCreator<1, 1>(table);
+    AddCreator<2, 1>(table);
+    AddCreator<0, 2>(table);
+    AddCreator<1, 2>(table);
+    AddCreator<2, 2>(table);
+    // A normal law given by the model's own functions runs on the calling thread like the others.
+    AddCreator<3, 0>(table);
+    AddCreator<3, 1>(table);
+    AddCreator<3, 2>(table);
+    return table;
+}
+
+}  // namespace
+
+const ForceCalculatorCreator& FindForceCalculatorCreator(std::uint64_t normalKind, std::uint64_t frictionKind)
+{
+    static const CreatorTable table = BuildForceCalculatorFactories();
+    return table.at(std::make_pair(normalKind, frictionKind));
+}
+
+std::unique_ptr<IForceCalculator> CreateForceCalculator(ContactElementAccess& element, std::uint64_t normalKind,
+                                                        std::uint64_t frictionKind, const std::any& normal,
+                                                        const std::any& friction, bool noTension)
+{
+    return FindForceCalculatorCreator(normalKind, frictionKind)(element, normal, friction, noTension);
+}
+
+template class ForceCalculator<0, 0>;
+template class ForceCalculator<0, 1>;
+template class ForceCalculator<0, 2>;
+template class ForceCalculator<1, 0>;
+template class ForceCalculator<1, 1>;
+template class ForceCalculator<1, 2>;
+template class ForceCalculator<2, 0>;
+template class ForceCalculator<2, 1>;
+template class ForceCalculator<2, 2>;
+template class ForceCalculator<3, 0>;
+template class ForceCalculator<3, 1>;
+template class ForceCalculator<3, 2>;
+
+}  // namespace Mekvora::Contact

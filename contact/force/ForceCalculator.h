@@ -1,0 +1,217 @@
+// The force calculators of a contact element: one class per (normal law, friction law). A calculator owns the
+// element's manifold, installs the filters that keep bodies which must not touch out of the pair tables, maps
+// topologies to bodies and bodies to the element's per-body blocks, and turns the evaluated geometry pairs into
+// forces and moments on those blocks at every evaluation.
+//
+// The calculator sees bodies only as solver state (placement, velocities, rigid atom) and blocks as plain
+// vectors; the contact element of the model fills both and answers the few questions of ContactElementAccess.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Vector3.h"
+#include "contact/domains/ContactManifold.h"
+#include "contact/force/InteractionLaws.h"
+#include "contact/pairs/ContactPair.h"
+
+namespace Mekvora::Contact {
+
+// One body as the calculator reads it: the current global state and the solver atom it belongs to (bodies merged
+// into one rigid atom share it).
+struct CalculatorBody {
+    Model::BodyMotion motion;
+    const void* atom = nullptr;
+};
+
+// One per-body block of the element: the global attachment point, and the force and moment the element applies
+// to the body (moment about the attachment point).
+struct CalculatorBlock {
+    Vector3 point;
+    Vector3 force;
+    Vector3 moment;
+};
+
+using TopologyBodyMap = std::unordered_map<Domain::TopologyPtr, const CalculatorBody*>;
+using DomainBodyMap = std::unordered_map<std::shared_ptr<Domain::ContactDomain>, const CalculatorBody*>;
+
+// What a calculator needs from its contact element.
+class ContactElementAccess {
+public:
+    virtual ~ContactElementAccess() = default;
+
+    // False (the element has logged why) when a body or attachment is missing.
+    virtual bool CheckAttachments() = 0;
+    // Builds the element's topologies and records the body of each (and of its body topology).
+    virtual bool BuildTopologies(TopologyBodyMap& topologyBodies) = 0;
+    // Makes the element's domains on the manifold's lists and tables and records the body of each domain.
+    virtual bool SetupDomains(ContactManifold& manifold, DomainBodyMap& domainBodies) = 0;
+
+    virtual const std::vector<Domain::TopologyPtr>& Topologies() const = 0;
+    virtual const std::vector<std::shared_ptr<Domain::ContactDomain>>& Domains() const = 0;
+    virtual std::uint64_t KindMask() const = 0;
+    virtual const std::unordered_set<const CalculatorBody*>& NoContactBodies() const = 0;
+    // The element's bodies, in the order of its blocks.
+    virtual const std::vector<const CalculatorBody*>& ElementBodies() const = 0;
+    virtual std::vector<CalculatorBlock>& Blocks() = 0;
+    virtual bool IsActive() const = 0;
+    // True unless the element lists domain objects.
+    virtual bool InfiniteDomain() const = 0;
+};
+
+class IForceCalculator {
+public:
+    virtual ~IForceCalculator();
+
+    // Normal plus friction force of the pair's record on its second body; zero without a record.
+    virtual Vector3 PairForce(const TopologyPair::ContactPairPtr& pair) const = 0;
+    // The record's normal force along the pair's unit normal; 0 without a record.
+    virtual double PairNormalForce(const TopologyPair::ContactPairPtr& pair) const = 0;
+    // Makes the manifold, the filters and the body maps; false when the element refused a step.
+    virtual bool Prepare() = 0;
+    // One force evaluation into the element's blocks; false when the manifold or a law failed.
+    virtual bool Calculate() = 0;
+    // After an accepted step: the geometry pairs' step counters, and the brush states.
+    virtual void AdvanceStep() = 0;
+    // When the element is switched off: every tracked pair searches again, brush states restart.
+    virtual void ResetTracking() = 0;
+
+    // ContactManifold::Evaluate behind a guard: a standard exception's text is logged and the answer is false.
+    bool EvaluateManifold();
+
+    TopologyBodyMap topologyBodies;
+    DomainBodyMap domainBodies;
+    std::unique_ptr<ContactManifold> manifold;
+};
+
+// Normal kind i and friction kind j to the law classes.
+template <int I>
+struct NormalLawOf;
+template <>
+struct NormalLawOf<Model::kKelvinVoigt> {
+    using type = Model::KelvinVoigt;
+};
+template <>
+struct NormalLawOf<Model::kExtendedHertz> {
+    using type = Model::ExtendedHertz;
+};
+template <>
+struct NormalLawOf<Model::kRubberLike> {
+    using type = Model::RubberLike;
+};
+template <>
+struct NormalLawOf<Model::kUserDefined> {
+    using type = Model::UserDefined;
+};
+template <int J>
+struct FrictionLawOf;
+template <>
+struct FrictionLawOf<Model::kNoFriction> {
+    using type = Model::NoFriction;
+};
+template <>
+struct FrictionLawOf<Model::kBrush> {
+    using type = Model::Brush;
+};
+template <>
+struct FrictionLawOf<Model::kCoulomb> {
+    using type = Model::Coulomb;
+};
+
+template <int I, int J>
+class ForceCalculator final : public IForceCalculator {
+public:
+    using NormalLaw = typename NormalLawOf<I>::type;
+    using FrictionLaw = typename FrictionLawOf<J>::type;
+    using NormalData = typename NormalLaw::Data;
+    using FrictionData = typename FrictionLaw::Data;
+
+    // The force record of one geometry pair: its contact data as the laws read it, what they write, and the two
+    // evaluators bound to both. It never moves (the evaluators refer into it).
+    struct PairForceData {
+        PairForceData(const CalculatorBody& a, const CalculatorBody& b, const NormalData& normalData,
+                      const FrictionData& frictionData, bool noTension);
+        PairForceData(const PairForceData&) = delete;
+        PairForceData& operator=(const PairForceData&) = delete;
+
+        Model::ContactPointData contact;
+        Model::ContactPointOutput output;
+        NormalLaw normalLaw;
+        FrictionLaw frictionLaw;
+        // The evaluation that last listed the pair.
+        std::uint64_t seenStamp = 0;
+    };
+
+    ForceCalculator(ContactElementAccess& element, const NormalData& normal, const FrictionData& friction,
+                    bool noTension);
+
+    // std::bad_any_cast when a value is empty or holds another record type.
+    static std::unique_ptr<IForceCalculator> Create(ContactElementAccess& element, const std::any& normal,
+                                                    const std::any& friction, bool noTension);
+
+    Vector3 PairForce(const TopologyPair::ContactPairPtr& pair) const override;
+    double PairNormalForce(const TopologyPair::ContactPairPtr& pair) const override;
+    bool Prepare() override;
+    bool Calculate() override;
+    void AdvanceStep() override;
+    void ResetTracking() override;
+
+    void BuildBodyMaps();
+    void UpdateTopologyPlacements();
+    void SyncPairForces();
+    bool ComputePairForces();
+
+    struct PairEntry {
+        TopologyPair::ContactPairPtr pair;
+        std::unique_ptr<PairForceData> data;
+    };
+
+    ContactElementAccess* element;
+    NormalData normalParameters;
+    FrictionData frictionParameters;
+    bool noTension;
+    std::unordered_map<Domain::TopologyPtr, CoordinateFrame> topologyOffsets;
+    std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
+    std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
+
+private:
+    void SetFilterFunctions();
+    const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;
+
+    std::uint64_t evaluationStamp = 0;
+};
+
+// (normal kind, friction kind) → creator.
+using ForceCalculatorCreator =
+    std::function<std::unique_ptr<IForceCalculator>(ContactElementAccess&, const std::any&, const std::any&, bool)>;
+
+// The creator of the kinds; std::out_of_range for a pair of kinds without a calculator.
+const ForceCalculatorCreator& FindForceCalculatorCreator(std::uint64_t normalKind, std::uint64_t frictionKind);
+
+// The calculator of the kinds made from the parameter records (std::bad_any_cast when a record has the wrong type).
+std::unique_ptr<IForceCalculator> CreateForceCalculator(ContactElementAccess& element, std::uint64_t normalKind,
+                                                        std::uint64_t frictionKind, const std::any& normal,
+                                                        const std::any& friction, bool noTension);
+
+}  // namespace Mekvora::Contact
+
+namespace Mekvora::Contact {
+extern template class ForceCalculator<0, 0>;
+extern template class ForceCalculator<0, 1>;
+extern template class ForceCalculator<0, 2>;
+extern template class ForceCalculator<1, 0>;
+extern template class ForceCalculator<1, 1>;
+extern template class ForceCalculator<1, 2>;
+extern template class ForceCalculator<2, 0>;
+extern template class ForceCalculator<2, 1>;
+extern template class ForceCalculator<2, 2>;
+extern template class ForceCalculator<3, 0>;
+extern template class ForceCalculator<3, 1>;
+extern template class ForceCalculator<3, 2>;
+}  // namespace Mekvora::Contact

@@ -1,0 +1,463 @@
+// The contact force calculators on a stand-in element: spheres carried by bodies with set frames and velocities,
+// an infinite domain, and per-body blocks. Expected forces are the closed forms of the laws (k δ + c δ', μ N
+// against the sliding velocity) and the moments r × F about the blocks' points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include "base/CalcSettings.h"
+#include "contact/domains/ContactDomain.h"
+#include "contact/force/ForceCalculator.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/topology/DiscreteElement.h"
+
+using namespace Mekvora::Contact;
+using Mekvora::Contact::Domain::TopologyPtr;
+
+namespace {
+
+Matrix3 Rotation(const Vector3& axis, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double x = axis.x, y = axis.y, z = axis.z;
+    return Matrix3{{c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s, y * x * (1 - c) + z * s,
+                    c + y * y * (1 - c), y * z * (1 - c) - x * s, z * x * (1 - c) - y * s, z * y * (1 - c) + x * s,
+                    c + z * z * (1 - c)}};
+}
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, double tol)
+{
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+// A contact element of spheres on bodies, with one infinite domain on the ground.
+class StandInElement : public ContactElementAccess {
+public:
+    // A new body at the origin; its block's attachment point is `point`.
+    CalculatorBody* AddBody(const Vector3& point = {})
+    {
+        bodies.push_back(std::make_unique<CalculatorBody>());
+        CalculatorBody* body = bodies.back().get();
+        body->atom = body;
+        elementBodies.push_back(body);
+        blocks.push_back(CalculatorBlock{point, {}, {}});
+        return body;
+    }
+    // A sphere of the radius whose centre lies at `offset` in the body's frame (placed for the body's pose).
+    TopologyPtr AddSphere(const CalculatorBody* body, const Vector3& offset, double radius)
+    {
+        auto sphere = std::make_shared<Topology::Sphere>();
+        sphere->geometry = Geometry::MakeSphere(sphere, radius);
+        sphere->boundingSize = {2 * radius, 2 * radius, 2 * radius};
+        CoordinateFrame frame;
+        frame.origin = body->motion.placement.axes * offset + body->motion.placement.origin;
+        frame.axes = body->motion.placement.axes;
+        sphere->SetPlacement(frame);
+        sphere->Update();
+        topologies.push_back(sphere);
+        owners.push_back(body);
+        return sphere;
+    }
+
+    bool CheckAttachments() override { return attachmentsOk; }
+    bool BuildTopologies(TopologyBodyMap& map) override
+    {
+        for (std::size_t k = 0; k < topologies.size(); ++k) {
+            map.emplace(topologies[k], owners[k]);
+            map.emplace(topologies[k]->Body(), owners[k]);
+        }
+        return true;
+    }
+    bool SetupDomains(ContactManifold& manifold, DomainBodyMap& map) override
+    {
+        domains.clear();
+        std::shared_ptr<Domain::ContactDomain> domain =
+            Domain::ContactDomain::Create(Domain::DomainKind::Infinite, KindMask(), manifold.topologies,
+                                          manifold.dispatched, manifold.candidatePairs, manifold.evaluatedPairs, {});
+        domains.push_back(domain);
+        map.emplace(domain, &ground);
+        return true;
+    }
+    const std::vector<TopologyPtr>& Topologies() const override { return topologies; }
+    const std::vector<std::shared_ptr<Domain::ContactDomain>>& Domains() const override { return domains; }
+    std::uint64_t KindMask() const override { return Domain::KindBit::Spheres; }
+    const std::unordered_set<const CalculatorBody*>& NoContactBodies() const override { return noContact; }
+    const std::vector<const CalculatorBody*>& ElementBodies() const override { return elementBodies; }
+    std::vector<CalculatorBlock>& Blocks() override { return blocks; }
+    bool IsActive() const override { return active; }
+    bool InfiniteDomain() const override { return true; }
+
+    CalculatorBody ground;
+    std::vector<std::unique_ptr<CalculatorBody>> bodies;
+    std::vector<const CalculatorBody*> elementBodies;
+    std::vector<CalculatorBlock> blocks;
+    std::vector<TopologyPtr> topologies;
+    std::vector<const CalculatorBody*> owners;
+    std::vector<std::shared_ptr<Domain::ContactDomain>> domains;
+    std::unordered_set<const CalculatorBody*> noContact;
+    bool attachmentsOk = true;
+    bool active = true;
+};
+
+// Prepares the calculator and starts the run (the infinite domain lists its sphere pairs).
+void Start(IForceCalculator& calculator)
+{
+    ASSERT_TRUE(calculator.Prepare());
+    calculator.manifold->PrepareRun();
+}
+
+// Contact starts when a pair's signed distance turns negative: evaluate the pair once with body B backed off
+// along n, then in its pose again.
+void Approach(IForceCalculator& calculator, CalculatorBody& b, const Vector3& n)
+{
+    b.motion.placement.origin += n * 0.05;
+    ASSERT_TRUE(calculator.Calculate());
+    b.motion.placement.origin -= n * 0.05;
+}
+
+// The couples of bodies (by index into the element's bodies) of the evaluated table.
+std::set<std::pair<int, int>> ListedCouples(const IForceCalculator& calculator, const StandInElement& element)
+{
+    const auto index = [&](const TopologyPtr& t) {
+        const CalculatorBody* body = calculator.topologyBodies.at(t);
+        for (std::size_t k = 0; k < element.bodies.size(); ++k) {
+            if (element.bodies[k].get() == body) {
+                return static_cast<int>(k);
+            }
+        }
+        return -1;
+    };
+    std::set<std::pair<int, int>> couples;
+    for (const auto& pair : calculator.manifold->evaluatedPairs.pairs) {
+        const int a = index(pair->FirstTopology());
+        const int b = index(pair->SecondTopology());
+        couples.emplace(std::min(a, b), std::max(a, b));
+    }
+    return couples;
+}
+
+constexpr double kStiffness = 1000.0;
+constexpr double kDamping = 10.0;
+
+Model::KelvinVoigt::Data KelvinVoigtData() { return {kStiffness, kDamping, std::numeric_limits<double>::infinity()}; }
+
+}  // namespace
+
+TEST(ForceCalculatorCreation, KindsSelectTheClassAndRecordsMustMatch)
+{
+    StandInElement element;
+    auto made = CreateForceCalculator(element, 1, 0, Model::ExtendedHertz::Data{}, Model::NoFriction::Data{}, true);
+    EXPECT_TRUE((dynamic_cast<ForceCalculator<1, 0>*>(made.get()) != nullptr));
+    EXPECT_THROW(CreateForceCalculator(element, 1, 0, Model::ExtendedHertz::Data{}, Model::Brush::Data{}, true),
+                 std::bad_any_cast);
+    EXPECT_THROW(CreateForceCalculator(element, 0, 0, Model::ExtendedHertz::Data{}, std::any{}, true),
+                 std::bad_any_cast);
+    EXPECT_THROW(CreateForceCalculator(element, 0, 3, KelvinVoigtData(), Model::NoFriction::Data{}, true),
+                 std::out_of_range);
+    // A normal law of the model's own functions has a calculator too.
+    auto user = CreateForceCalculator(element, 3, 2, Model::UserDefined::Data{}, Model::Coulomb::Data{}, true);
+    EXPECT_TRUE((dynamic_cast<ForceCalculator<3, 2>*>(user.get()) != nullptr));
+}
+
+// Body B's sphere pressed into body A's by δ along z, B moving with the velocity, A turning with ω about y.
+// Expected: N = k δ + c δ' on B along +z; Coulomb friction μ N against the tangential relative velocity.
+TEST(ForceCalculatorForces, SpherePressedInGivesLawForcesAndMoments)
+{
+    struct Case {
+        const char* name;
+        Vector3 velocityB;
+        double omegaAy;
+        double expectedFrictionX;  // per unit normal force
+    };
+    const double radius = 0.5;
+    const double depth = 0.01;
+    const double mu = 0.3;
+    const Case cases[] = {
+        {"approach", {0, 0, -0.1}, 0.0, 0.0},
+        {"slidingB", {1.0, 0, -0.1}, 0.0, -mu},
+        {"slidingBackwards", {-2.0, 0, -0.1}, 0.0, mu},
+        {"turningA", {0, 0, -0.1}, 4.0, mu},  // A's surface moves along +x at ω h
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInElement element;
+        CalculatorBody* a = element.AddBody({0, 0.2, 0});
+        CalculatorBody* b = element.AddBody({0.3, 0, 1 - depth});
+        b->motion.placement.origin = {0, 0, 1 - depth};
+        b->motion.velocity = c.velocityB;
+        a->motion.angularVelocity = {0, c.omegaAy, 0};
+        element.AddSphere(a, {}, radius);
+        element.AddSphere(b, {}, radius);
+        auto calculator =
+            CreateForceCalculator(element, 0, 2, KelvinVoigtData(), Model::Coulomb::Data{0.4, mu, 0.01, 0.02}, true);
+        Start(*calculator);
+        Approach(*calculator, *b, {0, 0, 1});
+        ASSERT_TRUE(calculator->Calculate());
+
+        const double contactZ = 0.5 - depth / 2;
+        const double rate = -c.velocityB.z;
+        const double normal = kStiffness * depth + kDamping * rate;
+        const Vector3 force{c.expectedFrictionX * normal, 0, normal};
+        ExpectNear(element.blocks[1].force, force, 1e-6);
+        ExpectNear(element.blocks[0].force, -1.0 * force, 1e-6);
+        const Vector3 contact{0, 0, contactZ};
+        ExpectNear(element.blocks[1].moment, cross(contact - element.blocks[1].point, force), 1e-6);
+        ExpectNear(element.blocks[0].moment, -1.0 * cross(contact - element.blocks[0].point, force), 1e-6);
+    }
+}
+
+// Every normal law through its calculator: δ = 0.01, δ' = 0.1, the force on B along +z by the law's closed form.
+TEST(ForceCalculatorForces, EveryNormalLawGivesItsForce)
+{
+    Model::UserDefined::Data user;
+    user.elastic = [](double depth) { return std::optional<double>(3000.0 * depth); };
+    user.damping = [](double, double rate) { return std::optional<double>(20.0 * rate); };
+    struct Case {
+        std::uint64_t kind;
+        std::any data;
+        double expected;
+    };
+    const Case cases[] = {
+        {Model::kKelvinVoigt, KelvinVoigtData(), 1000.0 * 0.01 + 10.0 * 0.1},
+        {Model::kExtendedHertz, Model::ExtendedHertz::Data{1e5, 100.0},
+         1e5 * std::pow(0.01, 1.5) + 100.0 * 0.1 * std::pow(0.01, 0.25)},
+        {Model::kRubberLike, Model::RubberLike::Data{1000.0, 10.0, 0.05},
+         0.05 / 0.04 * 1000.0 * 0.01 + 10.0 * 0.1 * std::pow(0.01, 0.25)},
+        {Model::kUserDefined, user, 3000.0 * 0.01 + 20.0 * 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        StandInElement element;
+        CalculatorBody* a = element.AddBody();
+        CalculatorBody* b = element.AddBody();
+        b->motion.placement.origin = {0, 0, 0.99};
+        b->motion.velocity = {0, 0, -0.1};
+        element.AddSphere(a, {}, 0.5);
+        element.AddSphere(b, {}, 0.5);
+        auto calculator =
+            CreateForceCalculator(element, c.kind, Model::kNoFriction, c.data, Model::NoFriction::Data{}, true);
+        Start(*calculator);
+        Approach(*calculator, *b, {0, 0, 1});
+        ASSERT_TRUE(calculator->Calculate());
+        ExpectNear(element.blocks[1].force, {0, 0, c.expected}, 1e-8);
+        ExpectNear(element.blocks[0].force, {0, 0, -c.expected}, 1e-8);
+    }
+}
+
+TEST(ForceCalculatorForces, BalanceHoldsAtRandomPoses)
+{
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto randomVector = [&] { return Vector3{unit(random), unit(random), unit(random)}; };
+    const auto randomDirection = [&] {
+        Vector3 v = randomVector();
+        while (length(v) < 0.1) {
+            v = randomVector();
+        }
+        return v * (1.0 / length(v));
+    };
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(trial);
+        StandInElement element;
+        CalculatorBody* a = element.AddBody(randomVector());
+        CalculatorBody* b = element.AddBody(randomVector());
+        a->motion.placement.axes = Rotation(randomDirection(), 3 * unit(random));
+        b->motion.placement.axes = Rotation(randomDirection(), 3 * unit(random));
+        a->motion.placement.origin = randomVector();
+        const Vector3 offsetA = randomVector() * 0.5;
+        const Vector3 offsetB = randomVector() * 0.5;
+        const double ra = 0.3 + 0.2 * std::abs(unit(random));
+        const double rb = 0.3 + 0.2 * std::abs(unit(random));
+        const double depth = 0.001 + 0.01 * std::abs(unit(random));
+        const Vector3 centreA = a->motion.placement.axes * offsetA + a->motion.placement.origin;
+        const Vector3 n = randomDirection();
+        const Vector3 centreB = centreA + n * (ra + rb - depth);
+        b->motion.placement.origin = centreB - b->motion.placement.axes * offsetB;
+        a->motion.velocity = randomVector();
+        b->motion.velocity = randomVector();
+        a->motion.angularVelocity = randomVector();
+        b->motion.angularVelocity = randomVector();
+        element.AddSphere(a, offsetA, ra);
+        element.AddSphere(b, offsetB, rb);
+        auto calculator =
+            CreateForceCalculator(element, 0, 2, KelvinVoigtData(), Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, false);
+        Start(*calculator);
+        Approach(*calculator, *b, n);
+        ASSERT_TRUE(calculator->Calculate());
+        const CalculatorBlock& ba = element.blocks[0];
+        const CalculatorBlock& bb = element.blocks[1];
+        ExpectNear(ba.force + bb.force, {}, 1e-9);
+        // Moments about the global origin balance.
+        ExpectNear(ba.moment + cross(ba.point, ba.force) + bb.moment + cross(bb.point, bb.force), {}, 1e-8);
+        // The normal part on B is k δ + c δ' along the line of centres (pointing from A's sphere to B's).
+        const Vector3 contact = centreA + n * (ra - depth / 2);
+        const Vector3 va = a->motion.velocity + cross(a->motion.angularVelocity, contact - a->motion.placement.origin);
+        const Vector3 vb = b->motion.velocity + cross(b->motion.angularVelocity, contact - b->motion.placement.origin);
+        const double rate = -dot(n, vb - va);
+        EXPECT_NEAR(dot(bb.force, n), kStiffness * depth + kDamping * rate, 1e-6);
+    }
+}
+
+TEST(ForceCalculatorFilters, ListedBodiesAndSharedAtomsAreLeftOut)
+{
+    StandInElement element;
+    CalculatorBody* a = element.AddBody();
+    CalculatorBody* b = element.AddBody();
+    CalculatorBody* c = element.AddBody();
+    CalculatorBody* d = element.AddBody();
+    CalculatorBody* e = element.AddBody();
+    e->atom = d->atom;  // merged into one rigid atom
+    for (CalculatorBody* body : {a, a, b, c, d, e}) {
+        element.AddSphere(body, {}, 1.0);
+    }
+    element.noContact = {a, b};
+    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+    Start(*calculator);
+    // Body indices: a 0, b 1, c 2, d 3, e 4. Left out: a-a (one body), a-b (both listed), d-e (one atom).
+    const std::set<std::pair<int, int>> expected{{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}};
+    EXPECT_EQ(ListedCouples(*calculator, element), expected);
+    EXPECT_TRUE(calculator->manifold->preFilter);
+}
+
+TEST(ForceCalculatorFilters, NoListedBodiesInstallsNoPreFilter)
+{
+    StandInElement element;
+    element.AddSphere(element.AddBody(), {}, 1.0);
+    element.AddSphere(element.AddBody(), {}, 1.0);
+    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+    Start(*calculator);
+    EXPECT_FALSE(calculator->manifold->preFilter);
+    EXPECT_TRUE(calculator->manifold->postFilter);
+    EXPECT_TRUE(calculator->manifold->bodyFilter);
+}
+
+namespace {
+
+// Two touching spheres on bodies A and B, pressed by 0.01.
+struct TouchingPair {
+    explicit TouchingPair(std::uint64_t friction, const std::any& frictionData)
+    {
+        a = element.AddBody();
+        b = element.AddBody();
+        b->motion.placement.origin = {0, 0, 0.99};
+        element.AddSphere(a, {}, 0.5);
+        element.AddSphere(b, {}, 0.5);
+        calculator = CreateForceCalculator(element, 0, friction, KelvinVoigtData(), frictionData, true);
+    }
+    StandInElement element;
+    CalculatorBody* a = nullptr;
+    CalculatorBody* b = nullptr;
+    std::unique_ptr<IForceCalculator> calculator;
+};
+
+}  // namespace
+
+TEST(ForceCalculatorStates, SwitchedOffGivesZeroBlocksAndKeepsRecords)
+{
+    TouchingPair fixture(Model::kCoulomb, Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02});
+    Start(*fixture.calculator);
+    Approach(*fixture.calculator, *fixture.b, {0, 0, 1});
+    ASSERT_TRUE(fixture.calculator->Calculate());
+    auto& calculator = static_cast<ForceCalculator<0, 2>&>(*fixture.calculator);
+    ASSERT_EQ(calculator.pairForces.size(), 1U);
+    const auto pair = calculator.pairForces.begin()->second.pair;
+    const Vector3 before = calculator.PairForce(pair);
+    EXPECT_NEAR(length(before), kStiffness * 0.01, 1e-6);
+    EXPECT_NEAR(std::abs(calculator.PairNormalForce(pair)), kStiffness * 0.01, 1e-6);
+
+    fixture.element.active = false;
+    fixture.b->motion.placement.origin = {0, 0, 0.98};
+    EXPECT_TRUE(calculator.Calculate());
+    for (const CalculatorBlock& block : fixture.element.blocks) {
+        ExpectNear(block.force, {}, 0.0);
+        ExpectNear(block.moment, {}, 0.0);
+    }
+    EXPECT_EQ(calculator.pairForces.size(), 1U);
+    ExpectNear(calculator.PairForce(pair), before, 0.0);
+    // The topology was not moved to the body's new place.
+    ExpectNear(fixture.element.topologies[1]->Placement().origin, {0, 0, 0.99}, 0.0);
+}
+
+TEST(ForceCalculatorStates, UnlistedPairLosesItsRecordAndBrushRestarts)
+{
+    TouchingPair fixture(Model::kBrush, Model::Brush::Data{0.3, 1.3, 0.0, 0.0});
+    Start(*fixture.calculator);
+    Approach(*fixture.calculator, *fixture.b, {0, 0, 1});
+    auto& calculator = static_cast<ForceCalculator<0, 1>&>(*fixture.calculator);
+    ASSERT_TRUE(calculator.Calculate());
+    // Brush stiffness 0 takes the normal law's stiffness and damping.
+    EXPECT_EQ(calculator.frictionParameters.bristleStiffness, kStiffness);
+    EXPECT_EQ(calculator.frictionParameters.bristleDamping, kDamping);
+    calculator.AdvanceStep();
+    ASSERT_EQ(calculator.pairForces.size(), 1U);
+    const auto pair = calculator.pairForces.begin()->second.pair;
+    EXPECT_EQ(calculator.pairForces.begin()->second.data->frictionLaw.state, Model::Brush::kSticking);
+
+    // Take the pair out of the evaluated table: the next evaluation drops its record.
+    auto& table = calculator.manifold->evaluatedPairs;
+    const auto listed = table.pairs;
+    table.pairs.clear();
+    table.sphereSphere.clear();
+    ASSERT_TRUE(calculator.Calculate());
+    EXPECT_TRUE(calculator.pairForces.empty());
+    ExpectNear(calculator.PairForce(pair), {}, 0.0);
+    EXPECT_EQ(calculator.PairNormalForce(pair), 0.0);
+
+    table.pairs = listed;
+    table.sphereSphere = listed;
+    ASSERT_TRUE(calculator.Calculate());
+    ASSERT_EQ(calculator.pairForces.size(), 1U);
+    EXPECT_EQ(calculator.pairForces.begin()->second.data->frictionLaw.state, Model::Brush::kNoAnchor);
+}
+
+TEST(ForceCalculatorStates, GapWithinToleranceIsNotPushedApart)
+{
+    TouchingPair fixture(Model::kNoFriction, Model::NoFriction::Data{});
+    Start(*fixture.calculator);
+    Approach(*fixture.calculator, *fixture.b, {0, 0, 1});
+    ASSERT_TRUE(fixture.calculator->Calculate());
+    EXPECT_NEAR(fixture.element.blocks[1].force.z, kStiffness * 0.01, 1e-6);
+    // Open a gap of half the distance tolerance: the pair stays in contact, but with no depth there is no force.
+    const double gap = 0.5 * calcSettings().distance_tolerance;
+    fixture.b->motion.placement.origin = {0, 0, 1.0 + gap};
+    ASSERT_TRUE(fixture.calculator->Calculate());
+    auto& calculator = static_cast<ForceCalculator<0, 0>&>(*fixture.calculator);
+    ASSERT_EQ(calculator.pairForces.size(), 1U);
+    EXPECT_TRUE(calculator.pairForces.begin()->second.pair->inContact);
+    ExpectNear(fixture.element.blocks[1].force, {}, 1e-12);
+}
+
+TEST(ForceCalculatorStates, DeformationLimitFailsTheEvaluation)
+{
+    StandInElement element;
+    CalculatorBody* a = element.AddBody();
+    CalculatorBody* b = element.AddBody();
+    b->motion.placement.origin = {0, 0, 0.98};
+    element.AddSphere(a, {}, 0.5);
+    element.AddSphere(b, {}, 0.5);
+    auto calculator = CreateForceCalculator(element, 0, 0, Model::KelvinVoigt::Data{kStiffness, kDamping, 0.02},
+                                            Model::NoFriction::Data{}, true);
+    Start(*calculator);
+    Approach(*calculator, *b, {0, 0, 1});
+    EXPECT_FALSE(calculator->Calculate());
+}
+
+TEST(ForceCalculatorStates, FailedPreparationLeavesSafeOperations)
+{
+    StandInElement element;
+    element.AddSphere(element.AddBody(), {}, 0.5);
+    element.attachmentsOk = false;
+    auto calculator = CreateForceCalculator(element, 0, 1, KelvinVoigtData(), Model::Brush::Data{}, true);
+    EXPECT_FALSE(calculator->Prepare());
+    EXPECT_FALSE(calculator->manifold);
+    calculator->AdvanceStep();
+    calculator->ResetTracking();
+    EXPECT_FALSE(calculator->Calculate());
+}
