@@ -246,15 +246,8 @@ void ModelRun::CollectEquationObjects(RunDriver& driver)
         object->UsePenaltyForm();
 }
 
-bool ModelRun::Prepare(RunDriver& driver)
+void ModelRun::MarkVaryingMasses(RunDriver& driver)
 {
-    driver.settings = calcSettings();
-    CollectRigidConnections({});
-    std::vector<BodyGroup> groups;
-    BuildBodyGroups(groups);
-    CollectAtoms(driver, groups);
-    CollectEquationObjects(driver);
-
     // Variable masses: the first classic body of an atom whose mass varies makes the atom's mass vary.
     for (Atom* atom : driver.atoms) {
         auto* rigid = dynamic_cast<AtomRigid*>(atom);
@@ -281,6 +274,10 @@ bool ModelRun::Prepare(RunDriver& driver)
             }
             block.part->carriesAttachedMasses = 1;
         }
+}
+
+void ModelRun::BindBlocks(RunDriver& driver)
+{
     for (VDCBase* object : driver.equationObjects) {
         for (VDCBodyBlock& block : object->Blocks())
             if (block.part)
@@ -288,6 +285,19 @@ bool ModelRun::Prepare(RunDriver& driver)
         object->ResetAtomBinding();
         object->BindAtoms();
     }
+}
+
+bool ModelRun::Prepare(RunDriver& driver)
+{
+    driver.settings = calcSettings();
+    CollectRigidConnections({});
+    std::vector<BodyGroup> groups;
+    BuildBodyGroups(groups);
+    CollectAtoms(driver, groups);
+    CollectEquationObjects(driver);
+
+    MarkVaryingMasses(driver);
+    BindBlocks(driver);
 
     driver.kernel = std::make_unique<CKernel>(driver.settings);
     CKernel& kernel = *driver.kernel;

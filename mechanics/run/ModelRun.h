@@ -63,6 +63,10 @@ public:
     void MergeBodyGroups(std::vector<BodyGroup>& groups);
     void CollectAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups);
     void CollectEquationObjects(RunDriver& driver);
+    // The masses that vary and the masses the equation objects carry make their atoms' masses vary.
+    static void MarkVaryingMasses(RunDriver& driver);
+    // The equation objects' blocks register with their parts and the objects bind to their atoms.
+    static void BindBlocks(RunDriver& driver);
 
     const std::vector<RigidConnection>& RigidConnections() const { return connections_; }
     const IntegralBlock& Integrals() const { return integrals_; }

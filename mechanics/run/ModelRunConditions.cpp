@@ -78,13 +78,7 @@ bool ModelRun::PrepareConditionModel(RunDriver& driver, const std::vector<StateC
     // Flexible atoms would be frozen here (no modal motion while conditions are solved); this version
     // builds none.
     CollectConditionEquations(driver, constraints);
-    for (VDCBase* object : driver.equationObjects) {
-        for (VDCBodyBlock& block : object->Blocks())
-            if (block.part)
-                block.part->blocks.push_back(&block);
-        object->ResetAtomBinding();
-        object->BindAtoms();
-    }
+    BindBlocks(driver);
 
     driver.consistencySolver = std::make_unique<ConsistencySolver>(driver.settings);
     ConsistencySolver& solver = *driver.consistencySolver;

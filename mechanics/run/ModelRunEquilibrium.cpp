@@ -37,45 +37,6 @@ void MarkLevel(int level)
         stamps->MarkLevelChanged(level);
 }
 
-bool IsClassic(const dmsPassport* body) { return Bodies().IsClassicBody && Bodies().IsClassicBody(body); }
-
-// The masses that vary and the masses the equation objects carry make their atoms' masses vary; the
-// blocks register with their parts and the objects bind to their atoms.
-void BindEquationObjects(RunDriver& driver)
-{
-    for (Atom* atom : driver.atoms) {
-        auto* rigid = dynamic_cast<AtomRigid*>(atom);
-        if (!rigid)
-            continue;
-        for (Part* part : rigid->parts) {
-            auto* body = dynamic_cast<dmsBody*>(part);
-            if (!body || !IsClassic(body) || !body->HasVariableMass())
-                continue;
-            rigid->constantMass = 0;
-            rigid->bodiesMassVaries = 1;
-            part->massVaries = 1;
-            break;
-        }
-    }
-    for (VDCBase* object : driver.equationObjects)
-        for (VDCBodyBlock& block : object->Blocks()) {
-            if (!block.carriesMass || !block.part)
-                continue;
-            if (auto* rigid = dynamic_cast<AtomRigid*>(block.part->atom)) {
-                rigid->constantMass = 0;
-                rigid->hasAttachedMasses = 1;
-            }
-            block.part->carriesAttachedMasses = 1;
-        }
-    for (VDCBase* object : driver.equationObjects) {
-        for (VDCBodyBlock& block : object->Blocks())
-            if (block.part)
-                block.part->blocks.push_back(&block);
-        object->ResetAtomBinding();
-        object->BindAtoms();
-    }
-}
-
 }  // namespace
 
 void ModelRun::CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra)
@@ -110,7 +71,8 @@ bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>
     BuildBodyGroups(groups);
     CollectAtoms(driver, groups);
     driver.CollectEquilibriumEquations(extra);
-    BindEquationObjects(driver);
+    MarkVaryingMasses(driver);
+    BindBlocks(driver);
     NumericalForceJacobianForAll() = driver.settings.flagNumCalcForceJac_ALL;
 
     driver.kernel = std::make_unique<CKernel>(driver.settings);
