@@ -1,5 +1,7 @@
 #include "mechanics/sensors/arrays/TransientArrays.h"
 
+#include "mechanics/reforms/ReformSensors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -342,4 +344,14 @@ dmsPassport* MakeTransientArray(int /*type*/, int method)
 
 }  // namespace
 
-void InstallTransientArrays() { RegisterObjectCreator(dmsType::SENSOR_ARRAY, &MakeTransientArray); }
+void InstallTransientArrays()
+{
+    RegisterObjectCreator(dmsType::SENSOR_ARRAY, &MakeTransientArray);
+    // "startProcess" starts a transient process; "finishProcess" does not take the array.
+    ProcessArrayActions actions;
+    actions.start = [](dmsPassport& array) {
+        if (auto* transient = dynamic_cast<dmsTransientParams*>(&array))
+            transient->Start();
+    };
+    RegisterProcessArray(dmsTransientParams::kMethodCode, actions);
+}
