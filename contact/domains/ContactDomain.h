@@ -75,6 +75,39 @@ inline constexpr std::size_t Count = 13;
 // Whether the per-kind list of the index can hold pairs for the mask (its kinds are present); list 0 always.
 bool PairListPresent(std::uint64_t mask, std::size_t index);
 
+// One pair search of a domain: the per-kind list it fills, and the first and second kinds by mask bit
+// position (0 bodies, 1 spheres, 2 sphere-lines, 3 super-ellipsoids, 4 points; second < 0: pairs within
+// the first).
+struct PairSearchStep {
+    std::size_t list;
+    int first;
+    int second;
+};
+
+// The pair searches in the fixed order every domain runs them.
+inline constexpr PairSearchStep kPairSearchSteps[] = {
+    {PairListIndex::SpherePoint, 1, 4},
+    {PairListIndex::SphereSphere, 1, -1},
+    {PairListIndex::BodyBody, 0, -1},
+    {PairListIndex::BodyDiscreteElement, 0, 1},
+    {PairListIndex::BodyDiscreteElement, 0, 2},
+    {PairListIndex::BodyDiscreteElement, 0, 3},
+    {PairListIndex::BodyPoint, 0, 4},
+    {PairListIndex::SphereLineSphereLine, 2, -1},
+    {PairListIndex::SuperEllipsoidSuperEllipsoid, 3, -1},
+    {PairListIndex::SphereSphereLine, 1, 2},
+    {PairListIndex::SphereSuperEllipsoid, 1, 3},
+    {PairListIndex::SphereLineSuperEllipsoid, 2, 3},
+    {PairListIndex::SphereLinePoint, 2, 4},
+    {PairListIndex::SuperEllipsoidPoint, 3, 4},
+};
+
+// Whether the mask holds the kind of the bit position; a negative position always counts as present.
+inline bool KindPresent(std::uint64_t mask, int bitPosition)
+{
+    return bitPosition < 0 || (mask & (std::uint64_t{1} << bitPosition)) != 0;
+}
+
 // A pair table: every pair stands in `pairs` and in the one per-kind list of its couple of kinds.
 struct CalcTopologyPairsData {
     PairList pairs;

@@ -6,38 +6,6 @@
 
 namespace Mekvora::Contact::Domain {
 
-namespace {
-
-// One builder step: a list with itself (second < 0) or two lists, both by mask bit position, into a per-kind
-// list. The steps run in this order, each when its kinds are present.
-struct Step {
-    int first;
-    int second;
-    std::size_t list;
-};
-
-constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
-constexpr Step kSteps[] = {
-    {S, P, PairListIndex::SpherePoint},
-    {S, -1, PairListIndex::SphereSphere},
-    {B, -1, PairListIndex::BodyBody},
-    {B, S, PairListIndex::BodyDiscreteElement},
-    {B, L, PairListIndex::BodyDiscreteElement},
-    {B, E, PairListIndex::BodyDiscreteElement},
-    {B, P, PairListIndex::BodyPoint},
-    {L, -1, PairListIndex::SphereLineSphereLine},
-    {E, -1, PairListIndex::SuperEllipsoidSuperEllipsoid},
-    {S, L, PairListIndex::SphereSphereLine},
-    {S, E, PairListIndex::SphereSuperEllipsoid},
-    {L, E, PairListIndex::SphereLineSuperEllipsoid},
-    {L, P, PairListIndex::SphereLinePoint},
-    {E, P, PairListIndex::SuperEllipsoidPoint},
-};
-
-bool Present(std::uint64_t mask, int bit) { return bit < 0 || (mask & (std::uint64_t{1} << bit)) != 0; }
-
-}  // namespace
-
 InfiniteDomainBase::~InfiniteDomainBase() = default;
 
 void InfiniteDomainBase::MakePairsWithin(const TopologyList& list, PairList& all, PairList& perKind)
@@ -76,8 +44,8 @@ void InfiniteDomainBase::Setup()
 {
     pairTopologies.clear();
     ClearPairTable(pairTable);
-    for (const Step& step : kSteps) {
-        if (!Present(mask, step.first) || !Present(mask, step.second)) {
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        if (!KindPresent(mask, step.first) || !KindPresent(mask, step.second)) {
             continue;
         }
         if (step.second < 0) {

@@ -14,34 +14,8 @@ namespace Mekvora::Contact::Domain {
 
 namespace {
 
+// Mask bit positions of the kinds: bodies, spheres, sphere-lines, super-ellipsoids, points.
 constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
-
-// The pair steps in their fixed order: kind (its per-kind list and cache), first and second kind by mask bit
-// position (second < 0: within the first).
-struct Step {
-    std::size_t kind;
-    int first;
-    int second;
-};
-
-constexpr Step kSteps[] = {
-    {PairListIndex::SpherePoint, S, P},
-    {PairListIndex::SphereSphere, S, -1},
-    {PairListIndex::BodyBody, B, -1},
-    {PairListIndex::BodyDiscreteElement, B, S},
-    {PairListIndex::BodyDiscreteElement, B, L},
-    {PairListIndex::BodyDiscreteElement, B, E},
-    {PairListIndex::BodyPoint, B, P},
-    {PairListIndex::SphereLineSphereLine, L, -1},
-    {PairListIndex::SuperEllipsoidSuperEllipsoid, E, -1},
-    {PairListIndex::SphereSphereLine, S, L},
-    {PairListIndex::SphereSuperEllipsoid, S, E},
-    {PairListIndex::SphereLineSuperEllipsoid, L, E},
-    {PairListIndex::SphereLinePoint, L, P},
-    {PairListIndex::SuperEllipsoidPoint, E, P},
-};
-
-bool Present(std::uint64_t mask, int bit) { return bit < 0 || (mask & (std::uint64_t{1} << bit)) != 0; }
 
 Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world) { return Geometry::ToLocalPoint(frame, world); }
 
@@ -70,7 +44,7 @@ double RegularMeshDomainBase::LargestElementSize() const
 {
     double largest = 0;
     for (const int bit : {S, L, E}) {
-        if (!Present(mask, bit)) {
+        if (!KindPresent(mask, bit)) {
             continue;
         }
         for (const auto& element : dispatched.List(bit)) {
@@ -89,7 +63,7 @@ void RegularMeshDomainBase::Setup()
     const double largest = LargestElementSize();
     const Vector3 box = geometry ? geometry->Extents() : Vector3{};
     grid = RegularGrid(box, 1.05 * largest);
-    if (Present(mask, B)) {
+    if (KindPresent(mask, B)) {
         bodyMeshes.clear();
         for (const auto& topology : dispatched.bodies) {
             const auto body = std::dynamic_pointer_cast<Topology::ContactRGKBody>(topology);
@@ -206,26 +180,26 @@ const CellSet& RegularMeshDomainBase::CellSetOf(const TopologyPtr& body) const
 void RegularMeshDomainBase::Search()
 {
     grid.occupiedCells.clear();
-    if (Present(mask, B)) {
+    if (KindPresent(mask, B)) {
         RegisterBodies();
     }
     for (const int bit : {S, L, E, P}) {
-        if (Present(mask, bit)) {
+        if (KindPresent(mask, bit)) {
             RegisterTopologies(dispatched.List(bit), RegistryOf(bit));
         }
     }
-    for (const Step& step : kSteps) {
-        if (!Present(mask, step.first) || !Present(mask, step.second)) {
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        if (!KindPresent(mask, step.first) || !KindPresent(mask, step.second)) {
             continue;
         }
-        if (step.kind == PairListIndex::BodyBody) {
-            SearchBodyPairs(step.kind);
+        if (step.list == PairListIndex::BodyBody) {
+            SearchBodyPairs(step.list);
         } else if (step.first == B) {
-            SearchBodyNeighbours(RegistryOf(step.second), step.kind);
+            SearchBodyNeighbours(RegistryOf(step.second), step.list);
         } else if (step.second < 0) {
-            SearchCellsWithin(RegistryOf(step.first), step.kind);
+            SearchCellsWithin(RegistryOf(step.first), step.list);
         } else {
-            SearchCellsAcross(RegistryOf(step.first), RegistryOf(step.second), step.kind);
+            SearchCellsAcross(RegistryOf(step.first), RegistryOf(step.second), step.list);
         }
     }
 }

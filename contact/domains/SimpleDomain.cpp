@@ -5,39 +5,6 @@
 
 namespace Mekvora::Contact::Domain {
 
-namespace {
-
-// One pair search: a list with itself (second < 0) or two lists, by mask bit position; the record is the
-// evaluated table for the sphere-point and sphere-sphere pairs, else the candidate table. The cache of a step
-// is the one of its per-kind list.
-struct Step {
-    int first;
-    int second;
-    std::size_t list;
-};
-
-constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
-constexpr Step kSteps[] = {
-    {S, P, PairListIndex::SpherePoint},
-    {S, -1, PairListIndex::SphereSphere},
-    {B, -1, PairListIndex::BodyBody},
-    {B, S, PairListIndex::BodyDiscreteElement},
-    {B, L, PairListIndex::BodyDiscreteElement},
-    {B, E, PairListIndex::BodyDiscreteElement},
-    {B, P, PairListIndex::BodyPoint},
-    {L, -1, PairListIndex::SphereLineSphereLine},
-    {E, -1, PairListIndex::SuperEllipsoidSuperEllipsoid},
-    {S, L, PairListIndex::SphereSphereLine},
-    {S, E, PairListIndex::SphereSuperEllipsoid},
-    {L, E, PairListIndex::SphereLineSuperEllipsoid},
-    {L, P, PairListIndex::SphereLinePoint},
-    {E, P, PairListIndex::SuperEllipsoidPoint},
-};
-
-bool Present(std::uint64_t mask, int bit) { return bit < 0 || (mask & (std::uint64_t{1} << bit)) != 0; }
-
-}  // namespace
-
 SimpleDomainBase::~SimpleDomainBase() = default;
 
 void SimpleDomainBase::Setup() { SetCacheCapacities(pairCaches, dispatched); }
@@ -101,12 +68,12 @@ void SimpleDomainBase::SearchAcross(const TopologyList& first, const TopologyLis
 void SimpleDomainBase::Search()
 {
     for (int bit = 0; bit < 5; ++bit) {
-        if (Present(mask, bit)) {
+        if (KindPresent(mask, bit)) {
             CollectInside(dispatched.List(bit), inside[static_cast<std::size_t>(bit)]);
         }
     }
-    for (const Step& step : kSteps) {
-        if (!Present(mask, step.first) || !Present(mask, step.second)) {
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        if (!KindPresent(mask, step.first) || !KindPresent(mask, step.second)) {
             continue;
         }
         const bool direct = step.list == PairListIndex::SpherePoint || step.list == PairListIndex::SphereSphere;
