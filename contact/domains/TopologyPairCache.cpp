@@ -1,28 +1,15 @@
 #include "contact/domains/TopologyPairCache.h"
 
+#include <boost/container_hash/hash.hpp>
+
 namespace Mekvora::Contact::Domain {
-
-namespace {
-
-std::uint64_t Mix(std::uint64_t x)
-{
-    constexpr std::uint64_t m = 0xE9846AF9B1A615DULL;
-    x ^= x >> 32;
-    x *= m;
-    x ^= x >> 32;
-    x *= m;
-    x ^= x >> 28;
-    return x;
-}
-
-}  // namespace
 
 std::size_t TopologyPairKeyHash::operator()(const TopologyPairKey& key) const
 {
-    std::uint64_t seed = 0;
-    seed = Mix(seed + 0x9E3779B9ULL + key.first);
-    seed = Mix(seed + 0x9E3779B9ULL + key.second);
-    return static_cast<std::size_t>(seed);
+    std::size_t seed = 0;
+    boost::hash_combine(seed, key.first);
+    boost::hash_combine(seed, key.second);
+    return seed;
 }
 
 PairPtr TopologyPairCache::Find(const TopologyPairKey& key)
