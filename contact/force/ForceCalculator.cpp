@@ -50,6 +50,19 @@ const std::vector<TopologyPair::ContactPairPtr>* ContactPairsOf(const Domain::Pa
     return top != nullptr ? &top->contactPairs : nullptr;
 }
 
+// Calls f on every contact pair that the top-level pairs of the manifold's evaluated table track.
+template <class F>
+void ForEachTrackedPair(const ContactManifold& manifold, F&& f)
+{
+    for (const Domain::PairPtr& listed : manifold.evaluatedPairs.pairs) {
+        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
+        if (top == nullptr)
+            continue;
+        for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs)
+            f(*pair);
+    }
+}
+
 }  // namespace
 
 template <int I, int J>
@@ -279,14 +292,7 @@ void ForceCalculator<I, J>::AdvanceStep()
     // A calculator whose preparation failed before the manifold existed has nothing to step.
     if (!manifold)
         return;
-    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
-        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
-        if (top == nullptr)
-            continue;
-        for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs) {
-            pair->AdvanceStep();
-        }
-    }
+    ForEachTrackedPair(*manifold, [](auto& pair) { pair.AdvanceStep(); });
     if constexpr (J == Model::kBrush) {
         for (auto& [key, entry] : pairForces) {
             entry.data->frictionLaw.Step(entry.pair->inContact);
@@ -299,14 +305,7 @@ void ForceCalculator<I, J>::ResetTracking()
 {
     if (!manifold)
         return;
-    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
-        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
-        if (top == nullptr)
-            continue;
-        for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs) {
-            pair->startPointFound = false;
-        }
-    }
+    ForEachTrackedPair(*manifold, [](auto& pair) { pair.startPointFound = false; });
     if constexpr (J == Model::kBrush) {
         for (auto& [key, entry] : pairForces) {
             entry.data->frictionLaw.Reset();
