@@ -3,6 +3,7 @@
 namespace {
 
 MassControlSum g_sum = nullptr;
+MassControlSwitch g_isOn = nullptr;
 
 }  // namespace
 
@@ -13,3 +14,7 @@ bool MassAddedByControls(const dmsMIP& mip, double& added)
     added = 0;
     return g_sum && g_sum(mip, added);
 }
+
+void SetMassControlSwitch(MassControlSwitch isOn) { g_isOn = isOn; }
+
+bool MassControlSwitchedOn(const dmsPassport& control) { return !g_isOn || g_isOn(control); }

@@ -3,6 +3,7 @@
 #pragma once
 
 class dmsMIP;
+class dmsPassport;
 
 // Answers whether any mass control (switched on or off) acts on the object and puts the sum of the
 // switched-on controls' integrals (kg) into `added`.
@@ -12,3 +13,11 @@ void SetMassControlSum(MassControlSum sum);
 
 // The installed function's answer; false with `added` 0 when none is installed.
 bool MassAddedByControls(const dmsMIP& mip, double& added);
+
+// Answers whether a mass control is switched on. Installed with the controls; without it a control
+// counts as switched on.
+using MassControlSwitch = bool (*)(const dmsPassport& control);
+
+void SetMassControlSwitch(MassControlSwitch isOn);
+
+bool MassControlSwitchedOn(const dmsPassport& control);

@@ -151,15 +151,16 @@ MassInertia dmsMIP::MassInertiaIn(const CoordinateFrame& frame)
     return out;
 }
 
-bool dmsMIP::HasVariableMass(bool /*all*/) const
+bool dmsMIP::HasVariableMass(bool all) const
 {
-    // Mass controls have no switched-off state of their own yet: any control that refers to the
-    // object counts.
+    // A control counts while it is switched on, or always when switched-off controls are asked for too.
     dmsObjectSet users;
     CollectUsers(this, users, typecode::ANY, methodcode::ANY, false);
-    for (dmsPassport* user : users)
-        if (user && user->GetTarget() && user->GetTarget()->TypeCode() == typecode::MIP_CONTROL)
+    for (dmsPassport* user : users) {
+        const dmsPassport* target = user ? user->GetTarget() : nullptr;
+        if (target && target->TypeCode() == typecode::MIP_CONTROL && (all || MassControlSwitchedOn(*target)))
             return true;
+    }
     // A mass-change reform changes the mass during a run as well.
     for (dmsPassport* user : users)
         if (user && user->TypeCode() == typecode::REFORM && user->MethodCode() == methodcode::CHANGE_MASS)
@@ -224,6 +225,18 @@ bool dmsMIPNode::UpdateFrame()
 // ---- mirror ----
 
 dmsMIPMirror::dmsMIPMirror() : dmsMIP(methodcode::MIRROR, 4) {}
+
+bool dmsMIPMirror::HasVariableMass(bool all) const
+{
+    // The mirror's own controls count switched on or off; a mirror fixed on a body no longer follows its
+    // source's mass.
+    if (dmsMIP::HasVariableMass(true))
+        return true;
+    if (body)
+        return false;
+    const dmsMIP* source = MipParam(*this, 0);
+    return source && source != this && source->HasVariableMass(all);
+}
 
 bool dmsMIPMirror::AcceptsMassControl() const
 {

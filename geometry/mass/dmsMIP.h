@@ -83,6 +83,7 @@ protected:
 class dmsMIPMirror : public dmsMIP {
 public:
     dmsMIPMirror();
+    bool HasVariableMass(bool all) const override;
     bool AcceptsMassControl() const override;
     double InitialMass() const override { return designMass_; }
     void AddMass(double dm) override { mass_ += dm; }

@@ -52,6 +52,12 @@ bool SumMassControls(const dmsMIP& mip, double& added)
     return !seen.empty();
 }
 
+bool IsControlSwitchedOn(const dmsPassport& control)
+{
+    const auto* mic = dynamic_cast<const ControlMIC*>(&control);
+    return !mic || mic->IsSwitchedOn();
+}
+
 }  // namespace
 
 ControlMIC::ControlMIC() : dmsPassport(dmsType::MIP_CONTROL, dmsMethod::DEFINE) {}
@@ -189,4 +195,5 @@ void RegisterMipControlFamily()
     RegisterClassFamily(dmsClassFamily::MipControl, &RegisterMipControlClasses);
     RegisterObjectCreator(dmsType::MIP_CONTROL, &CreateMipControl);
     SetMassControlSum(&SumMassControls);
+    SetMassControlSwitch(&IsControlSwitchedOn);
 }

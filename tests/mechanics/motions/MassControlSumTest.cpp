@@ -130,4 +130,31 @@ TEST_F(MassControlSum, OutsideAFixedModelTheControlsChangeNothing)
     EXPECT_DOUBLE_EQ(MassNow(point), 10.0);
 }
 
+TEST_F(MassControlSum, OnlySwitchedOnControlsMakeAMassVariableUnlessSwitchedOffOnesAreAskedFor)
+{
+    Control(point, false);
+    EXPECT_FALSE(point->HasVariableMass(false));
+    EXPECT_TRUE(point->HasVariableMass(true));
+    Control(point, true);
+    EXPECT_TRUE(point->HasVariableMass(false));
+}
+
+TEST_F(MassControlSum, AMirrorCountsItsOwnControlsAlwaysAndItsSourcesOnlyWhileFree)
+{
+    // The mirror's own control counts even when it is switched off.
+    ControlMIC* own = Control(mirror, false);
+    EXPECT_TRUE(mirror->HasVariableMass(false));
+    ASSERT_TRUE(store->DeleteObject(own));
+
+    // A free mirror answers as its source does.
+    Control(point, true);
+    EXPECT_TRUE(mirror->HasVariableMass(false));
+
+    // Fixed on a body, it no longer follows the source's mass.
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    ASSERT_NE(classic, nullptr);
+    ASSERT_TRUE(classic->AddFixable(dynamic_cast<IFixable*>(mirror)));
+    EXPECT_FALSE(mirror->HasVariableMass(false));
+}
+
 }  // namespace
