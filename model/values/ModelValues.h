@@ -243,6 +243,8 @@ public:
     // file that cannot be read, (5,105) for another class. False without a message when a parameter is
     // missing.
     bool Verify() override;
+    // Updating the object checks the model file again.
+    bool Update() override { return Verify(); }
 };
 
 // The text of a string object (through references); empty for anything else.

@@ -106,6 +106,8 @@ TEST_F(StringsAndLists, ModelClassCheck)
         dmsStringClass* check = ClassCheck(c.className, c.file);
         const auto mark = messageCount();
         EXPECT_EQ(check->Verify(), c.ok);
+        // Updating the object checks the file again, with the same answer.
+        EXPECT_EQ(check->Update(), c.ok);
         const std::string messages = MessagesSince(mark);
         if (c.ok)
             EXPECT_EQ(messages, "");

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "model/core/TypeCodes.h"
 #include "tests/mechanics/MechanicsEnvironment.h"
+#include "tests/support/LibraryEnvironment.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/mechanics/MechanicsEnvironment.h"
+#include "tests/support/LibraryEnvironment.h"
 
 namespace {
 
