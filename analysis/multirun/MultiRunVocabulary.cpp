@@ -2,6 +2,7 @@
 
 #include "analysis/multirun/IdentificationElements.h"
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/dmsComIdentification.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -9,6 +10,7 @@ dmsPassport* CreateMultiRunCommand(int methodCode)
 {
     switch (methodCode) {
     case dmsMethod::PARAMETRIC_SWEEP: return new dmsComParametricSweep();
+    case dmsMethod::IDENTIFICATION: return new dmsComIdentification();
     default: return nullptr;
     }
 }
