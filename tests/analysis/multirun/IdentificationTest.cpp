@@ -233,10 +233,46 @@ TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
     EXPECT_EQ(ValueOf("k"), 1000);
     EXPECT_EQ(ValueOf("cd"), 2);
     EXPECT_FALSE(command->ResultApplied());
+    EXPECT_TRUE(command->HasCurrentResult());
+    // The result file: one row per recorded iteration under the parameters' and the criteria's columns.
+    const std::string table = toUtf8(mekvora::test::readFile(dir.path() / "ident.tbl"));
+    EXPECT_EQ(table.rfind("// Команда идентификации\r\n", 0), 0u) << table;
+    EXPECT_NE(table.find("\r\n6\r\n"), std::string::npos) << table;
+    EXPECT_NE(
+        table.find("// НомерИтерации k cd ЦелеваяФункция КритерийОптимальности КритерийВыполненияОграничений \r\n"),
+        std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\r\n" + std::to_string(command->objectiveHistory.size()) + "\t"), std::string::npos);
     // The last recorded iteration is the optimum; applying it moves the model there once.
     ASSERT_TRUE(command->ApplyResult());
     EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3);
     EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
+}
+
+// The criterion at k = 1000 N/m: the value term |q − x(0.4 s)| / w, times the prior's factor
+// exp((k − μ)² / 2σ²) = e² for μ = 900 N/m and σ = 50 N/m.
+TEST_F(Identification, CriterionAddsValueTermsAndWeighsByThePrior)
+{
+    dmsComIdentification* command =
+        Load("scalar q = 0.001 [m];\nscalar w = 0.002 [m];\n"
+             "ident_val fin = identificationValue(q, x, w);\n"
+             "scalar mu = 900 [N/m];\nscalar sigma = 50 [N/m];\n"
+             "ident_variable ip = identificationVariable(k, k0, ks, lowerBound = klo, upperBound = khi, "
+             "expectedValue = mu, standardDeviation = sigma);\n"
+             "command ident = identification(NelderMead:, list(ip), list(), list(fin), tol, iters, dyn);\n");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    command->CollectInputs();
+    const auto objective = command->MakeObjectiveData();
+    const auto [value, equalities, inequalities] = objective(Eigen::VectorXd::Constant(1, 1000.0));
+    const double expected = std::fabs(0.001 - FreeDecay(0.4)) / 0.002 * std::exp(2.0);
+    EXPECT_NEAR(value / expected, 1, 1e-6);
+    EXPECT_TRUE(equalities.empty());
+    EXPECT_TRUE(inequalities.empty());
+    ASSERT_EQ(command->valueRecords.size(), 1u);
+    ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
+    EXPECT_NEAR(command->valueRecords[0].computed[0], FreeDecay(0.4), 1e-9);
+    EXPECT_EQ(command->valueRecords[0].reference[0], 0.001);
 }
 
 TEST_F(Identification, WithoutRecordingThereIsNoRun)
