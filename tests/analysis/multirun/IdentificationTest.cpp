@@ -93,6 +93,9 @@ TEST(IdentificationSeries, OutputsAreInterpolatedLinearlyBetweenSamples)
     };
     ASSERT_TRUE(CompareSeries({0, 1, 2}, {1, 4, 7}, 0, 2, 2, zero, out));
     EXPECT_NEAR(out.sumOfSquares, 2.5 * 2.5 + 5.5 * 5.5, 1e-12);
+    // A repeated argument (a segment of no length) carries its point at its first output, never 0/0.
+    ASSERT_TRUE(CompareSeries({0.5, 0.5, 1}, {0.2, 0.4, 1}, 0.5, 0.5, 1, zero, out));
+    EXPECT_NEAR(out.sumOfSquares, 0.2 * 0.2, 1e-15);
     // A reference without a value ends the comparison.
     const auto none = [](double, double&) { return false; };
     EXPECT_FALSE(CompareSeries({0, 1, 2}, {1, 4, 7}, 0, 2, 2, none, out));
