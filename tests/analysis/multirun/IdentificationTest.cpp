@@ -15,6 +15,7 @@
 #include "base/VisualSettings.h"
 #include "model/values/ModelValues.h"
 #include "shell/ShellRunServices.h"
+#include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
@@ -159,6 +160,16 @@ const char* const kSlider =
 const char* const kCommand =
     "command ident = identification(NelderMead:, list(ik, ic), list(decay), list(), tol, iters, dyn);\n";
 
+// The program's run services, with a stop of the series asked for after a number of questions.
+struct StoppingServices : ShellRunServices {
+    StoppingServices() : ShellRunServices([](const dmsCommand&) { return 0; }) {}
+    bool SeriesStopRequested(bool clear) override
+    {
+        return remaining-- <= 0 || ShellRunServices::SeriesStopRequested(clear);
+    }
+    int remaining = 1 << 30;
+};
+
 class Identification : public CommandTest {
 protected:
     void SetUp() override
@@ -203,7 +214,7 @@ protected:
 
     mekvora::test::TempDir dir;
     std::unique_ptr<vdManager_5s> manager;
-    ShellRunServices services{[](const dmsCommand&) { return 0; }};
+    StoppingServices services;
 };
 
 TEST_F(Identification, RecoversSpringAndDamperFromTheFreeDecay)
@@ -276,6 +287,36 @@ TEST_F(Identification, CriterionAddsValueTermsAndWeighsByThePrior)
     ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
     EXPECT_NEAR(command->valueRecords[0].computed[0], FreeDecay(0.4), 1e-9);
     EXPECT_EQ(command->valueRecords[0].reference[0], 0.001);
+}
+
+// A stop of the series ends the search with (37,169); the scalars get their values back.
+TEST_F(Identification, AStopEndsTheSearchAndRestoresTheScalars)
+{
+    calcSettings().setOptimalValues = true;
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    services.remaining = 5;
+    EXPECT_FALSE(command->Execute());
+    EXPECT_TRUE(LoggedCode(37, 169)) << Last();
+    EXPECT_EQ(ValueOf("k"), 1000);
+    EXPECT_EQ(ValueOf("cd"), 2);
+    EXPECT_FALSE(command->HasCurrentResult());
+}
+
+// A reference interval that the run never reaches cannot be compared: (37,171), and no result.
+TEST_F(Identification, AnIntervalBeyondTheRunCannotBeCompared)
+{
+    dmsComIdentification* command =
+        Load("scalar tfar = 1 [s];\n"
+             "ident_func late = identificationFunction(xref, x, time, equiv, tlo, tfar, npts);\n"
+             "command ident = identification(NelderMead:, list(ik, ic), list(late), list(), tol, iters, dyn);\n");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    EXPECT_FALSE(command->Execute());
+    EXPECT_TRUE(LoggedCode(37, 171)) << Last();
+    EXPECT_EQ(ValueOf("k"), 1000);
+    EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[9]));
 }
 
 TEST_F(Identification, WithoutRecordingThereIsNoRun)
