@@ -9,8 +9,8 @@
 dmsPassport* CreateMultiRunCommand(int methodCode)
 {
     switch (methodCode) {
-    case dmsMethod::PARAMETRIC_SWEEP: return new dmsComParametricSweep();
     case dmsMethod::IDENTIFICATION: return new dmsComIdentification();
+    case dmsMethod::PARAMETRIC_SWEEP: return new dmsComParametricSweep();
     default: return nullptr;
     }
 }
