@@ -63,6 +63,9 @@ public:
     double c = 1;
 };
 
+// A new identification command ("identification"), for the command creator.
+dmsPassport* NewIdentificationCommand();
+
 // The makers of the three classes in the object factory (their descriptors are in the command
 // vocabulary).
 void InstallIdentificationElements();

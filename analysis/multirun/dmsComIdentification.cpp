@@ -208,6 +208,8 @@ dmsComIdentification::dmsComIdentification() : dmsCommand(methodcode::IDENTIFICA
 
 dmsComIdentification::~dmsComIdentification() = default;
 
+dmsPassport* NewIdentificationCommand() { return new dmsComIdentification(); }
+
 dmsPassport* dmsComIdentification::Param(int slot) const
 {
     dmsPassport* p = slot < SlotCount() ? GetParam(slot) : nullptr;
