@@ -394,6 +394,32 @@ TEST_F(Identification, CommandChecks)
     }
 }
 
+// A reference value whose value and weight both follow the identified scalar moves with every trial:
+// the command refuses it without a message of its own; one that only partly follows it is accepted.
+TEST_F(Identification, ReferencesThatFollowTheIdentifiedScalarAreRefused)
+{
+    const std::string common = "scalar qk = k * 1e-6 [m2/N];\nscalar wk = k * 2e-6 [m2/N];\nscalar w = 0.002 [m];\n";
+    const struct {
+        const char* label;
+        const char* value;
+        bool passes;
+    } cases[] = {
+        {"value and weight follow k", "ident_val fin = identificationValue(qk, x, wk);\n", false},
+        {"only the value follows k", "ident_val fin = identificationValue(qk, x, w);\n", true},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Read(ReferenceTable() + kSlider + common + c.value +
+             "command ident = identification(NelderMead:, list(ik), list(), list(fin), tol, iters, dyn);\n");
+        auto* command = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+        auto* fin = dynamic_cast<dmsIdentificationValue*>(store->FindByName("fin"));
+        ASSERT_NE(fin, nullptr) << c.label << ": " << Last();
+        EXPECT_EQ(fin->DependsOn(store->FindByName("k")), !c.passes) << c.label;
+        EXPECT_EQ(command && command->Verify(), c.passes) << c.label << ": " << Last();
+    }
+}
+
 struct ElementCase {
     const char* label;
     std::string text;  // declares "e"
