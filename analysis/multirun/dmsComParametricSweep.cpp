@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
@@ -28,46 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using multirun::AsScalar;
+using multirun::EnteredUnitLabel;
+using multirun::ListOf;
+using multirun::ModelChangeCounter;
+using multirun::OutputUnitLabel;
+
 // The sweep that runs now (one at a time: a sweep cannot be nested).
 const dmsComParametricSweep* g_running = nullptr;
-
-// The model level of the change counters: any edit of the model advances it.
-std::uint64_t ModelChangeCounter()
-{
-    const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
-}
-
-std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
-{
-    std::vector<dmsPassport*> elements;
-    functionsupport::SlotListElements(owner, slot, elements);
-    for (auto*& e : elements)
-        e = e ? e->GetResolvedTarget() : nullptr;
-    return elements;
-}
-
-dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
-
-// "[…]" from the first "[" of the entered text of the scalar's number; "[]" without one.
-std::string EnteredUnitLabel(dmsScalar* scalar)
-{
-    const auto* number = scalar ? dynamic_cast<const dmsValue*>(scalar->GetParam(0)) : nullptr;
-    const std::string text = number ? number->Text() : std::string();
-    const auto open = text.find('[');
-    return open == std::string::npos ? std::string("[]") : text.substr(open);
-}
-
-std::string OutputUnitLabel(dmsPassport* output)
-{
-    auto* variable = output ? dynamic_cast<dmsBaseVariable*>(output) : nullptr;
-    std::string text;
-    if (variable)
-        formatUnit(variable->VariableUnit(), text);
-    const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first);
-    return text.empty() ? std::string("[]") : text;
-}
 
 }  // namespace
 
