@@ -187,6 +187,7 @@ bool dmsSoilContactElement::Update()
     if (!Verify())
         return false;
     sensors_.MarkEvaluation();
+    RebuildDrawing(*this);
     return true;
 }
 
@@ -196,6 +197,8 @@ bool dmsSoilContactElement::FinishVerify()
         return false;
     sensors_.ReadAveragingSteps(this);
     InitActiveState();
+    if (DrawObject())
+        RebuildDrawing(*this);
     return true;
 }
 

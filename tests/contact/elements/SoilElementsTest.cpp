@@ -52,6 +52,11 @@ scalar A27 = 2.7;
 point Q = point(0 [m], 0 [m], -0.01 [m]);
 vector z = vector(0, 0, 1);
 plane S = planePV(Q, z, l1 = 2 [m], l2 = 1 [m]);
+vector mz = vector(0, 0, -1);
+plane SD = planePV(Q, mz, l1 = 2 [m], l2 = 1 [m]);
+point BC = point(0.3 [m], 0 [m], 0.49 [m]);
+node BN = node(BC, 0, 0, 0);
+solid BX = box(BN, 1 [m], 1 [m], 1 [m]);
 point L0 = point(0 [m], 0 [m], 0 [m]);
 point L1 = point(1 [m], 0 [m], 0 [m]);
 line W = circlePPN(L0, L1, 1, z);
@@ -151,21 +156,30 @@ TEST(SoilElements, PointPatchPressesWithTheSoilPressureOverItsArea)
     }
 }
 
-TEST(SoilElements, SheetOfAPlanePressesOverItsDisplaySize)
+TEST(SoilElements, GeometryPressesWithTheFacesThatLookIntoTheGround)
 {
-    // A level 2 m x 1 m sheet 0.01 m below the surface: k·h·A, through the sheet's centre.
-    Scene scene;
-    auto* e = scene.Make<dmsContactSSoil>({scene.soil, scene.Find("S")});
-    ASSERT_TRUE(e->Update());
-    ASSERT_TRUE(e->Fixation());
-    ASSERT_TRUE(e->ComputeForces());
-    EXPECT_NEAR(e->Reaction().z, kStiffness * 0.01 * 2.0, 1e-6);
-    EXPECT_NEAR(e->Reaction().x, 0.0, 1e-9);
-    EXPECT_NEAR(e->Reaction().y, 0.0, 1e-9);
-    EXPECT_NEAR(length(e->ReactionMoment()), 0.0, 1e-6);
-    EXPECT_NEAR(SensorReading(*e, 2), kStiffness * 0.01 * 2.0, 1e-6);
-    EXPECT_NEAR(SensorReading(*e, 6), 0.01, 1e-12);
-    e->ReleaseFixation();
+    // 0.01 m of sinkage: a level 2 m x 1 m sheet takes k·h·A whichever way its normal looks; a 1 m
+    // box only on its bottom face (its sides stand upright, its top is above the ground). The
+    // reaction passes through the geometry's centre.
+    struct Case {
+        const char* geometry;
+        double area;
+    } cases[] = {{"S", 2.0}, {"SD", 2.0}, {"BX", 1.0}};
+    for (const Case& c : cases) {
+        Scene scene;
+        auto* e = scene.Make<dmsContactSSoil>({scene.soil, scene.Find(c.geometry)});
+        ASSERT_TRUE(e->Update()) << c.geometry;
+        ASSERT_TRUE(e->Fixation()) << c.geometry;
+        ASSERT_TRUE(e->ComputeForces()) << c.geometry;
+        const double rz = kStiffness * 0.01 * c.area;
+        EXPECT_NEAR(e->Reaction().z, rz, 1e-6) << c.geometry;
+        EXPECT_NEAR(e->Reaction().x, 0.0, 1e-9) << c.geometry;
+        EXPECT_NEAR(e->Reaction().y, 0.0, 1e-9) << c.geometry;
+        EXPECT_NEAR(length(e->ReactionMoment()), 0.0, 1e-6) << c.geometry;
+        EXPECT_NEAR(SensorReading(*e, 2), rz, 1e-6) << c.geometry;
+        EXPECT_NEAR(SensorReading(*e, 6), 0.01, 1e-9) << c.geometry;
+        e->ReleaseFixation();
+    }
 }
 
 TEST(SoilElements, VerificationRefusesWhatItCannotUse)
