@@ -269,8 +269,10 @@ bool dmsContactPSoil::Verify()
         ReadPointPosition(point, frame.origin);
     if (const Mekvora::Soil::SoilModel* model = initializer_->Soil())
         frame.axes = model->BaseFrame().axes;
-    BaseGeom* geom = GeomOf(forcePoint);
-    SetAttachment(geom ? geom->body : nullptr, frame);
+    SetAttachmentPoints(frame);
+    ClearBodies();
+    if (BaseGeom* point = GeomOf(forcePoint); point && point->body)
+        AddBody(point->body);
     return FinishVerify();
 }
 
@@ -307,7 +309,10 @@ bool dmsContactSSoil::Verify()
     } else {
         surface.SetBody(static_cast<dmsSurface*>(geom)->get_rgk_body_in_LSK(), true);
     }
-    SetAttachment(geom->body, geom->get_LSK_in_SKP());
+    SetAttachmentPoints(geom->get_LSK_in_SKP());
+    ClearBodies();
+    if (geom->body)
+        AddBody(geom->body);
     return FinishVerify();
 }
 

@@ -4,13 +4,29 @@ dmsSoilForceElement::dmsSoilForceElement(int methodCode, int paramCount) : dmsFo
 
 dmsSoilForceElement::~dmsSoilForceElement() { model_.reset(); }
 
-void dmsSoilForceElement::SetAttachment(dmsPassport* body, const CoordinateFrame& frame)
+void dmsSoilForceElement::SetAttachmentPoints(const CoordinateFrame& frame)
+{
+    groundFrame_ = frame;
+    Rebind();
+}
+
+void dmsSoilForceElement::ClearBodies()
+{
+    body_ = nullptr;
+    Rebind();
+}
+
+void dmsSoilForceElement::AddBody(dmsPassport* body)
 {
     body_ = body;
-    groundFrame_ = frame;
-    if (body) {
+    Rebind();
+}
+
+void dmsSoilForceElement::Rebind()
+{
+    if (body_) {
         Init(1, 0);
-        BodyBinding().Bind({body}, {AttachmentPoint::OfFrame(frame)});
+        BodyBinding().Bind({body_}, {AttachmentPoint::OfFrame(groundFrame_)});
         BodyBinding().FillBodyBlocks();
     } else {
         Init(0, 0);

@@ -16,9 +16,13 @@ public:
     void SetSoilLink(dmsPassport* soil) { soilLink_ = soil; }
     dmsPassport* SoilLink() const { return soilLink_; }
 
-    // The element acts at `frame` (global, at design): on the body when one is given, else the frame
-    // stays where it is and the reaction goes to no body.
-    void SetAttachment(dmsPassport* body, const CoordinateFrame& frame);
+    // Replaces the attachment record: the element acts at `frame` (global position and axes, at
+    // design). On a body the frame follows it during a run; on none it stays where it is and the
+    // reaction goes to no body.
+    void SetAttachmentPoints(const CoordinateFrame& frame);
+    // The body list: empty, or the one body the element acts on.
+    void ClearBodies();
+    void AddBody(dmsPassport* body);
     dmsPassport* AttachedBody() const { return body_; }
     // The frame the model works on: the block's while a body is attached, else the design frame.
     CoordinateFrame CurrentAttachment();
@@ -39,6 +43,9 @@ protected:
     bool EvaluateActiveForces() override;
 
 private:
+    // The blocks and the binding from the body list and the attachment record.
+    void Rebind();
+
     dmsPassport* soilLink_ = nullptr;
     dmsPassport* body_ = nullptr;
     CoordinateFrame groundFrame_;

@@ -189,3 +189,25 @@ TEST(FlexibleSoilElement, ABodyWithoutASurfaceIsRefused)
     scene.plate->modal.nodeCount = 0;
     EXPECT_FALSE(scene.element->Update());
 }
+
+TEST(FlexibleSoilElement, StateRecordKeepsTheSwitchAndRefusesAShortOne)
+{
+    Scene scene;
+    dmsContactFlexSoil* e = scene.element;
+    ASSERT_TRUE(e->Update());
+    ASSERT_TRUE(e->IsActive());
+    e->SetActive(false);
+    std::vector<std::uint8_t> record;
+    e->SaveState(record);
+    e->SetActive(true);
+    std::size_t offset = 0;
+    e->RestoreState(record, offset);
+    EXPECT_EQ(offset, record.size());
+    EXPECT_FALSE(e->IsActive());
+
+    // A record that ends before the element's part leaves it as it was.
+    std::size_t end = record.size();
+    EXPECT_THROW(e->RestoreState(record, end), std::runtime_error);
+    EXPECT_EQ(end, record.size());
+    EXPECT_FALSE(e->IsActive());
+}
