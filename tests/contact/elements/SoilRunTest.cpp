@@ -2,6 +2,7 @@
 // with its force point on the surface of a linear soil (p = k·h) and sinks under gravity. The patch of
 // radius r acts as a spring of stiffness k·π r², so z = -(g/ω²)(1 - cos ωt) with ω² = k π r² / m.
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct Recorder : RunServices {
     const Part* body = nullptr;
     std::vector<double> times;
     std::vector<Vector3> positions;
+    std::function<double()> probe;
+    std::vector<double> probes;
     bool RecordFrame() override
     {
         const Atom* atom = body ? body->atom : nullptr;
@@ -57,6 +60,8 @@ struct Recorder : RunServices {
             return false;
         times.push_back(currentModelTime);
         positions.push_back(atom->position);
+        if (probe)
+            probes.push_back(probe());
         return true;
     }
 };
@@ -96,6 +101,13 @@ TEST_F(SoilRun, PointSinksAsOnASpringOfThePatchStiffness)
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     ASSERT_NE(recorder.body, nullptr);
     ASSERT_NE(run, nullptr);
+    // "Rz" averaged over the last three accepted steps (the default count).
+    dmsSensor* rz = element->SystemSensors().Sensors().at(2);
+    recorder.probe = [rz] {
+        double value = 0;
+        rz->Invalidate();
+        return rz->CurrentValue(value) ? value : -1.0;
+    };
     SetRunServices(&recorder);
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(run->Execute()) << Last();
@@ -112,6 +124,15 @@ TEST_F(SoilRun, PointSinksAsOnASpringOfThePatchStiffness)
     for (std::size_t i = 0; i < t.size(); ++i) {
         EXPECT_NEAR(p[i].z - p[0].z, -(g / omega2) * (1 - std::cos(omega * t[i])), 1e-7) << t[i];
         deepest = std::min(deepest, p[i].z - p[0].z);
+    }
+    // The reaction is m g (1 - cos ωt); its mean over [t - 3Δt, t] is
+    // m g (1 - (sin ωt - sin ω(t - 3Δt)) / (3 ω Δt)) once three steps are stored.
+    ASSERT_EQ(recorder.probes.size(), t.size());
+    const double span = 3 * (t[1] - t[0]);
+    for (std::size_t i = 3; i < t.size(); ++i) {
+        const double mean =
+            kSliderMass * g * (1 - (std::sin(omega * t[i]) - std::sin(omega * (t[i] - span))) / (omega * span));
+        EXPECT_NEAR(recorder.probes[i], mean, 1e-6) << t[i];
     }
     // The deepest sinkage 2g/ω² = 2mg/(k π r²) is reached within the run (π/ω ≈ 0.056 s).
     EXPECT_NEAR(-deepest, 2 * g / omega2, 1e-6);
