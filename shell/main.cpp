@@ -15,6 +15,8 @@
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
+#include "contact/elements/FlexibleSoilElement.h"
+#include "contact/elements/SoilElements.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -244,6 +246,8 @@ int main(int argc, char** argv)
             InstallMechanicsFamilies();
             InstallAnalysisFamilies();
             RegisterContactTemplates();
+            InstallSoilContactElements();
+            InstallFlexibleSoilElement();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

@@ -1,0 +1,163 @@
+#include "mechanics/soil/FlexSoilInteraction.h"
+
+#include <algorithm>
+
+#include "model/core/dmsPassport.h"
+
+namespace Mekvora::Soil {
+
+FlexSoilSurfaceData::FlexSoilSurfaceData(dmsPassport* soil, const AtomFlexData* modal,
+                                         std::vector<std::vector<unsigned>> elements)
+    : soil_(soil), modal_(modal), elements_(std::move(elements))
+{
+}
+
+bool FlexSoilSurfaceData::Build()
+{
+    states_.clear();
+    if (!modal_ || modal_->nodeCount == 0 || modal_->nodeCoordinates.size() < 3u * modal_->nodeCount ||
+        elements_.empty())
+        return false;
+    for (const auto& element : elements_) {
+        if (element.size() < 3)
+            return false;
+        for (unsigned node : element)
+            if (node >= modal_->nodeCount)
+                return false;
+    }
+    states_.assign(elements_.size(), FlexElementState{});
+    nodeForces_.assign(modal_->nodeCount, Vector3{});
+    contactNodes_.clear();
+    contactNodes_.reserve(modal_->nodeCount);
+    return true;
+}
+
+void FlexSoilSurfaceData::BindSoils()
+{
+    dmsPassport* target = soil_ ? soil_->GetTarget() : nullptr;
+    const auto* source = dynamic_cast<const SoilSource*>(target);
+    soilModel_ = source ? source->ContactSoil() : nullptr;
+}
+
+void FlexSoilSurfaceData::Release()
+{
+    std::fill(states_.begin(), states_.end(), FlexElementState{});
+    ClearNodeForces();
+    contactNodes_.clear();
+    soilModel_ = nullptr;
+}
+
+void FlexSoilSurfaceData::SetPlacement(const CoordinateFrame& body, const CoordinateFrame& mesh)
+{
+    bodyFrame_ = body;
+    meshPlacement_ = mesh;
+}
+
+Vector3 FlexSoilSurfaceData::NodePosition(unsigned node) const
+{
+    const double* x = &modal_->nodeCoordinates[3u * node];
+    return meshPlacement_.toGlobal({x[0], x[1], x[2]});
+}
+
+Vector3 FlexSoilSurfaceData::ModeShape(unsigned mode, unsigned node) const
+{
+    if (!modal_ || mode >= modal_->modePositions.size())
+        return {};
+    const std::size_t at = 6 * (static_cast<std::size_t>(modal_->modePositions[mode]) * modal_->nodeCount +
+                                static_cast<std::size_t>(node));
+    if (at + 3 > modal_->modeShapes.size())
+        return {};
+    return {modal_->modeShapes[at], modal_->modeShapes[at + 1], modal_->modeShapes[at + 2]};
+}
+
+void FlexSoilSurfaceData::ClearNodeForces() { std::fill(nodeForces_.begin(), nodeForces_.end(), Vector3{}); }
+
+void FlexSoilSurfaceData::CollectContactNodes()
+{
+    contactNodes_.clear();
+    for (unsigned node = 0; node < nodeForces_.size(); ++node) {
+        const Vector3& f = nodeForces_[node];
+        if (f.x != 0.0 || f.y != 0.0 || f.z != 0.0)
+            contactNodes_.push_back({node, f});
+    }
+}
+
+FlexBodyInteractionModel::FlexBodyInteractionModel(FlexSoilSurfaceData& data,
+                                                   std::vector<FlexElementState>& elementData, SensorValues& values)
+    : data_(data), states_(elementData), values_(values), results_(6 * data.Elements().size(), 0.0)
+{
+}
+
+void FlexBodyInteractionModel::SetActive(bool on)
+{
+    active_ = on;
+    if (!on) {
+        values_.fill(0.0);
+        std::fill(results_.begin(), results_.end(), 0.0);
+    }
+}
+
+bool FlexBodyInteractionModel::Compute()
+{
+    values_.fill(0.0);
+    std::fill(results_.begin(), results_.end(), 0.0);
+    data_.ClearNodeForces();
+    const SoilModel* soil = data_.Soil();
+    if (!soil) {
+        data_.CollectContactNodes();
+        return false;
+    }
+    if (!active_) {
+        data_.CollectContactNodes();
+        return true;
+    }
+    const CoordinateFrame base = soil->BaseFrame();
+    const Matrix3 toBase = base.axes.transposed();
+    const Vector3 reference = data_.BodyFrame().origin;
+    Vector3 total{}, totalMoment{};
+    double deepest = 0.0;
+    const auto& elements = data_.Elements();
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        const auto& nodes = elements[e];
+        FlexElementState& state = states_[e];
+        state = FlexElementState{};
+        Vector3 centre{};
+        for (unsigned node : nodes)
+            centre += data_.NodePosition(node);
+        centre = centre * (1.0 / static_cast<double>(nodes.size()));
+        Vector3 local;
+        const double h = SinkageAt(*soil, base, centre, local);
+        state.sinkage = h;
+        if (!(h > 0.0))
+            continue;
+        // The face's area vector from a fan around its first node.
+        Vector3 area{};
+        const Vector3 first = data_.NodePosition(nodes[0]);
+        for (std::size_t k = 1; k + 1 < nodes.size(); ++k)
+            area += cross(data_.NodePosition(nodes[k]) - first, data_.NodePosition(nodes[k + 1]) - first) * 0.5;
+        const double projected = std::max(0.0, -(toBase * area).z);
+        if (projected <= 0.0)
+            continue;
+        state.inContact = true;
+        const Vector3 f = base.axes * Vector3{0.0, 0.0, soil->Press(h).pressure * projected};
+        const Vector3 share = f * (1.0 / static_cast<double>(nodes.size()));
+        Vector3 moment{};
+        for (unsigned node : nodes) {
+            data_.AddNodeForce(node, share);
+            moment += cross(data_.NodePosition(node) - centre, share);
+        }
+        double* r = &results_[6 * e];
+        r[0] = f.x, r[1] = f.y, r[2] = f.z, r[3] = moment.x, r[4] = moment.y, r[5] = moment.z;
+        total += f;
+        totalMoment += cross(centre - reference, f) + moment;
+        deepest = std::max(deepest, h);
+    }
+    data_.CollectContactNodes();
+    const PressResponse response = deepest > 0.0 ? soil->Press(deepest) : PressResponse{};
+    const Vector3 f = toBase * total;
+    const Vector3 m = toBase * totalMoment;
+    values_ = {f.x, f.y, f.z, m.x, m.y, m.z, deepest, response.elastic, response.plastic};
+    return true;
+}
+
+}  // namespace Mekvora::Soil

@@ -1,0 +1,95 @@
+// A flexible body on a deformable soil: the surface data of the body's mesh (its surface elements,
+// their node lists, the per-element contact state and the mesh placement) and the interaction model
+// that presses each surface element into the soil and gathers the reaction at the element's nodes.
+#pragma once
+
+#include <vector>
+
+#include "mechanics/soil/SoilInteraction.h"
+#include "solver/atoms/AtomFlexData.h"
+
+class dmsPassport;
+
+namespace Mekvora::Soil {
+
+// A node that carries soil force: its mesh index and the force on it in global axes.
+struct FlexContactNode {
+    unsigned node = 0;
+    Vector3 force;
+};
+
+// The contact state of one surface element.
+struct FlexElementState {
+    double sinkage = 0.0;
+    bool inContact = false;
+};
+
+class FlexSoilSurfaceData {
+public:
+    FlexSoilSurfaceData(dmsPassport* soil, const AtomFlexData* modal, std::vector<std::vector<unsigned>> elements);
+
+    // Sizes the per-element state and the node forces; false when the body has no mesh, no surface
+    // element, an element of fewer than three nodes or a node outside the mesh.
+    bool Build();
+    // The soil's mechanics for the run.
+    void BindSoils();
+    // The run state goes: contact state, node forces and the soil binding.
+    void Release();
+    // Where the body (x_ref, R) and its mesh (O_m, M) are now.
+    void SetPlacement(const CoordinateFrame& body, const CoordinateFrame& mesh);
+
+    // O_m + M·x_node.
+    Vector3 NodePosition(unsigned node) const;
+    // Mode i's translational shape at the node, in body axes.
+    Vector3 ModeShape(unsigned mode, unsigned node) const;
+
+    const AtomFlexData* Modal() const { return modal_; }
+    const SoilModel* Soil() const { return soilModel_; }
+    const std::vector<std::vector<unsigned>>& Elements() const { return elements_; }
+    std::vector<FlexElementState>& ElementStates() { return states_; }
+    const std::vector<FlexContactNode>& ContactNodes() const { return contactNodes_; }
+    const CoordinateFrame& BodyFrame() const { return bodyFrame_; }
+    const CoordinateFrame& MeshPlacement() const { return meshPlacement_; }
+
+    // For the model: the node forces of one evaluation, then the list of the nodes that carry one.
+    void ClearNodeForces();
+    void AddNodeForce(unsigned node, const Vector3& force) { nodeForces_[node] += force; }
+    void CollectContactNodes();
+
+private:
+    dmsPassport* soil_;
+    const AtomFlexData* modal_;
+    const SoilModel* soilModel_ = nullptr;
+    std::vector<std::vector<unsigned>> elements_;
+    std::vector<FlexElementState> states_;
+    std::vector<Vector3> nodeForces_;
+    std::vector<FlexContactNode> contactNodes_;
+    CoordinateFrame bodyFrame_;
+    CoordinateFrame meshPlacement_;
+};
+
+// Each surface element below the soil carries the pressure of its centre's sinkage over its face
+// projected on the soil's base plane (faces that look into the ground), shared equally by its nodes.
+class FlexBodyInteractionModel {
+public:
+    FlexBodyInteractionModel(FlexSoilSurfaceData& data, std::vector<FlexElementState>& elementData,
+                             SensorValues& values);
+
+    // Six values per surface element (force, then moment about the element's centre; global axes),
+    // the node forces and the sensor values (resultant and its moment about x_ref in the soil's base
+    // axes, the deepest sinkage). False without a soil.
+    bool Compute();
+    void SetActive(bool on);
+    bool Active() const { return active_; }
+    void StepNotification(bool /*beforeOutput*/) {}
+    const std::vector<double>& Results() const { return results_; }
+
+private:
+    FlexSoilSurfaceData& data_;
+    std::vector<FlexElementState>& states_;
+    SensorValues& values_;
+    std::vector<double> results_;
+    bool active_ = true;
+};
+
+}  // namespace Mekvora::Soil
