@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "base/MessageLog.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/linalg/GMGSolvers.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
@@ -315,6 +316,124 @@ TEST(EquilibriumMatrices, BothTangentsConvergeInFewSteps)
             const Vector3 x = m.AtomOf(1).position;
             EXPECT_LT(length(x - c.rest), 1e-8);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Held at node 0 (a point coincidence and locked rotation with the ground).
+struct Weld : Joint {
+    Weld() : Joint(6) {}
+    bool ComputeJacobian() override
+    {
+        JacobianPointCoincidence(0, 0, 1);
+        JacobianLockedRotation(3, 0, 1);
+        return true;
+    }
+    bool ComputePositionErrors() override
+    {
+        PositionErrorPointCoincidence(0, 0, 1);
+        PositionErrorLockedRotation(3, 0, 1);
+        return true;
+    }
+    bool ComputeVelocityErrors() override
+    {
+        VelocityErrorPointCoincidence(0, 0, 1);
+        VelocityErrorLockedRotation(3, 0, 1);
+        return true;
+    }
+    bool ComputeAccelerationTerms() override
+    {
+        AccelerationTermPointCoincidence(0);
+        AccelerationTermPointCoincidence(3);
+        return true;
+    }
+};
+
+struct ModalLoad : AtomFlexLoad {
+    void Evaluate() override
+    {
+        modalForces = DoubleArray(1);
+        modalForces[0] = 2;
+    }
+};
+
+// A flexible body with one mode of modal stiffness 100, held at node 0 (where the mode does not move)
+// and loaded by a modal force of 2; node 1 at (1, 0, 0) moves along z with the mode, on a spring of 50
+// to the ground. The mode rests where 2 = (100 + 50)·q.
+TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
+{
+    for (bool fixedMultipliers : {false, true}) {
+        SCOPED_TRACE(fixedMultipliers);
+        AtomFlexData d;
+        d.n = 1;
+        d.mass = 1;
+        d.J0[0] = 1, d.J0[1] = 2, d.J0[2] = 3;
+        d.P0.assign(1, Vector3{});
+        d.A.assign(1, Vector3{});
+        d.B.assign(1, Vector3{});
+        d.C.assign(1, Matrix3{});
+        d.K.assign(1, Matrix3{});
+        d.V.assign(1, Vector3{});
+        d.W.assign(1, Matrix3{});
+        d.stiffness = DoubleArray(1);
+        d.stiffness[0] = 100;
+        d.damping = DoubleArray(1);
+        d.damping[0] = 0;
+        std::vector<double> shapes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // mode 0 at nodes 0 and 1
+
+        Part ground;
+        AtomRigid groundAtom;
+        groundAtom.ground = 1;
+        ground.atom = &groundAtom;
+        groundAtom.AddPart(&ground);
+        AtomFlex flex;
+        Part nodes[2];
+        for (int j = 0; j < 2; ++j) {
+            nodes[j].partKind = Part::FlexNode;
+            nodes[j].indexInAtom = j;
+            nodes[j].frameInAtom.origin = {static_cast<double>(j), 0, 0};
+            nodes[j].atom = &flex;
+            flex.AddPart(&nodes[j]);
+        }
+        flex.modalData = &d;
+        flex.nodeModeShapes = shapes.data();
+        flex.SetInitialFrame({});
+        ModalLoad load;
+        flex.AddLoad(&load);
+
+        Weld weld;
+        Spring spring;
+        spring.k = 50;
+        auto attach = [](VDCBase& o, Part& a, const Vector3& pa, Part& b) {
+            o.Block(0).part = &a;
+            o.Block(0).frameInPart.origin = pa;
+            a.blocks.push_back(&o.Block(0));
+            o.Block(1).part = &b;
+            b.blocks.push_back(&o.Block(1));
+        };
+        attach(weld, ground, {0, 0, 0}, nodes[0]);
+        attach(spring, ground, {1, 0, 0}, nodes[1]);
+
+        CalcSettings settings;
+        UniformGravity gravity;
+        CKernel kernel(settings);
+        kernel.SetAtoms({&flex}, &groundAtom);
+        kernel.SetParts({&nodes[0], &nodes[1]});
+        kernel.SetGravity(&gravity);
+        kernel.SetEquations({&weld, &spring});
+        ASSERT_TRUE(kernel.Init());
+        EquilibriumSolver solver(kernel, {&flex});
+        solver.fixedMultiplierStiffness = fixedMultipliers;
+        solver.forceGoal = 1e-8;
+        std::int32_t p = 0, v = 0;
+        ASSERT_TRUE(solver.Solve(p, v));
+        EXPECT_EQ(solver.dof, 1);
+        EXPECT_NEAR(flex.q[0], 2.0 / 150, 1e-9);
+        EXPECT_NEAR(nodes[1].globalFrame.origin.z, 2.0 / 150, 1e-9);
+        EXPECT_LE(solver.newtonSteps, 3);
+    }
 }
 
 }  // namespace
