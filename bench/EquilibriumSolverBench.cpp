@@ -1,8 +1,7 @@
 // Cost of a static equilibrium: a chain of N bodies (1 kg, central inertia 1e-3, 1 m apart) on ball
-// joints of elementary equations, swung 0.3 rad in a vertical plane
-// turned 0.2 rad about z, each joint with
-// a torsional spring of 20 N·m/rad, solved to the standard force goal. The second argument is
-// the Newton matrix: 0 the projected tangent, 1 the tangent at fixed multipliers. Reports wall time per
+// joints of elementary equations, swung 0.3 rad in a vertical plane turned 0.2 rad about z, each joint
+// with a torsional spring of 20 N·m/rad, solved to the standard force goal. The second argument is the
+// Newton matrix: 0 the projected tangent, 1 the tangent at fixed multipliers. Reports wall time per
 // solve against N, with the Newton steps taken.
 #include <benchmark/benchmark.h>
 
