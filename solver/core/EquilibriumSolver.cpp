@@ -216,23 +216,21 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             return false;
         if (s > stepLimit)
             return false;
-        Eigen::VectorXd f0;
-        Eigen::MatrixXd K;
         if (fixedMultiplierStiffness) {
             // The forces and multipliers of the consistent state the last projection left.
-            f0 = nullSpace.transpose() * Q;
-            if (!FixedMultiplierStiffness(K))
+            reducedForce = nullSpace.transpose() * Q;
+            if (!FixedMultiplierStiffness(reducedStiffness))
                 return false;
-        } else if (!ReducedForce(f0) || !ProjectedStiffness(K)) {
+        } else if (!ReducedForce(reducedForce) || !ProjectedStiffness(reducedStiffness)) {
             return false;
         }
-        if (!(K.cwiseAbs().maxCoeff() > 1e-12))
+        if (!(reducedStiffness.cwiseAbs().maxCoeff() > 1e-12))
             return false;
         // Directions without stiffness (a spin about the line of the pivot and the centre of mass)
         // carry only differencing noise: a relative threshold leaves them out of the step.
-        Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+        Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(reducedStiffness);
         qr.setThreshold(1e-8);
-        const Eigen::VectorXd step = qr.solve(f0);
+        step = qr.solve(reducedForce);
         ApplyDisplacement(nullSpace * step);
         ZeroMotion();
         if (!SolveKinematics(positionCount, velocityCount))

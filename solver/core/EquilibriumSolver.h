@@ -88,6 +88,10 @@ public:
     // Kind of the multiplier solvers: Eigen's sparse LDLᵀ.
     std::int32_t solverKind = 4;
     Eigen::MatrixXd nullSpace;
+    // The last Newton system: the reduced tangent, the reduced force and the step solving it.
+    Eigen::MatrixXd reducedStiffness;
+    Eigen::VectorXd reducedForce;
+    Eigen::VectorXd step;
     BlockSparseMatrix jacobian;
     BlockSparseMatrix stiffness;
     BlockSparseMatrix damping;

@@ -437,3 +437,40 @@ TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
 }
 
 }  // namespace
+
+namespace {
+
+// The last Newton matrix of the pivot-spring pendulum, taken along the rotation about the pivot's y
+// axis (coordinates u = (e_y × p, e_y)), is the closed-form tangent of the moment about the pivot,
+// −(k + m·g·L·cos θ), for the tangent at fixed multipliers (the spring's own derivatives assembled, the
+// geometric part differenced) as for the projected one (all differenced).
+TEST(EquilibriumMatrices, TheNewtonMatrixIsTheClosedFormTangent)
+{
+    const double k = 10;
+    const double theta = PivotSpringRoot(k);
+    for (bool fixedMultipliers : {false, true}) {
+        SCOPED_TRACE(fixedMultipliers);
+        Mechanism m({{{-std::sin(0.3), 0, -std::cos(0.3)}, Turn(1, 0.3)}});
+        BallJoint joint;
+        PivotSpring spring;
+        spring.k = k;
+        m.Attach(joint, 0, {0, 0, 0}, 1, {0, 0, 1});
+        m.Attach(spring, 0, {0, 0, 0}, 1, {0, 0, 1});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        EquilibriumSolver solver(*m.kernel, m.MovingAtoms());
+        solver.fixedMultiplierStiffness = fixedMultipliers;
+        solver.forceGoal = 1e-6;
+        std::int32_t p = 0, v = 0;
+        ASSERT_TRUE(solver.Solve(p, v));
+        ASSERT_EQ(solver.reducedStiffness.rows(), 3);
+        const Vector3 x = m.AtomOf(1).position;
+        Eigen::VectorXd u(6);
+        u << x.z, 0, -x.x, 0, 1, 0;  // e_y × p, then e_y
+        const Eigen::VectorXd a = solver.nullSpace.transpose() * u;
+        ASSERT_NEAR(a.norm(), u.norm(), 1e-9);  // the rotation about the pivot is a free motion
+        const double tangent = a.dot(solver.reducedStiffness * a);
+        EXPECT_NEAR(tangent, -(k + g * std::cos(theta)), 1e-6 * (k + g));
+    }
+}
+
+}  // namespace
