@@ -359,14 +359,11 @@ struct ModalLoad : AtomFlexLoad {
     }
 };
 
-// A flexible body with one mode of modal stiffness 100, held at node 0 (where the mode does not move)
-// and loaded by a modal force of 2; node 1 at (1, 0, 0) moves along z with the mode, on a spring of 50
-// to the ground. The mode rests where 2 = (100 + 50)·q.
-TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
-{
-    for (bool fixedMultipliers : {false, true}) {
-        SCOPED_TRACE(fixedMultipliers);
-        AtomFlexData d;
+// A flexible body of 1 kg with one mode of modal stiffness 100 and two interface nodes: node 0 at the
+// origin, where the mode does not move, and node 1 at (1, 0, 0), which the mode moves along the body's z.
+struct FlexibleBody {
+    FlexibleBody()
+    {
         d.n = 1;
         d.mass = 1;
         d.J0[0] = 1, d.J0[1] = 2, d.J0[2] = 3;
@@ -381,15 +378,9 @@ TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
         d.stiffness[0] = 100;
         d.damping = DoubleArray(1);
         d.damping[0] = 0;
-        std::vector<double> shapes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // mode 0 at nodes 0 and 1
-
-        Part ground;
-        AtomRigid groundAtom;
         groundAtom.ground = 1;
         ground.atom = &groundAtom;
         groundAtom.AddPart(&ground);
-        AtomFlex flex;
-        Part nodes[2];
         for (int j = 0; j < 2; ++j) {
             nodes[j].partKind = Part::FlexNode;
             nodes[j].indexInAtom = j;
@@ -399,41 +390,83 @@ TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
         }
         flex.modalData = &d;
         flex.nodeModeShapes = shapes.data();
-        flex.SetInitialFrame({});
-        ModalLoad load;
-        flex.AddLoad(&load);
-
-        Weld weld;
-        Spring spring;
-        spring.k = 50;
-        auto attach = [](VDCBase& o, Part& a, const Vector3& pa, Part& b) {
-            o.Block(0).part = &a;
-            o.Block(0).frameInPart.origin = pa;
-            a.blocks.push_back(&o.Block(0));
-            o.Block(1).part = &b;
-            b.blocks.push_back(&o.Block(1));
-        };
-        attach(weld, ground, {0, 0, 0}, nodes[0]);
-        attach(spring, ground, {1, 0, 0}, nodes[1]);
-
-        CalcSettings settings;
-        UniformGravity gravity;
-        CKernel kernel(settings);
+    }
+    // Block 0 of o on the ground at pa, block 1 on node b.
+    void Attach(VDCBase& o, const Vector3& pa, int b)
+    {
+        o.Block(0).part = &ground;
+        o.Block(0).frameInPart.origin = pa;
+        ground.blocks.push_back(&o.Block(0));
+        o.Block(1).part = &nodes[b];
+        nodes[b].blocks.push_back(&o.Block(1));
+    }
+    bool Init(const std::vector<VDCBase*>& objects)
+    {
         kernel.SetAtoms({&flex}, &groundAtom);
         kernel.SetParts({&nodes[0], &nodes[1]});
         kernel.SetGravity(&gravity);
-        kernel.SetEquations({&weld, &spring});
-        ASSERT_TRUE(kernel.Init());
-        EquilibriumSolver solver(kernel, {&flex});
+        kernel.SetEquations(objects);
+        return kernel.Init();
+    }
+
+    AtomFlexData d;
+    std::vector<double> shapes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // mode 0 at nodes 0 and 1
+    Part ground;
+    AtomRigid groundAtom;
+    AtomFlex flex;
+    Part nodes[2];
+    CalcSettings settings;
+    UniformGravity gravity;
+    CKernel kernel{settings};
+};
+
+// Held at node 0 and loaded by a modal force of 2, with node 1 on a spring of 50 to the ground: the
+// mode rests where 2 = (100 + 50)·q.
+TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
+{
+    for (bool fixedMultipliers : {false, true}) {
+        SCOPED_TRACE(fixedMultipliers);
+        FlexibleBody body;
+        body.flex.SetInitialFrame({});
+        ModalLoad load;
+        body.flex.AddLoad(&load);
+        Weld weld;
+        Spring spring;
+        spring.k = 50;
+        body.Attach(weld, {0, 0, 0}, 0);
+        body.Attach(spring, {1, 0, 0}, 1);
+        ASSERT_TRUE(body.Init({&weld, &spring}));
+        EquilibriumSolver solver(body.kernel, {&body.flex});
         solver.fixedMultiplierStiffness = fixedMultipliers;
         solver.forceGoal = 1e-8;
         std::int32_t p = 0, v = 0;
         ASSERT_TRUE(solver.Solve(p, v));
         EXPECT_EQ(solver.dof, 1);
-        EXPECT_NEAR(flex.q[0], 2.0 / 150, 1e-9);
-        EXPECT_NEAR(nodes[1].globalFrame.origin.z, 2.0 / 150, 1e-9);
+        EXPECT_NEAR(body.flex.q[0], 2.0 / 150, 1e-9);
+        EXPECT_NEAR(body.nodes[1].globalFrame.origin.z, 2.0 / 150, 1e-9);
         EXPECT_LE(solver.newtonSteps, 3);
     }
+}
+
+// A ball joint at node 1 of a turned flexible body: its Jacobian against the atom origin is the
+// identity, and against the mode the node's motion R·(0, 0, 1).
+TEST(EquilibriumMatrices, TheJacobianOfAFlexibleBodyHasItsModalColumn)
+{
+    FlexibleBody body;
+    const Matrix3 R = Turn(2, 0.7) * Turn(0, 0.9);
+    body.flex.SetInitialFrame({{0, 0, 0}, R});
+    BallJoint joint;
+    body.Attach(joint, R * Vector3{1, 0, 0}, 1);
+    ASSERT_TRUE(body.Init({&joint}));
+    EquilibriumSolver solver(body.kernel, {&body.flex});
+    solver.BuildJacobianStructure();
+    solver.FillJacobianBlocks();
+    solver.ExpandJacobian();
+    ASSERT_EQ(solver.jacobianT.rows(), 7);
+    ASSERT_EQ(solver.jacobianT.cols(), 3);
+    EXPECT_LT((solver.jacobianT.topRows(3) - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff(), 1e-14);
+    const Vector3 modal = R * Vector3{0, 0, 1};
+    EXPECT_LT((solver.jacobianT.row(6) - Eigen::RowVector3d(modal.x, modal.y, modal.z)).cwiseAbs().maxCoeff(), 1e-14);
 }
 
 }  // namespace
