@@ -3,20 +3,33 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
 
 namespace {
 
-bool positionLevel(const VDCBase& o, std::size_t e)
+bool HasEquations(const VDCBase& o)
 {
-    const std::uint32_t mask = vdcequation::kActive | vdcequation::kPositionLevel;
-    return e < o.equationFlags.size() && (o.equationFlags[e].word & mask) == mask;
+    return VDCFlags::Test(o.flags, vdcobject::kActive) &&
+           (o.flags.word & (vdcobject::kPositionLevel | vdcobject::kVelocityLevel)) != 0;
+}
+
+// The modal coordinates of a flexible atom that has modes, else null.
+AtomFlex* ModalAtom(Atom* atom)
+{
+    return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<AtomFlex*>(atom) : nullptr;
+}
+
+const AtomFlex* ModalAtom(const Atom* atom)
+{
+    return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
 }
 
 }  // namespace
@@ -28,6 +41,14 @@ EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
         atom->velocityIndex = n_;
         n_ += atom->VelocitySize();
     }
+    for (const auto* list : {&kernel_.ConstraintObjects(), &kernel_.ForceObjects()})
+        for (VDCBase* o : *list)
+            if (HasEquations(*o) && std::find(equations_.begin(), equations_.end(), o) == equations_.end())
+                equations_.push_back(o);
+    for (VDCBase* o : kernel_.ForceObjects())
+        if (VDCFlags::Test(o->flags, vdcobject::kActive | vdcobject::kPenaltyForm))
+            forceElements_.push_back(o);
+    kernel_.solverKind = solverKind;
 }
 
 void EquilibriumSolver::ZeroMotion()
@@ -63,6 +84,30 @@ bool EquilibriumSolver::SolveKinematics(std::int32_t& positionCount, std::int32_
     return true;
 }
 
+bool EquilibriumSolver::MaxPositionError(double& out) const
+{
+    out = 0;
+    for (VDCBase* o : equations_) {
+        if (!o->ComputePositionErrors())
+            return false;
+        for (double e : o->positionError)
+            out = std::max(out, std::fabs(e));
+    }
+    return true;
+}
+
+bool EquilibriumSolver::MaxVelocityError(double& out) const
+{
+    out = 0;
+    for (VDCBase* o : equations_) {
+        if (!o->ComputeVelocityErrors())
+            return false;
+        for (double e : o->velocityError)
+            out = std::max(out, std::fabs(e));
+    }
+    return true;
+}
+
 void EquilibriumSolver::GatherForces(Eigen::VectorXd& Q) const
 {
     Q = Eigen::VectorXd::Zero(n_);
@@ -72,6 +117,12 @@ void EquilibriumSolver::GatherForces(Eigen::VectorXd& Q) const
         const Vector3 m = atom->orientation * (atom->totalWrench.moment + atom->reactionWrench.moment);
         Q.segment<3>(i) << f.x, f.y, f.z;
         Q.segment<3>(i + 3) << m.x, m.y, m.z;
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (int k = 0; k < flex->ModeCount(); ++k) {
+                const double total = k < flex->totalModalForce.count() ? flex->totalModalForce[k] : 0.0;
+                const double reaction = k < flex->modalReactions.count() ? flex->modalReactions[k] : 0.0;
+                Q[i + 6 + k] = total + reaction;
+            }
     }
 }
 
@@ -82,6 +133,9 @@ void EquilibriumSolver::SavePoses(std::vector<Pose>& out) const
         const Atom& a = *atoms_[k];
         out[k].p[0] = a.position.x, out[k].p[1] = a.position.y, out[k].p[2] = a.position.z;
         std::copy_n(a.orientation.m, 9, out[k].R);
+        out[k].modes.clear();
+        if (const AtomFlex* flex = ModalAtom(&a))
+            out[k].modes.assign(flex->q.data(), flex->q.data() + flex->ModeCount());
     }
 }
 
@@ -91,82 +145,38 @@ void EquilibriumSolver::RestorePoses(const std::vector<Pose>& poses)
         CoordinateFrame f;
         f.origin = {poses[k].p[0], poses[k].p[1], poses[k].p[2]};
         std::copy_n(poses[k].R, 9, f.axes.m);
-        atoms_[k]->SetFrame(f);
+        if (atoms_[k]->kind == Atom::Flexible)
+            atoms_[k]->SetFrameAndModes(f, poses[k].modes.empty() ? nullptr : poses[k].modes.data());
+        else
+            atoms_[k]->SetFrame(f);
     }
 }
 
 void EquilibriumSolver::ApplyDisplacement(const Eigen::VectorXd& d)
 {
+    std::vector<double> modes;
     for (Atom* atom : atoms_) {
         const int i = atom->velocityIndex;
         CoordinateFrame f = atom->Frame();
         f.origin = f.origin - Vector3{d[i], d[i + 1], d[i + 2]};
+        // The rotation entries are global, like the Jacobian columns and the moments they pair with.
         Matrix3 rot;
         rotationVectorToMatrix(Vector3{d[i + 3], d[i + 4], d[i + 5]}, rot);
-        f.axes = atom->orientation * rot.transposed();
-        atom->SetFrame(f);
+        f.axes = rot.transposed() * atom->orientation;
+        if (atom->kind != Atom::Flexible) {
+            atom->SetFrame(f);
+            continue;
+        }
+        const AtomFlex* flex = ModalAtom(atom);
+        if (!flex) {
+            atom->SetFrameAndModes(f, nullptr);  // frozen: the modes stay as they are
+            continue;
+        }
+        modes.resize(static_cast<std::size_t>(flex->ModeCount()));
+        for (int k = 0; k < flex->ModeCount(); ++k)
+            modes[static_cast<std::size_t>(k)] = flex->q[k] - d[i + 6 + k];
+        atom->SetFrameAndModes(f, modes.data());
     }
-}
-
-bool EquilibriumSolver::PositionErrors(Eigen::VectorXd& out) const
-{
-    std::vector<double> values;
-    for (VDCBase* o : kernel_.ConstraintObjects()) {
-        if (!o->ComputePositionErrors())
-            return false;
-        for (std::size_t e = 0; e < o->positionError.size(); ++e)
-            if (positionLevel(*o, e))
-                values.push_back(o->positionError[e]);
-    }
-    out = Eigen::Map<Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
-    return true;
-}
-
-bool EquilibriumSolver::ComputeNullSpace()
-{
-    // The constraint Jacobian with respect to the displacement of ApplyDisplacement, by central
-    // differences of the position errors.
-    std::vector<Pose> base;
-    SavePoses(base);
-    Eigen::VectorXd e0;
-    if (!PositionErrors(e0))
-        return false;
-    const Eigen::Index m = e0.size();
-    Eigen::MatrixXd JT(n_, m);
-    const double eps = differenceStep;
-    for (int c = 0; c < n_; ++c) {
-        Eigen::VectorXd d = Eigen::VectorXd::Zero(n_);
-        Eigen::VectorXd plus, minus;
-        d[c] = eps;
-        ApplyDisplacement(d);
-        const bool okPlus = PositionErrors(plus);
-        RestorePoses(base);
-        d[c] = -eps;
-        ApplyDisplacement(d);
-        const bool okMinus = PositionErrors(minus);
-        RestorePoses(base);
-        if (!okPlus || !okMinus)
-            return false;
-        JT.row(c) = ((plus - minus) / (2 * eps)).transpose();
-    }
-    PositionErrors(e0);
-    rank = 0;
-    Eigen::MatrixXd Q = Eigen::MatrixXd::Identity(n_, n_);
-    if (n_ > 0 && m > 0) {
-        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(JT);
-        // Differenced entries carry errors far above the machine epsilon: a relative threshold of
-        // 1e-7 separates them from independent rows.
-        qr.setThreshold(1e-7);
-        rank = static_cast<std::int32_t>(qr.rank());
-        Q = qr.householderQ() * Eigen::MatrixXd::Identity(n_, n_);
-    }
-    dof = n_ - rank;
-    if (dof < 1) {
-        logError(2, 141);
-        return false;
-    }
-    nullSpace = rank == 0 ? Eigen::MatrixXd::Identity(n_, n_) : Eigen::MatrixXd(Q.rightCols(dof));
-    return true;
 }
 
 bool EquilibriumSolver::ReducedForce(Eigen::VectorXd& out)
@@ -186,7 +196,11 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     newtonSteps = 0;
     initialForce = 0;
     largestForce = 0;
+    kernel_.solverKind = solverKind;
     ZeroMotion();
+    BuildJacobianStructure();
+    if (fixedMultiplierStiffness && !BuildForceJacobianStructure())
+        return false;
     if (!ComputeNullSpace())
         return false;
     if (!SolveKinematics(positionCount, velocityCount))
@@ -203,19 +217,21 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             return false;
         if (s > stepLimit)
             return false;
-        Eigen::VectorXd f0;
-        if (!ReducedForce(f0))
+        if (fixedMultiplierStiffness) {
+            // The forces and multipliers of the consistent state the last projection left.
+            reducedForce = nullSpace.transpose() * Q;
+            if (!FixedMultiplierStiffness(reducedStiffness))
+                return false;
+        } else if (!ReducedForce(reducedForce) || !ProjectedStiffness(reducedStiffness)) {
             return false;
-        Eigen::MatrixXd K;
-        if (!(fixedMultiplierStiffness ? FixedMultiplierStiffness(K) : ProjectedStiffness(K)))
-            return false;
-        if (!(K.cwiseAbs().maxCoeff() > 1e-12))
+        }
+        if (!(reducedStiffness.cwiseAbs().maxCoeff() > 1e-12))
             return false;
         // Directions without stiffness (a spin about the line of the pivot and the centre of mass)
         // carry only differencing noise: a relative threshold leaves them out of the step.
-        Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+        Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(reducedStiffness);
         qr.setThreshold(1e-8);
-        const Eigen::VectorXd step = qr.solve(f0);
+        step = qr.solve(reducedForce);
         ApplyDisplacement(nullSpace * step);
         ZeroMotion();
         if (!SolveKinematics(positionCount, velocityCount))
@@ -249,64 +265,4 @@ bool EquilibriumSolver::ProjectedStiffness(Eigen::MatrixXd& K)
     // The state of the base poses again, for the step that follows.
     Eigen::VectorXd f0;
     return ReducedForce(f0);
-}
-
-bool EquilibriumSolver::FixedMultiplierForce(Eigen::VectorXd& Q)
-{
-    for (VDCBase* o : kernel_.ForceObjects())
-        if (!o->ComputeForces()) {
-            std::string name;
-            o->ObjectName(name);
-            logErrorArg(19, 51, name);
-            return false;
-        }
-    const GravityField* gravity = kernel_.Gravity();
-    for (Atom* atom : atoms_) {
-        atom->GatherForces();
-        atom->ComputeInertialForces();
-        if (gravity) {
-            atom->UpdateMassCentre();
-            atom->gravityAcceleration = gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
-            atom->ComputeGravityForces();
-        }
-        atom->SumForces();
-    }
-    for (VDCBase* o : kernel_.ConstraintObjects()) {
-        if (!o->ComputeJacobian())
-            return false;
-        o->ComputeReactions();
-    }
-    for (Atom* atom : atoms_)
-        atom->GatherReactionForces();
-    GatherForces(Q);
-    return true;
-}
-
-bool EquilibriumSolver::FixedMultiplierStiffness(Eigen::MatrixXd& K)
-{
-    // Taken at the consistent state of the last acceleration solve: its multipliers stay fixed.
-    std::vector<Pose> base;
-    SavePoses(base);
-    Eigen::MatrixXd full(n_, n_);
-    const double eps = differenceStep;
-    bool ok = true;
-    for (int c = 0; c < n_ && ok; ++c) {
-        Eigen::VectorXd d = Eigen::VectorXd::Zero(n_), plus, minus;
-        d[c] = -eps;  // the coordinate moves by +eps
-        ApplyDisplacement(d);
-        ok = FixedMultiplierForce(plus);
-        RestorePoses(base);
-        d[c] = eps;
-        ApplyDisplacement(d);
-        ok = FixedMultiplierForce(minus) && ok;
-        RestorePoses(base);
-        if (ok)
-            full.col(c) = (plus - minus) / (2 * eps);
-    }
-    // The forces, Jacobian rows and reactions of the base poses again.
-    Eigen::VectorXd Q;
-    if (!FixedMultiplierForce(Q) || !ok)
-        return false;
-    K = nullSpace.transpose() * full * nullSpace;
-    return true;
 }

@@ -1,19 +1,29 @@
 // EquilibriumSolver: the static equilibrium of a prepared mechanism by Newton iteration in the space
 // of motions its constraints allow. The positions, velocities, accelerations and reactions are made
-// consistent by the mechanism solver's own projections; the null space of the constraint Jacobian
-// comes from a column-pivoting QR decomposition, and the reduced Newton system is solved by a full
-// pivoting QR decomposition.
+// consistent by the mechanism solver's own projections (Eigen's sparse LDLᵀ for the multiplier
+// systems); the null space of the constraint Jacobian comes from a column-pivoting QR decomposition of
+// the Jacobian assembled block by block from the equation objects' atom rows, and the reduced Newton
+// system is solved by a full pivoting QR decomposition.
 //
-// The stiffness of the reduced system is the tangent of the reduced generalised force, taken by
-// central differences of the atom poses along the null-space directions with the mechanism projected
-// back onto its constraints. It thus holds the force elements' stiffness and the geometric stiffness
-// of the constraint reactions and of gravity, so that a mechanism held only by gravity (a pendulum)
-// finds its equilibrium as well as one held by springs.
+// Displacements are in the atoms' velocity-level coordinates: the translation of the atom origin and
+// a small rotation, both in global axes, then the modal coordinates of a flexible atom. They match
+// the Jacobian columns and the generalised forces (global force and moment about the atom origin).
+//
+// Two Newton matrices. The default one is the tangent of the reduced generalised force, taken by
+// central differences along the null-space directions with the mechanism projected back onto its
+// constraints at every difference. The other one is the tangent at fixed multipliers: the force
+// elements' own derivatives assembled into the block-sparse stiffness matrix, plus the geometric
+// stiffness (the constraint reactions Jᵀλ at the multipliers of the last acceleration solve, gravity at
+// the atoms' centres and the force elements' wrenches carried with their attachment points) by central
+// differences of the atom poses. Both converge quadratically, so that a mechanism held only by gravity
+// (a pendulum) finds its equilibrium as well as one held by springs.
 #pragma once
 
 #include <Eigen/Dense>
 #include <cstdint>
 #include <vector>
+
+#include "solver/linalg/BlockSparseMatrix.h"
 
 class Atom;
 class CKernel;
@@ -21,19 +31,47 @@ class VDCBase;
 
 class EquilibriumSolver {
 public:
-    // The kernel is initialised and holds the same atoms (ground excluded) and equation objects.
+    // The kernel is initialised and holds the same atoms (ground excluded) and equation objects. The
+    // kernel's level solvers are made of kind solverKind from here on.
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
     // False on a failed projection, a mechanism without freedom (2,141), a singular reduced stiffness
-    // or 65 Newton steps without reaching the force goal. The positions reached stay in the atoms.
+    // or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness also on a force
+    // element without derivatives (6,25) or whose derivatives fail (19,51). The positions reached stay
+    // in the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
     // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
     // atom over the acceleration limit fails it.
     bool SolveKinematics(std::int32_t& positionCount, std::int32_t& velocityCount);
-    // Generalised forces (applied, gravity and reactions) in global axes, per atom linear then angular.
+    // Generalised forces (applied, gravity and reactions) in global axes, per atom linear then angular,
+    // then the modal forces of a flexible atom.
     void GatherForces(Eigen::VectorXd& Q) const;
+    // From the Jacobian at the current poses (its structure built when missing).
     bool ComputeNullSpace();
+    // The largest absolute position (velocity) error over the equation objects; false when an object
+    // cannot compute its errors.
+    bool MaxPositionError(double& out) const;
+    bool MaxVelocityError(double& out) const;
+
+    // ---- the block-sparse matrices ----
+    // One block row per equation object with selected position equations, one block column per atom
+    // (ground excluded) of its velocity-level size.
+    void BuildJacobianStructure();
+    // Refuses a force element without derivatives (6,25, logged by the check); the stiffness and
+    // damping matrices get a block per atom pair the force elements couple and the flexible atoms'
+    // diagonal blocks.
+    bool BuildForceJacobianStructure();
+    // The Jacobian's values at the current poses: per selected equation the atom rows turned to global
+    // axes, then the modal row.
+    void FillJacobianBlocks();
+    // jacobianT := the transpose of the dense Jacobian (n x m).
+    void ExpandJacobian();
+    // dQ/dq and dQ/dv of the force elements from their own derivatives; with modalStiffness the
+    // flexible atoms' modal stiffness and damping are taken off their diagonals. False, with (19,51)
+    // naming the element, when an element's derivatives fail: no step is taken on a stiffness that
+    // leaves it out.
+    bool AssembleForceStiffness(bool modalStiffness);
 
     std::int32_t newtonSteps = 0;
     // The largest generalised force at the start of the iteration and now; both 0 until it starts.
@@ -44,32 +82,45 @@ public:
     double forceGoal = 1e-4;
     std::int32_t stepLimit = 64;
     double differenceStep = 1e-6;
-    // The Newton matrix. False (the default): the tangent of the reduced force with the mechanism
-    // projected back onto its constraints at every difference; it converges quadratically. True: the
-    // tangent of the generalised forces at fixed multipliers — the force elements' stiffness, the
-    // geometric stiffness of the constraint reactions and the derivative of gravity — reduced onto the
-    // null space; it reaches the force goal too, but the null-space basis changes with the poses, so
-    // its last digits come only linearly.
+    // The Newton matrix: false (the default) the projected tangent, true the tangent at fixed
+    // multipliers (see the top of this file).
     bool fixedMultiplierStiffness = false;
+    // Kind of the multiplier solvers: Eigen's sparse LDLᵀ.
+    std::int32_t solverKind = 4;
     Eigen::MatrixXd nullSpace;
+    // The last Newton system: the reduced tangent, the reduced force and the step solving it.
+    Eigen::MatrixXd reducedStiffness;
+    Eigen::VectorXd reducedForce;
+    Eigen::VectorXd step;
+    BlockSparseMatrix jacobian;
+    BlockSparseMatrix stiffness;
+    BlockSparseMatrix damping;
+    Eigen::MatrixXd jacobianT;
 
 private:
     struct Pose {
         double p[3];
         double R[9];
+        std::vector<double> modes;
+    };
+    // The equation objects with their Jacobian blocks: per atom block of the object, the matrix block
+    // it fills (0 for a ground atom).
+    struct JacobianRow {
+        VDCBase* object = nullptr;
+        std::vector<int> entries;
     };
     void SavePoses(std::vector<Pose>& out) const;
     void RestorePoses(const std::vector<Pose>& poses);
-    // p := p − t, R := R·Rot(a)ᵀ per atom, from the six entries at its velocity index.
+    // p := p − t, R := Rot(a)ᵀ·R per atom, from the entries at its velocity index; the modal
+    // coordinates of a flexible atom less the entries after them.
     void ApplyDisplacement(const Eigen::VectorXd& d);
-    bool PositionErrors(Eigen::VectorXd& out) const;
     bool ReducedForce(Eigen::VectorXd& out);
-    // The generalised forces at the current poses with the multipliers of the last acceleration solve
-    // kept: forces of the force elements, gravity at the atoms' centres, reactions Jᵀλ with the
-    // Jacobian of the current poses.
-    bool FixedMultiplierForce(Eigen::VectorXd& Q);
-    // dQ/dq at fixed multipliers by central differences of the atom poses (coordinates moving by +h
-    // under ApplyDisplacement(−h)), reduced onto the null space.
+    // The generalised forces at the current poses with the force elements' wrenches and the multipliers
+    // of the last acceleration solve kept: reactions Jᵀλ with the Jacobian rows of the current poses,
+    // gravity at the atoms' centres, the wrenches moved with their attachment points.
+    bool GeometricForce(Eigen::VectorXd& Q);
+    // dQ/dq at fixed multipliers (force elements assembled, the rest by central differences),
+    // reduced onto the null space.
     bool FixedMultiplierStiffness(Eigen::MatrixXd& K);
     // The tangent of the reduced force with the constraints kept, by central differences.
     bool ProjectedStiffness(Eigen::MatrixXd& K);
@@ -77,5 +128,11 @@ private:
 
     CKernel& kernel_;
     std::vector<Atom*> atoms_;
+    // Active objects with position- or velocity-level equations, and active force elements.
+    std::vector<VDCBase*> equations_;
+    std::vector<VDCBase*> forceElements_;
+    std::vector<JacobianRow> jacobianRows_;
+    bool jacobianBuilt_ = false;
+    bool forceStructureBuilt_ = false;
     std::int32_t n_ = 0;
 };

@@ -118,11 +118,12 @@ struct Spring : ForceElement {
 };
 
 // A moment about y of k·(π/2 − θ), θ the rotation of B about y: unstretched with the rod horizontal.
+// It reads its own attachment frame, which its derivatives move.
 struct PivotSpring : ForceElement {
     double k = 10;
     bool ComputeForces() override
     {
-        const Matrix3& r = Block(1).part->globalFrame.axes;
+        const Matrix3& r = Block(1).globalFrame.axes;
         const double theta = std::atan2(r.element(0, 2), r.element(2, 2));
         const Vector3 m{0, k * (std::numbers::pi / 2 - theta), 0};
         Block(1).appliedWrench = {{}, m};
@@ -220,14 +221,13 @@ TEST(EquilibriumSolver, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
     }
     const double expected = 0.5 * (lo + hi);
 
-    // Both Newton matrices. The tangent with the mechanism projected back at every difference reaches
-    // the root to 1e-9 with a goal of 1e-6 (the reactions are solved to about 3e-7); the tangent at
-    // fixed multipliers (force elements, geometric stiffness of the reactions, gravity) converges only
-    // linearly in its last digits and is held to the bound its goal gives.
+    // Both Newton matrices reach the root to 1e-9 with a goal of 1e-6 (the reactions are solved to
+    // about 3e-7): the tangent with the mechanism projected back at every difference, and the tangent
+    // at fixed multipliers (force elements, geometric stiffness of the reactions, gravity).
     const struct {
         bool fixedMultipliers;
         double goal, tolerance;
-    } forms[] = {{false, 1e-6, 1e-9}, {true, 1e-6, 1e-6 / (k + g * std::cos(expected))}};
+    } forms[] = {{false, 1e-6, 1e-9}, {true, 1e-6, 1e-9}};
     for (const auto& form : forms) {
         SCOPED_TRACE(form.fixedMultipliers);
         SCOPED_TRACE(form.goal);
