@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "analysis/multirun/ScalarSnapshot.h"
+#include "analysis/multirun/dmsVectorCommand.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
@@ -31,21 +32,7 @@ namespace {
 // The sweep that runs now (one at a time: a sweep cannot be nested).
 const dmsComParametricSweep* g_running = nullptr;
 
-// The model level of the change counters: any edit of the model advances it.
-std::uint64_t ModelChangeCounter()
-{
-    const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
-}
-
-std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
-{
-    std::vector<dmsPassport*> elements;
-    functionsupport::SlotListElements(owner, slot, elements);
-    for (auto*& e : elements)
-        e = e ? e->GetResolvedTarget() : nullptr;
-    return elements;
-}
+using vectorrun::ModelChangeCounter;
 
 dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
 
@@ -177,11 +164,11 @@ dmsComParametricSweep::~dmsComParametricSweep()
 bool dmsComParametricSweep::Verify()
 {
     const std::string self = FullDottedName(this);
-    variedList_ = ListOf(this, 0);
-    startList_ = ListOf(this, 1);
-    incrementList_ = ListOf(this, 2);
-    countList_ = ListOf(this, 3);
-    outputList_ = ListOf(this, 4);
+    variedList_ = vectorrun::ListItems(*this, 0);
+    startList_ = vectorrun::ListItems(*this, 1);
+    incrementList_ = vectorrun::ListItems(*this, 2);
+    countList_ = vectorrun::ListItems(*this, 3);
+    outputList_ = vectorrun::ListItems(*this, 4);
     dmsPassport* inner = SlotCount() > 5 ? GetParam(5) : nullptr;
     inner_ = inner ? dynamic_cast<dmsCommand*>(inner->GetResolvedTarget()) : nullptr;
 
