@@ -4,6 +4,7 @@
 #include <random>
 
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -48,28 +49,28 @@ dmsComBoundaryProblem::dmsComBoundaryProblem() : dmsVectorCommand(methodcode::BO
 
 dmsCommand* dmsComBoundaryProblem::StudyCommand() const
 {
-    return dynamic_cast<dmsCommand*>(vectorrun::Param(*this, kStudySlot));
+    return dynamic_cast<dmsCommand*>(multirun::Positional(*this, kStudySlot));
 }
 
 bool dmsComBoundaryProblem::Verify()
 {
     // Parameters 4 and 5 are dimensionless.
-    dmsPassport* relative = vectorrun::Param(*this, 4);
-    dmsPassport* iterations = vectorrun::Param(*this, 5);
+    dmsPassport* relative = multirun::Positional(*this, 4);
+    dmsPassport* iterations = multirun::Positional(*this, 5);
     if (!relative || !iterations)
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
 
-    const std::vector<dmsPassport*> sensors = vectorrun::ListItems(*this, 1);
-    const std::vector<dmsPassport*> targetScalars = vectorrun::ListItems(*this, 2);
-    const std::vector<dmsPassport*> toleranceScalars = vectorrun::ListItems(*this, 3);
+    const std::vector<dmsPassport*> sensors = multirun::ListOf(this, 1);
+    const std::vector<dmsPassport*> targetScalars = multirun::ListOf(this, 2);
+    const std::vector<dmsPassport*> toleranceScalars = multirun::ListOf(this, 3);
     std::vector<dmsPassport*> variedScalars;
-    for (dmsPassport* item : vectorrun::ListItems(*this, 0)) {
+    for (dmsPassport* item : multirun::ListOf(this, 0)) {
         auto* dv = item ? dynamic_cast<dmsDesignVariable*>(item) : nullptr;
         if (!dv)
             return false;
-        variedScalars.push_back(dv->x ? static_cast<dmsPassport*>(dv->x) : vectorrun::Param(*dv, 0));
+        variedScalars.push_back(dv->x ? static_cast<dmsPassport*>(dv->x) : multirun::Positional(*dv, 0));
     }
 
     targets.clear();
@@ -85,7 +86,7 @@ bool dmsComBoundaryProblem::Verify()
         if (!sensor || !target || !sensor->HasDimension(target->VariableUnit()))
             return Refuse(45, this);
         for (dmsPassport* x : variedScalars)
-            if (vectorrun::ReferencesScalar(x, targetScalars[i]))
+            if (multirun::ReferencesScalar(x, targetScalars[i]))
                 return Refuse(40, this, targetScalars[i]);
         double value = 0;
         if (!vectorrun::ValueOf(targetScalars[i], value))
@@ -120,16 +121,16 @@ bool dmsComBoundaryProblem::Verify()
 
     dmsCommand* study = StudyCommand();
     if (!study || !study->CanBeNested())
-        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : vectorrun::Param(*this, kStudySlot));
+        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : multirun::Positional(*this, kStudySlot));
 
-    dmsPassport* randomCount = vectorrun::Param(*this, kRandomStartsSlot);
+    dmsPassport* randomCount = multirun::Positional(*this, kRandomStartsSlot);
     randomStarts = randomCount != nullptr;
     if (!randomStarts)
         return true;
     if (!ReadWholeCount(this, randomCount, randomStartCount))
         return false;
     // Random candidates are drawn inside the ranges: every design variable needs both of its bounds.
-    for (dmsPassport* item : vectorrun::ListItems(*this, 0)) {
+    for (dmsPassport* item : multirun::ListOf(this, 0)) {
         auto* dv = dynamic_cast<dmsDesignVariable*>(item);
         if (!std::isfinite(dv->lower) || !std::isfinite(dv->upper)) {
             logError(37, 122);
@@ -157,7 +158,7 @@ void dmsComBoundaryProblem::Prepare()
         sum += t * t;
     residualTolerance = std::sqrt(sum);
     constraints.clear();
-    for (dmsPassport* item : vectorrun::ListItems(*this, kConstraintsSlot))
+    for (dmsPassport* item : multirun::ListOf(this, kConstraintsSlot))
         if (auto* constraint = item ? dynamic_cast<dmsConstraint*>(item) : nullptr)
             constraints.push_back(constraint);
 }
@@ -209,7 +210,7 @@ bool dmsComBoundaryProblem::ConstraintsSatisfied()
             result = false;
         }
     }
-    auto* logical = dynamic_cast<dmsBoolObj*>(vectorrun::Param(*this, kLogicalConstraintSlot));
+    auto* logical = dynamic_cast<dmsBoolObj*>(multirun::Positional(*this, kLogicalConstraintSlot));
     bool holds = true;
     if (logical && logical->Value(holds) && !holds) {
         logErrorArg(2, 63, std::to_string(constraints.size()));
@@ -288,7 +289,7 @@ bool dmsComBoundaryProblem::Execute()
     }
     EndRun(ok, code);
     WriteResults();
-    resultsStamp = vectorrun::ModelChangeCounter();
+    resultsStamp = multirun::ModelChangeCounter();
     return success;
 }
 

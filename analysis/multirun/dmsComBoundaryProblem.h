@@ -18,7 +18,7 @@ class dmsBoolObj;
 class dmsComBoundaryProblem : public dmsVectorCommand {
 public:
     static constexpr std::int32_t kKindCode = 314;
-    // Slots of the keyed parameters.
+    // Slots where the descriptor puts the keyed parameters.
     static constexpr int kRandomStartsSlot = 7, kConstraintsSlot = 8, kLogicalConstraintSlot = 9;
 
     dmsComBoundaryProblem();

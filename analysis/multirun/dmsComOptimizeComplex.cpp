@@ -5,6 +5,7 @@
 #include <boost/container_hash/hash.hpp>
 
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -76,7 +77,7 @@ dmsComOptimizeComplex::dmsComOptimizeComplex() : dmsVectorCommand(methodcode::OP
 
 dmsCommand* dmsComOptimizeComplex::StudyCommand() const
 {
-    return dynamic_cast<dmsCommand*>(vectorrun::Param(*this, kStudySlot));
+    return dynamic_cast<dmsCommand*>(multirun::Positional(*this, kStudySlot));
 }
 
 double dmsComOptimizeComplex::WeightedSum(const std::vector<double>& sensorValues, const std::vector<double>& weights,
@@ -91,18 +92,18 @@ double dmsComOptimizeComplex::WeightedSum(const std::vector<double>& sensorValue
 
 bool dmsComOptimizeComplex::Verify()
 {
-    dmsPassport* relative = vectorrun::Param(*this, kToleranceSlot);
-    dmsPassport* iterations = vectorrun::Param(*this, kIterationsSlot);
+    dmsPassport* relative = multirun::Positional(*this, kToleranceSlot);
+    dmsPassport* iterations = multirun::Positional(*this, kIterationsSlot);
     if (!relative || !iterations)
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
-    if (const int kind = OptimizerKindOf(FlagOf(vectorrun::Param(*this, kMethodSlot))); kind >= 0)
+    if (const int kind = OptimizerKindOf(FlagOf(multirun::Positional(*this, kMethodSlot))); kind >= 0)
         optimizerKind = kind;
 
-    const std::vector<dmsPassport*> sensors = vectorrun::ListItems(*this, kSensorsSlot);
-    const std::vector<dmsPassport*> weightScalars = vectorrun::ListItems(*this, kWeightsSlot);
-    const std::vector<dmsPassport*> kinds = vectorrun::ListItems(*this, kKindsSlot);
+    const std::vector<dmsPassport*> sensors = multirun::ListOf(this, kSensorsSlot);
+    const std::vector<dmsPassport*> weightScalars = multirun::ListOf(this, kWeightsSlot);
+    const std::vector<dmsPassport*> kinds = multirun::ListOf(this, kKindsSlot);
     if (weightScalars.size() != sensors.size() || weightScalars.size() != kinds.size())
         return Refuse(127, this);
     weights.clear();
@@ -130,8 +131,8 @@ bool dmsComOptimizeComplex::Verify()
         return false;
     dmsCommand* study = StudyCommand();
     if (!study || !study->CanBeNested())
-        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : vectorrun::Param(*this, kStudySlot));
-    dmsPassport* limit = vectorrun::Param(*this, kEvaluationLimitSlot);
+        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : multirun::Positional(*this, kStudySlot));
+    dmsPassport* limit = multirun::Positional(*this, kEvaluationLimitSlot);
     if (!limit) {
         evaluationLimit = 2147483647;
         return true;
@@ -151,7 +152,7 @@ void dmsComOptimizeComplex::CollectInputs()
         outputUnits.push_back(vectorrun::UnitText(sensor));
     }
     constraints.clear();
-    for (dmsPassport* item : vectorrun::ListItems(*this, kConstraintsSlot))
+    for (dmsPassport* item : multirun::ListOf(this, kConstraintsSlot))
         if (auto* constraint = item ? dynamic_cast<dmsConstraint*>(item) : nullptr)
             constraints.push_back(constraint);
     inequalityCount = equalityCount = 0;
@@ -231,7 +232,7 @@ bool dmsComOptimizeComplex::Execute()
     }
     EndRun(ok, code);
     WriteResults();
-    resultsStamp = vectorrun::ModelChangeCounter();
+    resultsStamp = multirun::ModelChangeCounter();
     return success;
 }
 

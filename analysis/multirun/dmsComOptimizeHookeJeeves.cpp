@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -37,18 +38,18 @@ dmsComOptimizeHookeJeeves::dmsComOptimizeHookeJeeves() : dmsVectorCommand(method
 
 dmsCommand* dmsComOptimizeHookeJeeves::StudyCommand() const
 {
-    return dynamic_cast<dmsCommand*>(vectorrun::Param(*this, kStudySlot));
+    return dynamic_cast<dmsCommand*>(multirun::Positional(*this, kStudySlot));
 }
 
 bool dmsComOptimizeHookeJeeves::Verify()
 {
-    dmsPassport* relative = vectorrun::Param(*this, kToleranceSlot);
-    dmsPassport* iterations = vectorrun::Param(*this, kIterationsSlot);
-    if (!relative || !iterations || !vectorrun::Param(*this, kSensorSlot))
+    dmsPassport* relative = multirun::Positional(*this, kToleranceSlot);
+    dmsPassport* iterations = multirun::Positional(*this, kIterationsSlot);
+    if (!relative || !iterations || !multirun::Positional(*this, kSensorSlot))
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
-    maximise = FlagOf(vectorrun::Param(*this, kExtremumSlot)) == dmsFlag::flagLocMax ? 1 : 0;
+    maximise = FlagOf(multirun::Positional(*this, kExtremumSlot)) == dmsFlag::flagLocMax ? 1 : 0;
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double value = 0;
@@ -61,14 +62,14 @@ bool dmsComOptimizeHookeJeeves::Verify()
         return Refuse(code, this, iterations);
     dmsCommand* study = StudyCommand();
     if (!study || !study->CanBeNested())
-        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : vectorrun::Param(*this, kStudySlot));
+        return Refuse(21, this, study ? static_cast<dmsPassport*>(study) : multirun::Positional(*this, kStudySlot));
     return true;
 }
 
 void dmsComOptimizeHookeJeeves::Prepare()
 {
     CollectDesignVariables(0);
-    dmsPassport* sensor = vectorrun::Param(*this, kSensorSlot);
+    dmsPassport* sensor = multirun::Positional(*this, kSensorSlot);
     objective = {sensor};
     sensorName = FullDottedName(sensor);
     sensorUnit = vectorrun::UnitText(sensor);
@@ -122,7 +123,7 @@ bool dmsComOptimizeHookeJeeves::Execute()
 
     EndRun(std::get<0>(result), std::get<1>(result));
     WriteResults();
-    resultsStamp = vectorrun::ModelChangeCounter();
+    resultsStamp = multirun::ModelChangeCounter();
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
-#include "analysis/multirun/dmsVectorCommand.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
@@ -29,32 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using multirun::AsScalar;
+using multirun::EnteredUnitLabel;
+using multirun::ListOf;
+using multirun::ModelChangeCounter;
+using multirun::OutputUnitLabel;
+
 // The sweep that runs now (one at a time: a sweep cannot be nested).
 const dmsComParametricSweep* g_running = nullptr;
-
-using vectorrun::ModelChangeCounter;
-
-dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
-
-// "[…]" from the first "[" of the entered text of the scalar's number; "[]" without one.
-std::string EnteredUnitLabel(dmsScalar* scalar)
-{
-    const auto* number = scalar ? dynamic_cast<const dmsValue*>(scalar->GetParam(0)) : nullptr;
-    const std::string text = number ? number->Text() : std::string();
-    const auto open = text.find('[');
-    return open == std::string::npos ? std::string("[]") : text.substr(open);
-}
-
-std::string OutputUnitLabel(dmsPassport* output)
-{
-    auto* variable = output ? dynamic_cast<dmsBaseVariable*>(output) : nullptr;
-    std::string text;
-    if (variable)
-        formatUnit(variable->VariableUnit(), text);
-    const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first);
-    return text.empty() ? std::string("[]") : text;
-}
 
 }  // namespace
 
@@ -164,11 +146,11 @@ dmsComParametricSweep::~dmsComParametricSweep()
 bool dmsComParametricSweep::Verify()
 {
     const std::string self = FullDottedName(this);
-    variedList_ = vectorrun::ListItems(*this, 0);
-    startList_ = vectorrun::ListItems(*this, 1);
-    incrementList_ = vectorrun::ListItems(*this, 2);
-    countList_ = vectorrun::ListItems(*this, 3);
-    outputList_ = vectorrun::ListItems(*this, 4);
+    variedList_ = ListOf(this, 0);
+    startList_ = ListOf(this, 1);
+    incrementList_ = ListOf(this, 2);
+    countList_ = ListOf(this, 3);
+    outputList_ = ListOf(this, 4);
     dmsPassport* inner = SlotCount() > 5 ? GetParam(5) : nullptr;
     inner_ = inner ? dynamic_cast<dmsCommand*>(inner->GetResolvedTarget()) : nullptr;
 

@@ -2,16 +2,15 @@
 
 #include <cmath>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/commands/RunServices.h"
-#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ParameterVariation.h"
 #include "model/core/TypeCodes.h"
-#include "model/functions/FunctionSupport.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "solver/nlsolver/NLSystemSolver.h"
@@ -21,19 +20,10 @@ namespace NL = Mekvora::NLSolver;
 
 namespace vectorrun {
 
-std::vector<dmsPassport*> ListItems(const dmsPassport& owner, int slot)
-{
-    std::vector<dmsPassport*> items;
-    functionsupport::SlotListElements(&owner, slot, items);
-    for (auto*& item : items)
-        item = item ? item->GetResolvedTarget() : nullptr;
-    return items;
-}
-
 std::vector<dmsBaseVariable*> Variables(const dmsPassport& owner, int slot)
 {
     std::vector<dmsBaseVariable*> out;
-    for (dmsPassport* item : ListItems(owner, slot))
+    for (dmsPassport* item : multirun::ListOf(&owner, slot))
         out.push_back(item ? dynamic_cast<dmsBaseVariable*>(item) : nullptr);
     return out;
 }
@@ -41,26 +31,9 @@ std::vector<dmsBaseVariable*> Variables(const dmsPassport& owner, int slot)
 std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot)
 {
     std::vector<dmsScalar*> out;
-    for (dmsPassport* item : ListItems(owner, slot))
+    for (dmsPassport* item : multirun::ListOf(&owner, slot))
         out.push_back(item ? dynamic_cast<dmsScalar*>(item) : nullptr);
     return out;
-}
-
-dmsPassport* Param(const dmsPassport& owner, int slot)
-{
-    dmsPassport* p = slot < owner.SlotCount() ? owner.GetParam(slot) : nullptr;
-    return p ? p->GetResolvedTarget() : nullptr;
-}
-
-bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar)
-{
-    if (!object || !scalar)
-        return false;
-    if (object == scalar)
-        return true;
-    dmsObjectSet users;
-    dmsPassport::CollectUsers(object, users, typecode::SCALAR, methodcode::ANY, false);
-    return users.count(const_cast<dmsPassport*>(scalar)) > 0;
 }
 
 bool Independent(const dmsPassport* object)
@@ -106,12 +79,6 @@ int WholeCount(double value, std::uint64_t& count)
     return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
 }
 
-std::uint64_t ModelChangeCounter()
-{
-    const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
-}
-
 bool StopRequested() { return CurrentRunServices().SeriesStopRequested(true); }
 
 std::string ResultCodeText(int code)
@@ -154,7 +121,7 @@ NL::OptimizerResult MinimizeFrom(NL::Optimizer& optimizer, const std::vector<dou
 
 bool dmsVectorCommand::HasCurrentResult() const
 {
-    return executed && success && resultsStamp == vectorrun::ModelChangeCounter();
+    return executed && success && resultsStamp == multirun::ModelChangeCounter();
 }
 
 bool dmsVectorCommand::ApplyResult()
@@ -174,11 +141,11 @@ bool dmsVectorCommand::CollectDesignVariables(int slot)
     bounds.clear();
     inputNames.clear();
     inputUnits.clear();
-    for (dmsPassport* item : vectorrun::ListItems(*this, slot)) {
+    for (dmsPassport* item : multirun::ListOf(this, slot)) {
         auto* dv = item ? dynamic_cast<dmsDesignVariable*>(item) : nullptr;
         if (!dv)
             return false;
-        dmsPassport* x = dv->x ? static_cast<dmsPassport*>(dv->x) : vectorrun::Param(*dv, 0);
+        dmsPassport* x = dv->x ? static_cast<dmsPassport*>(dv->x) : multirun::Positional(*dv, 0);
         designVariables.push_back(dv);
         varied.push_back(x);
         startPoint.push_back(dv->x0);

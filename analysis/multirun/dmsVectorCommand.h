@@ -24,17 +24,11 @@ class NLSystemSolver;
 
 namespace vectorrun {
 
-// The items of the object list in a slot, each resolved, in order; empty when the slot holds no list.
-std::vector<dmsPassport*> ListItems(const dmsPassport& owner, int slot);
-// The items cast to variables (or scalars); null where an item is not one, so the length is kept.
+// The items of the object list in a slot cast to variables (or scalars); null where an item is not
+// one, so the length is kept.
 std::vector<dmsBaseVariable*> Variables(const dmsPassport& owner, int slot);
 std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot);
-// The object in a slot, resolved; null when the slot is empty or beyond the count.
-dmsPassport* Param(const dmsPassport& owner, int slot);
 
-// True when the scalar is the object itself or one of the scalars that use it, directly or through
-// other users.
-bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar);
 // A scalar defined by a number (its value depends on no other object).
 bool Independent(const dmsPassport* object);
 // The current value of a variable; false when it has none or it is not a finite number.
@@ -49,8 +43,6 @@ bool CheckParameterUnit(const dmsPassport& command, dmsPassport* scalar, std::st
 // is more than 1e-8 away from its floor (count then holds the floor).
 int WholeCount(double value, std::uint64_t& count);
 
-// The model level of the change counters: any edit, fixing or release of the model advances it.
-std::uint64_t ModelChangeCounter();
 // Whether the user asked the running series to stop; the request is cleared.
 bool StopRequested();
 
