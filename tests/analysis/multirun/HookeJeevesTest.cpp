@@ -85,6 +85,22 @@ TEST_F(HookeJeeves, MaximisationRecordsTheSensorAndItsNegative)
     EXPECT_NEAR(ScalarValue("k"), kRate, 2 * 1e-6 * 1000);
 }
 
+TEST_F(HookeJeeves, AStopRequestEndsTheSearchAndRestoresTheScalarEvenWithSetOptimalValues)
+{
+    ASSERT_TRUE(Load(std::string(kSearch) + "flag lo = minimum:;\n"));
+    dmsComOptimizeHookeJeeves* hj = MakeSearch("dev", "lo");
+    ASSERT_TRUE(hj->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    services.remaining = 3;
+    EXPECT_TRUE(hj->Execute());
+    EXPECT_FALSE(hj->success);
+    EXPECT_TRUE(LoggedCode(37, 169));
+    EXPECT_FALSE(hj->ResultApplied());
+    EXPECT_FALSE(hj->HasCurrentResult());
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    EXPECT_EQ(ScalarText("k"), "1000 [N/m]");
+}
+
 TEST_F(HookeJeeves, ALargeToleranceEndsAfterTheStart)
 {
     ASSERT_TRUE(Load(std::string(kSearch) + "flag lo = minimum:;\nscalar coarse = 0.1;\n"));
