@@ -302,7 +302,8 @@ bool ResultsHistory::ShowFrame(std::int32_t& viewKind)
 }
 
 void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& names,
-                                            std::vector<std::vector<double>>& values, std::vector<double>& times)
+                                            std::vector<std::vector<double>>& values, std::vector<double>& times,
+                                            std::uint64_t firstFrame)
 {
     const std::uint64_t n = FrameCount();
     const std::uint64_t kept = currentFrame;
@@ -312,7 +313,7 @@ void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& name
     for (auto& v : values)
         v.reserve(n);
     std::int32_t view = 0;
-    for (std::uint64_t k = 0; k < n; ++k) {
+    for (std::uint64_t k = firstFrame; k < n; ++k) {
         SeekFrame(k);
         if (!ShowFrame(view))
             continue;

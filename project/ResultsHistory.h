@@ -111,10 +111,10 @@ public:
     bool LoadFromStore(int mode);
     bool SaveToStore();
     void DeleteFrames(const std::vector<std::uint64_t>& frames);
-    // The named sensors' values over all frames (0 where a sensor is missing or invalid) and the
-    // frames' times; the model shows the current frame again afterwards.
+    // The named sensors' values over the frames from firstFrame on (0 where a sensor is missing or
+    // invalid) and the frames' times; the model shows the current frame again afterwards.
     void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,
-                                std::vector<double>& times);
+                                std::vector<double>& times, std::uint64_t firstFrame = 0);
     struct SensorSeries {
         std::string name;
         std::vector<double> values;

@@ -2,6 +2,7 @@
 
 #include "analysis/multirun/IdentificationElements.h"
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/dmsComIdentification.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
@@ -15,6 +16,7 @@ dmsPassport* CreateMultiRunCommand(int methodCode)
     case dmsMethod::BOUNDARY_PROBLEM: return new dmsComBoundaryProblem();
     case dmsMethod::OPT_HOOKEJEEVES: return new dmsComOptimizeHookeJeeves();
     case dmsMethod::OPT_COMPLEX: return new dmsComOptimizeComplex();
+    case dmsMethod::IDENTIFICATION: return new dmsComIdentification();
     default: return nullptr;
     }
 }

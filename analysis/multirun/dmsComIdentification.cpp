@@ -1,0 +1,542 @@
+#include "analysis/multirun/dmsComIdentification.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "analysis/multirun/IdentificationElements.h"
+#include "analysis/multirun/MultiRunSupport.h"
+#include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/ScalarSnapshot.h"
+#include "analysis/results/ResultFile.h"
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
+#include "model/core/ParameterVariation.h"
+#include "model/core/TypeCodes.h"
+#include "model/functions/FunctionSupport.h"
+#include "model/functions/dmsFunction.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "project/ActiveProjectFile.h"
+#include "project/ResultsHistory.h"
+#include "solver/nlsolver/NLSolverMessages.h"
+#include "solver/nlsolver/OptimizerFactory.h"
+
+namespace nl = Mekvora::NLSolver;
+
+namespace identification {
+
+int IntervalDirection(double lo, double hi)
+{
+    if (std::fabs(hi - lo) < DBL_EPSILON)
+        return 3;
+    return lo < hi ? 1 : 2;
+}
+
+std::vector<double> ComparisonPoints(double lo, double hi, std::uint64_t n)
+{
+    std::vector<double> points;
+    for (std::uint64_t j = 0; j < n; ++j)
+        points.push_back(lo + (hi - lo) * static_cast<double>(2 * j + 1) / static_cast<double>(2 * n));
+    return points;
+}
+
+namespace {
+
+// A segment with an end that is no number runs in no direction: it ends any stretch.
+int SegmentDirection(double a0, double a1)
+{
+    if (!std::isfinite(a0) || !std::isfinite(a1))
+        return 0;
+    if (std::fabs(a1 - a0) < DBL_EPSILON)
+        return 3;
+    return a1 > a0 ? 1 : 2;
+}
+
+bool Within(double r, double a0, double a1) { return (a0 <= r && r <= a1) || (a1 <= r && r <= a0); }
+
+}  // namespace
+
+bool CompareSeries(const std::vector<double>& a, const std::vector<double>& y, double lo, double hi, std::uint64_t n,
+                   const std::function<bool(double, double&)>& reference, SeriesComparison& out)
+{
+    out = SeriesComparison{};
+    if (n == 0)
+        return false;
+    const int direction = IntervalDirection(lo, hi);
+    const std::vector<double> r = ComparisonPoints(lo, hi, n);
+    const std::size_t samples = std::min(a.size(), y.size());
+    std::uint64_t remaining = n;
+    std::size_t j = 0;
+    double sum = 0;
+    for (std::size_t s = 0; s + 1 < samples; ++s) {
+        const double a0 = a[s], a1 = a[s + 1];
+        if ((SegmentDirection(a0, a1) & direction) == 0) {
+            if (remaining < n) {
+                remaining = n;
+                j = 0;
+                sum = 0;
+            }
+            continue;
+        }
+        if (remaining == n)
+            out.first = s;
+        while (Within(r[j], a0, a1)) {
+            // A segment of no length carries its points at its first output.
+            const double span = a1 - a0;
+            const double estimate = span == 0 ? y[s] : y[s] + (y[s + 1] - y[s]) / span * (r[j] - a0);
+            double expected = 0;
+            if (!reference(r[j], expected))
+                return false;
+            sum += (expected - estimate) * (expected - estimate);
+            if (--remaining == 0) {
+                out.last = s + 1;
+                out.sumOfSquares = sum;
+                return true;
+            }
+            ++j;
+        }
+    }
+    return false;
+}
+
+}  // namespace identification
+
+namespace {
+
+using multirun::KeyParam;
+using multirun::ListOf;
+using multirun::ModelChangeCounter;
+
+template <class T>
+std::vector<T*> ItemsAs(const std::vector<dmsPassport*>& items)
+{
+    std::vector<T*> out;
+    for (dmsPassport* item : items)
+        out.push_back(item ? dynamic_cast<T*>(item) : nullptr);
+    return out;
+}
+
+bool ValueOf(dmsPassport* object, double& out)
+{
+    dmsBaseVariable* variable = AsVariable(object);
+    return variable && variable->CurrentValue(out) && std::isfinite(out);
+}
+
+bool Dimensionless(dmsPassport* object)
+{
+    dmsBaseVariable* variable = AsVariable(object);
+    return variable && variable->VariableUnit().isDimensionless();
+}
+
+bool Refuse(int code, const dmsPassport* command, const dmsPassport* argument = nullptr)
+{
+    if (argument)
+        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(argument));
+    else
+        logErrorArg(37, code, FullDottedName(command));
+    return false;
+}
+
+// A whole count of at least one: (37,38) below 1, (37,110) when not whole.
+bool WholeCount(const dmsPassport* command, dmsPassport* scalar, std::uint64_t& out)
+{
+    if (!Dimensionless(scalar))
+        return Refuse(109, command, scalar);
+    double value = 0;
+    if (!ValueOf(scalar, value) || value < 1.0)
+        return Refuse(38, command, scalar);
+    const double whole = std::floor(value);
+    out = static_cast<std::uint64_t>(whole);
+    if (value - whole > 1e-8)
+        return Refuse(110, command, scalar);
+    return true;
+}
+
+int KindOfMethodFlag(int flag, int current)
+{
+    switch (flag) {
+    case dmsFlag::flagNelderMead: return 10;
+    case dmsFlag::flagCMAES: return 8;
+    case dmsFlag::flagCG: return 2;
+    case dmsFlag::flagLM: return 7;
+    case dmsFlag::flagIPOPT: return 12;
+    default: return current;
+    }
+}
+
+std::string VariableUnitText(dmsPassport* object)
+{
+    auto* variable = AsVariable(object);
+    std::string text;
+    if (variable)
+        formatUnit(variable->VariableUnit(), text);
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// The slot of a key of the command's class; -1 when the class has no such key.
+int KeySlot(const dmsPassport& owner, int key)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    return dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
+}
+
+nl::OptimizerResult MinimizeFrom(nl::Optimizer& optimizer, const std::vector<double>& start)
+{
+    const Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(start.size()));
+    return optimizer.constrained ? optimizer.UnconstrainedMinimize(x) : optimizer.Minimize(x);
+}
+
+void ReportCode(int code, const dmsPassport* command)
+{
+    if (code == nl::NLSolverMessages::SystemAccuracyNotReached || code == nl::NLSolverMessages::OutOfBounds)
+        logError(37, 162 + code);
+    else if (code >= 0 && code <= nl::NLSolverMessages::ConstraintsRequired)
+        logErrorArg(37, 162 + code, FullDottedName(command));
+}
+
+}  // namespace
+
+dmsComIdentification::dmsComIdentification() : dmsCommand(methodcode::IDENTIFICATION, kKindCode) {}
+
+dmsComIdentification::~dmsComIdentification() = default;
+
+dmsPassport* dmsComIdentification::Param(int slot) const
+{
+    dmsPassport* p = slot < SlotCount() ? GetParam(slot) : nullptr;
+    return p ? p->GetResolvedTarget() : nullptr;
+}
+
+bool dmsComIdentification::Verify()
+{
+    auto* flag = dynamic_cast<dmsFlagHolder*>(Param(0));
+    if (flag)
+        optimizerKind = KindOfMethodFlag(flag->FlagValue(), optimizerKind);
+    parameters_ = ItemsAs<dmsIdentificationVariable>(ListOf(this, 1));
+    functions_ = ItemsAs<dmsIdentificationFunction>(ListOf(this, 2));
+    values_ = ItemsAs<dmsIdentificationValue>(ListOf(this, 3));
+    if (parameters_.empty())
+        return Refuse(160, this);
+    if (functions_.empty() && values_.empty())
+        return Refuse(161, this);
+    for (auto* p : parameters_)
+        if (!p || !p->x)
+            return false;
+    for (auto* f : functions_)
+        if (!f)
+            return false;
+    for (auto* v : values_)
+        if (!v)
+            return false;
+    // A reference that moves with an identified parameter cannot be matched.
+    for (auto* p : parameters_) {
+        for (auto* f : functions_)
+            if (f->DependsOn(p->x))
+                return false;
+        for (auto* v : values_)
+            if (v->DependsOn(p->x))
+                return false;
+    }
+    // A prior of no spread would weigh every point but its mean infinitely.
+    for (auto* p : parameters_)
+        if (p->random && !(p->deviation > 0)) {
+            logError(26, 31);
+            return false;
+        }
+
+    dmsPassport* tol = Param(4);
+    auto* tolScalar = multirun::AsScalar(tol);
+    if (!tolScalar || !tolScalar->CanBeVaried())
+        return Refuse(40, this, tol);
+    if (!Dimensionless(tol))
+        return Refuse(109, this, tol);
+    double tolValue = 0;
+    if (!ValueOf(tol, tolValue) || !(tolValue - 1e-8 > 0))
+        return Refuse(115, this, tol);
+    tolerance = tolValue;
+
+    if (!WholeCount(this, Param(5), iterationLimit))
+        return false;
+
+    dmsPassport* study = Param(6);
+    study_ = study ? dynamic_cast<dmsCommand*>(study) : nullptr;
+    if (!study_ || !study_->CanBeNested())
+        return Refuse(21, this, study);
+
+    evaluationLimit = 2147483647;
+    if (dmsPassport* limit = KeyParam(*this, dmsKey::keyMaxNumCalcs))
+        if (!WholeCount(this, limit, evaluationLimit))
+            return false;
+    constraints_.clear();
+    const int constraintSlot = KeySlot(*this, dmsKey::keyCONSTRAINT);
+    if (constraintSlot >= 0 && KeyParam(*this, dmsKey::keyCONSTRAINT))
+        constraints_ = ItemsAs<dmsConstraint>(ListOf(this, constraintSlot));
+    return true;
+}
+
+void dmsComIdentification::CollectInputs()
+{
+    varied_.clear();
+    parameterRecords.clear();
+    scales_.clear();
+    start_.clear();
+    bounds_.clear();
+    for (dmsIdentificationVariable* p : parameters_) {
+        varied_.push_back(p->x);
+        parameterRecords.push_back({FullDottedName(p->x), multirun::EnteredUnitLabel(p->x), {}});
+        scales_.push_back(p->k);
+        start_.push_back(p->x0);
+        bounds_.push_back({1, p->lower, p->upper});
+    }
+
+    functionRecords.assign(functions_.size(), {});
+    series_.clear();
+    for (std::size_t i = 0; i < functions_.size(); ++i) {
+        const dmsIdentificationFunction* f = functions_[i];
+        FunctionComparisonRecord& record = functionRecords[i];
+        record.functionName = FullDottedName(f->reference);
+        record.outputName = FullDottedName(f->output);
+        record.argumentName = FullDottedName(f->argument);
+        record.outputUnit = VariableUnitText(f->output);
+        record.argumentUnit = VariableUnitText(f->argument);
+        record.lo = f->lo;
+        record.hi = f->hi;
+        series_[record.outputName];
+        series_[record.argumentName];
+    }
+
+    valueRecords.assign(values_.size(), {});
+    valueSensors_.assign(values_.size(), nullptr);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const dmsIdentificationValue* v = values_[i];
+        ValueComparisonRecord& record = valueRecords[i];
+        record.outputName = FullDottedName(v->output);
+        record.referenceName = FullDottedName(multirun::Positional(*v, 0));
+        record.outputUnit = VariableUnitText(v->output);
+        valueSensors_[i] = v->output;
+    }
+
+    entries_.clear();
+    equalityCount_ = inequalityCount_ = 0;
+    for (dmsConstraint* c : constraints_) {
+        if (!c)
+            continue;
+        for (const auto& e : c->expressions) {
+            entries_.push_back(e);
+            if (e->kind == ConstraintExpression::Equality)
+                ++equalityCount_;
+            else
+                ++inequalityCount_;
+        }
+    }
+}
+
+nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
+{
+    return [this](const Eigen::VectorXd& x) -> std::tuple<double, std::vector<double>, std::vector<double>> {
+        const std::vector<double> point(x.data(), x.data() + x.size());
+        ResultsHistory* before = ActiveResultsHistory();
+        const std::uint64_t mark = before ? before->FrameCount() : 0;
+        std::vector<double> computed;
+        if (!EvaluateVariedPoint(varied_, point, valueSensors_, study_, computed))
+            throw nl::ObjectiveFunctionException();
+        ResultsHistory* history = ActiveResultsHistory();
+        if (!history)
+            throw nl::ObjectiveFunctionException();
+        if (!series_.empty()) {
+            std::vector<std::string> names;
+            for (const auto& entry : series_)
+                names.push_back(entry.first);
+            std::vector<std::vector<double>> values;
+            std::vector<double> times;
+            // Only the frames of the run just made.
+            history->CollectSensorHistories(names, values, times, history == before ? mark : 0);
+            for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+                series_[names[i]] = std::move(values[i]);
+        }
+
+        double criterion = 0;
+        const std::size_t valueCount = std::min({valueRecords.size(), computed.size(), values_.size()});
+        for (std::size_t i = 0; i < valueCount; ++i) {
+            const double q = values_[i]->reference;
+            const double v = computed[i];
+            criterion += std::fabs(q - v) / values_[i]->c;
+            valueRecords[i].reference.push_back(q);
+            valueRecords[i].computed.push_back(v);
+        }
+
+        const std::size_t functionCount = std::min(functionRecords.size(), functions_.size());
+        for (std::size_t i = 0; i < functionCount; ++i) {
+            const dmsIdentificationFunction* f = functions_[i];
+            FunctionComparisonRecord& record = functionRecords[i];
+            const std::vector<double>& a = series_[record.argumentName];
+            const std::vector<double>& y = series_[record.outputName];
+            dmsFunction* reference = f->reference;
+            auto calc = [reference](double arg, double& out) {
+                return reference->Calc(&out, arg, 0, 0, 0, 0) && std::isfinite(out);
+            };
+            identification::SeriesComparison comparison;
+            if (!identification::CompareSeries(a, y, f->lo, f->hi, f->points, calc, comparison))
+                throw nl::ObjectiveFunctionException();
+            std::vector<double> outputs(y.begin() + static_cast<std::ptrdiff_t>(comparison.first),
+                                        y.begin() + static_cast<std::ptrdiff_t>(comparison.last) + 1);
+            std::vector<double> arguments(a.begin() + static_cast<std::ptrdiff_t>(comparison.first),
+                                          a.begin() + static_cast<std::ptrdiff_t>(comparison.last) + 1);
+            std::vector<double> references;
+            for (double arg : arguments) {
+                double r = 0;
+                references.push_back(calc(arg, r) ? r : std::nan(""));
+            }
+            record.output.push_back(std::move(outputs));
+            record.argument.push_back(std::move(arguments));
+            record.reference.push_back(std::move(references));
+            criterion += std::sqrt(comparison.sumOfSquares / static_cast<double>(f->points)) / f->c;
+        }
+
+        for (std::size_t i = 0; i < parameters_.size() && i < point.size(); ++i) {
+            const dmsIdentificationVariable* p = parameters_[i];
+            if (!p->random)
+                continue;
+            const double d = point[i] - p->expected;
+            criterion *= std::exp(d * d / (2 * p->deviation * p->deviation));
+        }
+
+        std::vector<double> equalities, inequalities;
+        try {
+            for (const auto& e : entries_)
+                (e->kind == ConstraintExpression::Equality ? equalities : inequalities).push_back(e->Value());
+        } catch (const std::runtime_error&) {
+            throw nl::ObjectiveFunctionException();
+        }
+        return {criterion, equalities, inequalities};
+    };
+}
+
+nl::CallbackData dmsComIdentification::MakeCallbackData()
+{
+    return [this](std::vector<double> point, double value, double measure, double violation) {
+        for (std::size_t i = 0; i < parameterRecords.size() && i < point.size(); ++i)
+            parameterRecords[i].history.push_back(point[i]);
+        objectiveHistory.push_back(value);
+        criterionHistory.push_back(measure);
+        constraintHistory.push_back(violation);
+    };
+}
+
+nl::CallbackStopFunction dmsComIdentification::MakeCallbackStopFunction()
+{
+    return [] { return CurrentRunServices().SeriesStopRequested(true); };
+}
+
+bool dmsComIdentification::Execute()
+{
+    logError(2, 136);
+    if (!VisualSettings::instance().write_cache) {
+        logError(2, 138);
+        return false;
+    }
+    // Execute runs only after a successful check.
+    if (parameters_.empty() || !study_)
+        return false;
+    CollectInputs();
+    // Copies: setting a value checks the scalars' users again, this command among them.
+    const std::vector<dmsPassport*> varied = varied_;
+    const ScalarSnapshot snapshot = SaveScalarValues(varied);
+    savedValues_ = snapshot.values;
+    objectiveHistory.clear();
+    criterionHistory.clear();
+    constraintHistory.clear();
+    success = false;
+    applied_ = false;
+
+    const nl::ObjectiveData objective = MakeObjectiveData();
+    const std::int64_t n = static_cast<std::int64_t>(varied.size());
+    std::unique_ptr<nl::Optimizer> optimizer =
+        nl::CreateOptimizer(optimizerKind, objective, n, static_cast<std::int64_t>(equalityCount_),
+                            static_cast<std::int64_t>(inequalityCount_));
+    std::vector<double> best;
+    if (optimizer) {
+        optimizer->tolerance = tolerance;
+        optimizer->stepTolerance = tolerance;
+        optimizer->spreadTolerance = tolerance;
+        optimizer->maxEvaluations = evaluationLimit;
+        optimizer->maxIterations = iterationLimit;
+        optimizer->scale = Eigen::Map<const Eigen::VectorXd>(scales_.data(), n);
+        optimizer->bounds = bounds_;
+        optimizer->callbackData = MakeCallbackData();
+        optimizer->callbackStop = MakeCallbackStopFunction();
+        const auto [ok, code, point, measure] = MinimizeFrom(*optimizer, start_);
+        (void)measure;
+        success = ok;
+        const auto index = static_cast<std::size_t>(code);
+        resultText = index < nl::NLSolverMessageText.size() ? std::string(nl::NLSolverMessageText[index]) : "";
+        best.assign(point.data(), point.data() + point.size());
+        ReportCode(code, this);
+    }
+    logError(2, 113);
+    WriteResults();
+
+    if (calcSettings().setOptimalValues && success && best.size() == varied.size())
+        applied_ = ApplyVariedValues(varied, best, true);
+    else
+        RestoreScalarValues(varied, snapshot);
+    resultsStamp = ModelChangeCounter();
+    return success;
+}
+
+bool dmsComIdentification::HasCurrentResult() const { return success && resultsStamp == ModelChangeCounter(); }
+
+bool dmsComIdentification::ApplyResult()
+{
+    if (applied_)
+        return true;
+    std::vector<double> point;
+    for (const IdentifiedParameterRecord& record : parameterRecords) {
+        if (record.history.empty())
+            return applied_;
+        point.push_back(record.history.back());
+    }
+    if (point.empty() || point.size() != varied_.size())
+        return applied_;
+    applied_ = ApplyVariedValues(varied_, point, true);
+    return applied_;
+}
+
+void dmsComIdentification::WriteResults()
+{
+    ResultTableText table;
+    table.Line(fromUtf8("// Команда идентификации"));
+    table.Line(fromUtf8("// Проект: ") + ActiveProjectFileText());
+    table.Line(fromUtf8("// Команда: ") + FullDottedName(this));
+    table.Line(fromUtf8("// Результат: ") + resultText);
+    std::vector<std::string> names{fromUtf8("НомерИтерации")};
+    std::vector<std::string> units{"[]"};
+    for (const IdentifiedParameterRecord& record : parameterRecords) {
+        names.push_back(record.name);
+        units.push_back(record.unit);
+    }
+    for (const char* column : {"ЦелеваяФункция", "КритерийОптимальности", "КритерийВыполненияОграничений"}) {
+        names.push_back(fromUtf8(column));
+        units.push_back("[]");
+    }
+    table.Columns(names, units);
+    table.NamesLine(names);
+    const std::size_t rows = std::min({objectiveHistory.size(), criterionHistory.size(), constraintHistory.size()});
+    for (std::size_t k = 0; k < rows; ++k) {
+        std::vector<std::string> cells;
+        for (const IdentifiedParameterRecord& record : parameterRecords)
+            cells.push_back(k < record.history.size() ? FormatValueInUnit(record.history[k], record.unit)
+                                                      : std::string());
+        for (double v : {objectiveHistory[k], criterionHistory[k], constraintHistory[k]})
+            cells.push_back(FormatValueInUnit(v, std::string()));
+        table.Row(static_cast<int>(k + 1), cells);
+    }
+    WriteCommandResultFile(*this, table.Text());
+}

@@ -1,0 +1,420 @@
+// Identification on the free decay of a 1 kg slider held by a spring k and a damper c along x, released
+// 0.01 m from rest: x(t) = A e^(−αt)(cos ω t + α/ω sin ω t) with α = c/2m and ω = √(k/m − α²). The
+// reference is tabulated by the test from that closed form for k = 1000 N/m and c = 2 N s/m; the command
+// starting from 800 N/m and 1 N s/m finds both again. Also the comparison of recorded series with a
+// reference, the checks of the identification objects and of the command, and the run's refusals.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/multirun/IdentificationElements.h"
+#include "analysis/multirun/dmsComIdentification.h"
+#include "base/CalcSettings.h"
+#include "base/VisualSettings.h"
+#include "model/values/ModelValues.h"
+#include "shell/ShellRunServices.h"
+#include "shell/vdManager_5s.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using identification::CompareSeries;
+using identification::ComparisonPoints;
+using identification::IntervalDirection;
+using identification::SeriesComparison;
+
+// ---- comparison of recorded series ----
+
+TEST(IdentificationSeries, ComparisonPointsAreTheMidpointsOfEqualParts)
+{
+    EXPECT_EQ(ComparisonPoints(0, 1, 4), (std::vector<double>{0.125, 0.375, 0.625, 0.875}));
+    EXPECT_EQ(ComparisonPoints(2, 0, 2), (std::vector<double>{1.5, 0.5}));
+    EXPECT_EQ(IntervalDirection(0, 1), 1);
+    EXPECT_EQ(IntervalDirection(1, 0), 2);
+    EXPECT_EQ(IntervalDirection(1, 1 + 1e-17), 3);
+}
+
+struct SeriesCase {
+    const char* label;
+    std::vector<double> a, y;
+    double lo, hi;
+    std::uint64_t n;
+    bool placed;
+    double sum;  // with the reference r(t) = t²
+    std::size_t first, last;
+};
+
+TEST(IdentificationSeries, PointsArePlacedOnOneStretchInTheIntervalsDirection)
+{
+    // y = a on every series; the squared differences to t² at the comparison points R: Σ (R² − R)².
+    auto gap = [](std::vector<double> r) {
+        double s = 0;
+        for (double v : r)
+            s += (v * v - v) * (v * v - v);
+        return s;
+    };
+    const SeriesCase cases[] = {
+        {"rising", {0, 0.5, 1}, {0, 0.5, 1}, 0, 1, 4, true, gap({0.125, 0.375, 0.625, 0.875}), 0, 2},
+        {"falling interval", {1, 0.5, 0}, {1, 0.5, 0}, 1, 0, 2, true, gap({0.75, 0.25}), 0, 2},
+        // The first rise places three points, the fall restarts, the second rise never returns to 0.125.
+        {"turning back", {0, 0.7, 0.2, 1}, {0, 0.7, 0.2, 1}, 0, 1, 4, false, 0, 0, 0},
+        // Every segment qualifies for an empty interval; all points at the same argument.
+        {"empty interval", {0, 0.25, 0.5}, {0, 0.25, 0.5}, 0.3, 0.3, 3, true, 3 * gap({0.3}), 1, 2},
+        {"series ends early", {0, 0.5, 0.8}, {0, 0.5, 0.8}, 0, 1, 4, false, 0, 0, 0},
+        {"a single sample", {0.5}, {0.5}, 0, 1, 1, false, 0, 0, 0},
+        // A first falling segment is passed over before anything is placed.
+        {"late start", {0.4, 0, 1}, {0.4, 0, 1}, 0, 1, 2, true, gap({0.25, 0.75}), 1, 2},
+    };
+    const auto square = [](double t, double& out) {
+        out = t * t;
+        return true;
+    };
+    for (const SeriesCase& c : cases) {
+        SeriesComparison out;
+        ASSERT_EQ(CompareSeries(c.a, c.y, c.lo, c.hi, c.n, square, out), c.placed) << c.label;
+        if (!c.placed)
+            continue;
+        EXPECT_NEAR(out.sumOfSquares, c.sum, 1e-15) << c.label;
+        EXPECT_EQ(out.first, c.first) << c.label;
+        EXPECT_EQ(out.last, c.last) << c.label;
+    }
+}
+
+TEST(IdentificationSeries, OutputsAreInterpolatedLinearlyBetweenSamples)
+{
+    // y = 3a + 1 sampled at 0, 1, 2; against r = 0 the squares are (3R + 1)² at R = 0.5 and 1.5.
+    SeriesComparison out;
+    const auto zero = [](double, double& v) {
+        v = 0;
+        return true;
+    };
+    ASSERT_TRUE(CompareSeries({0, 1, 2}, {1, 4, 7}, 0, 2, 2, zero, out));
+    EXPECT_NEAR(out.sumOfSquares, 2.5 * 2.5 + 5.5 * 5.5, 1e-12);
+    // A reference without a value ends the comparison.
+    const auto none = [](double, double&) { return false; };
+    EXPECT_FALSE(CompareSeries({0, 1, 2}, {1, 4, 7}, 0, 2, 2, none, out));
+}
+
+// ---- the model ----
+
+constexpr double kK = 1000, kC = 2, kM = 1, kA = 0.01;
+
+double FreeDecay(double t)
+{
+    const double alpha = kC / (2 * kM);
+    const double omega = std::sqrt(kK / kM - alpha * alpha);
+    return kA * std::exp(-alpha * t) * (std::cos(omega * t) + alpha / omega * std::sin(omega * t));
+}
+
+// The reference as a piecewise-linear function through the closed form at the comparison points of
+// [0, 0.4] with 40 points: t = 0.005, 0.015, …, 0.395.
+std::string ReferenceTable()
+{
+    std::string text = "function xref = pieceLine(list(";
+    for (int j = 0; j < 40; ++j) {
+        const double t = 0.005 + 0.01 * j;
+        char pair[96];
+        std::snprintf(pair, sizeof pair, "%s(%.3f [s], %.17g [m])", j ? ", " : "", t, FreeDecay(t));
+        text += pair;
+    }
+    return text + "));\n";
+}
+
+const char* const kSlider =
+    "scalar k = 1000 [N/m];\n"
+    "scalar cd = 2 [N s/m];\n"
+    "body base = body();\n"
+    "body slider = body();\n"
+    "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+    "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
+    "vector ex = vector(1, 0, 0);\n"
+    "body base < (anchor, rest, ex);\n"
+    "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+    "point centre = point(0.51 [m], 0 [m], 0 [m]);\n"
+    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP m = massNode(cm, 1 [kg], inertia);\n"
+    "body slider < (centre, cm, m);\n"
+    "joint slide = translational(base, slider, centre, ex);\n"
+    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
+    "force D = damperTrans(base, anchor, ex, slider, centre, cd);\n"
+    "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
+    "set ground = base;\n"
+    "command dyn = constRK4(0.4 [s], 0.001 [s]);\n"
+    "scalar k0 = 800 [N/m];\nscalar klo = 500 [N/m];\nscalar khi = 2000 [N/m];\n"
+    "scalar ks = 1000;\n"
+    "scalar c0 = 1 [N s/m];\nscalar clo = 0.1 [N s/m];\nscalar chi = 10 [N s/m];\n"
+    "scalar cs = 1;\n"
+    "ident_variable ik = identificationVariable(k, k0, ks, lowerBound = klo, upperBound = khi);\n"
+    "ident_variable ic = identificationVariable(cd, c0, cs, lowerBound = clo, upperBound = chi);\n"
+    "scalar equiv = 0.001 [m];\nscalar tlo = 0 [s];\nscalar thi = 0.4 [s];\nscalar npts = 40;\n"
+    "ident_func decay = identificationFunction(xref, x, time, equiv, tlo, thi, npts);\n"
+    "scalar tol = 1e-7;\nscalar iters = 2000;\n";
+
+const char* const kCommand =
+    "command ident = identification(NelderMead:, list(ik, ic), list(decay), list(), tol, iters, dyn);\n";
+
+class Identification : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        VisualSettings::instance().write_cache = true;
+        manager = std::make_unique<vdManager_5s>();
+        manager->SetStore(store.get());
+        manager->SetProjectFileName((dir.path() / "decay.mlr").string());
+        manager->MakeCurrent();
+        manager->batchMode = true;
+        SetRunServices(&services);
+    }
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        VisualSettings::instance().write_cache = true;
+        calcSettings().setOptimalValues = false;
+        if (store->IsFixed())
+            manager->EndCalculation();
+        manager.reset();
+        CommandTest::TearDown();
+    }
+
+    dmsComIdentification* Load(const std::string& extra = kCommand)
+    {
+        EXPECT_EQ(Read(ReferenceTable() + kSlider + extra), 0) << Last();
+        return dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+    }
+    double ValueOf(const char* name)
+    {
+        auto* scalar = dynamic_cast<dmsScalar*>(store->FindByName(name));
+        return scalar ? scalar->CurrentScalarValue() : std::nan("");
+    }
+    static bool LoggedCode(int group, int code)
+    {
+        for (const auto& entry : MessageLog::instance().entries())
+            if (entry.group == group && entry.code == code)
+                return true;
+        return false;
+    }
+
+    mekvora::test::TempDir dir;
+    std::unique_ptr<vdManager_5s> manager;
+    ShellRunServices services{[](const dmsCommand&) { return 0; }};
+};
+
+TEST_F(Identification, RecoversSpringAndDamperFromTheFreeDecay)
+{
+    calcSettings().setOptimalValues = true;
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    ASSERT_TRUE(command->Execute()) << Last();
+    ASSERT_EQ(command->parameterRecords.size(), 2u);
+    EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3);
+    EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
+    EXPECT_TRUE(command->ResultApplied());
+    EXPECT_TRUE(LoggedCode(37, 162)) << Last();
+    // Every evaluation compared the decay at the 40 points: its record spans the frames around them.
+    ASSERT_EQ(command->functionRecords.size(), 1u);
+    ASSERT_FALSE(command->functionRecords[0].argument.empty());
+    const std::vector<double>& compared = command->functionRecords[0].argument.back();
+    ASSERT_FALSE(compared.empty());
+    EXPECT_LE(compared.front(), 0.005 + 1e-9);
+    EXPECT_GE(compared.back(), 0.395 - 1e-9);
+}
+
+TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
+{
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_EQ(ValueOf("k"), 1000);
+    EXPECT_EQ(ValueOf("cd"), 2);
+    EXPECT_FALSE(command->ResultApplied());
+    EXPECT_TRUE(command->HasCurrentResult());
+    // The result file: one row per recorded iteration under the parameters' and the criteria's columns.
+    const std::string table = toUtf8(mekvora::test::readFile(dir.path() / "ident.tbl"));
+    EXPECT_EQ(table.rfind("// Команда идентификации\r\n", 0), 0u) << table;
+    EXPECT_NE(table.find("\r\n6\r\n"), std::string::npos) << table;
+    EXPECT_NE(
+        table.find("// НомерИтерации k cd ЦелеваяФункция КритерийОптимальности КритерийВыполненияОграничений \r\n"),
+        std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\r\n" + std::to_string(command->objectiveHistory.size()) + "\t"), std::string::npos);
+    // The last recorded iteration is the optimum; applying it moves the model there once.
+    ASSERT_TRUE(command->ApplyResult());
+    EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3);
+    EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
+}
+
+// The criterion at k = 1000 N/m: the value term |q − x(0.4 s)| / w, times the prior's factor
+// exp((k − μ)² / 2σ²) = e² for μ = 900 N/m and σ = 50 N/m.
+TEST_F(Identification, CriterionAddsValueTermsAndWeighsByThePrior)
+{
+    dmsComIdentification* command =
+        Load("scalar q = 0.001 [m];\nscalar w = 0.002 [m];\n"
+             "ident_val fin = identificationValue(q, x, w);\n"
+             "scalar mu = 900 [N/m];\nscalar sigma = 50 [N/m];\n"
+             "ident_variable ip = identificationVariable(k, k0, ks, lowerBound = klo, upperBound = khi, "
+             "expectedValue = mu, standardDeviation = sigma);\n"
+             "command ident = identification(NelderMead:, list(ip), list(), list(fin), tol, iters, dyn);\n");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    command->CollectInputs();
+    const auto objective = command->MakeObjectiveData();
+    const auto [value, equalities, inequalities] = objective(Eigen::VectorXd::Constant(1, 1000.0));
+    const double expected = std::fabs(0.001 - FreeDecay(0.4)) / 0.002 * std::exp(2.0);
+    EXPECT_NEAR(value / expected, 1, 1e-6);
+    EXPECT_TRUE(equalities.empty());
+    EXPECT_TRUE(inequalities.empty());
+    ASSERT_EQ(command->valueRecords.size(), 1u);
+    ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
+    EXPECT_NEAR(command->valueRecords[0].computed[0], FreeDecay(0.4), 1e-9);
+    EXPECT_EQ(command->valueRecords[0].reference[0], 0.001);
+}
+
+TEST_F(Identification, WithoutRecordingThereIsNoRun)
+{
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    VisualSettings::instance().write_cache = false;
+    EXPECT_FALSE(command->Execute());
+    EXPECT_TRUE(LoggedCode(2, 138)) << Last();
+    EXPECT_TRUE(command->objectiveHistory.empty());
+}
+
+TEST_F(Identification, ApplyingWithoutARecordedPointLeavesTheModel)
+{
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    EXPECT_FALSE(command->ApplyResult());
+    EXPECT_FALSE(command->ResultApplied());
+    EXPECT_EQ(ValueOf("k"), 1000);
+    EXPECT_EQ(ValueOf("cd"), 2);
+}
+
+struct CheckCase {
+    const char* label;
+    std::string extra;  // declarations and the command "ident"
+    int group, code;    // 0 when the check passes
+};
+
+TEST_F(Identification, CommandChecks)
+{
+    const std::string head = "command ident = identification(NelderMead:, ";
+    const CheckCase cases[] = {
+        {"no parameter", head + "list(), list(decay), list(), tol, iters, dyn);\n", 37, 160},
+        {"no reference", head + "list(ik), list(), list(), tol, iters, dyn);\n", 37, 161},
+        {"dimensioned tolerance",
+         "scalar tolm = 1 [m];\n" + head + "list(ik), list(decay), list(), tolm, iters, dyn);\n", 37, 109},
+        {"iterations below one",
+         "scalar few = 0.9999999995;\n" + head + "list(ik), list(decay), list(), tol, few, dyn);\n", 37, 38},
+        {"fractional iterations", "scalar half = 10.5;\n" + head + "list(ik), list(decay), list(), tol, half, dyn);\n",
+         37, 110},
+        {"fractional evaluation limit",
+         "scalar half = 10.5;\n" + head + "list(ik), list(decay), list(), tol, iters, dyn, maxNumCalcs = half);\n", 37,
+         110},
+        {"nested analysis",
+         "command inner = identification(NelderMead:, list(ik), list(decay), list(), tol, iters, dyn);\n" + head +
+             "list(ik), list(decay), list(), tol, iters, inner);\n",
+         37, 21},
+        // A prior of no spread is refused before it could weigh any point infinitely.
+        {"prior without spread",
+         "scalar zero = 0 [N/m];\n"
+         "ident_variable ip = identificationVariable(k, k0, ks, expectedValue = k0, standardDeviation = zero);\n" +
+             head + "list(ip), list(decay), list(), tol, iters, dyn);\n",
+         26, 31},
+        {"prior with spread",
+         "scalar spread = 50 [N/m];\n"
+         "ident_variable ip = identificationVariable(k, k0, ks, expectedValue = k0, standardDeviation = spread);\n" +
+             head + "list(ip), list(decay), list(), tol, iters, dyn);\n",
+         0, 0},
+    };
+    for (const CheckCase& c : cases) {
+        TearDown();
+        SetUp();
+        truncateMessages(0);
+        Read(ReferenceTable() + kSlider + c.extra);
+        auto* command = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+        const bool passed = command && command->Verify();
+        if (c.code == 0) {
+            EXPECT_TRUE(passed) << c.label << ": " << Last();
+        } else {
+            EXPECT_FALSE(passed) << c.label;
+            EXPECT_TRUE(LoggedCode(c.group, c.code)) << c.label << ": " << Last();
+        }
+    }
+}
+
+struct ElementCase {
+    const char* label;
+    std::string text;  // declares "e"
+    int group, code;   // 0 when the check passes
+};
+
+TEST_F(Identification, ElementChecks)
+{
+    const ElementCase cases[] = {
+        {"mean without deviation", "ident_variable e = identificationVariable(k, k0, ks, expectedValue = k0);\n", 37,
+         153},
+        {"deviation of zero passes",
+         "scalar zero = 0 [N/m];\n"
+         "ident_variable e = identificationVariable(k, k0, ks, expectedValue = k0, standardDeviation = zero);\n",
+         0, 0},
+        {"negative deviation",
+         "scalar neg = -1 [N/m];\n"
+         "ident_variable e = identificationVariable(k, k0, ks, expectedValue = k0, standardDeviation = neg);\n",
+         26, 31},
+        {"start outside the bounds", "ident_variable e = identificationVariable(k, khi, ks, upperBound = k0);\n", 37,
+         123},
+        {"start of another unit", "ident_variable e = identificationVariable(k, c0, ks);\n", 37, 117},
+        {"count just above two",
+         "scalar two = 2.000000005;\n"
+         "ident_func e = identificationFunction(xref, x, time, equiv, tlo, thi, two);\n",
+         0, 0},
+        {"fractional count",
+         "scalar frac = 2.5;\n"
+         "ident_func e = identificationFunction(xref, x, time, equiv, tlo, thi, frac);\n",
+         37, 152},
+        {"count of one",
+         "scalar one = 1;\nident_func e = identificationFunction(xref, x, time, equiv, tlo, thi, one);\n", 37, 151},
+        {"coefficient of the wrong unit",
+         "ident_func e = identificationFunction(xref, x, time, tol, tlo, thi, npts);\n", 37, 146},
+        {"reference of another unit", "ident_func e = identificationFunction(xref, x, time, equiv, k0, thi, npts);\n",
+         37, 147},
+        {"value of zero weight",
+         "scalar none = 0 [m];\nscalar xend = 0 [m];\n"
+         "ident_val e = identificationValue(xend, x, none);\n",
+         37, 150},
+        {"value of another unit", "ident_val e = identificationValue(k0, x, equiv);\n", 37, 145},
+    };
+    for (const ElementCase& c : cases) {
+        TearDown();
+        SetUp();
+        truncateMessages(0);
+        Read(ReferenceTable() + kSlider + c.text);
+        dmsPassport* element = store->FindByName("e");
+        const bool passed = element && element->Verify();
+        if (c.code == 0) {
+            EXPECT_TRUE(passed) << c.label << ": " << Last();
+        } else {
+            EXPECT_FALSE(passed) << c.label;
+            EXPECT_TRUE(LoggedCode(c.group, c.code)) << c.label << ": " << Last();
+        }
+    }
+    // A count just above two keeps two.
+    TearDown();
+    SetUp();
+    Read(ReferenceTable() + kSlider +
+         "scalar two = 2.000000005;\nident_func e = identificationFunction(xref, x, time, equiv, tlo, thi, two);\n");
+    auto* function = dynamic_cast<dmsIdentificationFunction*>(store->FindByName("e"));
+    ASSERT_NE(function, nullptr);
+    ASSERT_TRUE(function->Verify());
+    EXPECT_EQ(function->points, 2u);
+}
+
+}  // namespace
