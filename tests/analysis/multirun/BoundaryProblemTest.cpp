@@ -78,6 +78,22 @@ TEST_F(BoundaryProblem, SetOptimalValuesKeepsTheSolution)
     EXPECT_NEAR(ScalarValue("k"), kRate, 1e-3 * kRate);
 }
 
+TEST_F(BoundaryProblem, WithoutRandomStartsAFailedSolveIsReportedAndNotRetried)
+{
+    // One iteration cannot reach the target from 800 N/m.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar once = 1;\n"));
+    dmsComBoundaryProblem* bp = MakeProblem({{5, "once"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    EXPECT_FALSE(bp->Execute());
+    EXPECT_TRUE(LoggedCode(37, 168));
+    EXPECT_FALSE(bp->HasCurrentResult());
+    EXPECT_EQ(CountOf(Table("Bp"), "+inf"), 1);
+    // A failed run restores the scalar even with setOptimalValues on.
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    EXPECT_EQ(ScalarText("k"), "1000 [N/m]");
+}
+
 TEST_F(BoundaryProblem, AFailedConstraintSolvesAgainFromTheBestRandomStart)
 {
     // The only solution has z = -0.01 m above the constraint's maximum of -0.02 m.

@@ -130,6 +130,25 @@ TEST_F(ComplexOptimisation, RestoresTheScalarsAndWritesTheTable)
     EXPECT_DOUBLE_EQ(ScalarValue("x"), opt->points.back()[0]);
 }
 
+TEST_F(ComplexOptimisation, APointNeverEvaluatedIsRecordedWithZeroSensorValues)
+{
+    ASSERT_TRUE(Load(std::string(kBowl) + "flag nm = NelderMead:;\n"));
+    dmsComOptimizeComplex* opt = MakeOptimisation("nm");
+    ASSERT_TRUE(opt->Verify()) << Last();
+    opt->CollectInputs();
+    const auto objective = opt->MakeObjectiveData();
+    const auto record = opt->MakeCallbackData();
+    Eigen::VectorXd evaluated(2);
+    evaluated << 1, 1;
+    const auto [f, equalities, inequalities] = objective(evaluated);
+    EXPECT_NEAR(f, 4 + 4, 1e-12);
+    record({1, 1}, f, 0.5, 0);
+    record({7, 7}, 1, 0.5, 0);
+    ASSERT_EQ(opt->sensorHistory.size(), 2u);
+    EXPECT_EQ(opt->sensorHistory[0], std::vector<double>{8.0});
+    EXPECT_EQ(opt->sensorHistory[1], std::vector<double>{0.0});
+}
+
 TEST_F(ComplexOptimisation, CheckRefusesBadParameters)
 {
     struct Case {
