@@ -3,6 +3,9 @@
 #include "analysis/multirun/IdentificationElements.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
 #include "model/vocabulary/dmsCodes.h"
 
 dmsPassport* CreateMultiRunCommand(int methodCode)
@@ -10,6 +13,9 @@ dmsPassport* CreateMultiRunCommand(int methodCode)
     switch (methodCode) {
     case dmsMethod::IDENTIFICATION: return NewIdentificationCommand();
     case dmsMethod::PARAMETRIC_SWEEP: return new dmsComParametricSweep();
+    case dmsMethod::BOUNDARY_PROBLEM: return new dmsComBoundaryProblem();
+    case dmsMethod::OPT_HOOKEJEEVES: return new dmsComOptimizeHookeJeeves();
+    case dmsMethod::OPT_COMPLEX: return new dmsComOptimizeComplex();
     default: return nullptr;
     }
 }

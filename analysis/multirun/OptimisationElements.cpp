@@ -107,7 +107,6 @@ bool dmsDesignVariable::Verify()
     double scale = 0;
     if (!ValueOf(pk, scale) || !(scale > 1e-8))
         return Fail(121, nullptr);
-    k = scale;
     double lo = -std::numeric_limits<double>::infinity();
     double hi = std::numeric_limits<double>::infinity();
     if (pl && !ValueOf(pl, lo))
@@ -121,7 +120,13 @@ bool dmsDesignVariable::Verify()
         return false;
     if (!(lo - 1e-8 <= start && start <= hi + 1e-8))
         return Fail(123, nullptr);
+    // A refused check keeps what the last successful one accepted.
     x = dynamic_cast<dmsScalar*>(px);
+    initialObject = px0;
+    scaleObject = pk;
+    lowerObject = pl;
+    upperObject = pu;
+    k = scale;
     x0 = start;
     lower = lo;
     upper = hi;
@@ -137,8 +142,8 @@ bool dmsConstraint::Verify()
     dmsPassport* ps = Positional(*this, 0);
     dmsPassport* pl = KeyParam(*this, dmsKey::keyLOWER_BOUND);
     dmsPassport* pu = KeyParam(*this, dmsKey::keyUPPER_BOUND);
-    sensor = AsVariable(ps);
-    if (!sensor)
+    dmsBaseVariable* measured = AsVariable(ps);
+    if (!measured)
         return false;
     if (pl) {
         if (!Independent(pl))
@@ -152,12 +157,19 @@ bool dmsConstraint::Verify()
         if (!SameUnit(ps, pu))
             return logErrorArgs2(37, 125, FullDottedName(ps), FullDottedName(pu)), false;
     }
-    lowerGiven = pl && ValueOf(pl, lower);
-    upperGiven = pu && ValueOf(pu, upper);
-    if ((pl && !lowerGiven) || (pu && !upperGiven))
+    double lo = 0, hi = 0;
+    if ((pl && !ValueOf(pl, lo)) || (pu && !ValueOf(pu, hi)))
         return false;
-    if (lowerGiven && upperGiven && !(upper - 1e-8 > lower))
+    if (pl && pu && !(hi - 1e-8 > lo))
         return Fail(126, ps);
+    // A refused check keeps what the last successful one accepted.
+    sensor = measured;
+    lowerObject = pl;
+    upperObject = pu;
+    lowerGiven = pl != nullptr;
+    upperGiven = pu != nullptr;
+    lower = lo;
+    upper = hi;
     expressions.clear();
     if (lowerGiven)
         expressions.push_back(

@@ -51,7 +51,9 @@ public:
     bool Update() override { return Verify(); }
     bool Verify() override;
 
+    // The parameter objects accepted by the last successful check (null where a key is absent).
     dmsScalar* x = nullptr;
+    dmsPassport *initialObject = nullptr, *scaleObject = nullptr, *lowerObject = nullptr, *upperObject = nullptr;
     double x0 = 0;
     double k = 1;
     double lower = -std::numeric_limits<double>::infinity();
@@ -66,7 +68,9 @@ public:
     // False when a given bound is missed by more than 1e-8 (or the sensor has no value).
     bool IsSatisfied();
 
+    // The sensor and bound objects accepted by the last successful check (null where a key is absent).
     dmsBaseVariable* sensor = nullptr;
+    dmsPassport *lowerObject = nullptr, *upperObject = nullptr;
     double lower = 0, upper = 0;
     bool lowerGiven = false, upperGiven = false;
     std::vector<std::shared_ptr<ConstraintExpression>> expressions;

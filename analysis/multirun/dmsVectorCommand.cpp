@@ -1,0 +1,190 @@
+#include "analysis/multirun/dmsVectorCommand.h"
+
+#include <cmath>
+
+#include "analysis/multirun/MultiRunSupport.h"
+#include "analysis/multirun/OptimisationElements.h"
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/Unit.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
+#include "model/core/ParameterVariation.h"
+#include "model/core/TypeCodes.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "solver/nlsolver/NLSystemSolver.h"
+#include "solver/nlsolver/Optimizer.h"
+
+namespace NL = Mekvora::NLSolver;
+
+namespace vectorrun {
+
+std::vector<dmsBaseVariable*> Variables(const dmsPassport& owner, int slot)
+{
+    std::vector<dmsBaseVariable*> out;
+    for (dmsPassport* item : multirun::ListOf(&owner, slot))
+        out.push_back(item ? dynamic_cast<dmsBaseVariable*>(item) : nullptr);
+    return out;
+}
+
+std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot)
+{
+    std::vector<dmsScalar*> out;
+    for (dmsPassport* item : multirun::ListOf(&owner, slot))
+        out.push_back(item ? dynamic_cast<dmsScalar*>(item) : nullptr);
+    return out;
+}
+
+bool Independent(const dmsPassport* object)
+{
+    const auto* scalar = object ? dynamic_cast<const dmsScalar*>(object) : nullptr;
+    return scalar && scalar->CanBeVaried();
+}
+
+bool ValueOf(dmsPassport* object, double& out)
+{
+    dmsBaseVariable* variable = AsVariable(object);
+    return variable && variable->CurrentValue(out) && std::isfinite(out);
+}
+
+std::string UnitText(dmsPassport* variable)
+{
+    dmsBaseVariable* v = AsVariable(variable);
+    const std::string text = v ? unitToString(v->VariableUnit()) : std::string();
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+bool CheckParameterUnit(const dmsPassport& command, dmsPassport* scalar, std::string_view unitText)
+{
+    dmsBaseVariable* variable = AsVariable(scalar);
+    if (!variable)
+        return false;
+    Unit expected;
+    if (!unitText.empty() && !parseUnit(expected, unitText))
+        return true;
+    if (variable->VariableUnit().sameDimension(expected))
+        return true;
+    logErrorArgs4(5, 103, FullDottedName(scalar), FullDottedName(&command), unitToString(expected),
+                  unitToString(variable->VariableUnit()));
+    return false;
+}
+
+int WholeCount(double value, std::uint64_t& count)
+{
+    if (!std::isfinite(value) || value < 0.99999999)
+        return 38;
+    count = static_cast<std::uint64_t>(std::floor(value));
+    return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
+}
+
+bool StopRequested() { return CurrentRunServices().SeriesStopRequested(true); }
+
+std::string ResultCodeText(int code)
+{
+    if (code < 0 || code >= static_cast<int>(NL::NLSolverMessageText.size()))
+        return {};
+    return std::string(NL::NLSolverMessageText[static_cast<std::size_t>(code)]);
+}
+
+void ReportResultCode(const dmsPassport& command, int code, const std::string& resultText)
+{
+    // Codes 6 and 8 name no command.
+    if (code == NL::NLSolverMessages::SystemAccuracyNotReached || code == NL::NLSolverMessages::OutOfBounds)
+        logError(37, 162 + code);
+    else if (code >= 0 && code <= NL::NLSolverMessages::ConstraintsRequired)
+        logErrorArg(37, 162 + code, FullDottedName(&command));
+    else
+        logMessage(resultText);
+}
+
+NL::OptimizerResult SolveFrom(NL::NLSystemSolver& solver, const std::vector<double>& start)
+{
+    const Eigen::VectorXd x0 = Eigen::Map<const Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(start.size()));
+    try {
+        return solver.Solve(x0);
+    } catch (const NL::NLException& e) {
+        return {false, e.Code(), x0, 0.0};
+    }
+}
+
+NL::OptimizerResult MinimizeFrom(NL::Optimizer& optimizer, const std::vector<double>& start)
+{
+    const Eigen::VectorXd x0 = Eigen::Map<const Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(start.size()));
+    return optimizer.constrained ? optimizer.UnconstrainedMinimize(x0) : optimizer.Minimize(x0);
+}
+
+}  // namespace vectorrun
+
+// ---- the command part ----
+
+bool dmsVectorCommand::HasCurrentResult() const
+{
+    return executed && success && resultsStamp == multirun::ModelChangeCounter();
+}
+
+bool dmsVectorCommand::ApplyResult()
+{
+    if (applied || points.empty())
+        return applied;
+    applied = ApplyVariedValues(varied, points.back(), true);
+    return applied;
+}
+
+bool dmsVectorCommand::CollectDesignVariables(int slot)
+{
+    designVariables.clear();
+    varied.clear();
+    startPoint.clear();
+    scales.clear();
+    bounds.clear();
+    inputNames.clear();
+    inputUnits.clear();
+    for (dmsPassport* item : multirun::ListOf(this, slot)) {
+        auto* dv = item ? dynamic_cast<dmsDesignVariable*>(item) : nullptr;
+        if (!dv)
+            return false;
+        dmsPassport* x = dv->x ? static_cast<dmsPassport*>(dv->x) : multirun::Positional(*dv, 0);
+        designVariables.push_back(dv);
+        varied.push_back(x);
+        startPoint.push_back(dv->x0);
+        scales.push_back(dv->k);
+        bounds.push_back({1, dv->lower, dv->upper});
+        inputNames.push_back(FullDottedName(x));
+        inputUnits.push_back(vectorrun::UnitText(x));
+    }
+    return true;
+}
+
+void dmsVectorCommand::BeginRun()
+{
+    saved = SaveScalarValues(varied);
+    points.clear();
+    resultText.clear();
+    success = applied = executed = false;
+}
+
+void dmsVectorCommand::EndRun(bool ok, int code)
+{
+    resultText = vectorrun::ResultCodeText(code);
+    success = ok;
+    executed = true;
+    vectorrun::ReportResultCode(*this, code, resultText);
+    logError(2, 113);
+    if (calcSettings().setOptimalValues && success && !points.empty())
+        applied = ApplyVariedValues(varied, points.back(), true);
+    else
+        RestoreScalarValues(varied, saved);
+}
+
+std::string dmsVectorCommand::Row(std::size_t number, const std::vector<std::string>& cells, bool lastTab)
+{
+    std::string line = std::to_string(number) + '\t';
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line += cells[i];
+        if (lastTab || i + 1 < cells.size())
+            line += '\t';
+    }
+    return line;
+}

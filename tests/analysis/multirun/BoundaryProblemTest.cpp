@@ -1,0 +1,182 @@
+// The boundary problem on the hanging slider: the spring rate k that gives a static deflection of
+// z = -0.01 m is k = m g / 0.01 = 980.665 N/m. Also the refused parameter sets, the second solve from
+// random starts when a constraint fails, and the result table.
+#include <cmath>
+#include <string>
+
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "tests/analysis/multirun/VectorCommandFixture.h"
+
+namespace {
+
+// k from 800 N/m within [500, 2000] N/m to the target z = -0.01 m, within 1e-7 m.
+const char* const kProblem = "scalar k0 = 800 [N/m];\nscalar sc = 1;\nscalar klo = 500 [N/m];\n"
+                             "scalar khi = 2000 [N/m];\n"
+                             "variable dk = designVariable(k, k0, sc, lowerBound = klo, upperBound = khi);\n"
+                             "list dvs = list(dk);\nlist outs = list(z);\n"
+                             "scalar zt = -0.01 [m];\nlist goals = list(zt);\n"
+                             "scalar tz = 1e-7 [m];\nlist tols = list(tz);\n"
+                             "scalar rel = 1e-6;\nscalar iters = 50;\n";
+
+class BoundaryProblem : public VectorCommandTest {
+protected:
+    dmsComBoundaryProblem* MakeProblem(std::vector<std::pair<int, std::string>> extra = {})
+    {
+        std::vector<std::pair<int, std::string>> params{
+            {0, "dvs"}, {1, "outs"}, {2, "goals"}, {3, "tols"}, {4, "rel"}, {5, "iters"}, {6, "comStaticEquilibrium"}};
+        params.insert(params.end(), extra.begin(), extra.end());
+        return Make<dmsComBoundaryProblem>("Bp", params);
+    }
+};
+
+constexpr double kRate = 1.0 * kGravity / 0.01;
+
+TEST_F(BoundaryProblem, FindsTheRateOfTheRequiredDeflectionAndRestoresTheModel)
+{
+    ASSERT_TRUE(Load(kProblem));
+    dmsComBoundaryProblem* bp = MakeProblem();
+    ASSERT_TRUE(bp->Verify()) << Last();
+    EXPECT_FALSE(bp->HasCurrentResult());
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_TRUE(LoggedCode(37, 167));
+    ASSERT_FALSE(bp->points.empty());
+    EXPECT_NEAR(bp->points.back()[0], kRate, 1e-3 * kRate);
+    // The history holds sensor values: the last one is the target within its tolerance.
+    EXPECT_NEAR(bp->outputHistory.back()[0], -0.01, 1.1e-7);
+    EXPECT_TRUE(bp->HasCurrentResult());
+    // Without setOptimalValues the scalar is back at its value and its entered text.
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    EXPECT_EQ(ScalarText("k"), "1000 [N/m]");
+    EXPECT_FALSE(bp->ResultApplied());
+
+    // The table: 1 + n + m + 2 columns; the first row is the start with an infinite step norm.
+    const std::string table = Table("Bp");
+    EXPECT_NE(table.find("// Решение краевых задач\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("// Результат: I: "), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\n5\r\nНомерИтерации []\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\nМаксимальнаяПогрешность []\r\nНевязка []\r\n// НомерИтерации k z МаксимальнаяПогрешность "
+                         "Невязка\r\n1\t800.000000\t"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(CountOf(table, "+inf"), 1) << table;
+    EXPECT_EQ(CountOf(table, "\t\r\n"), static_cast<int>(bp->points.size())) << table;
+
+    // The result is applied once, on request.
+    EXPECT_TRUE(bp->ApplyResult());
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), bp->points.back()[0]);
+}
+
+TEST_F(BoundaryProblem, SetOptimalValuesKeepsTheSolution)
+{
+    ASSERT_TRUE(Load(kProblem));
+    dmsComBoundaryProblem* bp = MakeProblem();
+    ASSERT_TRUE(bp->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_TRUE(bp->ResultApplied());
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), bp->points.back()[0]);
+    EXPECT_NEAR(ScalarValue("k"), kRate, 1e-3 * kRate);
+}
+
+TEST_F(BoundaryProblem, WithoutRandomStartsAFailedSolveIsReportedAndNotRetried)
+{
+    // One iteration cannot reach the target from 800 N/m.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar once = 1;\n"));
+    dmsComBoundaryProblem* bp = MakeProblem({{5, "once"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    EXPECT_FALSE(bp->Execute());
+    EXPECT_TRUE(LoggedCode(37, 168));
+    EXPECT_FALSE(bp->HasCurrentResult());
+    EXPECT_EQ(CountOf(Table("Bp"), "+inf"), 1);
+    // A failed run restores the scalar even with setOptimalValues on.
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    EXPECT_EQ(ScalarText("k"), "1000 [N/m]");
+}
+
+TEST_F(BoundaryProblem, AFailedConstraintSolvesAgainFromTheBestRandomStart)
+{
+    // The only solution has z = -0.01 m above the constraint's maximum of -0.02 m.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar nr = 4;\nscalar zmax = -0.02 [m];\n"
+                                             "constraint low = constraint(z, upperBound = zmax);\n"
+                                             "list cons = list(low);\n"));
+    dmsComBoundaryProblem* bp = MakeProblem({{7, "nr"}, {8, "cons"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    EXPECT_TRUE(bp->randomStarts);
+    EXPECT_EQ(bp->randomStartCount, 4u);
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_TRUE(LoggedCode(2, 64));
+    // Both solves are in the record, numbered on; each starts with an infinite step norm.
+    const std::string table = Table("Bp");
+    EXPECT_EQ(CountOf(table, "+inf"), 2) << table;
+    EXPECT_EQ(CountOf(table, "\t\r\n"), static_cast<int>(bp->points.size())) << table;
+    // The second start is a random point inside the range, never a non-finite one.
+    std::size_t second = 0;
+    for (std::size_t i = 1; i < bp->stepNorms.size(); ++i)
+        if (std::isinf(bp->stepNorms[i]))
+            second = i;
+    ASSERT_GT(second, 0u);
+    EXPECT_GE(bp->points[second][0], 500.0);
+    EXPECT_LE(bp->points[second][0], 2000.0);
+    EXPECT_NEAR(bp->points.back()[0], kRate, 1e-3 * kRate);
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+}
+
+TEST_F(BoundaryProblem, CheckRefusesBadParameters)
+{
+    struct Case {
+        const char* text;  // replaces parts of the problem by later definitions of the lists
+        std::vector<std::pair<int, std::string>> extra;
+        int group, code;
+    };
+    const Case cases[] = {
+        // The target is the varied scalar itself.
+        {"scalar zz = -0.01 [m];\nscalar zz0 = -0.01 [m];\n"
+         "variable dz = designVariable(zz, zz0, sc);\nlist dvs2 = list(dz);\nlist goals2 = list(zz);\n",
+         {{0, "dvs2"}, {2, "goals2"}},
+         37,
+         40},
+        // The target depends on the varied scalar.
+        {"scalar zd = mass * -0.01 [m/kg];\nscalar m0 = 1 [kg];\n"
+         "variable dm = designVariable(mass, m0, sc);\nlist dvs2 = list(dm);\nlist goals2 = list(zd);\n",
+         {{0, "dvs2"}, {2, "goals2"}},
+         37,
+         40},
+        // Three sensors with two tolerances.
+        {"list outs3 = list(z, z, z);\nlist goals3 = list(zt, zt, zt);\nlist tols2 = list(tz, tz);\n",
+         {{1, "outs3"}, {2, "goals3"}, {3, "tols2"}},
+         37,
+         112},
+        // Fewer targets than sensors.
+        {"list outs2 = list(z, z);\nlist tols2 = list(tz, tz);\n", {{1, "outs2"}, {3, "tols2"}}, 37, 44},
+        // A target in another unit than its sensor.
+        {"list goals2 = list(k0);\n", {{2, "goals2"}}, 37, 45},
+        // A tolerance of zero.
+        {"scalar t0 = 0 [m];\nlist tols2 = list(t0);\n", {{3, "tols2"}}, 37, 111},
+        // A tolerance in another unit.
+        {"scalar tk = 1 [kg];\nlist tols2 = list(tk);\n", {{3, "tols2"}}, 37, 113},
+        // A step tolerance of zero.
+        {"scalar rel0 = 0;\n", {{4, "rel0"}}, 37, 115},
+        // Iteration limits that are not whole, or below one.
+        {"scalar it = 2.5;\n", {{5, "it"}}, 37, 110},
+        {"scalar it = 0.5;\n", {{5, "it"}}, 37, 38},
+        // A step tolerance with a unit.
+        {"scalar rm = 1 [m];\n", {{4, "rm"}}, 5, 103},
+        // Random starts without an upper bound to draw below.
+        {"scalar nr = 3;\nvariable dk2 = designVariable(k, k0, sc, lowerBound = klo);\nlist dvs2 = list(dk2);\n",
+         {{0, "dvs2"}, {7, "nr"}},
+         37,
+         122},
+        // A random start count that is not whole.
+        {"scalar nr = 1.5;\n", {{7, "nr"}}, 37, 110},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string(kProblem) + c.text));
+        dmsComBoundaryProblem* bp = MakeProblem(c.extra);
+        EXPECT_FALSE(bp->Verify()) << c.code;
+        EXPECT_TRUE(LoggedCode(c.group, c.code)) << c.code << " " << Last();
+    }
+}
+
+}  // namespace

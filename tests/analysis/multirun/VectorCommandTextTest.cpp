@@ -1,0 +1,75 @@
+// The boundary-problem, Hooke-Jeeves and complex optimisation commands read from model text with their
+// keys, checked, run, and written back as they were read.
+#include <string>
+
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "model/writer/ModelTextWriter.h"
+#include "tests/analysis/multirun/VectorCommandFixture.h"
+
+namespace {
+
+const char* const kCommands =
+    "scalar k0 = 800 [N/m];\nscalar sc = 1;\nscalar klo = 500 [N/m];\nscalar khi = 2000 [N/m];\n"
+    "variable dk = designVariable(k, k0, sc, lowerBound = klo, upperBound = khi);\n"
+    "list dvs = list(dk);\nlist outs = list(z);\nscalar zt = -0.01 [m];\nlist goals = list(zt);\n"
+    "scalar tz = 1e-7 [m];\nlist tols = list(tz);\nscalar rel = 1e-6;\nscalar iters = 50;\nscalar nr = 3;\n"
+    "scalar zmax = 0 [m];\nconstraint up = constraint(z, upperBound = zmax);\nlist cons = list(up);\n"
+    "sensor dev = abs(z + 0.01 [m]);\nscalar w = 1;\nlist weights = list(w);\nlist devs = list(dev);\n"
+    "scalar calcs = 300;\n"
+    "command Bp = boundaryProblem(dvs, outs, goals, tols, rel, iters, comStaticEquilibrium, nRandPoints = nr, "
+    "constraint = cons);\n"
+    "command Hj = optimizeHookeJeeves(dvs, dev, minimum:, rel, iters, comStaticEquilibrium);\n"
+    "command Opt = optimizeComplex(NelderMead:, dvs, devs, weights, list(minimum:), rel, iters, "
+    "comStaticEquilibrium, maxNumCalcs = calcs, constraint = cons);\n";
+
+using VectorCommandText = VectorCommandTest;
+
+TEST_F(VectorCommandText, CommandsReadWithTheirKeysAndRun)
+{
+    ASSERT_TRUE(Load(kCommands));
+    auto* bp = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Bp"));
+    auto* hj = dynamic_cast<dmsComOptimizeHookeJeeves*>(store->FindByName("Hj"));
+    auto* opt = dynamic_cast<dmsComOptimizeComplex*>(store->FindByName("Opt"));
+    ASSERT_TRUE(bp && hj && opt);
+    ASSERT_TRUE(bp->Verify()) << Last();
+    EXPECT_TRUE(bp->randomStarts);
+    EXPECT_EQ(bp->randomStartCount, 3u);
+    ASSERT_TRUE(hj->Verify()) << Last();
+    EXPECT_EQ(hj->iterationLimit, 50u);
+    ASSERT_TRUE(opt->Verify()) << Last();
+    EXPECT_EQ(opt->optimizerKind, 10);
+    EXPECT_EQ(opt->evaluationLimit, 300u);
+
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_NEAR(bp->points.back()[0], kGravity / 0.01, 1e-3 * kGravity / 0.01);
+    EXPECT_TRUE(bp->constraints.size() == 1);
+    opt->CollectInputs();
+    EXPECT_EQ(opt->inequalityCount, 1u);
+    EXPECT_EQ(opt->equalityCount, 0u);
+}
+
+TEST_F(VectorCommandText, WrittenTextReadsAgain)
+{
+    ASSERT_TRUE(Load(kCommands));
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    const std::string utf8 = toUtf8(text);
+    for (const char* statement :
+         {"boundaryProblem(dvs, outs, goals, tols, rel, iters, comStaticEquilibrium, nRandPoints = nr, "
+          "constraint = cons)",
+          "optimizeHookeJeeves(dvs, dev, minimum:, rel, iters, comStaticEquilibrium)", "maxNumCalcs = calcs"}) {
+        EXPECT_NE(utf8.find(statement), std::string::npos) << statement << "\n" << utf8;
+    }
+    Fresh();
+    ASSERT_EQ(Read(text), 0) << Last() << "\n" << utf8;
+    for (const char* name : {"Bp", "Hj", "Opt"}) {
+        auto* command = dynamic_cast<dmsCommand*>(store->FindByName(name));
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_TRUE(command->Verify()) << name << " " << Last();
+    }
+}
+
+}  // namespace
