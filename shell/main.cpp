@@ -33,6 +33,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "contact/elements/DistanceServices.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ int main(int argc, char** argv)
             InstallMechanicsFamilies();
             InstallAnalysisFamilies();
             RegisterContactTemplates();
+            Mekvora::Contact::Model::InstallContactDistanceServices();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();
