@@ -15,6 +15,7 @@
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
+#include "contact/elements/SurfaceElements.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -246,6 +247,7 @@ int main(int argc, char** argv)
             InstallAnalysisFamilies();
             RegisterContactTemplates();
             Mekvora::Contact::Model::InstallContactDistanceServices();
+            RegisterContactElements();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

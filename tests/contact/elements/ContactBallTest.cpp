@@ -1,0 +1,252 @@
+// A ball of 1 kg and radius 0.05 on a ground sphere of radius 1, joined by "contactGG", read from model text and
+// run by the dynamics command. Impacts run without gravity, rests with g = 9.80665. Expected values are closed
+// forms: Hertz impact δmax = (5 m v² / 4k)^(2/5) and t = 2.94324 δmax / v; rest δ = (m g / k)^(2/3); the
+// Kelvin-Voigt oscillator's restitution exp(−ζπ/√(1−ζ²)) and its clipped form.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "analysis/commands/dmsComDynamics.h"
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/SurfaceElements.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/dmsNameTable.h"
+#include "model/variables/dmsSensor.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/RunDriver.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kBallRadius = 0.05;
+constexpr double kGroundRadius = 1.0;
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+struct Scene {
+    std::string normalTemplate;  // the normal law's template
+    double speed = 0;            // initial approach speed [m/s]
+    double gap = 1e-3;           // initial distance of the surfaces [m]
+    bool gravity = false;
+    double interval = 0.01;
+    double step = 1e-5;
+};
+
+std::string SceneText(const Scene& s)
+{
+    std::string text = "body G = body();\n"
+                       "body B = body();\n"
+                       "point GC = point(0 [m], 0 [m], " +
+                       Number(-kGroundRadius) +
+                       " [m]);\n"
+                       "solid GS = sphere(GC, " +
+                       Number(kGroundRadius) +
+                       " [m]);\n"
+                       "body G < (GC, GS);\n"
+                       "point C = point(0 [m], 0 [m], " +
+                       Number(kBallRadius + s.gap) +
+                       " [m]);\n"
+                       "solid S = sphere(C, " +
+                       Number(kBallRadius) +
+                       " [m], mass = 1 [kg]);\n"
+                       "body B < (C, S);\n"
+                       "set ground = G;\n"
+                       "template N = " +
+                       s.normalTemplate +
+                       ";\n"
+                       "template T = contactParameters(N);\n"
+                       "force K = contactGG(S, GS, T);\n"
+                       "vector down = vector(0, 0, -1);\n";
+    if (s.speed > 0)
+        text += "condition v0 = transVelocity(G, down, B, C, " + Number(s.speed) + " [m/s]);\n";
+    if (s.gravity)
+        text += "gravity earth = parallel(down);\n";
+    text += "command run = constRK4(" + Number(s.interval) + " [s], " + Number(s.step) + " [s]);\n";
+    return text;
+}
+
+// Records the ball's height and vertical speed, and the element's sensors, at every frame.
+struct Recorder : RunServices {
+    const Part* ball = nullptr;
+    dmsSensor* delta = nullptr;
+    dmsSensor* gap = nullptr;
+    dmsSensor* normalForce = nullptr;
+    std::vector<double> times, heights, speeds, deltas, forces;
+    bool RecordFrame() override
+    {
+        const Atom* atom = ball->atom;
+        if (!atom)
+            return false;
+        times.push_back(currentModelTime);
+        heights.push_back(atom->position.z);
+        speeds.push_back(atom->velocity.z);
+        double d = 0, f = 0;
+        deltas.push_back(delta->Value(d) ? d : 0.0);
+        forces.push_back(normalForce->Value(f) ? f : 0.0);
+        return true;
+    }
+    // Penetration from the ball's height (the surfaces touch at z = r).
+    double Penetration(std::size_t i) const { return kBallRadius - heights[i]; }
+};
+
+class ContactBall : public CommandTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CommandTest::SetUpTestSuite();
+        RegisterContactTemplates();
+        RegisterContactElements();
+        // Solids are built by the kernel session each store makes.
+        ru::install_kernel_session_factory();
+    }
+
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    dmsSensor* Sensor(const char* name)
+    {
+        dmsPassport* element = store->FindByName("K");
+        return element ? dynamic_cast<dmsSensor*>(dmsNameTable::Find(element->GetNameTable(), name)) : nullptr;
+    }
+
+    // Reads the scene, fixes it and runs its command.
+    bool Run(const Scene& scene)
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(SceneText(scene)), 0) << Last();
+        recorder.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+        recorder.delta = Sensor("delta");
+        recorder.gap = Sensor("gap");
+        recorder.normalForce = Sensor("Fn");
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!recorder.ball || !run || !recorder.delta || !recorder.gap || !recorder.normalForce)
+            return false;
+        SetRunServices(&recorder);
+        if (!store->FixModel())
+            return false;
+        // The initial velocity is a condition, solved before the run as the program does.
+        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    // Times of the first entry into and exit from contact, linearly interpolated on the ball's height.
+    std::pair<double, double> ContactWindow() const
+    {
+        const auto& r = recorder;
+        double enter = -1, leave = -1;
+        for (std::size_t i = 1; i < r.times.size(); ++i) {
+            const double a = r.Penetration(i - 1), b = r.Penetration(i);
+            const double t = r.times[i - 1] + (r.times[i] - r.times[i - 1]) * (-a) / (b - a);
+            if (enter < 0 && a < 0 && b >= 0)
+                enter = t;
+            else if (enter >= 0 && a >= 0 && b < 0) {
+                leave = t;
+                break;
+            }
+        }
+        return {enter, leave};
+    }
+
+    Recorder recorder;
+};
+
+// k = 1e7 N/m^1.5 written as FU = k · deltaU^1.5 at deltaU = 1 mm; no damping.
+const char* kHertzNoDamping = "extendedHertz1(0.001 [m], 316.22776601683796 [N], 1 [m/s], 0.001 [m], 0 [N])";
+
+}  // namespace
+
+TEST_F(ContactBall, HertzImpactMatchesTheClosedForm)
+{
+    Scene scene;
+    scene.normalTemplate = kHertzNoDamping;
+    scene.speed = 1.0;
+    scene.interval = 0.008;
+    ASSERT_TRUE(Run(scene)) << Last();
+    double deepest = 0;
+    for (std::size_t i = 0; i < recorder.times.size(); ++i)
+        deepest = std::max(deepest, recorder.Penetration(i));
+    const double deltaMax = std::pow(5.0 * 1.0 * 1.0 / (4.0 * 1e7), 0.4);
+    EXPECT_NEAR(deltaMax, 1.73286e-3, 1e-8);
+    EXPECT_NEAR(deepest, deltaMax, 0.005 * deltaMax);
+    const auto [enter, leave] = ContactWindow();
+    ASSERT_GT(enter, 0);
+    ASSERT_GT(leave, enter);
+    EXPECT_NEAR(leave - enter, 5.1003e-3, 0.005 * 5.1003e-3);
+    // Back out at the approach speed.
+    EXPECT_NEAR(recorder.speeds.back(), 1.0, 0.002);
+}
+
+TEST_F(ContactBall, RestingBallCarriesItsWeight)
+{
+    Scene scene;
+    scene.normalTemplate = "extendedHertz2(0.001 [m], 316.22776601683796 [N], 1 [kg], 0.5)";
+    scene.gravity = true;
+    scene.gap = 1e-4;
+    scene.interval = 1.5;
+    scene.step = 1e-4;
+    ASSERT_TRUE(Run(scene)) << Last();
+    const double rest = std::pow(kG / 1e7, 2.0 / 3.0);
+    EXPECT_NEAR(rest, 9.8707e-5, 1e-9);
+    EXPECT_NEAR(recorder.deltas.back(), rest, 0.005 * rest);
+    EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
+    EXPECT_NEAR(recorder.Penetration(recorder.times.size() - 1), rest, 0.005 * rest);
+}
+
+// Kelvin-Voigt, k 1e5, m 1, e 0.5 at 1 m/s. With sticking the oscillator runs its whole half period:
+// e = 0.5. Clipped (the default) it leaves when the force reaches zero, earlier and faster: the clipped
+// oscillator's closed form gives 0.5503.
+TEST_F(ContactBall, KelvinVoigtRestitutionWithAndWithoutSticking)
+{
+    struct Case {
+        const char* name;
+        const char* normal;
+        double restitution;
+    };
+    const Case cases[] = {
+        {"sticking", "kelvinVoigt2(100000 [N/m], 1 [kg], 0.5, contactSticking = stickingOn:)", 0.5},
+        {"clipped", "kelvinVoigt2(100000 [N/m], 1 [kg], 0.5)", 0.5503},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        recorder = Recorder{};
+        Scene scene;
+        scene.normalTemplate = c.normal;
+        scene.speed = 1.0;
+        scene.interval = 0.02;
+        ASSERT_TRUE(Run(scene)) << Last();
+        EXPECT_NEAR(recorder.speeds.back(), c.restitution, 0.005 * c.restitution);
+    }
+}
+
+TEST_F(ContactBall, ExtendedHertzRestitutionHoldsAcrossSpeeds)
+{
+    for (double speed : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(speed);
+        TearDown();
+        SetUp();
+        recorder = Recorder{};
+        Scene scene;
+        scene.normalTemplate = "extendedHertz2(0.001 [m], 316.22776601683796 [N], 1 [kg], 0.8)";
+        scene.speed = speed;
+        scene.interval = 0.012 / speed + 0.01;
+        ASSERT_TRUE(Run(scene)) << Last();
+        EXPECT_NEAR(recorder.speeds.back() / speed, 0.8, 0.004);
+    }
+}
