@@ -9,9 +9,6 @@
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComDynamics.h"
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/SurfaceElements.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsNameTable.h"
@@ -19,7 +16,7 @@
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/contact/elements/ContactSceneFixture.h"
 
 namespace {
 
@@ -100,23 +97,8 @@ struct Recorder : RunServices {
     double Penetration(std::size_t i) const { return kBallRadius - heights[i]; }
 };
 
-class ContactBall : public CommandTest {
+class ContactBall : public ContactSceneTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterContactElements();
-        // Solids are built by the kernel session each store makes.
-        ru::install_kernel_session_factory();
-    }
-
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     dmsSensor* Sensor(const char* name)
     {
         dmsPassport* element = store->FindByName("K");
