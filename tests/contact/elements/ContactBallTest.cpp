@@ -2,6 +2,7 @@
 // run by the dynamics command. Impacts run without gravity, rests with g = 9.80665. Expected values are closed
 // forms: Hertz impact δmax = (5 m v² / 4k)^(2/5) and t = 2.94324 δmax / v; rest δ = (m g / k)^(2/3); the
 // Kelvin-Voigt oscillator's restitution exp(−ζπ/√(1−ζ²)) and its clipped form.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "contact/elements/ContactForce.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsNameTable.h"
@@ -17,6 +19,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
 #include "tests/contact/elements/ContactSceneFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -99,9 +102,9 @@ struct Recorder : RunServices {
 
 class ContactBall : public ContactSceneTest {
 protected:
-    dmsSensor* Sensor(const char* name)
+    dmsSensor* Sensor(const char* name, const char* elementName = "K")
     {
-        dmsPassport* element = store->FindByName("K");
+        dmsPassport* element = store->FindByName(elementName);
         return element ? dynamic_cast<dmsSensor*>(dmsNameTable::Find(element->GetNameTable(), name)) : nullptr;
     }
 
@@ -231,4 +234,102 @@ TEST_F(ContactBall, ExtendedHertzRestitutionHoldsAcrossSpeeds)
         ASSERT_TRUE(Run(scene)) << Last();
         EXPECT_NEAR(recorder.speeds.back() / speed, 0.8, 0.004);
     }
+}
+
+namespace {
+
+// What the element keeps after each accepted step of a ball resting on a plane.
+struct PointRecorder : Recorder {
+    const dmsContactForce* element = nullptr;
+    std::vector<ContactPointRecord> lastPoints;
+    std::size_t lastFrameBytes = 0;
+    std::size_t emptyFrameBytes = 0;
+    bool RecordFrame() override
+    {
+        lastPoints = element->ContactPoints();
+        std::vector<std::uint8_t> frame;
+        element->SaveState(frame);
+        lastFrameBytes = frame.size();
+        return Recorder::RecordFrame();
+    }
+};
+
+}  // namespace
+
+// A 1 kg ball on a plane fixed to the ground (Kelvin-Voigt, k 1e5): it settles at δ = m g / k, and every frame
+// carries the one contact point, its force on the plane's body (the second geometry) and its frame, in 8 + 153
+// bytes after the force element's record.
+TEST_F(ContactBall, BallOnAPlaneKeepsItsContactPointInEveryFrame)
+{
+    const std::string text = "body G = body();\n"
+                             "body B = body();\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0);\n"
+                             "body G < (P);\n"
+                             "point C = point(0.3 [m], -0.2 [m], 0.0501 [m]);\n"
+                             "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n"
+                             "body B < (C, S);\n"
+                             "set ground = G;\n"
+                             "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                             "template T = contactParameters(N);\n"
+                             "force K = contactGG(S, P, T);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    PointRecorder points;
+    points.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    points.element = dynamic_cast<const dmsContactForce*>(store->FindByName("K"));
+    points.delta = Sensor("delta");
+    points.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(points.ball && points.element && points.delta && points.normalForce && run);
+    std::vector<std::uint8_t> empty;
+    points.element->SaveState(empty);
+    SetRunServices(&points);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+
+    const double rest = kG / 1e5;
+    EXPECT_NEAR(0.05 - points.heights.back(), rest, 0.005 * rest);
+    EXPECT_NEAR(points.deltas.back(), rest, 0.005 * rest);
+    EXPECT_NEAR(points.forces.back(), kG, 0.005 * kG);
+    ASSERT_EQ(points.lastPoints.size(), 1u);
+    const ContactPointRecord& p = points.lastPoints.front();
+    EXPECT_TRUE(p.inContact);
+    // A body pair lists the plane's body first: its point beneath the ball, then the ball's lowest point.
+    EXPECT_NEAR(p.pointA.x, 0.3, 1e-9);
+    EXPECT_NEAR(p.pointA.y, -0.2, 1e-9);
+    EXPECT_NEAR(p.pointA.z, 0.0, 1e-12);
+    EXPECT_NEAR(p.pointB.z, -rest, 0.005 * rest);
+    // The normal is vertical; the force on the ball (the second geometry's body) carries its weight.
+    EXPECT_NEAR(std::abs(p.frame.column(2).z), 1.0, 1e-12);
+    EXPECT_NEAR(p.force.z, kG, 0.005 * kG);
+    EXPECT_EQ(p.ordinalA, store->FindByName("G")->ListOrdinal());
+    EXPECT_EQ(p.ordinalB, store->FindByName("B")->ListOrdinal());
+    // The frame of the element without points holds the count 0; the one point adds 153 bytes.
+    EXPECT_EQ(points.lastFrameBytes, empty.size() + 153);
+}
+
+// The example model as shipped: the ball falls 0.2 m (impact at √(2 g h)) and leaves the floor with the clipped
+// Kelvin-Voigt restitution 0.5503 of that speed.
+TEST_F(ContactBall, ExampleModelRunsAndBounces)
+{
+    const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "contact-ball.mlr";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(mekvora::test::readFile(file)), 0) << Last();
+    recorder.ball = dynamic_cast<const Part*>(store->FindByName("ball"));
+    recorder.delta = Sensor("delta", "impact");
+    recorder.normalForce = Sensor("Fn", "impact");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("drop"));
+    ASSERT_TRUE(recorder.ball && recorder.delta && recorder.normalForce && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    const double impact = std::sqrt(2 * kG * 0.2);
+    const double rebound = *std::max_element(recorder.speeds.begin(), recorder.speeds.end());
+    EXPECT_NEAR(rebound, 0.5503 * impact, 0.01 * 0.5503 * impact);
 }
