@@ -41,6 +41,8 @@ struct Scene {
     bool gravity = false;
     double interval = 0.01;
     double step = 1e-5;
+    double groundRadius = kGroundRadius;
+    double mass = 1.0;
 };
 
 std::string SceneText(const Scene& s)
@@ -48,18 +50,18 @@ std::string SceneText(const Scene& s)
     std::string text = "body G = body();\n"
                        "body B = body();\n"
                        "point GC = point(0 [m], 0 [m], " +
-                       Number(-kGroundRadius) +
+                       Number(-s.groundRadius) +
                        " [m]);\n"
                        "solid GS = sphere(GC, " +
-                       Number(kGroundRadius) +
+                       Number(s.groundRadius) +
                        " [m]);\n"
                        "body G < (GC, GS);\n"
                        "point C = point(0 [m], 0 [m], " +
                        Number(kBallRadius + s.gap) +
                        " [m]);\n"
                        "solid S = sphere(C, " +
-                       Number(kBallRadius) +
-                       " [m], mass = 1 [kg]);\n"
+                       Number(kBallRadius) + " [m], mass = " + Number(s.mass) +
+                       " [kg]);\n"
                        "body B < (C, S);\n"
                        "set ground = G;\n"
                        "template N = " +
@@ -176,20 +178,47 @@ TEST_F(ContactBall, HertzImpactMatchesTheClosedForm)
     EXPECT_NEAR(recorder.speeds.back(), 1.0, 0.002);
 }
 
+// At rest the contact carries the weight: δ = (m g / k)^(2/3) and "Fn" = m g. A 1 kg ball with k = 1e7 rests at
+// 9.8707e-5 m; two steel spheres of radius 0.05 (k = 2.43252e10) pressed by 769.23 N and 6153.85 N rest at 1e-5
+// and 4e-5 m (k δ^1.5).
 TEST_F(ContactBall, RestingBallCarriesItsWeight)
 {
-    Scene scene;
-    scene.normalTemplate = "extendedHertz2(0.001 [m], 316.22776601683796 [N], 1 [kg], 0.5)";
-    scene.gravity = true;
-    scene.gap = 1e-4;
-    scene.interval = 1.5;
-    scene.step = 1e-4;
-    ASSERT_TRUE(Run(scene)) << Last();
-    const double rest = std::pow(kG / 1e7, 2.0 / 3.0);
-    EXPECT_NEAR(rest, 9.8707e-5, 1e-9);
-    EXPECT_NEAR(recorder.deltas.back(), rest, 0.005 * rest);
-    EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
-    EXPECT_NEAR(recorder.Penetration(recorder.times.size() - 1), rest, 0.005 * rest);
+    struct Case {
+        const char* name;
+        double stiffness;
+        double groundRadius;
+        double force;  // the weight the contact carries
+        double rest;   // the closed form's indentation
+        double step;
+        double interval;
+    };
+    const Case cases[] = {
+        {"ball", 1e7, kGroundRadius, kG, 9.8707e-5, 1e-4, 1.5},
+        {"steel 1e-5", 2.43252e10, kBallRadius, 769.23, 1e-5, 2e-5, 0.3},
+        {"steel 4e-5", 2.43252e10, kBallRadius, 6153.85, 4e-5, 2e-5, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        recorder = Recorder{};
+        const double rest = std::pow(c.force / c.stiffness, 2.0 / 3.0);
+        EXPECT_NEAR(rest, c.rest, 1e-4 * c.rest);
+        Scene scene;
+        // FU = k · deltaU^1.5 at deltaU = 1 mm; the damping of e = 0.5 for the ball's mass settles it.
+        scene.normalTemplate = "extendedHertz2(0.001 [m], " + Number(c.stiffness * std::pow(1e-3, 1.5)) + " [N], " +
+                               Number(c.force / kG) + " [kg], 0.5)";
+        scene.mass = c.force / kG;
+        scene.groundRadius = c.groundRadius;
+        scene.gravity = true;
+        scene.gap = rest;
+        scene.interval = c.interval;
+        scene.step = c.step;
+        ASSERT_TRUE(Run(scene)) << Last();
+        EXPECT_NEAR(recorder.deltas.back(), rest, 0.005 * rest);
+        EXPECT_NEAR(recorder.forces.back(), c.force, 0.005 * c.force);
+        EXPECT_NEAR(recorder.Penetration(recorder.times.size() - 1), rest, 0.005 * rest);
+    }
 }
 
 // Kelvin-Voigt, k 1e5, m 1, e 0.5 at 1 m/s. With sticking the oscillator runs its whole half period:
