@@ -1,9 +1,11 @@
 // The checks of the two-object contact elements read from model text: what their Verify refuses when the model is
 // read, what the preparation of a run refuses when the model is fixed, and the topology kind mask a fixed element
 // gets from its two objects (bit 1 a body, 2 a sphere, 8 a super-ellipsoid, 16 a point).
+#include <cmath>
 #include <string>
 
 #include "contact/elements/ContactForce.h"
+#include "platform/geomkernel/Math.h"
 #include "model/core/dmsNameTable.h"
 #include "model/variables/dmsSensor.h"
 #include "model/writer/ModelTextWriter.h"
@@ -113,5 +115,36 @@ TEST_F(ContactSceneTest, SensorsAreInternalUnwrittenAndGoWithTheirElement)
     ASSERT_TRUE(store->DeleteObject(element));
     for (dmsPassport* sensor : sensors) {
         EXPECT_FALSE(store->objectList.Contains(sensor));
+    }
+}
+
+// Normal markers: six samples along a bounded or periodic parameter interval, one along an infinite one. A plane
+// passed where a surface is expected is sampled through its display rectangle: 6 × 6 markers on the plane, with
+// its normal, and they are where the plane is again after a run.
+TEST_F(ContactSceneTest, PlaneSamplesFollowTheIntervalKinds)
+{
+    using Mekvora::ContactNormalVisualization;
+    EXPECT_EQ(ContactNormalVisualization::SampleCount(RGK::Math::Interval::Finite), 6);
+    EXPECT_EQ(ContactNormalVisualization::SampleCount(RGK::Math::Interval::Periodic), 6);
+    EXPECT_EQ(ContactNormalVisualization::SampleCount(RGK::Math::Interval::Infinite), 1);
+
+    ASSERT_EQ(Read(std::string(kScene) + "force K = contactPS2(PA, P, T);\n"), 0) << Last();
+    auto* element = dynamic_cast<dmsContactPS2*>(store->FindByName("K"));
+    ASSERT_NE(element, nullptr);
+    const auto samples = element->globalSamples;
+    ASSERT_EQ(samples.size(), 36u);
+    for (const Mekvora::ContactSample& s : samples) {
+        EXPECT_NEAR(s.point.z, 0.0, 1e-12);
+        EXPECT_NEAR(s.normal.x, 0.0, 1e-12);
+        EXPECT_NEAR(s.normal.y, 0.0, 1e-12);
+        EXPECT_GT(std::abs(s.normal.z), 0.0);
+        EXPECT_EQ(s.body, store->FindByName("G"));
+    }
+    ASSERT_TRUE(store->FixModel()) << Last();
+    EXPECT_EQ(element->localSamples.size(), 36u);
+    store->ReleaseModel();
+    ASSERT_EQ(element->globalSamples.size(), 36u);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_NEAR(length(element->globalSamples[k].point - samples[k].point), 0.0, 1e-12);
     }
 }
