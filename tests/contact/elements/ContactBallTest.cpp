@@ -362,3 +362,62 @@ TEST_F(ContactBall, ExampleModelRunsAndBounces)
     const double rebound = *std::max_element(recorder.speeds.begin(), recorder.speeds.end());
     EXPECT_NEAR(rebound, 0.5503 * impact, 0.01 * 0.5503 * impact);
 }
+
+// A ball of radius 0.05 launched along a plane at 2 m/s without spin, Coulomb friction μ 0.3: it slides until
+// v = 5/7 v0 = 1.42857 m/s at t = 2 v0 / (7 μ g) = 0.19423 s, then rolls at that speed. The friction's moment
+// about the ball's centre is what spins it up. The ball starts 1e-7 m above the plane: a pair already
+// penetrating at its first evaluation never enters contact.
+TEST_F(ContactBall, SlidingBallStartsRollingAtTheClosedFormSpeed)
+{
+    const std::string text = "body G = body();\n"
+                             "body B = body();\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0);\n"
+                             "body G < (P);\n"
+                             "point C = point(0 [m], 0 [m], 0.0500001 [m]);\n"
+                             "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n"
+                             "body B < (C, S);\n"
+                             "set ground = G;\n"
+                             "template N = kelvinVoigt2(1000000 [N/m], 1 [kg], 0.5);\n"
+                             "template F = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                             "template T = contactParameters(N, frictionParameters = F);\n"
+                             "force K = contactGG(S, P, T);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "condition v0 = transVelocity(G, ex, B, C, 2 [m/s]);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    struct Along : Recorder {
+        std::vector<double> vx;
+        bool RecordFrame() override
+        {
+            vx.push_back(ball->atom ? ball->atom->velocity.x : 0.0);
+            return Recorder::RecordFrame();
+        }
+    } along;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    along.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    along.delta = Sensor("delta");
+    along.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(along.ball && along.delta && along.normalForce && run);
+    SetRunServices(&along);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver) && run->Execute()) << Last();
+    store->ReleaseModel();
+
+    const double rolling = 5.0 / 7.0 * 2.0;
+    ASSERT_GT(along.vx.size(), 10u);
+    EXPECT_NEAR(along.vx.front(), 2.0, 1e-9);
+    // The first frame within 0.1 % of the rolling speed.
+    double start = -1;
+    for (std::size_t i = 0; i < along.vx.size(); ++i) {
+        if (std::abs(along.vx[i] - rolling) < 1e-3 * rolling) {
+            start = along.times[i];
+            break;
+        }
+    }
+    EXPECT_NEAR(start, 2 * 2.0 / (7 * 0.3 * kG), 0.01 * 0.19423);
+    EXPECT_NEAR(along.vx.back(), rolling, 0.005 * rolling);
+}
