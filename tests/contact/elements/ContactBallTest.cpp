@@ -421,3 +421,35 @@ TEST_F(ContactBall, SlidingBallStartsRollingAtTheClosedFormSpeed)
     EXPECT_NEAR(start, 2 * 2.0 / (7 * 0.3 * kG), 0.01 * 0.19423);
     EXPECT_NEAR(along.vx.back(), rolling, 0.005 * rolling);
 }
+
+// An element written with "work = off:" starts switched off: it applies nothing and the ball falls through the
+// floor freely, z = z0 − g t² / 2.
+TEST_F(ContactBall, ElementSwitchedOffByItsWorkKeyAppliesNothing)
+{
+    Scene scene;
+    scene.normalTemplate = "kelvinVoigt2(100000 [N/m], 1 [kg], 0.5)";
+    scene.gravity = true;
+    scene.gap = 1e-3;
+    scene.interval = 0.2;
+    scene.step = 1e-4;
+    std::string text = SceneText(scene);
+    const std::string element = "contactGG(S, GS, T)";
+    text.replace(text.find(element), element.size(), "contactGG(S, GS, T, work = off:)");
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    recorder.delta = Sensor("delta");
+    recorder.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.ball && recorder.delta && recorder.normalForce && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    const double t = recorder.times.back();
+    EXPECT_NEAR(t, 0.2, 1e-9);
+    EXPECT_NEAR(recorder.heights.back(), kBallRadius + 1e-3 - 0.5 * kG * t * t, 1e-9);
+    for (double f : recorder.forces) {
+        EXPECT_EQ(f, 0.0);
+    }
+}
