@@ -504,3 +504,41 @@ TEST_F(ContactBall, BallRollsDownASlopeAtFiveSeventhsOfTheSlidingAcceleration)
     // Pressed by the normal part of the weight.
     EXPECT_NEAR(along.forces.back(), kG * std::cos(angle), 0.005 * kG);
 }
+
+// "contactPS2": the sphere of radius RC about a body's point rests on a plane at δ = m g / k (Kelvin-Voigt).
+TEST_F(ContactBall, SphereAboutAPointRestsOnAPlane)
+{
+    const std::string text = "body G = body();\n"
+                             "body B = body();\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0);\n"
+                             "body G < (P);\n"
+                             "point C = point(0 [m], 0 [m], 0.0501 [m]);\n"
+                             "node CN = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP mass = massNode(CN, 1 [kg], inertia);\n"
+                             "body B < (C, CN, mass);\n"
+                             "set ground = G;\n"
+                             "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                             "template T = contactParameters(N);\n"
+                             "force K = contactPS2(C, P, T, RC = 0.05 [m]);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    recorder.delta = Sensor("delta");
+    recorder.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.ball && recorder.delta && recorder.normalForce && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    EXPECT_EQ(dynamic_cast<const dmsContactForce*>(store->FindByName("K"))->KindMask(), 3u);
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    const double rest = kG / 1e5;
+    EXPECT_NEAR(recorder.deltas.back(), rest, 0.005 * rest);
+    EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
+    EXPECT_NEAR(kBallRadius - recorder.heights.back(), rest, 0.005 * rest);
+}
