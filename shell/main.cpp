@@ -17,6 +17,7 @@
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/FlexibleSoilElement.h"
 #include "contact/elements/SoilElements.h"
+#include "contact/elements/SurfaceElements.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -35,6 +36,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "contact/elements/DistanceServices.h"
 
 namespace {
 
@@ -248,6 +250,8 @@ int main(int argc, char** argv)
             RegisterContactTemplates();
             InstallSoilContactElements();
             InstallFlexibleSoilElement();
+            Mekvora::Contact::Model::InstallContactDistanceServices();
+            RegisterContactElements();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

@@ -22,6 +22,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
+#include "mechanics/run/RunStartObject.h"
 
 namespace {
 
@@ -285,6 +286,10 @@ void ModelRun::BindBlocks(RunDriver& driver)
         object->ResetAtomBinding();
         object->BindAtoms();
     }
+    // Objects that set themselves up per run do so once their atoms are known.
+    for (VDCBase* object : driver.equationObjects)
+        if (auto* starting = dynamic_cast<Mekvora::Run::RunStartObject*>(object))
+            starting->StartRun();
 }
 
 bool ModelRun::Prepare(RunDriver& driver)

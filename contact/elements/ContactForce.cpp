@@ -1,0 +1,414 @@
+#include "contact/elements/ContactForce.h"
+
+#include <algorithm>
+#include <any>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "base/MessageLog.h"
+#include "contact/domains/ContactDomain.h"
+#include "contact/elements/ContactTemplates.h"
+#include "contact/geometry/ContactGeometry.h"
+#include "contact/topology/ContactTopology.h"
+#include "contact/topology/TopologyPair.h"
+#include "model/core/CoreServices.h"
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
+#include "solver/atoms/Part.h"
+
+namespace ct = Mekvora::Contact;
+
+namespace {
+
+constexpr double kSmall = 1e-8;
+
+bool IsSmall(double v) { return v >= -kSmall && v <= kSmall; }
+
+void PutBytes(std::vector<std::uint8_t>& buffer, std::uint64_t bits, int count)
+{
+    for (int i = 0; i < count; ++i)
+        buffer.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+std::uint64_t GetBytes(const std::uint8_t* p, int count)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+        bits |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return bits;
+}
+
+void PutDouble(std::vector<std::uint8_t>& buffer, double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutBytes(buffer, bits, 8);
+}
+
+double GetDouble(const std::uint8_t*& p)
+{
+    const std::uint64_t bits = GetBytes(p, 8);
+    p += 8;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void PutVector(std::vector<std::uint8_t>& buffer, const Vector3& v)
+{
+    PutDouble(buffer, v.x);
+    PutDouble(buffer, v.y);
+    PutDouble(buffer, v.z);
+}
+
+Vector3 GetVector(const std::uint8_t*& p)
+{
+    Vector3 v;
+    v.x = GetDouble(p);
+    v.y = GetDouble(p);
+    v.z = GetDouble(p);
+    return v;
+}
+
+std::int32_t GetInt32(const std::uint8_t*& p)
+{
+    const auto bits = static_cast<std::uint32_t>(GetBytes(p, 4));
+    p += 4;
+    return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
+Matrix3 ContactFrameOfNormal(const Vector3& n)
+{
+    Vector3 t;
+    if (IsSmall(n.z) && IsSmall(n.y))
+        t = {-(n.z + n.y) / n.x, 1.0, 1.0};
+    else if (IsSmall(n.z))
+        t = {1.0, -(n.z + n.x) / n.y, 1.0};
+    else
+        t = {1.0, 1.0, -(n.x + n.y) / n.z};
+    t = t * (1.0 / length(t));
+    const Vector3 b = cross(t, n);
+    Matrix3 frame;
+    frame.setColumn(0, b);
+    frame.setColumn(1, t);
+    frame.setColumn(2, n);
+    return frame;
+}
+
+// ---- the collector ----
+
+ContactPointCollector::ContactPointCollector(ct::ContactManifold* manifold, ct::IForceCalculator* calculator,
+                                             std::vector<ContactPointRecord>* pointList, const dmsContactForce* element)
+    : manifold(manifold), calculator(calculator), pointList(pointList), element_(element)
+{
+    selected_.reserve(10);
+}
+
+ContactPointCollector::~ContactPointCollector()
+{
+    if (pointList)
+        pointList->clear();
+}
+
+void ContactPointCollector::Collect()
+{
+    pointList->clear();
+    if (!manifold || !calculator)
+        return;
+    const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
+    for (const ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
+        for (const ct::Domain::PairPtr& listed : *list) {
+            const auto* top = dynamic_cast<const ct::TopologyPair::TopLevelTopologyPair*>(listed.get());
+            if (!top)
+                continue;
+            selected_.clear();
+            const ct::GeometryPair::ContactPair* nearest = nullptr;
+            double best = std::numeric_limits<double>::infinity();
+            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
+                if (pair->inContact) {
+                    selected_.push_back(pair.get());
+                } else if (pair->distance > 0 && pair->distance < best - 1e-8) {
+                    nearest = pair.get();
+                    best = pair->distance;
+                }
+            }
+            if (selected_.empty() && nearest)
+                selected_.push_back(nearest);
+            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
+                if (std::find(selected_.begin(), selected_.end(), pair.get()) == selected_.end())
+                    continue;
+                const ct::CalculatorBody* a = calculator->topologyBodies.at(pair->FirstGeometry()->Topology()->Body());
+                const ct::CalculatorBody* b = calculator->topologyBodies.at(pair->SecondGeometry()->Topology()->Body());
+                ContactPointRecord record;
+                record.pointA = pair->firstPoint;
+                record.pointB = pair->secondPoint;
+                record.frame = ContactFrameOfNormal(pair->normal);
+                record.force = calculator->PairForce(pair);
+                record.ordinalA = element_ ? element_->OrdinalOf(a) : 0;
+                record.ordinalB = element_ ? element_->OrdinalOf(b) : 0;
+                record.inContact = pair->inContact;
+                pointList->push_back(record);
+            }
+        }
+    }
+}
+
+// ---- what the calculator asks of the element ----
+
+class dmsContactForce::Access final : public ct::ContactElementAccess {
+public:
+    explicit Access(dmsContactForce& element) : element_(element) {}
+
+    bool CheckAttachments() override { return element_.CheckAttachments(); }
+    bool BuildTopologies(TopologyBodyMap& topologyBodies) override { return element_.BuildTopologies(topologyBodies); }
+    bool SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies) override
+    {
+        return element_.SetupDomains(manifold, domainBodies);
+    }
+    const std::vector<TopologyPtr>& Topologies() const override { return element_.topologies; }
+    const std::vector<DomainPtr>& Domains() const override { return element_.domains; }
+    std::uint64_t KindMask() const override { return element_.kindMask; }
+    const std::unordered_set<const CalculatorBody*>& NoContactBodies() const override
+    {
+        return element_.noContactCalculatorBodies_;
+    }
+    const std::vector<const CalculatorBody*>& ElementBodies() const override
+    {
+        return element_.elementCalculatorBodies_;
+    }
+    std::vector<ct::CalculatorBlock>& Blocks() override { return element_.calculatorBlocks_; }
+    bool IsActive() const override { return element_.dmsForceElement::IsActive(); }
+    bool InfiniteDomain() const override { return element_.infiniteDomain; }
+
+private:
+    dmsContactForce& element_;
+};
+
+// ---- the element ----
+
+dmsContactForce::dmsContactForce(int bodyCount, int methodCode, int paramCount)
+    : dmsForceElement(bodyCount, methodCode, paramCount), access_(std::make_unique<Access>(*this))
+{
+    enabled = false;
+    freeGround_.atom = &freeGround_;
+}
+
+dmsContactForce::~dmsContactForce()
+{
+    pointCollector.reset();
+    calculator.reset();
+}
+
+const dmsContactForce::CalculatorBody* dmsContactForce::CalculatorBodyOf(dmsPassport* body)
+{
+    if (!body)
+        return nullptr;
+    auto& slot = calculatorBodies_[body];
+    if (!slot) {
+        slot = std::make_unique<CalculatorBody>();
+        slot->atom = slot.get();
+    }
+    return slot.get();
+}
+
+std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
+{
+    for (const auto& [model, calculatorBody] : calculatorBodies_)
+        if (calculatorBody.get() == body)
+            return model->ListOrdinal();
+    return 0;
+}
+
+void dmsContactForce::RefreshCalculatorBodies()
+{
+    const BodyServices& services = Bodies();
+    for (auto& [body, calculatorBody] : calculatorBodies_) {
+        auto* part = dynamic_cast<Part*>(body);
+        CoordinateFrame frame;
+        if (!(services.BodyFrame && services.BodyFrame(body, frame)) && part)
+            frame = part->globalFrame;
+        calculatorBody->motion.placement = frame;
+        if (part) {
+            calculatorBody->motion.velocity = part->velocity;
+            calculatorBody->motion.angularVelocity = part->angularVelocity;
+            calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody.get();
+        }
+    }
+}
+
+bool dmsContactForce::SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies)
+{
+    domains.clear();
+    std::unique_ptr<ct::Domain::ContactDomain> made =
+        ct::Domain::ContactDomain::Create(ct::Domain::DomainKind::Infinite, kindMask, manifold.topologies,
+                                          manifold.dispatched, manifold.candidatePairs, manifold.evaluatedPairs, {});
+    DomainPtr domain(std::move(made));
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    dmsPassport* ground = store ? store->modelLists.ground : nullptr;
+    const CalculatorBody* groundBody = ground ? CalculatorBodyOf(ground) : &freeGround_;
+    domainBodies[domain] = groundBody;
+    domains.push_back(std::move(domain));
+    return true;
+}
+
+bool dmsContactForce::Fixation()
+{
+    if (!contactTemplate)
+        return false;
+    const bool noTension = contactTemplate->NoSticking();
+    const std::any friction = contactTemplate->FrictionData();
+    const std::any normal = contactTemplate->NormalData();
+    const int normalKind = contactTemplate->NormalKind();
+    const int frictionKind = contactTemplate->FrictionKind();
+
+    // The solver-side bodies and blocks the calculator binds to; they keep their addresses until the next
+    // fixation.
+    elementCalculatorBodies_.clear();
+    for (dmsPassport* body : elementBodies)
+        elementCalculatorBodies_.push_back(CalculatorBodyOf(body));
+    noContactCalculatorBodies_.clear();
+    for (dmsPassport* body : noContactBodies)
+        noContactCalculatorBodies_.insert(CalculatorBodyOf(body));
+    calculatorBlocks_.assign(elementBodies.size(), {});
+    RefreshCalculatorBodies();
+
+    try {
+        calculator = ct::CreateForceCalculator(*access_, static_cast<std::uint64_t>(normalKind),
+                                               static_cast<std::uint64_t>(frictionKind), normal, friction, noTension);
+    } catch (const std::out_of_range&) {
+        logUtf8Message("E: Контактный элемент < " + FullDottedName(this) +
+                       " >: нет расчета контактной силы для закона нормального взаимодействия " +
+                       std::to_string(normalKind) + " и закона трения " + std::to_string(frictionKind));
+        return false;
+    } catch (const std::bad_any_cast&) {
+        logUtf8Message("E: Контактный элемент < " + FullDottedName(this) +
+                       " >: параметры шаблона не соответствуют закону нормального взаимодействия " +
+                       std::to_string(normalKind) + " и закону трения " + std::to_string(frictionKind));
+        return false;
+    }
+    try {
+        if (!calculator->Prepare())
+            return false;
+    } catch (const std::out_of_range&) {
+        // The mix of topology kinds (none at all, points only, or all five kinds) has no manifold and no domain.
+        logUtf8Message("E: Контактный элемент < " + FullDottedName(this) +
+                       " >: недопустимое сочетание видов контактной топологии (маска " + std::to_string(kindMask) +
+                       ")");
+        return false;
+    }
+    pointCollector.reset();
+    pointCollector =
+        std::make_unique<ContactPointCollector>(calculator->manifold.get(), calculator.get(), &contactPoints, this);
+    return dmsForceElement::Fixation();
+}
+
+void dmsContactForce::ReleaseFixation()
+{
+    topologies.clear();
+    domains.clear();
+    calculator.reset();
+    pointCollector.reset();
+    dmsForceElement::ReleaseFixation();
+}
+
+void dmsContactForce::StartRun()
+{
+    if (!calculator || !calculator->manifold)
+        return;
+    RefreshCalculatorBodies();
+    calculator->manifold->PrepareRun();
+}
+
+bool dmsContactForce::SetActive(bool on)
+{
+    enabled = on;
+    if (!on && calculator)
+        calculator->ResetTracking();
+    return dmsForceElement::SetActive(on);
+}
+
+void dmsContactForce::StepNotification(bool beforeOutput)
+{
+    if (beforeOutput) {
+        if (!pointCollector)
+            return;
+        try {
+            pointCollector->Collect();
+        } catch (const std::out_of_range& e) {
+            logMessage(e.what());
+        }
+        return;
+    }
+    if (calculator)
+        calculator->AdvanceStep();
+}
+
+bool dmsContactForce::EvaluateActiveForces()
+{
+    if (!calculator)
+        return false;
+    RefreshCalculatorBodies();
+    const std::size_t n = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
+    for (std::size_t k = 0; k < n; ++k)
+        calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame.origin;
+    if (!calculator->Calculate())
+        return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        Wrench& w = Block(static_cast<int>(k)).appliedWrench;
+        w.force = calculatorBlocks_[k].force;
+        w.moment = calculatorBlocks_[k].moment;
+    }
+    return IsBalanced();
+}
+
+void dmsContactForce::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    dmsForceElement::SaveState(buffer);
+    PutBytes(buffer, contactPoints.size(), 8);
+    for (const ContactPointRecord& p : contactPoints) {
+        PutVector(buffer, p.pointA);
+        PutVector(buffer, p.pointB);
+        for (double v : p.frame.m)
+            PutDouble(buffer, v);
+        PutVector(buffer, p.force);
+        PutBytes(buffer, static_cast<std::uint32_t>(p.ordinalA), 4);
+        PutBytes(buffer, static_cast<std::uint32_t>(p.ordinalB), 4);
+        buffer.push_back(p.inContact ? 1 : 0);
+    }
+}
+
+void dmsContactForce::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t start = offset;
+    dmsForceElement::RestoreState(buffer, offset);
+    const std::size_t left = offset <= buffer.size() ? buffer.size() - offset : 0;
+    const auto refuse = [&] {
+        offset = start;
+        throw std::runtime_error("contact element state record is short: " + FullDottedName(this));
+    };
+    if (left < 8)
+        refuse();
+    const std::uint64_t count = GetBytes(buffer.data() + offset, 8);
+    // The count is checked against the bytes left before anything is sized by it.
+    if (count > (left - 8) / kContactPointBytes)
+        refuse();
+    const std::uint8_t* p = buffer.data() + offset + 8;
+    contactPoints.resize(static_cast<std::size_t>(count));
+    for (ContactPointRecord& point : contactPoints) {
+        point.pointA = GetVector(p);
+        point.pointB = GetVector(p);
+        for (double& v : point.frame.m)
+            v = GetDouble(p);
+        point.force = GetVector(p);
+        point.ordinalA = GetInt32(p);
+        point.ordinalB = GetInt32(p);
+        point.inContact = *p++ != 0;
+    }
+    offset += 8 + static_cast<std::size_t>(count) * kContactPointBytes;
+}

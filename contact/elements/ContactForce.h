@@ -1,0 +1,151 @@
+// dmsContactForce: the common base of the rigid contact force elements. It holds the run-time contact machinery
+// of one element - the force calculator of the template's two laws with its manifold, the element's topologies
+// and domains, the solver-side copies of its bodies - and drives it: the calculator is made and prepared at
+// fixation, every run starts the domains, every evaluation computes the contact forces into the element's
+// per-body blocks and checks that they balance, and every accepted step collects the contact points that the
+// drawing and the results frames keep.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Vector3.h"
+#include "contact/force/ForceCalculator.h"
+#include "mechanics/forces/dmsForceElement.h"
+#include "mechanics/run/RunStartObject.h"
+#include "solver/equations/InternalVariable.h"
+
+namespace Mekvora::Contact::Model {
+class ContactTemplate;
+}
+
+// One contact point of an element after an accepted step.
+struct ContactPointRecord {
+    // The closest points on the first and on the second geometry, global frame.
+    Vector3 pointA;
+    Vector3 pointB;
+    // Columns: x = t × n, y = t, z = n (n the pair's normal, t the tangent of ContactFrameOfNormal).
+    Matrix3 frame = Matrix3::identity();
+    // Normal plus friction force on the body of the second geometry; zero without a force record.
+    Vector3 force;
+    // The list ordinals of the two geometries' bodies.
+    std::int32_t ordinalA = 0;
+    std::int32_t ordinalB = 0;
+    bool inContact = false;
+};
+
+// Bytes of one contact point in a results frame.
+inline constexpr std::size_t kContactPointBytes = 153;
+
+// The contact frame of a unit normal: the tangent t is chosen from the components of n that are not small
+// (|c| > 1e-8), normalised; the rows are (bx, tx, nx), (by, ty, ny), (bz, tz, nz) with b = t × n.
+Matrix3 ContactFrameOfNormal(const Vector3& n);
+
+class dmsContactForce;
+
+// Collects the contact points of an element from its calculator's manifold into the element's list. Destroying
+// it empties that list (keeping its storage).
+class ContactPointCollector {
+public:
+    ContactPointCollector(Mekvora::Contact::ContactManifold* manifold, Mekvora::Contact::IForceCalculator* calculator,
+                          std::vector<ContactPointRecord>* pointList, const dmsContactForce* element);
+    ~ContactPointCollector();
+    ContactPointCollector(const ContactPointCollector&) = delete;
+    ContactPointCollector& operator=(const ContactPointCollector&) = delete;
+
+    // Walks the body-point, body-body and body-discrete-element lists of the evaluated table: per top-level pair
+    // every geometry pair in contact, or else the nearest separated one; pairs among discrete elements and points
+    // give nothing. std::out_of_range when a geometry's body topology has no body.
+    void Collect();
+
+    Mekvora::Contact::ContactManifold* manifold;
+    Mekvora::Contact::IForceCalculator* calculator;
+    std::vector<ContactPointRecord>* pointList;
+
+private:
+    const dmsContactForce* element_;
+    // The geometry pairs selected for one top-level pair; room for ten before it grows.
+    std::vector<const Mekvora::Contact::GeometryPair::ContactPair*> selected_;
+};
+
+class dmsContactForce : public dmsForceElement,
+                        public Mekvora::InternalVariable::InternalVariableObject,
+                        public Mekvora::Run::RunStartObject {
+public:
+    using CalculatorBody = Mekvora::Contact::CalculatorBody;
+    using TopologyBodyMap = Mekvora::Contact::TopologyBodyMap;
+    using DomainBodyMap = Mekvora::Contact::DomainBodyMap;
+    using TopologyPtr = Mekvora::Contact::Domain::TopologyPtr;
+    using DomainPtr = std::shared_ptr<Mekvora::Contact::Domain::ContactDomain>;
+
+    // bodyCount: 2 for the two-object elements, 0 for elements whose bodies come from a list.
+    dmsContactForce(int bodyCount, int methodCode, int paramCount);
+    ~dmsContactForce() override;
+
+    // The calculator of the template's laws is made and prepared (the preparation calls CheckAttachments,
+    // BuildTopologies and SetupDomains), then the collector, then the force element's binding. A pair of laws
+    // without a calculator, or a mix of topology kinds without a manifold, is refused with a message naming the
+    // element and the laws or the mix.
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    // The force element's record, then the count (8 bytes) and 153 bytes per contact point, little-endian.
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads the record back; a frame that announces more points than its bytes hold is refused with
+    // std::runtime_error before the contact points change.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+    // Switching off resets the calculator's tracking (a switched-on element starts its contacts afresh).
+    bool SetActive(bool on) override;
+
+    // The subclass's checks of its attachments (each reports its own message).
+    virtual bool CheckAttachments() = 0;
+    // Rebuilds `topologies`, records every topology (and its body topology) with its body in the map, sets
+    // `kindMask`.
+    virtual bool BuildTopologies(TopologyBodyMap& topologyBodies) = 0;
+    // One infinite domain over the manifold's lists, on the ground.
+    virtual bool SetupDomains(Mekvora::Contact::ContactManifold& manifold, DomainBodyMap& domainBodies);
+
+    // The manifold empties its candidate table and every domain starts the run.
+    void StartRun() override;
+    // True: the contact points are collected; false: the calculator moves on to the accepted state.
+    void StepNotification(bool beforeOutput) override;
+
+    std::uint32_t KindMask() const { return kindMask; }
+    const Mekvora::Contact::IForceCalculator* Calculator() const { return calculator.get(); }
+    const std::vector<ContactPointRecord>& ContactPoints() const { return contactPoints; }
+    // The list ordinal of the body a calculator body stands for; 0 for one the element does not know.
+    std::int32_t OrdinalOf(const CalculatorBody* body) const;
+    // The solver-side copy of a model body (made on first use; null for no body).
+    const CalculatorBody* CalculatorBodyOf(dmsPassport* body);
+
+    Mekvora::Contact::Model::ContactTemplate* contactTemplate = nullptr;
+    std::vector<dmsPassport*> elementBodies;
+    std::unordered_set<dmsPassport*> noContactBodies;
+    std::vector<TopologyPtr> topologies;
+    std::vector<DomainPtr> domains;
+    std::unique_ptr<Mekvora::Contact::IForceCalculator> calculator;
+    std::uint32_t kindMask = 0;
+    bool infiniteDomain = true;
+    std::unique_ptr<ContactPointCollector> pointCollector;
+    std::vector<ContactPointRecord> contactPoints;
+
+protected:
+    // The calculator's forces into the per-body blocks, then the balance check.
+    bool EvaluateActiveForces() override;
+
+private:
+    class Access;
+    // The current placement, velocities and atom of every solver-side body from its body's part.
+    void RefreshCalculatorBodies();
+
+    std::unique_ptr<Access> access_;
+    // Solver-side bodies by model body; the addresses stay for the element's life (the calculator keeps them).
+    std::unordered_map<dmsPassport*, std::unique_ptr<CalculatorBody>> calculatorBodies_;
+    std::vector<const CalculatorBody*> elementCalculatorBodies_;
+    std::unordered_set<const CalculatorBody*> noContactCalculatorBodies_;
+    std::vector<Mekvora::Contact::CalculatorBlock> calculatorBlocks_;
+    // Stands for the ground when the model has no ground body.
+    CalculatorBody freeGround_;
+};
