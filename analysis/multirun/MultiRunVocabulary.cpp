@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
@@ -55,6 +58,9 @@ dmsPassport* CreateMultiRunCommand(int methodCode)
 {
     switch (methodCode) {
     case dmsMethod::PARAMETRIC_SWEEP: return new dmsComParametricSweep();
+    case dmsMethod::MONTE_CARLO: return new dmsComMonteCarlo();
+    case dmsMethod::SENSITIVITY: return new dmsComSensitivity();
+    case dmsMethod::SENSITIVITY_HC: return new dmsComSensitivityHC();
     default: return nullptr;
     }
 }

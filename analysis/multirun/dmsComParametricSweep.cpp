@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
@@ -31,43 +32,11 @@ namespace {
 // The sweep that runs now (one at a time: a sweep cannot be nested).
 const dmsComParametricSweep* g_running = nullptr;
 
-// The model level of the change counters: any edit of the model advances it.
-std::uint64_t ModelChangeCounter()
-{
-    const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
-}
-
-std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
-{
-    std::vector<dmsPassport*> elements;
-    functionsupport::SlotListElements(owner, slot, elements);
-    for (auto*& e : elements)
-        e = e ? e->GetResolvedTarget() : nullptr;
-    return elements;
-}
-
-dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
-
-// "[…]" from the first "[" of the entered text of the scalar's number; "[]" without one.
-std::string EnteredUnitLabel(dmsScalar* scalar)
-{
-    const auto* number = scalar ? dynamic_cast<const dmsValue*>(scalar->GetParam(0)) : nullptr;
-    const std::string text = number ? number->Text() : std::string();
-    const auto open = text.find('[');
-    return open == std::string::npos ? std::string("[]") : text.substr(open);
-}
-
-std::string OutputUnitLabel(dmsPassport* output)
-{
-    auto* variable = output ? dynamic_cast<dmsBaseVariable*>(output) : nullptr;
-    std::string text;
-    if (variable)
-        formatUnit(variable->VariableUnit(), text);
-    const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first);
-    return text.empty() ? std::string("[]") : text;
-}
+using multirun::AsScalar;
+using multirun::EnteredUnitLabel;
+using multirun::ListOf;
+using multirun::ModelChangeCounter;
+using multirun::OutputUnitLabel;
 
 }  // namespace
 
@@ -122,32 +91,6 @@ std::vector<std::vector<double>> Grid(const std::vector<std::vector<double>>& ax
                 return grid;
         }
     }
-}
-
-std::string FreeFolderName(const std::string& base)
-{
-    std::error_code ec;
-    if (!fs::exists(fs::path(base), ec))
-        return base;
-    for (std::uint64_t k = 2;; ++k) {
-        std::string candidate = base + " (" + std::to_string(k) + ")";
-        if (!fs::exists(fs::path(candidate), ec))
-            return candidate;
-    }
-}
-
-std::string StepProjectName(std::uint64_t step, const std::vector<std::string>& names,
-                            const std::vector<double>& values)
-{
-    std::string name = std::to_string(step) + ".";
-    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-        char number[400];
-        std::snprintf(number, sizeof number, "%f", values[i]);
-        name += names[i] + "=" + number + ";";
-    }
-    if (!name.empty() && name.back() == ';')
-        name.back() = '.';
-    return name + "mpp";
 }
 
 }  // namespace sweep
@@ -271,19 +214,7 @@ bool dmsComParametricSweep::Execute()
     trajectories.clear();
     frameTimes.clear();
 
-    stepFolder.reset();
-    if (VisualSettings::instance().write_complex_command) {
-        const std::string& root = PathSettings::instance().complex_command_file;
-        const std::string base = root.empty() ? ResolveReferencedFilePath(this, FullDottedName(this))
-                                              : (fs::path(root) / FullDottedName(this)).string();
-        if (!base.empty()) {
-            const std::string folder = sweep::FreeFolderName(base);
-            std::error_code ec;
-            fs::create_directories(fs::path(folder), ec);
-            if (!ec)
-                stepFolder = folder;
-        }
-    }
+    stepFolder = multirun::MakeStepFolder(*this);
 
     g_running = this;
     RunServices& services = CurrentRunServices();

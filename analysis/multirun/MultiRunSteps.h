@@ -1,0 +1,37 @@
+// The steps every command that runs a model many times shares: reading its list parameters, the
+// labels of its columns, the model change counter its results are stamped with, and the folder that
+// keeps the project of every run of a series.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class dmsPassport;
+class dmsScalar;
+
+namespace multirun {
+
+// The model level of the change counters: any edit of the model advances it.
+std::uint64_t ModelChangeCounter();
+// The resolved elements of the object list in the owner's slot; empty when the slot holds no list.
+std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot);
+dmsScalar* AsScalar(dmsPassport* object);
+// "[…]" from the first "[" of the entered text of the scalar's number; "[]" without one.
+std::string EnteredUnitLabel(dmsScalar* scalar);
+// The unit text of a variable's unit, "[]" when that text is empty.
+std::string OutputUnitLabel(dmsPassport* output);
+// The first of base, "base (2)", "base (3)", … at which nothing exists on disk.
+std::string FreeFolderName(const std::string& base);
+// The file name of the project that stores step k (from 1): "k." then "name=%f;" per varied scalar
+// with the last ";" replaced by ".", then "mpp".
+std::string StepProjectName(std::uint64_t step, const std::vector<std::string>& names,
+                            const std::vector<double>& values);
+// With "write_complex_command" on, a new folder for the projects of the runs of the command's series:
+// named by the command's full dotted name (inside "complex_command_file" when that is set, else beside
+// the model), never one that exists already; nothing when the setting is off or the folder cannot be
+// made.
+std::optional<std::string> MakeStepFolder(const dmsPassport& command);
+
+}  // namespace multirun
