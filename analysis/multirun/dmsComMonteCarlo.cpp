@@ -47,8 +47,8 @@ bool IsFlag(dmsPassport* key, int flag)
 
 bool ReadValue(dmsPassport* p, double& value)
 {
-    auto* variable = p ? dynamic_cast<dmsBaseVariable*>(p) : nullptr;
-    return variable && variable->Value(value);
+    auto* variable = p ? dynamic_cast<VariableValue*>(p) : nullptr;
+    return variable && variable->CurrentValue(value);
 }
 
 }  // namespace

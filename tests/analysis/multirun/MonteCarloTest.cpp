@@ -2,11 +2,13 @@
 // transcription, the ".mcr" file of a model whose output is linear in its input, chosen runs, a stop
 // in the middle of a series, failed runs, and the check of the command's parameters.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "model/values/dmsRandomValue.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
@@ -301,6 +303,51 @@ TEST_F(MonteCarlo, CheckRefusesBadParameters)
         EXPECT_FALSE(mc->Verify()) << c.code;
         EXPECT_EQ(LastCode(), std::make_pair(37, c.code)) << c.code << " " << Last();
     }
+}
+
+// Watches, after every run, the folder and the name the project of that run would be stored under.
+struct StepWatch : RunServices {
+    std::vector<std::string> folders;
+    std::vector<std::string> names;
+    bool SeriesStopRequested(bool) override
+    {
+        folders.push_back(MonteCarloStepFolder().value_or(""));
+        std::uint64_t step = 0;
+        std::vector<std::string> scalars;
+        std::vector<double> values;
+        if (MonteCarloCurrentStep(step, scalars, values))
+            names.push_back(multirun::StepProjectName(step, scalars, values));
+        return false;
+    }
+};
+
+// With the step projects on, every series gets a folder of its own, never one used before, and each
+// run names its project by its number and drawn values.
+TEST_F(MonteCarlo, EverySeriesKeepsItsRunsInANewFolder)
+{
+    ASSERT_TRUE(Load("scalar two = 2;\n"));
+    dmsRandomValue* rk = Uniform("k", 500, 1500, "N/m");
+    dmsComMonteCarlo* mc = Command({rk}, 2);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    VisualSettings::instance().write_complex_command = true;
+    PathSettings::instance().complex_command_file = (tmp.path() / "steps").string();
+    StepWatch watch;
+    SetRunServices(&watch);
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    SetRunServices(&services);
+    EXPECT_FALSE(mc->stepFolder.has_value());
+    EXPECT_FALSE(MonteCarloStepFolder().has_value());
+    const std::string first = (tmp.path() / "steps" / "MC1").string();
+    EXPECT_EQ(watch.folders, (std::vector<std::string>{first, first, first + " (2)", first + " (2)"}));
+    ReferencePcg stream(0);
+    char expected[2][64];
+    for (int n = 0; n < 2; ++n)
+        std::snprintf(expected[n], sizeof expected[n], "%d.k=%f.mpp", n + 1, 500 + stream.Unit() * 1000);
+    ASSERT_EQ(watch.names.size(), 4u);
+    EXPECT_EQ(watch.names[0], expected[0]);
+    EXPECT_EQ(watch.names[1], expected[1]);
+    EXPECT_EQ(watch.names[2], expected[0]);
 }
 
 }  // namespace
