@@ -167,7 +167,10 @@ void dmsComMonteCarlo::PrepareRun()
         dmsPassport* scalar = VariedScalarOf(value);
         variedScalars.push_back(scalar);
         inputNames.push_back(FullDottedName(scalar));
-        inputUnits.push_back(multirun::EnteredUnitLabel(multirun::AsScalar(scalar)));
+        // The unit as entered with the number; a scalar defined otherwise gives its unit's text.
+        const bool literal = scalar && dynamic_cast<const dmsValue*>(scalar->GetParam(0));
+        inputUnits.push_back(literal ? multirun::EnteredUnitLabel(multirun::AsScalar(scalar))
+                                     : multirun::OutputUnitLabel(scalar));
     }
     for (dmsPassport* item : outputList_) {
         outputs.push_back(item && dynamic_cast<dmsBaseVariable*>(item) ? item : nullptr);
