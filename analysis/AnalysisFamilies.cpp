@@ -1,9 +1,7 @@
 #include "analysis/AnalysisFamilies.h"
 
 #include "analysis/commands/CommandVocabulary.h"
-#include "analysis/commands/ConditionCommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
-#include "analysis/commands/FrequencyCommands.h"
 #include "analysis/commands/dmsComCondChange.h"
 #include "model/core/dmsModelLists.h"
 #include "mechanics/run/ModelRun.h"
@@ -15,22 +13,12 @@
 #include "analysis/frequency/VibrationProcessReforms.h"
 #include "analysis/multirun/MultiRunVocabulary.h"
 
-namespace {
-
-dmsPassport* MakeCommand(int /*type*/, int method) { return CreateCommand(method); }
-
-}  // namespace
-
 void InstallAnalysisFamilies()
 {
     RegisterCommandVocabulary();
-    RegisterObjectCreator(typecode::COMMAND, &MakeCommand);
     InstallRunPreparation();
     RegisterDefaultCommands();
-    InstallNonlinearVibrationCommand();
     InstallVibrationExposureSensors();
-    InstallFrequencyCommands();
-    RegisterConditionCommandVocabulary();
     RunModels().SolveInitialConditions = &SolveInitialConditions;
     InstallFrequencyScales();
     InstallVibrationProcessReforms();

@@ -1,9 +1,8 @@
-// The frequency-analysis commands of the model language: "normalModes" and "vibrationResponse".
+// The maker of the frequency-analysis commands: "normalModes", "vibrationResponse" and
+// "vibrationResponseNL" (their descriptors are in the command vocabulary).
 #pragma once
 
-#include "model/vocabulary/dmsDictionary.h"
+class dmsPassport;
 
-// Appends the descriptors of "normalModes" and "vibrationResponse".
-void RegisterFrequencyCommandClasses(dmsClassInfoList& list);
-// Registers the descriptors and the maker of the two commands.
-void InstallFrequencyCommands();
+// The command of one of those method codes; null for any other.
+dmsPassport* CreateFrequencyCommand(int methodCode);

@@ -1,7 +1,5 @@
 #include "analysis/commands/dmsComDoReforms.h"
 
-#include <memory>
-
 #include "base/MessageLog.h"
 #include "mechanics/reforms/dmsReform.h"
 #include "model/commands/RunServices.h"
@@ -38,18 +36,4 @@ bool dmsComDoReforms::Execute()
         }
     }
     return true;
-}
-
-void AppendReformCommandClasses(dmsClassInfoList& list)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = "execReforms";
-    c->typeCode = typecode::COMMAND;
-    c->methodCode = methodcode::DO_REFORMS;
-    c->declaredParamCount = 1;
-    c->paramKinds[0] = typecode::OBJ_LIST;
-    c->paramKinds[1] = typecode::REFORM;
-    c->paramDescriptions[0] = "Список реформ, которые выполняются последовательно в момент срабатывания команды";
-    c->inClassMenu = true;
-    list.push_back(std::move(c));
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "model/commands/dmsCommand.h"
-#include "model/vocabulary/dmsDictionary.h"
 
 class dmsReform;
 
@@ -26,6 +25,3 @@ public:
 private:
     std::vector<dmsReform*> reforms_;
 };
-
-// Appends the descriptor of "execReforms" to the command family's list.
-void AppendReformCommandClasses(dmsClassInfoList& list);

@@ -18,7 +18,6 @@
 #include "model/functions/FunctionSupport.h"
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsFunctionProgramm.h"
-#include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/ValueSource.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -432,46 +431,4 @@ bool dmsComNonlinearVibration::Execute()
     analysed_ = true;
     resultsStamp = 1;
     return true;
-}
-
-// ---- descriptor and maker ----
-
-namespace {
-
-void AddNonlinearVibrationClass(dmsClassInfoList& list)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = "vibrationResponseNL";
-    c->typeCode = typecode::COMMAND;
-    c->methodCode = dmsComNonlinearVibration::kMethodCode;
-    c->declaredParamCount = 6;
-    c->paramKinds[0] = typecode::FUNCTION;
-    c->paramDescriptions[0] = "Абстрактная функция, которая будет переопределяться командой в зависимости от частоты";
-    c->paramKinds[1] = typecode::SENSOR;
-    c->paramDescriptions[1] = "Входной датчик";
-    c->paramKinds[2] = dmsType::OBJ_LIST;
-    c->paramDescriptions[2] = "Список выходных датчиков, анализируемых командой";
-    c->paramKinds[3] = dmsType::OBJ_LIST;
-    c->paramDescriptions[3] = "Список частот, на которых будет проводиться анализ";
-    c->paramKinds[4] = typecode::SCALAR;
-    c->paramDescriptions[4] = "Число полных колебаний, на которых будет производиться расчет";
-    c->paramKinds[5] = typecode::COMMAND;
-    c->paramDescriptions[5] = "Команда динамики, параметры которой будут использоваться при расчете";
-    c->paramKeys[6] = dmsKey::keyStartCycles;
-    c->paramDescriptions[6] = "Число полных колебаний, которые не будут использоваться при анализе";
-    c->inClassMenu = true;
-    list.push_back(std::move(c));
-}
-
-dmsPassport* MakeNonlinearVibration(int /*type*/, int method)
-{
-    return method == dmsComNonlinearVibration::kMethodCode ? new dmsComNonlinearVibration() : nullptr;
-}
-
-}  // namespace
-
-void InstallNonlinearVibrationCommand()
-{
-    RegisterClassFamily(dmsClassFamily::Command, &AddNonlinearVibrationClass);
-    RegisterObjectCreator(typecode::COMMAND, &MakeNonlinearVibration);
 }

@@ -95,6 +95,3 @@ private:
     // The history's frame count before the run in progress.
     std::uint64_t recordMark_ = 0;
 };
-
-// Adds the command's descriptor to the dictionary and its maker to the command makers.
-void InstallNonlinearVibrationCommand();

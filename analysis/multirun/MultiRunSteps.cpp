@@ -5,54 +5,13 @@
 #include <system_error>
 
 #include "base/PathSettings.h"
-#include "base/Unit.h"
 #include "base/VisualSettings.h"
-#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
-#include "model/functions/FunctionSupport.h"
 #include "model/sources/ModelSource.h"
-#include "model/values/ModelValues.h"
-#include "model/variables/dmsBaseVariable.h"
 
 namespace fs = std::filesystem;
 
 namespace multirun {
-
-std::uint64_t ModelChangeCounter()
-{
-    const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
-}
-
-std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
-{
-    std::vector<dmsPassport*> elements;
-    functionsupport::SlotListElements(owner, slot, elements);
-    for (auto*& e : elements)
-        e = e ? e->GetResolvedTarget() : nullptr;
-    return elements;
-}
-
-dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
-
-std::string EnteredUnitLabel(dmsScalar* scalar)
-{
-    const auto* number = scalar ? dynamic_cast<const dmsValue*>(scalar->GetParam(0)) : nullptr;
-    const std::string text = number ? number->Text() : std::string();
-    const auto open = text.find('[');
-    return open == std::string::npos ? std::string("[]") : text.substr(open);
-}
-
-std::string OutputUnitLabel(dmsPassport* output)
-{
-    auto* variable = output ? dynamic_cast<dmsBaseVariable*>(output) : nullptr;
-    std::string text;
-    if (variable)
-        formatUnit(variable->VariableUnit(), text);
-    const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first);
-    return text.empty() ? std::string("[]") : text;
-}
 
 std::string FreeFolderName(const std::string& base)
 {

@@ -1,6 +1,4 @@
-// The steps every command that runs a model many times shares: reading its list parameters, the
-// labels of its columns, the model change counter its results are stamped with, and the folder that
-// keeps the project of every run of a series.
+// The folder that keeps the project of every run of a series, and the names of those projects.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +7,9 @@
 #include <vector>
 
 class dmsPassport;
-class dmsScalar;
 
 namespace multirun {
 
-// The model level of the change counters: any edit of the model advances it.
-std::uint64_t ModelChangeCounter();
-// The resolved elements of the object list in the owner's slot; empty when the slot holds no list.
-std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot);
-dmsScalar* AsScalar(dmsPassport* object);
-// "[…]" from the first "[" of the entered text of the scalar's number; "[]" without one.
-std::string EnteredUnitLabel(dmsScalar* scalar);
-// The unit text of a variable's unit, "[]" when that text is empty.
-std::string OutputUnitLabel(dmsPassport* output);
 // The first of base, "base (2)", "base (3)", … at which nothing exists on disk.
 std::string FreeFolderName(const std::string& base);
 // The file name of the project that stores step k (from 1): "k." then "name=%f;" per varied scalar

@@ -1,14 +1,10 @@
-// The descriptors and the maker of the commands that run a model many times.
+// The maker of the commands that run a model many times, and the installer of the elements they use
+// (their descriptors are in the command vocabulary).
 #pragma once
-
-#include "model/vocabulary/dmsDictionary.h"
 
 class dmsPassport;
 
-// Appends "parametricSweep".
-void RegisterMultiRunCommandClasses(dmsClassInfoList& list);
-void RegisterMultiRunCommandVocabulary();
-// The command vocabulary above and the design variables and constraints the commands use.
+// The makers of the design variables, constraints and identification elements the commands use.
 void InstallMultiRunFamilies();
-// The command of one of those method codes; null for any other.
+// The command of a method code of this group; null for any other.
 dmsPassport* CreateMultiRunCommand(int methodCode);

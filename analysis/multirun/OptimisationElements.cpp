@@ -57,27 +57,6 @@ bool Fail(int code, const dmsPassport* argument)
     return false;
 }
 
-void AddDesignVariableClass(dmsClassInfoList& list)
-{
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = "designVariable";
-    c->typeCode = dmsType::DESIGN_VARIABLE;
-    c->methodCode = dmsMethod::VOIDdms;
-    c->declaredParamCount = 3;
-    c->paramKinds[0] = dmsType::SCALAR;
-    c->paramDescriptions[0] = "Входной параметр";
-    c->paramKinds[1] = dmsType::SCALAR;
-    c->paramDescriptions[1] = "Начальное значение входного параметра";
-    c->paramKinds[2] = dmsType::SCALAR;
-    c->paramDescriptions[2] = "Масштабный коэффициент входного параметра";
-    c->paramKeys[3] = dmsKey::keyLOWER_BOUND;
-    c->paramDescriptions[3] = "Нижняя граница значений входного параметра";
-    c->paramKeys[4] = dmsKey::keyUPPER_BOUND;
-    c->paramDescriptions[4] = "Верхняя граница значений входного параметра";
-    c->inClassMenu = true;
-    list.push_back(std::move(c));
-}
-
 dmsPassport* MakeDesignVariable(int /*type*/, int method)
 {
     return method == dmsMethod::VOIDdms ? new dmsDesignVariable() : nullptr;
@@ -203,7 +182,6 @@ bool dmsConstraint::IsSatisfied()
 
 void InstallOptimisationElements()
 {
-    RegisterClassFamily(dmsClassFamily::Misc, &AddDesignVariableClass);
     RegisterObjectCreator(dmsType::DESIGN_VARIABLE, &MakeDesignVariable);
     RegisterObjectCreator(dmsType::RESTRICTION, &MakeConstraint);
 }

@@ -72,5 +72,5 @@ public:
     std::vector<std::shared_ptr<ConstraintExpression>> expressions;
 };
 
-// The descriptor of "designVariable" and the makers of both classes.
+// The makers of both classes (their descriptors are in the command vocabulary).
 void InstallOptimisationElements();

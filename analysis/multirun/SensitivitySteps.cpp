@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/multirun/MultiRunSteps.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"

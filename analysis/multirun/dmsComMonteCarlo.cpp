@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/multirun/MultiRunSteps.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "analysis/multirun/MultiRunSteps.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
@@ -29,14 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sweep that runs now (one at a time: a sweep cannot be nested).
-const dmsComParametricSweep* g_running = nullptr;
-
 using multirun::AsScalar;
 using multirun::EnteredUnitLabel;
 using multirun::ListOf;
 using multirun::ModelChangeCounter;
 using multirun::OutputUnitLabel;
+
+// The sweep that runs now (one at a time: a sweep cannot be nested).
+const dmsComParametricSweep* g_running = nullptr;
 
 }  // namespace
 

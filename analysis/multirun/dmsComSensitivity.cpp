@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/multirun/MultiRunSteps.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/multirun/SensitivitySteps.h"
 #include "analysis/results/ResultFile.h"

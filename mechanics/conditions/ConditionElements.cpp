@@ -45,31 +45,6 @@ bool SameDimension(dmsPassport* object, const Unit& expected)
     return actual.sameDimension(expected);
 }
 
-void AddElementClasses(dmsClassInfoList& list)
-{
-    auto value = std::make_unique<dmsClassInfo>();
-    value->keyword = "condValue";
-    value->typeCode = dmsType::COM_ELEMENT_CONDITION;
-    value->methodCode = dmsMethod::CE_CONDITION_CONSTRAINT;
-    value->declaredParamCount = 2;
-    value->paramKinds[0] = dmsType::CONDITION;
-    value->paramDescriptions[0] = "Условие состояния, имеющее характерное значение";
-    value->paramKinds[1] = dmsType::SENSOR;
-    value->paramDescriptions[1] = "Значение условия состояния";
-    value->paramKeys[2] = dmsKey::keyDataType;
-    value->paramDescriptions[2] = "Определяет тип значения сенсора V1";
-    list.push_back(std::move(value));
-
-    auto plain = std::make_unique<dmsClassInfo>();
-    plain->keyword = "cond";
-    plain->typeCode = dmsType::COM_ELEMENT_CONDITION;
-    plain->methodCode = dmsMethod::CE_CONDITION_RIGID_REFORM;
-    plain->declaredParamCount = 1;
-    plain->paramKinds[0] = dmsType::CONDITION;
-    plain->paramDescriptions[0] = "Условие состояния";
-    list.push_back(std::move(plain));
-}
-
 dmsPassport* MakeElement(int /*type*/, int method)
 {
     switch (method) {
@@ -129,6 +104,5 @@ bool dmsCE_ConditionRigidReform::Verify()
 
 void InstallConditionElements()
 {
-    RegisterClassFamily(dmsClassFamily::Misc, &AddElementClasses);
     RegisterObjectCreator(dmsType::COM_ELEMENT_CONDITION, &MakeElement);
 }

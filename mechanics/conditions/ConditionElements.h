@@ -43,5 +43,6 @@ public:
     bool HasValue() const override { return false; }
 };
 
-// The descriptors of "condValue" and "cond" and their maker in the object factory.
+// Their maker in the object factory (the descriptors of "condValue" and "cond" are in the command
+// vocabulary).
 void InstallConditionElements();

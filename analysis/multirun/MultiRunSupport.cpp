@@ -1,0 +1,87 @@
+#include "analysis/multirun/MultiRunSupport.h"
+
+#include <unordered_set>
+
+#include "base/Unit.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/dmsPassport.h"
+#include "model/functions/FunctionSupport.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace multirun {
+
+std::uint64_t ModelChangeCounter()
+{
+    const CalcStamps* stamps = CurrentCalcStamps();
+    return stamps ? stamps->counters[0] : 0;
+}
+
+std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
+{
+    std::vector<dmsPassport*> elements;
+    functionsupport::SlotListElements(owner, slot, elements);
+    for (auto*& e : elements)
+        e = e ? e->GetResolvedTarget() : nullptr;
+    return elements;
+}
+
+dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
+
+dmsPassport* Positional(const dmsPassport& owner, int slot)
+{
+    dmsPassport* p = slot >= 0 && slot < owner.SlotCount() ? owner.GetParam(slot) : nullptr;
+    return p ? p->GetResolvedTarget() : nullptr;
+}
+
+dmsPassport* KeyParam(const dmsPassport& owner, int key)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    const int slot = dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
+    return Positional(owner, slot);
+}
+
+std::string EnteredUnitLabel(dmsScalar* scalar)
+{
+    const auto* number = scalar ? dynamic_cast<const dmsValue*>(scalar->GetParam(0)) : nullptr;
+    const std::string text = number ? number->Text() : std::string();
+    const auto open = text.find('[');
+    return open == std::string::npos ? std::string("[]") : text.substr(open);
+}
+
+std::string OutputUnitLabel(dmsPassport* output)
+{
+    auto* variable = output ? dynamic_cast<dmsBaseVariable*>(output) : nullptr;
+    std::string text;
+    if (variable)
+        formatUnit(variable->VariableUnit(), text);
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    return text.empty() ? std::string("[]") : text;
+}
+
+bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar)
+{
+    if (!object || !scalar)
+        return false;
+    if (object == scalar)
+        return true;
+    // Breadth first over the users; the visited set ends cycles of mutual use.
+    std::unordered_set<const dmsPassport*> seen{object};
+    std::vector<const dmsPassport*> pending{object};
+    while (!pending.empty()) {
+        const dmsPassport* current = pending.back();
+        pending.pop_back();
+        for (const dmsPassport* user : current->Users()) {
+            if (!user || !seen.insert(user).second)
+                continue;
+            if (user == scalar)
+                return true;
+            pending.push_back(user);
+        }
+    }
+    return false;
+}
+
+}  // namespace multirun
