@@ -153,6 +153,9 @@ TEST_F(Hypercube, CheckRefusesBadParametersAndGridsPastTheLimit)
         EXPECT_FALSE(h->Verify()) << c.code;
         EXPECT_EQ(LastCode(), std::make_pair(37, c.code)) << c.code << " " << Last();
         EXPECT_TRUE(h->grid.empty());
+        if (c.fault == TooLarge) {
+            EXPECT_EQ(Last(), "E: В команде < H1 > число точек сетки превышает допустимое значение 1000000");
+        }
     }
 }
 
