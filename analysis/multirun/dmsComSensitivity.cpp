@@ -145,6 +145,11 @@ bool dmsComSensitivity::Verify()
         return false;
     if (!(std::floor(n) >= 1))
         return logErrorArgs2(37, 115, self, FullDottedName(pointScalar_)), false;
+    if (!(std::floor(n) <= static_cast<double>(kPointLimit))) {
+        logErrorArg(37, 12, self);
+        addMessageArg(std::to_string(kPointLimit));
+        return false;
+    }
     return sensitivity::CheckInner(self, inner_, inner);
 }
 
@@ -155,7 +160,7 @@ void dmsComSensitivity::PrepareRun()
     double n = 0;
     if (auto* count = pointScalar_ ? dynamic_cast<dmsBaseVariable*>(pointScalar_) : nullptr)
         count->Value(n);
-    points = n >= 1 && std::isfinite(n) ? static_cast<std::uint64_t>(std::floor(n)) : 0;
+    points = n >= 1 && n <= static_cast<double>(kPointLimit) ? static_cast<std::uint64_t>(std::floor(n)) : 0;
     delta = points > 0 ? MorrisRelativeStep(points) : 0.5;
 }
 
@@ -172,6 +177,9 @@ bool dmsComSensitivity::Execute()
     dmsCommand* const inner = inner_;
     const std::size_t d = std::min(varied.size(), ranges.size());
     const std::uint64_t n = points;
+    // A base-point count changed past the limit since the check: nothing is allocated or run.
+    if (n == 0)
+        return false;
 
     std::vector<std::uint64_t> counters(d, n);
     const std::uint64_t baseLimit = 5 * n;

@@ -53,6 +53,9 @@ class dmsComSensitivity : public dmsCommand {
 public:
     static constexpr std::int32_t kKindCode = 323;
     static constexpr std::uint32_t kSeed = 10011999;
+    // The most base points a run takes: the level bitsets and the effect store are sized by N (and
+    // up to 3N) before the first run, so a larger N is refused by the check.
+    static constexpr std::uint64_t kPointLimit = 1000000;
     dmsComSensitivity();
 
     bool Update() override { return Verify(); }

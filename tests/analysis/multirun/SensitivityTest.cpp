@@ -206,15 +206,16 @@ TEST_F(Sensitivity, CheckRefusesBadParameters)
         ScalarOutput,
         PointsWithUnit,
         HalfPoint,
+        TooManyPoints,
         Nested
     };
     struct Case {
         Fault fault;
         int code;
     };
-    const Case cases[] = {{NoVaried, 138},      {ShortLower, 139}, {ShortUpper, 140}, {Dependent, 40},
-                          {OtherUnit, 71},      {Reversed, 122},   {NoOutputs, 24},   {ScalarOutput, 78},
-                          {PointsWithUnit, 28}, {HalfPoint, 115},  {Nested, 21}};
+    const Case cases[] = {{NoVaried, 138},      {ShortLower, 139}, {ShortUpper, 140},   {Dependent, 40},
+                          {OtherUnit, 71},      {Reversed, 122},   {NoOutputs, 24},     {ScalarOutput, 78},
+                          {PointsWithUnit, 28}, {HalfPoint, 115},  {TooManyPoints, 12}, {Nested, 21}};
     for (const Case& c : cases) {
         Fresh();
         ASSERT_TRUE(Load("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\nscalar twice = k * 2;\n"
@@ -238,6 +239,7 @@ TEST_F(Sensitivity, CheckRefusesBadParameters)
             s->SetParam(4, Find("metre"));
             break;
         case HalfPoint: s = Command({k}, {lo}, {hi}, {z}, 0.5); break;
+        case TooManyPoints: s = Command({k}, {lo}, {hi}, {z}, 1e12); break;
         case Nested: {
             dmsComSensitivity* inner = Command({k}, {lo}, {hi}, {z}, 2);
             s = Add(new dmsComSensitivity(), "S2");
