@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
@@ -91,32 +92,6 @@ std::vector<std::vector<double>> Grid(const std::vector<std::vector<double>>& ax
                 return grid;
         }
     }
-}
-
-std::string FreeFolderName(const std::string& base)
-{
-    std::error_code ec;
-    if (!fs::exists(fs::path(base), ec))
-        return base;
-    for (std::uint64_t k = 2;; ++k) {
-        std::string candidate = base + " (" + std::to_string(k) + ")";
-        if (!fs::exists(fs::path(candidate), ec))
-            return candidate;
-    }
-}
-
-std::string StepProjectName(std::uint64_t step, const std::vector<std::string>& names,
-                            const std::vector<double>& values)
-{
-    std::string name = std::to_string(step) + ".";
-    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-        char number[400];
-        std::snprintf(number, sizeof number, "%f", values[i]);
-        name += names[i] + "=" + number + ";";
-    }
-    if (!name.empty() && name.back() == ';')
-        name.back() = '.';
-    return name + "mpp";
 }
 
 }  // namespace sweep
@@ -240,19 +215,7 @@ bool dmsComParametricSweep::Execute()
     trajectories.clear();
     frameTimes.clear();
 
-    stepFolder.reset();
-    if (VisualSettings::instance().write_complex_command) {
-        const std::string& root = PathSettings::instance().complex_command_file;
-        const std::string base = root.empty() ? ResolveReferencedFilePath(this, FullDottedName(this))
-                                              : (fs::path(root) / FullDottedName(this)).string();
-        if (!base.empty()) {
-            const std::string folder = sweep::FreeFolderName(base);
-            std::error_code ec;
-            fs::create_directories(fs::path(folder), ec);
-            if (!ec)
-                stepFolder = folder;
-        }
-    }
+    stepFolder = multirun::MakeStepFolder(*this);
 
     g_running = this;
     RunServices& services = CurrentRunServices();

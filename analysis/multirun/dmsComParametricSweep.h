@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/multirun/MultiRunSteps.h"
 #include "model/commands/dmsCommand.h"
 
 class dmsScalar;
@@ -23,12 +24,9 @@ std::uint64_t PointCount(double value);
 std::vector<double> AxisValues(double start, double increment, std::uint64_t points);
 // The Cartesian product of the axes, the first axis varying slowest and the last fastest.
 std::vector<std::vector<double>> Grid(const std::vector<std::vector<double>>& axes);
-// The first of base, "base (2)", "base (3)", … at which nothing exists on disk.
-std::string FreeFolderName(const std::string& base);
-// The file name of the project that stores step k (from 1): "k." then "name=%f;" per varied scalar
-// with the last ";" replaced by ".", then "mpp".
-std::string StepProjectName(std::uint64_t step, const std::vector<std::string>& names,
-                            const std::vector<double>& values);
+// The step folder and the per-step project names are shared with the other series commands.
+using multirun::FreeFolderName;
+using multirun::StepProjectName;
 
 }  // namespace sweep
 

@@ -34,6 +34,13 @@ public:
     virtual double Draw() = 0;
 
     Pcg32& Generator() { return generator_; }
+    // Starts the stream again from that generator state, dropping a normal value drawn ahead, so a
+    // series seeded alike draws alike.
+    void Restart(const Pcg32& start)
+    {
+        generator_ = start;
+        normalWaiting_ = false;
+    }
     dmsPassport* Source() const { return source_; }
     double P1() const { return p1_; }
     double P2() const { return p2_; }

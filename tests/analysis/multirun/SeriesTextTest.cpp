@@ -1,0 +1,93 @@
+// The Monte Carlo and both sensitivity commands read from model text, with their keys, checked and
+// run on the hanging mass (z = -m g / k).
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
+#include "tests/analysis/multirun/SeriesFixture.h"
+
+namespace {
+
+using namespace seriestest;
+
+class SeriesText : public SeriesTest {};
+
+// PCG32 (XSH-RR) as the series seeds its first random value, and the 53-bit unit value of two outputs.
+double SecondUnitOfTheFirstStream()
+{
+    const std::uint64_t m = 0x5851f42d4c957f2dULL;
+    const std::uint64_t inc = 0x14057b7ef767814fULL;
+    std::uint64_t state = (10011999ULL + inc) * m + inc;
+    auto next = [&] {
+        const std::uint64_t old = state;
+        state = old * m + inc;
+        const auto x = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
+        const auto r = static_cast<std::uint32_t>(old >> 59U);
+        return (x >> r) | (x << ((-r) & 31U));
+    };
+    double unit = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t first = next();
+        const std::uint64_t second = next();
+        unit = std::ldexp(static_cast<double>((second << 21U) | (first >> 11U)), -53);
+    }
+    return unit;
+}
+
+TEST_F(SeriesText, MonteCarloWithItsKeys)
+{
+    ASSERT_TRUE(Load("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+                     "scalar runs = 3;\nscalar two = 2;\nstring name = \"series.mcr\";\n"
+                     "command MC1 = MonteCarlo(runs, list(rk), list(z), name, comStaticEquilibrium, "
+                     "calculations = list(two), seed = fixedSeed:);\n"
+                     "command MC2 = MonteCarlo(runs, list(rk), list(z), name, comStaticEquilibrium, "
+                     "seed = randSeed:);\n"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    EXPECT_FALSE(mc->randomSeed);
+    ASSERT_EQ(mc->fileName.value_or(""), "series.mcr");
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->inputRows.size(), 1u);
+    const double k = 500 + SecondUnitOfTheFirstStream() * 1000;
+    EXPECT_DOUBLE_EQ(mc->inputRows[0][0], k);
+    ASSERT_EQ(mc->outputRows.size(), 1u);
+    ASSERT_EQ(mc->outputRows[0].size(), 1u);
+    EXPECT_NEAR(mc->outputRows[0][0], -kG / k, 1e-9);
+    const std::string file = Written("series.mcr");
+    EXPECT_EQ(CountOf(file, "\r\n"), 2) << file;
+    EXPECT_EQ(file.rfind("1;okay;", std::string::npos), file.find("\r\n") + 2) << file;
+
+    auto* random = dynamic_cast<dmsComMonteCarlo*>(Find("MC2"));
+    ASSERT_NE(random, nullptr);
+    ASSERT_TRUE(random->Verify()) << Last();
+    EXPECT_TRUE(random->randomSeed);
+}
+
+TEST_F(SeriesText, SensitivityCommandsRunFromText)
+{
+    ASSERT_TRUE(Load("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\nscalar n = 2;\n"
+                     "command S1 = sensitivity(list(k), list(kLo), list(kHi), list(z), n, comStaticEquilibrium);\n"
+                     "command H1 = sensitivityHC(list(k), list(kLo), list(kHi), list(n), list(z), "
+                     "comStaticEquilibrium);\n"));
+    auto* s = dynamic_cast<dmsComSensitivity*>(Find("S1"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Verify()) << Last();
+    ASSERT_TRUE(s->Execute()) << Last();
+    EXPECT_EQ(services.asked, 4);
+    ASSERT_EQ(s->muStar.size(), 1u);
+    EXPECT_GT(s->muStar[0][0], 0);
+
+    auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H1"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->Verify()) << Last();
+    ASSERT_TRUE(h->Execute()) << Last();
+    ASSERT_EQ(h->results.size(), 1u);
+    ASSERT_TRUE(h->results[0].has_value());
+    EXPECT_NEAR((*h->results[0])[0], kG / 500 - kG / 1500, 1e-9);
+}
+
+}  // namespace
