@@ -46,6 +46,7 @@
 #include "mechanics/sensors/DistanceSensor.h"
 #include "mechanics/sensors/arrays/TransientArrays.h"
 #include "mechanics/checks/ProjectChecks.h"
+#include "mechanics/sensors/GeneratedModelSensors.h"
 
 namespace {
 
@@ -118,4 +119,6 @@ void InstallMechanicsFamilies()
     InstallTransientArrays();
     // Project checks.
     InstallProjectChecks();
+    // Sensors of generated-model libraries.
+    InstallGeneratedModelSensors();
 }
