@@ -47,6 +47,7 @@
 #include "mechanics/sensors/arrays/TransientArrays.h"
 #include "mechanics/checks/ProjectChecks.h"
 #include "mechanics/sensors/GeneratedModelSensors.h"
+#include "mechanics/sensors/arrays/MediumArrays.h"
 
 namespace {
 
@@ -121,4 +122,6 @@ void InstallMechanicsFamilies()
     InstallProjectChecks();
     // Sensors of generated-model libraries.
     InstallGeneratedModelSensors();
+    // The medium-state array.
+    InstallMediumArrays();
 }
