@@ -422,6 +422,17 @@ TEST_F(EventRun, ALogicalConditionIsReadAtTheMomentOfEachFiring)
         {"event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], ratio = multiply:, "
          "logCondition = logical(\"time > 1 [s]\"));\n",
          {3 * kPeriod / 4, 5 * kPeriod / 4}},
+        // The joint angle at the instant: gamma(0.25 s) = 0.05 (cos(w 0.25) - 1) = -0.01454 rad.
+        {"event at = reformsBySensor(list(quiet), time, 0.25 [s], logCondition = logical(\"hinge.gamma < -0.012 "
+         "[rad]\"));\n",
+         {0.25}},
+        {"event at = reformsBySensor(list(quiet), time, 0.25 [s], logCondition = logical(\"hinge.gamma < -0.017 "
+         "[rad]\"));\n",
+         {}},
+        // A condition on the watched angle itself: -0.05 rad at each passage.
+        {"event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], ratio = multiply:, "
+         "logCondition = logical(\"hinge.gamma < -0.04 [rad]\"));\n",
+         {kPeriod / 4, 3 * kPeriod / 4, 5 * kPeriod / 4}},
         // False at 1.5 s: the regular event stays on its target 1.5 and the time never meets it again.
         {"event tick = regularEvent(list(quiet), time, 1 [s], 0.5 [s], logCondition = logical(\"time < 1.2 [s]\"));\n",
          {1.0}},
