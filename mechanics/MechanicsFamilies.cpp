@@ -46,6 +46,8 @@
 #include "mechanics/sensors/DistanceSensor.h"
 #include "mechanics/sensors/arrays/TransientArrays.h"
 #include "mechanics/checks/ProjectChecks.h"
+#include "mechanics/sensors/GeneratedModelSensors.h"
+#include "mechanics/sensors/arrays/MediumArrays.h"
 
 namespace {
 
@@ -118,4 +120,8 @@ void InstallMechanicsFamilies()
     InstallTransientArrays();
     // Project checks.
     InstallProjectChecks();
+    // Sensors of generated-model libraries.
+    InstallGeneratedModelSensors();
+    // The medium-state array.
+    InstallMediumArrays();
 }

@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -265,17 +266,20 @@ bool dmsConditionBodyVelocity::Verify()
     dmsPassport* direction = SlotCount() > 1 ? GetParam(1) : nullptr;
     std::vector<dmsPassport*> bodies{first ? first->GetResolvedTarget() : nullptr,
                                      second ? second->GetResolvedTarget() : nullptr};
+    CoordinateFrame frame;
     if (!rotational_) {
         dmsPassport* point = SlotCount() > 3 ? GetParam(3) : nullptr;
         const AttachmentPoint at = AttachmentPoint::OfAxis(direction, 0, point);
         binding_.Bind(bodies, {at, at});
+        frame = at.Resolve(bodies[0]);
     } else {
         // The axes of the direction at the second body's origin.
-        CoordinateFrame frame = AttachmentPoint::OfAxis(direction, 0, nullptr).Resolve(bodies[1]);
+        frame = AttachmentPoint::OfAxis(direction, 0, nullptr).Resolve(bodies[1]);
         frame.origin = body2 ? body2->globalFrame.origin : Vector3{};
         const AttachmentPoint at = AttachmentPoint::OfFrame(frame);
         binding_.Bind(bodies, {at, at});
     }
+    RebuildSensors(body1, body2, frame, count);
     InitActiveState();
     return true;
 }
@@ -294,6 +298,33 @@ bool dmsConditionBodyVelocity::Fixation()
 }
 
 Unit dmsConditionBodyVelocity::TargetUnit() const { return VelocityUnit(rotational_); }
+
+dmsSensor* dmsConditionBodyVelocity::ComponentSensor(int i) const
+{
+    return i >= 0 && static_cast<std::size_t>(i) < sensors_.size() ? sensors_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void dmsConditionBodyVelocity::RebuildSensors(dmsBody* body1, dmsBody* body2, const CoordinateFrame& frame, int count)
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        for (dmsSensor* old : sensors_)
+            store->DeleteObject(old);
+    sensors_.clear();
+    // A sensor measures between two bodies only.
+    if (!body1 || !body2)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (rotational_) {
+            auto* sensor = new dmsSensorREP(this, std::string());
+            sensor->AttachToJoint(body1, frame.axes, body2, frame.axes, i);
+            sensors_.push_back(sensor);
+        } else {
+            auto* sensor = new dmsBodyNodeDisplacement(this, std::string());
+            sensor->AttachToJoint(body1, frame, body2, frame, i);
+            sensors_.push_back(sensor);
+        }
+    }
+}
 
 Matrix3 dmsConditionBodyVelocity::Axes() const
 {

@@ -6,6 +6,8 @@
 // reached target into the reached value.
 #pragma once
 
+#include <vector>
+
 #include "base/Unit.h"
 #include "mechanics/conditions/dmsCondition.h"
 #include "mechanics/forces/BodyBinding.h"
@@ -93,6 +95,9 @@ public:
     bool ThreeComponents() const { return threeComponents_; }
     // The axes fixed in the first body: column 0 along the direction (unit length).
     Matrix3 Axes() const;
+    // The condition's own sensor of equation i (the relative displacement of the point, or the
+    // relative rotation, along axis i); null when the condition has no such equation.
+    dmsSensor* ComponentSensor(int i) const;
 
 protected:
     dmsConditionBodyVelocity(int methodCode, bool rotational);
@@ -100,6 +105,11 @@ protected:
 private:
     // The component i of the relative velocity, from the blocks' current state.
     double RelativeRate(int i) const;
+    // Deletes the sensors of the last check and makes one per equation, measuring along the axes of
+    // frame: the point's slide for "transVelocity", the relative rotation for "rotVelocity".
+    void RebuildSensors(dmsBody* body1, dmsBody* body2, const CoordinateFrame& frame, int count);
+
+    std::vector<dmsSensor*> sensors_;
 
     bool rotational_;
     bool threeComponents_ = true;

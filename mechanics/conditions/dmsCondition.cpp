@@ -51,6 +51,26 @@ void dmsCondition::InitActiveState()
     SetActive(initialActive_ != 0);
 }
 
+void dmsCondition::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    const std::uint32_t word = active_ ? 0u : 1u;
+    for (int i = 0; i < 4; ++i)
+        buffer.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+}
+
+void dmsCondition::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    if (offset > buffer.size() || buffer.size() - offset < 4)
+        return;
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i)
+        word |= static_cast<std::uint32_t>(buffer[offset + static_cast<std::size_t>(i)]) << (8 * i);
+    offset += 4;
+    const bool on = (word & 1u) == 0;
+    if (on != IsActive())
+        SetActive(on);
+}
+
 bool dmsCondition::Fail(int group, int code) const
 {
     logErrorArg(group, code, FullDottedName(this));

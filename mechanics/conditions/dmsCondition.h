@@ -26,6 +26,11 @@ public:
     // Back to the initial on/off state.
     void ReleaseFixation() override { SetActive(initialActive_ != 0); }
 
+    // One little-endian int32: 1 when the condition is off, 0 when on.
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads that word and switches the condition to it; a buffer without 4 bytes left is not read.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+
     virtual void SetActive(bool on) { active_ = on ? 1 : 0; }
     virtual bool HasEquations() const { return false; }
     // Initial active := false when "work" holds "off:", else true; then SetActive of it.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/MessageLog.h"
+#include "mechanics/events/GaugeMemory.h"
 #include "mechanics/reforms/dmsReform.h"
 #include "mechanics/sensors/DefaultSensors.h"
 #include "mechanics/sensors/SolverStateSensors.h"
@@ -242,7 +243,7 @@ bool dmsEvent::RebuildMemorySensors(const std::vector<dmsBaseVariable*>& measure
             memory_.push_back(*found);
             continue;
         }
-        auto* memory = new dmsSensorConst();
+        auto* memory = new dmsGaugeMemory();
         memory->SetName(n);
         AddChild(memory, true, true);
         memory->MarkInternal();

@@ -1,10 +1,7 @@
 #include "mechanics/reforms/ReformUserLibrary.h"
 
 #include <cmath>
-#include <exception>
 #include <filesystem>
-
-#include <boost/dll/shared_library.hpp>
 
 #include "base/MessageLog.h"
 #include "mechanics/reforms/ReformVocabulary.h"
@@ -13,12 +10,6 @@
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
-
-// The loaded library; a class of its own so that the header needs no loader.
-class ReformLibrary {
-public:
-    boost::dll::shared_library library;
-};
 
 namespace {
 
@@ -37,18 +28,7 @@ dmsPassport* MakeReform() { return new dmsUpdateSensorsDLLMod(); }
 
 dmsUpdateSensorsDLLMod::dmsUpdateSensorsDLLMod() : dmsReform(dmsMethod::USER_DLL, 4) {}
 
-dmsUpdateSensorsDLLMod::~dmsUpdateSensorsDLLMod() { Unload(); }
-
-bool dmsUpdateSensorsDLLMod::Loaded() const { return library_ && library_->library.is_loaded(); }
-
-void dmsUpdateSensorsDLLMod::Unload()
-{
-    entry_ = nullptr;
-    if (library_ && library_->library.is_loaded())
-        library_->library.unload();
-    library_.reset();
-    loadedPath_.clear();
-}
+dmsUpdateSensorsDLLMod::~dmsUpdateSensorsDLLMod() = default;
 
 bool dmsUpdateSensorsDLLMod::BindInputs(const std::string& text)
 {
@@ -126,13 +106,7 @@ bool dmsUpdateSensorsDLLMod::Verify()
         outputs == outputsText_)
         return true;
 
-    // Only a path that the project folder makes absolute is taken: a bare name is never looked for in the
-    // working folder or the system's folders.
-    std::string resolved = library.empty() ? std::string() : ResolvePath(library);
-    if (!resolved.empty())
-        resolved = std::filesystem::path(resolved).is_absolute()
-                       ? std::filesystem::path(resolved).lexically_normal().string()
-                       : std::string();
+    const std::string resolved = UserLibraryLoader::ResolveLibraryPath(*this, library);
     std::error_code ec;
     verified_ = false;
     if (resolved.empty() || !std::filesystem::is_regular_file(resolved, ec)) {
@@ -140,8 +114,8 @@ bool dmsUpdateSensorsDLLMod::Verify()
         return false;
     }
     // Another library or function: loaded afresh at the next fixation.
-    if (resolved != loadedPath_ || function != functionName_)
-        Unload();
+    if (resolved != loader_.LoadedPath() || function != functionName_)
+        loader_.Unload();
     resolvedPath_ = resolved;
     if (!BindInputs(inputs) || !BindOutputs(outputs))
         return false;
@@ -155,40 +129,7 @@ bool dmsUpdateSensorsDLLMod::Verify()
     return true;
 }
 
-bool dmsUpdateSensorsDLLMod::Load()
-{
-    if (Loaded() && entry_ && loadedPath_ == resolvedPath_)
-        return true;
-    Unload();
-    auto library = std::make_unique<ReformLibrary>();
-    try {
-        // An absolute path: the loader never searches the system's folders for it.
-        library->library.load(boost::dll::fs::path(resolvedPath_), boost::dll::load_mode::default_mode);
-    } catch (const std::exception&) {
-        logErrorArg(5, 51, resolvedPath_);
-        return false;
-    }
-    UserFunction entry = nullptr;
-    try {
-        if (library->library.has(functionName_))
-            entry =
-                library->library.get<std::int32_t(std::int64_t, const double*, std::int64_t, double*)>(functionName_);
-    } catch (const std::exception&) {
-        entry = nullptr;
-    }
-    if (!entry) {
-        logErrorArgs2(5, 52, resolvedPath_, functionName_);
-        library->library.unload();
-        return false;
-    }
-    library_ = std::move(library);
-    entry_ = entry;
-    loadedPath_ = resolvedPath_;
-    logUtf8Message("I: Объект < @1 >: загружен DLL-модуль < @2 >");
-    addMessageArg(FullDottedName(this));
-    addMessageArg(loadedPath_);
-    return true;
-}
+bool dmsUpdateSensorsDLLMod::Load() { return loader_.Load(resolvedPath_, functionName_, FullDottedName(this)); }
 
 bool dmsUpdateSensorsDLLMod::Fixation() { return verified_ && Load(); }
 
@@ -202,8 +143,8 @@ bool dmsUpdateSensorsDLLMod::Perform()
             return false;
         inputValues_[i] = value / inputFactors_[i];
     }
-    const std::int32_t status = entry_(static_cast<std::int64_t>(inputValues_.size()), inputValues_.data(),
-                                       static_cast<std::int64_t>(outputValues_.size()), outputValues_.data());
+    const std::int32_t status = loader_.Entry()(static_cast<std::int64_t>(inputValues_.size()), inputValues_.data(),
+                                                static_cast<std::int64_t>(outputValues_.size()), outputValues_.data());
     if (status != 0) {
         logError(5, 54);
         addMessageArg(FullName());

@@ -4,7 +4,6 @@
 // the path resolved against the project folder) and the log names the absolute path loaded.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 
 class dmsBaseVariable;
 class dmsSensorVar;
-class ReformLibrary;
 
 class dmsUpdateSensorsDLLMod : public dmsReform, public Mekvora::Semantic<dmsUpdateSensorsDLLMod> {
 public:
@@ -33,23 +31,20 @@ public:
     bool Perform() override;
     void GetFileNames(std::vector<std::string>& names) const override { names.assign(1, libraryName_); }
 
-    bool Loaded() const;
+    bool Loaded() const { return loader_.Loaded(); }
     const std::string& ResolvedPath() const { return resolvedPath_; }
 
 private:
     bool Load();
-    void Unload();
     bool BindInputs(const std::string& text);
     bool BindOutputs(const std::string& text);
 
-    std::unique_ptr<ReformLibrary> library_;
-    UserFunction entry_ = nullptr;
+    UserLibraryLoader loader_;
     std::string libraryName_;
     std::string functionName_;
     std::string inputsText_;
     std::string outputsText_;
     std::string resolvedPath_;
-    std::string loadedPath_;
     bool verified_ = false;
     std::vector<dmsBaseVariable*> inputs_;
     std::vector<double> inputFactors_;

@@ -112,9 +112,13 @@ public:
     bool FireSwitches(const std::vector<std::uint8_t>& fired) override;
     bool TakeReformStop() override;
     void RebuildServed() override;
+    // The global model time when a reform moved it while the events fired, else the integrator's.
+    double TimeAfterEvents(double integratorTime) override;
 
 private:
     std::vector<class Transformer*> watched_;
+    // The model time as the events began to fire, to tell a time moved by a reform.
+    double timeBeforeEvents_ = 0.0;
 
 public:
     // ---- static equilibrium and force-and-acceleration runs (ModelRunEquilibrium.cpp) ----

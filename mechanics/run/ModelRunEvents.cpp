@@ -4,6 +4,7 @@
 #include "mechanics/events/Transformer.h"
 #include "mechanics/reforms/dmsReform.h"
 #include "mechanics/run/ModelRun.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 
 void ModelRun::SwitchKinds(std::vector<std::int32_t>& kinds)
@@ -53,6 +54,7 @@ bool ModelRun::SwitchValues(std::vector<std::uint8_t>& valid, DoubleArray& value
 
 bool ModelRun::FireSwitches(const std::vector<std::uint8_t>& fired)
 {
+    timeBeforeEvents_ = currentModelTime;
     std::int32_t k = 0;
     for (Transformer* watched : watched_) {
         bool any = false;
@@ -74,3 +76,8 @@ bool ModelRun::FireSwitches(const std::vector<std::uint8_t>& fired)
 bool ModelRun::TakeReformStop() { return TakeStopRequest(); }
 
 void ModelRun::RebuildServed() { store_.reformApplied = false; }
+
+double ModelRun::TimeAfterEvents(double integratorTime)
+{
+    return currentModelTime != timeBeforeEvents_ ? currentModelTime : integratorTime;
+}

@@ -91,6 +91,12 @@ void dmsAngleAxis::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
     orientation1_ = orientation1;
     orientation2_ = orientation2;
     axis_ = axis;
+    // The joint may attach its sensor after the sensor's own fixation (a sensor the model text made
+    // before its joint was listed is fixed first): the frames held in the bodies are taken here too.
+    if (body1_ && body2_) {
+        local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
+        local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    }
     SetComputed(0.0, true);
 }
 

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <optional>
-
-#include <boost/dll/shared_library.hpp>
 
 #include "base/MessageLog.h"
 #include "mechanics/sensors/SensorKinds.h"
@@ -15,12 +12,6 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
-
-// The loaded library; a class of its own so that the header needs no loader.
-class UserLibrary {
-public:
-    boost::dll::shared_library library;
-};
 
 namespace {
 
@@ -180,25 +171,12 @@ dmsVarUserDLL<Type>::dmsVarUserDLL() : dmsProgrammDLL(Type, kMethodCode, 4, std:
 }
 
 template <int Type>
-dmsVarUserDLL<Type>::~dmsVarUserDLL()
-{
-    Unload();
-}
+dmsVarUserDLL<Type>::~dmsVarUserDLL() = default;
 
 template <int Type>
 bool dmsVarUserDLL<Type>::Loaded() const
 {
-    return library_ && library_->library.is_loaded() && entry_;
-}
-
-template <int Type>
-void dmsVarUserDLL<Type>::Unload()
-{
-    entry_ = nullptr;
-    if (library_ && library_->library.is_loaded())
-        library_->library.unload();
-    library_.reset();
-    loadedPath_.clear();
+    return loader_.Loaded();
 }
 
 template <int Type>
@@ -276,14 +254,8 @@ bool dmsVarUserDLL<Type>::Verify()
     const std::string inputs = StringParam(this, 2);
     const std::string outputs = StringParam(this, 3);
 
-    // Only a path that the project folder makes absolute is taken: a bare name is never looked for in the
-    // working folder or the system's folders.
-    std::string resolved = library.empty() ? std::string() : ResolvePath(library);
+    const std::string resolved = UserLibraryLoader::ResolveLibraryPath(*this, library);
     std::error_code ec;
-    if (!resolved.empty())
-        resolved = std::filesystem::path(resolved).is_absolute()
-                       ? std::filesystem::path(resolved).lexically_normal().string()
-                       : std::string();
     if (resolved.empty() || !std::filesystem::is_regular_file(resolved, ec)) {
         logErrorArg(5, 51, resolved.empty() ? library : resolved);
         return false;
@@ -303,7 +275,7 @@ bool dmsVarUserDLL<Type>::Verify()
                 }
     // Something changed: the library is loaded afresh at the next fixation.
     verified_ = false;
-    Unload();
+    loader_.Unload();
     for (dmsPassport* child : children) {
         const bool deleted = store ? store->DeleteObject(child) : (delete child, true);
         if (!deleted) {
@@ -330,45 +302,9 @@ bool dmsVarUserDLL<Type>::Verify()
 }
 
 template <int Type>
-bool dmsVarUserDLL<Type>::Load()
-{
-    if (Loaded() && loadedPath_ == resolvedPath_)
-        return true;
-    Unload();
-    auto library = std::make_unique<UserLibrary>();
-    try {
-        // An absolute path: the loader never searches the system's folders for it.
-        library->library.load(boost::dll::fs::path(resolvedPath_), boost::dll::load_mode::default_mode);
-    } catch (const std::exception&) {
-        logErrorArg(5, 51, resolvedPath_);
-        return false;
-    }
-    UserFunction entry = nullptr;
-    try {
-        if (library->library.has(functionName_))
-            entry =
-                library->library.get<std::int32_t(std::int64_t, const double*, std::int64_t, double*)>(functionName_);
-    } catch (const std::exception&) {
-        entry = nullptr;
-    }
-    if (!entry) {
-        logErrorArgs2(5, 52, resolvedPath_, functionName_);
-        library->library.unload();
-        return false;
-    }
-    library_ = std::move(library);
-    entry_ = entry;
-    loadedPath_ = resolvedPath_;
-    logUtf8Message("I: Объект < @1 >: загружен DLL-модуль < @2 >");
-    addMessageArg(FullDottedName(this));
-    addMessageArg(loadedPath_);
-    return true;
-}
-
-template <int Type>
 bool dmsVarUserDLL<Type>::Fixation()
 {
-    if (!verified_ || !Load())
+    if (!verified_ || !loader_.Load(resolvedPath_, functionName_, FullDottedName(this)))
         return false;
     if constexpr (!kSensors)
         return Exchange();
@@ -378,7 +314,8 @@ bool dmsVarUserDLL<Type>::Fixation()
 template <int Type>
 bool dmsVarUserDLL<Type>::Exchange()
 {
-    if (!entry_)
+    const UserFunction entry = loader_.Entry();
+    if (!entry)
         return false;
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
         double value = 0.0;
@@ -386,8 +323,8 @@ bool dmsVarUserDLL<Type>::Exchange()
             return false;
         inputValues_[i] = value / inputFactors_[i];
     }
-    const std::int32_t status = entry_(static_cast<std::int64_t>(inputValues_.size()), inputValues_.data(),
-                                       static_cast<std::int64_t>(outputValues_.size()), outputValues_.data());
+    const std::int32_t status = entry(static_cast<std::int64_t>(inputValues_.size()), inputValues_.data(),
+                                      static_cast<std::int64_t>(outputValues_.size()), outputValues_.data());
     if (status != 0) {
         logError(5, 54);
         addMessageArg(FullDottedName(this));

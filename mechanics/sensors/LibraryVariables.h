@@ -17,11 +17,8 @@
 #include <vector>
 
 #include "base/Unit.h"
+#include "mechanics/sensors/UserLibraryLoader.h"
 #include "model/variables/dmsSensor.h"
-
-// The exported function of a user library.
-using UserFunction = std::int32_t (*)(std::int64_t inputCount, const double* inputs, std::int64_t outputCount,
-                                      double* outputs);
 
 // What the library objects and the generated-library arrays share: inputs, outputs and their values.
 class dmsProgrammDLL : public dmsPassport {
@@ -75,8 +72,6 @@ private:
     bool valid_ = false;
 };
 
-class UserLibrary;
-
 template <int Type>
 class dmsVarUserDLL : public dmsProgrammDLL {
 public:
@@ -104,15 +99,10 @@ public:
     bool AddOutput(const std::string& entry);
 
 private:
-    bool Load();
-    void Unload();
-
-    std::unique_ptr<UserLibrary> library_;
+    UserLibraryLoader loader_;
     std::string functionName_;
     std::string inputsText_;
     std::string outputsText_;
-    UserFunction entry_ = nullptr;
-    std::string loadedPath_;
     std::string resolvedPath_;
     std::string libraryName_;
     bool verified_ = false;

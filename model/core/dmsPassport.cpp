@@ -150,6 +150,9 @@ dmsPassport::~dmsPassport()
     auto* store = dmsObjectStore::Current();
     if (store)
         store->dependencyGraph.RemoveObject(this);
+    // An object deleted while the model is fixed is not released with it.
+    if (store && !store->fixedObjects.empty())
+        std::erase(store->fixedObjects, this);
 
     if (IsMassDeletion()) {
         // Objects outside the part being cleared may outlive this one: they must not keep it among

@@ -91,6 +91,9 @@ public:
     virtual bool TakeReformStop() { return false; }
     // The solver model was prepared again for a rebuild request; the request is served.
     virtual void RebuildServed() {}
+    // The model time after the events were handled, given the integrator's time: a reform may have
+    // moved the time on, and the run goes on from there.
+    virtual double TimeAfterEvents(double integratorTime) { return integratorTime; }
     // ---- static equilibrium and force-and-acceleration runs ----
     // Builds the equilibrium's solver model into the driver: the atoms, the equation objects of
     // CollectEquilibriumEquations, the mechanism solver over them and the model's internal-variable

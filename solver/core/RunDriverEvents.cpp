@@ -30,6 +30,12 @@ void RunDriver::InstallSwitchCallbacks()
             return false;
         if (!modelKept)
             model->RebuildServed();
+        // A reform that moved the model time on: the integration goes on from the new time, and the
+        // past points of a multistep method, taken at the old times, are dropped as after a rebuild.
+        if (const double moved = model->TimeAfterEvents(integrator_->t); moved != integrator_->t) {
+            integrator_->t = moved;
+            modelKept = false;
+        }
         if (reformStop && !stop) {
             logError(2, 34);
             stop = true;

@@ -109,4 +109,32 @@ TEST_F(CommandDeletion, AnInlineCommandGoesWithItsOnlyUser)
     EXPECT_FALSE(Live(inlined));
 }
 
+// While the model is fixed for a calculation a deletion leaves the project's modified mark alone; the
+// model is released afterwards without the deleted objects.
+TEST_F(CommandDeletion, DeletingWhileTheModelIsFixedLeavesTheModifiedMarkAlone)
+{
+    ASSERT_EQ(Read("command a = constRK4(1 [s], 0.01 [s]);\n"
+                   "command b = constRK4(1 [s], 0.01 [s]);\n"
+                   "list items = list(a, b);\n"
+                   "command all = sequence(items);\n"
+                   "command c = constRK4(2 [s], 0.02 [s]);\n"),
+              0)
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    dmsPassport* c = store->FindByName("c");
+    ASSERT_NE(c, nullptr);
+    dmsPassport* step = c->GetParamRaw(1);
+    EXPECT_TRUE(DeleteCommand(c, true, true));
+    EXPECT_FALSE(Live(step));
+    EXPECT_TRUE(DeleteCommandWithDependents(store->FindByName("a")));
+    EXPECT_TRUE(manager.marks.empty());
+    store->ReleaseModel();
+    for (const char* gone : {"a", "c", "items", "all"})
+        EXPECT_EQ(store->FindByName(gone), nullptr) << gone;
+    EXPECT_NE(store->FindByName("b"), nullptr);
+    // The model can be fixed again without them.
+    ASSERT_TRUE(store->FixModel()) << Last();
+    store->ReleaseModel();
+}
+
 }  // namespace

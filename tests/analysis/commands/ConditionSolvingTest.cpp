@@ -2,7 +2,9 @@
 // rocker where the closed-form position analysis does, a crank rate gives the rocker rate of the
 // closed-form velocity ratio; and the checks of the condition classes.
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "mechanics/conditions/ConditionConstraints.h"
@@ -259,6 +261,84 @@ TEST_F(FourBarTest, ConditionWithinOneAtomIsLeftOut)
     }
     EXPECT_TRUE(warned);
     EXPECT_NEAR(CrankAngle(), std::atan2(0.4, 0.3), 1e-12);
+    store->ReleaseModel();
+}
+
+// The velocity conditions measure with sensors of their own, one per equation: after the solve the
+// crank's rate about -y and the velocity of the rocker's point C along the axes of the x direction,
+// v_C = ψ̇ (−sin ψ, 0, cos ψ), against the closed-form velocity ratio.
+TEST_F(FourBarTest, VelocityConditionsMeasureWithSensorsOfTheirOwn)
+{
+    const double angle = 1.2, rate = 2.0;
+    ASSERT_TRUE(ReadAndFix("condition hold = sensorValue(crankAngle, " + Number(angle) +
+                           " [rad]);\n"
+                           "condition spin = rotVelocity(base, my, crank, " +
+                           Number(rate) +
+                           " [rad/s], velComponents = oneComponent:);\n"
+                           "condition probe = transVelocity(base, ex, rocker, C, 1 [m/s], work = off:);\n"))
+        << Last();
+    auto* spin = dynamic_cast<dmsConditionRotV*>(store->FindByName("spin"));
+    auto* probe = dynamic_cast<dmsConditionTransV*>(store->FindByName("probe"));
+    ASSERT_TRUE(spin && probe);
+    ASSERT_NE(spin->ComponentSensor(0), nullptr);
+    EXPECT_EQ(spin->ComponentSensor(1), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(probe->ComponentSensor(i), nullptr) << i;
+        EXPECT_EQ(probe->ComponentSensor(i)->GetOwner(), probe);
+    }
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+
+    double measured = 0;
+    ASSERT_TRUE(spin->ComponentSensor(0)->FirstDerivative(measured));
+    EXPECT_NEAR(measured, rate, 1e-8);
+    const double psi = fourbar::Closed(angle).rocker;
+    const double psiRate = fourbar::RockerRate(angle, rate);
+    const double r = 1 / std::sqrt(2.0);
+    // The axes of x: (1, 0, 0), (0, 1, 1)/√2 and (0, −1, 1)/√2.
+    const double expected[] = {-psiRate * std::sin(psi), psiRate * std::cos(psi) * r, psiRate * std::cos(psi) * r};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(probe->ComponentSensor(i)->FirstDerivative(measured)) << i;
+        EXPECT_NEAR(measured, expected[i], 1e-8) << i;
+    }
+    store->ReleaseModel();
+
+    // A new check replaces the sensors: the condition keeps one per equation.
+    ASSERT_TRUE(probe->Verify()) << Last();
+    std::vector<dmsPassport*> sensors;
+    for (dmsPassport* child : probe->GetChildren())
+        if (child->TypeCode() == 1015)
+            sensors.push_back(child);
+    EXPECT_EQ(sensors.size(), 3u);
+}
+
+// A condition's record holds its on/off state: 1 when off, 0 when on, as a little-endian int32.
+TEST_F(FourBarTest, TheStateRecordOfAConditionKeepsOnOff)
+{
+    ASSERT_TRUE(ReadAndFix("condition hold = sensorValue(crankAngle, 1.2 [rad]);\n")) << Last();
+    auto* hold = dynamic_cast<dmsCondition*>(store->FindByName("hold"));
+    ASSERT_NE(hold, nullptr);
+    std::vector<std::uint8_t> onRecord;
+    hold->SaveState(onRecord);
+    EXPECT_EQ(onRecord, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    ASSERT_FALSE(hold->IsActive());
+    std::vector<std::uint8_t> offRecord;
+    hold->SaveState(offRecord);
+    EXPECT_EQ(offRecord, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+
+    std::size_t at = 0;
+    hold->RestoreState(onRecord, at);
+    EXPECT_EQ(at, 4u);
+    EXPECT_TRUE(hold->IsActive());
+    // A record cut short is not read.
+    const std::vector<std::uint8_t> cut{1, 0, 0};
+    at = 0;
+    hold->RestoreState(cut, at);
+    EXPECT_EQ(at, 0u);
+    EXPECT_TRUE(hold->IsActive());
+    at = 0;
+    hold->RestoreState(offRecord, at);
+    EXPECT_FALSE(hold->IsActive());
     store->ReleaseModel();
 }
 

@@ -342,6 +342,10 @@ TEST_F(EventRun, GaugesKeepTheValuesAtTheFiringAndTheTimerCountsFromIt)
     EXPECT_NEAR(timer->StartTime(), kPeriod / 4, 1e-5);
     EXPECT_EQ(FiringTimes().size(), 1u);
     store->ReleaseModel();
+    // The memory sensor keeps the value of the last firing after the run.
+    kept = 0;
+    ASSERT_TRUE(memory->Value(kept));
+    EXPECT_NEAR(kept, kPeriod / 4, 1e-5);
 }
 
 TEST_F(EventRun, AFailingReformFailsTheEventAndTheRun)
@@ -404,6 +408,86 @@ TEST_F(EventRun, AnEventFiresOnceUnlessItsRatioSaysMultiply)
         EXPECT_EQ(FiringTimes().size(), c.firings);
         TearDown();
     }
+}
+
+TEST_F(EventRun, ALogicalConditionIsReadAtTheMomentOfEachFiring)
+{
+    // The lowest point is passed at T/4, 3T/4 and 5T/4; the regular event is due at 1, 1.5 and 2 s.
+    // Each firing performs its reforms only while the condition holds at that very instant.
+    struct Case {
+        const char* event;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {"event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], ratio = multiply:, "
+         "logCondition = logical(\"time > 1 [s]\"));\n",
+         {3 * kPeriod / 4, 5 * kPeriod / 4}},
+        // The joint angle at the instant: gamma(0.25 s) = 0.05 (cos(w 0.25) - 1) = -0.01454 rad.
+        {"event at = reformsBySensor(list(quiet), time, 0.25 [s], logCondition = logical(\"hinge.gamma < -0.012 "
+         "[rad]\"));\n",
+         {0.25}},
+        {"event at = reformsBySensor(list(quiet), time, 0.25 [s], logCondition = logical(\"hinge.gamma < -0.017 "
+         "[rad]\"));\n",
+         {}},
+        // A condition on the watched angle itself: -0.05 rad at each passage.
+        {"event bottom = reformsBySensor(list(quiet), hinge.gamma, -0.05 [rad], ratio = multiply:, "
+         "logCondition = logical(\"hinge.gamma < -0.04 [rad]\"));\n",
+         {kPeriod / 4, 3 * kPeriod / 4, 5 * kPeriod / 4}},
+        // False at 1.5 s: the regular event stays on its target 1.5 and the time never meets it again.
+        {"event tick = regularEvent(list(quiet), time, 1 [s], 0.5 [s], logCondition = logical(\"time < 1.2 [s]\"));\n",
+         {1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        SetUp();
+        ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform halt = stop();\n"
+                                                   "event idle = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                                   "reform quiet = eventsOff(list(idle));\n") +
+                                           c.event + "command run = constRK4(2.6 [s], 0.001 [s]);\n")))
+            << Last();
+        const std::vector<double> times = FiringTimes();
+        ASSERT_EQ(times.size(), c.times.size());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            EXPECT_NEAR(times[i], c.times[i], 1e-5) << i;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(EventRun, AChangedTimeCarriesOnFromTheNewTime)
+{
+    // At 0.25 s the time moves on to 0.5 s; the run goes on from there to its end time of 1 s.
+    CentreRecorder recorder;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(Pendulum(0.05, "reform ahead = changeTime(0.5 [s]);\n"
+                                  "event at = reformsBySensor(list(ahead), time, 0.25 [s]);\n"
+                                  "command run = constRK4(1 [s], 0.05 [s]);\n")),
+              0)
+        << Last();
+    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.arm && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel());
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    // No frame lies between the firing and the new time, and none goes back behind it.
+    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
+        const double t = recorder.times[i];
+        EXPECT_FALSE(t > 0.25 + 1e-9 && t < 0.5 - 1e-9) << t;
+        if (i > 0) {
+            EXPECT_GE(t, recorder.times[i - 1]) << i;
+        }
+    }
+    EXPECT_NEAR(recorder.times.back(), 1.0, 1e-9);
+    // The pendulum swung for 0.25 s before and 0.5 s after the jump: the small-swing angle at 0.75 s
+    // of motion, gamma = 0.05 (cos(w t) - 1), puts the centre at x = -sin(0.05 + gamma).
+    const double w = 2 * std::acos(-1.0) / kPeriod;
+    const double angle = 0.05 + 0.05 * (std::cos(w * 0.75) - 1);
+    EXPECT_NEAR(recorder.xs.back(), -std::sin(angle), 1e-4);
 }
 
 }  // namespace

@@ -1,0 +1,328 @@
+#include "mechanics/sensors/GeneratedModelSensors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/MessageLog.h"
+#include "base/PathSettings.h"
+#include "model/core/CalcStamps.h"
+#include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
+
+namespace {
+
+constexpr int kLibrarySlot = 0;
+constexpr int kInputsSlot = 1;
+constexpr int kOutputsSlot = 2;
+constexpr int kParametersSlot = 3;
+constexpr int kStepSlot = 4;
+constexpr int kParameterCount = 6;
+
+std::string StringParam(const dmsPassport* owner, int index)
+{
+    dmsPassport* p = index < owner->SlotCount() ? owner->GetParam(index) : nullptr;
+    const auto* s = p ? dynamic_cast<const dmsString*>(p->GetResolvedTarget()) : nullptr;
+    return s ? s->Text() : std::string();
+}
+
+// Whether the "integrMethod" key holds "euler:"; an absent key counts as "constRK4:".
+bool EulerChosen(const dmsPassport& object)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    if (!dictionary)
+        return false;
+    const int index = dictionary->FindParamByKey(object.TypeCode(), object.MethodCode(), dmsKey::keyIntegrMethod);
+    if (index < 0 || index >= object.SlotCount())
+        return false;
+    auto* flag = dynamic_cast<dmsFlagHolder*>(object.GetParam(index));
+    return flag && flag->FlagValue() == dmsFlag::flagIntegr_EULER;
+}
+
+Unit TimeUnit()
+{
+    Unit unit;
+    unit.exponents[kTime] = 1;
+    return unit;
+}
+
+}  // namespace
+
+// ---- the generated-library part ----
+
+dmsSimProgrammDLL::dmsSimProgrammDLL(int methodCode, int paramCount)
+    : dmsProgrammDLL(typecode::SENSOR_ARRAY, methodCode, paramCount, std::nullopt, nullptr),
+      host_(std::make_unique<SimDllHost>(methodCode))
+{
+    integrator_.SetWrapper(host_->Wrapper());
+    EnsureNameTable();
+}
+
+dmsSimProgrammDLL::~dmsSimProgrammDLL() = default;
+
+bool dmsSimProgrammDLL::LoadLibrary()
+{
+    const std::string library = StringParam(this, kLibrarySlot);
+    SimInstanceDLL* wrapper = host_->Wrapper();
+    int code = 100;
+    if (wrapper && wrapper->Load(library, code))
+        return true;
+    if (code == 100 || code == 0)
+        logErrorArg(44, 0, library);
+    else
+        logErrorArg(44, code, FullDottedName(this));
+    return false;
+}
+
+// ---- the sensors ----
+
+template <int Method>
+dmsSensorSim1D<Method>::dmsSensorSim1D() : dmsSimProgrammDLL(Method, kParameterCount)
+{
+}
+
+template <int Method>
+void dmsSensorSim1D<Method>::GetFileNames(std::vector<std::string>& names) const
+{
+    names.assign(1, StringParam(this, kLibrarySlot));
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::ReadStep()
+{
+    const std::string library = StringParam(this, kLibrarySlot);
+    dmsBaseVariable* step = AsVariable(kStepSlot < SlotCount() ? GetParam(kStepSlot) : nullptr);
+    if (!step) {
+        logErrorArg(5, 80, library);
+        return false;
+    }
+    if (!step->MatchUnit(TimeUnit())) {
+        logErrorArg(5, 81, library);
+        return false;
+    }
+    if (step->UpdateLevel() > 1) {
+        logErrorArg(5, 80, library);
+        return false;
+    }
+    return true;
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::BindInputs()
+{
+    inputs_.clear();
+    inputFactors_.clear();
+    dmsPassport* owner = GetOwner();
+    for (const SimDllPort& port : host_->inputs) {
+        if (port.kind == SimDllPort::UnitText) {
+            inputFactors_.push_back(PortUnitFactor(port.text).value_or(1.0));
+            continue;
+        }
+        dmsPassport* found = owner ? owner->FindChild(port.text) : nullptr;
+        if (!found)
+            return false;
+        auto* variable = dynamic_cast<dmsBaseVariable*>(found->GetTarget());
+        if (!variable) {
+            logErrorArg(5, 82, FullDottedName(this));
+            return false;
+        }
+        inputs_.push_back(variable);
+    }
+    inputFactors_.resize(inputs_.size(), 1.0);
+    if (dmsObjectStore* store = dmsObjectStore::Current(); store && !inputs_.empty())
+        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(inputs_.begin(), inputs_.end()));
+    return true;
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::MakeOutputs()
+{
+    std::vector<std::string> names;
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i < host_->outputs.size(); ++i) {
+        if (host_->outputs[i].kind != SimDllPort::OutputName)
+            continue;
+        Unit unit;
+        const bool hasUnit = i + 1 < host_->outputs.size() && host_->outputs[i + 1].kind == SimDllPort::UnitText;
+        if (hasUnit)
+            PortUnitFactor(host_->outputs[i + 1].text, &unit);
+        if (std::find(names.begin(), names.end(), host_->outputs[i].text) != names.end()) {
+            logErrorArg(4, 5, host_->outputs[i].text);
+            return false;
+        }
+        names.push_back(host_->outputs[i].text);
+        units.push_back(unit);
+    }
+    if (names == outputNames_ && outputs_.size() == names.size()) {
+        // The same outputs: the objects, and the references to them, stay; only their units follow.
+        for (std::size_t k = 0; k < outputs_.size(); ++k)
+            outputs_[k]->SetVariableUnit(units[k]);
+        outputUnits_ = units;
+        return true;
+    }
+    dmsObjectStore* store = dmsObjectStore::Current();
+    for (dmsBaseVariable* old : outputs_) {
+        const bool deleted = store ? store->DeleteObject(old) : (delete old, true);
+        if (!deleted) {
+            logErrorArg(5, 58, FullDottedName(this));
+            return false;
+        }
+    }
+    outputs_.clear();
+    outputNames_.clear();
+    outputUnits_.clear();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        outputs_.push_back(new dmsVarDLL<1015>(this, names[k], units[k]));
+    outputNames_ = names;
+    outputUnits_ = units;
+    return true;
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::Verify()
+{
+    const std::string library = StringParam(this, kLibrarySlot);
+    if (!LoadLibrary()) {
+        logErrorArgs2(3, 0, library, defaultFileFolder());
+        return false;
+    }
+    if (!host_->ParseInputs(StringParam(this, kInputsSlot))) {
+        logErrorArg(5, 82, library);
+        return false;
+    }
+    if (!host_->ParseOutputs(StringParam(this, kOutputsSlot))) {
+        logErrorArg(5, 83, library);
+        return false;
+    }
+    if (!host_->ParseParameters(StringParam(this, kParametersSlot))) {
+        logErrorArg(5, 84, library);
+        return false;
+    }
+    host_->euler = EulerChosen(*this);
+    if (!ReadStep() || !BindInputs())
+        return false;
+    return MakeOutputs();
+}
+
+template <int Method>
+void dmsSensorSim1D<Method>::WriteParameters()
+{
+    SimInstanceDLL* wrapper = host_->Wrapper();
+    if (!wrapper)
+        return;
+    DoubleArray values;
+    wrapper->GetParameters(values);
+    dmsPassport* owner = GetOwner();
+    const auto& cells = host_->parameters;
+    for (std::size_t i = 0; i + 3 < cells.size(); i += 4) {
+        dmsPassport* found = owner ? owner->FindChild(cells[i + 2].text) : nullptr;
+        auto* variable = found ? dynamic_cast<dmsBaseVariable*>(found->GetTarget()) : nullptr;
+        if (!variable)
+            break;
+        double value = 0.0;
+        if (!variable->CurrentValue(value))
+            break;
+        const int index = wrapper->FindParameter(cells[i].text);
+        if (index >= 0 && index < values.count())
+            values[index] = value / PortUnitFactor(cells[i + 3].text).value_or(1.0);
+    }
+    wrapper->SetParameters(values);
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::Fixation()
+{
+    dmsBaseVariable* stepObject = AsVariable(kStepSlot < SlotCount() ? GetParam(kStepSlot) : nullptr);
+    double h = 0.0;
+    if (!stepObject || !stepObject->CurrentValue(h))
+        return false;
+    // A step that does not advance would never reach the model time.
+    if (!(h > 0.0)) {
+        logErrorArgs2(26, 133, FullDottedName(stepObject), FullDottedName(this));
+        return false;
+    }
+    host_->euler = EulerChosen(*this);
+    integrator_.method = host_->euler ? IntegralSub::ExplicitEuler : IntegralSub::ClassicRungeKutta;
+    integrator_.step = h;
+    if (SimInstanceDLL* wrapper = host_->Wrapper())
+        wrapper->step = h;
+    if (!integrator_.Initialise())
+        return false;
+    WriteParameters();
+    computed_ = false;
+    lastValid_ = false;
+    return true;
+}
+
+template <int Method>
+void dmsSensorSim1D<Method>::ReleaseFixation()
+{
+    LoadLibrary();
+    computed_ = false;
+}
+
+template <int Method>
+void dmsSensorSim1D<Method>::WriteOutputs(bool valid)
+{
+    for (std::size_t k = 0; k < outputs_.size(); ++k) {
+        auto* output = static_cast<dmsVarDLL<1015>*>(outputs_[k]);
+        const bool has = valid && static_cast<std::int64_t>(k) < lastOutputs_.count();
+        const double y = has ? lastOutputs_[static_cast<std::int64_t>(k)] : 0.0;
+        output->SetLibraryValue(has ? y * outputUnits_[k].factor : 0.0, has && std::isfinite(y));
+        output->MarkCurrent();
+    }
+}
+
+template <int Method>
+bool dmsSensorSim1D<Method>::Exchange()
+{
+    const CalcStamps* stamps = CurrentCalcStamps();
+    const std::uint64_t stamp = stamps ? stamps->counters[6] : 0;
+    if (computed_ && stamp == computedStamp_) {
+        WriteOutputs(lastValid_);
+        return lastValid_;
+    }
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || !store->runDriver)
+        return true;
+    DoubleArray u(static_cast<std::int64_t>(inputs_.size()));
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        double value = 0.0;
+        if (!inputs_[i]->CurrentValue(value))
+            return false;
+        // The library takes each input in the unit its description gives.
+        u[static_cast<std::int64_t>(i)] = value / inputFactors_[i];
+    }
+    SimInstanceDLL* wrapper = host_->Wrapper();
+    DoubleArray y(wrapper ? wrapper->OutputCount() : 0);
+    lastValid_ = wrapper && integrator_.Advance(currentModelTime, u, y);
+    lastOutputs_ = y;
+    computed_ = true;
+    computedStamp_ = stamp;
+    WriteOutputs(lastValid_);
+    return lastValid_;
+}
+
+template class dmsSensorSim1D<methodcode::SIMULINK_DLL>;
+template class dmsSensorSim1D<methodcode::SIMINTECH_DLL>;
+
+namespace {
+
+dmsPassport* MakeGeneratedModelSensor(int /*type*/, int method)
+{
+    if (method == methodcode::SIMULINK_DLL)
+        return new dmsSensorSim1D<methodcode::SIMULINK_DLL>();
+    if (method == methodcode::SIMINTECH_DLL)
+        return new dmsSensorSim1D<methodcode::SIMINTECH_DLL>();
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallGeneratedModelSensors() { RegisterObjectCreator(typecode::SENSOR_ARRAY, &MakeGeneratedModelSensor); }

@@ -1,0 +1,73 @@
+#include "mechanics/sensors/UserLibraryLoader.h"
+
+#include <exception>
+#include <filesystem>
+
+#include <boost/dll/shared_library.hpp>
+
+#include "base/MessageLog.h"
+#include "model/core/dmsPassport.h"
+
+class UserLibraryLoader::Library {
+public:
+    boost::dll::shared_library library;
+};
+
+UserLibraryLoader::UserLibraryLoader() = default;
+
+UserLibraryLoader::~UserLibraryLoader() { Unload(); }
+
+std::string UserLibraryLoader::ResolveLibraryPath(const dmsPassport& object, const std::string& library)
+{
+    if (library.empty())
+        return {};
+    // Only a path that the project folder makes absolute is taken: a bare name is never looked for in the
+    // working folder or the system's folders.
+    const std::filesystem::path resolved(object.ResolvePath(library));
+    return resolved.is_absolute() ? resolved.lexically_normal().string() : std::string();
+}
+
+bool UserLibraryLoader::Load(const std::string& path, const std::string& function, const std::string& objectName)
+{
+    if (Loaded() && path == path_ && function == function_)
+        return true;
+    Unload();
+    auto library = std::make_unique<Library>();
+    try {
+        // An absolute path: the loader never searches the system's folders for it.
+        library->library.load(boost::dll::fs::path(path), boost::dll::load_mode::default_mode);
+    } catch (const std::exception&) {
+        logErrorArg(5, 51, path);
+        return false;
+    }
+    UserFunction entry = nullptr;
+    try {
+        if (library->library.has(function))
+            entry = library->library.get<std::int32_t(std::int64_t, const double*, std::int64_t, double*)>(function);
+    } catch (const std::exception&) {
+        entry = nullptr;
+    }
+    if (!entry) {
+        logErrorArgs2(5, 52, path, function);
+        library->library.unload();
+        return false;
+    }
+    library_ = std::move(library);
+    entry_ = entry;
+    path_ = path;
+    function_ = function;
+    logUtf8Message("I: Объект < @1 >: загружен DLL-модуль < @2 >");
+    addMessageArg(objectName);
+    addMessageArg(path_);
+    return true;
+}
+
+void UserLibraryLoader::Unload()
+{
+    entry_ = nullptr;
+    if (library_ && library_->library.is_loaded())
+        library_->library.unload();
+    library_.reset();
+    path_.clear();
+    function_.clear();
+}
