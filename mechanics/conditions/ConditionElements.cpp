@@ -102,7 +102,4 @@ bool dmsCE_ConditionRigidReform::Verify()
     return true;
 }
 
-void InstallConditionElements()
-{
-    RegisterObjectCreator(dmsType::COM_ELEMENT_CONDITION, &MakeElement);
-}
+void InstallConditionElements() { RegisterObjectCreator(dmsType::COM_ELEMENT_CONDITION, &MakeElement); }
