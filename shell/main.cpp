@@ -34,6 +34,9 @@
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
+#include "contact/elements/SweptPlaneElements.h"
+#include "contact/elements/GroovePipeElements.h"
+#include "contact/elements/MultibodyElement.h"
 
 namespace {
 
@@ -246,6 +249,9 @@ int main(int argc, char** argv)
             InstallAnalysisFamilies();
             RegisterContactTemplates();
             Mekvora::Contact::Model::InstallContactDistanceServices();
+            RegisterSweptPlaneElements();
+            RegisterGroovePipeElements();
+            RegisterMultibodyElement();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();
