@@ -234,13 +234,17 @@ TopologyPtr MakePlaneStripTopology(dmsPassport* object, const Vector3& direction
     const CoordinateFrame& frame = line->get_LSK_in_SKP();
     const Vector3 d = frame.axes.transposed() * direction;
     const RGK::Common::Context context = Geometry::KernelContext();
+    // The kernel's extrusion faces D × T (T the line's tangent); the strip must face T × D, the side its normal
+    // markers show, or a point placed on that side counts as fully inside at its first evaluation and never
+    // enters contact. So the wire is moved to +50 d and extruded back along -d: the same strip, facing T × D.
     CoordinateFrame shift;
-    shift.origin = d * -50.0;
+    shift.origin = d * 50.0;
     RGK::Topols::Body moved;
     if (ru::transform_body_from_LSK_to_SKP_copy_inputs(context, *wire, shift, moved) != RGK::Common::Success)
         return nullptr;
     RGK::Topols::Body sheet;
-    if (ru::make_extrude_surface_from_wire(context, moved, Geometry::ToKernel(d), 100.0, sheet) != RGK::Common::Success)
+    if (ru::make_extrude_surface_from_wire(context, moved, Geometry::ToKernel(d * -1.0), 100.0, sheet) !=
+        RGK::Common::Success)
         return nullptr;
     return MakeRGKBodyTopology(sheet, frame);
 }
