@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,30 @@ namespace {
 
 constexpr double kG = 9.80665;
 
-// Records the z of one body at every frame.
+// Records the time, the z and the velocity of one body at every frame.
 struct HeightRecorder : RunServices {
     const Part* body = nullptr;
+    std::vector<double> times;
     std::vector<double> heights;
+    std::vector<Vector3> velocities;
+    std::vector<Vector3> spins;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
             return false;
+        times.push_back(currentModelTime);
         heights.push_back(body->atom->position.z);
+        velocities.push_back(body->atom->velocity);
+        spins.push_back(body->atom->angularVelocity);
         return true;
+    }
+    // The velocity of the last frame at or before time t.
+    Vector3 VelocityAt(double t) const
+    {
+        Vector3 v;
+        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
+            v = velocities[i];
+        return v;
     }
 };
 
@@ -121,6 +136,40 @@ TEST_F(ContactRun, ABallRestsWithTheStaticCompression)
         EXPECT_NEAR(recorder.heights.back(), 0.1 - kG / k, 1e-9) << c.name;
         TearDown();
     }
+}
+
+TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration)
+{
+    // A 1 kg solid ball of radius 0.1 on a plane tilted 20 degrees about y, Coulomb friction 0.3 holding it to
+    // rolling: a = g sin θ / (1 + I / (m r²)) = 5/7 g sin θ down the slope u = (-cos θ, 0, -sin θ).
+    const double theta = 20.0 * M_PI / 180.0;
+    const Vector3 n{-std::sin(theta), 0, std::cos(theta)};
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point C = point(%.17g [m], 0 [m], %.17g [m]);\n", 0.101 * n.x, 0.101 * n.z);
+    char normal[160];
+    std::snprintf(normal, sizeof normal, "vector n = vector(%.17g, 0, %.17g);\n", n.x, n.z);
+    const std::string text = std::string("body G = body();\nbody Ball = body();\n") + centre + normal +
+                             "solid S = sphere(C, 0.1 [m], mass = 1 [kg]);\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "plane Slope = planePV(O, n, l1 = 20 [m], l2 = 20 [m]);\n"
+                             "body G < (Slope);\nbody Ball < (S);\nset ground = G;\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                             "template Fr = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                             "template T = contactParameters(N, frictionParameters = Fr);\n"
+                             "list both = list(G, Ball);\nforce F = contactMB(both, T);\n"
+                             "command run = constRK4(2 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, "Ball")) << Last();
+    const Vector3 u{-std::cos(theta), 0, -std::sin(theta)};
+    const double a = (dot(recorder.VelocityAt(2.0), u) - dot(recorder.VelocityAt(1.0), u)) / 1.0;
+    EXPECT_NEAR(a, 5.0 / 7.0 * kG * std::sin(theta), 0.01 * 2.39577);
+    EXPECT_NEAR(5.0 / 7.0 * kG * std::sin(theta), 2.39577, 1e-5);
+    // The contact point lies midway between the two surfaces, r - δ/2 below the centre along -n with the static
+    // compression δ = m g cos θ / k; it slips slower than the breakaway velocity.
+    const double depth = kG * std::cos(theta) / 1e5;
+    const Vector3 slip = recorder.velocities.back() + cross(recorder.spins.back(), n * -(0.1 - depth / 2));
+    EXPECT_LT(length(slip), 1e-3);
+    EXPECT_GT(dot(recorder.velocities.back(), u), 4.0);
 }
 
 }  // namespace
