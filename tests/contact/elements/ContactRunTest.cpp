@@ -138,6 +138,26 @@ TEST_F(ContactRun, ABallRestsWithTheStaticCompression)
     }
 }
 
+TEST_F(ContactRun, APointRestsOnTheWallOfAPipe)
+{
+    // A 1 kg body held by its point P, which starts on the axis of a pipe of clearance 0.05 along x; gravity takes
+    // it to the wall and the spring carries the weight: z = -0.05 - m g / k.
+    const std::string text = "body G = body();\nbody K = body();\n"
+                             "point A = point(-2 [m], 0 [m], 0 [m]);\npoint B = point(2 [m], 0 [m], 0 [m]);\n"
+                             "list AB = list(A, B);\nline L = polyLine(AB);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "solid S = sphere(P, 0.01 [m], mass = 1 [kg]);\n"
+                             "function gap(s[m]) = 0.05 [m];\n"
+                             "body G < (A, B, L);\nbody K < (P, S);\nset ground = G;\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "template T = contactParams(100000 [N/m], 400 [N s/m], 0.3);\n"
+                             "force F = contactPLpipe(P, L, gap, T);\n"
+                             "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, "K")) << Last();
+    ASSERT_GT(recorder.heights.size(), 10u);
+    EXPECT_NEAR(recorder.heights.back(), -0.05 - kG / 1e5, 1e-9);
+}
+
 TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration)
 {
     // A 1 kg solid ball of radius 0.1 on a plane tilted 20 degrees about y, Coulomb friction 0.3 holding it to
