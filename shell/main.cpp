@@ -15,6 +15,7 @@
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
+#include "contact/elements/SurfaceElements.h"
 #include "model/core/StartupWiring.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv)
             InstallAnalysisFamilies();
             RegisterContactTemplates();
             Mekvora::Contact::Model::InstallContactDistanceServices();
+            RegisterContactElements();
             RegisterSweptPlaneElements();
             RegisterGroovePipeElements();
             RegisterMultibodyElement();

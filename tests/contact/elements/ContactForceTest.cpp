@@ -12,6 +12,7 @@
 #include "base/MessageLog.h"
 #include "contact/domains/ContactDomain.h"
 #include "contact/elements/ContactForce.h"
+#include "contact/elements/ContactSensors.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/DiscreteElement.h"
@@ -328,5 +329,46 @@ TEST(ContactPointCollection, EachTopLevelPairKeepsItsContactsOrElseItsNearestSep
             EXPECT_EQ(points[k].force.z, c.kept[k] * 100);
             EXPECT_EQ(points[k].inContact, c.kept[k] < 0);
         }
+    }
+}
+
+// The sensors read the first geometry pair of the first evaluated entry: "gap" its signed distance, "delta" the
+// depth beyond 1e-8, "Fn" the calculator's normal force (0 without a record). No entry, or no pair in contact in
+// it, gives no value and keeps the stored values.
+TEST(ContactSensorValues, GapDeltaAndNormalForceOfTheFirstPairInContact)
+{
+    struct Case {
+        const char* name;
+        double distance;
+        bool inContact;
+        bool valid;
+        double gap, delta;
+    };
+    const double unset = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {"tiny penetration", -5e-9, true, true, -5e-9, 0.0},
+        {"penetration", -1e-3, true, true, -1e-3, 1e-3},
+        {"separated", 2e-3, false, false, unset, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInElement element;
+        Mekvora::SystemSensors sensors(element);
+        // Without a calculator there is nothing to measure.
+        EXPECT_FALSE(sensors.Measure());
+        auto a = MakeSphere();
+        auto b = MakeSphere();
+        auto calculator = std::make_unique<CountingCalculator>();
+        calculator->manifold = std::make_unique<ct::ContactManifold>();
+        element.calculator = std::move(calculator);
+        // Nor without an evaluated entry.
+        EXPECT_FALSE(sensors.Measure());
+        auto listed = std::make_shared<ListedPair>(a, b, std::weak_ptr<ct::TopologyPair::BaseTopologyPair>{});
+        listed->contactPairs.push_back(std::make_shared<FixedPair>(a->geometry, b->geometry, c.distance, c.inContact));
+        element.calculator->manifold->evaluatedPairs.pairs.push_back(listed);
+        EXPECT_EQ(sensors.Measure(), c.valid);
+        EXPECT_EQ(sensors.StoredValue(0), c.gap);
+        EXPECT_EQ(sensors.StoredValue(1), c.delta);
+        EXPECT_EQ(sensors.StoredValue(2), 0.0);
     }
 }
