@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -190,6 +193,53 @@ TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration
     const Vector3 slip = recorder.velocities.back() + cross(recorder.spins.back(), n * -(0.1 - depth / 2));
     EXPECT_LT(length(slip), 1e-3);
     EXPECT_GT(dot(recorder.velocities.back(), u), 4.0);
+}
+
+// Records the last z of many bodies.
+struct LastHeights : RunServices {
+    std::vector<const Part*> bodies;
+    std::vector<double> heights;
+    bool RecordFrame() override
+    {
+        heights.assign(bodies.size(), 0.0);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (!bodies[i]->atom)
+                return false;
+            heights[i] = bodies[i]->atom->position.z;
+        }
+        return true;
+    }
+};
+
+// The example as shipped: two hundred balls of 0.1 kg and radius 0.05 dropped 1 cm onto the floor in a box
+// region (more than 64 discrete elements: a regular mesh) come to rest on it, each compressed by m g / k.
+TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
+{
+    const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "contact-spheres.mlr";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(mekvora::test::readFile(file)), 0) << Last();
+    LastHeights last;
+    for (int k = 0; k < 200; ++k) {
+        const auto* body = dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k)));
+        ASSERT_NE(body, nullptr) << k;
+        last.bodies.push_back(body);
+    }
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("drop"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&last);
+    // One thread: the pair evaluation's threads are compared elsewhere, and on a loaded machine its parallel
+    // regions cost far more than the few hundred pairs they share out.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    omp_set_num_threads(threads);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(last.heights.size(), 200u);
+    for (std::size_t k = 0; k < last.heights.size(); ++k) {
+        EXPECT_NEAR(last.heights[k], 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
+    }
 }
 
 }  // namespace
