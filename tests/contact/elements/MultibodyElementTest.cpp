@@ -113,6 +113,17 @@ TEST_F(MultibodyElement, RegionsChooseTheirDomainByCountAndShape)
     }
 }
 
+TEST_F(MultibodyElement, ARegionFixedToABodyIsCarriedByIt)
+{
+    dmsContactMultiBody* mb = Prepare(2, "body Carrier = body();\nbody Carrier < (Box);\nlist R = list(Box);\n"
+                                         "force F = contactMB(bodies, T, contactDomains = R);\n");
+    ASSERT_NE(mb, nullptr);
+    ASSERT_EQ(mb->domains.size(), 1u);
+    EXPECT_EQ(domainBodies.at(mb->domains[0]), mb->CalculatorBodyOf(model.root->FindChild("Carrier")));
+    // The carrier is not listed: its box is a region, not a contact topology.
+    EXPECT_EQ(mb->topologies.size(), 3u);
+}
+
 TEST_F(MultibodyElement, ListsAndObjectsAreChecked)
 {
     // A region made by extrusion: (19,199).
