@@ -85,6 +85,7 @@ void ContactNormalVisualization::SamplePlane(const dmsPlane& plane, dmsPassport*
 
 void ContactNormalVisualization::ToBodyFrames()
 {
+    inBodyFrames_ = true;
     localSamples.clear();
     for (const ContactSample& sample : globalSamples) {
         const CoordinateFrame frame = BodyPlacement(sample.body);
@@ -95,11 +96,19 @@ void ContactNormalVisualization::ToBodyFrames()
 
 void ContactNormalVisualization::RefreshGlobalSamples()
 {
+    if (!inBodyFrames_)
+        return;
     globalSamples.clear();
     for (const ContactSample& sample : localSamples) {
         const CoordinateFrame frame = BodyPlacement(sample.body);
         globalSamples.push_back({sample.body, frame.axes * sample.normal, frame.axes * sample.point + frame.origin});
     }
+}
+
+void ContactNormalVisualization::ReleaseSamples()
+{
+    RefreshGlobalSamples();
+    inBodyFrames_ = false;
 }
 
 }  // namespace Mekvora
@@ -150,7 +159,7 @@ bool dmsContactPairElement::Update()
 
 void dmsContactPairElement::ReleaseFixation()
 {
-    RefreshGlobalSamples();
+    ReleaseSamples();
     dmsContactForce::ReleaseFixation();
 }
 

@@ -42,11 +42,17 @@ public:
 
     // localSamples := the global samples in their bodies' frames (Rᵀn, Rᵀ(p − O)).
     void ToBodyFrames();
-    // globalSamples := the local samples at their bodies' current placements (Rn, Rp + O).
+    // globalSamples := the local samples at their bodies' current placements (Rn, Rp + O). Only after ToBodyFrames:
+    // samples that never went to the bodies' frames (a preparation refused before) stay as they are.
     void RefreshGlobalSamples();
+    // The samples return to the global frame at the bodies' placements and stop following them.
+    void ReleaseSamples();
 
     std::vector<ContactSample> globalSamples;
     std::vector<ContactSample> localSamples;
+
+private:
+    bool inBodyFrames_ = false;
 };
 
 }  // namespace Mekvora

@@ -453,3 +453,92 @@ TEST_F(ContactBall, ElementSwitchedOffByItsWorkKeyAppliesNothing)
         EXPECT_EQ(f, 0.0);
     }
 }
+
+// From rest on a 20° slope (gravity turned by 20° against a level plane), Coulomb μ 0.3: the ball rolls without
+// sliding (μ > 2/7 tan θ) and accelerates at 5/7 g sin θ = 2.39577 m/s². Half a second keeps it on the plane's
+// sheet.
+TEST_F(ContactBall, BallRollsDownASlopeAtFiveSeventhsOfTheSlidingAcceleration)
+{
+    const double angle = 20.0 * std::acos(-1.0) / 180.0;
+    const std::string text = "body G = body();\n"
+                             "body B = body();\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0);\n"
+                             "body G < (P);\n"
+                             "point C = point(0 [m], 0 [m], 0.0500001 [m]);\n"
+                             "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n"
+                             "body B < (C, S);\n"
+                             "set ground = G;\n"
+                             "template N = kelvinVoigt2(1000000 [N/m], 1 [kg], 0.5);\n"
+                             "template F = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                             "template T = contactParameters(N, frictionParameters = F);\n"
+                             "force K = contactGG(S, P, T);\n"
+                             "vector slope = vector(" +
+                             Number(std::sin(angle)) + ", 0, " + Number(-std::cos(angle)) +
+                             ");\n"
+                             "gravity earth = parallel(slope);\n"
+                             "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    struct Along : Recorder {
+        std::vector<double> vx;
+        bool RecordFrame() override
+        {
+            vx.push_back(ball->atom ? ball->atom->velocity.x : 0.0);
+            return Recorder::RecordFrame();
+        }
+    } along;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    along.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    along.delta = Sensor("delta");
+    along.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(along.ball && along.delta && along.normalForce && run);
+    SetRunServices(&along);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    const double a = 5.0 / 7.0 * kG * std::sin(angle);
+    EXPECT_NEAR(a, 2.39577, 1e-5);
+    EXPECT_NEAR(along.times.back(), 0.5, 1e-9);
+    EXPECT_NEAR(along.vx.back(), 0.5 * a, 0.005 * 0.5 * a);
+    // Pressed by the normal part of the weight.
+    EXPECT_NEAR(along.forces.back(), kG * std::cos(angle), 0.005 * kG);
+}
+
+// "contactPS2": the sphere of radius RC about a body's point rests on a plane at δ = m g / k (Kelvin-Voigt).
+TEST_F(ContactBall, SphereAboutAPointRestsOnAPlane)
+{
+    const std::string text = "body G = body();\n"
+                             "body B = body();\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0);\n"
+                             "body G < (P);\n"
+                             "point C = point(0 [m], 0 [m], 0.0501 [m]);\n"
+                             "node CN = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP mass = massNode(CN, 1 [kg], inertia);\n"
+                             "body B < (C, CN, mass);\n"
+                             "set ground = G;\n"
+                             "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                             "template T = contactParameters(N);\n"
+                             "force K = contactPS2(C, P, T, RC = 0.05 [m]);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    recorder.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+    recorder.delta = Sensor("delta");
+    recorder.normalForce = Sensor("Fn");
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_TRUE(recorder.ball && recorder.delta && recorder.normalForce && run);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    EXPECT_EQ(dynamic_cast<const dmsContactForce*>(store->FindByName("K"))->KindMask(), 3u);
+    ASSERT_TRUE(run->Execute()) << Last();
+    store->ReleaseModel();
+    const double rest = kG / 1e5;
+    EXPECT_NEAR(recorder.deltas.back(), rest, 0.005 * rest);
+    EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
+    EXPECT_NEAR(kBallRadius - recorder.heights.back(), rest, 0.005 * rest);
+}

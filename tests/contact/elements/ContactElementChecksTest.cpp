@@ -148,3 +148,19 @@ TEST_F(ContactSceneTest, PlaneSamplesFollowTheIntervalKinds)
         EXPECT_NEAR(length(element->globalSamples[k].point - samples[k].point), 0.0, 1e-12);
     }
 }
+
+// A preparation refused before the samples went to the bodies' frames leaves the design samples as they were.
+TEST_F(ContactSceneTest, RefusedPreparationKeepsTheSamples)
+{
+    ASSERT_EQ(Read(std::string(kScene) + "force K = contactPS2(Free, P, T);\n"), 0) << Last();
+    auto* element = dynamic_cast<dmsContactPS2*>(store->FindByName("K"));
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->globalSamples.size(), 36u);
+    const std::uint64_t before = messageCount();
+    EXPECT_FALSE(store->FixModel());
+    EXPECT_EQ(MessageSince(before), std::make_pair(19, 84));
+    if (store->IsFixed())
+        store->ReleaseModel();
+    element->ReleaseFixation();
+    EXPECT_EQ(element->globalSamples.size(), 36u);
+}
