@@ -242,4 +242,61 @@ TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
     }
 }
 
+// Ninety-six balls dropped from just above the floor of a box region, side by side within tracking reach:
+// the positions after the run are the same to the bit whether the pairs are evaluated on one thread or eight.
+TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
+{
+    std::string text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+                       "plane surface = plane(up, 0, l1 = 4 [m], l2 = 4 [m]);\nbody floor < (surface);\n"
+                       "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "solid region = box(NO, 4 [m], 4 [m], 1 [m]);\n";
+    std::string names = "floor";
+    for (int k = 0; k < 96; ++k) {
+        const double x = -0.6 + 0.101 * (k % 12);
+        const double y = -0.4 + 0.101 * (k / 12);
+        const std::string i = std::to_string(k);
+        text += "body b" + i + " = body();\npoint c" + i + " = point(" + std::to_string(x) + " [m], " +
+                std::to_string(y) + " [m], " + std::to_string(0.0501 + 0.0005 * (k % 7)) + " [m]);\n" + "solid s" + i +
+                " = sphere(c" + i + ", 0.05 [m], mass = 0.1 [kg]);\nbody b" + i + " < (s" + i + ");\n";
+        names += ", b" + i;
+    }
+    text += "list bodies = list(" + names +
+            ");\nlist regions = list(region);\n"
+            "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
+            "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            "template contact = contactParameters(law, frictionParameters = friction);\n"
+            "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
+            "command run = constRK4(0.012 [s], 0.0001 [s]);\n";
+    std::vector<std::vector<Vector3>> results;
+    const int threads = omp_get_max_threads();
+    for (const int count : {1, 8}) {
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        std::vector<const Part*> bodies;
+        for (int k = 0; k < 96; ++k)
+            bodies.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        ASSERT_NE(run, nullptr);
+        omp_set_num_threads(count);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        const bool ran = run->Execute();
+        std::vector<Vector3> positions;
+        for (const Part* body : bodies)
+            positions.push_back(body && body->atom ? body->atom->position : Vector3{});
+        store->ReleaseModel();
+        omp_set_num_threads(threads);
+        ASSERT_TRUE(ran) << Last();
+        results.push_back(positions);
+        TearDown();
+    }
+    ASSERT_EQ(results.size(), 2u);
+    for (std::size_t k = 0; k < results[0].size(); ++k) {
+        EXPECT_EQ(results[0][k], results[1][k]) << k;
+    }
+    // The balls did fall and meet the floor.
+    EXPECT_LT(results[0][0].z, 0.05);
+}
+
 }  // namespace
