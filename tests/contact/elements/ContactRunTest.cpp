@@ -34,6 +34,7 @@ struct HeightRecorder : RunServices {
     std::vector<double> heights;
     std::vector<Vector3> velocities;
     std::vector<Vector3> spins;
+    std::vector<Vector3> positions;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
@@ -42,6 +43,7 @@ struct HeightRecorder : RunServices {
         heights.push_back(body->atom->position.z);
         velocities.push_back(body->atom->velocity);
         spins.push_back(body->atom->angularVelocity);
+        positions.push_back(body->atom->position);
         return true;
     }
     // The velocity of the last frame at or before time t.
@@ -193,6 +195,69 @@ TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration
     const Vector3 slip = recorder.velocities.back() + cross(recorder.spins.back(), n * -(0.1 - depth / 2));
     EXPECT_LT(length(slip), 1e-3);
     EXPECT_GT(dot(recorder.velocities.back(), u), 4.0);
+}
+
+// A 1 kg block (central inertia 1 kg m², so the friction's small lever across the penetration cannot turn it)
+// whose centre of mass P touches an inclined plane through "contactPLplane" (RC 0); the plane is the strip of a
+// horizontal line swept down the slope. Coulomb: a = g (sin θ - μ cos θ) when tan θ > μ, else it creeps at the speed
+// where μ(v) = tan θ. Brush: it holds while tan θ < k_r μ and slides at g (sin θ - μ cos θ) above.
+TEST_F(ContactRun, ABlockOnAnInclineCreepsHoldsOrSlidesByItsFrictionLaw)
+{
+    const struct {
+        const char* name;
+        double degrees;
+        const char* friction;
+        double speedAt2;  // along the slope at t = 2 s; < 0: not checked
+        double speedTolerance;
+        double acceleration;  // between 1 s and 2 s; < 0: not checked
+        double accelerationTolerance;
+        double maxTravel;  // < 0: not checked
+    } cases[] = {
+        {"coulomb 20", 20, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 1.1790, 0.005 * 1.1790, 0.58950,
+         0.005 * 0.58950, -1},
+        {"coulomb 15", 15, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 7.197e-4, 0.01 * 7.197e-4, -1, 0, -1},
+        {"brush 20", 20, "brush(0.3, k_r = 1.3)", -1, 0, -1, 0, 1e-3},
+        {"brush 22", 22, "brush(0.3, k_r = 1.3)", -1, 0, 0.94587, 0.02 * 0.94587, -1},
+    };
+    for (const auto& c : cases) {
+        const double theta = c.degrees * M_PI / 180.0;
+        const Vector3 n{-std::sin(theta), 0, std::cos(theta)};
+        const Vector3 u{-std::cos(theta), 0, -std::sin(theta)};
+        char geometry[400];
+        std::snprintf(geometry, sizeof geometry,
+                      "point P = point(%.17g [m], 0 [m], %.17g [m]);\nvector downhill = vector(%.17g, 0, %.17g);\n",
+                      1e-4 * n.x, 1e-4 * n.z, u.x, u.z);
+        const std::string text = std::string("body G = body();\nbody K = body();\n") + geometry +
+                                 "point A = point(0 [m], -2 [m], 0 [m]);\npoint B = point(0 [m], 2 [m], 0 [m]);\n"
+                                 "list AB = list(A, B);\nline L = polyLine(AB);\n"
+                                 "node NP = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor J = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                 "MIP M = massNode(NP, 1 [kg], J);\n"
+                                 "body G < (A, B, L, downhill);\nbody K < (P, NP, M);\nset ground = G;\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                                 "template Fr = " +
+                                 c.friction +
+                                 ";\ntemplate T = contactParameters(N, frictionParameters = Fr);\n"
+                                 "force F = contactPLplane(P, L, downhill, T);\n"
+                                 "command run = constRK4(2 [s], 0.0001 [s]);\n";
+        SetUp();
+        recorder = HeightRecorder{};
+        ASSERT_TRUE(Run(text, "K")) << c.name << ": " << Last();
+        ASSERT_FALSE(recorder.velocities.empty());
+        const double v1 = dot(recorder.VelocityAt(1.0), u);
+        const double v2 = dot(recorder.VelocityAt(2.0), u);
+        if (c.speedAt2 >= 0) {
+            EXPECT_NEAR(v2, c.speedAt2, c.speedTolerance) << c.name;
+        }
+        if (c.acceleration >= 0) {
+            EXPECT_NEAR(v2 - v1, c.acceleration, c.accelerationTolerance) << c.name;
+        }
+        if (c.maxTravel >= 0) {
+            EXPECT_LT(std::fabs(dot(recorder.positions.back() - recorder.positions.front(), u)), c.maxTravel) << c.name;
+        }
+        TearDown();
+    }
 }
 
 // Records the last z of many bodies.
