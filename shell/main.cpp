@@ -37,6 +37,9 @@
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
+#include "contact/elements/SweptPlaneElements.h"
+#include "contact/elements/GroovePipeElements.h"
+#include "contact/elements/MultibodyElement.h"
 
 namespace {
 
@@ -252,6 +255,9 @@ int main(int argc, char** argv)
             InstallFlexibleSoilElement();
             Mekvora::Contact::Model::InstallContactDistanceServices();
             RegisterContactElements();
+            RegisterSweptPlaneElements();
+            RegisterGroovePipeElements();
+            RegisterMultibodyElement();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

@@ -29,7 +29,12 @@ namespace {
 using Topology::ContactMekvoraBody;
 using Topology::MakeRGKBodyTopology;
 
-BaseGeom* Resolved(dmsPassport* object) { return object ? object->AsResolvedBaseGeom() : nullptr; }
+// The construction object a parameter stands for (a reference resolved).
+BaseGeom* Resolved(dmsPassport* object)
+{
+    dmsPassport* target = object ? object->GetTarget() : nullptr;
+    return target ? target->AsResolvedBaseGeom() : nullptr;
+}
 
 // The global position of a point object (a node stands for its origin).
 bool GlobalPosition(dmsPassport* object, Vector3& out) { return PointPosition(Resolved(object), out); }
@@ -142,7 +147,7 @@ TopologyPtr MakePointTopology(dmsPassport* point)
 
 TopologyPtr MakeBoxTopology(dmsPassport* object)
 {
-    auto* box = dynamic_cast<dmsBox*>(AsSolid(object));
+    auto* box = dynamic_cast<dmsBox*>(AsSolid(Resolved(object)));
     if (!box || !box->BringUpToDate())
         return nullptr;
     CoordinateFrame placement;
@@ -155,7 +160,7 @@ TopologyPtr MakeBoxTopology(dmsPassport* object)
 
 TopologyPtr MakeCylinderTopology(dmsPassport* object)
 {
-    auto* cylinder = dynamic_cast<dmsCylinder*>(AsSolid(object));
+    auto* cylinder = dynamic_cast<dmsCylinder*>(AsSolid(Resolved(object)));
     Vector3 p1, p2;
     double radius = 0, length = 0;
     CoordinateFrame placement;
@@ -169,7 +174,7 @@ TopologyPtr MakeCylinderTopology(dmsPassport* object)
 
 TopologyPtr MakeSphereLineTopology(dmsPassport* object)
 {
-    auto* capsule = dynamic_cast<dmsSphereLine*>(AsSolid(object));
+    auto* capsule = dynamic_cast<dmsSphereLine*>(AsSolid(Resolved(object)));
     Vector3 p1, p2;
     double radius = 0, length = 0;
     CoordinateFrame placement;
@@ -184,7 +189,7 @@ TopologyPtr MakeSphereLineTopology(dmsPassport* object)
 
 TopologyPtr MakeSuperEllipsoidTopology(dmsPassport* object)
 {
-    auto* solid = dynamic_cast<dmsSuperEllipsoid*>(AsSolid(object));
+    auto* solid = dynamic_cast<dmsSuperEllipsoid*>(AsSolid(Resolved(object)));
     if (!solid || !solid->BringUpToDate())
         return nullptr;
     CoordinateFrame placement;
@@ -202,7 +207,7 @@ TopologyPtr MakeSuperEllipsoidTopology(dmsPassport* object)
 
 TopologyPtr MakeDerivedSphereTopology(dmsPassport* object)
 {
-    dmsSolid* solid = AsSolid(object);
+    dmsSolid* solid = AsSolid(Resolved(object));
     if (!solid || !solid->BringUpToDate())
         return nullptr;
     const RGK::Topols::Body& body = solid->get_rgk_body_in_LSK();
@@ -220,7 +225,7 @@ TopologyPtr MakeDerivedSphereTopology(dmsPassport* object)
 
 TopologyPtr MakePlaneStripTopology(dmsPassport* object, const Vector3& direction)
 {
-    dmsLine* line = AsLine(object);
+    dmsLine* line = AsLine(Resolved(object));
     if (!line || !line->BringUpToDate())
         return nullptr;
     const std::optional<RGK::Topols::Body> wire = line->get_rgk_wire_body();
@@ -229,13 +234,17 @@ TopologyPtr MakePlaneStripTopology(dmsPassport* object, const Vector3& direction
     const CoordinateFrame& frame = line->get_LSK_in_SKP();
     const Vector3 d = frame.axes.transposed() * direction;
     const RGK::Common::Context context = Geometry::KernelContext();
+    // The kernel's extrusion faces D × T (T the line's tangent); the strip must face T × D, the side its normal
+    // markers show, or a point placed on that side counts as fully inside at its first evaluation and never
+    // enters contact. So the wire is moved to +50 d and extruded back along -d: the same strip, facing T × D.
     CoordinateFrame shift;
-    shift.origin = d * -50.0;
+    shift.origin = d * 50.0;
     RGK::Topols::Body moved;
     if (ru::transform_body_from_LSK_to_SKP_copy_inputs(context, *wire, shift, moved) != RGK::Common::Success)
         return nullptr;
     RGK::Topols::Body sheet;
-    if (ru::make_extrude_surface_from_wire(context, moved, Geometry::ToKernel(d), 100.0, sheet) != RGK::Common::Success)
+    if (ru::make_extrude_surface_from_wire(context, moved, Geometry::ToKernel(d * -1.0), 100.0, sheet) !=
+        RGK::Common::Success)
         return nullptr;
     return MakeRGKBodyTopology(sheet, frame);
 }
@@ -243,7 +252,7 @@ TopologyPtr MakePlaneStripTopology(dmsPassport* object, const Vector3& direction
 TopologyPtr MakeFlatGrooveTopology(dmsPassport* lineObject, dmsPassport* vector, const Geometry::GrooveProfile& profile,
                                    double radius, bool closedAtStart, bool closedAtEnd)
 {
-    dmsLine* line = AsLine(lineObject);
+    dmsLine* line = AsLine(Resolved(lineObject));
     Vector3 v;
     if (!line || !GlobalDirection(vector, v) || !line->BringUpToDate())
         return nullptr;
@@ -257,7 +266,7 @@ TopologyPtr MakeFlatGrooveTopology(dmsPassport* lineObject, dmsPassport* vector,
 TopologyPtr MakeRoundGrooveTopology(dmsPassport* lineObject, const Geometry::GrooveProfile& profile, double radius,
                                     bool closedAtStart, bool closedAtEnd)
 {
-    dmsLine* line = AsLine(lineObject);
+    dmsLine* line = AsLine(Resolved(lineObject));
     if (!line)
         return nullptr;
     return GrooveTopology(*line, [&](const std::shared_ptr<Topology::ContactFace>& face,

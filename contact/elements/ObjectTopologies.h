@@ -20,8 +20,8 @@ using Topology::TopologyPtr;
 // `update` set a made topology is also updated (bounding shapes built).
 TopologyPtr BuildTopology(dmsPassport* object, bool update);
 
-// The strip swept by a line along a global direction D: the line's wire moved by -50 d and extruded by 100 along
-// d, with d = Rᵀ D in the line's axes.
+// The strip swept by a line along a global direction D, 50 lengths of d = Rᵀ D (D in the line's axes) to each
+// side of the line, facing T × D (T the line's tangent).
 TopologyPtr MakePlaneStripTopology(dmsPassport* line, const Vector3& direction);
 
 TopologyPtr MakeSphereTopology(const Vector3& centre, double radius);

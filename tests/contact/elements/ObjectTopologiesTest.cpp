@@ -12,6 +12,7 @@
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactFace.h"
 #include "contact/topology/DiscreteElement.h"
+#include "contact/topology/TopologyPair.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "mechanics/MechanicsFamilies.h"
@@ -188,6 +189,29 @@ TEST_F(ObjectTopologies, SpecialShapesOfThePlaneAndGrooveElements)
     ASSERT_EQ(axisBody->edges.size(), 1u);
     ExpectNear(axis->Placement().origin, {1, 2, 3}, 1e-12, "axis line");
     EXPECT_FALSE(cm::MakeAxisLineTopology(Object("Q"), Object("Q")));
+}
+
+TEST_F(ObjectTopologies, TheStripFacesTheSideItsMarkersShow)
+{
+    // Seg runs along x at z = 3; swept along z its strip is the x-z band at y = 0, facing T × D = x × z = -y.
+    const TopologyPtr strip = cm::MakePlaneStripTopology(Object("Seg"), {0, 0, 1});
+    ASSERT_TRUE(strip);
+    strip->Update();
+    const struct {
+        double y;  // the sphere's centre, radius 0.1, at (0, y, 3)
+        double signedGap;
+    } cases[] = {{-1.0, 0.9}, {1.0, -1.1}};
+    for (const auto& c : cases) {
+        const TopologyPtr sphere = cm::MakeSphereTopology({0, c.y, 3}, 0.1);
+        ASSERT_TRUE(sphere);
+        sphere->Update();
+        const auto pair = Mekvora::Contact::TopologyPair::Create(strip, sphere);
+        ASSERT_TRUE(pair->EvaluateTracked());
+        const auto* top = dynamic_cast<Mekvora::Contact::TopologyPair::TopLevelTopologyPair*>(pair.get());
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->contactPairs.size(), 1u);
+        EXPECT_NEAR(top->contactPairs.front()->distance, c.signedGap, 1e-9) << c.y;
+    }
 }
 
 TEST_F(ObjectTopologies, GroovesFollowASingleCurveLineWithTheirProfile)

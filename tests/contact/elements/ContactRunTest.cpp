@@ -1,0 +1,367 @@
+// Contact elements in dynamic runs read from model text: a ball settling on a ground box under gravity through
+// "contactMB" with a Kelvin-Voigt template. At rest the spring carries the weight, so the compression is m g / k.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <omp.h>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/DistanceServices.h"
+#include "contact/elements/GroovePipeElements.h"
+#include "contact/elements/MultibodyElement.h"
+#include "contact/elements/SweptPlaneElements.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+// Records the time, the z and the velocity of one body at every frame.
+struct HeightRecorder : RunServices {
+    const Part* body = nullptr;
+    std::vector<double> times;
+    std::vector<double> heights;
+    std::vector<Vector3> velocities;
+    std::vector<Vector3> spins;
+    std::vector<Vector3> positions;
+    bool RecordFrame() override
+    {
+        if (!body || !body->atom)
+            return false;
+        times.push_back(currentModelTime);
+        heights.push_back(body->atom->position.z);
+        velocities.push_back(body->atom->velocity);
+        spins.push_back(body->atom->angularVelocity);
+        positions.push_back(body->atom->position);
+        return true;
+    }
+    // The velocity of the last frame at or before time t.
+    Vector3 VelocityAt(double t) const
+    {
+        Vector3 v;
+        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
+            v = velocities[i];
+        return v;
+    }
+};
+
+class ContactRun : public CommandTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ru::install_kernel_session_factory();
+        CommandTest::SetUpTestSuite();
+        RegisterContactTemplates();
+        RegisterSweptPlaneElements();
+        RegisterGroovePipeElements();
+        RegisterMultibodyElement();
+        Mekvora::Contact::Model::InstallContactDistanceServices();
+    }
+
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads the scene, fixes it and runs its command "run", recording the named body.
+    bool Run(const std::string& text, const char* body)
+    {
+        currentModelTime = 0;
+        EXPECT_EQ(Read(text), 0) << Last();
+        recorder.body = dynamic_cast<const Part*>(store->FindByName(body));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!recorder.body || !run)
+            return false;
+        SetRunServices(&recorder);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    HeightRecorder recorder;
+};
+
+// A 1 kg ball of radius 0.1 whose lowest point starts 1 mm above the plane z = 0, pressed down by gravity; the
+// ground side and the element come from the case.
+std::string RestingBall(const std::string& ground, const std::string& element)
+{
+    return "body G = body();\n"
+           "body Ball = body();\n"
+           "point C = point(0 [m], 0 [m], 0.101 [m]);\n"
+           "solid S = sphere(C, 0.1 [m], mass = 1 [kg]);\n"
+           "point A = point(-2 [m], 0 [m], 0 [m]);\n"
+           "point B = point(2 [m], 0 [m], 0 [m]);\n"
+           "list AB = list(A, B);\n"
+           "line L = polyLine(AB);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "plane Top = plane(ez, 0, l1 = 4 [m], l2 = 4 [m]);\n"
+           "set ground = G;\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "template T = contactParams(100000 [N/m], 400 [N s/m], 0.3);\n"
+           "list both = list(G, Ball);\n" +
+           ground + element + "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+}
+
+TEST_F(ContactRun, ABallRestsWithTheStaticCompression)
+{
+    const double k = 1e5;
+    const struct {
+        const char* name;
+        std::string ground;
+        std::string element;
+    } cases[] = {
+        // Every object of both bodies in contact: the sphere on the plane sheet.
+        {"contactMB", "body G < (Top);\nbody Ball < (S);\n", "force F = contactMB(both, T);\n"},
+        // The ball's centre with RC = 0.1 against the strip the segment sweeps along y.
+        {"contactPLplane", "body G < (A, B, L, ey);\nbody Ball < (S, C);\n",
+         "force F = contactPLplane(C, L, ey, T, RC = 0.1 [m]);\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        recorder.heights.clear();
+        ASSERT_TRUE(Run(RestingBall(c.ground, c.element), "Ball")) << c.name << ": " << Last();
+        ASSERT_GT(recorder.heights.size(), 10u);
+        // The centre ends at the radius less m g / k (the damping has long taken the motion out).
+        EXPECT_NEAR(recorder.heights.back(), 0.1 - kG / k, 1e-9) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(ContactRun, APointRestsOnTheWallOfAPipe)
+{
+    // A 1 kg body held by its point P, which starts on the axis of a pipe of clearance 0.05 along x; gravity takes
+    // it to the wall and the spring carries the weight: z = -0.05 - m g / k.
+    const std::string text = "body G = body();\nbody K = body();\n"
+                             "point A = point(-2 [m], 0 [m], 0 [m]);\npoint B = point(2 [m], 0 [m], 0 [m]);\n"
+                             "list AB = list(A, B);\nline L = polyLine(AB);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "solid S = sphere(P, 0.01 [m], mass = 1 [kg]);\n"
+                             "function gap(s[m]) = 0.05 [m];\n"
+                             "body G < (A, B, L);\nbody K < (P, S);\nset ground = G;\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "template T = contactParams(100000 [N/m], 400 [N s/m], 0.3);\n"
+                             "force F = contactPLpipe(P, L, gap, T);\n"
+                             "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, "K")) << Last();
+    ASSERT_GT(recorder.heights.size(), 10u);
+    EXPECT_NEAR(recorder.heights.back(), -0.05 - kG / 1e5, 1e-9);
+}
+
+TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration)
+{
+    // A 1 kg solid ball of radius 0.1 on a plane tilted 20 degrees about y, Coulomb friction 0.3 holding it to
+    // rolling: a = g sin θ / (1 + I / (m r²)) = 5/7 g sin θ down the slope u = (-cos θ, 0, -sin θ).
+    const double theta = 20.0 * M_PI / 180.0;
+    const Vector3 n{-std::sin(theta), 0, std::cos(theta)};
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point C = point(%.17g [m], 0 [m], %.17g [m]);\n", 0.101 * n.x, 0.101 * n.z);
+    char normal[160];
+    std::snprintf(normal, sizeof normal, "vector n = vector(%.17g, 0, %.17g);\n", n.x, n.z);
+    const std::string text = std::string("body G = body();\nbody Ball = body();\n") + centre + normal +
+                             "solid S = sphere(C, 0.1 [m], mass = 1 [kg]);\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "plane Slope = planePV(O, n, l1 = 20 [m], l2 = 20 [m]);\n"
+                             "body G < (Slope);\nbody Ball < (S);\nset ground = G;\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                             "template Fr = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                             "template T = contactParameters(N, frictionParameters = Fr);\n"
+                             "list both = list(G, Ball);\nforce F = contactMB(both, T);\n"
+                             "command run = constRK4(2 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, "Ball")) << Last();
+    const Vector3 u{-std::cos(theta), 0, -std::sin(theta)};
+    const double a = (dot(recorder.VelocityAt(2.0), u) - dot(recorder.VelocityAt(1.0), u)) / 1.0;
+    EXPECT_NEAR(a, 5.0 / 7.0 * kG * std::sin(theta), 0.01 * 2.39577);
+    EXPECT_NEAR(5.0 / 7.0 * kG * std::sin(theta), 2.39577, 1e-5);
+    // The contact point lies midway between the two surfaces, r - δ/2 below the centre along -n with the static
+    // compression δ = m g cos θ / k; it slips slower than the breakaway velocity.
+    const double depth = kG * std::cos(theta) / 1e5;
+    const Vector3 slip = recorder.velocities.back() + cross(recorder.spins.back(), n * -(0.1 - depth / 2));
+    EXPECT_LT(length(slip), 1e-3);
+    EXPECT_GT(dot(recorder.velocities.back(), u), 4.0);
+}
+
+// A 1 kg block (central inertia 1 kg m², so the friction's small lever across the penetration cannot turn it)
+// whose centre of mass P touches an inclined plane through "contactPLplane" (RC 0); the plane is the strip of a
+// horizontal line swept down the slope. Coulomb: a = g (sin θ - μ cos θ) when tan θ > μ, else it creeps at the speed
+// where μ(v) = tan θ. Brush: it holds while tan θ < k_r μ and slides at g (sin θ - μ cos θ) above.
+TEST_F(ContactRun, ABlockOnAnInclineCreepsHoldsOrSlidesByItsFrictionLaw)
+{
+    const struct {
+        const char* name;
+        double degrees;
+        const char* friction;
+        double speedAt2;  // along the slope at t = 2 s; < 0: not checked
+        double speedTolerance;
+        double acceleration;  // between 1 s and 2 s; < 0: not checked
+        double accelerationTolerance;
+        double maxTravel;  // < 0: not checked
+    } cases[] = {
+        {"coulomb 20", 20, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 1.1790, 0.005 * 1.1790, 0.58950,
+         0.005 * 0.58950, -1},
+        {"coulomb 15", 15, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 7.197e-4, 0.01 * 7.197e-4, -1, 0, -1},
+        {"brush 20", 20, "brush(0.3, k_r = 1.3)", -1, 0, -1, 0, 1e-3},
+        {"brush 22", 22, "brush(0.3, k_r = 1.3)", -1, 0, 0.94587, 0.02 * 0.94587, -1},
+    };
+    for (const auto& c : cases) {
+        const double theta = c.degrees * M_PI / 180.0;
+        const Vector3 n{-std::sin(theta), 0, std::cos(theta)};
+        const Vector3 u{-std::cos(theta), 0, -std::sin(theta)};
+        char geometry[400];
+        std::snprintf(geometry, sizeof geometry,
+                      "point P = point(%.17g [m], 0 [m], %.17g [m]);\nvector downhill = vector(%.17g, 0, %.17g);\n",
+                      1e-4 * n.x, 1e-4 * n.z, u.x, u.z);
+        const std::string text = std::string("body G = body();\nbody K = body();\n") + geometry +
+                                 "point A = point(0 [m], -2 [m], 0 [m]);\npoint B = point(0 [m], 2 [m], 0 [m]);\n"
+                                 "list AB = list(A, B);\nline L = polyLine(AB);\n"
+                                 "node NP = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor J = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                 "MIP M = massNode(NP, 1 [kg], J);\n"
+                                 "body G < (A, B, L, downhill);\nbody K < (P, NP, M);\nset ground = G;\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                                 "template Fr = " +
+                                 c.friction +
+                                 ";\ntemplate T = contactParameters(N, frictionParameters = Fr);\n"
+                                 "force F = contactPLplane(P, L, downhill, T);\n"
+                                 "command run = constRK4(2 [s], 0.0001 [s]);\n";
+        SetUp();
+        recorder = HeightRecorder{};
+        ASSERT_TRUE(Run(text, "K")) << c.name << ": " << Last();
+        ASSERT_FALSE(recorder.velocities.empty());
+        const double v1 = dot(recorder.VelocityAt(1.0), u);
+        const double v2 = dot(recorder.VelocityAt(2.0), u);
+        if (c.speedAt2 >= 0) {
+            EXPECT_NEAR(v2, c.speedAt2, c.speedTolerance) << c.name;
+        }
+        if (c.acceleration >= 0) {
+            EXPECT_NEAR(v2 - v1, c.acceleration, c.accelerationTolerance) << c.name;
+        }
+        if (c.maxTravel >= 0) {
+            EXPECT_LT(std::fabs(dot(recorder.positions.back() - recorder.positions.front(), u)), c.maxTravel) << c.name;
+        }
+        TearDown();
+    }
+}
+
+// Records the last z of many bodies.
+struct LastHeights : RunServices {
+    std::vector<const Part*> bodies;
+    std::vector<double> heights;
+    bool RecordFrame() override
+    {
+        heights.assign(bodies.size(), 0.0);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (!bodies[i]->atom)
+                return false;
+            heights[i] = bodies[i]->atom->position.z;
+        }
+        return true;
+    }
+};
+
+// The example as shipped: two hundred balls of 0.1 kg and radius 0.05 dropped 1 cm onto the floor in a box
+// region (more than 64 discrete elements: a regular mesh) come to rest on it, each compressed by m g / k.
+TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
+{
+    const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "contact-spheres.mlr";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(mekvora::test::readFile(file)), 0) << Last();
+    LastHeights last;
+    for (int k = 0; k < 200; ++k) {
+        const auto* body = dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k)));
+        ASSERT_NE(body, nullptr) << k;
+        last.bodies.push_back(body);
+    }
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("drop"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&last);
+    // One thread: the pair evaluation's threads are compared elsewhere, and on a loaded machine its parallel
+    // regions cost far more than the few hundred pairs they share out.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    omp_set_num_threads(threads);
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(last.heights.size(), 200u);
+    for (std::size_t k = 0; k < last.heights.size(); ++k) {
+        EXPECT_NEAR(last.heights[k], 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
+    }
+}
+
+// Ninety-six balls dropped from just above the floor of a box region, side by side within tracking reach:
+// the positions after the run are the same to the bit whether the pairs are evaluated on one thread or eight.
+TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
+{
+    std::string text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+                       "plane surface = plane(up, 0, l1 = 4 [m], l2 = 4 [m]);\nbody floor < (surface);\n"
+                       "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "solid region = box(NO, 4 [m], 4 [m], 1 [m]);\n";
+    std::string names = "floor";
+    for (int k = 0; k < 96; ++k) {
+        const double x = -0.6 + 0.101 * (k % 12);
+        const double y = -0.4 + 0.101 * (k / 12);
+        const std::string i = std::to_string(k);
+        text += "body b" + i + " = body();\npoint c" + i + " = point(" + std::to_string(x) + " [m], " +
+                std::to_string(y) + " [m], " + std::to_string(0.0501 + 0.0005 * (k % 7)) + " [m]);\n" + "solid s" + i +
+                " = sphere(c" + i + ", 0.05 [m], mass = 0.1 [kg]);\nbody b" + i + " < (s" + i + ");\n";
+        names += ", b" + i;
+    }
+    text += "list bodies = list(" + names +
+            ");\nlist regions = list(region);\n"
+            "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
+            "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            "template contact = contactParameters(law, frictionParameters = friction);\n"
+            "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
+            "command run = constRK4(0.012 [s], 0.0001 [s]);\n";
+    std::vector<std::vector<Vector3>> results;
+    const int threads = omp_get_max_threads();
+    for (const int count : {1, 8}) {
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        std::vector<const Part*> bodies;
+        for (int k = 0; k < 96; ++k)
+            bodies.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        ASSERT_NE(run, nullptr);
+        omp_set_num_threads(count);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        const bool ran = run->Execute();
+        std::vector<Vector3> positions;
+        for (const Part* body : bodies)
+            positions.push_back(body && body->atom ? body->atom->position : Vector3{});
+        store->ReleaseModel();
+        omp_set_num_threads(threads);
+        ASSERT_TRUE(ran) << Last();
+        results.push_back(positions);
+        TearDown();
+    }
+    ASSERT_EQ(results.size(), 2u);
+    for (std::size_t k = 0; k < results[0].size(); ++k) {
+        EXPECT_EQ(results[0][k], results[1][k]) << k;
+    }
+    // The balls did fall and meet the floor.
+    EXPECT_LT(results[0][0].z, 0.05);
+}
+
+}  // namespace
