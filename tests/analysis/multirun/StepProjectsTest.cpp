@@ -207,6 +207,24 @@ TEST_F(StepProjects, WithTheSettingOffNoProjectIsWritten)
     EXPECT_NE(manager->History(), nullptr);
 }
 
+// Without results recording a run records nothing, so no step project is written either.
+TEST_F(StepProjects, WithoutRecordingTheStepFolderStaysEmpty)
+{
+    ASSERT_TRUE(Load(kSweep));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    VisualSettings::instance().write_complex_command = true;
+    VisualSettings::instance().write_cache = false;
+    const bool done = sweep->Execute();
+    VisualSettings::instance().write_cache = true;
+    ASSERT_TRUE(done) << Last();
+    EXPECT_EQ(sweep->finalOutputs.size(), 6u);
+    EXPECT_TRUE(fs::is_directory(steps / "Sweep1"));
+    EXPECT_TRUE(ProjectsUnder(tmp.path()).empty());
+    EXPECT_FALSE(manager->pointFileName.has_value());
+}
+
 // Each run of a series is kept under its number and its drawn value, and holds the model with it.
 TEST_F(StepProjects, EveryMonteCarloRunIsAProject)
 {
