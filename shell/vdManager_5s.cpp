@@ -14,9 +14,11 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/SubModelFile.h"
+#include "model/sources/ResultsSnapshot.h"
 #include "project/ActiveProjectFile.h"
 #include "project/PathText.h"
 #include "project/ResultsHistory.h"
+#include "project/StepProjectFile.h"
 #include "shell/StoreHistoryModel.h"
 #include "solver/core/RunDriver.h"
 
@@ -247,17 +249,31 @@ bool vdManager_5s::PrepareCalculation()
         return ModelManager{}.PrepareCalculation();
     if (!store_->IsFixed() && !store_->FixModel())
         return false;
+    // A step of a series records into a project of its own; without one, or when it cannot be made,
+    // the run records into the project's cache.
+    if (parked_)
+        EndStepRecording(true);
+    pointFileName = CurrentStepProjectFile();
+    if (pointFileName && !BeginStepRecording(*pointFileName))
+        pointFileName.reset();
     // A project without a cache still runs; it only keeps no frames.
-    StartResultRecording();
+    if (!pointFileName)
+        StartResultRecording();
     // The model's initial conditions are solved before the calculation runs.
     auto solveInitial = RunModels().SolveInitialConditions;
-    if (store_->runDriver && solveInitial && !solveInitial(*store_->runDriver))
+    if (store_->runDriver && solveInitial && !solveInitial(*store_->runDriver)) {
+        // A run that never started leaves no step project.
+        if (parked_)
+            EndStepRecording(false);
         return false;
+    }
     return true;
 }
 
 void vdManager_5s::EndCalculation()
 {
+    if (parked_)
+        EndStepRecording(true);
     if (store_ && store_->IsFixed())
         store_->ReleaseModel();
 }
@@ -298,6 +314,8 @@ bool vdManager_5s::SaveResults(const std::string& fileName)
 
 void vdManager_5s::CloseResults()
 {
+    if (parked_)
+        EndStepRecording(true);
     history_.reset();
     historyModel_.reset();
     if (cache_) {
@@ -338,4 +356,99 @@ bool vdManager_5s::ConfirmRunMethod(const dmsPassport* /*command*/, int methodIn
     if (kinematic != before && store_->runDriver && store_->runDriver->prepared)
         store_->runDriver->Release();
     return true;
+}
+
+// ---- the project of every run of a series ----
+
+struct vdManager_5s::ParkedResults {
+    std::unique_ptr<ProjectDirectory> cache;
+    std::unique_ptr<StoreHistoryModel> historyModel;
+    std::unique_ptr<ResultsHistory> history;
+    std::string cachePath;
+    bool resultsSaved = false;
+};
+
+bool vdManager_5s::BeginStepRecording(const std::string& path)
+{
+    if (!store_ || !VisualSettings::instance().write_cache)
+        return false;
+    // The step's project holds the model as it stands for this run.
+    ResultsSnapshot snapshot;
+    snapshot.Describe(store_, defaultFileFolder());
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string mainFile;
+    if (!snapshot.modelPath.empty() && snapshot.modelPath.front() == ':') {
+        mainFile = snapshot.modelPath;
+    } else {
+        if (!snapshot.BuildEntries(entries, false))
+            return false;
+        mainFile = snapshot.ModelSnapshotName();
+    }
+    const fs::path file = projectstorage::AnsiToPath(path);
+    std::error_code ec;
+    fs::remove(file, ec);
+    auto step = std::make_unique<ProjectDirectory>();
+    ProjectFolder* folder = nullptr;
+    try {
+        if (step->Open(path, 2) && step->AddFolder(CacheFolderName(ProjectPath())))
+            folder = step->GetFolder(CacheFolderName(ProjectPath()));
+    } catch (const fs::filesystem_error&) {
+        folder = nullptr;
+    }
+    std::vector<std::pair<std::string, ByteVector>> files;
+    for (const auto& [name, text] : entries)
+        files.push_back({name, ByteVector(text.begin(), text.end())});
+    const bool stored = !files.empty();
+    if (!folder || (stored && !folder->AddFiles(std::move(files))) || !folder->WriteProjectInfo(mainFile, stored)) {
+        step->CloseAndDelete();
+        return false;
+    }
+    auto parked = std::make_unique<ParkedResults>();
+    parked->cache = std::move(cache_);
+    parked->historyModel = std::move(historyModel_);
+    parked->history = std::move(history_);
+    parked->cachePath = cachePath_;
+    parked->resultsSaved = resultsSaved_;
+    parked_ = std::move(parked);
+    if (!store_->IsFixed())
+        store_->CollectModelLists();
+    historyModel_ = std::make_unique<StoreHistoryModel>(*store_);
+    history_ = std::make_unique<ResultsHistory>(*historyModel_, *folder);
+    history_->stopRequested = [] { return CurrentRunServices().StopRequested(true); };
+    cache_ = std::move(step);
+    cachePath_ = path;
+    resultsSaved_ = false;
+    if (!history_->LoadFromStore(1)) {
+        EndStepRecording(false);
+        return false;
+    }
+    return true;
+}
+
+bool vdManager_5s::EndStepRecording(bool keep)
+{
+    bool written = false;
+    if (cache_) {
+        written = keep && history_ && history_->Flush() && history_->SaveToStore() && cache_->Save();
+        history_.reset();
+        historyModel_.reset();
+        if (written)
+            cache_->Close(false);
+        else
+            cache_->CloseAndDelete();
+    }
+    if (keep && !written && pointFileName) {
+        logUtf8Message("E: Проект шага расчёта не удалось записать: @1");
+        addMessageArg(*pointFileName);
+    }
+    if (parked_) {
+        cache_ = std::move(parked_->cache);
+        historyModel_ = std::move(parked_->historyModel);
+        history_ = std::move(parked_->history);
+        cachePath_ = parked_->cachePath;
+        resultsSaved_ = parked_->resultsSaved;
+        parked_.reset();
+    }
+    pointFileName.reset();
+    return written;
 }

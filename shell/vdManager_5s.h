@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "project/ProjectDirectory.h"
@@ -122,4 +123,21 @@ private:
     std::unique_ptr<ResultsHistory> history_;
     std::string cachePath_;
     bool resultsSaved_ = false;
+
+public:
+    // ---- the project of every run of a series ----
+    // While a series command writes its runs as projects ("write_complex_command", see
+    // StepProjectFile.h), PrepareCalculation records the run into a packed project of its own: the
+    // model as it stands for the run and the results the run records. The file is written when the
+    // calculation ends (EndCalculation, or CloseResults); a file of that name is replaced. Without
+    // results recording ("write_cache" off) no step project is written.
+    // The step project the run in progress records into; empty outside a series step.
+    std::optional<std::string> pointFileName;
+
+private:
+    bool BeginStepRecording(const std::string& path);
+    bool EndStepRecording(bool keep);
+    // The project's own results, put aside while a step records into its own project.
+    struct ParkedResults;
+    std::unique_ptr<ParkedResults> parked_;
 };

@@ -8,6 +8,7 @@
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
 #include "model/sources/ModelSource.h"
+#include "project/StepProjectFile.h"
 
 namespace fs = std::filesystem;
 
@@ -55,5 +56,19 @@ std::optional<std::string> MakeStepFolder(const dmsPassport& command)
         return std::nullopt;
     return folder;
 }
+
+std::string StepProjectPath(const std::string& folder, std::uint64_t step, const std::vector<std::string>& names,
+                            const std::vector<double>& values)
+{
+    return folder + "/" + StepProjectName(step, names, values);
+}
+
+StepProjectSourceGuard::StepProjectSourceGuard(std::optional<std::string> (*source)())
+    : previous_(CurrentStepProjectFileSource())
+{
+    SetStepProjectFileSource(source);
+}
+
+StepProjectSourceGuard::~StepProjectSourceGuard() { SetStepProjectFileSource(previous_); }
 
 }  // namespace multirun

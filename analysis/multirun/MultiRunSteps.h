@@ -21,5 +21,21 @@ std::string StepProjectName(std::uint64_t step, const std::vector<std::string>& 
 // the model), never one that exists already; nothing when the setting is off or the folder cannot be
 // made.
 std::optional<std::string> MakeStepFolder(const dmsPassport& command);
+// The file of step k's project inside the step folder: the folder, "/", then StepProjectName.
+std::string StepProjectPath(const std::string& folder, std::uint64_t step, const std::vector<std::string>& names,
+                            const std::vector<double>& values);
+
+// While a series writes its runs as projects, the project manager asks the installed source which
+// file the run it prepares goes to; the previous source comes back when the guard ends.
+class StepProjectSourceGuard {
+public:
+    explicit StepProjectSourceGuard(std::optional<std::string> (*source)());
+    ~StepProjectSourceGuard();
+    StepProjectSourceGuard(const StepProjectSourceGuard&) = delete;
+    StepProjectSourceGuard& operator=(const StepProjectSourceGuard&) = delete;
+
+private:
+    std::optional<std::string> (*previous_)();
+};
 
 }  // namespace multirun

@@ -8,6 +8,7 @@
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "analysis/multirun/ScalarSnapshot.h"
+#include "analysis/multirun/dmsVectorCommand.h"
 #include "analysis/results/ResultFile.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -186,20 +187,6 @@ int KeySlot(const dmsPassport& owner, int key)
 {
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     return dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
-}
-
-nl::OptimizerResult MinimizeFrom(nl::Optimizer& optimizer, const std::vector<double>& start)
-{
-    const Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(start.size()));
-    return optimizer.constrained ? optimizer.UnconstrainedMinimize(x) : optimizer.Minimize(x);
-}
-
-void ReportCode(int code, const dmsPassport* command)
-{
-    if (code == nl::NLSolverMessages::SystemAccuracyNotReached || code == nl::NLSolverMessages::OutOfBounds)
-        logError(37, 162 + code);
-    else if (code >= 0 && code <= nl::NLSolverMessages::ConstraintsRequired)
-        logErrorArg(37, 162 + code, FullDottedName(command));
 }
 
 }  // namespace
@@ -474,13 +461,12 @@ bool dmsComIdentification::Execute()
         optimizer->bounds = bounds_;
         optimizer->callbackData = MakeCallbackData();
         optimizer->callbackStop = MakeCallbackStopFunction();
-        const auto [ok, code, point, measure] = MinimizeFrom(*optimizer, start_);
+        const auto [ok, code, point, measure] = vectorrun::MinimizeFrom(*optimizer, start_);
         (void)measure;
         success = ok;
-        const auto index = static_cast<std::size_t>(code);
-        resultText = index < nl::NLSolverMessageText.size() ? std::string(nl::NLSolverMessageText[index]) : "";
+        resultText = vectorrun::ResultCodeText(code);
         best.assign(point.data(), point.data() + point.size());
-        ReportCode(code, this);
+        vectorrun::ReportResultCode(*this, code, resultText);
     }
     logError(2, 113);
     WriteResults();

@@ -66,12 +66,26 @@ std::optional<std::string> MonteCarloStepFolder() { return g_running ? g_running
 
 bool MonteCarloCurrentStep(std::uint64_t& step, std::vector<std::string>& names, std::vector<double>& values)
 {
-    if (!g_running || g_running->currentRun >= g_running->inputRows.size() || g_running->inputRows.empty())
+    // The run in progress is the last recorded row; with chosen runs its number runs ahead of the row
+    // count, and a chosen run keeps its project all the same.
+    if (!g_running || g_running->currentRun >= g_running->runCount || g_running->inputRows.empty())
         return false;
     step = g_running->currentRun + 1;
     names = g_running->inputNames;
     values = g_running->inputRows.back();
     return true;
+}
+
+// The project file of the step about to run, while the series writes its steps as projects.
+static std::optional<std::string> MonteCarloStepProjectFile()
+{
+    const std::optional<std::string> folder = MonteCarloStepFolder();
+    std::uint64_t step = 0;
+    std::vector<std::string> names;
+    std::vector<double> values;
+    if (!folder || !(MonteCarloCurrentStep(step, names, values)))
+        return std::nullopt;
+    return multirun::StepProjectPath(*folder, step, names, values);
 }
 
 dmsComMonteCarlo::dmsComMonteCarlo() : dmsCommand(methodcode::MONTE_CARLO, kKindCode) {}
@@ -217,6 +231,7 @@ bool dmsComMonteCarlo::Execute()
     success.clear();
     outputRows.clear();
     stepFolder = multirun::MakeStepFolder(*this);
+    const multirun::StepProjectSourceGuard stepProjects(stepFolder ? &MonteCarloStepProjectFile : nullptr);
 
     g_running = this;
     RunServices& services = CurrentRunServices();

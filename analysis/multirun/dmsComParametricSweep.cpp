@@ -108,6 +108,18 @@ bool SweepCurrentStep(std::uint64_t& step, std::vector<std::string>& names, std:
     return true;
 }
 
+// The project file of the step about to run, while the series writes its steps as projects.
+static std::optional<std::string> SweepStepProjectFile()
+{
+    const std::optional<std::string> folder = SweepStepFolder();
+    std::uint64_t step = 0;
+    std::vector<std::string> names;
+    std::vector<double> values;
+    if (!folder || !(g_running && !g_running->HasResults() && SweepCurrentStep(step, names, values)))
+        return std::nullopt;
+    return multirun::StepProjectPath(*folder, step, names, values);
+}
+
 // ---- the command ----
 
 dmsComParametricSweep::dmsComParametricSweep() : dmsCommand(methodcode::PARAMETRIC_SWEEP, kKindCode) {}
@@ -216,6 +228,7 @@ bool dmsComParametricSweep::Execute()
     frameTimes.clear();
 
     stepFolder = multirun::MakeStepFolder(*this);
+    const multirun::StepProjectSourceGuard stepProjects(stepFolder ? &SweepStepProjectFile : nullptr);
 
     g_running = this;
     RunServices& services = CurrentRunServices();
