@@ -7,9 +7,12 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "geometry/cad/RGKXMLElements.h"
+#include "geometry/construction/GlobalSystemDefaults.h"
+#include "geometry/construction/NodeGlobalSystem.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/Queries.h"
+#include "model/core/DefaultObjects.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
@@ -200,6 +203,10 @@ bool dmsRGK_XML_File::ReadFile()
     m_is_read = true;
     InstallNameTable(std::make_unique<dmsNameTable>());
 
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if ((!store || !store->Root() || store->Root() == this) && !CreateGlobalSystemObjects())
+        return false;
+
     std::unique_ptr<std::istream> stream;
     if (!m_file_name.empty())
         OpenModelSourceFor(false, stream, this, m_file_name, std::ios::in | std::ios::binary);
@@ -310,6 +317,21 @@ bool dmsRGK_XML_File::NameChild(dmsPassport* element, int typeCode)
     if (!store)
         return false;
     return RegisterObjectName(GetNameTable(), element, store->MakeUniqueName(GetNameTable(), typeCode));
+}
+
+bool dmsRGK_XML_File::CreateGlobalSystemObjects()
+{
+    AddPiConstant(*this, nullptr);
+    MakeGlobalSystemDefaults(*this, nullptr);
+    auto* node = dynamic_cast<dmsNodeSystemCS*>(dmsNameTable::Find(GetNameTable(), "projectXYZ"));
+    if (!node)
+        return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        dmsVectorSystemCS* vector = node->AxisVector(axis);
+        if (!vector || !vector->Rebuild())
+            return false;
+    }
+    return node->Rebuild();
 }
 
 MassInertia dmsRGK_XML_File::SumSolidMassInertia(const CoordinateFrame& frame)

@@ -37,6 +37,10 @@ public:
     bool MakeSolidFromBody(const RGK::Topols::Body& body, dmsPassport** made, bool readAttributes);
     // The first free "<type keyword><n>" of the file's name table, entered with RegisterObjectName.
     bool NameChild(dmsPassport* element, int typeCode);
+    // The reference objects of a project opened from the file: PI, the node "projectXYZ" with its axis
+    // vectors, an unnamed length and the three hidden coordinate planes; false when the node or a
+    // vector cannot be built.
+    bool CreateGlobalSystemObjects();
     // The mass properties of every solid child expressed in the frame.
     MassInertia SumSolidMassInertia(const CoordinateFrame& frame);
 

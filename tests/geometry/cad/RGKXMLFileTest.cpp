@@ -12,6 +12,7 @@
 #include "geometry/cad/RGKXMLFile.h"
 #include "geometry/ru/Builders.h"
 #include "model/core/dmsNameTable.h"
+#include "model/loading/ModelLoading.h"
 #include "platform/geomkernel/Utils.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 #include "tests/support/TempDir.h"
@@ -196,6 +197,38 @@ TEST(RGKXMLFile, ASaveIntoAMissingFolderFailsAndNamesTheFile)
     model.ClearCodes();
     EXPECT_FALSE(structure->Save((dir / "no" / "such" / "out.RGK_XML").string()));
     EXPECT_TRUE(model.Logged(40, 6)) << model.Messages();
+}
+
+TEST(RGKXMLFile, OpenedAsAProjectTheFileIsTheRootWithTheGlobalSystemFirst)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, (dir / "parts.RGK_XML").string(), 0, nullptr)) << model.Messages();
+        auto* structure = dynamic_cast<dmsRGK_XML_File*>(project.Root());
+        ASSERT_NE(structure, nullptr);
+        std::vector<std::string> names;
+        for (dmsPassport* child : structure->GetChildren()) {
+            std::string name;
+            child->GetFullName(name, '.', structure);
+            names.push_back(name);
+        }
+        const std::vector<std::string> expected{"PI",      "projectXYZ", "projectX", "projectY", "projectZ", "[*]",
+                                                "planeXY", "planeXZ",    "planeYZ",  "solid1",   "point1"};
+        EXPECT_EQ(names, expected);
+        auto* planeXY = dynamic_cast<dmsImage*>(dmsNameTable::Find(structure->GetNameTable(), "planeXY"));
+        auto* projectX = dynamic_cast<dmsImage*>(dmsNameTable::Find(structure->GetNameTable(), "projectX"));
+        ASSERT_NE(planeXY, nullptr);
+        ASSERT_NE(projectX, nullptr);
+        EXPECT_EQ(planeXY->VisibilityParameter(), std::optional<bool>(false));
+        EXPECT_EQ(projectX->ColorParameter(), std::optional<std::uint32_t>(202));
+        ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    }
+    model.store->MakeCurrent();
 }
 
 TEST(RGKXMLFile, RegisteredNamesAreValidAndFree)
