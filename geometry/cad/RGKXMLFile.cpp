@@ -7,6 +7,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "geometry/cad/RGKXMLElements.h"
+#include "geometry/cad/mct/MCTObjects.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "geometry/construction/VectorInputs.h"
@@ -89,7 +90,11 @@ bool AddAttribute(const RGK::Common::Context& context, RGK::Topols::Body& body, 
 
 dmsPassport* MakeStructure(int /*typeCode*/, int methodCode)
 {
-    return methodCode == dmsMethod::RGK_XML ? new dmsRGK_XML_File() : nullptr;
+    if (methodCode == dmsMethod::RGK_XML)
+        return new dmsRGK_XML_File();
+    if (methodCode == dmsMethod::DEFINE)
+        return new dmsMCT_File();
+    return nullptr;
 }
 
 }  // namespace

@@ -63,5 +63,5 @@ private:
 // number), then enters the object under it. An empty wanted name takes the type's next free name.
 bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::string& wanted);
 
-// Registers the maker of the file object for (structure, RGK_XML).
+// Registers the makers of the structure file objects: (structure, RGK_XML) and the MCT file (structure, define).
 void RegisterRGKXMLFileClass();
