@@ -1,5 +1,6 @@
 #include "geometry/cad/mct/MCTObjects.h"
 
+#include <algorithm>
 #include <exception>
 #include <istream>
 #include <stdexcept>
@@ -111,6 +112,50 @@ bool VerifyTree(dmsPassport* object)
     return true;
 }
 
+// Erases an element's record (or a copy's reference record) and its id from the owner's list.
+template <class Record>
+void EraseElement(const DocumentLink& link, const dmsPassport* object, MCTDocument::ById<Record>& own,
+                  std::vector<MCT::Id> MCT::StructureContent::*ownList, MCTDocument::ById<MCT::ElementRef>& refs,
+                  std::vector<MCT::Id> MCT::StructureContent::*refList)
+{
+    MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(object);
+    if (link.kind == LinkKind::TemplateMember || !owner)
+        return;
+    const bool copy = link.kind == LinkKind::Reference;
+    if (copy)
+        refs.erase(link.id);
+    else
+        own.erase(link.id);
+    std::vector<MCT::Id>& list = owner->Content().*(copy ? refList : ownList);
+    list.erase(std::remove(list.begin(), list.end(), link.id), list.end());
+}
+
+// Puts a mass element of the record in the object's place: same id, same owner, the record's name.
+dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable, MCTDocument& document, MCT::Id id,
+                           const MCT::ElementMIP& record)
+{
+    auto* owner = dynamic_cast<assembly*>(object->GetOwner());
+    MCT_Detail::StructureCommon* container = MCT_Detail::ContainerOf(object);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!owner || !container || !store)
+        return nullptr;
+    document.elementMIPsById[id] = record;
+    auto* mass = new dmsMCT_ElementMIP({&document, id, LinkKind::Element});
+    owner->AddChild(mass, true, true);
+    const std::string oldName = object->GetName();
+    dmsNameTable::Remove(owner->GetNameTable(), oldName);
+    if (!RegisterObjectName(owner->GetNameTable(), mass, record.name) || !mass->Rebuild()) {
+        document.elementMIPsById.erase(id);
+        store->DeleteObject(mass);
+        RegisterObjectName(owner->GetNameTable(), object, oldName);
+        return nullptr;
+    }
+    store->objectList.Append(mass);
+    container->Content().elementMIPs.push_back(id);
+    modifiable->RemoveFromDocument();
+    return mass;
+}
+
 }  // namespace
 
 namespace MCT_Detail {
@@ -218,6 +263,37 @@ bool dmsMCT_Solid::BuildBody()
     return true;
 }
 
+void dmsMCT_Solid::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.solidsById, &MCT::StructureContent::solids, d.solidRefsById,
+                 &MCT::StructureContent::solidRefs);
+}
+
+dmsPassport* dmsMCT_Solid::ConvertToMIP()
+{
+    if (!CanConvertToMIP())
+        return nullptr;
+    const MCT::Solid& definition = Definition();
+    MCT::ElementMIP record;
+    record.name = definition.name;
+    record.comment = definition.comment;
+    record.inform = definition.inform;
+    record.color = definition.color;
+    record.visible = definition.visible;
+    if (definition.MIP)
+        record.MIP = *definition.MIP;
+    // A copy's mass stays where the copy stood: the template's frame with the copy's placement.
+    const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->solidRefsById);
+    if (m_link.kind == LinkKind::Reference && frame)
+        record.LCS = MCT::CS{{frame->origin.x, frame->origin.y, frame->origin.z, frame->axes.m[0], frame->axes.m[3],
+                              frame->axes.m[6], frame->axes.m[1], frame->axes.m[4], frame->axes.m[7], frame->axes.m[2],
+                              frame->axes.m[5], frame->axes.m[8]}};
+    else
+        record.LCS = definition.LCS;
+    return ReplaceByMass(this, this, *m_link.document, m_link.id, record);
+}
+
 // ---- mass-inertia element ----
 
 dmsMCT_ElementMIP::dmsMCT_ElementMIP(const DocumentLink& link) : MCT_Element<dmsMIP>(link, kElementMethod, 0) {}
@@ -251,6 +327,13 @@ bool dmsMCT_ElementMIP::UpdateFrame()
     return true;
 }
 
+void dmsMCT_ElementMIP::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.elementMIPsById, &MCT::StructureContent::elementMIPs, d.elementMIPRefsById,
+                 &MCT::StructureContent::elementMIPRefs);
+}
+
 // ---- line ----
 
 dmsMCT_Line::dmsMCT_Line(const DocumentLink& link) : MCT_Element<dmsLine>(link, kElementMethod, 0) {}
@@ -271,6 +354,13 @@ bool dmsMCT_Line::Compute()
     m_local_frame = PlacementOf(m_link, Definition(), m_link.document->lineRefsById).value_or(CoordinateFrame{});
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), m_local_frame);
     return true;
+}
+
+void dmsMCT_Line::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.linesById, &MCT::StructureContent::lines, d.lineRefsById,
+                 &MCT::StructureContent::lineRefs);
 }
 
 // ---- point ----
@@ -296,6 +386,13 @@ bool dmsMCT_Point::ComputePosition()
         m_local_coordinates = frame->toGlobal(m_local_coordinates);
     position = OwnerFrame(this).toGlobal(m_local_coordinates);
     return true;
+}
+
+void dmsMCT_Point::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.pointsById, &MCT::StructureContent::points, d.pointRefsById,
+                 &MCT::StructureContent::pointRefs);
 }
 
 // ---- structure ----
@@ -346,6 +443,50 @@ bool dmsMCT_Structure::Verify()
     placement = m_LSK_in_SKP;
     inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);
     return true;
+}
+
+void dmsMCT_Structure::RemoveFromDocument()
+{
+    MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(this);
+    if (m_link.kind == LinkKind::TemplateMember || !owner)
+        return;
+    MCTDocument& d = *m_link.document;
+    std::vector<MCT::Id>* list = nullptr;
+    if (m_link.kind == LinkKind::Reference) {
+        d.structureRefsById.erase(m_link.id);
+        list = &owner->Content().structureRefs;
+    } else {
+        // The members' records go first, while this structure's content still exists.
+        for (dmsPassport* child : GetChildren())
+            if (auto* member = dynamic_cast<CAD_DataModification*>(child))
+                member->RemoveFromDocument();
+        d.structuresById.erase(m_link.id);
+        list = &owner->Content().structures;
+    }
+    list->erase(std::remove(list->begin(), list->end(), m_link.id), list->end());
+}
+
+dmsPassport* dmsMCT_Structure::ConvertToMIP()
+{
+    if (!CanConvertToMIP())
+        return nullptr;
+    const MCT::Structure& definition = Definition();
+    MCT::ElementMIP record;
+    record.name =
+        m_link.kind == LinkKind::Reference ? m_link.document->structureRefsById.at(m_link.id).name : definition.name;
+    record.comment = definition.comment;
+    record.inform = definition.inform;
+    record.visible = IsVisible();
+    const MassInertia total = TotalMassInertia(m_LSK_in_SKP);
+    record.MIP.values = {total.cx,  total.cy,  total.cz,  total.mass, total.Ixx,
+                         total.Iyy, total.Izz, total.Ixy, total.Ixz,  total.Iyz};
+    // The properties are taken in the structure's frame, so the element keeps that frame within the owner.
+    const CoordinateFrame frame = CoordinateFrame::Compose(CoordinateFrame::Inverse(OwnerFrame(this)), m_LSK_in_SKP);
+    if (!CoordinateFrame::IsNearIdentity(frame, 0.0))
+        record.LCS = MCT::CS{{frame.origin.x, frame.origin.y, frame.origin.z, frame.axes.m[0], frame.axes.m[3],
+                              frame.axes.m[6], frame.axes.m[1], frame.axes.m[4], frame.axes.m[7], frame.axes.m[2],
+                              frame.axes.m[5], frame.axes.m[8]}};
+    return ReplaceByMass(this, this, *m_link.document, m_link.id, record);
 }
 
 bool dmsMCT_Structure::Rebuild()

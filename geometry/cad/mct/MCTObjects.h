@@ -50,6 +50,20 @@ StructureCommon* ContainerOf(const dmsPassport* object);
 }  // namespace MCT_Detail
 
 // The own colour and visibility of an MCT object, read from and written to its record.
+// The MCT objects whose records the user may change: removal from the document, and the replacement
+// of a solid or a structure by a mass-inertia element of the same mass properties.
+class CAD_DataModification {
+public:
+    virtual ~CAD_DataModification() = default;
+    virtual bool IsModifiable() const = 0;
+    // Erases the object's record and its id from the owner's content (a structure's members first);
+    // a member shown through a template copy changes nothing. The model objects stay.
+    virtual void RemoveFromDocument() = 0;
+    virtual bool CanConvertToMIP() const { return false; }
+    // The new mass-inertia element that took the object's place and name, or null (nothing changed).
+    virtual dmsPassport* ConvertToMIP() { return nullptr; }
+};
+
 // The record fields an object shows: visibility and colour.
 struct MCTShownFields {
     bool* visible = nullptr;
@@ -57,7 +71,7 @@ struct MCTShownFields {
 };
 
 template <class Base>
-class MCT_Element : public Base {
+class MCT_Element : public Base, public CAD_DataModification {
 public:
     template <class... Args>
     explicit MCT_Element(const MCT_Detail::DocumentLink& link, Args&&... args)
@@ -66,6 +80,7 @@ public:
     }
     bool CanChangeVisibility() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     bool CanChangeColor() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
+    bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     std::optional<std::uint32_t> ColorParameter() override;
     std::optional<bool> VisibilityParameter() override;
     void SetVisible(bool visible) override;
@@ -83,6 +98,9 @@ public:
     explicit dmsMCT_Solid(const MCT_Detail::DocumentLink& link);
     // The record that holds the shape (its own, or the template a reference names).
     const MCT::Solid& Definition() const;
+    void RemoveFromDocument() override;
+    bool CanConvertToMIP() const override { return IsModifiable(); }
+    dmsPassport* ConvertToMIP() override;
     CoordinateFrame m_local_frame;
 
 protected:
@@ -96,6 +114,7 @@ class dmsMCT_ElementMIP : public MCT_Element<dmsMIP> {
 public:
     explicit dmsMCT_ElementMIP(const MCT_Detail::DocumentLink& link);
     const MCT::ElementMIP& Definition() const;
+    void RemoveFromDocument() override;
 
 protected:
     MCTShownFields Shown() const override;
@@ -108,6 +127,7 @@ class dmsMCT_Line : public MCT_Element<dmsLine> {
 public:
     explicit dmsMCT_Line(const MCT_Detail::DocumentLink& link);
     const MCT::Line& Definition() const;
+    void RemoveFromDocument() override;
     CoordinateFrame m_local_frame;
 
 protected:
@@ -119,6 +139,7 @@ class dmsMCT_Point : public MCT_Element<BaseFixablePoint> {
 public:
     explicit dmsMCT_Point(const MCT_Detail::DocumentLink& link);
     const MCT::Point& Definition() const;
+    void RemoveFromDocument() override;
     Vector3 m_local_coordinates;
 
 protected:
@@ -127,7 +148,7 @@ protected:
 };
 
 // One structure or placed structure copy: a container of its own members.
-class dmsMCT_Structure : public assembly, public MCT_Detail::StructureCommon {
+class dmsMCT_Structure : public assembly, public MCT_Detail::StructureCommon, public CAD_DataModification {
 public:
     explicit dmsMCT_Structure(const MCT_Detail::DocumentLink& link);
     ~dmsMCT_Structure() override;
@@ -143,6 +164,11 @@ public:
     const dmsPassport* Self() const override { return this; }
     bool IsVisible();
     void SetVisible(bool visible);
+    bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
+    void RemoveFromDocument() override;
+    bool CanConvertToMIP() const override { return IsModifiable(); }
+    // The mass element takes the structure's frame as its own, so that everything stays where it was.
+    dmsPassport* ConvertToMIP() override;
 
     MCT_Detail::DocumentLink m_link;
 

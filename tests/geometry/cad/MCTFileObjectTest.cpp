@@ -213,6 +213,90 @@ TEST(MCTFileObject, TheNodePlacesTheMembersAndATurnedMassTurnsItsInertia)
     EXPECT_EQ(Member<dmsMCT_Point>(file, "P"), point);  // moved, not read again
 }
 
+// What the caller of a removal or a conversion does with the object that left the document.
+void DeleteWithMembers(dmsObjectStore& store, dmsPassport* object)
+{
+    const std::vector<dmsPassport*> children(object->GetChildren().begin(), object->GetChildren().end());
+    for (dmsPassport* child : children)
+        DeleteWithMembers(store, child);
+    store.DeleteObject(object);
+}
+
+TEST(MCTFileObject, ConvertedToMassElementsTheTotalStaysAndTheSaveShowsTheChange)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    const MassInertia before = file->TotalMassInertia(CoordinateFrame{});
+
+    // A solid first: the mass element takes its name and its frame.
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsPassport* boltMass = bolt->ConvertToMIP();
+    ASSERT_NE(boltMass, nullptr) << model.AllTexts();
+    DeleteWithMembers(*model.store, bolt);
+    EXPECT_EQ(Member(frame, "Bolt"), boltMass);
+    // A member shown through a template copy is read only.
+    EXPECT_EQ(Member<dmsMCT_Point>(Member(frame, "U1"), "P")->ConvertToMIP(), nullptr);
+
+    // Then the whole structure, whose frame is moved by (0, 0, 1) within the file.
+    dmsPassport* frameMass = frame->ConvertToMIP();
+    ASSERT_NE(frameMass, nullptr) << model.AllTexts();
+    DeleteWithMembers(*model.store, frame);
+    EXPECT_EQ(ChildNames(file), std::vector<std::string>{"Рама"});
+    const MassInertia after = file->TotalMassInertia(CoordinateFrame{});
+    for (auto [a, b] : {std::pair{after.mass, before.mass},
+                        {after.cx, before.cx},
+                        {after.cy, before.cy},
+                        {after.cz, before.cz},
+                        {after.Ixx, before.Ixx},
+                        {after.Iyy, before.Iyy},
+                        {after.Izz, before.Izz},
+                        {after.Ixy, before.Ixy},
+                        {after.Ixz, before.Ixz},
+                        {after.Iyz, before.Iyz}}) {
+        EXPECT_NEAR(a, b, 1e-12);
+    }
+    // The records of the structure and of everything in it are gone; those of the templates stay.
+    EXPECT_TRUE(file->Document()->content.structures.empty());
+    for (const auto& [id, structure] : file->Document()->structuresById) {
+        EXPECT_NE(structure.name, fromUtf8("Рама"));
+    }
+    EXPECT_TRUE(file->Document()->solidsById.empty());
+    EXPECT_TRUE(file->Document()->solidRefsById.empty());
+    EXPECT_EQ(file->Document()->elementMIPsById.size(), 1u);
+
+    ASSERT_TRUE(file->Save((dir / "mass.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "mass.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    EXPECT_NE(Member<dmsMCT_ElementMIP>(again, "Рама"), nullptr);
+    EXPECT_NEAR(again->TotalMassInertia(CoordinateFrame{}).Ixx, before.Ixx, 1e-12);
+}
+
+TEST(MCTFileObject, ARemovedMemberIsNotSaved)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    for (const char* name : {"Bolt_$1", "T2", "U1"}) {
+        auto* member = dynamic_cast<CAD_DataModification*>(Member(frame, name));
+        ASSERT_NE(member, nullptr) << name;
+        member->RemoveFromDocument();
+        DeleteWithMembers(*model.store, Member(frame, name));
+    }
+    ASSERT_TRUE(file->Save((dir / "less.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "less.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    EXPECT_EQ(ChildNames(Member(again, "Рама")), (std::vector<std::string>{"Bolt", "T1", "Mass"}));
+    // The template a removed copy named stays in the file.
+    EXPECT_EQ(again->Document()->templateStructures.count("Unit"), 1u);
+}
+
 TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
 {
     TempDir dir;
