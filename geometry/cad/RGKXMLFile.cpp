@@ -1,6 +1,7 @@
 #include "geometry/cad/RGKXMLFile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <memory>
 
@@ -109,6 +110,21 @@ bool AddDensityAttribute(const RGK::Common::Context& context, RGK::Topols::Body&
     return AddAttribute(context, body, kDensityName, RGK::Attributes::Type::Double, density, "density");
 }
 
+void OpenStructureFile(const dmsPassport* object, const std::string& name, std::unique_ptr<std::istream>& stream)
+{
+    stream.reset();
+    if (name.empty())
+        return;
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (store && store->Root() == object && name.front() != ':') {
+        auto file = std::make_unique<std::ifstream>(std::filesystem::path(name), std::ios::in | std::ios::binary);
+        if (*file)
+            stream = std::move(file);
+        return;
+    }
+    OpenModelSourceFor(false, stream, object, name, std::ios::in | std::ios::binary);
+}
+
 bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::string& wanted)
 {
     std::string name = wanted;
@@ -213,8 +229,7 @@ bool dmsRGK_XML_File::ReadFile()
         return false;
 
     std::unique_ptr<std::istream> stream;
-    if (!m_file_name.empty())
-        OpenModelSourceFor(false, stream, this, m_file_name, std::ios::in | std::ios::binary);
+    OpenStructureFile(this, m_file_name, stream);
     if (!stream || !*stream) {
         m_is_read = false;
         logErrorArg(40, 6, m_file_name);

@@ -3,6 +3,8 @@
 // colour ("Sys.Color") and solid density ("Sys.Density") as body attributes.
 #pragma once
 
+#include <istream>
+#include <memory>
 #include <string>
 
 #include "base/MassInertia.h"
@@ -62,6 +64,10 @@ private:
 // leading digit gets "_" before it) and free in the table (a taken name gets "_$" and the first free
 // number), then enters the object under it. An empty wanted name takes the type's next free name.
 bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::string& wanted);
+
+// Opens the file a structure object names: the project's own file (the object is the root model) at
+// the path the project was opened with, any other name against the files of the enclosing models.
+void OpenStructureFile(const dmsPassport* object, const std::string& name, std::unique_ptr<std::istream>& stream);
 
 // Registers the makers of the structure file objects: (structure, RGK_XML) and the MCT file (structure, define).
 void RegisterRGKXMLFileClass();

@@ -608,8 +608,7 @@ bool dmsMCT_File::Verify()
 bool dmsMCT_File::Load(const std::string& fileName)
 {
     std::unique_ptr<std::istream> stream;
-    if (!fileName.empty())
-        OpenModelSourceFor(false, stream, this, fileName, std::ios::in | std::ios::binary);
+    OpenStructureFile(this, fileName, stream);
     if (!stream || !*stream) {
         logErrorArg(3, 2, fileName);
         flushMessages();
