@@ -1,5 +1,6 @@
 #include "geometry/construction/ConstructionFamilies.h"
 
+#include "geometry/cad/RGKXMLFile.h"
 #include "geometry/construction/DefaultParameterObject.h"
 #include "geometry/construction/NodeFamily.h"
 #include "geometry/construction/PlaneFamily.h"
@@ -25,4 +26,5 @@ void InstallConstructionFamilies()
     RegisterSolidFamily();
     RegisterSurfaceFamily();
     InstallDefaultParameterMaker();
+    RegisterRGKXMLFileClass();
 }

@@ -199,7 +199,10 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
     assembly* root = store.Root();
     if (manager)
         manager->SetProjectFile(path);
-    if (!SetRootFileParameters(store, *root, path, reload) || !ReadRoot(store, *root, path))
+    // A structure file is read by its own model object, not as model text.
+    const bool structureFile = kind == filekind::RGK_XML || kind == filekind::MCT;
+    if (!SetRootFileParameters(store, *root, path, reload) ||
+        !(structureFile ? root->Update() : ReadRoot(store, *root, path)))
         return false;
     flushMessages();
     store.PublishActiveSettings();

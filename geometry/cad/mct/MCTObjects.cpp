@@ -1,0 +1,662 @@
+#include "geometry/cad/mct/MCTObjects.h"
+
+#include <algorithm>
+#include <exception>
+#include <istream>
+#include <stdexcept>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "geometry/cad/RGKXMLFile.h"
+#include "geometry/cad/mct/MCTReader.h"
+#include "geometry/construction/VectorInputs.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/sources/ModelSource.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsCodes.h"
+
+using MCT_Detail::DocumentLink;
+using MCT_Detail::LinkKind;
+
+namespace {
+
+constexpr int kElementMethod = dmsMethod::IMPORT_CAD;
+
+template <class Record>
+const Record& DefinitionOf(const DocumentLink& link, const MCTDocument::ById<Record>& own,
+                           const MCTDocument::ById<MCT::ElementRef>& refs, const MCTDocument::ByName<Record>& templates)
+{
+    if (link.kind == LinkKind::Reference)
+        return templates.at(refs.at(link.id).templateName);
+    return own.at(link.id);
+}
+
+// The record's place within its owner: its own LCS; for a copy the template's LCS composed with the
+// copy's MCS, or the MCS alone.
+template <class Record>
+std::optional<CoordinateFrame> PlacementOf(const DocumentLink& link, const Record& definition,
+                                           const MCTDocument::ById<MCT::ElementRef>& refs)
+{
+    if (link.kind == LinkKind::Reference) {
+        const CoordinateFrame mcs = MCT_Detail::FrameOf(refs.at(link.id).MCS);
+        return definition.LCS ? CoordinateFrame::Compose(MCT_Detail::FrameOf(*definition.LCS), mcs) : mcs;
+    }
+    if (definition.LCS)
+        return MCT_Detail::FrameOf(*definition.LCS);
+    return std::nullopt;
+}
+
+template <class Record>
+MCTShownFields ShownOf(const DocumentLink& link, MCTDocument::ById<Record>& own,
+                       MCTDocument::ById<MCT::ElementRef>& refs)
+{
+    if (link.kind == LinkKind::Reference) {
+        MCT::ElementRef& ref = refs.at(link.id);
+        return {&ref.visible, &ref.color};
+    }
+    Record& record = own.at(link.id);
+    return {&record.visible, &record.color};
+}
+
+CoordinateFrame OwnerFrame(const dmsPassport* object)
+{
+    const MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(object);
+    return owner ? owner->m_LSK_in_SKP : CoordinateFrame{};
+}
+
+bool NegativeMass(const dmsPassport* object, double mass)
+{
+    if (mass >= 0.0)
+        return false;
+    logErrorArg(5, 3, MessageName(object));
+    flushMessages();
+    return true;
+}
+
+// The record's mass properties: centre x, y, z, mass, then Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
+MassInertia FromRecord(const MCT::MIP& mip)
+{
+    const auto& v = mip.values;
+    MassInertia out;
+    out.cx = v[0];
+    out.cy = v[1];
+    out.cz = v[2];
+    out.mass = v[3];
+    out.Ixx = v[4];
+    out.Iyy = v[5];
+    out.Izz = v[6];
+    out.Ixy = v[7];
+    out.Ixz = v[8];
+    out.Iyz = v[9];
+    return out;
+}
+
+void DeleteTree(dmsObjectStore* store, dmsPassport* object)
+{
+    const std::vector<dmsPassport*> children(object->GetChildren().begin(), object->GetChildren().end());
+    for (dmsPassport* child : children)
+        DeleteTree(store, child);
+    store->DeleteObject(object);
+}
+
+// Verifies the objects below in model order: a structure before its members.
+bool VerifyTree(dmsPassport* object)
+{
+    for (dmsPassport* child : object->GetChildren()) {
+        if (!child->Verify())
+            return false;
+        if (dynamic_cast<dmsMCT_Structure*>(child) && !VerifyTree(child))
+            return false;
+    }
+    return true;
+}
+
+// Erases an element's record (or a copy's reference record) and its id from the owner's list.
+template <class Record>
+void EraseElement(const DocumentLink& link, const dmsPassport* object, MCTDocument::ById<Record>& own,
+                  std::vector<MCT::Id> MCT::StructureContent::*ownList, MCTDocument::ById<MCT::ElementRef>& refs,
+                  std::vector<MCT::Id> MCT::StructureContent::*refList)
+{
+    MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(object);
+    if (link.kind == LinkKind::TemplateMember || !owner)
+        return;
+    const bool copy = link.kind == LinkKind::Reference;
+    if (copy)
+        refs.erase(link.id);
+    else
+        own.erase(link.id);
+    std::vector<MCT::Id>& list = owner->Content().*(copy ? refList : ownList);
+    list.erase(std::remove(list.begin(), list.end(), link.id), list.end());
+}
+
+// Puts a mass element of the record in the object's place: same id, same owner, the record's name.
+dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable, MCTDocument& document, MCT::Id id,
+                           const MCT::ElementMIP& record)
+{
+    auto* owner = dynamic_cast<assembly*>(object->GetOwner());
+    MCT_Detail::StructureCommon* container = MCT_Detail::ContainerOf(object);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!owner || !container || !store)
+        return nullptr;
+    document.elementMIPsById[id] = record;
+    auto* mass = new dmsMCT_ElementMIP({&document, id, LinkKind::Element});
+    owner->AddChild(mass, true, true);
+    const std::string oldName = object->GetName();
+    dmsNameTable::Remove(owner->GetNameTable(), oldName);
+    if (!RegisterObjectName(owner->GetNameTable(), mass, record.name) || !mass->Rebuild()) {
+        document.elementMIPsById.erase(id);
+        store->DeleteObject(mass);
+        RegisterObjectName(owner->GetNameTable(), object, oldName);
+        return nullptr;
+    }
+    store->objectList.Append(mass);
+    container->Content().elementMIPs.push_back(id);
+    modifiable->RemoveFromDocument();
+    return mass;
+}
+
+}  // namespace
+
+namespace MCT_Detail {
+
+CoordinateFrame FrameOf(const MCT::CS& cs)
+{
+    const auto& d = cs.values;
+    CoordinateFrame frame;
+    frame.origin = {d[0], d[1], d[2]};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int row = 0; row < 3; ++row)
+            frame.axes.m[row * 3 + axis] = d[3 + axis * 3 + row];
+    return frame;
+}
+
+StructureCommon* ContainerOf(const dmsPassport* object)
+{
+    return object ? dynamic_cast<StructureCommon*>(object->GetOwner()) : nullptr;
+}
+
+MassInertia StructureCommon::TotalMassInertia(const CoordinateFrame& frame) const
+{
+    MassInertia sum{};
+    for (dmsPassport* child : Self()->GetChildren()) {
+        if (auto* structure = dynamic_cast<StructureCommon*>(child))
+            sum += structure->TotalMassInertia(frame);
+        else if (auto* mass = dynamic_cast<BaseMIP*>(child))
+            sum += mass->MassInertiaIn(frame);
+    }
+    return sum;
+}
+
+}  // namespace MCT_Detail
+
+// ---- shown fields ----
+
+template <class Base>
+std::optional<std::uint32_t> MCT_Element<Base>::ColorParameter()
+{
+    const MCTShownFields shown = Shown();
+    if (!shown.color || !*shown.color)
+        return std::nullopt;
+    const MCT::RGB& c = **shown.color;
+    return static_cast<std::uint32_t>(c.red) | static_cast<std::uint32_t>(c.green) << 8 |
+           static_cast<std::uint32_t>(c.blue) << 16;
+}
+
+template <class Base>
+std::optional<bool> MCT_Element<Base>::VisibilityParameter()
+{
+    const MCTShownFields shown = Shown();
+    return shown.visible ? std::optional<bool>(*shown.visible) : std::nullopt;
+}
+
+template <class Base>
+void MCT_Element<Base>::SetVisible(bool visible)
+{
+    if (!CanChangeVisibility())
+        return;
+    if (const MCTShownFields shown = Shown(); shown.visible)
+        *shown.visible = visible;
+}
+
+template <class Base>
+void MCT_Element<Base>::SetColor(std::uint32_t color)
+{
+    if (!CanChangeColor())
+        return;
+    if (const MCTShownFields shown = Shown(); shown.color)
+        *shown.color = MCT::RGB{static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                                static_cast<std::uint8_t>((color >> 16) & 0xFF)};
+}
+
+template class MCT_Element<dmsSolid>;
+template class MCT_Element<dmsMIP>;
+template class MCT_Element<dmsLine>;
+template class MCT_Element<BaseFixablePoint>;
+
+// ---- solid ----
+
+dmsMCT_Solid::dmsMCT_Solid(const DocumentLink& link) : MCT_Element<dmsSolid>(link, kElementMethod, 0) {}
+
+const MCT::Solid& dmsMCT_Solid::Definition() const
+{
+    const MCTDocument& d = *m_link.document;
+    return DefinitionOf(m_link, d.solidsById, d.solidRefsById, d.templateSolids);
+}
+
+MCTShownFields dmsMCT_Solid::Shown() const
+{
+    return ShownOf(m_link, m_link.document->solidsById, m_link.document->solidRefsById);
+}
+
+bool dmsMCT_Solid::BuildBody()
+{
+    const MCT::Solid& definition = Definition();
+    if (definition.MIP) {
+        const MassInertia mip = FromRecord(*definition.MIP);
+        if (NegativeMass(this, mip.mass))
+            return false;
+        m_MIP_in_LSK = mip;
+    }
+    m_local_frame = PlacementOf(m_link, definition, m_link.document->solidRefsById).value_or(CoordinateFrame{});
+    m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), m_local_frame);
+    return true;
+}
+
+void dmsMCT_Solid::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.solidsById, &MCT::StructureContent::solids, d.solidRefsById,
+                 &MCT::StructureContent::solidRefs);
+}
+
+dmsPassport* dmsMCT_Solid::ConvertToMIP()
+{
+    if (!CanConvertToMIP())
+        return nullptr;
+    const MCT::Solid& definition = Definition();
+    MCT::ElementMIP record;
+    record.name = definition.name;
+    record.comment = definition.comment;
+    record.inform = definition.inform;
+    record.color = definition.color;
+    record.visible = definition.visible;
+    if (definition.MIP)
+        record.MIP = *definition.MIP;
+    // A copy's mass stays where the copy stood: the template's frame with the copy's placement.
+    const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->solidRefsById);
+    if (m_link.kind == LinkKind::Reference && frame)
+        record.LCS = MCT::CS{{frame->origin.x, frame->origin.y, frame->origin.z, frame->axes.m[0], frame->axes.m[3],
+                              frame->axes.m[6], frame->axes.m[1], frame->axes.m[4], frame->axes.m[7], frame->axes.m[2],
+                              frame->axes.m[5], frame->axes.m[8]}};
+    else
+        record.LCS = definition.LCS;
+    return ReplaceByMass(this, this, *m_link.document, m_link.id, record);
+}
+
+// ---- mass-inertia element ----
+
+dmsMCT_ElementMIP::dmsMCT_ElementMIP(const DocumentLink& link) : MCT_Element<dmsMIP>(link, kElementMethod, 0) {}
+
+const MCT::ElementMIP& dmsMCT_ElementMIP::Definition() const
+{
+    const MCTDocument& d = *m_link.document;
+    return DefinitionOf(m_link, d.elementMIPsById, d.elementMIPRefsById, d.templateElementMIPs);
+}
+
+MCTShownFields dmsMCT_ElementMIP::Shown() const
+{
+    return ShownOf(m_link, m_link.document->elementMIPsById, m_link.document->elementMIPRefsById);
+}
+
+bool dmsMCT_ElementMIP::UpdateCurrentMass()
+{
+    const MassInertia mip = FromRecord(Definition().MIP);
+    if (NegativeMass(this, mip.mass))
+        return false;
+    mass_ = mip.mass;
+    centre_ = {mip.cx, mip.cy, mip.cz};
+    inertia_ = SymMatrix3{mip.Ixx, mip.Iyy, mip.Izz, mip.Ixy, mip.Ixz, mip.Iyz};
+    return true;
+}
+
+bool dmsMCT_ElementMIP::UpdateFrame()
+{
+    const std::optional<CoordinateFrame> local = PlacementOf(m_link, Definition(), m_link.document->elementMIPRefsById);
+    globalFrame_ = CoordinateFrame::Compose(OwnerFrame(this), local.value_or(CoordinateFrame{}));
+    return true;
+}
+
+void dmsMCT_ElementMIP::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.elementMIPsById, &MCT::StructureContent::elementMIPs, d.elementMIPRefsById,
+                 &MCT::StructureContent::elementMIPRefs);
+}
+
+// ---- line ----
+
+dmsMCT_Line::dmsMCT_Line(const DocumentLink& link) : MCT_Element<dmsLine>(link, kElementMethod, 0) {}
+
+const MCT::Line& dmsMCT_Line::Definition() const
+{
+    const MCTDocument& d = *m_link.document;
+    return DefinitionOf(m_link, d.linesById, d.lineRefsById, d.templateLines);
+}
+
+MCTShownFields dmsMCT_Line::Shown() const
+{
+    return ShownOf(m_link, m_link.document->linesById, m_link.document->lineRefsById);
+}
+
+bool dmsMCT_Line::Compute()
+{
+    m_local_frame = PlacementOf(m_link, Definition(), m_link.document->lineRefsById).value_or(CoordinateFrame{});
+    m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), m_local_frame);
+    return true;
+}
+
+void dmsMCT_Line::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.linesById, &MCT::StructureContent::lines, d.lineRefsById,
+                 &MCT::StructureContent::lineRefs);
+}
+
+// ---- point ----
+
+dmsMCT_Point::dmsMCT_Point(const DocumentLink& link) : MCT_Element<BaseFixablePoint>(link, kElementMethod, 0) {}
+
+const MCT::Point& dmsMCT_Point::Definition() const
+{
+    const MCTDocument& d = *m_link.document;
+    return DefinitionOf(m_link, d.pointsById, d.pointRefsById, d.templatePoints);
+}
+
+MCTShownFields dmsMCT_Point::Shown() const
+{
+    return ShownOf(m_link, m_link.document->pointsById, m_link.document->pointRefsById);
+}
+
+bool dmsMCT_Point::ComputePosition()
+{
+    const MCT::Point& definition = Definition();
+    m_local_coordinates = {definition.center.x, definition.center.y, definition.center.z};
+    if (const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->pointRefsById))
+        m_local_coordinates = frame->toGlobal(m_local_coordinates);
+    position = OwnerFrame(this).toGlobal(m_local_coordinates);
+    return true;
+}
+
+void dmsMCT_Point::RemoveFromDocument()
+{
+    MCTDocument& d = *m_link.document;
+    EraseElement(m_link, this, d.pointsById, &MCT::StructureContent::points, d.pointRefsById,
+                 &MCT::StructureContent::pointRefs);
+}
+
+// ---- structure ----
+
+dmsMCT_Structure::dmsMCT_Structure(const DocumentLink& link)
+    : assembly(0, dmsMethod::VOIDdms, 0, dmsType::STRUCTURE), m_link(link)
+{
+}
+
+dmsMCT_Structure::~dmsMCT_Structure() { DropDrawObject(); }
+
+const MCT::Structure& dmsMCT_Structure::Definition() const
+{
+    const MCTDocument& d = *m_link.document;
+    if (m_link.kind == LinkKind::Reference)
+        return d.templateStructures.at(d.structureRefsById.at(m_link.id).templateName);
+    return d.structuresById.at(m_link.id);
+}
+
+MCT::StructureContent& dmsMCT_Structure::Content() { return const_cast<MCT::Structure&>(Definition()).content; }
+
+bool dmsMCT_Structure::IsVisible()
+{
+    const MCTDocument& d = *m_link.document;
+    return m_link.kind == LinkKind::Reference ? d.structureRefsById.at(m_link.id).visible : Definition().visible;
+}
+
+void dmsMCT_Structure::SetVisible(bool visible)
+{
+    MCTDocument& d = *m_link.document;
+    if (m_link.kind == LinkKind::Reference)
+        d.structureRefsById.at(m_link.id).visible = visible;
+    else if (m_link.kind == LinkKind::Element)
+        d.structuresById.at(m_link.id).visible = visible;
+}
+
+bool dmsMCT_Structure::Verify()
+{
+    const MCT::Structure& definition = Definition();
+    CoordinateFrame frame;
+    if (m_link.kind == LinkKind::Reference) {
+        const CoordinateFrame mcs = MCT_Detail::FrameOf(m_link.document->structureRefsById.at(m_link.id).MCS);
+        frame = definition.LCS ? CoordinateFrame::Compose(MCT_Detail::FrameOf(*definition.LCS), mcs) : mcs;
+    } else if (definition.LCS) {
+        frame = MCT_Detail::FrameOf(*definition.LCS);
+    }
+    m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), frame);
+    placement = m_LSK_in_SKP;
+    inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);
+    return true;
+}
+
+void dmsMCT_Structure::RemoveFromDocument()
+{
+    MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(this);
+    if (m_link.kind == LinkKind::TemplateMember || !owner)
+        return;
+    MCTDocument& d = *m_link.document;
+    std::vector<MCT::Id>* list = nullptr;
+    if (m_link.kind == LinkKind::Reference) {
+        d.structureRefsById.erase(m_link.id);
+        list = &owner->Content().structureRefs;
+    } else {
+        // The members' records go first, while this structure's content still exists.
+        for (dmsPassport* child : GetChildren())
+            if (auto* member = dynamic_cast<CAD_DataModification*>(child))
+                member->RemoveFromDocument();
+        d.structuresById.erase(m_link.id);
+        list = &owner->Content().structures;
+    }
+    list->erase(std::remove(list->begin(), list->end(), m_link.id), list->end());
+}
+
+dmsPassport* dmsMCT_Structure::ConvertToMIP()
+{
+    if (!CanConvertToMIP())
+        return nullptr;
+    const MCT::Structure& definition = Definition();
+    MCT::ElementMIP record;
+    record.name =
+        m_link.kind == LinkKind::Reference ? m_link.document->structureRefsById.at(m_link.id).name : definition.name;
+    record.comment = definition.comment;
+    record.inform = definition.inform;
+    record.visible = IsVisible();
+    const MassInertia total = TotalMassInertia(m_LSK_in_SKP);
+    record.MIP.values = {total.cx,  total.cy,  total.cz,  total.mass, total.Ixx,
+                         total.Iyy, total.Izz, total.Ixy, total.Ixz,  total.Iyz};
+    // The properties are taken in the structure's frame, so the element keeps that frame within the owner.
+    const CoordinateFrame frame = CoordinateFrame::Compose(CoordinateFrame::Inverse(OwnerFrame(this)), m_LSK_in_SKP);
+    if (!CoordinateFrame::IsNearIdentity(frame, 0.0))
+        record.LCS = MCT::CS{{frame.origin.x, frame.origin.y, frame.origin.z, frame.axes.m[0], frame.axes.m[3],
+                              frame.axes.m[6], frame.axes.m[1], frame.axes.m[4], frame.axes.m[7], frame.axes.m[2],
+                              frame.axes.m[5], frame.axes.m[8]}};
+    return ReplaceByMass(this, this, *m_link.document, m_link.id, record);
+}
+
+bool dmsMCT_Structure::Rebuild()
+{
+    if (!Verify())
+        return false;
+    if (built_)
+        return true;
+    EnsureModelNameTable();
+    built_ = true;
+    return CreateObjects(this, m_link.document, Content(), m_link.kind);
+}
+
+bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT::StructureContent& content,
+                                     LinkKind ownerKind)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    const auto kindFor = [ownerKind](LinkKind own) {
+        return ownerKind == LinkKind::Element ? own : LinkKind::TemplateMember;
+    };
+    // Makes, adopts, lists, names and rebuilds one object.
+    const auto adopt = [&](dmsPassport* object, const std::string& name, auto rebuild) {
+        owner->AddChild(object, true, true);
+        if (store)
+            store->objectList.Append(object);
+        return RegisterObjectName(owner->GetNameTable(), object, name) && rebuild();
+    };
+    const auto structures = [&](const std::vector<MCT::Id>& ids, LinkKind own) {
+        for (const MCT::Id id : ids) {
+            const LinkKind kind = kindFor(own);
+            const std::string name = own == LinkKind::Reference ? document->structureRefsById.at(id).name
+                                                                : document->structuresById.at(id).name;
+            auto* structure = new dmsMCT_Structure({document, id, kind});
+            if (!adopt(structure, name, [structure] { return structure->Rebuild(); }))
+                return false;
+        }
+        return true;
+    };
+    const auto elements = [&](const std::vector<MCT::Id>& ids, LinkKind own, const auto& ownTable,
+                              const MCTDocument::ById<MCT::ElementRef>& refTable, auto make) {
+        for (const MCT::Id id : ids) {
+            const LinkKind kind = kindFor(own);
+            const std::string name = own == LinkKind::Reference ? refTable.at(id).name : ownTable.at(id).name;
+            BaseGeom* element = make(DocumentLink{document, id, kind});
+            if (!adopt(element, name, [element] { return element->Rebuild(); }))
+                return false;
+        }
+        return true;
+    };
+    const auto solid = [](const DocumentLink& l) -> BaseGeom* { return new dmsMCT_Solid(l); };
+    const auto mip = [](const DocumentLink& l) -> BaseGeom* { return new dmsMCT_ElementMIP(l); };
+    const auto line = [](const DocumentLink& l) -> BaseGeom* { return new dmsMCT_Line(l); };
+    const auto point = [](const DocumentLink& l) -> BaseGeom* { return new dmsMCT_Point(l); };
+    MCTDocument& d = *document;
+    return structures(content.structures, LinkKind::Element) &&
+           structures(content.structureRefs, LinkKind::Reference) &&
+           elements(content.solids, LinkKind::Element, d.solidsById, d.solidRefsById, solid) &&
+           elements(content.solidRefs, LinkKind::Reference, d.solidsById, d.solidRefsById, solid) &&
+           elements(content.elementMIPs, LinkKind::Element, d.elementMIPsById, d.elementMIPRefsById, mip) &&
+           elements(content.elementMIPRefs, LinkKind::Reference, d.elementMIPsById, d.elementMIPRefsById, mip) &&
+           elements(content.lines, LinkKind::Element, d.linesById, d.lineRefsById, line) &&
+           elements(content.lineRefs, LinkKind::Reference, d.linesById, d.lineRefsById, line) &&
+           elements(content.points, LinkKind::Element, d.pointsById, d.pointRefsById, point) &&
+           elements(content.pointRefs, LinkKind::Reference, d.pointsById, d.pointRefsById, point);
+}
+
+// ---- file ----
+
+dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTURE) {}
+
+dmsMCT_File::~dmsMCT_File()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (store && !store->clearing)
+        Unload();
+    DropDrawObject();
+}
+
+void dmsMCT_File::Unload()
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current()) {
+        const std::vector<dmsPassport*> children(GetChildren().begin(), GetChildren().end());
+        for (dmsPassport* child : children)
+            DeleteTree(store, child);
+    }
+    InstallNameTable(std::make_unique<dmsNameTable>());
+    m_document.reset();
+}
+
+bool dmsMCT_File::Verify()
+{
+    dmsPassport* node = GetParam(1);
+    CoordinateFrame frame;
+    if (node) {
+        if (Nodes().BringUpToDate && !Nodes().BringUpToDate(node))
+            return false;
+        if (!Nodes().GlobalFrame || !Nodes().GlobalFrame(node, frame))
+            return false;
+    }
+    const bool moved = !CoordinateFrame::NearlyEqual(frame, m_LSK_in_SKP, 1e-8);
+    m_LSK_in_SKP = frame;
+    placement = frame;
+    inversePlacement = CoordinateFrame::Inverse(frame);
+
+    const auto* text = dynamic_cast<const dmsString*>(GetParam(0));
+    const std::string name = text ? text->Text() : std::string();
+    if (m_document && name == m_file_name) {
+        if (moved)
+            VerifyTree(this);
+        return true;
+    }
+    Unload();
+    if (!Load(name))
+        return false;
+    isLoaded = true;
+    return true;
+}
+
+bool dmsMCT_File::Load(const std::string& fileName)
+{
+    std::unique_ptr<std::istream> stream;
+    OpenStructureFile(this, fileName, stream);
+    if (!stream || !*stream) {
+        logErrorArg(3, 2, fileName);
+        flushMessages();
+        return false;
+    }
+    auto document = std::make_unique<MCTDocument>();
+    try {
+        ReadMCTDocument(*stream, *document);
+    } catch (const std::exception& error) {
+        logUtf8Message("Не удалось загрузить MCT файл \"" + toUtf8(fileName) + "\":");
+        logMessage(error.what());
+        flushMessages();
+        return false;
+    }
+    m_document = std::move(document);
+    m_file_name = fileName;
+    InstallNameTable(std::make_unique<dmsNameTable>());
+    bool made = false;
+    try {
+        made = dmsMCT_Structure::CreateObjects(this, m_document.get(), m_document->content, LinkKind::Element);
+    } catch (const std::out_of_range&) {
+        // A listed id without its record, or a copy of a template the file does not define.
+        logUtf8Message("Не удалось загрузить MCT файл \"" + toUtf8(fileName) + "\":");
+        logMessage("a member refers to a missing record or template");
+        flushMessages();
+    }
+    if (made)
+        return true;
+    Unload();
+    m_file_name.clear();
+    return false;
+}
+
+bool dmsMCT_File::Save(const std::string& path)
+{
+    if (!m_document) {
+        logUtf8Message("Не удалось сохранить MCT файл \"" + toUtf8(path) + "\":");
+        logMessage("the structure file was not read completely");
+        flushMessages();
+        return false;
+    }
+    try {
+        m_document->Write(path);
+    } catch (const std::exception& error) {
+        logUtf8Message("Не удалось сохранить MCT файл \"" + toUtf8(path) + "\":");
+        logMessage(error.what());
+        flushMessages();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,318 @@
+// MCT structure files as sub-assemblies: members made from the document with their names, frames and
+// mass properties (closed forms of point masses and the parallel-axis rule), copies of templates,
+// placement through a node, saves that keep the document, and files that are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/TextCodec.h"
+#include "geometry/cad/mct/MCTObjects.h"
+#include "model/core/dmsNameTable.h"
+#include "model/loading/ModelLoading.h"
+#include "tests/geometry/construction/VectorPlaneFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace vectorplane_test;
+using mekvora::test::TempDir;
+
+std::string Sample() { return mekvora::test::readFile(mekvora::test::dataDir() / "mct" / "frame.mct"); }
+
+struct MCTModel : VectorPlaneModel {
+    std::vector<std::string> texts;
+
+    MCTModel()
+    {
+        MessageLog::instance().setEntryObserver([this](const LogMessage& m) {
+            flushed.push_back({m.group, m.code});
+            texts.push_back(toUtf8(m.text));
+        });
+    }
+    std::string AllTexts() const
+    {
+        std::string out;
+        for (const std::string& t : texts)
+            out += t + "\n";
+        for (const LogMessage& m : MessageLog::instance().entries())
+            out += toUtf8(m.text) + "\n";
+        return out;
+    }
+
+    dmsMCT_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
+    {
+        auto* structure = new dmsMCT_File();
+        root->AddChild(structure, false, false);
+        EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
+        store->objectList.Append(structure);
+        structure->SetParam(0, new dmsStringDef(file.string()));
+        structure->SetParam(1, node);
+        return structure;
+    }
+};
+
+template <class T = dmsPassport>
+T* Member(const dmsPassport* owner, const std::string& name)
+{
+    return dynamic_cast<T*>(dmsNameTable::Find(owner->GetNameTable(), fromUtf8(name)));
+}
+
+std::vector<std::string> ChildNames(const dmsPassport* owner)
+{
+    std::vector<std::string> names;
+    for (dmsPassport* child : owner->GetChildren()) {
+        std::string name;
+        child->GetFullName(name, '.', owner);
+        names.push_back(toUtf8(name));
+    }
+    return names;
+}
+
+TEST(MCTFileObject, TheSampleFrameBecomesItsMembers)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame, nullptr);
+    // Structures first, then solids, copies of solids, mass elements and copies of points.
+    EXPECT_EQ(ChildNames(frame), (std::vector<std::string>{"U1", "Bolt", "Bolt_$1", "T1", "Mass", "T2"}));
+
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    ASSERT_NE(bolt, nullptr);
+    ExpectNear(bolt->m_LSK_in_SKP.origin, {1, 0, 1});
+    EXPECT_EQ(bolt->ColorParameter(), std::optional<std::uint32_t>(255));
+    EXPECT_EQ(Member<dmsMCT_Solid>(frame, "Bolt_$1")->VisibilityParameter(), std::optional<bool>(false));
+
+    // Bolt 2.5 kg centred at (1.5, 0.5, 1.5), Mass 2.5 kg at (0, 0, 1): 5 kg at their midpoint; each
+    // own inertia plus m·d² of its offset (±(0.75, 0.25, 0.25)) from the common centre.
+    const MassInertia total = file->TotalMassInertia(CoordinateFrame{});
+    EXPECT_NEAR(total.mass, 5.0, 1e-12);
+    EXPECT_NEAR(total.cx, 0.75, 1e-12);
+    EXPECT_NEAR(total.cy, 0.25, 1e-12);
+    EXPECT_NEAR(total.cz, 1.25, 1e-12);
+    EXPECT_NEAR(total.Ixx, 1.1 + 2 * 2.5 * (0.0625 + 0.0625), 1e-12);
+    EXPECT_NEAR(total.Iyy, 1.1 + 2 * 2.5 * (0.5625 + 0.0625), 1e-12);
+    EXPECT_NEAR(total.Izz, 1.1 + 2 * 2.5 * (0.5625 + 0.0625), 1e-12);
+    EXPECT_NEAR(total.Ixy, -2 * 2.5 * 0.75 * 0.25, 1e-12);
+
+    // Copies: the template point placed by its copy, with the copy's colour; the copied solid at the
+    // frame's origin moved by its MCS.
+    auto* tip = Member<dmsMCT_Point>(frame, "T2");
+    ASSERT_NE(tip, nullptr);
+    ExpectNear(tip->position, {0.1, 0.2, 1.30000000000000004});
+    EXPECT_EQ(tip->ColorParameter(), std::optional<std::uint32_t>(0xFF0000));
+    ExpectNear(Member<dmsMCT_Solid>(frame, "T1")->m_LSK_in_SKP.origin, {0, 0, 6});
+
+    // The template structure's members are shown read-only through the copy.
+    auto* unit = Member<dmsMCT_Structure>(frame, "U1");
+    ASSERT_NE(unit, nullptr);
+    auto* p = Member<dmsMCT_Point>(unit, "P");
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->position, {4, 2, 4});
+    EXPECT_FALSE(p->CanChangeVisibility());
+    p->SetVisible(false);
+    EXPECT_EQ(p->VisibilityParameter(), std::optional<bool>(true));
+    EXPECT_NE(Member<dmsMCT_Line>(Member(unit, "Inner"), "L"), nullptr);
+}
+
+TEST(MCTFileObject, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    Member<dmsMCT_Solid>(Member(file, "Рама"), "Bolt")->SetVisible(false);
+    ASSERT_TRUE(file->Save((dir / "a.mct").string())) << model.AllTexts();
+
+    dmsMCT_File* again = model.Open(dir / "a.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    EXPECT_EQ(Member<dmsMCT_Solid>(Member(again, "Рама"), "Bolt")->VisibilityParameter(), std::optional<bool>(false));
+    EXPECT_TRUE(*again->Document() == *file->Document());
+    ASSERT_TRUE(again->Save((dir / "b.mct").string()));
+    const std::string first = mekvora::test::readFile(dir / "a.mct");
+    EXPECT_EQ(mekvora::test::readFile(dir / "b.mct"), first);
+    EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+}
+
+TEST(MCTFileObject, FilesThatFailLeaveTheStructureEmptyAndAreNeverOverwritten)
+{
+    TempDir dir;
+    std::string cut = Sample();
+    const std::string frameOfBolt = "LCS=\"CS, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"";
+    ASSERT_NE(cut.find(frameOfBolt), std::string::npos);
+    cut.replace(cut.find(frameOfBolt), frameOfBolt.size(), "LCS=\"CS, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0\"");
+    mekvora::test::writeFile(dir / "cut.mct", cut);
+    std::string orphan = Sample();
+    orphan.replace(orphan.find("template=\"Tet\""), 14, "template=\"Nowhere\"");
+    mekvora::test::writeFile(dir / "orphan.mct", orphan);
+
+    struct Case {
+        const char* file;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"cut.mct",
+         {"Не удалось загрузить MCT файл", "Error! Expecting: ','", "/MCT/structure:\"Рама\"/solid:\"Bolt\"/"}},
+        {"orphan.mct", {"Не удалось загрузить MCT файл", "missing record or template"}},
+        {"missing.mct", {"missing.mct"}},
+    };
+    for (const Case& c : cases) {
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / c.file, "F");
+        EXPECT_FALSE(file->Verify()) << c.file;
+        const std::string logged = model.AllTexts();
+        for (const std::string& piece : c.logged) {
+            EXPECT_NE(logged.find(piece), std::string::npos) << c.file << ": " << piece << "\n" << logged;
+        }
+        EXPECT_TRUE(file->GetChildren().empty()) << c.file;
+        EXPECT_FALSE(file->Save((dir / c.file).string())) << c.file;
+    }
+    EXPECT_EQ(mekvora::test::readFile(dir / "cut.mct"), cut);
+    EXPECT_EQ(mekvora::test::readFile(dir / "orphan.mct"), orphan);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.mct"));
+}
+
+TEST(MCTFileObject, TheNodePlacesTheMembersAndATurnedMassTurnsItsInertia)
+{
+    TempDir dir;
+    // A mass of 2 kg whose own frame is turned 90° about z and moved to (1, 0, 0), its centre at (1, 0, 0)
+    // of that frame and its inertia diagonal (1, 2, 3) in those axes.
+    mekvora::test::writeFile(dir / "mass.mct", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n"
+                                               "<elementMIP name=\"M\" MIP=\"MIP, 1, 0, 0, 2, 1, 2, 3, 0, 0, 0\" "
+                                               "LCS=\"CS, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1\"/>\n"
+                                               "<point name=\"P\" center=\"1, 0, 0\"/>\n</MCT>\n");
+    MCTModel model;
+    auto* node = model.Add<TestNode>("N");
+    node->nodeFrame.origin = {0, 0, 5};
+    dmsMCT_File* file = model.Open(dir / "mass.mct", "F", node);
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+
+    const MassInertia m = file->TotalMassInertia(CoordinateFrame{});
+    EXPECT_NEAR(m.mass, 2, 1e-12);
+    EXPECT_NEAR(m.cx, 1, 1e-12);
+    EXPECT_NEAR(m.cy, 1, 1e-12);
+    EXPECT_NEAR(m.cz, 5, 1e-12);
+    EXPECT_NEAR(m.Ixx, 2, 1e-12);
+    EXPECT_NEAR(m.Iyy, 1, 1e-12);
+    EXPECT_NEAR(m.Izz, 3, 1e-12);
+
+    auto* point = Member<dmsMCT_Point>(file, "P");
+    ASSERT_NE(point, nullptr);
+    ExpectNear(point->position, {1, 0, 5});
+    node->nodeFrame.origin = {0, 0, 5 + 5e-9};
+    ASSERT_TRUE(file->Verify());
+    EXPECT_NEAR(point->position.z, 5, 1e-12);
+    node->nodeFrame.origin = {0, 0, 7};
+    ASSERT_TRUE(file->Verify());
+    ExpectNear(point->position, {1, 0, 7});
+    EXPECT_EQ(Member<dmsMCT_Point>(file, "P"), point);  // moved, not read again
+}
+
+// What the caller of a removal or a conversion does with the object that left the document.
+void DeleteWithMembers(dmsObjectStore& store, dmsPassport* object)
+{
+    const std::vector<dmsPassport*> children(object->GetChildren().begin(), object->GetChildren().end());
+    for (dmsPassport* child : children)
+        DeleteWithMembers(store, child);
+    store.DeleteObject(object);
+}
+
+TEST(MCTFileObject, ConvertedToMassElementsTheTotalStaysAndTheSaveShowsTheChange)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    const MassInertia before = file->TotalMassInertia(CoordinateFrame{});
+
+    // A solid first: the mass element takes its name and its frame.
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsPassport* boltMass = bolt->ConvertToMIP();
+    ASSERT_NE(boltMass, nullptr) << model.AllTexts();
+    DeleteWithMembers(*model.store, bolt);
+    EXPECT_EQ(Member(frame, "Bolt"), boltMass);
+    // A member shown through a template copy is read only.
+    EXPECT_EQ(Member<dmsMCT_Point>(Member(frame, "U1"), "P")->ConvertToMIP(), nullptr);
+
+    // Then the whole structure, whose frame is moved by (0, 0, 1) within the file.
+    dmsPassport* frameMass = frame->ConvertToMIP();
+    ASSERT_NE(frameMass, nullptr) << model.AllTexts();
+    DeleteWithMembers(*model.store, frame);
+    EXPECT_EQ(ChildNames(file), std::vector<std::string>{"Рама"});
+    const MassInertia after = file->TotalMassInertia(CoordinateFrame{});
+    for (auto [a, b] : {std::pair{after.mass, before.mass},
+                        {after.cx, before.cx},
+                        {after.cy, before.cy},
+                        {after.cz, before.cz},
+                        {after.Ixx, before.Ixx},
+                        {after.Iyy, before.Iyy},
+                        {after.Izz, before.Izz},
+                        {after.Ixy, before.Ixy},
+                        {after.Ixz, before.Ixz},
+                        {after.Iyz, before.Iyz}}) {
+        EXPECT_NEAR(a, b, 1e-12);
+    }
+    // The records of the structure and of everything in it are gone; those of the templates stay.
+    EXPECT_TRUE(file->Document()->content.structures.empty());
+    for (const auto& [id, structure] : file->Document()->structuresById) {
+        EXPECT_NE(structure.name, fromUtf8("Рама"));
+    }
+    EXPECT_TRUE(file->Document()->solidsById.empty());
+    EXPECT_TRUE(file->Document()->solidRefsById.empty());
+    EXPECT_EQ(file->Document()->elementMIPsById.size(), 1u);
+
+    ASSERT_TRUE(file->Save((dir / "mass.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "mass.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    EXPECT_NE(Member<dmsMCT_ElementMIP>(again, "Рама"), nullptr);
+    EXPECT_NEAR(again->TotalMassInertia(CoordinateFrame{}).Ixx, before.Ixx, 1e-12);
+}
+
+TEST(MCTFileObject, ARemovedMemberIsNotSaved)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    for (const char* name : {"Bolt_$1", "T2", "U1"}) {
+        auto* member = dynamic_cast<CAD_DataModification*>(Member(frame, name));
+        ASSERT_NE(member, nullptr) << name;
+        member->RemoveFromDocument();
+        DeleteWithMembers(*model.store, Member(frame, name));
+    }
+    ASSERT_TRUE(file->Save((dir / "less.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "less.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    EXPECT_EQ(ChildNames(Member(again, "Рама")), (std::vector<std::string>{"Bolt", "T1", "Mass"}));
+    // The template a removed copy named stays in the file.
+    EXPECT_EQ(again->Document()->templateStructures.count("Unit"), 1u);
+}
+
+TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, (dir / "frame.mct").string(), 0, nullptr)) << model.AllTexts();
+        auto* file = dynamic_cast<dmsMCT_File*>(project.Root());
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ChildNames(file), std::vector<std::string>{"Рама"});
+        EXPECT_NEAR(file->TotalMassInertia(CoordinateFrame{}).mass, 5.0, 1e-12);
+    }
+    model.store->MakeCurrent();
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Kernel storage files as sub-assemblies: elements read with their colour and density, mass
+// properties against the closed forms of a cube, placement through a node, write and read back,
+// refused files, and the names given to generated objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "base/TextCodec.h"
+#include "geometry/cad/RGKXMLElements.h"
+#include "geometry/cad/RGKXMLFile.h"
+#include "geometry/ru/Builders.h"
+#include "model/core/dmsNameTable.h"
+#include "model/loading/ModelLoading.h"
+#include "platform/geomkernel/Utils.h"
+#include "tests/geometry/construction/VectorPlaneFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace vectorplane_test;
+using mekvora::test::TempDir;
+
+struct RGKModel : VectorPlaneModel {
+    const RGK::Common::Context& Kernel()
+    {
+        const RGK::Common::Context* context = SolidKernelContext();
+        EXPECT_NE(context, nullptr);
+        return *context;
+    }
+
+    // A storage file of a 1 m cube at the origin corner (colour 255, density 2 kg/m³) and a point
+    // at (1, 2, 3), written by the kernel layer itself.
+    void WriteCubeAndPoint(const std::filesystem::path& file)
+    {
+        const RGK::Common::Context& c = Kernel();
+        RGK::Topols::Body cube, point;
+        ASSERT_EQ(ru::make_box(c, RGK::Math::LCS3D(), RGK::Math::Vector3D(1, 1, 1), cube), RGK::Common::Success);
+        ASSERT_EQ(ru::make_point_body(c, RGK::Math::Vector3D(1, 2, 3), point), RGK::Common::Success);
+        RGK::Attributes::Definition colorDef, densityDef;
+        ASSERT_EQ(c.GetSession().AddAttributeDefinition("Sys.Color", RGK::Attributes::Type::Int, colorDef), 0);
+        ASSERT_EQ(c.GetSession().AddAttributeDefinition("Sys.Density", RGK::Attributes::Type::Double, densityDef), 0);
+        RGK::Attributes::Attribute color, density;
+        ASSERT_EQ(cube.AddAttribute(c, colorDef, color), 0);
+        ASSERT_EQ(color.SetInt(255), 0);
+        ASSERT_EQ(cube.AddAttribute(c, densityDef, density), 0);
+        ASSERT_EQ(density.SetDouble(2.0), 0);
+        RGK::Utils::Storage::WriteData data;
+        data.AddPart(cube);
+        data.AddPart(point);
+        RGK::Utils::Storage::WriteReport report;
+        ASSERT_EQ(RGK::Utils::Storage::WriteFile(c, data, file.string(), report), RGK::Common::Success);
+    }
+
+    dmsRGK_XML_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
+    {
+        auto* structure = new dmsRGK_XML_File();
+        root->AddChild(structure, false, false);
+        EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
+        store->objectList.Append(structure);
+        auto* fileName = new dmsStringDef(file.string());
+        structure->SetParam(0, fileName);
+        structure->SetParam(1, node);
+        return structure;
+    }
+
+    template <class T>
+    T* Element(dmsRGK_XML_File* structure, const std::string& name)
+    {
+        return dynamic_cast<T*>(dmsNameTable::Find(structure->GetNameTable(), name));
+    }
+};
+
+// The closed forms of a homogeneous unit cube of mass m: centre (½, ½, ½), I = m/6 about each axis.
+void ExpectCube(const MassInertia& mip, const Vector3& centre)
+{
+    EXPECT_NEAR(mip.mass, 2.0, 1e-9);
+    EXPECT_NEAR(mip.cx, centre.x, 1e-9);
+    EXPECT_NEAR(mip.cy, centre.y, 1e-9);
+    EXPECT_NEAR(mip.cz, centre.z, 1e-9);
+    EXPECT_NEAR(mip.Ixx, 1.0 / 3, 1e-9);
+    EXPECT_NEAR(mip.Iyy, 1.0 / 3, 1e-9);
+    EXPECT_NEAR(mip.Izz, 1.0 / 3, 1e-9);
+    EXPECT_NEAR(mip.Ixy, 0.0, 1e-9);
+}
+
+TEST(RGKXMLFile, ReadsElementsWithColourDensityAndMass)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    dmsRGK_XML_File* structure = model.Open(dir / "parts.RGK_XML", "parts");
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+    EXPECT_TRUE(structure->IsRead());
+    ASSERT_EQ(structure->GetChildren().size(), 2u);
+
+    auto* solid = model.Element<dmsRGK_XML_Solid>(structure, "solid1");
+    auto* point = model.Element<dmsRGK_XML_Point>(structure, "point1");
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(structure->GetChildren()[0], solid);
+    EXPECT_EQ(solid->ColorParameter(), std::optional<std::uint32_t>(255));
+    EXPECT_EQ(solid->m_density, std::optional<double>(2.0));
+    EXPECT_FALSE(point->ColorParameter().has_value());
+    ExpectCube(solid->MassInertiaIn(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    ExpectNear(point->position, {1, 2, 3});
+
+    // The same name again reads nothing anew.
+    EXPECT_TRUE(structure->Verify());
+    EXPECT_EQ(model.Element<dmsRGK_XML_Solid>(structure, "solid1"), solid);
+}
+
+TEST(RGKXMLFile, ANodeTurnedAndMovedPlacesTheElements)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    auto* node = model.Add<TestNode>("N");
+    // 90° about z: the x axis goes to y, the y axis to −x; then up by 5.
+    node->nodeFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    node->nodeFrame.origin = {0, 0, 5};
+    dmsRGK_XML_File* structure = model.Open(dir / "parts.RGK_XML", "parts", node);
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+
+    ExpectNear(model.Element<dmsRGK_XML_Point>(structure, "point1")->position, {-2, 1, 8});
+    // The cube's centre (½, ½, ½) turns to (−½, ½, ½) and rises by 5.
+    ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {-0.5, 0.5, 5.5});
+
+    // A move of the node within 1e-8 is no move; a larger one re-places the elements.
+    node->nodeFrame.origin = {0, 0, 5 + 5e-9};
+    ASSERT_TRUE(structure->Verify());
+    EXPECT_NEAR(model.Element<dmsRGK_XML_Point>(structure, "point1")->position.z, 8.0, 1e-12);
+    node->nodeFrame.origin = {0, 0, 6};
+    ASSERT_TRUE(structure->Verify());
+    ExpectNear(model.Element<dmsRGK_XML_Point>(structure, "point1")->position, {-2, 1, 9});
+}
+
+TEST(RGKXMLFile, SavedAndReadAgainKeepsGeometryColourAndDensity)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    dmsRGK_XML_File* first = model.Open(dir / "parts.RGK_XML", "first");
+    ASSERT_TRUE(first->Verify()) << model.Messages();
+    model.Element<dmsRGK_XML_Point>(first, "point1")->SetColor(0x00FF00);
+
+    ASSERT_TRUE(first->Save((dir / "copy.RGK_XML").string())) << model.Messages();
+    dmsRGK_XML_File* second = model.Open(dir / "copy.RGK_XML", "second");
+    ASSERT_TRUE(second->Verify()) << model.Messages();
+    ASSERT_EQ(second->GetChildren().size(), 2u);
+    auto* solid = model.Element<dmsRGK_XML_Solid>(second, "solid1");
+    auto* point = model.Element<dmsRGK_XML_Point>(second, "point1");
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(solid->ColorParameter(), std::optional<std::uint32_t>(255));
+    // Density written as mass ÷ kernel volume: 2 kg in 1 m³.
+    ASSERT_TRUE(solid->m_density.has_value());
+    EXPECT_NEAR(*solid->m_density, 2.0, 1e-9);
+    EXPECT_EQ(point->ColorParameter(), std::optional<std::uint32_t>(0x00FF00));
+    ExpectNear(point->position, {1, 2, 3});
+    ExpectCube(second->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+}
+
+TEST(RGKXMLFile, FilesThatCannotBeReadLeaveNothingAndAreNeverOverwritten)
+{
+    TempDir dir;
+    RGKModel model;
+    const std::string foreign = "<?xml version=\"1.0\"?>\n<OtherProgram><part/></OtherProgram>\n";
+    mekvora::test::writeFile(dir / "other.RGK_XML", foreign);
+
+    struct Case {
+        const char* file;
+        std::pair<int, int> code;
+    };
+    for (const Case& c : {Case{"other.RGK_XML", {47, 0}}, Case{"missing.RGK_XML", {40, 6}}}) {
+        model.ClearCodes();
+        dmsRGK_XML_File* structure = model.Open(dir / c.file, std::string("s_") + c.file[0]);
+        EXPECT_FALSE(structure->Verify()) << c.file;
+        EXPECT_TRUE(model.Logged(c.code.first, c.code.second)) << c.file << "\n" << model.Messages();
+        EXPECT_TRUE(structure->GetChildren().empty()) << c.file;
+        EXPECT_FALSE(structure->IsRead()) << c.file;
+        EXPECT_FALSE(structure->Save((dir / c.file).string())) << c.file;
+    }
+    EXPECT_EQ(mekvora::test::readFile(dir / "other.RGK_XML"), foreign);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.RGK_XML"));
+}
+
+TEST(RGKXMLFile, ASaveIntoAMissingFolderFailsAndNamesTheFile)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    dmsRGK_XML_File* structure = model.Open(dir / "parts.RGK_XML", "parts");
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+    model.ClearCodes();
+    EXPECT_FALSE(structure->Save((dir / "no" / "such" / "out.RGK_XML").string()));
+    EXPECT_TRUE(model.Logged(40, 6)) << model.Messages();
+}
+
+TEST(RGKXMLFile, OpenedAsAProjectTheFileIsTheRootWithTheGlobalSystemFirst)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "parts.RGK_XML");
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, (dir / "parts.RGK_XML").string(), 0, nullptr)) << model.Messages();
+        auto* structure = dynamic_cast<dmsRGK_XML_File*>(project.Root());
+        ASSERT_NE(structure, nullptr);
+        std::vector<std::string> names;
+        for (dmsPassport* child : structure->GetChildren()) {
+            std::string name;
+            child->GetFullName(name, '.', structure);
+            names.push_back(name);
+        }
+        const std::vector<std::string> expected{"PI",      "projectXYZ", "projectX", "projectY", "projectZ", "[*]",
+                                                "planeXY", "planeXZ",    "planeYZ",  "solid1",   "point1"};
+        EXPECT_EQ(names, expected);
+        auto* planeXY = dynamic_cast<dmsImage*>(dmsNameTable::Find(structure->GetNameTable(), "planeXY"));
+        auto* projectX = dynamic_cast<dmsImage*>(dmsNameTable::Find(structure->GetNameTable(), "projectX"));
+        ASSERT_NE(planeXY, nullptr);
+        ASSERT_NE(projectX, nullptr);
+        EXPECT_EQ(planeXY->VisibilityParameter(), std::optional<bool>(false));
+        EXPECT_EQ(projectX->ColorParameter(), std::optional<std::uint32_t>(202));
+        ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    }
+    model.store->MakeCurrent();
+}
+
+TEST(RGKXMLFile, RegisteredNamesAreValidAndFree)
+{
+    RGKModel model;
+    dmsNameTable table;
+    struct Case {
+        std::string wanted, expected;
+    };
+    // Windows-1251 text: "Рама" stays as it is; other characters become one "_" per run.
+    const std::string frame = fromUtf8("Рама");
+    const Case cases[] = {
+        {"Bolt", "Bolt"},    {"Bolt", "Bolt_$1"}, {"Bolt", "Bolt_$2"}, {"1st", "_1st"},
+        {"a b--c", "a_b_c"}, {frame, frame},      {"x.y", "x_y"},      {"x y", "x_y_$1"},
+    };
+    std::vector<std::unique_ptr<TestPoint>> objects;
+    for (const Case& c : cases) {
+        objects.push_back(std::make_unique<TestPoint>());
+        ASSERT_TRUE(RegisterObjectName(&table, objects.back().get(), c.wanted)) << c.wanted;
+        EXPECT_EQ(dmsNameTable::Find(&table, c.expected), objects.back().get()) << c.wanted << " -> " << c.expected;
+    }
+    dmsNameTable::Clear(&table);
+}
+
+}  // namespace
