@@ -99,11 +99,10 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
     ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
     const auto body = Place(sheet);
     ASSERT_EQ(body->faces.size(), 1u);
-    // Beyond the ends of the sweep the profile search in the end section can stop in an inner minimum
-    // while the nearest point is a corner of the face: there the distance only bounds the kernel's.
-    EXPECT_EQ(PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6,
-                                 [](const Vector3& local) { return local.z >= 0.0 && local.z <= 1.5; }),
-              1);
+    // Beyond the ends of the sweep as well, where the nearest point may be a corner of the face.
+    EXPECT_EQ(
+        PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6, [](const Vector3&) { return true; }),
+        1);
 
     const auto& face = body->faces.front();
     const RGK::Topols::Face kernelFace = body->faceMap.right.at(face);
@@ -132,26 +131,6 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
     }
     EXPECT_GT(compared, 10);
     EXPECT_GE(matched, compared - 3);
-}
-
-// Points beyond the ends of the sweep of an extruded spline as well: the nearest point may be a corner of the
-// face or lie on its end section, and the distance equals the kernel's everywhere.
-TEST_F(SweptFacePairs, PointsBeyondTheEndsOfAnExtrudedSpline)
-{
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
-    EXPECT_EQ(PointsAgainstFaces(*Place(sheet), Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6,
-                                 [](const Vector3&) { return true; }),
-              1);
 }
 
 // A sphere r = 0.1 against the side of a kernel cylinder r = 0.2 (z in [-1, 1]): rho - 0.3 for its centre
