@@ -1,17 +1,20 @@
 // Contact faces: point and normal evaluation per face kind beside the bare kernel evaluation of the same face,
-// and the containment test of a trimmed face.
+// and the containment test of a trimmed face; the kernel's point-in-face test prepared once per face beside
+// the unprepared one, per face kind.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "contact/geometry/ContactGeometry.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "platform/geomkernel/FaceClassifier.h"
 
 namespace {
 
@@ -147,8 +150,38 @@ void ContactFaceContainment(benchmark::State& state)
     }
 }
 
+// Points of the face's surface over the middle of its parameter box, classified by the kernel: range 0
+// unprepared (a projection and a boundary classifier per call), 1 prepared once.
+void KernelFaceCheckPoint(benchmark::State& state)
+{
+    const FaceUnderTest f(kinds[state.range(0)]);
+    const auto& c = session().record->mainContext;
+    const RGK::Geometry::Surface s = f.kernelFace.GetSurface();
+    std::vector<RGK::Math::Vector3D> points;
+    for (int i = 0; i < 64; ++i) {
+        const double u = f.box.GetU().GetStart() + (0.5 + 0.4 * std::sin(i)) * f.box.GetU().GetLength();
+        const double v = f.box.GetV().GetStart() + (0.5 + 0.4 * std::cos(i)) * f.box.GetV().GetLength();
+        s.EvaluatePoint(c, u, v, points.emplace_back());
+    }
+    RGK::Topols::FaceClassifier classifier;
+    RGK::Topols::FaceClassifier::Prepare(c, f.kernelFace, 1e-6, classifier);
+    const bool prepared = state.range(1) == 1;
+    std::size_t i = 0;
+    int result = 0;
+    for (auto _ : state) {
+        const auto& p = points[i++ % points.size()];
+        if (prepared)
+            classifier.CheckPoint(p, result);
+        else
+            f.kernelFace.CheckPoint(c, p, 1e-6, result);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(std::string(kinds[state.range(0)]) + (prepared ? " prepared" : " unprepared"));
+}
+
 }  // namespace
 
+BENCHMARK(KernelFaceCheckPoint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 BENCHMARK(ContactFacePointNormal)->DenseRange(0, 4);
 BENCHMARK(KernelFacePointNormal)->DenseRange(0, 4);
 BENCHMARK(ContactFaceContainment);

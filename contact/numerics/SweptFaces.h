@@ -101,12 +101,29 @@ template <int K, class Face>
 using RevolutionPointDistance = SweptPointDistance<SweptKind::Revolution, K, Face>;
 
 // The profile parameter by the start search, the sweep parameter in closed form. Always true.
+// The search samples the middles of its cells, never the ends of a bounded profile, where the nearest point
+// lies when it is a corner or an end of the face: the ends are compared with its result, and the nearest of
+// the three is taken (the search's on a tie), so that the local search does not stop in an inner minimum.
 template <SweptKind Kind, int K, class Face>
 bool SweptStartParameters(ContactMinimizers<1>& set, const Face& face, const Vector3& point, double& u, double& v)
 {
     const Vector3 q = FaceFramePoint(face, point);
     SweptPointDistance<Kind, K, Face> objective{face, q, SweepOfFramePoint<Kind, K>(face, q)};
-    OrderFaceParameters<K>(set.tree->Search(objective)[0], objective.sweep, u, v);
+    Parameters<1> best = set.tree->Search(objective);
+    const ParameterRange& range = set.tree->record.ranges.front();
+    if (range.kind == ParameterRange::Bounded) {
+        ClampToRange(range, best[0]);
+        double bestValue = objective(best);
+        for (const double end : {range.lo, range.hi}) {
+            const Parameters<1> x(end);
+            const double value = objective(x);
+            if (value < bestValue) {
+                bestValue = value;
+                best = x;
+            }
+        }
+    }
+    OrderFaceParameters<K>(best[0], objective.sweep, u, v);
     return true;
 }
 

@@ -228,7 +228,22 @@ void ParameterizedSurfaceConvexSurface::SetupMinimizers()
 bool ParameterizedSurfaceConvexSurface::LocalSearch()
 {
     RestoreOrder();
-    return Numerics::ClosestSurfaceParametersPrimaryOnly(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
+    const bool converged =
+        Numerics::ClosestSurfaceParametersPrimaryOnly(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
+    // The simplex stops on the spread of its values, which leaves the distance good to some 1e-5 only: the
+    // quasi-Newton run from its result takes the distance to the tolerance, and is kept where it is nearer.
+    Numerics::SurfaceSurfaceDistance<Geometry::ParameterizedSurface, Geometry::ParameterizedSurface> objective{
+        *surfaceA, *surfaceB};
+    const Parameters<4> start(uA, vA, uB, vB);
+    Numerics::MinimizationResult<4> polished = searchMinimizers.secondary->Minimize(objective, start);
+    searchMinimizers.secondary->ClampParameters(polished.parameters);
+    if (polished.converged && objective(polished.parameters) < objective(start)) {
+        uA = polished.parameters[0];
+        vA = polished.parameters[1];
+        uB = polished.parameters[2];
+        vB = polished.parameters[3];
+    }
+    return converged;
 }
 
 bool ParameterizedSurfaceConvexSurface::TrackNormal()
@@ -346,6 +361,46 @@ bool RGKPlaneConvexSurface::OpposedParameters(const Vector3& planeNormal)
 {
     convex->ParametersForNormal(-planeNormal, uB, vB);
     return true;
+}
+
+bool RGKPlaneConvexSurface::LocalSearch()
+{
+    RestoreOrder();
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = uB, sv = vB, pu = uA, pv = vA;
+    convex->ParametersForNormal(-frame.normal, su, sv);
+    const Vector3 deepest = convex->PointAt(su, sv);
+    const Vector3 offset = deepest - frame.centre;
+    const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);
+    const bool footInside = footU >= frame.uLo && footU <= frame.uHi && footV >= frame.vLo && footV <= frame.vHi;
+    if (footInside && !(dot(offset, frame.normal) > 0.0))
+        return ParameterizedSurfaceParameterizedSurface::LocalSearch();
+    if (footInside) {
+        uA = footU;
+        vA = footV;
+        uB = su;
+        vB = sv;
+        return true;
+    }
+    // The plane's nearest point of a surface point is its clamped foot: the distance is a function of the
+    // surface's two parameters alone.
+    auto objective = [this, &frame, &pu, &pv](const Parameters<2>& x) {
+        const Vector3 q = convex->PointAt(x[0], x[1]);
+        Numerics::PlaneClosestParameters(frame, q, pu, pv);
+        return length(q - frame.PointAt(pu, pv));
+    };
+    // Started from the surface point facing the plane's point nearest to the opposed point: the opposed point
+    // may be a pole of the surface's parameters, where the search cannot turn.
+    Numerics::PlaneClosestParameters(frame, deepest, pu, pv);
+    const Vector3 towards = frame.PointAt(pu, pv) - convex->Placement().origin;
+    if (length(towards) > 0.0)
+        convex->ParametersForNormal(towards * (1.0 / length(towards)), su, sv);
+    Parameters<2> x;
+    const bool ok = parameterTracker.Minimize(objective, Parameters<2>(su, sv), x);
+    uB = x[0];
+    vB = x[1];
+    Numerics::PlaneClosestParameters(frame, convex->PointAt(uB, vB), uA, vA);
+    return ok;
 }
 
 // Two kernel planes

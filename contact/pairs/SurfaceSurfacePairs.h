@@ -75,7 +75,7 @@ public:
     ParameterizedSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b);
 
     GeometryPtr SecondGeometry() const override { return convex; }
-    // The fine primary alone over the four parameters.
+    // The fine primary over the four parameters, polished by the secondary where that comes nearer.
     bool LocalSearch() override;
     bool TrackNormal() override;
     void SetupMinimizers() override;
@@ -126,6 +126,12 @@ protected:
 class RGKPlaneConvexSurface : public RGKPlaneParameterizedSurface {
 public:
     RGKPlaneConvexSurface(const GeometryPtr& a, const GeometryPtr& b);
+
+    // The surface point opposed to the plane's normal, when it lies in front of the plane over its box: the
+    // exact closest pair. When its foot lies beyond the box, the search over the surface's parameters of the
+    // distance to the plane's nearest (clamped) point, from that opposed point. When the surface reaches
+    // through the plane within its box, the search over the four parameters.
+    bool LocalSearch() override;
 
 protected:
     bool OpposedParameters(const Vector3& planeNormal) override;

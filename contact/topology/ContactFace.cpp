@@ -65,6 +65,9 @@ std::shared_ptr<ContactFace> ContactFace::Create(const std::shared_ptr<ContactRG
     }
     f->boundingSize = {box.GetSizeX(), box.GetSizeY(), box.GetSizeZ()};
     f->boundingCenter = Geometry::ToVector3(box.GetCenter());
+    if (f->containmentMode == KernelDecides) {
+        RGK::Topols::FaceClassifier::Prepare(body->context, face, f->ContainmentTolerance(), f->classifier);
+    }
     return f;
 }
 
@@ -91,16 +94,25 @@ bool ContactFace::ContainsParameters(double u, double v) const
             return false;
         }
         const Vector3 p = surface->LocalPointAt(u, v);
+        const double tolerance = ContainmentTolerance();
+        int result = 0;
+        if (classifier.IsPrepared() && classifier.GetTolerance() == tolerance) {
+            return classifier.CheckPoint(Geometry::ToKernel(p), result) == RGK::Common::Success && result == 1;
+        }
         const auto self =
             std::const_pointer_cast<ContactFace>(std::static_pointer_cast<const ContactFace>(shared_from_this()));
         const RGK::Topols::Face& kernelFace = body->faceMap.right.at(self);
-        const double scale = std::max({std::abs(boundingSize.x), std::abs(boundingSize.y), std::abs(boundingSize.z)});
-        int result = 0;
-        kernelFace.CheckPoint(body->context, Geometry::ToKernel(p), scale * calcSettings().distance_tolerance, result);
+        kernelFace.CheckPoint(body->context, Geometry::ToKernel(p), tolerance, result);
         return result == 1;
     }
     default: return false;
     }
+}
+
+double ContactFace::ContainmentTolerance() const
+{
+    const double scale = std::max({std::abs(boundingSize.x), std::abs(boundingSize.y), std::abs(boundingSize.z)});
+    return scale * calcSettings().distance_tolerance;
 }
 
 std::vector<std::shared_ptr<ContactEdge>> ContactFace::BoundaryEdgesAt(const Vector3& global)

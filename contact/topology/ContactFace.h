@@ -10,6 +10,7 @@
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactTopology.h"
 #include "contact/topology/ContactVertex.h"
+#include "platform/geomkernel/FaceClassifier.h"
 #include "platform/geomkernel/Topols.h"
 
 namespace Mekvora::Contact::Topology {
@@ -40,7 +41,9 @@ public:
 
     // Mode 2: always; mode 1: the surface's range test; mode 0: the kernel's point-in-face test of the surface
     // point (false when the owning body is gone); other modes: false.
+    // The tolerance of mode 0: the largest side of the face's bounding box times "distance_tolerance".
     bool ContainsParameters(double u, double v) const;
+    double ContainmentTolerance() const;
     // The edges whose curve holds the global point, in edge order; else the nearest edge (the first of nearly
     // equal ones); with no edges one empty pointer.
     std::vector<std::shared_ptr<ContactEdge>> BoundaryEdgesAt(const Vector3& global);
@@ -50,6 +53,9 @@ public:
     std::shared_ptr<Geometry::GeneralizedSurface> geometry;
     std::weak_ptr<ContactTopology> owner;
     std::int32_t containmentMode = KernelDecides;
+    // The kernel's point-in-face test of mode 0, prepared when the face is made with the tolerance of that
+    // moment; a changed tolerance is answered by the kernel's unprepared test.
+    RGK::Topols::FaceClassifier classifier;
 };
 
 }  // namespace Mekvora::Contact::Topology

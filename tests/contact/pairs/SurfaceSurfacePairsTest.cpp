@@ -245,4 +245,73 @@ TEST_F(SurfaceSurface, PlaneFacesAgainstASphereFaceAndAPlane)
     EXPECT_TRUE(q->inContact);
 }
 
+// The free search of a kernel plane face against turned convex shapes above it: the gap is the height of the
+// centre less the shape's support value along the plane's normal; a ball beyond the face's edge is nearest
+// to that edge.
+TEST_F(SurfaceSurface, FreeSearchOfAConvexShapeOverAPlaneFace)
+{
+    const auto box = Box({-3, -3, -1}, {6, 6, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = Matrix3::FromAxis(0, Vector3{1, 2, 3} * (1.0 / std::sqrt(14.0))) * placement.axes;
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    const Vector3 upInShape = frame->axes.transposed() * up;
+    struct Case {
+        Vector3 semiAxes;
+        double exponent;
+        std::int32_t kind;
+    };
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const Case& c : {Case{{0.3, 0.5, 0.2}, 1.0, Kind::SuperEllipsoid}, Case{{0.3, 0.4, 0.2}, 0.5, Kind::Box}}) {
+        const auto shape = LpBall(frame, c.semiAxes, c.exponent, c.kind);
+        const double reach = Support(c.semiAxes, c.exponent, -upInShape);
+        for (int k = 0; k < 10; ++k) {
+            const double gap = 0.05 + 0.45 * (unit(random) + 1) / 2;
+            frame->origin = Global({2 * unit(random), 2 * unit(random), reach + gap});
+            auto p = Create(GeometryPtr(shape), top);
+            ASSERT_NE(dynamic_cast<RGKPlaneConvexSurface*>(p.get()), nullptr);
+            ASSERT_TRUE(p->Evaluate()) << k;
+            EXPECT_NEAR(p->distance, gap, 1e-6) << c.kind << " " << k;
+            ExpectNear(p->normal, up, 1e-6);
+            ExpectConsistent(*p);
+        }
+    }
+    frame->axes = placement.axes;
+    const auto ball = LpBall(frame, {0.3, 0.3, 0.3}, 1.0);
+    frame->origin = Global({3.4, 0.5, 0.2});
+    auto p = Create(GeometryPtr(ball), top);
+    ASSERT_NE(dynamic_cast<RGKPlaneConvexSurface*>(p.get()), nullptr);
+    ASSERT_TRUE(p->Evaluate());
+    EXPECT_NEAR(p->distance, std::hypot(0.4, 0.2) - 0.3, 1e-6);
+    EXPECT_NEAR(length(Local(p->firstPoint) - Vector3{3, 0.5, 0}), 0.0, 1e-4);
+}
+
+// A kernel sphere face r = 0.3 at the origin and an analytic ball r = 0.4 (given first, stored second) at
+// random separated poses: the free search meets |c| - 0.7 to 1e-6, its points lie on their surfaces and the
+// normal runs along the line between the centres.
+TEST_F(SurfaceSurface, GeneralFaceAndConvexBallToTheDistanceTolerance)
+{
+    const auto ball = SphereBody({0, 0, 0}, 0.3);
+    const GeometryPtr face = ball->faces.front()->geometry;
+    auto frame = std::make_shared<CoordinateFrame>(placement);
+    // A rounded box of exponent 1 with equal semi-axes is a ball.
+    const auto convex = LpBall(frame, {0.4, 0.4, 0.4}, 1.0, Kind::Box);
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int k = 0; k < 12; ++k) {
+        Vector3 d{unit(random), unit(random), 0.6 * unit(random)};
+        d = d * (1.0 / length(d));
+        const double gap = 0.05 + 0.5 * (unit(random) + 1) / 2;
+        frame->origin = Global(d * (0.7 + gap));
+        auto p = Create(GeometryPtr(convex), face);
+        ASSERT_NE(dynamic_cast<ParameterizedSurfaceConvexSurface*>(p.get()), nullptr);
+        ASSERT_TRUE(p->Evaluate()) << k;
+        EXPECT_NEAR(p->distance, gap, 1e-6) << k;
+        EXPECT_NEAR(length(Local(p->firstPoint)), 0.3, 1e-9);
+        EXPECT_NEAR(length(Local(p->secondPoint) - d * (0.7 + gap)), 0.4, 1e-9);
+        ExpectNear(p->normal, placement.axes * d, 1e-3);
+    }
+}
+
 }  // namespace

@@ -99,11 +99,10 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
     ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
     const auto body = Place(sheet);
     ASSERT_EQ(body->faces.size(), 1u);
-    // Beyond the ends of the sweep the profile search in the end section can stop in an inner minimum
-    // while the nearest point is a corner of the face: there the distance only bounds the kernel's.
-    EXPECT_EQ(PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6,
-                                 [](const Vector3& local) { return local.z >= 0.0 && local.z <= 1.5; }),
-              1);
+    // Beyond the ends of the sweep as well, where the nearest point may be a corner of the face.
+    EXPECT_EQ(
+        PointsAgainstFaces(*body, Kind::RGKExtrusion0, Kind::RGKExtrusion1, 1e-6, [](const Vector3&) { return true; }),
+        1);
 
     const auto& face = body->faces.front();
     const RGK::Topols::Face kernelFace = body->faceMap.right.at(face);
