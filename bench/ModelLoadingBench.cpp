@@ -2,13 +2,15 @@
 // model file is read: named scalars with units, expressions over the objects read before, and one long
 // sum. Run with --benchmark_filter=ModelLoading; compare the CPU column between sizes. Reported: the time of the read,
 // the time of clearing the store afterwards, the heap the model holds once read (per statement) and the process's peak
-// resident size.
+// resident size. On a shared machine the wall time follows the load: read_cpu_s (the process's CPU time of the read)
+// and stmts_per_cpu_s are the figures to compare between sizes and between runs.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,13 @@ std::string SumText(int terms)
     return text;
 }
 
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double PeakResidentMegabytes()
 {
     rusage usage{};
@@ -80,6 +89,7 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
     PrepareReader();
     double clearSeconds = 0;
     double heldBytes = 0;
+    double readCpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<dmsObjectStore>();
@@ -88,6 +98,7 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
         store->SetRoot(root);
         const std::size_t before = mallinfo2().uordblks;
         state.ResumeTiming();
+        const double cpuStart = ProcessCpuSeconds();
 
         saSFile source(text);
         try {
@@ -97,6 +108,7 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
             state.SkipWithError(("the generated model was refused, code " + std::to_string(e.code)).c_str());
         }
 
+        readCpuSeconds = ProcessCpuSeconds() - cpuStart;
         state.PauseTiming();
         heldBytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
         truncateMessages(0);
@@ -107,6 +119,8 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
     }
     state.counters["statements"] = statements;
     state.counters["clear_s"] = clearSeconds;
+    state.counters["read_cpu_s"] = readCpuSeconds;
+    state.counters["stmts_per_cpu_s"] = readCpuSeconds > 0 ? statements / readCpuSeconds : 0;
     state.counters["held_B_per_stmt"] = heldBytes / statements;
     state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
     state.SetItemsProcessed(state.iterations() * statements);

@@ -49,11 +49,36 @@ void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
     dependents_[dependency].insert(object);
 }
 
+namespace {
+
+// Whether the list (nulls dropped, first occurrences kept) is the same as the kept one, in order.
+bool SameDependencies(const std::vector<dmsPassport*>& kept, const std::vector<dmsPassport*>& objects)
+{
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        dmsPassport* d = objects[i];
+        if (!d || std::find(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(i), d) !=
+                      objects.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        if (next == kept.size() || kept[next] != d)
+            return false;
+        ++next;
+    }
+    return next == kept.size();
+}
+
+}  // namespace
+
 void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vector<dmsPassport*>& objects)
 {
     if (!object)
         return;
-    if (auto own = dependencies_.find(object); own != dependencies_.end()) {
+    auto own = dependencies_.find(object);
+    // Collecting the same dependencies again (an object is checked more than once while it is read)
+    // leaves the graph as it is instead of unlinking and linking every edge anew.
+    if (own != dependencies_.end() && objects.size() <= 16 && SameDependencies(own->second, objects))
+        return;
+    if (own != dependencies_.end()) {
         for (dmsPassport* d : own->second)
             if (auto back = dependents_.find(d); back != dependents_.end()) {
                 back->second.erase(object);
@@ -61,10 +86,17 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vect
                     dependents_.erase(back);
             }
         own->second.clear();
+    } else {
+        own = dependencies_.emplace(object, std::vector<dmsPassport*>{}).first;
     }
-    dependencies_[object];
-    for (dmsPassport* d : objects)
-        Link(object, d);
+    // The entry is found once, not again for every dependency.
+    auto& list = own->second;
+    for (dmsPassport* d : objects) {
+        if (!d || std::find(list.begin(), list.end(), d) != list.end())
+            continue;
+        list.push_back(d);
+        dependents_[d].insert(object);
+    }
 }
 
 void ObjectDependencyGraph::AddDependencies(dmsPassport* object, const std::vector<dmsPassport*>& objects)

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,44 @@ TEST_F(DependencyGraph, EditsOfOneSetKeepTheReverseIndex)
     graph.SetDependencies(a, {b});
     EXPECT_TRUE(graph.DependentsOf(c).empty());
     EXPECT_EQ(graph.DependentsOf(b), std::vector<dmsPassport*>{a});
+}
+
+// Setting a list again (as a checked object recollects its dependencies) gives the same graph as
+// setting it once on a fresh entry: nulls and repeats dropped, first occurrences in order, and the
+// reverse index following.
+TEST_F(DependencyGraph, SettingTheDependenciesAgainGivesTheSameGraph)
+{
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    auto* c = Make("C", nullptr, typecode::SENSOR);
+    auto* d = Make("D", nullptr, typecode::SENSOR);
+    auto& graph = store->dependencyGraph;
+    using List = std::vector<dmsPassport*>;
+    const struct {
+        const char* what;
+        List first, second, expected;
+    } cases[] = {
+        {"same", {b, c}, {b, c}, {b, c}},
+        {"same with a null and a repeat", {b, c}, {b, nullptr, c, b}, {b, c}},
+        {"reordered", {b, c}, {c, b}, {c, b}},
+        {"one left out", {b, c}, {b}, {b}},
+        {"one more", {b, c}, {b, c, d}, {b, c, d}},
+        {"one replaced", {b, c}, {b, d}, {b, d}},
+        {"emptied", {b, c}, {}, {}},
+        {"from empty", {}, {nullptr, d}, {d}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        graph.SetDependencies(a, {});
+        graph.SetDependencies(a, k.first);
+        graph.SetDependencies(a, k.second);
+        ASSERT_NE(graph.DependenciesOf(a), nullptr);
+        EXPECT_EQ(*graph.DependenciesOf(a), k.expected);
+        for (dmsPassport* o : {b, c, d}) {
+            const bool named = std::find(k.expected.begin(), k.expected.end(), o) != k.expected.end();
+            EXPECT_EQ(graph.DependentsOf(o), named ? List{a} : List{}) << FullDottedName(o);
+        }
+    }
 }
 
 TEST_F(DependencyGraph, ARemovedObjectLeavesNoEdgeForAnObjectMadeLaterAtItsAddress)

@@ -23,6 +23,7 @@ protected:
     T* Own(T* object)
     {
         root->AddChild(object, true, true);
+        store->objectList.Append(object);  // the store frees it with the model
         return object;
     }
 

@@ -32,6 +32,17 @@ public:
 
 class ComputedScalarsTest : public ReaderTest {
 protected:
+    // Objects a test made by hand and placed among the root's children are listed before the store
+    // goes, so that it frees them with the model.
+    void TearDown() override
+    {
+        if (store && root)
+            for (auto* child : root->GetChildren())
+                if (!child->IsListed())
+                    store->objectList.Append(child);
+        ReaderTest::TearDown();
+    }
+
     double ValueOf(const char* name, Unit* unit = nullptr)
     {
         auto* variable = AsVariable(Find(name));

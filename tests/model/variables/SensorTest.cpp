@@ -62,6 +62,17 @@ protected:
         ModelStoreTest::SetUpTestSuite();
     }
 
+    // Objects a test made by hand and placed among the root's children are listed before the store
+    // goes, so that it frees them with the model.
+    void TearDown() override
+    {
+        if (store && root)
+            for (auto* child : root->GetChildren())
+                if (!child->IsListed())
+                    store->objectList.Append(child);
+        ModelStoreTest::TearDown();
+    }
+
     template <class T, class... Args>
     T* Make(Args... args)
     {

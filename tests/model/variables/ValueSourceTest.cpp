@@ -42,6 +42,7 @@ protected:
         owner = new dmsPassport(typecode::SCALAR, methodcode::DEFINE, 0, std::nullopt, nullptr);
         owner->SetName(std::string_view("owner"));
         root->AddChild(owner, true, true);
+        store->objectList.Append(owner);  // the store frees it with the model
     }
 
     // A source of a force over a deformation and a velocity, as a damper states it.
@@ -148,6 +149,7 @@ TEST_F(ValueSourceTest, ScalarsAndSensorsGiveTheirValueAndNoSlope)
 
     auto* sensor = new SilentSensor();
     root->AddChild(sensor, true, true);
+    store->objectList.Append(sensor);
     ValueSource measured = ForceSource();
     measured.Assign(sensor);
     EXPECT_EQ(measured.Kind(), typecode::SENSOR);
@@ -163,6 +165,7 @@ TEST_F(ValueSourceTest, ANumberInTheSlotIsAConstant)
 {
     auto* number = new dmsValue(4.0);
     root->AddChild(number, false, true);
+    store->objectList.Append(number);
     ValueSource ratio(owner, Unit{}, Unit{}, {U("m")});
     ratio.Assign(number);
     EXPECT_EQ(ratio.Kind(), typecode::SCALAR);
