@@ -16,6 +16,8 @@ public:
     dmsPassport* Owner() const override { return const_cast<dmsMIPExpression*>(this); }
     std::string GetValueText() const override { return text; }
     using dmsMIP::UpdateLevel;
+    // Its value is fixed when it is checked: no mass control acts on it.
+    bool HasVariableMass(bool /*all*/) const override { return false; }
 
 protected:
     // An argument list is evaluated into a mass record, (26,63) with the text when it has none; a single
