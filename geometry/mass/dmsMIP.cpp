@@ -12,12 +12,14 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/mass/InertiaTensor.h"
+#include "geometry/mass/MIPExpression.h"
 #include "geometry/mass/MassControlHook.h"
 #include "geometry/mass/VariableMIP.h"
 #include "geometry/mass/dmsMIPRef.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/expressions/MassInertiaOperand.h"
 #include "model/language/ObjectFactory.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -352,6 +354,17 @@ void RegisterMipClasses(dmsClassInfoList& list)
         c->isTextDefined = true;
         list.push_back(std::move(c));
     }
+    // The expression kind is written as its expression: no keyword, one operand of any kind, no keys;
+    // a new one opens its editor at once.
+    auto c = std::make_unique<dmsClassInfo>();
+    c->typeCode = dmsType::dmsMIC;
+    c->methodCode = dmsMIPExpression::kMethodCode;
+    c->declaredParamCount = 1;
+    c->paramKinds[0] = dmsType::ERROR_OBJECT;  // any object
+    c->paramDescriptions[0] = "MIP или Expression";
+    c->captionId = 9651;
+    c->editsOnCreation = true;
+    list.push_back(std::move(c));
 }
 
 }  // namespace
@@ -365,6 +378,7 @@ dmsPassport* CreateMipObject(int /*typeCode*/, int methodCode)
     case methodcode::VARIABLE: return new dmsMIPVariable();
     case methodcode::TYPE1: return new dmsMIPVariableBySensor();
     case methodcode::REFERENCE: return new dmsMIPRef();
+    case dmsMIPExpression::kMethodCode: return new dmsMIPExpression();
     default: return nullptr;
     }
 }
@@ -373,4 +387,5 @@ void RegisterMipFamily()
 {
     RegisterClassFamily(dmsClassFamily::Mip, &RegisterMipClasses);
     RegisterObjectCreator(dmsType::dmsMIC, &CreateMipObject);
+    SetMassInertiaOperandReader(&ReadMassInertiaOperand);
 }

@@ -97,6 +97,7 @@ private:
     double designMass_ = 0;
 };
 
-// The mass objects' maker for type 1025: massPoint, massNode, mirror, varMIP_1, varMIP_2 and the reference.
+// The mass objects' maker for type 1025: massPoint, massNode, mirror, varMIP_1, varMIP_2, the reference and
+// the expression.
 dmsPassport* CreateMipObject(int typeCode, int methodCode);
 void RegisterMipFamily();

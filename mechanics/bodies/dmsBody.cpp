@@ -16,6 +16,7 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "mechanics/joints/dmsJoint.h"
 
 namespace {
 
@@ -382,4 +383,54 @@ void InstallBodyHooks()
     services.AddFixable = &AddFixableHook;
     services.RemoveFixable = &RemoveFixableHook;
     services.BodyFrame = &BodyFrameHook;
+}
+
+// ---- binding across sub-models ----
+
+bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
+{
+    if (!force && IsInternal()) {
+        logErrorArg(35, 13, FullDottedName(this));
+        return false;
+    }
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!partner) {
+        if (!TryBind(nullptr, verify))
+            return false;
+        if (weld_) {
+            dmsRigidJointProgramm* weld = weld_;
+            weld_ = nullptr;
+            if (store)
+                store->DeleteObject(weld);
+        }
+        return true;
+    }
+    if (partner->IsUnnamed() && !partner->IsVerified()) {
+        logError(35, 6);
+        return false;
+    }
+    if (partner->GetAssembly(true) == GetAssembly(true)) {
+        logErrorArg(35, 11, FullDottedName(this));
+        return false;
+    }
+    auto* target = dynamic_cast<dmsBodyClassic*>(partner->GetTarget());
+    if (!target) {
+        logError(35, 7);
+        return false;
+    }
+    if (target == this) {
+        logErrorArg(35, 18, FullDottedName(this));
+        return true;
+    }
+    if (!TryBind(target, verify))
+        return false;
+    if (!weld_) {
+        weld_ = new dmsRigidJointProgramm(true);
+        weld_->MarkInternal();
+        AddChild(weld_, true, true);
+        if (store)
+            store->objectList.Append(weld_);
+    }
+    weld_->bodies = {target, this};
+    return weld_->Update();
 }

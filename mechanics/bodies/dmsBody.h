@@ -13,6 +13,7 @@
 
 class dmsNameTable;
 class IFixable;
+class dmsRigidJointProgramm;
 
 class dmsBody : public dmsImage, public Part {
 public:
@@ -91,6 +92,15 @@ public:
     const std::vector<IFixable*>& Fixables() const { return fixables_; }
     bool HoldsFixable(const IFixable* object) const;
 
+    // Binds this body of a sub-model to the body given for it from outside: the two are then welded by one
+    // program-made rigid joint (an internal child of this body), which the run treats like any rigid
+    // joint. No partner unbinds and removes the weld. Refused with (35,13) for an internal body unless
+    // forced, (35,6) for an unnamed partner, (35,11) for one of the same model, (35,7) for one that is no
+    // body; binding a body to itself warns (35,18) and changes nothing.
+    bool BindTo(dmsPassport* partner, bool verify, bool force) override;
+    // The weld made by the binding; null while the body is not bound.
+    dmsRigidJointProgramm* BindingJoint() const { return weld_; }
+
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     ::MassInertia ownMass;
 
@@ -107,6 +117,7 @@ private:
     std::vector<IFixable*> fixables_;
     bool hasVariableMass_ = false;
     bool massObjectsValid_ = false;
+    dmsRigidJointProgramm* weld_ = nullptr;  // owned as a child
 };
 
 // The ordinary body of the model language ("body"): no own geometry; its geometric centre is the

@@ -38,8 +38,10 @@ void dmsModelLists::Collect()
         std::vector<dmsPassport*> found;
         store->objectList.CollectByType(type, root, true, found);
         list.clear();
+        // A body of a sub-model bound to one outside stands for its target, which is listed once.
         for (auto* o : found)
-            list.push_back(o->GetResolvedTarget());
+            if (dmsPassport* t = o->GetResolvedTarget(); std::find(list.begin(), list.end(), t) == list.end())
+                list.push_back(t);
     };
     const std::pair<int, std::vector<dmsPassport*>*> table[] = {
         {typecode::BODY, &bodies},

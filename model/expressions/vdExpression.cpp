@@ -10,6 +10,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/expressions/BuiltinFunctions.h"
+#include "model/expressions/MassInertiaOperand.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/core/TypeCodes.h"
@@ -254,9 +255,12 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
             return;
         }
         if (object->TypeCode() == typecode::dmsMIC) {
-            // Mass-inertia objects come with the bodies; until they are built none has a value.
+            // The construction layer reads the mass object; one that cannot be brought up to date throws.
             out.kind = kTreeMassInertia;
-            throw MekvoraException();
+            const MassInertiaOperandReader read = GetMassInertiaOperandReader();
+            if (!read || !read(object, out.massInertia))
+                throw MekvoraException();
+            return;
         }
         if (dmsBaseVariable* variable = AsVariable(object)) {
             double value = 0.0;

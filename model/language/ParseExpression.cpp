@@ -505,6 +505,9 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         // Sensor expressions are made by the sensor family when it has a class of its own for them.
         if (type == typecode::SENSOR)
             result = CreateModelObject(typecode::SENSOR, methodcode::SCALAR_EXPRSN);
+        // So are mass expressions, by the mass family.
+        if (type == typecode::dmsMIC)
+            result = CreateModelObject(typecode::dmsMIC, methodcode::SCALAR_EXPRSN);
         if (!result)
             result = new dmsExpression(type);
     }
