@@ -37,6 +37,7 @@
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
+#include "flexbody/FlexMeshSensors.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ int main(int argc, char** argv)
             RegisterContactTemplates();
             InstallSoilContactElements();
             InstallFlexibleSoilElement();
+            InstallFlexMeshSensors();
             Mekvora::Contact::Model::InstallContactDistanceServices();
             RegisterContactElements();
             BuildDictionary(false);
