@@ -48,6 +48,8 @@
 #include "mechanics/checks/ProjectChecks.h"
 #include "mechanics/sensors/GeneratedModelSensors.h"
 #include "mechanics/sensors/arrays/MediumArrays.h"
+#include "mechanics/sensors/arrays/StrengthArrays.h"
+#include "mechanics/sensors/arrays/AeroArrays.h"
 
 namespace {
 
@@ -124,4 +126,8 @@ void InstallMechanicsFamilies()
     InstallGeneratedModelSensors();
     // The medium-state array.
     InstallMediumArrays();
+    // The link-force array.
+    InstallStrengthArrays();
+    // The aerodynamic data array.
+    InstallAeroArrays();
 }

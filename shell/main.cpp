@@ -40,6 +40,7 @@
 #include "contact/elements/SweptPlaneElements.h"
 #include "contact/elements/GroovePipeElements.h"
 #include "contact/elements/MultibodyElement.h"
+#include "flexbody/FlexMeshSensors.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ int main(int argc, char** argv)
             RegisterContactTemplates();
             InstallSoilContactElements();
             InstallFlexibleSoilElement();
+            InstallFlexMeshSensors();
             Mekvora::Contact::Model::InstallContactDistanceServices();
             RegisterContactElements();
             RegisterSweptPlaneElements();

@@ -1,6 +1,7 @@
 #include "mechanics/reforms/ReformViews.h"
 
 #include "base/MessageLog.h"
+#include "mechanics/reforms/ReformMediaFlex.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "mechanics/sensors/HistorySensors.h"
 #include "model/core/DrawServices.h"
@@ -20,12 +21,6 @@ template <int Method, bool Show>
 dmsPassport* MakeVisible()
 {
     return new dmsVisibleReform(Method, Show);
-}
-
-template <int Method>
-dmsPassport* MakeNotBuilt()
-{
-    return new dmsReformNotBuilt(Method);
 }
 
 // The cached state changed: the object's children and its drawing follow.
@@ -142,8 +137,5 @@ void InstallViewReforms()
     SetReformConstructor(dmsMethod::VISIBLE_HIDE, &MakeVisible<dmsMethod::VISIBLE_HIDE, false>);
     SetReformConstructor(dmsMethod::COLOR_CHANGE, &Make<dmsChangeColor>);
     SetReformConstructor(dmsMethod::INTEGRALs_NULL, &Make<dmsReformIntegralsNull>);
-    SetReformConstructor(dmsMethod::MEDIUMs_ON, &MakeNotBuilt<dmsMethod::MEDIUMs_ON>);
-    SetReformConstructor(dmsMethod::MEDIUMs_OFF, &MakeNotBuilt<dmsMethod::MEDIUMs_OFF>);
-    SetReformConstructor(dmsMethod::FLEX_BODIES_FREEZE, &MakeNotBuilt<dmsMethod::FLEX_BODIES_FREEZE>);
-    SetReformConstructor(dmsMethod::FLEX_BODIES_UNFREEZE, &MakeNotBuilt<dmsMethod::FLEX_BODIES_UNFREEZE>);
+    InstallMediaFlexReforms();
 }

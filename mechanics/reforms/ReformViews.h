@@ -38,7 +38,7 @@ protected:
     bool Accept(dmsPassport* element) override;
 };
 
-// A reform whose objects (media, flexible bodies) are not built in this version: it says so at Verify and never
+// A reform of a kind this version does not build: it says so at Verify and never
 // performs.
 class dmsReformNotBuilt : public dmsReform {
 public:

@@ -210,17 +210,26 @@ void dmsBodyNodeDisplacement::AttachToJoint(dmsBody* body1, const CoordinateFram
     frame1_ = frame1;
     point2_ = frame2.origin;
     component_ = component;
+    // As for the angle: a sensor fixed before its joint attached it takes the joint's frames now.
+    TakeBodyFrames();
     SetComputed(0.0, true);
+}
+
+void dmsBodyNodeDisplacement::TakeBodyFrames()
+{
+    if (!body1_ || !body2_)
+        return;
+    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
+    localPoint1_ = m1.R.transposed() * (frame1_.origin - m1.o);
+    localPoint2_ = m2.R.transposed() * (point2_ - m2.o);
+    localAxis_ = m1.R.transposed() * Column(frame1_.axes, component_);
 }
 
 bool dmsBodyNodeDisplacement::Fixation()
 {
     if (!dmsSensor::Fixation() || !body1_ || !body2_)
         return false;
-    const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
-    localPoint1_ = m1.R.transposed() * (frame1_.origin - m1.o);
-    localPoint2_ = m2.R.transposed() * (point2_ - m2.o);
-    localAxis_ = m1.R.transposed() * Column(frame1_.axes, component_);
+    TakeBodyFrames();
     return true;
 }
 
@@ -290,15 +299,24 @@ void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
     orientation1_ = orientation1;
     orientation2_ = orientation2;
     component_ = component;
+    // As for the angle: a sensor fixed before its joint attached it takes the joint's frames now.
+    TakeBodyFrames();
     SetComputed(0.0, true);
+}
+
+void dmsSensorREP::TakeBodyFrames()
+{
+    if (!body1_ || !body2_)
+        return;
+    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
+    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
 }
 
 bool dmsSensorREP::Fixation()
 {
     if (!dmsSensor::Fixation() || !body1_ || !body2_)
         return false;
-    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
-    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    TakeBodyFrames();
     return true;
 }
 

@@ -81,6 +81,9 @@ public:
     bool MeasuredFrame(int index, SensorFrame& frame) const override;
 
 private:
+    // The points and the axis in the bodies' own axes, from the held global frames.
+    void TakeBodyFrames();
+
     CoordinateFrame frame1_;
     Vector3 point2_;
     int component_ = 0;
@@ -102,6 +105,8 @@ public:
 private:
     // The relative rotation vector and rates in the reference axes of the first body.
     bool Relative(Vector3& r, Vector3& w, Vector3& e) const;
+    // The held global orientations in the bodies' own axes.
+    void TakeBodyFrames();
 
     Matrix3 orientation1_ = Matrix3::identity(), orientation2_ = Matrix3::identity();
     Matrix3 local1_ = Matrix3::identity(), local2_ = Matrix3::identity();

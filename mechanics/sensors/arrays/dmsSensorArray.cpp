@@ -27,6 +27,31 @@ void dmsArrayOutputSensor::Store(double value, bool valid)
     MarkCurrent();
 }
 
+dmsObjectSensorAveraged::dmsObjectSensorAveraged(dmsSensorArray* owner, int outputIndex)
+    : dmsArrayOutputSensor(owner, outputIndex)
+{
+    SetUpAveraging(0);
+}
+
+void dmsObjectSensorAveraged::Compute()
+{
+    double average = 0.0;
+    if (Average(average)) {
+        Store(average, true);
+        return;
+    }
+    dmsArrayOutputSensor::Compute();
+}
+
+bool dmsObjectSensorAveraged::ComputeDerivative(double* derivatives)
+{
+    dmsSensorArray* array = Array();
+    if (!array || !array->ComputeOutput(OutputIndex()))
+        return false;
+    derivatives[stateOffset] = array->OutputValue(OutputIndex());
+    return true;
+}
+
 dmsSensorArray::dmsSensorArray(int methodCode, int paramCount, const std::vector<OutputDescriptor>& table)
     : dmsPassport(dmsType::SENSOR_ARRAY, methodCode, paramCount, std::nullopt, nullptr), descriptors_(table),
       sensors_(table.size(), nullptr), values_(table.size(), 0.0)
@@ -53,7 +78,11 @@ void dmsSensorArray::CreateSensors()
     dmsObjectStore* store = dmsObjectStore::Current();
     for (std::size_t i = 0; i < descriptors_.size(); ++i) {
         const OutputDescriptor& d = descriptors_[i];
-        auto sensor = std::make_unique<dmsArrayOutputSensor>(this, static_cast<int>(i));
+        std::unique_ptr<dmsArrayOutputSensor> sensor;
+        if (d.averaged)
+            sensor = std::make_unique<dmsObjectSensorAveraged>(this, static_cast<int>(i));
+        else
+            sensor = std::make_unique<dmsArrayOutputSensor>(this, static_cast<int>(i));
         sensor->SetVariableUnit(d.unit);
         sensor->SetChannel(static_cast<std::uint64_t>(d.updateLevel));
         sensor->MarkInternal();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Unit.h"
+#include "mechanics/sensors/AverageVariableSize.h"
 #include "model/core/dmsPassport.h"
 #include "model/variables/dmsSensor.h"
 
@@ -19,6 +20,8 @@ struct OutputDescriptor {
     int updateLevel = 2;
     std::string shortName;
     std::string description;
+    // The output may be averaged over the last accepted steps (its sensor is then a dmsObjectSensorAveraged).
+    bool averaged = false;
 };
 
 class dmsSensorArray;
@@ -38,6 +41,17 @@ public:
 private:
     dmsSensorArray* owner_;
     int outputIndex_;
+};
+
+// An output that may be averaged over the last n accepted steps: the run integrates the output's value,
+// and while averaging is on a read gives the mean over the window instead of the value itself.
+class dmsObjectSensorAveraged : public dmsArrayOutputSensor, public Mekvora::BaseVariable::AverageVariableSize {
+public:
+    dmsObjectSensorAveraged(dmsSensorArray* owner, int outputIndex);
+
+    void Compute() override;
+    // The output's present value is the derivative of its integral.
+    bool ComputeDerivative(double* derivatives) override;
 };
 
 // The typed face of an output sensor: the array class T and the enumeration E of its outputs.

@@ -221,3 +221,58 @@ TEST_F(JointSensors, ASwitchedOffJointComputesButReportsNoValue)
 }
 
 }  // namespace
+
+// A sensor fixed before its joint attaches it (fixation found no bodies yet) must measure from the
+// frames the joint hands over, not from the identity. The joint frame's x axis is the global z axis
+// (a turn of -π/2 about y), its origin P; B turns by 0.3 rad about z at 0.7 rad/s and rises by 0.25 m
+// at 0.4 m/s, A rests. About the frame's x axis the turn is 0.3 and its rate 0.7; along it the slide
+// of P is 0.25 and its rate 0.4.
+TEST_F(JointSensors, ASensorFixedBeforeItsJointAttachesItMeasuresFromTheJointFrame)
+{
+    const Matrix3 axes = Turn({0, -kHalfPi, 0});
+    CoordinateFrame frame;
+    frame.origin = {1, 2, 3};
+    frame.axes = axes;
+    struct Case {
+        const char* kind;
+        double value, rate;
+    } cases[] = {{"angle", 0.3, 0.7}, {"rotation", 0.3, 0.7}, {"slide", 0.25, 0.4}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Read(Scene() + "joint J = spherical(A, B, P);\n"), 0);
+        dmsPassport* joint = Find("J");
+        ASSERT_NE(joint, nullptr);
+        dmsBody *A = Body("A"), *B = Body("B");
+        AtRest(A);
+        AtRest(B);
+        const std::string kind = c.kind;
+        dmsSensor* sensor = nullptr;
+        if (kind == "angle") {
+            auto* s = new dmsAngleAxis(joint, "probe");
+            EXPECT_FALSE(s->Fixation());
+            s->AttachToJoint(A, axes, B, axes, 0);
+            sensor = s;
+        } else if (kind == "rotation") {
+            auto* s = new dmsSensorREP(joint, "probe");
+            EXPECT_FALSE(s->Fixation());
+            s->AttachToJoint(A, axes, B, axes, 0);
+            sensor = s;
+        } else {
+            auto* s = new dmsBodyNodeDisplacement(joint, "probe");
+            EXPECT_FALSE(s->Fixation());
+            s->AttachToJoint(A, frame, B, frame, 0);
+            sensor = s;
+        }
+        B->globalFrame.axes = Turn({0, 0, 0.3});
+        B->globalFrame.origin = {0, 0, 0.25};
+        B->angularVelocity = {0, 0, 0.7};
+        B->velocity = {0, 0, 0.4};
+        bool valid = false;
+        EXPECT_NEAR(Measure(sensor, &valid), c.value, 1e-12) << c.kind;
+        EXPECT_TRUE(valid) << c.kind;
+        double rate = 0;
+        EXPECT_TRUE(sensor->FirstDerivative(rate)) << c.kind;
+        EXPECT_NEAR(rate, c.rate, 1e-12) << c.kind;
+        TearDown();
+        SetUp();
+    }
+}

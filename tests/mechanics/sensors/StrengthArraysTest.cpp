@@ -1,0 +1,221 @@
+// The link-force array in dynamic runs against closed forms: a 1 kg mass on a spring of 100 N/m let go
+// 1 cm from its free length, x = 0.5 + 0.01 cos 10t, so the spring pulls the mass with F = -cos 10t N
+// along x; reduced to a node 1 m above the spring's end on the mass the moment is (0, -F, 0). A pendulum
+// hanging at rest, whose hinge carries its weight. The mean over the last three steps, and the checks
+// that refuse a link that is no equation object, a body the link does not touch and a wrong averaging.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "mechanics/sensors/arrays/StrengthArrays.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kStandardGravity = 9.80665;
+// RK4 at ω h = 0.1 over 0.3 s: a relative error of about ω t (ω h)^4 / 120 ≈ 2.5e-6 of the 1 N amplitude.
+constexpr double kRk4Bound = 1e-5;
+const std::vector<std::string> kOutputs{"F", "Fx", "Fy", "Fz", "M", "Mx", "My", "Mz"};
+
+std::string SpringText(const std::string& arrays)
+{
+    return "body base = body();\n"
+           "body mass = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "body base < (anchor);\n"
+           "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
+           "point over = point(0.51 [m], 0 [m], 1 [m]);\n"
+           "node top = node(over, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "node fix = node(anchor, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body mass < (end, cm, bob);\n"
+           "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n" +
+           arrays +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+}
+
+std::string PendulumText(const std::string& arrays)
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "point side = point(1 [m], 0 [m], 0 [m]);\n"
+           "node aside = node(side, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "vector axis = vector(0, 1, 0);\n"
+           "body base < (pivot, axis);\n"
+           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (centre, cm, bob);\n"
+           "joint hinge = rotational(base, arm, pivot, axis);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           arrays +
+           "set ground = base;\n"
+           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+}
+
+struct Frames : RunServices {
+    std::vector<dmsSensor*> sensors;
+    std::vector<double> times;
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<char>> valid;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        values.emplace_back();
+        valid.emplace_back();
+        for (dmsSensor* sensor : sensors) {
+            double v = 0;
+            valid.back().push_back(sensor->Value(v) ? 1 : 0);
+            values.back().push_back(v);
+        }
+        return true;
+    }
+};
+
+class StrengthArrays : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads the text and runs "run", recording every output of the named arrays at every frame.
+    bool Run(const std::string& text, const std::vector<std::string>& arrays)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : arrays) {
+            auto* array = dynamic_cast<dmsStrengthBody*>(store->FindByName(name));
+            if (!array || array->OutputSensors().size() != kOutputs.size())
+                return false;
+            for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+                if (array->FindChild(kOutputs[k]) != array->OutputSensors()[k])
+                    return false;
+                frames.sensors.push_back(array->OutputSensors()[k]);
+            }
+        }
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!run)
+            return false;
+        SetRunServices(&frames);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    std::pair<int, int> LastCode() const
+    {
+        const auto& entries = MessageLog::instance().entries();
+        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
+    }
+
+    Frames frames;
+};
+
+// On the mass, about the node 1 m above the spring's end: F along x, moment (0, -F, 0) whether the node
+// is copied into the mass or followed where it stands (the mass moves along the line of action). On the
+// base, about the anchor on the line of action: the opposite force and no moment.
+TEST_F(StrengthArrays, ASpringsForceAndMomentFollowTheClosedForm)
+{
+    const std::string arrays = "sensor_array onMass = forces(S, mass, top);\n"
+                               "sensor_array free = forces(S, mass, top, fixingNode = unlockNode:);\n"
+                               "sensor_array onBase = forces(S, base, fix);\n";
+    ASSERT_TRUE(Run(SpringText(arrays), {"onMass", "free", "onBase"})) << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double f = -std::cos(10 * t), a = std::abs(f);
+        const std::vector<double> mass{a, f, 0, 0, a, 0, -f, 0}, base{a, -f, 0, 0, 0, 0, 0, 0};
+        std::vector<double> expected = mass;
+        expected.insert(expected.end(), mass.begin(), mass.end());
+        expected.insert(expected.end(), base.begin(), base.end());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], kRk4Bound) << k;
+        }
+    }
+}
+
+// The hinge carries the weight m g; about a node 1 m to the side of the pivot the moment is
+// (p_hinge - p_node) x F = (-1, 0, 0) x (0, 0, m g) = (0, m g, 0).
+TEST_F(StrengthArrays, AHingeCarriesTheWeightOfAPendulumAtRest)
+{
+    ASSERT_TRUE(Run(PendulumText("sensor_array w = forces(hinge, arm, aside);\n"), {"w"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_FALSE(frames.times.empty());
+    const double g = kStandardGravity;
+    const std::vector<double> expected{g, 0, 0, g, g, 0, g, 0};
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 1e-9) << k;
+        }
+    }
+}
+
+// With valueAveraging = 3 every output is the instantaneous value at the start, then the mean over the
+// stored span (at most the last three steps): Fx = -(sin 10t_k - sin 10t_j) / (10 (t_k - t_j)).
+TEST_F(StrengthArrays, AveragingTakesTheMeanOverTheLastSteps)
+{
+    ASSERT_TRUE(Run(SpringText("sensor_array mean = forces(S, mass, top, valueAveraging = 3);\n"), {"mean"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 31u);
+    ASSERT_TRUE(frames.valid[0][1]);
+    EXPECT_NEAR(frames.values[0][1], -1.0, 1e-9);
+    EXPECT_NEAR(frames.values[0][6], 1.0, 1e-9);
+    for (std::size_t k = 1; k < frames.times.size(); ++k) {
+        const std::size_t j = k >= 3 ? k - 3 : 0;
+        const double tk = frames.times[k], tj = frames.times[j];
+        SCOPED_TRACE(tk);
+        const double mean = -(std::sin(10 * tk) - std::sin(10 * tj)) / (10 * (tk - tj));
+        ASSERT_TRUE(frames.valid[k][1]);
+        EXPECT_NEAR(frames.values[k][1], mean, kRk4Bound);
+        EXPECT_NEAR(frames.values[k][6], -mean, kRk4Bound);
+    }
+}
+
+TEST_F(StrengthArrays, RefusesWrongLinksBodiesAndAveraging)
+{
+    // A rigid connection of bodies is no equation object.
+    EXPECT_NE(Read(SpringText("body other = body();\njoint R = rigid(list(mass, other));\n"
+                              "sensor_array s = forces(R, mass, top);\n")),
+              0);
+    EXPECT_EQ(LastCode(), (std::pair{20, 115}));
+
+    // A body the link does not act on: refused when the model is fixed, naming the array and the link.
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(SpringText("body other = body();\nsensor_array s = forces(S, other, top);\n")), 0);
+    EXPECT_FALSE(store->FixModel());
+    EXPECT_EQ(LastCode(), (std::pair{20, 4}));
+
+    // A negative averaging count, or one with a unit, is refused.
+    for (const char* averaging : {"-1", "2 [m]"}) {
+        TearDown();
+        SetUp();
+        EXPECT_NE(Read(SpringText(std::string("sensor_array s = forces(S, mass, top, valueAveraging = ") + averaging +
+                                  ");\n")),
+                  0)
+            << averaging;
+    }
+}
+
+}  // namespace
