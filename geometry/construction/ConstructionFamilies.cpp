@@ -25,4 +25,5 @@ void InstallConstructionFamilies()
     RegisterSolidFamily();
     RegisterSurfaceFamily();
     InstallDefaultParameterMaker();
+    InstallExpressionGeometry();
 }
