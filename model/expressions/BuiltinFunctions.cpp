@@ -4,6 +4,7 @@
 
 #include "model/expressions/FunctionCalls.h"
 #include "model/expressions/GeometryBuiltins.h"
+#include "model/expressions/GuardedBuiltins.h"
 #include "model/expressions/ListBuiltins.h"
 #include "model/values/BuiltinMath.h"
 
@@ -27,6 +28,10 @@ std::vector<BuiltinFunctionEntry> WithCallbacks(std::vector<BuiltinFunctionEntry
             entry.unitCallback = GeometryUnitCallback(entry.id);
         if (!entry.evalCallback)
             entry.evalCallback = GeometryEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = GuardedUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = GuardedEvalCallback(entry.id);
     }
     return table;
 }

@@ -1,0 +1,11 @@
+// The guarded built-ins: available(x), 1 when x can be evaluated and 0 otherwise, and regular(a, b),
+// a when it can be evaluated and b otherwise. Both drop the messages of their first attempt.
+#pragma once
+
+#include <cstdint>
+
+#include "model/expressions/BuiltinFunctions.h"
+
+// The callbacks of ids 226 and 227; null for the other ids.
+BuiltinUnitCallback GuardedUnitCallback(std::int32_t id);
+BuiltinEvalCallback GuardedEvalCallback(std::int32_t id);
