@@ -5,10 +5,12 @@
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "model/values/TreeResults.h"
+#include "model/vocabulary/dmsDictionary.h"
 
 namespace {
 
-constexpr std::int32_t kAvailable = 226, kRegular = 227;
+constexpr std::int32_t kAvailable = 226, kRegular = 227, kObjectState = 229;
+constexpr int kLastKey = 2730;
 
 const char* NameOf(std::int32_t id) { return id == kAvailable ? "isAvailable" : "regular"; }
 
@@ -83,14 +85,77 @@ void RegularEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out
     e.EvaluateNode(node->child[1].get(), out, arguments);
 }
 
+// objectState(object, flag): the object named by the first object reference (the first object of the
+// expression when none is), and the flag object named by the second argument.
+struct StateQuery {
+    dmsPassport* object = nullptr;
+    int flag = 0;
+    int parameter = -1;  // the object's parameter of the one key that takes the flag
+    int fits = 0;        // how many keys fit
+};
+
+StateQuery QueryOf(const vdExpression& e, const vdTreeExpr* node)
+{
+    StateQuery q;
+    for (int k = 0; k < node->childCount && !q.object; ++k)
+        if (node->child[k] && node->child[k]->op == 2)
+            q.object = e.NodeObject(node->child[k].get());
+    if (!q.object)
+        if (const dmsList* list = e.ArgumentList(); list && list->SlotCount() > 0)
+            q.object = list->GetParam(0);
+    dmsPassport* flag = node->childCount > 1 && node->child[1] && node->child[1]->op == 2
+                            ? e.NodeObject(node->child[1].get())
+                            : nullptr;
+    const auto* holder = dynamic_cast<const dmsFlagHolder*>(flag);
+    if (!q.object || !flag || flag->TypeCode() != typecode::FLAG || !holder)
+        return q;
+    q.object = q.object->GetTarget();
+    q.flag = holder->FlagValue();
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    if (!dictionary)
+        return q;
+    for (int key = 0; key <= kLastKey; ++key) {
+        if (!dictionary->IsFlagValueAllowed(key, q.flag))
+            continue;
+        const int parameter = dictionary->FindParamByKey(q.object->TypeCode(), q.object->MethodCode(), key);
+        if (parameter == -1)
+            continue;
+        if (++q.fits == 1)
+            q.parameter = parameter;
+    }
+    return q;
+}
+
+void ObjectStateUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
+{
+    if (QueryOf(e, node).fits != 1) {
+        logErrorArg(26, 91, "objectState");
+        throw MekvoraException();
+    }
+    out = TreeUnits{};
+}
+
+void ObjectStateEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double*)
+{
+    const StateQuery q = QueryOf(e, node);
+    if (q.fits < 1)
+        throw MekvoraException();
+    out = dmsTreeResult{};
+    out.value = q.object->FlagEquals(q.parameter, q.flag) ? 1.0 : 0.0;
+}
+
 }  // namespace
 
 BuiltinUnitCallback GuardedUnitCallback(std::int32_t id)
 {
+    if (id == kObjectState)
+        return &ObjectStateUnits;
     return id == kAvailable ? &AvailableUnits : (id == kRegular ? &RegularUnits : nullptr);
 }
 
 BuiltinEvalCallback GuardedEvalCallback(std::int32_t id)
 {
+    if (id == kObjectState)
+        return &ObjectStateEvaluate;
     return id == kAvailable ? &AvailableEvaluate : (id == kRegular ? &RegularEvaluate : nullptr);
 }

@@ -73,4 +73,31 @@ TEST_F(GuardedBuiltins, ArgumentsOfAnotherKindOrUnitAreRefused)
     }
 }
 
+TEST_F(GuardedBuiltins, ObjectStateReadsTheParameterOfTheKeyThatTakesTheFlag)
+{
+    const struct {
+        const char* expression;
+        double expected;  // NAN: refused with (26,91)
+    } cases[] = {
+        {"objectState(H, hide:)", 1}, {"objectState(H, show:)", 0},     {"objectState(V, show:)", 1},
+        {"objectState(V, hide:)", 0}, {"objectState(H, sensor:)", NAN},  // no key of a point takes an object type
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string text = std::string("point H = point(1 [m], 2 [m], 3 [m], visible = hide:);\n"
+                                             "point V = point(1 [m], 2 [m], 3 [m], visible = show:);\nscalar r = ") +
+                                 c.expression + ";";
+        const auto mark = Mark();
+        if (std::isnan(c.expected)) {
+            EXPECT_NE(Read(text), 0) << c.expression;
+            EXPECT_TRUE(Logged(mark, 26, 91)) << c.expression;
+            continue;
+        }
+        ASSERT_EQ(Read(text), 0) << c.expression << " (col " << error.column << ")";
+        double value = NAN;
+        ASSERT_TRUE(AsVariable(Find("r"))->CurrentValue(value)) << c.expression;
+        EXPECT_EQ(value, c.expected) << c.expression;
+    }
+}
+
 }  // namespace
