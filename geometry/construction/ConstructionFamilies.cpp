@@ -27,4 +27,5 @@ void InstallConstructionFamilies()
     RegisterSurfaceFamily();
     InstallDefaultParameterMaker();
     RegisterRGKXMLFileClass();
+    InstallExpressionGeometry();
 }

@@ -4,3 +4,5 @@
 #pragma once
 
 void InstallConstructionFamilies();
+// The points and vectors the geometry built-ins of expressions read (called by the above).
+void InstallExpressionGeometry();

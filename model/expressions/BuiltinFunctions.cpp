@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "model/expressions/FunctionCalls.h"
+#include "model/expressions/GeometryBuiltins.h"
+#include "model/expressions/GuardedBuiltins.h"
 #include "model/expressions/ListBuiltins.h"
 #include "model/values/BuiltinMath.h"
 
@@ -22,6 +24,14 @@ std::vector<BuiltinFunctionEntry> WithCallbacks(std::vector<BuiltinFunctionEntry
             entry.unitCallback = ListUnitCallback(entry.id);
         if (!entry.evalCallback)
             entry.evalCallback = ListEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = GeometryUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = GeometryEvalCallback(entry.id);
+        if (!entry.unitCallback)
+            entry.unitCallback = GuardedUnitCallback(entry.id);
+        if (!entry.evalCallback)
+            entry.evalCallback = GuardedEvalCallback(entry.id);
     }
     return table;
 }

@@ -5,6 +5,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 #include "model/lists/NumericLists.h"
+#include "model/lists/SelectionLists.h"
 #include "model/lists/dmsAlias.h"
 #include "model/lists/dmsGroup.h"
 #include "model/values/dmsPair.h"
@@ -131,7 +132,9 @@ dmsPassport* CreateListObject(int method)
     case methodcode::LIST_VALUE_SI: return new dmsListValueSI();
     case methodcode::LIST_SLAE: return new dmsListSLAE();
     case methodcode::LIST_MxV: return new dmsListMxV();
-    default: return nullptr;  // "listT" and "listTypeA" are not built yet
+    case methodcode::LIST_OBJ: return new dmsAssemblyObjectList();
+    case methodcode::TABLE: return new dmsTypeList();
+    default: return nullptr;
     }
 }
 

@@ -9,8 +9,8 @@ class dmsPassport;
 // Appends the descriptors of every object-list kind, in the order the vocabulary keeps them.
 void RegisterListClasses(dmsClassInfoList& list);
 
-// A new empty list of the method code; null for a method no list kind has, or a kind not built yet
-// ("listT", "listTypeA"), which the reader then refuses.
+// A new empty list of the method code; null for a method no list kind has, which the reader then
+// refuses.
 dmsPassport* CreateListObject(int method);
 
 // Registers the list descriptors and the makers of lists, aliases, groups and pairs (before BuildDictionary).

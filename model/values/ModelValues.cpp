@@ -339,18 +339,6 @@ dmsElementRef::dmsElementRef()
 {
 }
 
-dmsPassport* dmsElementRef::GetTarget()
-{
-    auto* list = dynamic_cast<dmsObjList*>(GetParamRaw(0) ? GetParamRaw(0)->GetTarget() : nullptr);
-    // The index is any variable: a number, or a scalar read at the time the element is asked for.
-    dmsBaseVariable* index = AsVariable(GetParamRaw(1));
-    double n = 0.0;
-    if (!list || !index || !index->CurrentValue(n) || !(n >= 1.0 && n <= 2147483647.0))
-        return this;
-    dmsPassport* element = list->TargetElement(static_cast<int>(n));
-    return element ? element->GetTarget() : this;
-}
-
 std::string dmsElementRef::GetRefText() const
 {
     std::string out;

@@ -329,7 +329,8 @@ public:
 };
 
 // A reference to an element of an object list (type 83, method 118): parameter 0 the list,
-// parameter 1 the index object; the index text is kept for its reference text.
+// parameter 1 the index object; the index text is kept for its reference text. The index is rounded
+// half up to an element number.
 class dmsElementRef : public dmsPassport {
 public:
     dmsElementRef();
@@ -337,10 +338,24 @@ public:
     std::string GetRefText() const override;
     void SetIndexText(std::string text) { indexText_ = std::move(text); }
     const std::string& IndexText() const { return indexText_; }
+    bool Update() override { return Verify(); }
+    // Checks the index: a dimensionless variable (16,67) that does not depend on the mechanism (16,68),
+    // with a value (16,69) naming an element of the list (16,70; the reference then has no element).
+    bool Verify() override;
+    int UpdateLevel() const override { return updateLevel_; }
+    // The element referred to (as stored in the list), or null.
+    dmsPassport* Element() const;
+    // The 0-based element index of the last check; -1 when unresolved.
+    int ElementIndex() const { return index_; }
 
 private:
     std::string indexText_;
+    int index_ = -1;
+    int updateLevel_ = 0;
 };
+
+// The name the list-element reference goes by in the model language's vocabulary.
+using dmsRefToListElem = dmsElementRef;
 
 // A comment of the model text (type 81, method 6), kept with its opening characters.
 class dmsComment : public dmsPassport {

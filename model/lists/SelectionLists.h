@@ -1,0 +1,77 @@
+// The lists that take their elements from the model: "listTypeA", every named object of one type in an
+// assembly, and "listT", one object per element number read from a method text. Both name their
+// elements "[i]" and keep a "size" member.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/lists/GeneratedList.h"
+
+// The element type named by the object-type flag in parameter k of list: FORCE for "force:", 1 (any)
+// for "undefType:", an absent parameter, a parameter that is no flag or a keyword no type has.
+int ElementTypeFromFlag(const dmsPassport* list, int k);
+
+// The element types a start list may supply: values, expressions, scalars, sensors, points, vectors
+// and nodes.
+bool IsStartListType(int type);
+
+// The element-placing steps the selection kinds share.
+class dmsSelectionList : public dmsGeneratedList {
+public:
+    using dmsGeneratedList::dmsGeneratedList;
+
+protected:
+    // An internal alias of target named "[i + 1]", a child of the list placed after `after` in the
+    // model's object list (appended when null); null, after deleting it, when its check fails.
+    dmsPassport* MakeAlias(dmsPassport* target, std::size_t i, dmsPassport* after);
+    // Names an object the list made "[i + 1]" and makes it an internal child of the list.
+    void AdoptElement(dmsPassport* element, std::size_t i);
+    // Deletes every stored element with what the list made for it; the element vector is emptied.
+    void DeleteElements();
+    // Whether any stored element is used by an object outside the list.
+    bool ElementsInUse() const;
+    // Stores the elements and refreshes "size".
+    void Finish(std::vector<dmsPassport*> elements);
+};
+
+// "listTypeA" (method 117): parameter 0 the assembly, 1 the object-type flag, 2 "subAssembly".
+// Rebuilt from scratch on every check: the named objects of exactly that type, in model order.
+class dmsAssemblyObjectList : public dmsSelectionList {
+public:
+    dmsAssemblyObjectList();
+    bool Verify() override;
+    int GetTargetType() const override { return ElementTypeFromFlag(this, 1); }
+};
+
+// "listT" (method 119): parameter 0 the element-type flag, 1 the method text, 2 the size N, key
+// "criterion" a condition of the element number, key "startList" the first elements. Each element
+// number k = 1 .. N is read from the method text with "~" standing for k.
+class dmsTypeList : public dmsSelectionList {
+public:
+    dmsTypeList();
+    ~dmsTypeList() override;
+    bool Verify() override;
+    int GetTargetType() const override;
+
+    // One object of type t read from text with k as the element number; null when none (reported).
+    dmsPassport* ParseElementText(int t, const std::string& text, std::int32_t k);
+
+private:
+    bool Build();
+    // Appends the elements of the start list as aliases (at most limit); false after a message.
+    bool AddStartList(int t, std::vector<dmsPassport*>& elements, std::size_t limit);
+    // Evaluates the criterion for element number k; false (reported) when it has no value.
+    bool Criterion(const std::string& text, std::int32_t k, bool& holds);
+    // Turns the object read for number k into element(s) appended to elements; false (reported).
+    bool PlaceElement(dmsPassport* x, int t, const std::string& text, std::vector<dmsPassport*>& elements);
+
+    int elementType_ = 1;
+    std::string methodText_;
+    std::string criterionText_;
+    std::int64_t count_ = -1;
+    dmsPassport* startList_ = nullptr;
+    int startCount_ = 0;
+    bool building_ = false;
+};

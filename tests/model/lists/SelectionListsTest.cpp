@@ -1,0 +1,257 @@
+// Lists whose elements come from the model: one object per element number read from a method text,
+// and every named object of a type in an assembly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "model/lists/SelectionLists.h"
+#include "model/lists/dmsAlias.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "tests/model/language/ReaderFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class SelectionLists : public ReaderTest {
+protected:
+    dmsObjList* ReadList(const std::string& text, const std::string& name)
+    {
+        EXPECT_EQ(Read(text), 0) << text << " (col " << error.column << ")";
+        return dynamic_cast<dmsObjList*>(Find(name));
+    }
+
+    static std::vector<double> Values(dmsObjList* list)
+    {
+        std::vector<double> out;
+        for (int n = 1; n <= list->ElementCount(); ++n) {
+            double v = NAN;
+            dmsBaseVariable* element = AsVariable(list->TargetElement(n));
+            EXPECT_TRUE(element && element->CurrentValue(v)) << n;
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    static double Size(dmsObjList* list)
+    {
+        double v = NAN;
+        dmsBaseVariable* size = AsVariable(list->FindChild("size"));
+        EXPECT_TRUE(size && size->CurrentValue(v));
+        return v;
+    }
+
+    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
+
+    static bool Logged(std::uint64_t mark, int group, int code)
+    {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == group && entries[i].code == code)
+                return true;
+        return false;
+    }
+
+    void ExpectRefused(const std::string& text, int group, int code)
+    {
+        const auto mark = Mark();
+        EXPECT_NE(Read(text), 0) << text;
+        std::string seen;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            seen += " (" + std::to_string(entries[i].group) + "," + std::to_string(entries[i].code) + ")";
+        EXPECT_TRUE(Logged(mark, group, code)) << text << " wants (" << group << "," << code << "), logged" << seen;
+    }
+};
+
+TEST_F(SelectionLists, MethodTextMakesOneElementPerNumber)
+{
+    const struct {
+        const char* text;
+        std::vector<double> expected;
+    } cases[] = {
+        {"scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );", {2, 4, 6}},
+        // the size is truncated
+        {"scalar n = 2.9;\nlist T = listT( scalar:, \"~ + 0.5\", n );", {1.5, 2.5}},
+        {"scalar n = 0;\nlist T = listT( scalar:, \"~\", n );", {}},
+        // the criterion leaves out number 2; the kept ones are renumbered
+        {"scalar n = 3;\nlist T = listT( scalar:, \"~ * 10\", n, criterion = \"~ != 2\" );", {10, 30}},
+        // a start list supplies the first elements, the text the rest
+        {"scalar a = 7;\nscalar b = 8;\nlist S = list( a, b );\nscalar n = 5;\n"
+         "list T = listT( scalar:, \"~\", n, startList = S );",
+         {7, 8, 3, 4, 5}},
+        // the text may name the element of another list with the same number
+        {"list L = list( 5, 6, 7 );\nscalar n = 3;\nlist T = listT( scalar:, \"L[~] * L[~]\", n );", {25, 36, 49}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        dmsObjList* list = ReadList(c.text, "T");
+        ASSERT_NE(list, nullptr) << c.text;
+        EXPECT_EQ(Values(list), c.expected) << c.text;
+        EXPECT_EQ(Size(list), static_cast<double>(c.expected.size())) << c.text;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_NE(list->FindChild("[" + std::to_string(i + 1) + "]"), nullptr) << c.text << " " << i;
+        }
+    }
+}
+
+TEST_F(SelectionLists, StartListElementsStandForTheirObjects)
+{
+    dmsObjList* list = ReadList("scalar a = 7;\nlist S = list( a );\nscalar n = 2;\n"
+                                "list T = listT( scalar:, \"~\", n, startList = S );",
+                                "T");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->TargetElement(1), Find("a"));
+}
+
+TEST_F(SelectionLists, AnUnchangedDefinitionKeepsItsElements)
+{
+    dmsObjList* list = ReadList("scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );", "T");
+    ASSERT_NE(list, nullptr);
+    const std::vector<dmsPassport*> before = list->StoredElements();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_TRUE(list->Verify());
+    EXPECT_EQ(list->StoredElements(), before);
+}
+
+TEST_F(SelectionLists, MethodTextListsAreRefusedWithTheirReason)
+{
+    const struct {
+        const char* text;
+        int group, code;
+    } cases[] = {
+        {"scalar n = -1;\nlist T = listT( scalar:, \"~\", n );", 16, 76},
+        {"scalar n = 2 [m];\nlist T = listT( scalar:, \"~\", n );", 16, 72},
+        {"scalar a = 1;\nlist S = list( a );\nscalar n = 2;\n"
+         "list T = listT( scalar:, \"~\", n, criterion = \"~ > 1\", startList = S );",
+         16, 0},
+        {"scalar a = 1;\nlist S = list( a );\nscalar n = 2;\nlist T = listT( body:, \"~\", n, startList = S );", 16, 1},
+        // element 4 of 10 names an element the list L does not have
+        {"list L = list( 5, 6, 7 );\nscalar n = 10;\nlist T = listT( scalar:, \"L[~]\", n );", 16, 74},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ExpectRefused(c.text, c.group, c.code);
+    }
+}
+
+TEST_F(SelectionLists, AFailingElementIsNamedWithItsNumberAndTheCount)
+{
+    const auto mark = Mark();
+    EXPECT_NE(Read("list L = list( 5, 6, 7 );\nscalar n = 10;\nlist T = listT( scalar:, \"L[~]\", n );"), 0);
+    ASSERT_TRUE(Logged(mark, 16, 74));
+    const std::string text = lastMessageText(false);
+    EXPECT_NE(text.find('4'), std::string::npos) << text;
+    EXPECT_NE(text.find("10"), std::string::npos) << text;
+}
+
+TEST_F(SelectionLists, ARebuildThatWouldDeleteAUsedElementIsRefused)
+{
+    dmsObjList* list = ReadList("scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );\nscalar u = T[3] + 1;", "T");
+    ASSERT_NE(list, nullptr);
+    auto* n = dynamic_cast<dmsScalar*>(Find("n"));
+    ASSERT_NE(n, nullptr);
+    // The reference reads element 3 of the list, which is still there.
+    double u = NAN;
+    ASSERT_TRUE(AsVariable(Find("u"))->CurrentValue(u));
+    EXPECT_DOUBLE_EQ(u, 7.0);
+
+    // Shrinking to two elements leaves the reference without its element at its next check.
+    n->SetValue(2.0);
+    ASSERT_TRUE(n->Update());
+    ASSERT_TRUE(list->Verify());
+    EXPECT_EQ(Values(list), (std::vector<double>{2, 4}));
+    auto* ref = dynamic_cast<dmsElementRef*>(Find("u")->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_NE(ref, nullptr);
+    const auto mark = Mark();
+    EXPECT_FALSE(ref->Verify());
+    EXPECT_TRUE(Logged(mark, 16, 70));
+    EXPECT_EQ(ref->ElementIndex(), -1);
+}
+
+TEST_F(SelectionLists, ARebuildThatWouldDeleteAnElementInUseChangesNothing)
+{
+    dmsObjList* list = ReadList("scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );", "T");
+    ASSERT_NE(list, nullptr);
+    const std::vector<dmsPassport*> before = list->StoredElements();
+    ASSERT_EQ(before.size(), 3u);
+    // An object of the model holds element 2 itself.
+    auto* user = new dmsAlias();
+    root->AddChild(user, false, true);
+    store->objectList.Append(user);
+    ASSERT_TRUE(user->SetParam(0, before[1]));
+
+    auto* n = dynamic_cast<dmsScalar*>(Find("n"));
+    ASSERT_NE(n, nullptr);
+    n->SetValue(4.0);
+    ASSERT_TRUE(n->Update());
+    const auto mark = Mark();
+    EXPECT_FALSE(list->Verify());
+    EXPECT_TRUE(Logged(mark, 5, 58));
+    EXPECT_EQ(list->StoredElements(), before);
+    EXPECT_EQ(Values(list), (std::vector<double>{2, 4, 6}));
+}
+
+TEST_F(SelectionLists, ElementReferencesRoundTheirIndexHalfUp)
+{
+    const struct {
+        const char* index;
+        double expected;  // NAN: refused
+        int group, code;
+    } cases[] = {
+        {"2.5", 7, 0, 0},      {"1.49", 5, 0, 0},    {"3", 7, 0, 0},
+        {"0.49", NAN, 16, 70}, {"3.5", NAN, 16, 70}, {"k", NAN, 16, 67},  // an index with a unit
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string text =
+            std::string("list L = list( 5, 6, 7 );\nscalar k = 2 [m];\nscalar e = L[") + c.index + "] + 0;";
+        if (std::isnan(c.expected)) {
+            ExpectRefused(text, c.group, c.code);
+            continue;
+        }
+        ASSERT_EQ(Read(text), 0) << text;
+        double e = NAN;
+        ASSERT_TRUE(AsVariable(Find("e"))->CurrentValue(e)) << text;
+        EXPECT_DOUBLE_EQ(e, c.expected) << text;
+    }
+}
+
+class AssemblySelection : public SelectionLists {
+protected:
+    mekvora::test::TempDir dir;
+
+    std::string Model(const std::string& tail)
+    {
+        mekvora::test::writeFile(dir / "inner.mlt", "scalar z = 3;\n");
+        mekvora::test::writeFile(dir / "outer.mlt", "scalar x = 1;\nassembly v = assembly2( \"" +
+                                                        (dir / "inner.mlt").generic_string() +
+                                                        "\" );\nscalar y = 2;\n");
+        return "assembly w = assembly2( \"" + (dir / "outer.mlt").generic_string() + "\" );\n" + tail;
+    }
+};
+
+TEST_F(AssemblySelection, TakesTheNamedObjectsOfOneTypeWithOrWithoutSubAssemblies)
+{
+    const struct {
+        const char* list;
+        std::vector<double> expected;
+    } cases[] = {
+        {"list A = listTypeA( w, scalar: );", {1, 3, 2}},
+        {"list A = listTypeA( w, scalar:, subAssembly = include: );", {1, 3, 2}},
+        {"list A = listTypeA( w, scalar:, subAssembly = ignore: );", {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        dmsObjList* list = ReadList(Model(c.list), "A");
+        ASSERT_NE(list, nullptr) << c.list;
+        EXPECT_EQ(Values(list), c.expected) << c.list;
+        EXPECT_EQ(Size(list), static_cast<double>(c.expected.size())) << c.list;
+        EXPECT_EQ(list->GetTargetType(), typecode::SCALAR);
+    }
+}
+
+}  // namespace
