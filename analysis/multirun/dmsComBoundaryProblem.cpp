@@ -296,12 +296,8 @@ bool dmsComBoundaryProblem::Execute()
 void dmsComBoundaryProblem::WriteResults()
 {
     ResultTableText table;
-    table.Head(fromUtf8("Решение краевых задач"), FullDottedName(this));
-    table.Line(fromUtf8("// Результат: ") + resultText);
-    std::vector<std::string> names{fromUtf8("НомерИтерации")};
-    std::vector<std::string> units{""};
-    names.insert(names.end(), inputNames.begin(), inputNames.end());
-    units.insert(units.end(), inputUnits.begin(), inputUnits.end());
+    std::vector<std::string> names, units;
+    BeginIterationTable(table, "Решение краевых задач", names, units);
     names.insert(names.end(), outputNames.begin(), outputNames.end());
     units.insert(units.end(), outputUnits.begin(), outputUnits.end());
     names.push_back(fromUtf8("МаксимальнаяПогрешность"));
@@ -311,12 +307,8 @@ void dmsComBoundaryProblem::WriteResults()
     table.NamesLine(names, false);
     const std::size_t rows = std::min({points.size(), outputHistory.size(), residualNorms.size(), stepNorms.size()});
     for (std::size_t k = 0; k < rows; ++k) {
-        std::vector<std::string> cells;
-        for (std::size_t i = 0; i < points[k].size(); ++i)
-            cells.push_back(FormatValueInUnit(points[k][i], i < inputUnits.size() ? inputUnits[i] : std::string()));
-        for (std::size_t i = 0; i < outputHistory[k].size(); ++i)
-            cells.push_back(
-                FormatValueInUnit(outputHistory[k][i], i < outputUnits.size() ? outputUnits[i] : std::string()));
+        std::vector<std::string> cells = PointCells(k);
+        AppendInUnits(cells, outputHistory[k], outputUnits);
         cells.push_back(FormatValueInUnit(stepNorms[k], ""));
         cells.push_back(FormatValueInUnit(residualNorms[k], ""));
         table.Line(Row(k + 1, cells, true));

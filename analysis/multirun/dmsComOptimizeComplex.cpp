@@ -239,12 +239,8 @@ bool dmsComOptimizeComplex::Execute()
 void dmsComOptimizeComplex::WriteResults()
 {
     ResultTableText table;
-    table.Head(fromUtf8("Комплексная оптимизация с ограничениями"), FullDottedName(this));
-    table.Line(fromUtf8("// Результат: ") + resultText);
-    std::vector<std::string> names{fromUtf8("НомерИтерации")};
-    std::vector<std::string> units{""};
-    names.insert(names.end(), inputNames.begin(), inputNames.end());
-    units.insert(units.end(), inputUnits.begin(), inputUnits.end());
+    std::vector<std::string> names, units;
+    BeginIterationTable(table, "Комплексная оптимизация с ограничениями", names, units);
     names.insert(names.end(), outputNames.begin(), outputNames.end());
     units.insert(units.end(), outputUnits.begin(), outputUnits.end());
     for (const char* name : {"ЦелеваяФункция", "КритерийОптимальности", "ВыполнениеОграничений"})
@@ -255,12 +251,8 @@ void dmsComOptimizeComplex::WriteResults()
     const std::size_t rows = std::min({points.size(), sensorHistory.size(), objectiveHistory.size(),
                                        criterionHistory.size(), constraintHistory.size()});
     for (std::size_t k = 0; k < rows; ++k) {
-        std::vector<std::string> cells;
-        for (std::size_t i = 0; i < points[k].size(); ++i)
-            cells.push_back(FormatValueInUnit(points[k][i], i < inputUnits.size() ? inputUnits[i] : std::string()));
-        for (std::size_t i = 0; i < sensorHistory[k].size(); ++i)
-            cells.push_back(
-                FormatValueInUnit(sensorHistory[k][i], i < outputUnits.size() ? outputUnits[i] : std::string()));
+        std::vector<std::string> cells = PointCells(k);
+        AppendInUnits(cells, sensorHistory[k], outputUnits);
         cells.push_back(FormatValueInUnit(objectiveHistory[k], ""));
         cells.push_back(FormatValueInUnit(criterionHistory[k], ""));
         cells.push_back(FormatValueInUnit(constraintHistory[k], ""));

@@ -130,12 +130,8 @@ bool dmsComOptimizeHookeJeeves::Execute()
 void dmsComOptimizeHookeJeeves::WriteResults()
 {
     ResultTableText table;
-    table.Head(fromUtf8("Оптимизация методом Хука-Дживса"), FullDottedName(this));
-    table.Line(fromUtf8("// Результат: ") + resultText);
-    std::vector<std::string> names{fromUtf8("НомерИтерации")};
-    std::vector<std::string> units{""};
-    names.insert(names.end(), inputNames.begin(), inputNames.end());
-    units.insert(units.end(), inputUnits.begin(), inputUnits.end());
+    std::vector<std::string> names, units;
+    BeginIterationTable(table, "Оптимизация методом Хука-Дживса", names, units);
     names.push_back(sensorName);
     units.push_back(sensorUnit);
     names.push_back(fromUtf8("ЦелеваяФункция"));
@@ -146,9 +142,7 @@ void dmsComOptimizeHookeJeeves::WriteResults()
     table.NamesLine(names, false);
     const std::size_t rows = std::min({points.size(), values.size(), sensorValues.size(), stepMeasures.size()});
     for (std::size_t k = 0; k < rows; ++k) {
-        std::vector<std::string> cells;
-        for (std::size_t i = 0; i < points[k].size(); ++i)
-            cells.push_back(FormatValueInUnit(points[k][i], i < inputUnits.size() ? inputUnits[i] : std::string()));
+        std::vector<std::string> cells = PointCells(k);
         cells.push_back(FormatValueInUnit(sensorValues[k], sensorUnit));
         cells.push_back(FormatValueInUnit(values[k], ""));
         cells.push_back(FormatValueInUnit(stepMeasures[k], ""));

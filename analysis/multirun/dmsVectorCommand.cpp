@@ -4,8 +4,10 @@
 
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
+#include "analysis/results/ResultFile.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
@@ -187,4 +189,29 @@ std::string dmsVectorCommand::Row(std::size_t number, const std::vector<std::str
             line += '\t';
     }
     return line;
+}
+
+void dmsVectorCommand::BeginIterationTable(ResultTableText& table, const char* title, std::vector<std::string>& names,
+                                           std::vector<std::string>& units) const
+{
+    table.Head(fromUtf8(title), FullDottedName(this));
+    table.Line(fromUtf8("// Результат: ") + resultText);
+    names.assign({fromUtf8("НомерИтерации")});
+    units.assign({""});
+    names.insert(names.end(), inputNames.begin(), inputNames.end());
+    units.insert(units.end(), inputUnits.begin(), inputUnits.end());
+}
+
+std::vector<std::string> dmsVectorCommand::PointCells(std::size_t k) const
+{
+    std::vector<std::string> cells;
+    AppendInUnits(cells, points[k], inputUnits);
+    return cells;
+}
+
+void dmsVectorCommand::AppendInUnits(std::vector<std::string>& cells, const std::vector<double>& values,
+                                     const std::vector<std::string>& units)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        cells.push_back(FormatValueInUnit(values[i], i < units.size() ? units[i] : std::string()));
 }

@@ -13,6 +13,7 @@
 #include "model/commands/dmsCommand.h"
 #include "solver/nlsolver/OptimizerTypes.h"
 
+class ResultTableText;
 class dmsBaseVariable;
 class dmsDesignVariable;
 class dmsScalar;
@@ -97,4 +98,13 @@ protected:
     // Rows of a result table: the iteration number, a tab, then the cells each followed by a tab except
     // the last when lastTab is false.
     static std::string Row(std::size_t number, const std::vector<std::string>& cells, bool lastTab);
+    // Starts an iteration table: its head with the title, the result line, and the names and units of the
+    // first columns (the iteration number, then the varied scalars).
+    void BeginIterationTable(ResultTableText& table, const char* title, std::vector<std::string>& names,
+                             std::vector<std::string>& units) const;
+    // The cells of recorded point k, each value in its scalar's unit.
+    std::vector<std::string> PointCells(std::size_t k) const;
+    // Appends each value formatted in the unit at its index (no unit past the end of the units).
+    static void AppendInUnits(std::vector<std::string>& cells, const std::vector<double>& values,
+                              const std::vector<std::string>& units);
 };
