@@ -1,8 +1,8 @@
-// Point-line force elements: one acting point on a body pushed across a smooth line through a list of points,
+// Point-line force elements: one attached point on a body pushed across a smooth line through a list of points,
 // each on a body of its own. The elastic transverse force comes from user functions of the offset (and
 // of listed sensors), the transverse relative motion is damped, sliding along the line meets friction,
 // and the opposite action is spread over the line points around the closest point with no net force
-// and no net moment. The element watches its own working range and switches itself off when the acting point
+// and no net moment. The element watches its own working range and switches itself off when the attached point
 // runs off an open line.
 #pragma once
 
@@ -44,7 +44,7 @@ public:
     bool Fixation() override;
     // The design on/off state comes back and the line follows the design positions again.
     void ReleaseFixation() override;
-    // On fails with (19,58) when the acting point is off the line; off logs (19,44) with the model time.
+    // On fails with (19,58) when the attached point is off the line; off logs (19,44) with the model time.
     // Neither check runs while the element takes its initial state (verification, release).
     bool SetActive(bool on) override;
     void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
@@ -60,7 +60,7 @@ public:
     // Switches the element to the opposite state and tells the windows.
     bool Fire(std::int32_t runIndex, std::int32_t lastChannel, const std::uint8_t* crossed) override;
 
-    // The friction force on the acting point along the line's tangent; false after (19,51).
+    // The friction force on the attached point along the line's tangent; false after (19,51).
     virtual bool LongitudinalFriction(Vector3& out) = 0;
     // The value of the object sensor of that index for the current state; false when not valid.
     virtual bool SensorValue(int index, double& value) = 0;
@@ -200,8 +200,8 @@ protected:
 
 private:
     std::vector<std::pair<const char*, const char*>> SensorDescriptors() const override;
-    // The two user vectors in the axes of the acting point's attachment, fixed there at verification and
-    // fixation so that they turn with the acting point's body.
+    // The two user vectors in the axes of the attached point's attachment, fixed there at verification and
+    // fixation so that they turn with the attached point's body.
     void CarryVectors();
     bool UpdateDelta(const Vector3& e, double& out, bool evaluating);
     Vector3 carried1_{}, carried2_{};

@@ -1,5 +1,5 @@
 // The line of a point-line force element: a smooth curve through the line points parameterised by the arc
-// length of the polygon through them, the line point closest to the acting point, the cells and zone shares of the
+// length of the polygon through them, the line point closest to the attached point, the cells and zone shares of the
 // line points, the balanced spread of the reaction over them and the checks that keep the line well formed.
 #pragma once
 
@@ -33,8 +33,8 @@ public:
     // Index of the line point whose cell holds s.
     std::size_t CellIndex() const;
 
-    // Spreads the opposite of `force` (on the acting point at p0) over the line points; wrench 0 is the
-    // acting point's (moment about p0), wrench i + 1 line point i's (moment about L_i). The result adds no net force
+    // Spreads the opposite of `force` (on the attached point at p0) over the line points; wrench 0 is the
+    // attached point's (moment about p0), wrench i + 1 line point i's (moment about L_i). The result adds no net force
     // and no net moment.
     bool Distribute(const Vector3& p0, const Vector3& force, double b, std::vector<Wrench>& wrenches,
                     std::vector<double>& shares) const;

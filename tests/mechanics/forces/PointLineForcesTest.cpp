@@ -21,7 +21,7 @@
 
 namespace {
 
-// The acting point on B1 0.1 m above a straight line along x through four points 1 m apart: two on B2, two
+// The attached point on B1 0.1 m above a straight line along x through four points 1 m apart: two on B2, two
 // on B3.
 const std::string kModel = R"(
 body B1 = body();
@@ -105,7 +105,7 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, double tol, cons
 
 TEST(PointLineForces, TransverseForceAndItsSpreadOverTheLine)
 {
-    // 1000 N/m at 0.1 m: 100 N on the acting point towards the line; the line takes the opposite.
+    // 1000 N/m at 0.1 m: 100 N on the attached point towards the line; the line takes the opposite.
     // Each share acts at the middle of its part of the zone and is moved to its line point: the
     // moment (Q - L) x F about it.
     struct Case {
@@ -158,7 +158,7 @@ TEST(PointLineForces, TransverseForceAndItsSpreadOverTheLine)
 
 TEST(PointLineForces, DampingAndLongitudinalFriction)
 {
-    // The acting point slides at (vx, 0.2, 0) m/s over the line at rest: the transverse part 0.2 m/s is damped
+    // The element's point slides at (vx, 0.2, 0) m/s over the line at rest: the transverse part 0.2 m/s is damped
     // by 50 N s/m, the sliding meets friction against the tangent x.
     struct Case {
         const char* keys;
@@ -203,12 +203,12 @@ TEST(PointLineForces, TwoForcesAlongBodyCarriedDirections)
     EXPECT_NEAR(two->delta2, 0.05, 1e-12);
     ExpectNear(two->e1, {0, -1, 0}, 1e-12, "e1");
     ExpectNear(two->e2, {0, 0, -1}, 1e-12, "e2");
-    ExpectNear(e.On(0).force, {0, -100, -100}, 1e-9, "on the acting point");
+    ExpectNear(e.On(0).force, {0, -100, -100}, 1e-9, "on the attached point");
     ExpectNear(e.LineForce(), {0, 100, 100}, 1e-9, "on the line");
     EXPECT_TRUE(e.element->IsBalanced());
 
-    // Turning the acting point's body by 90 degrees about x turns both carried vectors: VY becomes z and VZ
-    // becomes -y. The acting point goes to (1.2, -0.05, 0.1): offset 0.1 along the turned VY (e1 = -z) and
+    // Turning the attached point's body by 90 degrees about x turns both carried vectors: VY becomes z and VZ
+    // becomes -y. The attached point goes to (1.2, -0.05, 0.1): offset 0.1 along the turned VY (e1 = -z) and
     // 0.05 along the turned VZ (e2 = y).
     Motion turned;
     turned.rotation = {M_PI / 2, 0, 0};
@@ -244,7 +244,7 @@ TEST(PointLineForces, TwoForcesAlongBodyCarriedDirections)
 
 TEST(PointLineForces, CircularLineClosestPointAndBalance)
 {
-    // A quarter circle of radius 1 in 15 degree steps, split over B2 and B3; the acting point 1.1 m from the
+    // A quarter circle of radius 1 in 15 degree steps, split over B2 and B3; the attached point 1.1 m from the
     // centre at 40 degrees: 0.1 m off the circle, pushed back along the radius.
     std::string text;
     std::string list = "list LA = list(";
@@ -403,7 +403,7 @@ TEST(PointLineForces, WorkingRangeWatchSwitchesTheElementOff)
     double value = 0;
     ASSERT_TRUE(watch.Value(0, value));
     EXPECT_NEAR(value, 1.2 / 3, 1e-12);
-    // The acting point's body carried 2 m along x: past the last point, on the line's extension.
+    // The attached point's body carried 2 m along x: past the last point, on the line's extension.
     Motion away;
     away.origin = {2.0, 0, 0};
     ASSERT_TRUE(e.Evaluate({away}));
@@ -428,7 +428,7 @@ TEST(PointLineForces, WorkingRangeWatchSwitchesTheElementOff)
     EXPECT_FALSE(e.element->dmsForceElement::IsActive());
     EXPECT_TRUE(messages.Contains("за пределами рабочей зоны"));
 
-    // A stored frame in which the element was on brings it back on wherever the acting point is now, with no
+    // A stored frame in which the element was on brings it back on wherever the attached point is now, with no
     // message of a switch.
     {
         PointLine stored;

@@ -17,7 +17,7 @@
 
 namespace {
 
-// A 2 kg slider on a translational joint along `slide`, its acting point 0.05 m off a straight line along x
+// A 2 kg slider on a translational joint along `slide`, its attached point 0.05 m off a straight line along x
 // through four ground points 1 m apart; k = 200 N/m. The caller appends the joint's direction, the
 // gravity and the command.
 const std::string kSlider = "body base = body();\n"

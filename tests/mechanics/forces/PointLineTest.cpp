@@ -66,12 +66,12 @@ TEST(PointLineTest, CircularLineClosestPoint)
     const double a = 40.0 * M_PI / 180.0;
     const Vector3 p0{1.1 * std::cos(a), 1.1 * std::sin(a), 0.0};
     ASSERT_TRUE(g.FindClosestPoint(p0));
-    // The foot is where the line's tangent is normal to the offset, on the circle at the acting point's angle.
+    // The foot is where the line's tangent is normal to the offset, on the circle at the attached point's angle.
     EXPECT_NEAR(dot(g.closest - p0, g.TangentAt(g.s)), 0.0, 1e-9);
     EXPECT_NEAR(std::atan2(g.closest.y, g.closest.x), a, 1e-3);
     EXPECT_NEAR(length(g.closest), 1.0, 1e-3);
     EXPECT_NEAR(length(p0 - g.closest), 0.1, 1e-3);
-    // An acting point on a line point takes that knot.
+    // An attached point on a line point takes that knot.
     ASSERT_TRUE(g.FindClosestPoint(Arc()[3]));
     EXPECT_DOUBLE_EQ(g.s, g.knots[3]);
 }
