@@ -14,14 +14,9 @@
 using multirun::KeyParam;
 using multirun::Positional;
 using multirun::ReferencesScalar;
+using multirun::ValueOf;
 
 namespace {
-
-bool ValueOf(dmsPassport* object, double& out)
-{
-    dmsBaseVariable* variable = AsVariable(object);
-    return variable && variable->CurrentValue(out) && std::isfinite(out);
-}
 
 // The unit test of a against b: a has b's dimension.
 bool SameUnit(dmsPassport* a, dmsPassport* b)

@@ -1,5 +1,6 @@
 #include "analysis/multirun/MultiRunSupport.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "base/Unit.h"
@@ -28,6 +29,18 @@ std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)
 }
 
 dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScalar*>(object) : nullptr; }
+
+bool Independent(const dmsPassport* object)
+{
+    const auto* scalar = object ? dynamic_cast<const dmsScalar*>(object) : nullptr;
+    return scalar && scalar->CanBeVaried();
+}
+
+bool ValueOf(dmsPassport* object, double& out)
+{
+    dmsBaseVariable* variable = AsVariable(object);
+    return variable && variable->CurrentValue(out) && std::isfinite(out);
+}
 
 dmsPassport* Positional(const dmsPassport& owner, int slot)
 {

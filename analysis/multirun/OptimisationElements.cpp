@@ -3,49 +3,26 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
-#include "model/vocabulary/dmsDictionary.h"
+
+using multirun::Independent;
+using multirun::KeyParam;
+using multirun::Positional;
+using multirun::ValueOf;
 
 namespace {
-
-// The object given for a key, resolved; null when the key is not given.
-dmsPassport* KeyParam(const dmsPassport& owner, int key)
-{
-    const dmsDictionary* dictionary = dmsDictionary::Instance();
-    const int slot = dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
-    dmsPassport* p = slot >= 0 && slot < owner.SlotCount() ? owner.GetParam(slot) : nullptr;
-    return p ? p->GetResolvedTarget() : nullptr;
-}
-
-dmsPassport* Positional(const dmsPassport& owner, int slot)
-{
-    dmsPassport* p = slot < owner.SlotCount() ? owner.GetParam(slot) : nullptr;
-    return p ? p->GetResolvedTarget() : nullptr;
-}
-
-// A scalar whose value depends on no other object: one defined by a number.
-bool Independent(dmsPassport* object)
-{
-    auto* scalar = object ? dynamic_cast<dmsScalar*>(object) : nullptr;
-    return scalar && scalar->CanBeVaried();
-}
 
 bool SameUnit(dmsPassport* a, dmsPassport* b)
 {
     dmsBaseVariable* va = AsVariable(a);
     dmsBaseVariable* vb = AsVariable(b);
     return va && vb && va->VariableUnit().sameDimension(vb->VariableUnit());
-}
-
-bool ValueOf(dmsPassport* object, double& out)
-{
-    dmsBaseVariable* variable = AsVariable(object);
-    return variable && variable->CurrentValue(out) && std::isfinite(out);
 }
 
 bool Fail(int code, const dmsPassport* argument)

@@ -114,6 +114,7 @@ namespace {
 using multirun::KeyParam;
 using multirun::ListOf;
 using multirun::ModelChangeCounter;
+using multirun::ValueOf;
 
 template <class T>
 std::vector<T*> ItemsAs(const std::vector<dmsPassport*>& items)
@@ -122,12 +123,6 @@ std::vector<T*> ItemsAs(const std::vector<dmsPassport*>& items)
     for (dmsPassport* item : items)
         out.push_back(item ? dynamic_cast<T*>(item) : nullptr);
     return out;
-}
-
-bool ValueOf(dmsPassport* object, double& out)
-{
-    dmsBaseVariable* variable = AsVariable(object);
-    return variable && variable->CurrentValue(out) && std::isfinite(out);
 }
 
 bool Dimensionless(dmsPassport* object)

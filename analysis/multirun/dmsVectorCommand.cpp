@@ -38,18 +38,6 @@ std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot)
     return out;
 }
 
-bool Independent(const dmsPassport* object)
-{
-    const auto* scalar = object ? dynamic_cast<const dmsScalar*>(object) : nullptr;
-    return scalar && scalar->CanBeVaried();
-}
-
-bool ValueOf(dmsPassport* object, double& out)
-{
-    dmsBaseVariable* variable = AsVariable(object);
-    return variable && variable->CurrentValue(out) && std::isfinite(out);
-}
-
 std::string UnitText(dmsPassport* variable)
 {
     dmsBaseVariable* v = AsVariable(variable);

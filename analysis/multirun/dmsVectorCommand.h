@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "model/commands/dmsCommand.h"
 #include "solver/nlsolver/OptimizerTypes.h"
@@ -30,10 +31,8 @@ namespace vectorrun {
 std::vector<dmsBaseVariable*> Variables(const dmsPassport& owner, int slot);
 std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot);
 
-// A scalar defined by a number (its value depends on no other object).
-bool Independent(const dmsPassport* object);
-// The current value of a variable; false when it has none or it is not a finite number.
-bool ValueOf(dmsPassport* object, double& out);
+using multirun::Independent;
+using multirun::ValueOf;
 // The unit text of a variable in the current unit system, without leading blanks.
 std::string UnitText(dmsPassport* variable);
 // The unit check of a command's parameter: an empty text means dimensionless; a text that does not
