@@ -6,6 +6,7 @@
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/sensors/JointSensors.h"
+#include "mechanics/tires/dmsTireRoadBase.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -389,14 +390,122 @@ bool dmsConditionBodyVelocity::ComputeVelocityErrors()
 
 dmsConditionWheelNoSlip::dmsConditionWheelNoSlip() : dmsConditionConstraint(dmsMethod::COND_WHEEL_SLIP, 2, 1) {}
 
+dmsConditionWheelNoSlip::~dmsConditionWheelNoSlip()
+{
+    // The internal condition goes with its owner; the model's list must not keep it.
+    if (dmsObjectStore* store = dmsObjectStore::Current(); store && internal_)
+        std::erase(store->modelLists.conditions, internal_);
+}
+
 bool dmsConditionWheelNoSlip::Verify()
 {
-    // No force element of this version is a tire on a road.
     dmsPassport* force = SlotCount() > 0 ? GetParam(0) : nullptr;
-    logErrorArgs2(25, 5, FullDottedName(this), force ? FullDottedName(force) : std::string());
-    return false;
+    auto* tire = force ? dynamic_cast<dmsTireRoadBase*>(force->GetResolvedTarget()) : nullptr;
+    if (!tire) {
+        logErrorArgs2(25, 5, FullDottedName(this), force ? FullDottedName(force) : std::string());
+        return false;
+    }
+    tire_ = tire;
+    SetLevelFlags(false);
+    DeleteSensor();
+    InitActiveState();
+    if (InitiallyActive())
+        sensor_ = new dmsBodyNodeDisplacement(this, std::string());
+    return true;
 }
+
+bool dmsConditionWheelNoSlip::Fixation()
+{
+    if (!InitiallyActive())
+        return true;
+    const std::vector<dmsBody*> bodies = tire_ ? tire_->TireBodies() : std::vector<dmsBody*>{};
+    dmsBody* wheel = bodies.empty() ? nullptr : bodies.front();
+    auto* road = dynamic_cast<dmsBody*>(BodyOrGround(tire_ ? tire_->RoadContactBody() : nullptr));
+    // A tire without a wheel, or a road on no body, has no contact the condition could hold.
+    if (!wheel || !road || !sensor_) {
+        logErrorArgs2(25, 5, FullDottedName(this), tire_ ? FullDottedName(tire_) : std::string());
+        return false;
+    }
+    const TireRoadContact contact = tire_->RoadContact();
+    CoordinateFrame frame;
+    frame.origin = contact.point;
+    // A contact without a direction cannot say what slipping is: it counts as no contact.
+    const bool hasDirection = length(contact.direction) > 0;
+    if (hasDirection)
+        frame.axes = Matrix3::FromAxis(0, contact.direction);
+    CoordinateFrame atWheel;
+    atWheel.origin = contact.point;
+    sensor_->AttachToJoint(road, frame, wheel, atWheel, 0);
+    if (!contact.inContact || !hasDirection) {
+        SetActive(false);
+        return true;
+    }
+    const AttachmentPoint at = AttachmentPoint::OfFrame(frame);
+    binding_.Bind({road, wheel}, {at, at});
+    target_ = reached_ = 0;
+    binding_.FillBodyBlocks();
+    if (bodies.size() > 1) {
+        DeleteInternalCondition();
+        internal_ = new dmsConditionBodyProgramm(bodies, false, true);
+        internal_->MarkInternal();
+        AddChild(internal_, false, false);
+        if (dmsObjectStore* store = dmsObjectStore::Current()) {
+            store->objectList.Append(internal_);
+            store->modelLists.conditions.push_back(internal_);
+        }
+    }
+    return true;
+}
+
+void dmsConditionWheelNoSlip::ReleaseFixation()
+{
+    DeleteInternalCondition();
+    dmsConditionConstraint::ReleaseFixation();
+}
+
+void dmsConditionWheelNoSlip::DeleteSensor()
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current(); store && sensor_)
+        store->DeleteObject(sensor_);
+    sensor_ = nullptr;
+}
+
+void dmsConditionWheelNoSlip::DeleteInternalCondition()
+{
+    if (!internal_)
+        return;
+    if (dmsObjectStore* store = dmsObjectStore::Current()) {
+        std::erase(store->modelLists.conditions, internal_);
+        store->DeleteObject(internal_);
+    }
+    internal_ = nullptr;
+}
+
+dmsSensor* dmsConditionWheelNoSlip::SlipSensor() const { return sensor_; }
 
 Unit dmsConditionWheelNoSlip::TargetUnit() const { return VelocityUnit(false); }
 
-bool dmsConditionWheelNoSlip::CurrentConditionValue(double& /*out*/) { return false; }
+bool dmsConditionWheelNoSlip::CurrentConditionValue(double& out) { return sensor_ && sensor_->FirstDerivative(out); }
+
+bool dmsConditionWheelNoSlip::ComputeJacobian()
+{
+    // The slip of the wheel's point at the contact relative to the road, along the contact direction:
+    // the row of the displacement sensor's rate.
+    JacobianAlongAxis(0, 0, UnitColumn(Block(0).globalFrame.axes, 0), 1);
+    return true;
+}
+
+bool dmsConditionWheelNoSlip::ComputePositionErrors()
+{
+    positionError[0] = 0;
+    return true;
+}
+
+bool dmsConditionWheelNoSlip::ComputeVelocityErrors()
+{
+    double slip = 0;
+    if (!sensor_ || !sensor_->FirstDerivative(slip))
+        return false;
+    velocityError[0] = slip;
+    return true;
+}

@@ -14,6 +14,8 @@
 #include "solver/equations/VDCBase.h"
 
 class dmsSensor;
+class dmsBodyNodeDisplacement;
+class dmsTireRoadBase;
 
 class dmsConditionConstraint : public dmsCondition, public VDCBase {
 public:
@@ -127,16 +129,39 @@ public:
     dmsConditionRotV();
 };
 
-// "wheelNoSlip": the contact point of a tire on its road does not slip. This version has no tire on a
-// road, so every force element is refused with (25,5).
+// "wheelNoSlip": the contact point of a tire on its road does not slip along the contact direction
+// (one velocity-level equation, target 0). The contact is taken at fixation: a tire without contact
+// switches the condition off. For a tire of several bodies an internal bodies condition holds them
+// together at velocity level while the condition is fixed.
 class dmsConditionWheelNoSlip : public dmsConditionConstraint, public Mekvora::Semantic<dmsConditionWheelNoSlip> {
 public:
     dmsConditionWheelNoSlip();
+    ~dmsConditionWheelNoSlip() override;
 
+    // The force element must be a tire on a road, else (25,5); an initially active condition makes
+    // its displacement sensor afresh.
     bool Verify() override;
+    // Attaches the sensor at the current contact and binds road and wheel there; no contact: off.
+    bool Fixation() override;
+    // Deletes the internal bodies condition first.
+    void ReleaseFixation() override;
     Unit TargetUnit() const override;
     bool CurrentConditionValue(double& out) override;
-    bool ComputeJacobian() override { return false; }
-    bool ComputePositionErrors() override { return false; }
-    bool ComputeVelocityErrors() override { return false; }
+    bool ComputeJacobian() override;
+    bool ComputePositionErrors() override;
+    bool ComputeVelocityErrors() override;
+
+    dmsTireRoadBase* Tire() const { return tire_; }
+    // The condition's own sensor of the contact point's slip; null while it has none.
+    dmsSensor* SlipSensor() const;
+    // The bodies condition made at fixation for a tire of several bodies; null otherwise.
+    dmsConditionBodyProgramm* InternalCondition() const { return internal_; }
+
+private:
+    void DeleteSensor();
+    void DeleteInternalCondition();
+
+    dmsTireRoadBase* tire_ = nullptr;
+    dmsBodyNodeDisplacement* sensor_ = nullptr;
+    dmsConditionBodyProgramm* internal_ = nullptr;
 };
