@@ -1,5 +1,6 @@
-// Small mechanisms for the equilibrium solver's tests: rigid bodies of 1 kg on elementary joints and
-// force elements, any number of them, under uniform gravity along −z.
+// Small mechanisms for the solver's tests (equilibrium, linear model): rigid bodies, of 1 kg unless a
+// test says otherwise, on elementary joints and force elements, any number of them, under uniform
+// gravity along −z.
 #pragma once
 
 #include <cmath>
@@ -21,9 +22,10 @@ namespace equilibrium_test {
 constexpr double g = 9.80665;
 
 struct Body : Part {
+    double mass = 1;
     void MassInertia(::MassInertia& out) const override
     {
-        out.mass = 1;
+        out.mass = mass;
         out.Ixx = out.Iyy = out.Izz = 1e-3;
     }
 };
@@ -97,12 +99,14 @@ struct ForceElement : VDCBase {
     bool DeclareForceDependencies() override
     {
         dependsOnPositions = 1;
-        dependsOnVelocities = 0;
+        dependsOnVelocities = velocityDependent ? 1 : 0;
         analyticDerivatives = 0;
         return true;
     }
     void ObjectName(std::string& out) const override { out = name; }
     std::string name = "element";
+    // Whether the forces also depend on the velocities (a damper).
+    bool velocityDependent = false;
 };
 
 // F = −k·(p_B − p_A) at B's attachment point, the opposite at A's.

@@ -9,164 +9,24 @@
 #include <memory>
 #include <numbers>
 
-#include "base/CalcSettings.h"
-#include "base/Rotation.h"
-#include "solver/atoms/AtomRigid.h"
-#include "solver/atoms/Part.h"
-#include "solver/core/CKernel.h"
-#include "solver/equations/VDCBase.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
 
-constexpr double g = 9.80665;
+using equilibrium_test::BallJoint;
+using equilibrium_test::g;
+using equilibrium_test::PivotSpring;
+using equilibrium_test::Spring;
+using equilibrium_test::TranslationalJoint;
 
-struct Body : Part {
-    void MassInertia(::MassInertia& out) const override
-    {
-        out.mass = 1;
-        out.Ixx = out.Iyy = out.Izz = 1e-3;
-    }
-};
-
-struct UniformGravity : GravityField {
-    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -g}; }
-};
-
-constexpr std::uint32_t kConstraint = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
-                                      vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
-constexpr std::uint32_t kEquation = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
-                                    vdcequation::kAccelerationLevel | vdcequation::kRequired;
-
-struct BallJoint : VDCBase {
-    BallJoint()
-    {
-        Init(2, 3);
-        flags.word = kConstraint;
-        for (auto& f : equationFlags)
-            f.word = kEquation;
-    }
-    bool ComputeJacobian() override { return JacobianPointCoincidence(0, 0, 1), true; }
-    bool ComputePositionErrors() override { return PositionErrorPointCoincidence(0, 0, 1), true; }
-    bool ComputeVelocityErrors() override { return VelocityErrorPointCoincidence(0, 0, 1), true; }
-    bool ComputeAccelerationTerms() override { return AccelerationTermPointCoincidence(0), true; }
-};
-
-// Sliding along z: no motion along x and y, no rotation.
-struct TranslationalJoint : VDCBase {
-    TranslationalJoint()
-    {
-        Init(2, 5);
-        flags.word = kConstraint;
-        for (auto& f : equationFlags)
-            f.word = kEquation;
-    }
-    bool ComputeJacobian() override
-    {
-        JacobianAlongAxis(0, 0, {1, 0, 0}, 1);
-        JacobianAlongAxis(1, 0, {0, 1, 0}, 1);
-        JacobianLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputePositionErrors() override
-    {
-        PositionErrorAlongAxis(0, 0, {1, 0, 0}, 1);
-        PositionErrorAlongAxis(1, 0, {0, 1, 0}, 1);
-        PositionErrorLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputeVelocityErrors() override
-    {
-        VelocityErrorAlongAxis(0, 0, {1, 0, 0}, 1);
-        VelocityErrorAlongAxis(1, 0, {0, 1, 0}, 1);
-        VelocityErrorLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputeAccelerationTerms() override
-    {
-        AccelerationTermAlongAxis(0, 0, {1, 0, 0}, 1);
-        AccelerationTermAlongAxis(1, 0, {0, 1, 0}, 1);
-        return true;
-    }
-};
-
-struct ForceElement : VDCBase {
-    ForceElement()
-    {
-        Init(2, 0);
-        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
-    }
-    bool SupportsImplicit() const override { return true; }
-    bool DeclareForceDependencies() override
-    {
-        dependsOnPositions = 1;
-        dependsOnVelocities = 0;
-        analyticDerivatives = 0;
-        return true;
-    }
-};
-
-// F = −k·(p_B − p_A) on B, the opposite on A.
-struct Spring : ForceElement {
-    double k = 1000;
-    bool ComputeForces() override
-    {
-        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin);
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
-        return true;
-    }
-};
-
-// A moment about y of k·(π/2 − θ), θ the rotation of B about y: unstretched with the rod horizontal.
-// It reads its own attachment frame, which its derivatives move.
-struct PivotSpring : ForceElement {
-    double k = 10;
-    bool ComputeForces() override
-    {
-        const Matrix3& r = Block(1).globalFrame.axes;
-        const double theta = std::atan2(r.element(0, 2), r.element(2, 2));
-        const Vector3 m{0, k * (std::numbers::pi / 2 - theta), 0};
-        Block(1).appliedWrench = {{}, m};
-        Block(0).appliedWrench = {{}, -m};
-        return true;
-    }
-};
-
-struct Mechanism {
-    CalcSettings settings;
-    Part groundBody;
-    Body body;
-    AtomRigid groundAtom, atom;
-    UniformGravity gravity;
-    std::unique_ptr<CKernel> kernel;
-
-    explicit Mechanism(const CoordinateFrame& start)
-    {
-        groundAtom.ground = 1;
-        for (auto [a, part] : {std::pair<AtomRigid*, Part*>{&groundAtom, &groundBody}, {&atom, &body}}) {
-            part->atom = a;
-            a->AddPart(part);
-        }
-        body.globalFrame = start;
-    }
+// One body on an atom of its own, its elements attached between the ground and it.
+struct Mechanism : equilibrium_test::Mechanism {
+    explicit Mechanism(const CoordinateFrame& start) : equilibrium_test::Mechanism({start}), atom(AtomOf(1)) {}
     void Attach(VDCBase& o, const Vector3& onGround, const Vector3& onBody)
     {
-        o.Block(0).part = &groundBody;
-        o.Block(0).frameInPart.origin = onGround;
-        groundBody.blocks.push_back(&o.Block(0));
-        o.Block(1).part = &body;
-        o.Block(1).frameInPart.origin = onBody;
-        body.blocks.push_back(&o.Block(1));
+        equilibrium_test::Mechanism::Attach(o, 0, onGround, 1, onBody);
     }
-    bool Init(const std::vector<VDCBase*>& objects)
-    {
-        kernel = std::make_unique<CKernel>(settings);
-        kernel->SetAtoms({&atom}, &groundAtom);
-        kernel->SetParts({&body});
-        kernel->SetGravity(&gravity);
-        kernel->SetEquations(objects);
-        return kernel->Init();
-    }
+    AtomRigid& atom;
 };
 
 CoordinateFrame swung(double theta)

@@ -10,86 +10,18 @@
 #include <memory>
 #include <numbers>
 
-#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
-#include "solver/atoms/AtomRigid.h"
-#include "solver/atoms/Part.h"
-#include "solver/core/CKernel.h"
-#include "solver/equations/VDCBase.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
 
-constexpr double g = 9.80665;
+using equilibrium_test::BallJoint;
+using equilibrium_test::g;
+using equilibrium_test::Joint;
+using equilibrium_test::TranslationalJoint;
+
 constexpr double twoPi = 2 * std::numbers::pi;
-
-struct Body : Part {
-    double mass = 1;
-    void MassInertia(::MassInertia& out) const override
-    {
-        out.mass = mass;
-        out.Ixx = out.Iyy = out.Izz = 1e-3;
-    }
-};
-
-struct UniformGravity : GravityField {
-    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -g}; }
-};
-
-constexpr std::uint32_t kConstraint = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
-                                      vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
-constexpr std::uint32_t kEquation = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
-                                    vdcequation::kAccelerationLevel | vdcequation::kRequired;
-
-struct Joint : VDCBase {
-    explicit Joint(int equations)
-    {
-        Init(2, equations);
-        flags.word = kConstraint;
-        for (auto& f : equationFlags)
-            f.word = kEquation;
-    }
-};
-
-// Sliding along z: no motion along x and y, no rotation.
-struct TranslationalJoint : Joint {
-    TranslationalJoint() : Joint(5) {}
-    bool ComputeJacobian() override
-    {
-        JacobianAlongAxis(0, 0, {1, 0, 0}, 1);
-        JacobianAlongAxis(1, 0, {0, 1, 0}, 1);
-        JacobianLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputePositionErrors() override
-    {
-        PositionErrorAlongAxis(0, 0, {1, 0, 0}, 1);
-        PositionErrorAlongAxis(1, 0, {0, 1, 0}, 1);
-        PositionErrorLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputeVelocityErrors() override
-    {
-        VelocityErrorAlongAxis(0, 0, {1, 0, 0}, 1);
-        VelocityErrorAlongAxis(1, 0, {0, 1, 0}, 1);
-        VelocityErrorLockedRotation(2, 0, 1);
-        return true;
-    }
-    bool ComputeAccelerationTerms() override
-    {
-        AccelerationTermAlongAxis(0, 0, {1, 0, 0}, 1);
-        AccelerationTermAlongAxis(1, 0, {0, 1, 0}, 1);
-        return true;
-    }
-};
-
-struct BallJoint : Joint {
-    BallJoint() : Joint(3) {}
-    bool ComputeJacobian() override { return JacobianPointCoincidence(0, 0, 1), true; }
-    bool ComputePositionErrors() override { return PositionErrorPointCoincidence(0, 0, 1), true; }
-    bool ComputeVelocityErrors() override { return VelocityErrorPointCoincidence(0, 0, 1), true; }
-    bool ComputeAccelerationTerms() override { return AccelerationTermPointCoincidence(0), true; }
-};
 
 // Turning about the ground's y axis through the attachment point.
 struct Hinge : Joint {
@@ -124,26 +56,11 @@ struct Hinge : Joint {
     }
 };
 
-struct ForceElement : VDCBase {
-    ForceElement()
-    {
-        Init(2, 0);
-        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
-    }
-    bool SupportsImplicit() const override { return true; }
-    bool DeclareForceDependencies() override
-    {
-        dependsOnPositions = 1;
-        dependsOnVelocities = 1;
-        analyticDerivatives = 0;
-        return true;
-    }
-};
-
 // F = −k·(p_B − p_A) − c·(v_B − v_A) + load on B, the opposite on A.
-struct SpringDamper : ForceElement {
+struct SpringDamper : equilibrium_test::ForceElement {
     double k = 0, c = 0;
     Vector3 load;
+    SpringDamper() { velocityDependent = true; }
     bool ComputeForces() override
     {
         const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin) -
@@ -154,44 +71,22 @@ struct SpringDamper : ForceElement {
     }
 };
 
-// Atoms and parts of a ground and up to two bodies; objects attach between two of them (0 the ground).
-struct Mechanism {
-    CalcSettings settings;
-    Part groundBody;
-    Body bodies[2];
-    AtomRigid groundAtom, atoms[2];
-    UniformGravity gravity;
-    std::unique_ptr<CKernel> kernel;
-    int count = 1;
-
-    explicit Mechanism(int bodyCount, const Vector3& first = {}, const Vector3& second = {}) : count(bodyCount)
+// A ground and one or two bodies at the given places; objects attach between two of them (0 the
+// ground).
+struct Mechanism : equilibrium_test::Mechanism {
+    explicit Mechanism(int bodyCount, const Vector3& first = {}, const Vector3& second = {})
+        : equilibrium_test::Mechanism(Starts(bodyCount, first, second))
     {
-        groundAtom.ground = 1;
-        groundAtom.AddPart(&groundBody);
-        groundBody.atom = &groundAtom;
-        const Vector3 places[2] = {first, second};
-        for (int i = 0; i < count; ++i) {
-            bodies[i].atom = &atoms[i];
-            atoms[i].AddPart(&bodies[i]);
-            bodies[i].globalFrame = {places[i], Matrix3::identity()};
-        }
     }
-    Part& PartOf(int k) { return k == 0 ? static_cast<Part&>(groundBody) : bodies[k - 1]; }
+    static std::vector<CoordinateFrame> Starts(int count, const Vector3& first, const Vector3& second)
+    {
+        std::vector<CoordinateFrame> starts{{first, Matrix3::identity()}, {second, Matrix3::identity()}};
+        starts.resize(static_cast<std::size_t>(count));
+        return starts;
+    }
     void Attach(VDCBase& o, int a, int b, const Vector3& onA = {}, const Vector3& onB = {})
     {
-        o.Block(0).part = &PartOf(a);
-        o.Block(0).frameInPart.origin = onA;
-        PartOf(a).blocks.push_back(&o.Block(0));
-        o.Block(1).part = &PartOf(b);
-        o.Block(1).frameInPart.origin = onB;
-        PartOf(b).blocks.push_back(&o.Block(1));
-    }
-    std::vector<Atom*> AtomList()
-    {
-        std::vector<Atom*> list;
-        for (int i = 0; i < count; ++i)
-            list.push_back(&atoms[i]);
-        return list;
+        equilibrium_test::Mechanism::Attach(o, a, onA, b, onB);
     }
     // The frequency model over the atoms and objects; with gravity, a mechanism solver for the
     // geometric stiffness.
@@ -200,15 +95,7 @@ struct Mechanism {
         for (VDCBase* o : objects)
             o->UpdateAttachmentPoints();
         if (withGravity) {
-            kernel = std::make_unique<CKernel>(settings);
-            kernel->SetAtoms(AtomList(), &groundAtom);
-            std::vector<Part*> parts;
-            for (int i = 0; i < count; ++i)
-                parts.push_back(&bodies[i]);
-            kernel->SetParts(parts);
-            kernel->SetGravity(&gravity);
-            kernel->SetEquations(objects);
-            if (!kernel->Init())
+            if (!Init(objects))
                 return nullptr;
         } else {
             for (VDCBase* o : objects) {
@@ -217,7 +104,7 @@ struct Mechanism {
             }
         }
         auto model = std::make_unique<FrequencyModel>(settings);
-        model->atoms = AtomList();
+        model->atoms = MovingAtoms();
         model->groundAtom = &groundAtom;
         model->kernel = kernel.get();
         model->SetEquationObjects(objects);
@@ -321,7 +208,7 @@ struct TwoDof {
     std::unique_ptr<FrequencyModel> model;
     explicit TwoDof(double c2 = 0, double load = 0)
     {
-        m.bodies[0].mass = 2;
+        m.bodies[0]->mass = 2;
         spring1.k = 2000;
         spring2.k = 1000;
         spring2.c = c2;
@@ -425,8 +312,8 @@ TEST(FrequencyModel, HingedPendulumSwingsAtTheCompoundPendulumFrequency)
     EXPECT_NEAR(r.f[0], expected, 1e-6);
     EXPECT_NEAR(r.f[0], 0.498154, 1e-6);
     // The bob hangs where it was: the displaced poses were put back.
-    EXPECT_NEAR(m.atoms[0].position.z, -1, 1e-12);
-    EXPECT_NEAR(m.atoms[0].position.x, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[0]->position.z, -1, 1e-12);
+    EXPECT_NEAR(m.atoms[0]->position.x, 0, 1e-12);
 }
 
 TEST(FrequencyModel, MechanismsWithoutFreedomOrStiffnessAreReported)
