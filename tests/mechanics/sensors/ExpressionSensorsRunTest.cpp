@@ -5,50 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "mechanics/sensors/ExpressionSensors.h"
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "model/variables/dmsSensor.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
-struct SensorRecorder : RunServices {
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    bool RecordFrame() override
-    {
-        times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
-        return true;
-    }
-};
-
-class ExpressionSensorsRun : public CommandTest {
+class ExpressionSensorsRun : public sensorrun::SensorRunTest {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     dmsSensor* Sensor(const char* name) { return dynamic_cast<dmsSensor*>(store->FindByName(name)); }
-
-    SensorRecorder recorder;
 };
 
 // A free 1 kg body (no gravity, no forces) keeps the mechanism trivial; the sensors depend on time only.
@@ -92,7 +59,7 @@ TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
     const char* names[] = {"y", "c2", "c1", "r", "rv", "u", "p", "e"};
     for (const char* name : names) {
         ASSERT_NE(Sensor(name), nullptr) << name;
-        recorder.sensors.push_back(Sensor(name));
+        frames.sensors.push_back(Sensor(name));
     }
     EXPECT_NE(dynamic_cast<dmsSensorExpression*>(Sensor("e")), nullptr);
     auto* y = dynamic_cast<dmsSensorVar*>(Sensor("y"));
@@ -104,7 +71,7 @@ TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
 
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     ASSERT_NE(run, nullptr);
-    SetRunServices(&recorder);
+    SetRunServices(&frames);
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(run->Execute()) << Last();
     store->ReleaseModel();
@@ -120,12 +87,12 @@ TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
         [](double t) { return 2 * t + 1; },
     };
     const double tolerance[] = {1e-8, 1e-8, 1e-8, 1e-8, 1e-8, 1e-12, 1e-12, 1e-12};
-    ASSERT_EQ(recorder.times.size(), 101u);
-    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
-        const double t = recorder.times[i];
+    ASSERT_EQ(frames.times.size(), 101u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
         for (std::size_t k = 0; k < closed.size(); ++k) {
-            EXPECT_TRUE(recorder.valid[i][k]) << names[k] << " t " << t;
-            EXPECT_NEAR(recorder.values[i][k], closed[k](t), tolerance[k]) << names[k] << " t " << t;
+            EXPECT_TRUE(frames.valid[i][k]) << names[k] << " t " << t;
+            EXPECT_NEAR(frames.values[i][k], closed[k](t), tolerance[k]) << names[k] << " t " << t;
         }
     }
 }

@@ -6,12 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "base/MessageLog.h"
 #include "mechanics/sensors/LinkForceSensors.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
@@ -19,108 +15,20 @@ constexpr double kStandardGravity = 9.80665;
 // RK4 at ω h = 0.1 over 0.3 s: a relative error of about ω t (ω h)^4 / 120 ≈ 2.5e-6 of the 1 N amplitude.
 constexpr double kRk4Bound = 1e-5;
 
+// The shared spring with a point 1 m off the line of action and the z axis.
 std::string SpringText(const std::string& sensors)
 {
-    return "body base = body();\n"
-           "body mass = body();\n"
-           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-           "body base < (anchor);\n"
-           "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
-           "point above = point(0.51 [m], 1 [m], 0 [m]);\n"
-           "vector ex = vector(1, 0, 0);\n"
-           "vector ez = vector(0, 0, 1);\n"
-           "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body mass < (end, cm, bob);\n"
-           "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n" +
-           sensors +
-           "set ground = base;\n"
-           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+    return sensorrun::SpringText("point above = point(0.51 [m], 1 [m], 0 [m]);\n"
+                                 "vector ez = vector(0, 0, 1);\n" +
+                                 sensors);
 }
 
 std::string PendulumText(const std::string& sensors)
 {
-    return "body base = body();\n"
-           "body arm = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "point side = point(1 [m], 0 [m], 0 [m]);\n"
-           "vector axis = vector(0, 1, 0);\n"
-           "vector up = vector(0, 0, 1);\n"
-           "body base < (pivot, axis);\n"
-           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n" +
-           sensors +
-           "set ground = base;\n"
-           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    return sensorrun::PendulumText("vector up = vector(0, 0, 1);\n" + sensors);
 }
 
-struct Frames : RunServices {
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    bool RecordFrame() override
-    {
-        times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
-        return true;
-    }
-};
-
-class LinkForceSensors : public CommandTest {
-protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
-    // Reads the text and runs "run", recording the named sensors at every frame.
-    bool Run(const std::string& text, const std::vector<std::string>& names)
-    {
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return false;
-        for (const std::string& name : names) {
-            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
-            if (!sensor)
-                return false;
-            frames.sensors.push_back(sensor);
-        }
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!run)
-            return false;
-        SetRunServices(&frames);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
-    }
-
-    std::pair<int, int> LastCode() const
-    {
-        const auto& entries = MessageLog::instance().entries();
-        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
-    }
-
-    Frames frames;
-};
+class LinkForceSensors : public sensorrun::SensorRunTest {};
 
 // Both ends of a spring feel the same magnitude; the projection, the moment about a point 1 m off the
 // line of action (M = (p - P) x F = (0, 0, Fx)) and its projection on z follow F = -cos 10t.

@@ -6,46 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "mechanics/sensors/DistanceSensor.h"
 #include "mechanics/sensors/LoadFactorSensor.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "model/variables/dmsSensor.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
-struct LoadRecorder : RunServices {
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    bool RecordFrame() override
-    {
-        times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
-        return true;
-    }
-};
-
-class LoadFactorRun : public CommandTest {
-protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-    LoadRecorder recorder;
-};
+class LoadFactorRun : public sensorrun::SensorRunTest {};
 
 TEST_F(LoadFactorRun, RestAndFreeFall)
 {
@@ -78,19 +45,19 @@ TEST_F(LoadFactorRun, RestAndFreeFall)
         ASSERT_NE(sensor, nullptr) << name;
         EXPECT_EQ(sensor->AveragingCount(), 3) << name;
         EXPECT_EQ(sensor->UpdateLevel(), 4) << name;
-        recorder.sensors.push_back(sensor);
+        frames.sensors.push_back(sensor);
     }
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     ASSERT_NE(run, nullptr);
-    SetRunServices(&recorder);
+    SetRunServices(&frames);
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(run->Execute()) << Last();
     store->ReleaseModel();
-    ASSERT_EQ(recorder.values.size(), 51u);
-    for (std::size_t i = 0; i < recorder.values.size(); ++i)
+    ASSERT_EQ(frames.values.size(), 51u);
+    for (std::size_t i = 0; i < frames.values.size(); ++i)
         for (std::size_t k = 0; k < std::size(names); ++k) {
-            EXPECT_TRUE(recorder.valid[i][k]) << names[k] << " frame " << i;
-            EXPECT_NEAR(recorder.values[i][k], expected[k], 1e-9) << names[k] << " frame " << i;
+            EXPECT_TRUE(frames.valid[i][k]) << names[k] << " frame " << i;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 1e-9) << names[k] << " frame " << i;
         }
 }
 
@@ -101,50 +68,37 @@ TEST_F(LoadFactorRun, RestAndFreeFall)
 // instantaneous value.
 TEST_F(LoadFactorRun, TheMeanOverTheLastThreeStepsAndTheDistanceOnASpring)
 {
-    const std::string text = "body base = body();\n"
-                             "body mass = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                             "body base < (anchor);\n"
-                             "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
-                             "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                             "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                             "body mass < (end, cm, bob);\n"
-                             "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n"
-                             "set ground = base;\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "sensor n = loadFactor(mass, ex, end);\n"
-                             "sensor gap = distance(end, anchor);\n"
-                             "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+    const std::string text = sensorrun::SpringText("sensor n = loadFactor(mass, ex, end);\n"
+                                                   "sensor gap = distance(end, anchor);\n");
     currentModelTime = 0;
     ASSERT_EQ(Read(text), 0) << Last();
     auto* sensor = dynamic_cast<dmsLoadFactor*>(store->FindByName("n"));
     ASSERT_NE(sensor, nullptr);
-    recorder.sensors.push_back(sensor);
+    frames.sensors.push_back(sensor);
     // The distance of the moving point to the ground's anchor follows the mass: 0.5 + 0.01 cos 10t.
     auto* gap = dynamic_cast<dmsDistance*>(store->FindByName("gap"));
     ASSERT_NE(gap, nullptr);
     EXPECT_EQ(gap->UpdateLevel(), 2);
-    recorder.sensors.push_back(gap);
+    frames.sensors.push_back(gap);
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     ASSERT_NE(run, nullptr);
-    SetRunServices(&recorder);
+    SetRunServices(&frames);
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(run->Execute()) << Last();
     store->ReleaseModel();
-    ASSERT_EQ(recorder.times.size(), 31u);
-    for (std::size_t i = 0; i < recorder.times.size(); ++i) {
-        EXPECT_TRUE(recorder.valid[i][1]);
-        EXPECT_NEAR(recorder.values[i][1], 0.5 + 0.01 * std::cos(10 * recorder.times[i]), 1e-6);
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        EXPECT_TRUE(frames.valid[i][1]);
+        EXPECT_NEAR(frames.values[i][1], 0.5 + 0.01 * std::cos(10 * frames.times[i]), 1e-6);
     }
     constexpr double g = 9.80665;
-    EXPECT_NEAR(recorder.values[0][0], -1.0 / g, 1e-9);
-    for (std::size_t i = 1; i < recorder.times.size(); ++i) {
-        const double t = recorder.times[i];
-        const double ta = recorder.times[i >= 3 ? i - 3 : 0];
+    EXPECT_NEAR(frames.values[0][0], -1.0 / g, 1e-9);
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        const double ta = frames.times[i >= 3 ? i - 3 : 0];
         const double mean = -(std::sin(10 * t) - std::sin(10 * ta)) / (10 * (t - ta)) / g;
-        EXPECT_TRUE(recorder.valid[i][0]) << t;
-        EXPECT_NEAR(recorder.values[i][0], mean, 1e-6) << t;
+        EXPECT_TRUE(frames.valid[i][0]) << t;
+        EXPECT_NEAR(frames.values[i][0], mean, 1e-6) << t;
         // The mean differs from the instantaneous value by far more than the tolerance.
         if (i >= 3) {
             EXPECT_GT(std::fabs(mean + std::cos(10 * t) / g), 1e-3) << t;

@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "base/MessageLog.h"
 #include "mechanics/sensors/SampledFilters.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
@@ -55,37 +51,7 @@ std::vector<double> OctaveLowpass31()
     return {};
 }
 
-struct Frames : RunServices {
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    bool RecordFrame() override
-    {
-        times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
-        return true;
-    }
-};
-
-class SampledFiltersRun : public CommandTest {
-protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
-    Frames frames;
-};
+class SampledFiltersRun : public sensorrun::SensorRunTest {};
 
 TEST_F(SampledFiltersRun, FiltersOfTheTimeFollowTheirSamples)
 {

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "base/MessageLog.h"
 #include "mechanics/sensors/arrays/StrengthArrays.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
@@ -21,77 +17,23 @@ constexpr double kStandardGravity = 9.80665;
 constexpr double kRk4Bound = 1e-5;
 const std::vector<std::string> kOutputs{"F", "Fx", "Fy", "Fz", "M", "Mx", "My", "Mz"};
 
+// The shared spring with the node "top" 1 m above the spring's end and the node "fix" at the anchor.
 std::string SpringText(const std::string& arrays)
 {
-    return "body base = body();\n"
-           "body mass = body();\n"
-           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-           "body base < (anchor);\n"
-           "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
-           "point over = point(0.51 [m], 0 [m], 1 [m]);\n"
-           "node top = node(over, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "node fix = node(anchor, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body mass < (end, cm, bob);\n"
-           "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n" +
-           arrays +
-           "set ground = base;\n"
-           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+    return sensorrun::SpringText("point over = point(0.51 [m], 0 [m], 1 [m]);\n"
+                                 "node top = node(over, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "node fix = node(anchor, 0 [rad], 0 [rad], 0 [rad]);\n" +
+                                 arrays);
 }
 
+// The shared pendulum with the node "aside" 1 m along x from the pivot.
 std::string PendulumText(const std::string& arrays)
 {
-    return "body base = body();\n"
-           "body arm = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "point side = point(1 [m], 0 [m], 0 [m]);\n"
-           "node aside = node(side, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "vector axis = vector(0, 1, 0);\n"
-           "body base < (pivot, axis);\n"
-           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n" +
-           arrays +
-           "set ground = base;\n"
-           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    return sensorrun::PendulumText("node aside = node(side, 0 [rad], 0 [rad], 0 [rad]);\n" + arrays);
 }
 
-struct Frames : RunServices {
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    bool RecordFrame() override
-    {
-        times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
-        return true;
-    }
-};
-
-class StrengthArrays : public CommandTest {
+class StrengthArrays : public sensorrun::SensorRunTest {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // Reads the text and runs "run", recording every output of the named arrays at every frame.
     bool Run(const std::string& text, const std::vector<std::string>& arrays)
     {
@@ -108,24 +50,8 @@ protected:
                 frames.sensors.push_back(array->OutputSensors()[k]);
             }
         }
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!run)
-            return false;
-        SetRunServices(&frames);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded();
     }
-
-    std::pair<int, int> LastCode() const
-    {
-        const auto& entries = MessageLog::instance().entries();
-        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
-    }
-
-    Frames frames;
 };
 
 // On the mass, about the node 1 m above the spring's end: F along x, moment (0, -F, 0) whether the node

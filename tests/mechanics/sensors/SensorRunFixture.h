@@ -1,0 +1,133 @@
+// Sensors followed through dynamic runs read from model text: the models the run tests share (a mass
+// on a spring, a pendulum hanging at rest), the frames that record the sensors' values, and a fixture
+// that reads, fixes, runs "run" and releases the model.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace sensorrun {
+
+// A 1 kg mass on a spring of 100 N/m between the ground's "anchor" and the mass's "end", let go 1 cm from
+// its free length of 0.5 m along x: x = 0.5 + 0.01 cos 10t, and the spring pulls the mass with
+// F = -cos 10t N along x. `extra` (geometry and sensors) follows the spring "S"; "run" lasts 0.3 s in
+// frames of 0.01 s.
+inline std::string SpringText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "body mass = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "body base < (anchor);\n"
+           "point end = point(0.51 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "node cm = node(end, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body mass < (end, cm, bob);\n"
+           "force S = spring(base, anchor, mass, end, 100 [N/m], s0 = 0.5 [m]);\n" +
+           extra +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+}
+
+// A 1 kg bob 1 m below a hinge about y at the ground's "pivot" ("side" is 1 m along x), hanging at rest
+// under gravity along -z. `extra` follows the gravity "earth"; "run" lasts 0.1 s in frames of 0.01 s.
+inline std::string PendulumText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "point side = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector axis = vector(0, 1, 0);\n"
+           "body base < (pivot, axis);\n"
+           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (centre, cm, bob);\n"
+           "joint hinge = rotational(base, arm, pivot, axis);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           extra +
+           "set ground = base;\n"
+           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+}
+
+// The time and every sensor's value and validity at each recorded frame.
+struct Frames : RunServices {
+    std::vector<dmsSensor*> sensors;
+    std::vector<double> times;
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<char>> valid;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        values.emplace_back();
+        valid.emplace_back();
+        for (dmsSensor* sensor : sensors) {
+            double v = 0;
+            valid.back().push_back(sensor->Value(v) ? 1 : 0);
+            values.back().push_back(v);
+        }
+        return true;
+    }
+};
+
+class SensorRunTest : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+
+    // Reads the text and runs "run", recording the named sensors at every frame.
+    bool Run(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        return RunRecorded();
+    }
+
+    // Fixes the model read, runs "run" with the frames recording, and releases the model.
+    bool RunRecorded()
+    {
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        if (!run)
+            return false;
+        SetRunServices(&frames);
+        if (!store->FixModel())
+            return false;
+        const bool result = run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+
+    // The (group, code) of the last message logged; (0, 0) when there is none.
+    std::pair<int, int> LastCode() const
+    {
+        const auto& entries = MessageLog::instance().entries();
+        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
+    }
+
+    Frames frames;
+};
+
+}  // namespace sensorrun
