@@ -3,63 +3,10 @@
 // constant-step RK4 at 1e-3 with recording off. Reports wall time per step against N.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
-#include <vector>
-
-#include "base/CalcSettings.h"
-#include "base/Rotation.h"
-#include "solver/atoms/AtomRigid.h"
-#include "solver/atoms/Part.h"
-#include "solver/core/CKernel.h"
+#include "bench/HangingChain.h"
 #include "solver/core/Integrator.h"
-#include "solver/equations/VDCBase.h"
 
 namespace {
-
-struct Link : Part {
-    void MassInertia(::MassInertia& out) const override
-    {
-        out.mass = 1;
-        out.Ixx = out.Iyy = out.Izz = 1e-3;
-    }
-};
-
-struct Ball : VDCBase {
-    Ball()
-    {
-        Init(2, 3);
-        flags.word = vdcobject::kActive | vdcobject::kConstraintForm | vdcobject::kPositionLevel |
-                     vdcobject::kVelocityLevel | vdcobject::kAccelerationLevel;
-        for (auto& f : equationFlags)
-            f.word = vdcequation::kActive | vdcequation::kPositionLevel | vdcequation::kVelocityLevel |
-                     vdcequation::kAccelerationLevel | vdcequation::kRequired;
-    }
-    bool ComputeJacobian() override
-    {
-        JacobianPointCoincidence(0, 0, 1);
-        return true;
-    }
-    bool ComputePositionErrors() override
-    {
-        PositionErrorPointCoincidence(0, 0, 1);
-        return true;
-    }
-    bool ComputeVelocityErrors() override
-    {
-        VelocityErrorPointCoincidence(0, 0, 1);
-        return true;
-    }
-    bool ComputeAccelerationTerms() override
-    {
-        AccelerationTermPointCoincidence(0);
-        return true;
-    }
-};
-
-struct Down : GravityField {
-    Vector3 AccelerationAt(const Vector3&) const override { return {0, 0, -9.80665}; }
-};
 
 void PendulumChain(benchmark::State& state)
 {
@@ -67,50 +14,15 @@ void PendulumChain(benchmark::State& state)
     double steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Part groundBody;
-        AtomRigid groundAtom;
-        groundAtom.ground = 1;
-        groundBody.atom = &groundAtom;
-        groundAtom.AddPart(&groundBody);
-        std::vector<std::unique_ptr<Link>> links(n);
-        std::vector<std::unique_ptr<AtomRigid>> atoms(n);
-        std::vector<std::unique_ptr<Ball>> joints(n);
-        std::vector<Atom*> atomList;
-        std::vector<Part*> partList;
-        std::vector<VDCBase*> objects;
         Matrix3 r;
         axisRotationMatrix(1, 0.3, r);
-        Part* previous = &groundBody;
-        for (std::size_t i = 0; i < n; ++i) {
-            links[i] = std::make_unique<Link>();
-            atoms[i] = std::make_unique<AtomRigid>();
-            joints[i] = std::make_unique<Ball>();
-            links[i]->atom = atoms[i].get();
-            atoms[i]->AddPart(links[i].get());
-            const double k = static_cast<double>(i + 1);
-            links[i]->globalFrame = {{-k * std::sin(0.3), 0, -k * std::cos(0.3)}, r};
-            Ball& j = *joints[i];
-            j.Block(0).part = previous;
-            j.Block(0).frameInPart.origin = {};
-            previous->blocks.push_back(&j.Block(0));
-            j.Block(1).part = links[i].get();
-            j.Block(1).frameInPart.origin = {0, 0, 1};
-            links[i]->blocks.push_back(&j.Block(1));
-            atomList.push_back(atoms[i].get());
-            partList.push_back(links[i].get());
-            objects.push_back(&j);
-            previous = links[i].get();
-        }
-        Down gravity;
-        CKernel kernel{CalcSettings{}};
-        kernel.SetAtoms(atomList, &groundAtom);
-        kernel.SetParts(partList);
-        kernel.SetGravity(&gravity);
-        kernel.SetEquations(objects);
-        if (!kernel.Init()) {
+        benchchain::HangingChain chain(n, r);
+        if (!chain.Prepare()) {
             state.SkipWithError("the chain cannot be prepared");
             return;
         }
+        CKernel& kernel = chain.kernel;
+        const std::vector<Atom*>& atomList = chain.atomList;
         Integrator in(0, {}, 1e-9, 1e-6);
         auto& c = in.callbacks;
         c.queryLayout = [&](std::int32_t& size, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {

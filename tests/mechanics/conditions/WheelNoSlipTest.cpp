@@ -200,6 +200,24 @@ TEST_F(WheelNoSlip, InitiallyOffMakesNoSensor)
     store->ReleaseModel();
 }
 
+// Every check makes the slip sensor afresh: the condition keeps one, as its child.
+TEST_F(WheelNoSlip, ANewCheckReplacesTheSlipSensor)
+{
+    ASSERT_TRUE(ReadWithTire({"wheel"}, kCentreHeight)) << Last();
+    ASSERT_EQ(Read("condition roll = wheelNoSlip(tire);\n"), 0) << Last();
+    dmsConditionWheelNoSlip* roll = Roll();
+    ASSERT_NE(roll, nullptr);
+    for (int check = 0; check < 2; ++check) {
+        ASSERT_TRUE(roll->Verify()) << Last();
+        std::vector<dmsPassport*> sensors;
+        for (dmsPassport* child : roll->GetChildren())
+            if (child->TypeCode() == dmsType::SENSOR)
+                sensors.push_back(child);
+        ASSERT_EQ(sensors.size(), 1u) << check;
+        EXPECT_EQ(sensors.front(), roll->SlipSensor());
+    }
+}
+
 // A force element that is no tire on a road is refused with (25,5), naming the element.
 TEST_F(WheelNoSlip, ElementThatIsNoTireIsRefused)
 {
