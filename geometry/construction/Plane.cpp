@@ -20,34 +20,6 @@ constexpr int kPlaneType = dmsType::BASE_PLANE;
 
 const RGK::Common::Context* KernelContext() { return static_cast<const RGK::Common::Context*>(CurrentKernelContext()); }
 
-// The item code of a flag object; 0 for anything else.
-int FlagCode(dmsPassport* object)
-{
-    if (!object)
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
-struct StyleRow {
-    int flag;
-    int style;
-};
-
-// The style of a flag: the row's style for the listed flags, otherwise fallback.
-int StyleOf(dmsPassport* object, int unset, std::initializer_list<StyleRow> rows, int fallback)
-{
-    if (IsUnsetParameter(object))
-        return unset;
-    const int code = FlagCode(object);
-    for (const StyleRow& row : rows)
-        if (row.flag == code)
-            return row.style;
-    return fallback;
-}
-
 }  // namespace
 
 dmsPlane* AsPlane(dmsPassport* object)
@@ -179,9 +151,9 @@ bool dmsPlane::ReadGridCounts(dmsPassport* n1, dmsPassport* n2)
 
 void dmsPlane::ReadDisplayStyles(dmsPassport* surface, dmsPassport* point, dmsPassport* line)
 {
-    surfaceStyle = StyleOf(surface, 1, {{dmsFlag::flagLINESTYLE, 1}, {dmsFlag::flagTILESTYLE, 2}}, 0);
-    pointStyle = StyleOf(point, 0, {{dmsFlag::flagCROSS, 1}, {dmsFlag::flagTHICKDOT, 2}}, 0);
-    lineStyle = StyleOf(
+    surfaceStyle = FlagStyle(surface, 1, {{dmsFlag::flagLINESTYLE, 1}, {dmsFlag::flagTILESTYLE, 2}}, 0);
+    pointStyle = FlagStyle(point, 0, {{dmsFlag::flagCROSS, 1}, {dmsFlag::flagTHICKDOT, 2}}, 0);
+    lineStyle = FlagStyle(
         line, 0,
         {{dmsFlag::flagDASH, 1}, {dmsFlag::flagDOTDOT, 2}, {dmsFlag::flagDASHDOT, 3}, {dmsFlag::flagDASHDOTDOT, 4}}, 0);
 }

@@ -61,6 +61,26 @@ bool RotateFrameAboutLine(const CoordinateFrame& frame, const Vector3& point, co
     return true;
 }
 
+CoordinateFrame ReflectFrameInPlane(const CoordinateFrame& frame, const Vector3& planeOrigin, const Vector3& n)
+{
+    auto reflect = [&](const Vector3& v) { return v - 2.0 * dot(n, v) * n; };
+    CoordinateFrame out;
+    out.origin = reflect(frame.origin - planeOrigin) + planeOrigin;
+    for (int c = 0; c < 3; ++c)
+        out.axes.setColumn(c, reflect(frame.axes.column(c)));
+    return out;
+}
+
+bool MoveFrameAlong(const CoordinateFrame& frame, const Vector3& direction, double distance, CoordinateFrame& out)
+{
+    const double n = length(direction);
+    if (n <= 0.0)
+        return false;
+    out = frame;
+    out.origin = frame.origin + (distance / n) * direction;
+    return true;
+}
+
 bool CommonPointOfPlanes(const CoordinateFrame& a, const CoordinateFrame& b, const CoordinateFrame& c, double precision,
                          Vector3& out)
 {

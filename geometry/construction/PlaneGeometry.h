@@ -25,6 +25,13 @@ bool NormalOfThreePoints(const Vector3& p1, const Vector3& p2, const Vector3& p3
 bool RotateFrameAboutLine(const CoordinateFrame& frame, const Vector3& point, const Vector3& direction, double theta,
                           double precision, CoordinateFrame& out);
 
+// The frame reflected in the plane through planeOrigin with the unit normal n (H = I - 2 n nT on its
+// origin's offset and on each axis): the result is left-handed.
+CoordinateFrame ReflectFrameInPlane(const CoordinateFrame& frame, const Vector3& planeOrigin, const Vector3& n);
+
+// The frame moved by distance along direction (any length); false when the direction is zero.
+bool MoveFrameAlong(const CoordinateFrame& frame, const Vector3& direction, double distance, CoordinateFrame& out);
+
 // The point common to three planes (each its frame: origin on the plane, Z axis the normal). False when
 // |n1 . (n2 x n3)| is not above precision: the planes have no single common point.
 bool CommonPointOfPlanes(const CoordinateFrame& a, const CoordinateFrame& b, const CoordinateFrame& c, double precision,

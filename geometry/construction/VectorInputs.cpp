@@ -22,6 +22,27 @@ PointPositionReader g_pointReader = nullptr;
 
 bool IsUnsetParameter(const dmsPassport* object) { return !object || (object->IsInternal() && object->IsUnnamed()); }
 
+int FlagCode(dmsPassport* object)
+{
+    if (IsUnsetParameter(object))
+        return 0;
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
+    if (!flag)
+        flag = dynamic_cast<const dmsFlagHolder*>(object);
+    return flag ? flag->FlagValue() : 0;
+}
+
+int FlagStyle(dmsPassport* object, int unset, std::initializer_list<FlagStyleRow> rows, int fallback)
+{
+    if (IsUnsetParameter(object))
+        return unset;
+    const int code = FlagCode(object);
+    for (const FlagStyleRow& row : rows)
+        if (row.flag == code)
+            return row.style;
+    return fallback;
+}
+
 BaseGeom* SlotGeom(const dmsPassport& owner, int index, int typeCode)
 {
     dmsPassport* object = owner.GetParam(index);

@@ -3,6 +3,7 @@
 // positions, node frames and the frame of the enclosing assembly.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ class BaseGeom;
 // An optional parameter counts as not given when its slot is empty or it holds an internal object
 // without a name (a default the program made).
 bool IsUnsetParameter(const dmsPassport* object);
+
+// The item code of the flag object in an optional slot (through a reference to it); 0 when the slot
+// is unset or holds no flag.
+int FlagCode(dmsPassport* object);
+
+// A display style chosen by a flag slot: `unset` when the slot is unset, the style of the row whose
+// flag the slot holds, otherwise `fallback`.
+struct FlagStyleRow {
+    int flag;
+    int style;
+};
+int FlagStyle(dmsPassport* object, int unset, std::initializer_list<FlagStyleRow> rows, int fallback);
 
 // The construction object of type typeCode in slot index of owner, or null when the slot is empty or
 // holds anything else.

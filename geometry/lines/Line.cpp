@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kLineType = dmsType::BASE_LINE;
 
-int FlagCode(dmsPassport* object)
-{
-    if (!object)
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 bool IsExactIdentity(const CoordinateFrame& frame)
 {
     return frame.origin == Vector3{} && frame.axes == Matrix3::identity();

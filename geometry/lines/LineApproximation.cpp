@@ -6,20 +6,6 @@
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsCodes.h"
 
-namespace {
-
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
-}  // namespace
-
 bool SampleAtStep(const std::vector<SampledCurve>& curves, double step, double precision, std::vector<Vector3>& out)
 {
     out.clear();

@@ -17,16 +17,6 @@ namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2;
 
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 Vector3 UnitVector(const Vector3& v) { return (1.0 / length(v)) * v; }
 
 bool IsZero(double value, double geomZero) { return std::abs(value) <= geomZero; }

@@ -13,16 +13,6 @@
 
 namespace {
 
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 // The centre of the axis-aligned box of the points, per coordinate the midpoint of its extremes
 // (halved first, so large coordinates do not overflow).
 Vector3 BoxCentre(std::initializer_list<Vector3> points)

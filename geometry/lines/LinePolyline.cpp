@@ -14,16 +14,6 @@ namespace {
 
 dmsObjList* ListOf(dmsPassport* object) { return object ? dynamic_cast<dmsObjList*>(object->GetTarget()) : nullptr; }
 
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 }  // namespace
 
 Vector3 PolylineLocalPoints(const std::vector<Vector3>& global, double precision, std::vector<Vector3>& local)

@@ -42,16 +42,6 @@ bool Measures(const Unit* unit, const char* text)
     return unit && unit->exponents == parseUnitExpression(text).unit.exponents;
 }
 
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 }  // namespace
 
 Vector3 TableRowPoint(int kind, const double* c)

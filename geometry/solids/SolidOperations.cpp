@@ -218,13 +218,8 @@ bool dmsMirror::TransformedFrame(const CoordinateFrame& from, CoordinateFrame& o
 {
     if (!plane->BringUpToDate())
         return false;
-    const Vector3 n = plane->frame.axes.column(2);
-    const Vector3 q = plane->frame.origin;
-    // Householder reflection H = I − 2 n nᵀ: the frame becomes left-handed, the body stays as it is.
-    auto reflect = [&](const Vector3& v) { return v - 2.0 * dot(n, v) * n; };
-    out.origin = reflect(from.origin - q) + q;
-    for (int c = 0; c < 3; ++c)
-        out.axes.setColumn(c, reflect(from.axes.column(c)));
+    // The frame becomes left-handed; the body stays as it is.
+    out = ReflectFrameInPlane(from, plane->frame.origin, plane->frame.axes.column(2));
     return true;
 }
 
@@ -254,12 +249,7 @@ bool dmsSolidMove::TransformedFrame(const CoordinateFrame& from, CoordinateFrame
     double d = 0.0;
     if (!vector->BringUpToDate() || !ReadValue(distance, d))
         return false;
-    const double n = length(vector->direction);
-    if (n <= 0.0)
-        return MissingParameter();
-    out = from;
-    out.origin = from.origin + (d / n) * vector->direction;
-    return true;
+    return MoveFrameAlong(from, vector->direction, d, out) || MissingParameter();
 }
 
 void dmsSolidMove::CollectParameterDependencies(DependencySets& sets)

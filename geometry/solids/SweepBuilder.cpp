@@ -50,16 +50,6 @@ bool KernelFailure(Result result, const std::string& call)
     return false;
 }
 
-int FlagCode(dmsPassport* object)
-{
-    if (IsUnsetParameter(object))
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
 const Context* KernelContext() { return LineKernelContext(); }
 
 // The frame that carries coordinates of `from` into coordinates of `to`.

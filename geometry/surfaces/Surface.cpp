@@ -16,33 +16,6 @@ constexpr int kSurfaceType = dmsType::SURFACE;
 
 const RGK::Common::Context* KernelContext() { return static_cast<const RGK::Common::Context*>(CurrentKernelContext()); }
 
-// The item code of a flag object; 0 for anything else.
-int FlagCode(dmsPassport* object)
-{
-    if (!object)
-        return 0;
-    const auto* flag = dynamic_cast<const dmsFlagHolder*>(object->GetResolvedTarget());
-    if (!flag)
-        flag = dynamic_cast<const dmsFlagHolder*>(object);
-    return flag ? flag->FlagValue() : 0;
-}
-
-struct StyleRow {
-    int flag;
-    int style;
-};
-
-int StyleOf(dmsPassport* object, int unset, std::initializer_list<StyleRow> rows, int fallback)
-{
-    if (IsUnsetParameter(object))
-        return unset;
-    const int code = FlagCode(object);
-    for (const StyleRow& row : rows)
-        if (row.flag == code)
-            return row.style;
-    return fallback;
-}
-
 }  // namespace
 
 dmsSurface* AsSurface(dmsPassport* object)
@@ -98,9 +71,9 @@ std::optional<BaseGeom::DistanceEntity> dmsSurface::copy_rgk_body_in_SK(const Co
 
 void dmsSurface::SetDrawingStyles(dmsPassport* surface, dmsPassport* point, dmsPassport* line)
 {
-    m_surface_style = StyleOf(surface, 1, {{dmsFlag::flagLINESTYLE, 1}, {dmsFlag::flagTILESTYLE, 2}}, 0);
-    m_node_style = StyleOf(point, 0, {{dmsFlag::flagCROSS, 1}, {dmsFlag::flagTHICKDOT, 2}}, 0);
-    m_grid_style = StyleOf(
+    m_surface_style = FlagStyle(surface, 1, {{dmsFlag::flagLINESTYLE, 1}, {dmsFlag::flagTILESTYLE, 2}}, 0);
+    m_node_style = FlagStyle(point, 0, {{dmsFlag::flagCROSS, 1}, {dmsFlag::flagTHICKDOT, 2}}, 0);
+    m_grid_style = FlagStyle(
         line, 0,
         {{dmsFlag::flagDASH, 1}, {dmsFlag::flagDOTDOT, 2}, {dmsFlag::flagDASHDOT, 3}, {dmsFlag::flagDASHDOTDOT, 4}}, 0);
 }

@@ -34,6 +34,37 @@ std::optional<double> Guarded(const std::function<std::optional<double>()>& solv
     }
 }
 
+// Reads the optional tolerance and search bracket of a root search from the slots tolerance, lower
+// and upper (in that order from `first`). `read`(slot, out) reads one slot and reports its own
+// message. A bracket needs both ends (26,80), the upper not below the lower (26,81).
+template <class Read>
+bool ReadSearchLimits(dmsPassport* owner, int first, Read read, double& tolerance, double& lower, double& upper,
+                      bool& bounded)
+{
+    if (IsGiven(owner, first) && !read(first, tolerance))
+        return false;
+    const bool lowerGiven = IsGiven(owner, first + 1);
+    const bool upperGiven = IsGiven(owner, first + 2);
+    if (lowerGiven) {
+        if (!read(first + 1, lower))
+            return false;
+        bounded = true;
+    }
+    if (lowerGiven != upperGiven) {
+        ReportNamed(26, 80, owner);
+        return false;
+    }
+    if (upperGiven) {
+        if (!read(first + 2, upper))
+            return false;
+        if (upper < lower - 1e-8) {
+            ReportNamed(26, 81, owner);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- equationRoot ----
@@ -84,38 +115,17 @@ bool dmsEquationRoot::Verify()
         unknown_ = static_cast<int>(std::floor(value)) - 1;
     }
     const Unit argument = function_->ArgumentUnit(static_cast<unsigned>(unknown_));
-    auto read = [&](int slot, int code, double& out) {
+    auto read = [&](int slot, double& out) {
         dmsBaseVariable* variable = SlotVariable(this, slot);
         if (!variable || !variable->HasDimension(argument) || !variable->CurrentValue(out)) {
-            ReportNamed2(26, code, this, functionObject);
+            static constexpr int kCodes[3] = {78, 74, 79};
+            ReportNamed2(26, kCodes[slot - 3], this, functionObject);
             return false;
         }
         return true;
     };
-    if (IsGiven(this, 3) && !read(3, 78, tolerance_))
+    if (!ReadSearchLimits(this, 3, read, tolerance_, lower_, upper_, bounded_))
         return false;
-    const bool lowerGiven = IsGiven(this, 4);
-    const bool upperGiven = IsGiven(this, 5);
-    if (lowerGiven) {
-        if (!read(4, 74, lower_))
-            return false;
-        bounded_ = true;
-    }
-    if (upperGiven) {
-        if (!lowerGiven) {
-            ReportNamed(26, 80, this);
-            return false;
-        }
-        if (!read(5, 79, upper_))
-            return false;
-        if (upper_ < lower_ - 1e-8) {
-            ReportNamed(26, 81, this);
-            return false;
-        }
-    } else if (lowerGiven) {
-        ReportNamed(26, 80, this);
-        return false;
-    }
     SetVariableUnit(argument);
 
     int kind = kBrentDekker;
@@ -238,38 +248,17 @@ bool dmsRootValue::Verify()
     bounded_ = false;
     tolerance_ = 1e-9;
     const Unit unit = variable_->VariableUnit();
-    auto read = [&](int slot, int code, double& out) {
+    auto read = [&](int slot, double& out) {
         dmsBaseVariable* value = SlotVariable(this, slot);
         if (!value || !value->HasDimension(unit) || !value->CurrentValue(out)) {
-            ReportNamed2(20, code, this, variable_);
+            static constexpr int kCodes[3] = {92, 93, 94};
+            ReportNamed2(20, kCodes[slot - 2], this, variable_);
             return false;
         }
         return true;
     };
-    if (IsGiven(this, 2) && !read(2, 92, tolerance_))
+    if (!ReadSearchLimits(this, 2, read, tolerance_, lower_, upper_, bounded_))
         return false;
-    const bool lowerGiven = IsGiven(this, 3);
-    const bool upperGiven = IsGiven(this, 4);
-    if (lowerGiven) {
-        if (!read(3, 93, lower_))
-            return false;
-        bounded_ = true;
-    }
-    if (upperGiven) {
-        if (!lowerGiven) {
-            ReportNamed(26, 80, this);
-            return false;
-        }
-        if (!read(4, 94, upper_))
-            return false;
-        if (upper_ < lower_ - 1e-8) {
-            ReportNamed(26, 81, this);
-            return false;
-        }
-    } else if (lowerGiven) {
-        ReportNamed(26, 80, this);
-        return false;
-    }
     SetVariableUnit(unit);
     RecomputeUpdateLevel();
     variable_->SetSource(this);
