@@ -165,6 +165,8 @@ dmsRGK_XML_File::dmsRGK_XML_File() : assembly(0, dmsMethod::RGK_XML, 3, dmsType:
 
 dmsRGK_XML_File::~dmsRGK_XML_File()
 {
+    // Off its body first, while the elements can still be let go.
+    DetachFromBody();
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store && !store->clearing)
         ClearRead();
@@ -271,6 +273,9 @@ bool dmsRGK_XML_File::ReadFile()
             return false;
         }
     }
+    // Elements read again on a fixed structure are fixed with it.
+    if (body)
+        OnFixationChanged();
     logUtf8Message("I: Чтение файла RGK_XML успешно завершено.");
     flushMessages();
     return true;

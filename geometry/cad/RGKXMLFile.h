@@ -9,12 +9,13 @@
 
 #include "base/MassInertia.h"
 #include "base/Vector3.h"
+#include "geometry/cad/CADFixable.h"
 #include "model/core/assembly.h"
 #include "platform/geomkernel/Topols.h"
 
 class dmsNameTable;
 
-class dmsRGK_XML_File : public assembly {
+class dmsRGK_XML_File : public assembly, public CAD_Common::IFixableImpl<dmsRGK_XML_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsRGK_XML_File();
@@ -24,6 +25,8 @@ public:
     // did not open it; otherwise re-verifies the elements when the placement moved.
     bool Verify() override;
     bool Update() override { return Verify(); }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
 
     // Reads the file that parameter 0 names into new elements (the old ones already gone). A read that
     // fails once the file was opened deletes what it made and clears the read mark, so that Save

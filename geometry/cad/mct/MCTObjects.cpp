@@ -150,8 +150,12 @@ dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable
         RegisterObjectName(owner->GetNameTable(), object, oldName);
         return nullptr;
     }
+    if (record.comment)
+        mass->SetCaption(*record.comment);
     store->objectList.Append(mass);
     container->Content().elementMIPs.push_back(id);
+    // The mass stays on the body the container is fixed on, as the object it replaces was.
+    container->HandDownFixation(mass);
     modifiable->RemoveFromDocument();
     return mass;
 }
@@ -174,6 +178,24 @@ CoordinateFrame FrameOf(const MCT::CS& cs)
 StructureCommon* ContainerOf(const dmsPassport* object)
 {
     return object ? dynamic_cast<StructureCommon*>(object->GetOwner()) : nullptr;
+}
+
+bool ContainerShown(const dmsPassport* object)
+{
+    const StructureCommon* container = ContainerOf(object);
+    return !container || container->MembersShown();
+}
+
+void RefreshMemberVisibility(dmsPassport* container)
+{
+    if (auto* structure = dynamic_cast<dmsMCT_Structure*>(container))
+        structure->cachedVisible = structure->MembersShown();
+    for (dmsPassport* child : container->GetChildren()) {
+        if (dmsImage* image = child->AsImage())
+            image->RefreshVisibility();
+        else if (dynamic_cast<StructureCommon*>(child))
+            RefreshMemberVisibility(child);
+    }
 }
 
 MassInertia StructureCommon::TotalMassInertia(const CoordinateFrame& frame) const
@@ -402,7 +424,12 @@ dmsMCT_Structure::dmsMCT_Structure(const DocumentLink& link)
 {
 }
 
-dmsMCT_Structure::~dmsMCT_Structure() { DropDrawObject(); }
+dmsMCT_Structure::~dmsMCT_Structure()
+{
+    // Before the members go: the body then lets go of all of them at once.
+    DetachFromBody();
+    DropDrawObject();
+}
 
 const MCT::Structure& dmsMCT_Structure::Definition() const
 {
@@ -427,6 +454,14 @@ void dmsMCT_Structure::SetVisible(bool visible)
         d.structureRefsById.at(m_link.id).visible = visible;
     else if (m_link.kind == LinkKind::Element)
         d.structuresById.at(m_link.id).visible = visible;
+    else
+        return;
+    MCT_Detail::RefreshMemberVisibility(this);
+}
+
+bool dmsMCT_Structure::MembersShown() const
+{
+    return const_cast<dmsMCT_Structure*>(this)->IsVisible() && MCT_Detail::ContainerShown(this);
 }
 
 bool dmsMCT_Structure::Verify()
@@ -442,6 +477,7 @@ bool dmsMCT_Structure::Verify()
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), frame);
     placement = m_LSK_in_SKP;
     inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);
+    cachedVisible = MembersShown();
     return true;
 }
 
@@ -507,20 +543,29 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
     const auto kindFor = [ownerKind](LinkKind own) {
         return ownerKind == LinkKind::Element ? own : LinkKind::TemplateMember;
     };
-    // Makes, adopts, lists, names and rebuilds one object.
-    const auto adopt = [&](dmsPassport* object, const std::string& name, auto rebuild) {
+    // Makes, adopts, lists, names and rebuilds one object; the record's comment becomes the text
+    // written after the object's name.
+    const auto adopt = [&](dmsPassport* object, const std::string& name, const std::optional<std::string>& comment,
+                           auto rebuild) {
         owner->AddChild(object, true, true);
         if (store)
             store->objectList.Append(object);
-        return RegisterObjectName(owner->GetNameTable(), object, name) && rebuild();
+        if (!RegisterObjectName(owner->GetNameTable(), object, name) || !rebuild())
+            return false;
+        if (comment)
+            object->SetCaption(*comment);
+        return true;
     };
     const auto structures = [&](const std::vector<MCT::Id>& ids, LinkKind own) {
         for (const MCT::Id id : ids) {
             const LinkKind kind = kindFor(own);
-            const std::string name = own == LinkKind::Reference ? document->structureRefsById.at(id).name
-                                                                : document->structuresById.at(id).name;
+            const bool copy = own == LinkKind::Reference;
+            const std::string name =
+                copy ? document->structureRefsById.at(id).name : document->structuresById.at(id).name;
+            const std::optional<std::string> comment =
+                copy ? document->structureRefsById.at(id).comment : document->structuresById.at(id).comment;
             auto* structure = new dmsMCT_Structure({document, id, kind});
-            if (!adopt(structure, name, [structure] { return structure->Rebuild(); }))
+            if (!adopt(structure, name, comment, [structure] { return structure->Rebuild(); }))
                 return false;
         }
         return true;
@@ -529,9 +574,11 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
                               const MCTDocument::ById<MCT::ElementRef>& refTable, auto make) {
         for (const MCT::Id id : ids) {
             const LinkKind kind = kindFor(own);
-            const std::string name = own == LinkKind::Reference ? refTable.at(id).name : ownTable.at(id).name;
+            const bool copy = own == LinkKind::Reference;
+            const std::string name = copy ? refTable.at(id).name : ownTable.at(id).name;
+            const std::optional<std::string> comment = copy ? refTable.at(id).comment : ownTable.at(id).comment;
             BaseGeom* element = make(DocumentLink{document, id, kind});
-            if (!adopt(element, name, [element] { return element->Rebuild(); }))
+            if (!adopt(element, name, comment, [element] { return element->Rebuild(); }))
                 return false;
         }
         return true;
@@ -559,6 +606,8 @@ dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTUR
 
 dmsMCT_File::~dmsMCT_File()
 {
+    // Off its body first, while the members can still be let go.
+    DetachFromBody();
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store && !store->clearing)
         Unload();
@@ -596,6 +645,8 @@ bool dmsMCT_File::Verify()
     if (m_document && name == m_file_name) {
         if (moved)
             VerifyTree(this);
+        // The visibility parameter may have changed.
+        MCT_Detail::RefreshMemberVisibility(this);
         return true;
     }
     Unload();
@@ -635,11 +686,21 @@ bool dmsMCT_File::Load(const std::string& fileName)
         logMessage("a member refers to a missing record or template");
         flushMessages();
     }
-    if (made)
+    if (made) {
+        // Members made again on a fixed structure are fixed with it.
+        if (body)
+            OnFixationChanged();
         return true;
+    }
     Unload();
     m_file_name.clear();
     return false;
+}
+
+bool dmsMCT_File::MembersShown() const
+{
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(GetParam(2));
+    return !flag || flag->FlagValue() != dmsFlag::flagHIDE;
 }
 
 bool dmsMCT_File::Save(const std::string& path)

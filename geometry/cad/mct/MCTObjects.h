@@ -10,6 +10,7 @@
 
 #include "base/MassInertia.h"
 #include "base/Vector3.h"
+#include "geometry/cad/CADFixable.h"
 #include "geometry/cad/mct/MCTDocument.h"
 #include "geometry/construction/Point.h"
 #include "geometry/lines/Line.h"
@@ -38,6 +39,10 @@ public:
     // Solids and mass-inertia elements below, expressed in the frame.
     MassInertia TotalMassInertia(const CoordinateFrame& frame) const;
     virtual const dmsPassport* Self() const = 0;
+    // Whether the members are shown: a hidden structure (or a hidden file object) hides everything in it.
+    virtual bool MembersShown() const = 0;
+    // A member made after the container was fixed on a body takes the container's fixation.
+    virtual void HandDownFixation(dmsPassport* member) = 0;
 
     CoordinateFrame m_LSK_in_SKP;
 };
@@ -46,6 +51,10 @@ public:
 CoordinateFrame FrameOf(const MCT::CS& cs);
 // The MCT container that owns the object, or null.
 StructureCommon* ContainerOf(const dmsPassport* object);
+// False when the object's container, or any container above it, is hidden.
+bool ContainerShown(const dmsPassport* object);
+// Re-decides the shown state of everything below a container whose visibility changed.
+void RefreshMemberVisibility(dmsPassport* container);
 
 }  // namespace MCT_Detail
 
@@ -83,6 +92,8 @@ public:
     bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     std::optional<std::uint32_t> ColorParameter() override;
     std::optional<bool> VisibilityParameter() override;
+    // Hidden in a hidden structure, whatever its own record says.
+    bool IsVisible() override { return MCT_Detail::ContainerShown(this) && Base::IsVisible(); }
     void SetVisible(bool visible) override;
     void SetColor(std::uint32_t color) override;
 
@@ -148,7 +159,10 @@ protected:
 };
 
 // One structure or placed structure copy: a container of its own members.
-class dmsMCT_Structure : public assembly, public MCT_Detail::StructureCommon, public CAD_DataModification {
+class dmsMCT_Structure : public assembly,
+                         public MCT_Detail::StructureCommon,
+                         public CAD_DataModification,
+                         public CAD_Common::IFixableImpl<dmsMCT_Structure> {
 public:
     explicit dmsMCT_Structure(const MCT_Detail::DocumentLink& link);
     ~dmsMCT_Structure() override;
@@ -162,8 +176,15 @@ public:
     const MCT::Structure& Definition() const;
     MCT::StructureContent& Content() override;
     const dmsPassport* Self() const override { return this; }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    // The visibility of its own record (a copy: of the reference).
     bool IsVisible();
+    // Writes the record's visibility (a member of a template copy: nothing) and shows or hides the
+    // members with it.
     void SetVisible(bool visible);
+    bool MembersShown() const override;
+    void HandDownFixation(dmsPassport* member) override { HandDown(member); }
     bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     void RemoveFromDocument() override;
     bool CanConvertToMIP() const override { return IsModifiable(); }
@@ -181,7 +202,7 @@ private:
     bool built_ = false;
 };
 
-class dmsMCT_File : public assembly, public MCT_Detail::StructureCommon {
+class dmsMCT_File : public assembly, public MCT_Detail::StructureCommon, public CAD_Common::IFixableImpl<dmsMCT_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsMCT_File();
@@ -201,6 +222,11 @@ public:
     MCT::StructureContent& Content() override { return m_document->content; }
     const dmsPassport* Self() const override { return this; }
     const MCTDocument* Document() const { return m_document.get(); }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    // Parameter 2 hides the whole structure.
+    bool MembersShown() const override;
+    void HandDownFixation(dmsPassport* member) override { HandDown(member); }
 
     std::unique_ptr<MCTDocument> m_document;
     std::string m_file_name;
