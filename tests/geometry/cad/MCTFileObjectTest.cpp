@@ -9,6 +9,8 @@
 #include "geometry/cad/mct/MCTObjects.h"
 #include "model/core/dmsNameTable.h"
 #include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsCodes.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -137,6 +139,96 @@ TEST(MCTFileObject, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
     const std::string first = mekvora::test::readFile(dir / "a.mct");
     EXPECT_EQ(mekvora::test::readFile(dir / "b.mct"), first);
     EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+}
+
+TEST(MCTFileObject, AHiddenStructureHidesEverythingInIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame, nullptr);
+    auto* unit = Member<dmsMCT_Structure>(frame, "U1");
+    const std::vector<dmsImage*> members{Member<dmsMCT_Solid>(frame, "Bolt"), Member<dmsMCT_ElementMIP>(frame, "Mass"),
+                                         Member<dmsMCT_Point>(frame, "T2"), Member<dmsMCT_Point>(unit, "P"),
+                                         Member<dmsMCT_Line>(Member(unit, "Inner"), "L")};
+    const auto shown = [&members] {
+        std::vector<bool> out;
+        for (dmsImage* member : members)
+            out.push_back(member->cachedVisible && member->IsVisible());
+        return out;
+    };
+    // L is hidden by its own record.
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+
+    frame->SetVisible(false);
+    EXPECT_FALSE(file->Document()->structuresById.at(frame->m_link.id).visible);
+    EXPECT_EQ(shown(), std::vector<bool>(members.size(), false));
+    EXPECT_FALSE(unit->cachedVisible);
+
+    // Saved and read again, the structure and everything in it stay hidden.
+    ASSERT_TRUE(file->Save((dir / "hidden.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "hidden.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    auto* bolt = Member<dmsMCT_Solid>(Member(again, "Рама"), "Bolt");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_FALSE(Member<dmsMCT_Structure>(again, "Рама")->IsVisible());
+    EXPECT_FALSE(bolt->cachedVisible);
+    EXPECT_EQ(bolt->VisibilityParameter(), std::optional<bool>(true));
+
+    // Shown again, each member shows what its own record says; a structure inside a template copy
+    // can not be hidden.
+    frame->SetVisible(true);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_FALSE(Member<dmsMCT_Solid>(frame, "Bolt_$1")->IsVisible());
+    auto* inner = Member<dmsMCT_Structure>(unit, "Inner");
+    inner->SetVisible(false);
+    EXPECT_TRUE(inner->IsVisible());
+    EXPECT_TRUE(members[3]->IsVisible());
+
+    // The file's own visibility parameter hides the whole structure.
+    file->SetParam(2, new dmsFLAG(dmsFlag::flagHIDE));
+    ASSERT_TRUE(file->Verify());
+    EXPECT_EQ(shown(), std::vector<bool>(members.size(), false));
+}
+
+TEST(MCTFileObject, RecordCommentsBecomeTheObjectsComments)
+{
+    TempDir dir;
+    std::string text = Sample();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"name=\"Bolt\" LCS=", "name=\"Bolt\" comment=\"опора\" LCS="},
+          {"<structureRef name=\"U1\"", "<structureRef name=\"U1\" comment=\"копия\""}}) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    }
+    mekvora::test::writeFile(dir / "frame.mct", text);
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame, nullptr);
+
+    // A copy shows its own comment, never its template's ("a unit").
+    const struct {
+        const char* name;
+        const char* caption;
+    } cases[] = {{"Bolt", "опора"}, {"U1", "копия"}, {"Bolt_$1", ""}, {"T1", ""}, {"Mass", ""}};
+    for (const auto& c : cases) {
+        dmsPassport* member = Member(frame, c.name);
+        ASSERT_NE(member, nullptr) << c.name;
+        EXPECT_EQ(toUtf8(member->Caption()), c.caption) << c.name;
+    }
+    EXPECT_EQ(frame->Caption(), "");
+
+    // The mass element that takes a solid's place keeps its comment.
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsPassport* mass = bolt->ConvertToMIP();
+    ASSERT_NE(mass, nullptr) << model.AllTexts();
+    model.store->DeleteObject(bolt);
+    EXPECT_EQ(toUtf8(mass->Caption()), "опора");
 }
 
 TEST(MCTFileObject, FilesThatFailLeaveTheStructureEmptyAndAreNeverOverwritten)
