@@ -609,19 +609,25 @@ dmsMCT_File::~dmsMCT_File()
     // Off its body first, while the members can still be let go.
     DetachFromBody();
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (store && !store->clearing)
+    if (store && !store->clearing) {
         Unload();
+        const std::vector<dmsPassport*> children(GetChildren().begin(), GetChildren().end());
+        for (dmsPassport* child : children)
+            DeleteTree(store, child);
+    }
     DropDrawObject();
 }
 
 void dmsMCT_File::Unload()
 {
+    // The members go, and their names with them; the reference geometry of a project's root (its
+    // placement node among it) stays under its names.
     if (dmsObjectStore* store = dmsObjectStore::Current()) {
         const std::vector<dmsPassport*> children(GetChildren().begin(), GetChildren().end());
         for (dmsPassport* child : children)
-            DeleteTree(store, child);
+            if (dynamic_cast<CAD_DataModification*>(child))
+                DeleteTree(store, child);
     }
-    InstallNameTable(std::make_unique<dmsNameTable>());
     m_document.reset();
 }
 
@@ -676,7 +682,7 @@ bool dmsMCT_File::Load(const std::string& fileName)
     }
     m_document = std::move(document);
     m_file_name = fileName;
-    InstallNameTable(std::make_unique<dmsNameTable>());
+    EnsureModelNameTable();
     bool made = false;
     try {
         made = dmsMCT_Structure::CreateObjects(this, m_document.get(), m_document->content, LinkKind::Element);

@@ -3,6 +3,8 @@
 // placement through a node, saves that keep the document, and files that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/TextCodec.h"
@@ -401,8 +403,34 @@ TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
         ASSERT_TRUE(LoadRootModel(project, (dir / "frame.mct").string(), 0, nullptr)) << model.AllTexts();
         auto* file = dynamic_cast<dmsMCT_File*>(project.Root());
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(ChildNames(file), std::vector<std::string>{"Рама"});
+        EXPECT_NE(Member<dmsMCT_Structure>(file, "Рама"), nullptr);
         EXPECT_NEAR(file->TotalMassInertia(CoordinateFrame{}).mass, 5.0, 1e-12);
+
+        // The structure stands on the root's own node system, the global frame, listed right after it.
+        dmsPassport* system = file->GetParam(1);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system, file->nodeSystem);
+        EXPECT_TRUE(Nodes().IsNode(system));
+        EXPECT_EQ(system->GetOwner(), file);
+        const auto& listed = project.objectList.Objects();
+        const auto root = std::find(listed.begin(), listed.end(), file);
+        ASSERT_NE(root, listed.end());
+        ASSERT_NE(std::next(root), listed.end());
+        EXPECT_EQ(*std::next(root), system);
+
+        // Another file read in its place keeps the node system and its place.
+        mekvora::test::writeFile(dir / "point.mct", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n"
+                                                    "<point name=\"P\" center=\"1, 2, 3\"/>\n</MCT>\n");
+        auto* text = dynamic_cast<dmsStringDef*>(file->GetParamRaw(0));
+        ASSERT_NE(text, nullptr);
+        text->SetText((dir / "point.mct").string());
+        ASSERT_TRUE(file->Verify()) << model.AllTexts();
+        EXPECT_EQ(Member(file, "Рама"), nullptr);
+        auto* point = Member<dmsMCT_Point>(file, "P");
+        ASSERT_NE(point, nullptr);
+        ExpectNear(point->position, {1, 2, 3});
+        EXPECT_EQ(file->GetParam(1), system);
+        EXPECT_EQ(system->GetOwner(), file);
     }
     model.store->MakeCurrent();
 }
