@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "geometry/cad/CADStructureDrawObject.h"
 #include "geometry/cad/RGKXMLElements.h"
 #include "geometry/cad/mct/MCTObjects.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
@@ -161,7 +162,19 @@ bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::str
 
 void RegisterRGKXMLFileClass() { RegisterObjectCreator(dmsType::STRUCTURE, &MakeStructure); }
 
-dmsRGK_XML_File::dmsRGK_XML_File() : assembly(0, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE) {}
+dmsRGK_XML_File::dmsRGK_XML_File() : assembly(0, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE)
+{
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
+}
+
+bool dmsRGK_XML_File::Rebuild()
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
+}
 
 dmsRGK_XML_File::~dmsRGK_XML_File()
 {
@@ -206,13 +219,12 @@ bool dmsRGK_XML_File::Verify()
         if (!ReadFile())
             return false;
         isLoaded = true;
-        return true;
-    }
-    if (moved) {
+    } else if (moved) {
         for (dmsPassport* child : GetChildren())
             if (!child->Verify())
                 return false;
     }
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 

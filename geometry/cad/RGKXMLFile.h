@@ -24,7 +24,9 @@ public:
     // Takes the node's frame as the placement; reads the file when its name changed or the last read
     // did not open it; otherwise re-verifies the elements when the placement moved.
     bool Verify() override;
-    bool Update() override { return Verify(); }
+    // The check, then a fresh structure drawing.
+    bool Rebuild();
+    bool Update() override { return Rebuild(); }
     IFixable* GetFixable() override { return this; }
     IFixable* GetResolvedFixable() override { return this; }
 

@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "geometry/cad/CADStructureDrawObject.h"
 #include "geometry/cad/RGKXMLFile.h"
 #include "geometry/cad/mct/MCTReader.h"
 #include "geometry/construction/VectorInputs.h"
@@ -422,6 +423,7 @@ void dmsMCT_Point::RemoveFromDocument()
 dmsMCT_Structure::dmsMCT_Structure(const DocumentLink& link)
     : assembly(0, dmsMethod::VOIDdms, 0, dmsType::STRUCTURE), m_link(link)
 {
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }
 
 dmsMCT_Structure::~dmsMCT_Structure()
@@ -478,6 +480,7 @@ bool dmsMCT_Structure::Verify()
     placement = m_LSK_in_SKP;
     inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);
     cachedVisible = MembersShown();
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 
@@ -527,13 +530,17 @@ dmsPassport* dmsMCT_Structure::ConvertToMIP()
 
 bool dmsMCT_Structure::Rebuild()
 {
+    DropDrawObject();
     if (!Verify())
         return false;
-    if (built_)
-        return true;
-    EnsureModelNameTable();
-    built_ = true;
-    return CreateObjects(this, m_link.document, Content(), m_link.kind);
+    if (!built_) {
+        EnsureModelNameTable();
+        built_ = true;
+        if (!CreateObjects(this, m_link.document, Content(), m_link.kind))
+            return false;
+    }
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
 }
 
 bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT::StructureContent& content,
@@ -602,7 +609,19 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
 
 // ---- file ----
 
-dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTURE) {}
+dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTURE)
+{
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
+}
+
+bool dmsMCT_File::Rebuild()
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
+}
 
 dmsMCT_File::~dmsMCT_File()
 {
@@ -653,12 +672,13 @@ bool dmsMCT_File::Verify()
             VerifyTree(this);
         // The visibility parameter may have changed.
         MCT_Detail::RefreshMemberVisibility(this);
-        return true;
+    } else {
+        Unload();
+        if (!Load(name))
+            return false;
+        isLoaded = true;
     }
-    Unload();
-    if (!Load(name))
-        return false;
-    isLoaded = true;
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 

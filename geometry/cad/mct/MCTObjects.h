@@ -167,7 +167,7 @@ public:
     explicit dmsMCT_Structure(const MCT_Detail::DocumentLink& link);
     ~dmsMCT_Structure() override;
 
-    // The frame, then (once) the members.
+    // The frame, then (once) the members, then a fresh structure drawing.
     bool Rebuild();
     bool Update() override { return Rebuild(); }
     // The frame: the record's LCS (a copy: the template's LCS composed with the copy's MCS), composed
@@ -211,7 +211,9 @@ public:
     // Takes the node's frame; loads when the file name changed or no document is kept; else
     // re-verifies the members when the placement moved by more than 1e-8.
     bool Verify() override;
-    bool Update() override { return Verify(); }
+    // The check, then a fresh structure drawing.
+    bool Rebuild();
+    bool Update() override { return Rebuild(); }
     // Reads the file and makes the members. A read or a member that fails leaves no document and no
     // members, so nothing partial can be saved over the file.
     bool Load(const std::string& fileName);

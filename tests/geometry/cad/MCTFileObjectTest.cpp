@@ -233,6 +233,56 @@ TEST(MCTFileObject, RecordCommentsBecomeTheObjectsComments)
     EXPECT_EQ(toUtf8(mass->Caption()), "опора");
 }
 
+// A drawing that records the calls it gets.
+struct RecordingDrawing : Mekvora::Graphics::DrawObjectBase {
+    explicit RecordingDrawing(std::vector<std::string>* log) : log(log) {}
+    void highlight(std::uint32_t colour) override { log->push_back("highlight " + std::to_string(colour)); }
+    void unhighlight() override { log->push_back("unhighlight"); }
+    std::vector<std::string>* log;
+};
+
+TEST(MCTFileObject, TheStructureDrawingHighlightsEverythingInIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    // Made current for this test only (also when an assertion ends it early).
+    struct CurrentWorkbench : Mekvora::Graphics::Workbench {
+        CurrentWorkbench() { Mekvora::Graphics::SetCurrentWorkbench(this); }
+        ~CurrentWorkbench() override { Mekvora::Graphics::SetCurrentWorkbench(nullptr); }
+    } workbench;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Update()) << model.AllTexts();
+    Mekvora::Graphics::DrawObjectBase* drawing = file->DrawObject();
+    ASSERT_NE(drawing, nullptr);
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame->DrawObject(), nullptr);
+    const auto& registered = workbench.registered();
+    EXPECT_NE(std::find(registered.begin(), registered.end(), drawing), registered.end());
+
+    // Two elements drawn, one in the structure, one two structures further down (in a template copy).
+    std::vector<std::string> boltLog, pointLog;
+    dmsImage* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsImage* point = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
+    for (auto [element, log] : {std::pair{bolt, &boltLog}, std::pair{point, &pointLog}}) {
+        element->SetDrawFactory(
+            [log](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new RecordingDrawing(log)); });
+        element->RebuildDrawing(*element);
+    }
+    drawing->highlight(255);
+    drawing->unhighlight();
+    const std::vector<std::string> expected{"highlight 255", "unhighlight"};
+    EXPECT_EQ(boltLog, expected);
+    EXPECT_EQ(pointLog, expected);
+
+    // A check keeps the drawing registered and highlighted.
+    workbench.set_highlighted(drawing);
+    ASSERT_TRUE(file->Verify());
+    EXPECT_EQ(file->DrawObject(), drawing);
+    EXPECT_EQ(workbench.highlighted(), drawing);
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), drawing), 1);
+}
+
 TEST(MCTFileObject, FilesThatFailLeaveTheStructureEmptyAndAreNeverOverwritten)
 {
     TempDir dir;
