@@ -162,7 +162,7 @@ bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::str
 
 void RegisterRGKXMLFileClass() { RegisterObjectCreator(dmsType::STRUCTURE, &MakeStructure); }
 
-dmsRGK_XML_File::dmsRGK_XML_File() : assembly(0, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE)
+dmsRGK_XML_File::dmsRGK_XML_File() : assembly(kRGKXMLStructureKind, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE)
 {
     SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }

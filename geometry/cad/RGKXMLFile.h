@@ -11,11 +11,12 @@
 #include "base/Vector3.h"
 #include "geometry/cad/CADFixable.h"
 #include "model/core/assembly.h"
+#include "model/loading/StructureFileRoot.h"
 #include "platform/geomkernel/Topols.h"
 
 class dmsNameTable;
 
-class dmsRGK_XML_File : public assembly, public CAD_Common::IFixableImpl<dmsRGK_XML_File> {
+class dmsRGK_XML_File : public assembly, public StructureFileRoot, public CAD_Common::IFixableImpl<dmsRGK_XML_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsRGK_XML_File();
@@ -36,7 +37,7 @@ public:
     bool ReadFile();
     // Writes every solid, surface, line and point child to the file: the bodies go to a temporary file
     // in the same folder that replaces the target only once completely written.
-    bool Save(const std::string& fileName);
+    bool Save(const std::string& fileName) override;
 
     bool MakePointFromBody(const RGK::Topols::Body& body, dmsPassport** made, bool readAttributes);
     bool MakeLineFromBody(const RGK::Topols::Body& body, dmsPassport** made, bool readAttributes);

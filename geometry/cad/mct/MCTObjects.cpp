@@ -609,7 +609,7 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
 
 // ---- file ----
 
-dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTURE)
+dmsMCT_File::dmsMCT_File() : assembly(kMCTStructureKind, dmsMethod::DEFINE, 3, dmsType::STRUCTURE)
 {
     SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }

@@ -17,6 +17,7 @@
 #include "geometry/mass/dmsMIP.h"
 #include "geometry/solids/Solid.h"
 #include "model/core/assembly.h"
+#include "model/loading/StructureFileRoot.h"
 
 namespace MCT_Detail {
 
@@ -202,7 +203,10 @@ private:
     bool built_ = false;
 };
 
-class dmsMCT_File : public assembly, public MCT_Detail::StructureCommon, public CAD_Common::IFixableImpl<dmsMCT_File> {
+class dmsMCT_File : public assembly,
+                    public StructureFileRoot,
+                    public MCT_Detail::StructureCommon,
+                    public CAD_Common::IFixableImpl<dmsMCT_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsMCT_File();
@@ -219,7 +223,7 @@ public:
     bool Load(const std::string& fileName);
     void Unload();
     // Writes the kept document (replacing the file only by a complete new one); refused without one.
-    bool Save(const std::string& path);
+    bool Save(const std::string& path) override;
 
     MCT::StructureContent& Content() override { return m_document->content; }
     const dmsPassport* Self() const override { return this; }

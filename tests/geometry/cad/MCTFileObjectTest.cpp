@@ -11,6 +11,7 @@
 #include "geometry/cad/mct/MCTObjects.h"
 #include "model/core/dmsNameTable.h"
 #include "model/loading/ModelLoading.h"
+#include "model/loading/StructureFileRoot.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -441,6 +442,16 @@ TEST(MCTFileObject, ARemovedMemberIsNotSaved)
     EXPECT_EQ(again->Document()->templateStructures.count("Unit"), 1u);
 }
 
+TEST(MCTFileObject, AProjectOfModelTextIsNotSavedAsAStructure)
+{
+    TempDir dir;
+    MCTModel model;
+    EXPECT_FALSE(IsStructureFileRoot(model.root));
+    EXPECT_FALSE(SaveStructureProject(*model.store, (dir / "model.mct").string()));
+    EXPECT_NE(model.AllTexts().find("model.mct"), std::string::npos) << model.AllTexts();
+    EXPECT_FALSE(std::filesystem::exists(dir / "model.mct"));
+}
+
 TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
 {
     TempDir dir;
@@ -481,6 +492,12 @@ TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
         ExpectNear(point->position, {1, 2, 3});
         EXPECT_EQ(file->GetParam(1), system);
         EXPECT_EQ(system->GetOwner(), file);
+
+        // Saving the project writes the structure file itself, as the file object's own save does.
+        ASSERT_TRUE(IsStructureFileRoot(file));
+        ASSERT_TRUE(SaveStructureProject(project, (dir / "project.mct").string())) << model.AllTexts();
+        ASSERT_TRUE(file->Save((dir / "own.mct").string()));
+        EXPECT_EQ(mekvora::test::readFile(dir / "project.mct"), mekvora::test::readFile(dir / "own.mct"));
     }
     model.store->MakeCurrent();
 }
