@@ -3,6 +3,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/dmsImage.h"
 
 namespace Mekvora::Graphics {
 
@@ -36,6 +37,23 @@ void DrawObject<CAD_Structure_tag>::unhighlight()
 DrawObjectPtr CreateCADStructureDrawObject(dmsPassport& structure)
 {
     return DrawObjectPtr(new DrawObject<CAD_Structure_tag>(structure));
+}
+
+void SetMembersColor(dmsPassport& structure, std::uint32_t color)
+{
+    for (dmsPassport* member : structure.GetChildren()) {
+        // The reference geometry of a project's root keeps its own colours.
+        if (member->IsInternal())
+            continue;
+        if (dmsImage* image = member->AsImage()) {
+            if (!image->CanChangeColor())
+                continue;
+            image->SetColor(color);
+            image->RefreshColor();
+        } else if (member->TypeCode() == typecode::STRUCTURE) {
+            SetMembersColor(*member, color);
+        }
+    }
 }
 
 void RebuildStructureDrawing(assembly& structure)

@@ -38,6 +38,10 @@ DrawObjectPtr CreateCADStructureDrawObject(dmsPassport& structure);
 // Makes the structure's drawing anew (registered, coloured, attached, masked), unless it is bound to an
 // object of another model, which is drawn instead.
 void RebuildStructureDrawing(assembly& structure);
+// The colour setter of structures: every drawable member whose colour may be changed takes the
+// colour and shows it; a member that is a structure passes it on to its own members.
+void SetMembersColor(dmsPassport& structure, std::uint32_t color);
+
 // After a check: the structure's drawing (when it has one) is taken out of the workbench, updated and
 // registered again, and highlighted again when it was the highlighted one.
 void RefreshStructureDrawing(assembly& structure);

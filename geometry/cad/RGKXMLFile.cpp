@@ -167,6 +167,8 @@ dmsRGK_XML_File::dmsRGK_XML_File() : assembly(kRGKXMLStructureKind, dmsMethod::R
     SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }
 
+void dmsRGK_XML_File::SetColor(std::uint32_t color) { Mekvora::Graphics::SetMembersColor(*this, color); }
+
 bool dmsRGK_XML_File::Rebuild()
 {
     DropDrawObject();

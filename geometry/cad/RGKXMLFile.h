@@ -27,6 +27,8 @@ public:
     bool Verify() override;
     // The check, then a fresh structure drawing.
     bool Rebuild();
+    // The file has no colour of its own: every element takes the colour.
+    void SetColor(std::uint32_t color);
     bool Update() override { return Rebuild(); }
     IFixable* GetFixable() override { return this; }
     IFixable* GetResolvedFixable() override { return this; }

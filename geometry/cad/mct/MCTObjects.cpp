@@ -461,6 +461,12 @@ void dmsMCT_Structure::SetVisible(bool visible)
     MCT_Detail::RefreshMemberVisibility(this);
 }
 
+void dmsMCT_Structure::SetColor(std::uint32_t color)
+{
+    if (m_link.kind != LinkKind::TemplateMember)
+        Mekvora::Graphics::SetMembersColor(*this, color);
+}
+
 bool dmsMCT_Structure::MembersShown() const
 {
     return const_cast<dmsMCT_Structure*>(this)->IsVisible() && MCT_Detail::ContainerShown(this);
@@ -722,6 +728,8 @@ bool dmsMCT_File::Load(const std::string& fileName)
     m_file_name.clear();
     return false;
 }
+
+void dmsMCT_File::SetColor(std::uint32_t color) { Mekvora::Graphics::SetMembersColor(*this, color); }
 
 bool dmsMCT_File::MembersShown() const
 {

@@ -186,6 +186,9 @@ public:
     void SetVisible(bool visible);
     bool MembersShown() const override;
     void HandDownFixation(dmsPassport* member) override { HandDown(member); }
+    // A structure has no colour of its own: the colour goes to its members (a template copy's
+    // members keep theirs).
+    void SetColor(std::uint32_t color);
     bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     void RemoveFromDocument() override;
     bool CanConvertToMIP() const override { return IsModifiable(); }
@@ -232,6 +235,8 @@ public:
     IFixable* GetResolvedFixable() override { return this; }
     // Parameter 2 hides the whole structure.
     bool MembersShown() const override;
+    // The file has no colour of its own: the colour goes to its members.
+    void SetColor(std::uint32_t color);
     void HandDownFixation(dmsPassport* member) override { HandDown(member); }
 
     std::unique_ptr<MCTDocument> m_document;

@@ -234,6 +234,34 @@ TEST(MCTFileObject, RecordCommentsBecomeTheObjectsComments)
     EXPECT_EQ(toUtf8(mass->Caption()), "опора");
 }
 
+TEST(MCTFileObject, AColourGivenToTheFileGoesToEveryMemberThatMayTakeIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    auto* tip = Member<dmsMCT_Point>(frame, "T2");
+    auto* inner = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
+    ASSERT_NE(inner, nullptr);
+    const std::uint32_t green = 0x00FF00;
+
+    file->SetColor(green);
+    for (dmsImage* member : std::initializer_list<dmsImage*>{bolt, tip, Member<dmsMCT_ElementMIP>(frame, "Mass")}) {
+        EXPECT_EQ(member->ColorParameter(), std::optional<std::uint32_t>(green)) << member->GetName();
+        EXPECT_EQ(member->cachedColor, green) << member->GetName();
+    }
+    // The colour is written into the records: a copy's into its reference, not into the template.
+    const MCTDocument& d = *file->Document();
+    EXPECT_EQ(d.solidsById.at(bolt->m_link.id).color, std::optional<MCT::RGB>(MCT::RGB{0, 255, 0}));
+    EXPECT_EQ(d.pointRefsById.at(tip->m_link.id).color, std::optional<MCT::RGB>(MCT::RGB{0, 255, 0}));
+    EXPECT_EQ(d.templatePoints.at("Tip").color, std::nullopt);
+    // A member shown through a template copy keeps its own.
+    EXPECT_EQ(inner->ColorParameter(), std::nullopt);
+}
+
 // A drawing that records the calls it gets.
 struct RecordingDrawing : Mekvora::Graphics::DrawObjectBase {
     explicit RecordingDrawing(std::vector<std::string>* log) : log(log) {}
