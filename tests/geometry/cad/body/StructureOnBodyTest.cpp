@@ -6,10 +6,16 @@
 #include <string>
 
 #include "base/TextCodec.h"
+#include "geometry/cad/RGKXMLFile.h"
 #include "geometry/cad/mct/MCTObjects.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "geometry/solids/Solid.h"
+#include "platform/geomkernel/Utils.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsNameTable.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -19,6 +25,12 @@ using mekvora::test::TempDir;
 
 class StructureOnBody : public JointTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        // Stores made from here on open a kernel session, which the storage files need.
+        ru::install_kernel_session_factory();
+        JointTest::SetUpTestSuite();
+    }
     void TearDown() override
     {
         if (store && store->IsFixed())
@@ -55,17 +67,18 @@ const double kIxy = -5.0 * 0.75 * 0.25;
 const double kIxz = -5.0 * 0.75 * 0.25;
 const double kIyz = -5.0 * 0.25 * 0.25;
 
-void ExpectMass(const MassInertia& m, double mass, const Vector3& centre, const std::array<double, 6>& inertia)
+void ExpectMass(const MassInertia& m, double mass, const Vector3& centre, const std::array<double, 6>& inertia,
+                double tolerance = 1e-12)
 {
-    EXPECT_NEAR(m.mass, mass, 1e-12);
+    EXPECT_NEAR(m.mass, mass, tolerance);
     if (mass == 0.0)
         return;
-    EXPECT_NEAR(m.cx, centre.x, 1e-12);
-    EXPECT_NEAR(m.cy, centre.y, 1e-12);
-    EXPECT_NEAR(m.cz, centre.z, 1e-12);
+    EXPECT_NEAR(m.cx, centre.x, tolerance);
+    EXPECT_NEAR(m.cy, centre.y, tolerance);
+    EXPECT_NEAR(m.cz, centre.z, tolerance);
     const std::array<double, 6> got{m.Ixx, m.Iyy, m.Izz, m.Ixy, m.Ixz, m.Iyz};
     for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i], inertia[i], 1e-12) << i;
+        EXPECT_NEAR(got[i], inertia[i], tolerance) << i;
     }
 }
 
@@ -95,6 +108,12 @@ TEST_F(StructureOnBody, TheBodyTakesTheMassOfEveryElementInTheStructure)
     ::MassInertia m;
     body->MassInertia(m);
     ExpectMass(m, kMass, kCentre, {kIxx, kIyy, kIzz, kIxy, kIxz, kIyz});
+
+    // The model text fixes the structure as a whole; its members are not named on the body.
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    EXPECT_NE(text.find("body A < (S);"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bolt"), std::string::npos) << text;
 
     // Released, the structure and all its elements are free and the body has no mass left.
     Bodies().RemoveFixable(body, file);
@@ -143,6 +162,38 @@ TEST_F(StructureOnBody, TheElementsFollowTheBodyWhileTheModelIsFixed)
     store->ReleaseModel();
     ExpectNear(bolt->m_LSK_in_SKP.origin, {2, 2, 4}, 1e-12);
     ExpectNear(inner->position, {5, 4, 7}, 1e-12);
+}
+
+TEST_F(StructureOnBody, AStorageFileOnABodyAddsTheMassOfItsSolids)
+{
+    TempDir dir;
+    // A 1 m cube of density 2 kg/m³ at the origin corner, written by the kernel layer itself.
+    const RGK::Common::Context* c = SolidKernelContext();
+    ASSERT_NE(c, nullptr);
+    RGK::Topols::Body cube;
+    ASSERT_EQ(ru::make_box(*c, RGK::Math::LCS3D(), RGK::Math::Vector3D(1, 1, 1), cube), RGK::Common::Success);
+    RGK::Attributes::Definition densityDef;
+    ASSERT_EQ(c->GetSession().AddAttributeDefinition("Sys.Density", RGK::Attributes::Type::Double, densityDef), 0);
+    RGK::Attributes::Attribute density;
+    ASSERT_EQ(cube.AddAttribute(*c, densityDef, density), 0);
+    ASSERT_EQ(density.SetDouble(2.0), 0);
+    RGK::Utils::Storage::WriteData data;
+    data.AddPart(cube);
+    RGK::Utils::Storage::WriteReport report;
+    const std::string file = (dir / "cube.RGK_XML").string();
+    ASSERT_EQ(RGK::Utils::Storage::WriteFile(*c, data, file, report), RGK::Common::Success);
+
+    ASSERT_EQ(Read(Scene() + "node N = nodePoint(P);\nstructure K = geometryRGK(\"" + file +
+                   "\", N);\nbody A < (K);\nset ground = G;\n"),
+              0)
+        << error.code;
+    auto* body = dynamic_cast<dmsBodyClassic*>(Body("A"));
+    ASSERT_NE(body, nullptr);
+    // The cube's closed form: 2 kg, centre (½, ½, ½) moved by the node to (1.5, 2.5, 3.5), m/6 about
+    // each axis through it.
+    ::MassInertia m;
+    body->MassInertia(m);
+    ExpectMass(m, 2.0, {1.5, 2.5, 3.5}, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0, 0}, 1e-9);
 }
 
 }  // namespace
