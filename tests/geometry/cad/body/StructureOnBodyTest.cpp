@@ -115,11 +115,26 @@ TEST_F(StructureOnBody, TheBodyTakesTheMassOfEveryElementInTheStructure)
     EXPECT_NE(text.find("body A < (S);"), std::string::npos) << text;
     EXPECT_EQ(text.find("Bolt"), std::string::npos) << text;
 
+    // Another file read in its place is fixed as the first was: a 3 kg point mass at (1, 0, 0) of it.
+    mekvora::test::writeFile(dir / "mass.mct", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n"
+                                               "<elementMIP name=\"M\" MIP=\"MIP, 1, 0, 0, 3, 0, 0, 0, 0, 0, 0\"/>\n"
+                                               "</MCT>\n");
+    auto* fileName = dynamic_cast<dmsStringDef*>(file->GetParamRaw(0));
+    ASSERT_NE(fileName, nullptr);
+    fileName->SetText((dir / "mass.mct").string());
+    ASSERT_TRUE(file->Verify());
+    auto* point = Member<dmsMCT_ElementMIP>(file, "M");
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->body, body);
+    EXPECT_EQ(point->parent, static_cast<IFixable*>(file));
+    body->MassInertia(m);
+    ExpectMass(m, 3.0, {2, 2, 3}, {0, 0, 0, 0, 0, 0});
+
     // Released, the structure and all its elements are free and the body has no mass left.
     Bodies().RemoveFixable(body, file);
     EXPECT_EQ(file->body, nullptr);
-    EXPECT_EQ(bolt->body, nullptr);
-    EXPECT_EQ(bolt->parent, nullptr);
+    EXPECT_EQ(point->body, nullptr);
+    EXPECT_EQ(point->parent, nullptr);
     EXPECT_TRUE(file->CanBeFixed());
     body->MassInertia(m);
     EXPECT_EQ(m.mass, 0.0);
@@ -136,7 +151,11 @@ TEST_F(StructureOnBody, TheElementsFollowTheBodyWhileTheModelIsFixed)
     auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
     auto* inner = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
     auto* mass = Member<dmsMCT_ElementMIP>(frame, "Mass");
+    auto* line = Member<dmsMCT_Line>(Member(Member(frame, "U1"), "Inner"), "L");
     ASSERT_NE(mass, nullptr);
+    ASSERT_NE(line, nullptr);
+    // L stands at the copy's place (3, 0, 0) in the frame at (0, 0, 1), all moved by the node.
+    ExpectNear(line->m_LSK_in_SKP.origin, {4, 2, 4}, 1e-12);
     ExpectNear(bolt->m_LSK_in_SKP.origin, {2, 2, 4}, 1e-12);
     ExpectNear(inner->position, {5, 4, 7}, 1e-12);
     ASSERT_TRUE(store->FixModel());
@@ -146,14 +165,15 @@ TEST_F(StructureOnBody, TheElementsFollowTheBodyWhileTheModelIsFixed)
     body->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
     body->globalFrame.origin = o;
     CurrentCalcStamps()->MarkLevelChanged(2);
-    for (BaseGeom* element :
-         {static_cast<BaseGeom*>(bolt), static_cast<BaseGeom*>(inner), static_cast<BaseGeom*>(mass)}) {
+    for (BaseGeom* element : {static_cast<BaseGeom*>(bolt), static_cast<BaseGeom*>(inner), static_cast<BaseGeom*>(mass),
+                              static_cast<BaseGeom*>(line)}) {
         ASSERT_TRUE(element->BringUpToDate()) << element->GetName();
     }
     ExpectNear(bolt->m_LSK_in_SKP.origin, Vector3{-2, 2, 4} + o, 1e-12);
     EXPECT_NEAR(bolt->m_LSK_in_SKP.axes.m[1], -1.0, 1e-12);
     EXPECT_NEAR(bolt->m_LSK_in_SKP.axes.m[3], 1.0, 1e-12);
     ExpectNear(inner->position, Vector3{-4, 5, 7} + o, 1e-12);
+    ExpectNear(line->m_LSK_in_SKP.origin, Vector3{-2, 4, 4} + o, 1e-12);
 
     // In the global axes the centre turns and moves with the body, Ixx and Iyy trade places.
     const ::MassInertia global = body->GlobalMassInertia();
@@ -161,6 +181,7 @@ TEST_F(StructureOnBody, TheElementsFollowTheBodyWhileTheModelIsFixed)
 
     store->ReleaseModel();
     ExpectNear(bolt->m_LSK_in_SKP.origin, {2, 2, 4}, 1e-12);
+    ExpectNear(line->m_LSK_in_SKP.origin, {4, 2, 4}, 1e-12);
     ExpectNear(inner->position, {5, 4, 7}, 1e-12);
 }
 
