@@ -52,12 +52,14 @@ template <class Record>
 MCTShownFields ShownOf(const DocumentLink& link, MCTDocument::ById<Record>& own,
                        MCTDocument::ById<MCT::ElementRef>& refs)
 {
+    // An object whose record left the document (removed, or replaced by a mass element) shows
+    // nothing of its own any more; its owner still asks while it lets go of the object.
     if (link.kind == LinkKind::Reference) {
-        MCT::ElementRef& ref = refs.at(link.id);
-        return {&ref.visible, &ref.color};
+        const auto ref = refs.find(link.id);
+        return ref == refs.end() ? MCTShownFields{} : MCTShownFields{&ref->second.visible, &ref->second.color};
     }
-    Record& record = own.at(link.id);
-    return {&record.visible, &record.color};
+    const auto record = own.find(link.id);
+    return record == own.end() ? MCTShownFields{} : MCTShownFields{&record->second.visible, &record->second.color};
 }
 
 CoordinateFrame OwnerFrame(const dmsPassport* object)
@@ -445,8 +447,14 @@ MCT::StructureContent& dmsMCT_Structure::Content() { return const_cast<MCT::Stru
 
 bool dmsMCT_Structure::IsVisible()
 {
+    // A structure whose record left the document has no visibility of its own left: it hides nothing.
     const MCTDocument& d = *m_link.document;
-    return m_link.kind == LinkKind::Reference ? d.structureRefsById.at(m_link.id).visible : Definition().visible;
+    if (m_link.kind == LinkKind::Reference) {
+        const auto ref = d.structureRefsById.find(m_link.id);
+        return ref == d.structureRefsById.end() || ref->second.visible;
+    }
+    const auto own = d.structuresById.find(m_link.id);
+    return own == d.structuresById.end() || own->second.visible;
 }
 
 void dmsMCT_Structure::SetVisible(bool visible)

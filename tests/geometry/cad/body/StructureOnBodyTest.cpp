@@ -48,6 +48,15 @@ protected:
         ASSERT_EQ(Read(text), 0) << error.code;
     }
 
+    // What the caller of a removal does with the object that left the document.
+    void DeleteWithMembers(dmsPassport* object)
+    {
+        const std::vector<dmsPassport*> children(object->GetChildren().begin(), object->GetChildren().end());
+        for (dmsPassport* child : children)
+            DeleteWithMembers(child);
+        store->DeleteObject(object);
+    }
+
     template <class T = dmsPassport>
     static T* Member(const dmsPassport* owner, const std::string& name)
     {
@@ -114,6 +123,26 @@ TEST_F(StructureOnBody, TheBodyTakesTheMassOfEveryElementInTheStructure)
     ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
     EXPECT_NE(text.find("body A < (S);"), std::string::npos) << text;
     EXPECT_EQ(text.find("Bolt"), std::string::npos) << text;
+
+    // A solid turned into a mass element in its place stays on the body: the sum does not change.
+    dmsPassport* converted = bolt->ConvertToMIP();
+    ASSERT_NE(converted, nullptr);
+    store->DeleteObject(bolt);
+    IFixable* part = converted->GetFixable();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->body, body);
+    EXPECT_EQ(part->parent, static_cast<IFixable*>(frame));
+    EXPECT_EQ(file->body, body);
+    body->MassInertia(m);
+    ExpectMass(m, kMass, kCentre, {kIxx, kIyy, kIzz, kIxy, kIxz, kIyz});
+
+    // A structure removed from the document is deleted with its members as the menu does; the file
+    // stays on the body, which keeps no mass of what went.
+    frame->RemoveFromDocument();
+    DeleteWithMembers(frame);
+    EXPECT_EQ(file->body, body);
+    body->MassInertia(m);
+    EXPECT_EQ(m.mass, 0.0);
 
     // Another file read in its place is fixed as the first was: a 3 kg point mass at (1, 0, 0) of it.
     mekvora::test::writeFile(dir / "mass.mct", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n"
