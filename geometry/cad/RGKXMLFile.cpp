@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "geometry/cad/CADStructureDrawObject.h"
 #include "geometry/cad/RGKXMLElements.h"
 #include "geometry/cad/mct/MCTObjects.h"
 #include "geometry/construction/GlobalSystemDefaults.h"
@@ -161,10 +162,26 @@ bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::str
 
 void RegisterRGKXMLFileClass() { RegisterObjectCreator(dmsType::STRUCTURE, &MakeStructure); }
 
-dmsRGK_XML_File::dmsRGK_XML_File() : assembly(0, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE) {}
+dmsRGK_XML_File::dmsRGK_XML_File() : assembly(kRGKXMLStructureKind, dmsMethod::RGK_XML, 3, dmsType::STRUCTURE)
+{
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
+}
+
+void dmsRGK_XML_File::SetColor(std::uint32_t color) { Mekvora::Graphics::SetMembersColor(*this, color); }
+
+bool dmsRGK_XML_File::Rebuild()
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
+}
 
 dmsRGK_XML_File::~dmsRGK_XML_File()
 {
+    // Off its body first, while the elements can still be let go.
+    DetachFromBody();
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store && !store->clearing)
         ClearRead();
@@ -204,13 +221,12 @@ bool dmsRGK_XML_File::Verify()
         if (!ReadFile())
             return false;
         isLoaded = true;
-        return true;
-    }
-    if (moved) {
+    } else if (moved) {
         for (dmsPassport* child : GetChildren())
             if (!child->Verify())
                 return false;
     }
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 
@@ -271,6 +287,9 @@ bool dmsRGK_XML_File::ReadFile()
             return false;
         }
     }
+    // Elements read again on a fixed structure are fixed with it.
+    if (body)
+        OnFixationChanged();
     logUtf8Message("I: Чтение файла RGK_XML успешно завершено.");
     flushMessages();
     return true;

@@ -9,12 +9,14 @@
 
 #include "base/MassInertia.h"
 #include "base/Vector3.h"
+#include "geometry/cad/CADFixable.h"
 #include "model/core/assembly.h"
+#include "model/loading/StructureFileRoot.h"
 #include "platform/geomkernel/Topols.h"
 
 class dmsNameTable;
 
-class dmsRGK_XML_File : public assembly {
+class dmsRGK_XML_File : public assembly, public StructureFileRoot, public CAD_Common::IFixableImpl<dmsRGK_XML_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsRGK_XML_File();
@@ -23,7 +25,13 @@ public:
     // Takes the node's frame as the placement; reads the file when its name changed or the last read
     // did not open it; otherwise re-verifies the elements when the placement moved.
     bool Verify() override;
-    bool Update() override { return Verify(); }
+    // The check, then a fresh structure drawing.
+    bool Rebuild();
+    // The file has no colour of its own: every element takes the colour.
+    void SetColor(std::uint32_t color);
+    bool Update() override { return Rebuild(); }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
 
     // Reads the file that parameter 0 names into new elements (the old ones already gone). A read that
     // fails once the file was opened deletes what it made and clears the read mark, so that Save
@@ -31,7 +39,7 @@ public:
     bool ReadFile();
     // Writes every solid, surface, line and point child to the file: the bodies go to a temporary file
     // in the same folder that replaces the target only once completely written.
-    bool Save(const std::string& fileName);
+    bool Save(const std::string& fileName) override;
 
     bool MakePointFromBody(const RGK::Topols::Body& body, dmsPassport** made, bool readAttributes);
     bool MakeLineFromBody(const RGK::Topols::Body& body, dmsPassport** made, bool readAttributes);

@@ -166,6 +166,18 @@ bool SetRootFileParameters(dmsObjectStore& store, assembly& root, const std::str
     return true;
 }
 
+// An MCT project's structure stands on the root's own node system, the global frame: made once,
+// listed next to the root, and given as the structure's placement node (parameter 1).
+void PlaceOnGlobalNodeSystem(assembly& root)
+{
+    if (root.GetParamRaw(1) || !Nodes().MakeNodeSystem)
+        return;
+    if (!root.nodeSystem)
+        root.nodeSystem = Nodes().MakeNodeSystem(&root);
+    if (root.nodeSystem)
+        root.SetParam(1, root.nodeSystem);
+}
+
 // Reads the project file into the root with the text cache on; an error in the root's own text is
 // reported here, and the load goes on when the user mended it in the editor.
 bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path)
@@ -201,8 +213,11 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         manager->SetProjectFile(path);
     // A structure file is read by its own model object, not as model text.
     const bool structureFile = kind == filekind::RGK_XML || kind == filekind::MCT;
-    if (!SetRootFileParameters(store, *root, path, reload) ||
-        !(structureFile ? root->Update() : ReadRoot(store, *root, path)))
+    if (!SetRootFileParameters(store, *root, path, reload))
+        return false;
+    if (kind == filekind::MCT)
+        PlaceOnGlobalNodeSystem(*root);
+    if (!(structureFile ? root->Update() : ReadRoot(store, *root, path)))
         return false;
     flushMessages();
     store.PublishActiveSettings();

@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "geometry/cad/CADStructureDrawObject.h"
 #include "geometry/cad/RGKXMLFile.h"
 #include "geometry/cad/mct/MCTReader.h"
 #include "geometry/construction/VectorInputs.h"
@@ -51,12 +52,14 @@ template <class Record>
 MCTShownFields ShownOf(const DocumentLink& link, MCTDocument::ById<Record>& own,
                        MCTDocument::ById<MCT::ElementRef>& refs)
 {
+    // An object whose record left the document (removed, or replaced by a mass element) shows
+    // nothing of its own any more; its owner still asks while it lets go of the object.
     if (link.kind == LinkKind::Reference) {
-        MCT::ElementRef& ref = refs.at(link.id);
-        return {&ref.visible, &ref.color};
+        const auto ref = refs.find(link.id);
+        return ref == refs.end() ? MCTShownFields{} : MCTShownFields{&ref->second.visible, &ref->second.color};
     }
-    Record& record = own.at(link.id);
-    return {&record.visible, &record.color};
+    const auto record = own.find(link.id);
+    return record == own.end() ? MCTShownFields{} : MCTShownFields{&record->second.visible, &record->second.color};
 }
 
 CoordinateFrame OwnerFrame(const dmsPassport* object)
@@ -150,8 +153,12 @@ dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable
         RegisterObjectName(owner->GetNameTable(), object, oldName);
         return nullptr;
     }
+    if (record.comment)
+        mass->SetCaption(*record.comment);
     store->objectList.Append(mass);
     container->Content().elementMIPs.push_back(id);
+    // The mass stays on the body the container is fixed on, as the object it replaces was.
+    container->HandDownFixation(mass);
     modifiable->RemoveFromDocument();
     return mass;
 }
@@ -174,6 +181,24 @@ CoordinateFrame FrameOf(const MCT::CS& cs)
 StructureCommon* ContainerOf(const dmsPassport* object)
 {
     return object ? dynamic_cast<StructureCommon*>(object->GetOwner()) : nullptr;
+}
+
+bool ContainerShown(const dmsPassport* object)
+{
+    const StructureCommon* container = ContainerOf(object);
+    return !container || container->MembersShown();
+}
+
+void RefreshMemberVisibility(dmsPassport* container)
+{
+    if (auto* structure = dynamic_cast<dmsMCT_Structure*>(container))
+        structure->cachedVisible = structure->MembersShown();
+    for (dmsPassport* child : container->GetChildren()) {
+        if (dmsImage* image = child->AsImage())
+            image->RefreshVisibility();
+        else if (dynamic_cast<StructureCommon*>(child))
+            RefreshMemberVisibility(child);
+    }
 }
 
 MassInertia StructureCommon::TotalMassInertia(const CoordinateFrame& frame) const
@@ -400,9 +425,15 @@ void dmsMCT_Point::RemoveFromDocument()
 dmsMCT_Structure::dmsMCT_Structure(const DocumentLink& link)
     : assembly(0, dmsMethod::VOIDdms, 0, dmsType::STRUCTURE), m_link(link)
 {
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }
 
-dmsMCT_Structure::~dmsMCT_Structure() { DropDrawObject(); }
+dmsMCT_Structure::~dmsMCT_Structure()
+{
+    // Before the members go: the body then lets go of all of them at once.
+    DetachFromBody();
+    DropDrawObject();
+}
 
 const MCT::Structure& dmsMCT_Structure::Definition() const
 {
@@ -416,8 +447,14 @@ MCT::StructureContent& dmsMCT_Structure::Content() { return const_cast<MCT::Stru
 
 bool dmsMCT_Structure::IsVisible()
 {
+    // A structure whose record left the document has no visibility of its own left: it hides nothing.
     const MCTDocument& d = *m_link.document;
-    return m_link.kind == LinkKind::Reference ? d.structureRefsById.at(m_link.id).visible : Definition().visible;
+    if (m_link.kind == LinkKind::Reference) {
+        const auto ref = d.structureRefsById.find(m_link.id);
+        return ref == d.structureRefsById.end() || ref->second.visible;
+    }
+    const auto own = d.structuresById.find(m_link.id);
+    return own == d.structuresById.end() || own->second.visible;
 }
 
 void dmsMCT_Structure::SetVisible(bool visible)
@@ -427,6 +464,20 @@ void dmsMCT_Structure::SetVisible(bool visible)
         d.structureRefsById.at(m_link.id).visible = visible;
     else if (m_link.kind == LinkKind::Element)
         d.structuresById.at(m_link.id).visible = visible;
+    else
+        return;
+    MCT_Detail::RefreshMemberVisibility(this);
+}
+
+void dmsMCT_Structure::SetColor(std::uint32_t color)
+{
+    if (m_link.kind != LinkKind::TemplateMember)
+        Mekvora::Graphics::SetMembersColor(*this, color);
+}
+
+bool dmsMCT_Structure::MembersShown() const
+{
+    return const_cast<dmsMCT_Structure*>(this)->IsVisible() && MCT_Detail::ContainerShown(this);
 }
 
 bool dmsMCT_Structure::Verify()
@@ -442,6 +493,8 @@ bool dmsMCT_Structure::Verify()
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), frame);
     placement = m_LSK_in_SKP;
     inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);
+    cachedVisible = MembersShown();
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 
@@ -491,13 +544,17 @@ dmsPassport* dmsMCT_Structure::ConvertToMIP()
 
 bool dmsMCT_Structure::Rebuild()
 {
+    DropDrawObject();
     if (!Verify())
         return false;
-    if (built_)
-        return true;
-    EnsureModelNameTable();
-    built_ = true;
-    return CreateObjects(this, m_link.document, Content(), m_link.kind);
+    if (!built_) {
+        EnsureModelNameTable();
+        built_ = true;
+        if (!CreateObjects(this, m_link.document, Content(), m_link.kind))
+            return false;
+    }
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
 }
 
 bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT::StructureContent& content,
@@ -507,20 +564,29 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
     const auto kindFor = [ownerKind](LinkKind own) {
         return ownerKind == LinkKind::Element ? own : LinkKind::TemplateMember;
     };
-    // Makes, adopts, lists, names and rebuilds one object.
-    const auto adopt = [&](dmsPassport* object, const std::string& name, auto rebuild) {
+    // Makes, adopts, lists, names and rebuilds one object; the record's comment becomes the text
+    // written after the object's name.
+    const auto adopt = [&](dmsPassport* object, const std::string& name, const std::optional<std::string>& comment,
+                           auto rebuild) {
         owner->AddChild(object, true, true);
         if (store)
             store->objectList.Append(object);
-        return RegisterObjectName(owner->GetNameTable(), object, name) && rebuild();
+        if (!RegisterObjectName(owner->GetNameTable(), object, name) || !rebuild())
+            return false;
+        if (comment)
+            object->SetCaption(*comment);
+        return true;
     };
     const auto structures = [&](const std::vector<MCT::Id>& ids, LinkKind own) {
         for (const MCT::Id id : ids) {
             const LinkKind kind = kindFor(own);
-            const std::string name = own == LinkKind::Reference ? document->structureRefsById.at(id).name
-                                                                : document->structuresById.at(id).name;
+            const bool copy = own == LinkKind::Reference;
+            const std::string name =
+                copy ? document->structureRefsById.at(id).name : document->structuresById.at(id).name;
+            const std::optional<std::string> comment =
+                copy ? document->structureRefsById.at(id).comment : document->structuresById.at(id).comment;
             auto* structure = new dmsMCT_Structure({document, id, kind});
-            if (!adopt(structure, name, [structure] { return structure->Rebuild(); }))
+            if (!adopt(structure, name, comment, [structure] { return structure->Rebuild(); }))
                 return false;
         }
         return true;
@@ -529,9 +595,11 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
                               const MCTDocument::ById<MCT::ElementRef>& refTable, auto make) {
         for (const MCT::Id id : ids) {
             const LinkKind kind = kindFor(own);
-            const std::string name = own == LinkKind::Reference ? refTable.at(id).name : ownTable.at(id).name;
+            const bool copy = own == LinkKind::Reference;
+            const std::string name = copy ? refTable.at(id).name : ownTable.at(id).name;
+            const std::optional<std::string> comment = copy ? refTable.at(id).comment : ownTable.at(id).comment;
             BaseGeom* element = make(DocumentLink{document, id, kind});
-            if (!adopt(element, name, [element] { return element->Rebuild(); }))
+            if (!adopt(element, name, comment, [element] { return element->Rebuild(); }))
                 return false;
         }
         return true;
@@ -555,24 +623,44 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
 
 // ---- file ----
 
-dmsMCT_File::dmsMCT_File() : assembly(0, dmsMethod::DEFINE, 3, dmsType::STRUCTURE) {}
+dmsMCT_File::dmsMCT_File() : assembly(kMCTStructureKind, dmsMethod::DEFINE, 3, dmsType::STRUCTURE)
+{
+    SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
+}
+
+bool dmsMCT_File::Rebuild()
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    Mekvora::Graphics::RebuildStructureDrawing(*this);
+    return true;
+}
 
 dmsMCT_File::~dmsMCT_File()
 {
+    // Off its body first, while the members can still be let go.
+    DetachFromBody();
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (store && !store->clearing)
+    if (store && !store->clearing) {
         Unload();
+        const std::vector<dmsPassport*> children(GetChildren().begin(), GetChildren().end());
+        for (dmsPassport* child : children)
+            DeleteTree(store, child);
+    }
     DropDrawObject();
 }
 
 void dmsMCT_File::Unload()
 {
+    // The members go, and their names with them; the reference geometry of a project's root (its
+    // placement node among it) stays under its names.
     if (dmsObjectStore* store = dmsObjectStore::Current()) {
         const std::vector<dmsPassport*> children(GetChildren().begin(), GetChildren().end());
         for (dmsPassport* child : children)
-            DeleteTree(store, child);
+            if (dynamic_cast<CAD_DataModification*>(child))
+                DeleteTree(store, child);
     }
-    InstallNameTable(std::make_unique<dmsNameTable>());
     m_document.reset();
 }
 
@@ -596,12 +684,15 @@ bool dmsMCT_File::Verify()
     if (m_document && name == m_file_name) {
         if (moved)
             VerifyTree(this);
-        return true;
+        // The visibility parameter may have changed.
+        MCT_Detail::RefreshMemberVisibility(this);
+    } else {
+        Unload();
+        if (!Load(name))
+            return false;
+        isLoaded = true;
     }
-    Unload();
-    if (!Load(name))
-        return false;
-    isLoaded = true;
+    Mekvora::Graphics::RefreshStructureDrawing(*this);
     return true;
 }
 
@@ -625,7 +716,7 @@ bool dmsMCT_File::Load(const std::string& fileName)
     }
     m_document = std::move(document);
     m_file_name = fileName;
-    InstallNameTable(std::make_unique<dmsNameTable>());
+    EnsureModelNameTable();
     bool made = false;
     try {
         made = dmsMCT_Structure::CreateObjects(this, m_document.get(), m_document->content, LinkKind::Element);
@@ -635,11 +726,23 @@ bool dmsMCT_File::Load(const std::string& fileName)
         logMessage("a member refers to a missing record or template");
         flushMessages();
     }
-    if (made)
+    if (made) {
+        // Members made again on a fixed structure are fixed with it.
+        if (body)
+            OnFixationChanged();
         return true;
+    }
     Unload();
     m_file_name.clear();
     return false;
+}
+
+void dmsMCT_File::SetColor(std::uint32_t color) { Mekvora::Graphics::SetMembersColor(*this, color); }
+
+bool dmsMCT_File::MembersShown() const
+{
+    const auto* flag = dynamic_cast<const dmsFlagHolder*>(GetParam(2));
+    return !flag || flag->FlagValue() != dmsFlag::flagHIDE;
 }
 
 bool dmsMCT_File::Save(const std::string& path)

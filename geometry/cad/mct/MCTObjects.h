@@ -10,12 +10,14 @@
 
 #include "base/MassInertia.h"
 #include "base/Vector3.h"
+#include "geometry/cad/CADFixable.h"
 #include "geometry/cad/mct/MCTDocument.h"
 #include "geometry/construction/Point.h"
 #include "geometry/lines/Line.h"
 #include "geometry/mass/dmsMIP.h"
 #include "geometry/solids/Solid.h"
 #include "model/core/assembly.h"
+#include "model/loading/StructureFileRoot.h"
 
 namespace MCT_Detail {
 
@@ -38,6 +40,10 @@ public:
     // Solids and mass-inertia elements below, expressed in the frame.
     MassInertia TotalMassInertia(const CoordinateFrame& frame) const;
     virtual const dmsPassport* Self() const = 0;
+    // Whether the members are shown: a hidden structure (or a hidden file object) hides everything in it.
+    virtual bool MembersShown() const = 0;
+    // A member made after the container was fixed on a body takes the container's fixation.
+    virtual void HandDownFixation(dmsPassport* member) = 0;
 
     CoordinateFrame m_LSK_in_SKP;
 };
@@ -46,6 +52,10 @@ public:
 CoordinateFrame FrameOf(const MCT::CS& cs);
 // The MCT container that owns the object, or null.
 StructureCommon* ContainerOf(const dmsPassport* object);
+// False when the object's container, or any container above it, is hidden.
+bool ContainerShown(const dmsPassport* object);
+// Re-decides the shown state of everything below a container whose visibility changed.
+void RefreshMemberVisibility(dmsPassport* container);
 
 }  // namespace MCT_Detail
 
@@ -83,6 +93,8 @@ public:
     bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     std::optional<std::uint32_t> ColorParameter() override;
     std::optional<bool> VisibilityParameter() override;
+    // Hidden in a hidden structure, whatever its own record says.
+    bool IsVisible() override { return MCT_Detail::ContainerShown(this) && Base::IsVisible(); }
     void SetVisible(bool visible) override;
     void SetColor(std::uint32_t color) override;
 
@@ -148,12 +160,15 @@ protected:
 };
 
 // One structure or placed structure copy: a container of its own members.
-class dmsMCT_Structure : public assembly, public MCT_Detail::StructureCommon, public CAD_DataModification {
+class dmsMCT_Structure : public assembly,
+                         public MCT_Detail::StructureCommon,
+                         public CAD_DataModification,
+                         public CAD_Common::IFixableImpl<dmsMCT_Structure> {
 public:
     explicit dmsMCT_Structure(const MCT_Detail::DocumentLink& link);
     ~dmsMCT_Structure() override;
 
-    // The frame, then (once) the members.
+    // The frame, then (once) the members, then a fresh structure drawing.
     bool Rebuild();
     bool Update() override { return Rebuild(); }
     // The frame: the record's LCS (a copy: the template's LCS composed with the copy's MCS), composed
@@ -162,8 +177,18 @@ public:
     const MCT::Structure& Definition() const;
     MCT::StructureContent& Content() override;
     const dmsPassport* Self() const override { return this; }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    // The visibility of its own record (a copy: of the reference).
     bool IsVisible();
+    // Writes the record's visibility (a member of a template copy: nothing) and shows or hides the
+    // members with it.
     void SetVisible(bool visible);
+    bool MembersShown() const override;
+    void HandDownFixation(dmsPassport* member) override { HandDown(member); }
+    // A structure has no colour of its own: the colour goes to its members (a template copy's
+    // members keep theirs).
+    void SetColor(std::uint32_t color);
     bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
     void RemoveFromDocument() override;
     bool CanConvertToMIP() const override { return IsModifiable(); }
@@ -181,7 +206,10 @@ private:
     bool built_ = false;
 };
 
-class dmsMCT_File : public assembly, public MCT_Detail::StructureCommon {
+class dmsMCT_File : public assembly,
+                    public StructureFileRoot,
+                    public MCT_Detail::StructureCommon,
+                    public CAD_Common::IFixableImpl<dmsMCT_File> {
 public:
     // Parameters: 0 the file name, 1 the placement node, 2 the visibility flag.
     dmsMCT_File();
@@ -190,17 +218,26 @@ public:
     // Takes the node's frame; loads when the file name changed or no document is kept; else
     // re-verifies the members when the placement moved by more than 1e-8.
     bool Verify() override;
-    bool Update() override { return Verify(); }
+    // The check, then a fresh structure drawing.
+    bool Rebuild();
+    bool Update() override { return Rebuild(); }
     // Reads the file and makes the members. A read or a member that fails leaves no document and no
     // members, so nothing partial can be saved over the file.
     bool Load(const std::string& fileName);
     void Unload();
     // Writes the kept document (replacing the file only by a complete new one); refused without one.
-    bool Save(const std::string& path);
+    bool Save(const std::string& path) override;
 
     MCT::StructureContent& Content() override { return m_document->content; }
     const dmsPassport* Self() const override { return this; }
     const MCTDocument* Document() const { return m_document.get(); }
+    IFixable* GetFixable() override { return this; }
+    IFixable* GetResolvedFixable() override { return this; }
+    // Parameter 2 hides the whole structure.
+    bool MembersShown() const override;
+    // The file has no colour of its own: the colour goes to its members.
+    void SetColor(std::uint32_t color);
+    void HandDownFixation(dmsPassport* member) override { HandDown(member); }
 
     std::unique_ptr<MCTDocument> m_document;
     std::string m_file_name;

@@ -3,12 +3,17 @@
 // placement through a node, saves that keep the document, and files that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/TextCodec.h"
 #include "geometry/cad/mct/MCTObjects.h"
 #include "model/core/dmsNameTable.h"
 #include "model/loading/ModelLoading.h"
+#include "model/loading/StructureFileRoot.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsCodes.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -137,6 +142,174 @@ TEST(MCTFileObject, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
     const std::string first = mekvora::test::readFile(dir / "a.mct");
     EXPECT_EQ(mekvora::test::readFile(dir / "b.mct"), first);
     EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+}
+
+TEST(MCTFileObject, AHiddenStructureHidesEverythingInIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame, nullptr);
+    auto* unit = Member<dmsMCT_Structure>(frame, "U1");
+    const std::vector<dmsImage*> members{Member<dmsMCT_Solid>(frame, "Bolt"), Member<dmsMCT_ElementMIP>(frame, "Mass"),
+                                         Member<dmsMCT_Point>(frame, "T2"), Member<dmsMCT_Point>(unit, "P"),
+                                         Member<dmsMCT_Line>(Member(unit, "Inner"), "L")};
+    const auto shown = [&members] {
+        std::vector<bool> out;
+        for (dmsImage* member : members)
+            out.push_back(member->cachedVisible && member->IsVisible());
+        return out;
+    };
+    // L is hidden by its own record.
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+
+    frame->SetVisible(false);
+    EXPECT_FALSE(file->Document()->structuresById.at(frame->m_link.id).visible);
+    EXPECT_EQ(shown(), std::vector<bool>(members.size(), false));
+    EXPECT_FALSE(unit->cachedVisible);
+
+    // Saved and read again, the structure and everything in it stay hidden.
+    ASSERT_TRUE(file->Save((dir / "hidden.mct").string()));
+    dmsMCT_File* again = model.Open(dir / "hidden.mct", "A");
+    ASSERT_TRUE(again->Verify()) << model.AllTexts();
+    auto* bolt = Member<dmsMCT_Solid>(Member(again, "Рама"), "Bolt");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_FALSE(Member<dmsMCT_Structure>(again, "Рама")->IsVisible());
+    EXPECT_FALSE(bolt->cachedVisible);
+    EXPECT_EQ(bolt->VisibilityParameter(), std::optional<bool>(true));
+
+    // Shown again, each member shows what its own record says; a structure inside a template copy
+    // can not be hidden.
+    frame->SetVisible(true);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_FALSE(Member<dmsMCT_Solid>(frame, "Bolt_$1")->IsVisible());
+    auto* inner = Member<dmsMCT_Structure>(unit, "Inner");
+    inner->SetVisible(false);
+    EXPECT_TRUE(inner->IsVisible());
+    EXPECT_TRUE(members[3]->IsVisible());
+
+    // The file's own visibility parameter hides the whole structure.
+    file->SetParam(2, new dmsFLAG(dmsFlag::flagHIDE));
+    ASSERT_TRUE(file->Verify());
+    EXPECT_EQ(shown(), std::vector<bool>(members.size(), false));
+}
+
+TEST(MCTFileObject, RecordCommentsBecomeTheObjectsComments)
+{
+    TempDir dir;
+    std::string text = Sample();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"name=\"Bolt\" LCS=", "name=\"Bolt\" comment=\"опора\" LCS="},
+          {"<structureRef name=\"U1\"", "<structureRef name=\"U1\" comment=\"копия\""}}) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    }
+    mekvora::test::writeFile(dir / "frame.mct", text);
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame, nullptr);
+
+    // A copy shows its own comment, never its template's ("a unit").
+    const struct {
+        const char* name;
+        const char* caption;
+    } cases[] = {{"Bolt", "опора"}, {"U1", "копия"}, {"Bolt_$1", ""}, {"T1", ""}, {"Mass", ""}};
+    for (const auto& c : cases) {
+        dmsPassport* member = Member(frame, c.name);
+        ASSERT_NE(member, nullptr) << c.name;
+        EXPECT_EQ(toUtf8(member->Caption()), c.caption) << c.name;
+    }
+    EXPECT_EQ(frame->Caption(), "");
+
+    // The mass element that takes a solid's place keeps its comment.
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsPassport* mass = bolt->ConvertToMIP();
+    ASSERT_NE(mass, nullptr) << model.AllTexts();
+    model.store->DeleteObject(bolt);
+    EXPECT_EQ(toUtf8(mass->Caption()), "опора");
+}
+
+TEST(MCTFileObject, AColourGivenToTheFileGoesToEveryMemberThatMayTakeIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    auto* tip = Member<dmsMCT_Point>(frame, "T2");
+    auto* inner = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
+    ASSERT_NE(inner, nullptr);
+    const std::uint32_t green = 0x00FF00;
+
+    file->SetColor(green);
+    for (dmsImage* member : std::initializer_list<dmsImage*>{bolt, tip, Member<dmsMCT_ElementMIP>(frame, "Mass")}) {
+        EXPECT_EQ(member->ColorParameter(), std::optional<std::uint32_t>(green)) << member->GetName();
+        EXPECT_EQ(member->cachedColor, green) << member->GetName();
+    }
+    // The colour is written into the records: a copy's into its reference, not into the template.
+    const MCTDocument& d = *file->Document();
+    EXPECT_EQ(d.solidsById.at(bolt->m_link.id).color, std::optional<MCT::RGB>(MCT::RGB{0, 255, 0}));
+    EXPECT_EQ(d.pointRefsById.at(tip->m_link.id).color, std::optional<MCT::RGB>(MCT::RGB{0, 255, 0}));
+    EXPECT_EQ(d.templatePoints.at("Tip").color, std::nullopt);
+    // A member shown through a template copy keeps its own.
+    EXPECT_EQ(inner->ColorParameter(), std::nullopt);
+}
+
+// A drawing that records the calls it gets.
+struct RecordingDrawing : Mekvora::Graphics::DrawObjectBase {
+    explicit RecordingDrawing(std::vector<std::string>* log) : log(log) {}
+    void highlight(std::uint32_t colour) override { log->push_back("highlight " + std::to_string(colour)); }
+    void unhighlight() override { log->push_back("unhighlight"); }
+    std::vector<std::string>* log;
+};
+
+TEST(MCTFileObject, TheStructureDrawingHighlightsEverythingInIt)
+{
+    TempDir dir;
+    mekvora::test::writeFile(dir / "frame.mct", Sample());
+    MCTModel model;
+    // Made current for this test only (also when an assertion ends it early).
+    struct CurrentWorkbench : Mekvora::Graphics::Workbench {
+        CurrentWorkbench() { Mekvora::Graphics::SetCurrentWorkbench(this); }
+        ~CurrentWorkbench() override { Mekvora::Graphics::SetCurrentWorkbench(nullptr); }
+    } workbench;
+    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
+    ASSERT_TRUE(file->Update()) << model.AllTexts();
+    Mekvora::Graphics::DrawObjectBase* drawing = file->DrawObject();
+    ASSERT_NE(drawing, nullptr);
+    auto* frame = Member<dmsMCT_Structure>(file, "Рама");
+    ASSERT_NE(frame->DrawObject(), nullptr);
+    const auto& registered = workbench.registered();
+    EXPECT_NE(std::find(registered.begin(), registered.end(), drawing), registered.end());
+
+    // Two elements drawn, one in the structure, one two structures further down (in a template copy).
+    std::vector<std::string> boltLog, pointLog;
+    dmsImage* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
+    dmsImage* point = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
+    for (auto [element, log] : {std::pair{bolt, &boltLog}, std::pair{point, &pointLog}}) {
+        element->SetDrawFactory(
+            [log](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new RecordingDrawing(log)); });
+        element->RebuildDrawing(*element);
+    }
+    drawing->highlight(255);
+    drawing->unhighlight();
+    const std::vector<std::string> expected{"highlight 255", "unhighlight"};
+    EXPECT_EQ(boltLog, expected);
+    EXPECT_EQ(pointLog, expected);
+
+    // A check keeps the drawing registered and highlighted.
+    workbench.set_highlighted(drawing);
+    ASSERT_TRUE(file->Verify());
+    EXPECT_EQ(file->DrawObject(), drawing);
+    EXPECT_EQ(workbench.highlighted(), drawing);
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), drawing), 1);
 }
 
 TEST(MCTFileObject, FilesThatFailLeaveTheStructureEmptyAndAreNeverOverwritten)
@@ -297,6 +470,16 @@ TEST(MCTFileObject, ARemovedMemberIsNotSaved)
     EXPECT_EQ(again->Document()->templateStructures.count("Unit"), 1u);
 }
 
+TEST(MCTFileObject, AProjectOfModelTextIsNotSavedAsAStructure)
+{
+    TempDir dir;
+    MCTModel model;
+    EXPECT_FALSE(IsStructureFileRoot(model.root));
+    EXPECT_FALSE(SaveStructureProject(*model.store, (dir / "model.mct").string()));
+    EXPECT_NE(model.AllTexts().find("model.mct"), std::string::npos) << model.AllTexts();
+    EXPECT_FALSE(std::filesystem::exists(dir / "model.mct"));
+}
+
 TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
 {
     TempDir dir;
@@ -309,8 +492,40 @@ TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
         ASSERT_TRUE(LoadRootModel(project, (dir / "frame.mct").string(), 0, nullptr)) << model.AllTexts();
         auto* file = dynamic_cast<dmsMCT_File*>(project.Root());
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(ChildNames(file), std::vector<std::string>{"Рама"});
+        EXPECT_NE(Member<dmsMCT_Structure>(file, "Рама"), nullptr);
         EXPECT_NEAR(file->TotalMassInertia(CoordinateFrame{}).mass, 5.0, 1e-12);
+
+        // The structure stands on the root's own node system, the global frame, listed right after it.
+        dmsPassport* system = file->GetParam(1);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system, file->nodeSystem);
+        EXPECT_TRUE(Nodes().IsNode(system));
+        EXPECT_EQ(system->GetOwner(), file);
+        const auto& listed = project.objectList.Objects();
+        const auto root = std::find(listed.begin(), listed.end(), file);
+        ASSERT_NE(root, listed.end());
+        ASSERT_NE(std::next(root), listed.end());
+        EXPECT_EQ(*std::next(root), system);
+
+        // Another file read in its place keeps the node system and its place.
+        mekvora::test::writeFile(dir / "point.mct", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n"
+                                                    "<point name=\"P\" center=\"1, 2, 3\"/>\n</MCT>\n");
+        auto* text = dynamic_cast<dmsStringDef*>(file->GetParamRaw(0));
+        ASSERT_NE(text, nullptr);
+        text->SetText((dir / "point.mct").string());
+        ASSERT_TRUE(file->Verify()) << model.AllTexts();
+        EXPECT_EQ(Member(file, "Рама"), nullptr);
+        auto* point = Member<dmsMCT_Point>(file, "P");
+        ASSERT_NE(point, nullptr);
+        ExpectNear(point->position, {1, 2, 3});
+        EXPECT_EQ(file->GetParam(1), system);
+        EXPECT_EQ(system->GetOwner(), file);
+
+        // Saving the project writes the structure file itself, as the file object's own save does.
+        ASSERT_TRUE(IsStructureFileRoot(file));
+        ASSERT_TRUE(SaveStructureProject(project, (dir / "project.mct").string())) << model.AllTexts();
+        ASSERT_TRUE(file->Save((dir / "own.mct").string()));
+        EXPECT_EQ(mekvora::test::readFile(dir / "project.mct"), mekvora::test::readFile(dir / "own.mct"));
     }
     model.store->MakeCurrent();
 }

@@ -227,6 +227,19 @@ TEST(RGKXMLFile, OpenedAsAProjectTheFileIsTheRootWithTheGlobalSystemFirst)
         EXPECT_EQ(planeXY->VisibilityParameter(), std::optional<bool>(false));
         EXPECT_EQ(projectX->ColorParameter(), std::optional<std::uint32_t>(202));
         ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+
+        // Saving the project writes a storage file again, which opens as the same project.
+        ASSERT_TRUE(IsStructureFileRoot(structure));
+        ASSERT_TRUE(SaveStructureProject(project, (dir / "saved.RGK_XML").string())) << model.Messages();
+    }
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, (dir / "saved.RGK_XML").string(), 0, nullptr)) << model.Messages();
+        auto* structure = dynamic_cast<dmsRGK_XML_File*>(project.Root());
+        ASSERT_NE(structure, nullptr);
+        ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
     }
     model.store->MakeCurrent();
 }
