@@ -64,6 +64,11 @@ protected:
     void ZeroMotion();
 
 private:
+    // Takes the body out of the rigid joints that weld it (the dependency graph names them), so that none
+    // keeps a pointer to it; a weld made by a binding goes as a whole unless the whole model is being
+    // cleared.
+    void LeaveRigidJoints();
+
     std::unique_ptr<dmsNameTable> ownNames_;
     std::vector<AttachedElement> attached_;
     std::int64_t autoColor_ = -1;
@@ -100,6 +105,9 @@ public:
     bool BindTo(dmsPassport* partner, bool verify, bool force) override;
     // The weld made by the binding; null while the body is not bound.
     dmsRigidJointProgramm* BindingJoint() const { return weld_; }
+    // Removes the weld made by the binding (its target is going); the binding itself is left to the
+    // target's deletion, which drops its users' links to it.
+    void DropBindingJoint();
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     ::MassInertia ownMass;
