@@ -52,7 +52,7 @@ dmsBody::dmsBody(int methodCode, int paramCount)
 
 dmsBody::~dmsBody()
 {
-    LeaveRigidJoints();
+    LeaveJoints();
     if (const dmsObjectStore* store = dmsObjectStore::Current()) {
         if (store->modelLists.ground == this)
             const_cast<dmsObjectStore*>(store)->modelLists.ground = nullptr;
@@ -61,13 +61,17 @@ dmsBody::~dmsBody()
     }
 }
 
-void dmsBody::LeaveRigidJoints()
+void dmsBody::LeaveJoints()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store)
         return;
     const bool wholesale = IsMassDeletion() || store->clearing;
     for (dmsPassport* dependent : store->dependencyGraph.DependentsOf(this)) {
+        if (auto* constraint = dynamic_cast<dmsJointConstraint*>(dependent)) {
+            constraint->ForgetBody(this);
+            continue;
+        }
         auto* rigid = dynamic_cast<dmsJointRigid*>(dependent);
         if (!rigid)
             continue;

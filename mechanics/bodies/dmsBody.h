@@ -64,10 +64,11 @@ protected:
     void ZeroMotion();
 
 private:
-    // Takes the body out of the rigid joints that weld it (the dependency graph names them), so that none
-    // keeps a pointer to it; a weld made by a binding goes as a whole unless the whole model is being
-    // cleared.
-    void LeaveRigidJoints();
+    // Takes the body out of the joints that name it (the dependency graph finds them), so that none keeps
+    // a pointer to it: rigid joints drop it from their lists, a weld made by a binding goes as a whole
+    // (unless the whole model is being cleared), and constraint joints are left unbound until their next
+    // check.
+    void LeaveJoints();
 
     std::unique_ptr<dmsNameTable> ownNames_;
     std::vector<AttachedElement> attached_;

@@ -1,5 +1,6 @@
 #include "mechanics/joints/dmsJoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -154,6 +155,12 @@ dmsRigidJointProgramm::dmsRigidJointProgramm(bool on) : dmsJointRigid(dmsMethod:
     active_ = initialActive_;
 }
 
+void dmsJointRigid::DependOnBodies()
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(bodies.begin(), bodies.end()));
+}
+
 bool dmsRigidJointProgramm::UpdateDependencies()
 {
     if (dmsObjectStore* store = dmsObjectStore::Current())
@@ -247,6 +254,23 @@ bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<At
 }
 
 bool dmsJointConstraint::FillBodyBlocks() { return binding_.FillBodyBlocks(); }
+
+void dmsJointConstraint::ForgetBody(const dmsBody* body)
+{
+    if (!body)
+        return;
+    const dmsPassport* object = body;
+    const Part* part = body;
+    const std::vector<dmsPassport*>& bound = binding_.Bodies();
+    bool holds = std::find(bound.begin(), bound.end(), object) != bound.end();
+    for (const VDCBodyBlock& block : Blocks())
+        holds = holds || block.part == part;
+    if (!holds)
+        return;
+    binding_.Bind({}, {});
+    for (VDCBodyBlock& block : Blocks())
+        block.part = nullptr;
+}
 
 std::vector<dmsBody*> dmsJointConstraint::BoundBodies() const
 {

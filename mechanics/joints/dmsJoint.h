@@ -53,6 +53,11 @@ public:
 
     // Not owned.
     std::vector<dmsBody*> bodies;
+
+protected:
+    // Adds the bodies of the list to the joint's dependencies, so that a body that goes finds the rigid
+    // joints that hold it.
+    void DependOnBodies();
 };
 
 // The weld the program makes itself (a body bound to another, the tyre initialisers): its on/off value is
@@ -127,6 +132,9 @@ public:
     // evaluated now.
     bool FillBodyBlocks();
     std::vector<dmsBody*> BoundBodies() const;
+    // A bound body is going: the joint is left unbound (every block without a body) until it is checked
+    // again; nothing when the body is not among the bound ones.
+    void ForgetBody(const dmsBody* body);
     const std::vector<AttachmentPoint>& Attachments() const { return binding_.Points(); }
     const VDCBodyBinding& BodyBinding() const { return binding_; }
 
