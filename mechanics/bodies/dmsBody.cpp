@@ -52,11 +52,34 @@ dmsBody::dmsBody(int methodCode, int paramCount)
 
 dmsBody::~dmsBody()
 {
+    LeaveJoints();
     if (const dmsObjectStore* store = dmsObjectStore::Current()) {
         if (store->modelLists.ground == this)
             const_cast<dmsObjectStore*>(store)->modelLists.ground = nullptr;
         if (assembly* root = store->Root(); root && root->ground == this)
             root->ground = nullptr;
+    }
+}
+
+void dmsBody::LeaveJoints()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    const bool wholesale = IsMassDeletion() || store->clearing;
+    for (dmsPassport* dependent : store->dependencyGraph.DependentsOf(this)) {
+        if (auto* constraint = dynamic_cast<dmsJointConstraint*>(dependent)) {
+            constraint->ForgetBody(this);
+            continue;
+        }
+        auto* rigid = dynamic_cast<dmsJointRigid*>(dependent);
+        if (!rigid)
+            continue;
+        std::erase(rigid->bodies, this);
+        auto* weld = dynamic_cast<dmsRigidJointProgramm*>(rigid);
+        auto* owner = weld ? dynamic_cast<dmsBodyClassic*>(weld->GetOwner()) : nullptr;
+        if (!wholesale && owner && owner != this && owner->BindingJoint() == weld)
+            owner->DropBindingJoint();
     }
 }
 
@@ -397,12 +420,7 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     if (!partner) {
         if (!TryBind(nullptr, verify))
             return false;
-        if (weld_) {
-            dmsRigidJointProgramm* weld = weld_;
-            weld_ = nullptr;
-            if (store)
-                store->DeleteObject(weld);
-        }
+        DropBindingJoint();
         return true;
     }
     if (partner->IsUnnamed() && !partner->IsVerified()) {
@@ -432,5 +450,16 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
             store->objectList.Append(weld_);
     }
     weld_->bodies = {target, this};
+    weld_->UpdateDependencies();
     return weld_->Update();
+}
+
+void dmsBodyClassic::DropBindingJoint()
+{
+    dmsRigidJointProgramm* weld = weld_;
+    if (!weld)
+        return;
+    weld_ = nullptr;
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->DeleteObject(weld);
 }

@@ -64,6 +64,12 @@ protected:
     void ZeroMotion();
 
 private:
+    // Takes the body out of the joints that name it (the dependency graph finds them), so that none keeps
+    // a pointer to it: rigid joints drop it from their lists, a weld made by a binding goes as a whole
+    // (unless the whole model is being cleared), and constraint joints are left unbound until their next
+    // check.
+    void LeaveJoints();
+
     std::unique_ptr<dmsNameTable> ownNames_;
     std::vector<AttachedElement> attached_;
     std::int64_t autoColor_ = -1;
@@ -100,6 +106,9 @@ public:
     bool BindTo(dmsPassport* partner, bool verify, bool force) override;
     // The weld made by the binding; null while the body is not bound.
     dmsRigidJointProgramm* BindingJoint() const { return weld_; }
+    // Removes the weld made by the binding (its target is going); the binding itself is left to the
+    // target's deletion, which drops its users' links to it.
+    void DropBindingJoint();
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     ::MassInertia ownMass;

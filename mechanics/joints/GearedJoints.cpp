@@ -62,9 +62,9 @@ bool dmsGearedJoint::ReadRatio(int index)
     return true;
 }
 
-JointAttachment dmsGearedJoint::AxisAt(int pointIndex, int vectorIndex) const
+AttachmentPoint dmsGearedJoint::AxisAt(int pointIndex, int vectorIndex) const
 {
-    return JointAttachment::AtPointAxis(Slot(*this, pointIndex), 0, Slot(*this, vectorIndex));
+    return AttachmentPoint::OfAxis(Slot(*this, vectorIndex), 0, Slot(*this, pointIndex));
 }
 
 // ---- reduction: housing 0, input 1, output 2, input axis 3-4, output axis 5-6, ratio 7 ----
@@ -82,7 +82,7 @@ bool dmsReductionJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({housing, input, output}))
         return false;
-    const JointAttachment in = AxisAt(3, 4), out = AxisAt(5, 6);
+    const AttachmentPoint in = AxisAt(3, 4), out = AxisAt(5, 6);
     if (!BindAndStart({housing, input, output, housing}, {in, in, out, out}))
         return false;
     // The turn of the input shaft in the housing about the input axis.
@@ -115,7 +115,7 @@ bool dmsDifferentialJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({housing, input, first, second}))
         return false;
-    const JointAttachment in = AxisAt(4, 5), out = AxisAt(6, 7);
+    const AttachmentPoint in = AxisAt(4, 5), out = AxisAt(6, 7);
     if (!BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out}))
         return false;
     // The input shaft in the housing, then the second output shaft against the first, each about its axis.

@@ -25,7 +25,7 @@ protected:
     // when it cannot be read; (18,24) when it is missing or within the zero tolerance.
     bool ReadRatio(int index);
     // The point and vector in the slots as an attachment at the point with x along the vector.
-    JointAttachment AxisAt(int pointIndex, int vectorIndex) const;
+    AttachmentPoint AxisAt(int pointIndex, int vectorIndex) const;
 
     TrackedGearAngles angles_;
 };

@@ -116,7 +116,7 @@ bool dmsRecipeJoint::ComputeAccelerationTerms()
 
 bool dmsRecipeJoint::VerifyImage() { return dmsImage::Verify(); }
 
-bool dmsRecipeJoint::BindAndStart(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records)
+bool dmsRecipeJoint::BindAndStart(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records)
 {
     if (!BindBodies(std::move(bodies), std::move(records)))
         return FailJoint();
@@ -141,12 +141,12 @@ bool dmsAxisJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({a, b}))
         return false;
-    const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
+    const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
     // The joint's coordinates: the turn about the axis and the slide along it, 0 in the design position.
     CoordinateFrame frame;
-    if (!record.Evaluate(frame))
+    if (!record.Evaluate(a, frame))
         return FailJoint();
     if (MethodCode() != dmsMethod::JOINT_TRANSLATIONAL)
         if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
@@ -171,7 +171,7 @@ bool dmsSphericalJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({a, b}))
         return false;
-    const JointAttachment record = JointAttachment::AtPoint(Slot(*this, 2));
+    const AttachmentPoint record = AttachmentPoint::OfPoint(Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
     AttachRotationSensors(*this, a, Matrix3::identity(), b, Matrix3::identity(), 3);
@@ -201,7 +201,7 @@ bool dmsEulerJoint::Verify()
         return FailJoint();
     fa.origin = p;
     fb.origin = p;
-    if (!BindAndStart({a, b}, {JointAttachment::AtFrame(fa), JointAttachment::AtFrame(fb)}))
+    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(fa), AttachmentPoint::OfFrame(fb)}))
         return false;
     // The slide along the first shaft ("transIdeal" only, made first), then the bend of the joint.
     if (MethodCode() == dmsMethod::JOINT_TRANS_IDEAL)
@@ -228,8 +228,8 @@ bool dmsCardanJoint::Verify()
         return false;
     dmsPassport* centre = Slot(*this, 2);
     dmsPassport* cross = Slot(*this, 5);
-    return BindAndStart({a, b}, {JointAttachment::AtTwoVectors(centre, cross, 0, Slot(*this, 3), 2),
-                                 JointAttachment::AtTwoVectors(centre, cross, 0, Slot(*this, 4), 2)});
+    return BindAndStart({a, b}, {AttachmentPoint::OfTwoAxes(cross, 0, Slot(*this, 3), 2, centre),
+                                 AttachmentPoint::OfTwoAxes(cross, 0, Slot(*this, 4), 2, centre)});
 }
 
 // ---- rotation exchange ----
@@ -251,7 +251,7 @@ bool dmsRotExchangeJoint::Verify()
     if (!PointAt(*this, 2, f1.origin) || !DirectionAt(*this, 3, d1) || !PointAt(*this, 4, f2.origin) ||
         !DirectionAt(*this, 5, d2) || !TwoAngleJointFrames(d1, d2, f1.axes, f2.axes))
         return FailJoint();
-    if (!BindAndStart({a, b}, {JointAttachment::AtFrame(f1), JointAttachment::AtFrame(f2)}))
+    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(f1), AttachmentPoint::OfFrame(f2)}))
         return false;
     // The second point against the first frame, then the bend of the second frame against the first.
     static constexpr const char* kSlides[3] = {"x", "y", "z"};
@@ -281,7 +281,7 @@ bool dmsScrewJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({a, b}))
         return false;
-    const JointAttachment record = JointAttachment::AtPointAxis(Slot(*this, 2), 0, Slot(*this, 3));
+    const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
     // The slide of the second body along the screw axis, 0 in the design position.
@@ -311,8 +311,8 @@ bool dmsRackJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({housing, shaft, rack}))
         return false;
-    const JointAttachment onShaft = JointAttachment::AtPointAxis(Slot(*this, 3), 0, Slot(*this, 4));
-    const JointAttachment onRack = JointAttachment::AtPointAxis(Slot(*this, 5), 0, Slot(*this, 6));
+    const AttachmentPoint onShaft = AttachmentPoint::OfAxis(Slot(*this, 4), 0, Slot(*this, 3));
+    const AttachmentPoint onRack = AttachmentPoint::OfAxis(Slot(*this, 6), 0, Slot(*this, 5));
     if (!BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack}))
         return false;
     // The turn of the pinion shaft in the housing about the shaft axis.
@@ -350,5 +350,5 @@ bool dmsSphereSphereJoint::Verify()
     if (rod <= geomZeroTolerance())
         return FailJoint();
     parameters_.length = rod;
-    return BindAndStart({a, b}, {JointAttachment::AtPoint(Slot(*this, 1)), JointAttachment::AtPoint(Slot(*this, 3))});
+    return BindAndStart({a, b}, {AttachmentPoint::OfPoint(Slot(*this, 1)), AttachmentPoint::OfPoint(Slot(*this, 3))});
 }

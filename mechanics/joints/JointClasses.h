@@ -25,7 +25,7 @@ protected:
     // dmsImage's check first; false ends the check.
     bool VerifyImage();
     // Binds the bodies (a record that cannot be read: (18,7)), then the initial switches; true when bound.
-    bool BindAndStart(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records);
+    bool BindAndStart(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records);
 
     JointEquationParameters parameters_;
 

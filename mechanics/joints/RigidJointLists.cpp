@@ -43,6 +43,7 @@ bool dmsRigidJointList::Verify()
         return false;
     }
     bodies = std::move(found);
+    DependOnBodies();
     InitActiveState();
     return true;
 }
@@ -79,6 +80,7 @@ bool dmsRigidJointList2::Verify()
         return false;
     }
     bodies.assign(1, first);
+    DependOnBodies();
     // Of candidates at nearly equal distances the earlier one stays.
     const Vector3 origin = first->globalFrame.origin;
     double best = std::numeric_limits<double>::infinity();
@@ -100,6 +102,7 @@ bool dmsRigidJointList2::Verify()
         return false;
     }
     bodies.push_back(nearest);
+    DependOnBodies();
     InitActiveState();
     return true;
 }

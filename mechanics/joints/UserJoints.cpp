@@ -65,7 +65,7 @@ bool dmsUserJoint<Method>::Verify()
         return false;
     if (!a || !b || !nodeA || !nodeB)
         return FailJoint();
-    if (!BindBodies({a, b}, {JointAttachment::AtNode(nodeA), JointAttachment::AtNode(nodeB)}))
+    if (!BindBodies({a, b}, {AttachmentPoint::OfNode(nodeA), AttachmentPoint::OfNode(nodeB)}))
         return FailJoint();
     InitActiveState();
     InitFreezeState();
@@ -73,7 +73,7 @@ bool dmsUserJoint<Method>::Verify()
     // Every free degree of freedom keeps a measuring sensor among the joint's children, in the frames of
     // the two nodes.
     CoordinateFrame frameA, frameB;
-    if (!JointAttachment::AtNode(nodeA).Evaluate(frameA) || !JointAttachment::AtNode(nodeB).Evaluate(frameB))
+    if (!AttachmentPoint::OfNode(nodeA).Evaluate(a, frameA) || !AttachmentPoint::OfNode(nodeB).Evaluate(b, frameB))
         return FailJoint();
     for (int i = 0; i < 6; ++i) {
         if (locked[static_cast<std::size_t>(i)])

@@ -1,15 +1,15 @@
 #include "mechanics/joints/dmsJoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "base/MessageLog.h"
-#include "base/Rotation.h"
-#include "geometry/construction/Point.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/values/dmsImage.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -36,20 +36,6 @@ std::optional<int> KeyFlag(const dmsPassport& object, int key)
     if (!flag)
         return std::nullopt;
     return flag->FlagValue();
-}
-
-BaseGeom* AsGeom(dmsPassport* object) { return object ? object->AsResolvedBaseGeom() : nullptr; }
-
-bool ReadUnitDirection(dmsPassport* vector, Vector3& out)
-{
-    Vector3 start;
-    if (!ReadVectorGeometry(AsGeom(vector), out, start))
-        return false;
-    const double l = length(out);
-    if (!(l > 1e-12))
-        return false;
-    out = out * (1.0 / l);
-    return true;
 }
 
 // ---- the state record ----
@@ -169,95 +155,16 @@ dmsRigidJointProgramm::dmsRigidJointProgramm(bool on) : dmsJointRigid(dmsMethod:
     active_ = initialActive_;
 }
 
-// ---- attachments ----
-
-JointAttachment JointAttachment::AtFrame(const CoordinateFrame& frame)
+void dmsJointRigid::DependOnBodies()
 {
-    JointAttachment a;
-    a.kind = Frame;
-    a.frame = frame;
-    return a;
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(bodies.begin(), bodies.end()));
 }
 
-JointAttachment JointAttachment::AtPoint(dmsPassport* point)
+bool dmsRigidJointProgramm::UpdateDependencies()
 {
-    JointAttachment a;
-    a.kind = Point;
-    a.point = point;
-    return a;
-}
-
-JointAttachment JointAttachment::AtNode(dmsPassport* node)
-{
-    JointAttachment a;
-    a.kind = Node;
-    a.node = node;
-    return a;
-}
-
-JointAttachment JointAttachment::AtPointAxis(dmsPassport* point, int axis, dmsPassport* vector)
-{
-    JointAttachment a;
-    a.kind = PointAxis;
-    a.point = point;
-    a.axis = axis;
-    a.vector = vector;
-    return a;
-}
-
-JointAttachment JointAttachment::AtTwoVectors(dmsPassport* point, dmsPassport* first, int axis, dmsPassport* second,
-                                              int secondAxis)
-{
-    JointAttachment a;
-    a.kind = TwoVectors;
-    a.point = point;
-    a.vector = first;
-    a.axis = axis;
-    a.second = second;
-    a.secondAxis = secondAxis;
-    return a;
-}
-
-bool JointAttachment::Evaluate(CoordinateFrame& out) const
-{
-    switch (kind) {
-    case Frame: out = frame; return true;
-    case Node: return ReadNodeFrame(node ? node->GetResolvedTarget() : nullptr, out);
-    case Point:
-        if (!ReadPointPosition(AsGeom(point), out.origin))
-            return false;
-        out.axes = Matrix3::identity();
-        return true;
-    case PointAxis: {
-        Vector3 d;
-        if (axis < 0 || axis > 2 || !ReadPointPosition(AsGeom(point), out.origin) || !ReadUnitDirection(vector, d))
-            return false;
-        out.axes = Matrix3::FromAxis(axis, d);
-        return true;
-    }
-    case TwoVectors: {
-        Vector3 toward, principal;
-        if (!ReadPointPosition(AsGeom(point), out.origin) || !ReadUnitDirection(vector, toward) ||
-            !ReadUnitDirection(second, principal))
-            return false;
-        return FrameFromTwoVectors(secondAxis, principal, axis, toward, out.axes);
-    }
-    }
-    return false;
-}
-
-bool FrameFromTwoVectors(int principalAxis, const Vector3& principal, int otherAxis, const Vector3& toward,
-                         Matrix3& out)
-{
-    // rotationFromTwoVectors' order codes by (principal axis, axis toward the second vector).
-    static constexpr int kOrder[3][3] = {{-1, 0, 1}, {3, -1, 2}, {4, 5, -1}};
-    if (principalAxis < 0 || principalAxis > 2 || otherAxis < 0 || otherAxis > 2)
-        return false;
-    const int order = kOrder[principalAxis][otherAxis];
-    const double l = length(principal);
-    if (order < 0 || !(l > 1e-12))
-        return false;
-    rotationFromTwoVectors(order, principal * (1.0 / l), toward, out);
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->dependencyGraph.SetDependencies(this, std::vector<dmsPassport*>(bodies.begin(), bodies.end()));
     return true;
 }
 
@@ -333,46 +240,44 @@ dmsPassport* dmsJointConstraint::InitFreezeState()
 
 // ---- body binding ----
 
-bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records)
+bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> points)
 {
-    if (bodies.size() != records.size() || static_cast<int>(bodies.size()) != BodyCount())
-        return false;
+    bool complete = bodies.size() == points.size() && static_cast<int>(bodies.size()) == BodyCount();
     for (const dmsBody* body : bodies)
-        if (!body)
-            return false;
-    boundBodies_ = std::move(bodies);
-    attachments_ = std::move(records);
-    if (FillBodyBlocks())
+        complete = complete && body;
+    if (complete && binding_.Bind(std::vector<dmsPassport*>(bodies.begin(), bodies.end()), points))
         return true;
-    boundBodies_.clear();
-    attachments_.clear();
+    binding_.Bind({}, {});
     for (VDCBodyBlock& block : Blocks())
         block.part = nullptr;
     return false;
 }
 
-bool dmsJointConstraint::FillBodyBlocks()
+bool dmsJointConstraint::FillBodyBlocks() { return binding_.FillBodyBlocks(); }
+
+void dmsJointConstraint::ForgetBody(const dmsBody* body)
 {
-    if (boundBodies_.size() != attachments_.size() || static_cast<int>(boundBodies_.size()) != BodyCount())
-        return false;
-    bool ok = true;
-    for (int i = 0; i < BodyCount(); ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        VDCBodyBlock& block = Block(i);
-        Part* part = boundBodies_[ui];
-        CoordinateFrame global;
-        if (!attachments_[ui].Evaluate(global)) {
-            ok = false;
-            continue;
-        }
-        block.part = part;
-        block.globalFrame = global;
-        block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(part->globalFrame), global);
-        block.reactionWrench = {};
-        block.appliedWrench = {};
-        block.secondAppliedWrench = {};
-    }
-    return ok;
+    if (!body)
+        return;
+    const dmsPassport* object = body;
+    const Part* part = body;
+    const std::vector<dmsPassport*>& bound = binding_.Bodies();
+    bool holds = std::find(bound.begin(), bound.end(), object) != bound.end();
+    for (const VDCBodyBlock& block : Blocks())
+        holds = holds || block.part == part;
+    if (!holds)
+        return;
+    binding_.Bind({}, {});
+    for (VDCBodyBlock& block : Blocks())
+        block.part = nullptr;
+}
+
+std::vector<dmsBody*> dmsJointConstraint::BoundBodies() const
+{
+    std::vector<dmsBody*> out;
+    for (dmsPassport* body : binding_.Bodies())
+        out.push_back(dynamic_cast<dmsBody*>(body));
+    return out;
 }
 
 // ---- force links ----

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Vector3.h"
+#include "mechanics/binding/BodyBinding.h"
 #include "model/values/dmsImage.h"
 #include "solver/equations/VDCBase.h"
 
@@ -52,6 +53,11 @@ public:
 
     // Not owned.
     std::vector<dmsBody*> bodies;
+
+protected:
+    // Adds the bodies of the list to the joint's dependencies, so that a body that goes finds the rigid
+    // joints that hold it.
+    void DependOnBodies();
 };
 
 // The weld the program makes itself (a body bound to another, the tyre initialisers): its on/off value is
@@ -59,51 +65,11 @@ public:
 class dmsRigidJointProgramm : public dmsJointRigid {
 public:
     explicit dmsRigidJointProgramm(bool on);
+
+    // The weld depends on the bodies it welds (its maker calls this after filling the list), so that a
+    // body that goes finds the welds that hold it.
+    bool UpdateDependencies() override;
 };
-
-// Where one attached body carries its attachment frame, given in global terms when the joint is bound.
-// Records that name objects are evaluated anew at every bind and fixation; the explicit frame is a value.
-struct JointAttachment {
-    enum Kind : std::int32_t {
-        // An explicit global frame.
-        Frame = 1,
-        // Origin at a point, the global axes.
-        Point = 2,
-        // A node's global frame.
-        Node = 3,
-        // Origin at a point; axis `axis` along a vector (Matrix3::FromAxis).
-        PointAxis = 4,
-        // Origin at a point; axis `secondAxis` along the second vector, axis `axis` toward the first.
-        TwoVectors = 5,
-    };
-
-    static JointAttachment AtFrame(const CoordinateFrame& frame);
-    static JointAttachment AtPoint(dmsPassport* point);
-    static JointAttachment AtNode(dmsPassport* node);
-    static JointAttachment AtPointAxis(dmsPassport* point, int axis, dmsPassport* vector);
-    static JointAttachment AtTwoVectors(dmsPassport* point, dmsPassport* first, int axis, dmsPassport* second,
-                                        int secondAxis);
-
-    // The record's global frame now; false when an object it names is missing or cannot be read, or the
-    // two vectors of kind TwoVectors give no frame (parallel, or axes that are no pair).
-    bool Evaluate(CoordinateFrame& out) const;
-
-    Kind kind = Frame;
-    CoordinateFrame frame;
-    dmsPassport* point = nullptr;
-    dmsPassport* node = nullptr;
-    dmsPassport* vector = nullptr;
-    int axis = 0;
-    dmsPassport* second = nullptr;
-    int secondAxis = 2;
-};
-
-// The orthonormal frame with axis `principalAxis` along `principal` and axis `otherAxis` in the plane of
-// `principal` and `toward`, on toward's side (rotationFromTwoVectors with the order code of the pair; for
-// a `toward` parallel to `principal` that operation picks a perpendicular of its own). False for equal
-// axes, an axis outside 0..2 or a zero principal.
-bool FrameFromTwoVectors(int principalAxis, const Vector3& principal, int otherAxis, const Vector3& toward,
-                         Matrix3& out);
 
 class dmsJointConstraint : public dmsJoint, public VDCBase {
 public:
@@ -157,14 +123,20 @@ public:
     void SetFrozen(bool frozen) { frozen_ = frozen ? 1 : 0; }
 
     // ---- body binding ----
-    // Replaces the bodies and their records (one each, same order) and fills the blocks. False when a
-    // body is missing or a record cannot be evaluated: the blocks are then left unbound.
-    bool BindBodies(std::vector<dmsBody*> bodies, std::vector<JointAttachment> records);
-    // For every block: the body's part, the record's global frame and that frame relative to the body;
-    // wrenches cleared. False when a record cannot be evaluated.
+    // Binds the bodies to their attachment points (one each, same order) through the joint's body
+    // binding and fills the blocks. False when a body is missing or a point cannot be evaluated
+    // (AttachmentPoint::Evaluate): the joint is then left unbound, every block without a body.
+    bool BindBodies(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> points);
+    // Refills every block from the binding: the body's part, the point's global frame and that frame
+    // relative to the body; wrenches cleared. False when the joint is not bound or a point cannot be
+    // evaluated now.
     bool FillBodyBlocks();
-    const std::vector<dmsBody*>& BoundBodies() const { return boundBodies_; }
-    const std::vector<JointAttachment>& Attachments() const { return attachments_; }
+    std::vector<dmsBody*> BoundBodies() const;
+    // A bound body is going: the joint is left unbound (every block without a body) until it is checked
+    // again; nothing when the body is not among the bound ones.
+    void ForgetBody(const dmsBody* body);
+    const std::vector<AttachmentPoint>& Attachments() const { return binding_.Points(); }
+    const VDCBodyBinding& BodyBinding() const { return binding_; }
 
     // How a restored frame reports a joint whose switches it changed (the results history installs it).
     static void SetChangeReporter(std::function<void(dmsPassport*)> reporter);
@@ -185,8 +157,7 @@ private:
     void SetFlagWords();
     void ReportChanged();
 
-    std::vector<dmsBody*> boundBodies_;
-    std::vector<JointAttachment> attachments_;
+    VDCBodyBinding binding_{*this};
 };
 
 // Hooks of the model lists: a rigid joint, a constraint joint.

@@ -1,6 +1,6 @@
 // A body of a sub-model bound to a body given from outside: one program-made rigid joint welds the two,
-// the run puts both into one atom, unbinding removes the weld, and the refusals leave the binding as it
-// was.
+// the run puts both into one atom, unbinding removes the weld, deleting either body leaves no weld that
+// names it, and the refusals leave the binding as it was.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -95,6 +95,59 @@ TEST_F(SubModelWeld, ABoundBodyIsWeldedToItsTargetAndMovesInItsAtom)
     EXPECT_EQ(inner->GetTarget(), inner);
     store->modelLists.Collect();
     EXPECT_EQ(std::count(rigid.begin(), rigid.end(), weld), 0);
+}
+
+// Deleting a body through the store while a weld names it: the weld goes with the target, or with the
+// bound body that owns it; a weld that was moved to another target stays. Nothing may keep the deleted
+// body (the test program runs clean under a memory checker).
+TEST_F(SubModelWeld, DeletingAWeldedBodyLeavesNoWeldNamingIt)
+{
+    const auto groupsOf = [this]() {
+        store->modelLists.Collect();
+        ModelRun run(*store);
+        run.CollectRigidConnections({});
+        std::vector<BodyGroup> groups;
+        run.BuildBodyGroups(groups);
+        return groups;
+    };
+    const auto together = [](const std::vector<BodyGroup>& groups, const dmsPassport* x, const dmsPassport* y) {
+        return std::any_of(groups.begin(), groups.end(), [x, y](const BodyGroup& g) {
+            return std::find(g.bodies.begin(), g.bodies.end(), x) != g.bodies.end() &&
+                   std::find(g.bodies.begin(), g.bodies.end(), y) != g.bodies.end();
+        });
+    };
+
+    // The target goes: the bound body is free, without weld or partner.
+    ASSERT_TRUE(inner->BindTo(Body("A"), true, false));
+    ASSERT_NE(inner->BindingJoint(), nullptr);
+    ASSERT_TRUE(store->DeleteObject(Body("A")));
+    EXPECT_EQ(Find("A"), nullptr);
+    EXPECT_EQ(inner->BindingJoint(), nullptr);
+    EXPECT_EQ(inner->Partner(), nullptr);
+    EXPECT_EQ(inner->GetTarget(), inner);
+    EXPECT_TRUE(std::none_of(inner->GetChildren().begin(), inner->GetChildren().end(), IsRigidJointObject));
+    std::vector<BodyGroup> groups = groupsOf();
+    EXPECT_TRUE(store->modelLists.rigidJoints.empty());
+    EXPECT_FALSE(together(groups, inner, Body("B")));
+
+    // A weld moved from G to B no longer names G: deleting G keeps it.
+    ASSERT_TRUE(inner->BindTo(Body("G"), true, false));
+    ASSERT_TRUE(inner->BindTo(Body("B"), true, false));
+    dmsRigidJointProgramm* weld = inner->BindingJoint();
+    ASSERT_NE(weld, nullptr);
+    ASSERT_TRUE(store->DeleteObject(Body("G")));
+    EXPECT_EQ(inner->BindingJoint(), weld);
+    EXPECT_EQ(weld->Bodies(), (std::vector<dmsBody*>{Body("B"), inner}));
+    groups = groupsOf();
+    EXPECT_TRUE(together(groups, inner, Body("B")));
+
+    // The bound body goes: its weld goes with it and the target stays alone.
+    dmsBody* b = Body("B");
+    ASSERT_TRUE(store->DeleteObject(inner));
+    inner = nullptr;
+    groups = groupsOf();
+    EXPECT_TRUE(store->modelLists.rigidJoints.empty());
+    EXPECT_EQ(std::count(store->modelLists.bodies.begin(), store->modelLists.bodies.end(), b), 1);
 }
 
 TEST_F(SubModelWeld, RefusalsLeaveTheBindingAsItWas)

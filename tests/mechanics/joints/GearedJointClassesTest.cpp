@@ -219,6 +219,48 @@ TEST_F(GearedJointClasses, Rigid2TakesTheNearestCandidateAndTheEarlierOfEqualOne
     EXPECT_EQ(joint->Bodies()[1], Body("G"));
 }
 
+// A body deleted through the store leaves every joint that names it: the rigid lists keep their other
+// bodies, constraint joints are unbound until checked again, and none holds the deleted body.
+TEST_F(GearedJointClasses, ADeletedBodyLeavesTheJointsThatNameIt)
+{
+    const struct {
+        const char* definition;
+        const char* deleted;
+        std::vector<const char*> rigidBodies;  // what a rigid list keeps
+    } cases[] = {
+        {"rigid(list(A, B, H))", "H", {"A", "B"}},
+        {"rigid2(A, list(B, H, G))", "B", {"A"}},
+        {"rotational(A, B, P, ez)", "B", {}},
+        {"reduction(H, A, B, O, ex, P, ey, three)", "H", {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.definition);
+        auto [object, message] = Read(c.definition);
+        ASSERT_NE(object, nullptr);
+        dmsBody* gone = Body(c.deleted);
+        ASSERT_TRUE(store->DeleteObject(gone));
+        if (auto* rigid = dynamic_cast<dmsJointRigid*>(object)) {
+            std::vector<dmsBody*> expected;
+            for (const char* name : c.rigidBodies)
+                expected.push_back(Body(name));
+            EXPECT_EQ(rigid->Bodies(), expected);
+        } else {
+            auto* joint = dynamic_cast<dmsJointConstraint*>(object);
+            ASSERT_NE(joint, nullptr);
+            EXPECT_TRUE(joint->BoundBodies().empty());
+            for (int i = 0; i < joint->BodyCount(); ++i) {
+                EXPECT_EQ(joint->Block(i).part, nullptr) << i;
+            }
+            std::vector<dmsBody*> attached;
+            joint->AttachedBodies(attached);
+            EXPECT_TRUE(attached.empty());
+            EXPECT_FALSE(joint->Fixation());
+        }
+        TearDown();
+    }
+}
+
 TEST_F(GearedJointClasses, RigidListChecksNameTheJoint)
 {
     const struct {

@@ -197,6 +197,70 @@ TEST_F(JointClasses, CorrectedJointBindsAgain)
 
 double Determinant(const Matrix3& m) { return dot(m.column(0), cross(m.column(1), m.column(2))); }
 
+// The one attachment record of joints, motions and force elements: each kind's frame by its closed form,
+// and false for what gives no frame. Kind 5 is {first vector, its axis, second vector, its axis, point}:
+// the second vector gives its axis exactly, the first leans its own axis toward it.
+TEST_F(JointClasses, AttachmentPointsGiveTheirFramesOrRefuse)
+{
+    ASSERT_EQ(Read(Scene() + "node N = nodeXY(P, ez, w);\n"), 0);
+    dmsBody* a = Body("A");
+    dmsPassport* p = Find("P");
+    dmsPassport* ex = Find("ex");
+    dmsPassport* ez = Find("ez");
+    dmsPassport* w = Find("w");
+    const CoordinateFrame given{{5, 6, 7}, Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}}};
+    const Matrix3 none{};
+    const struct {
+        const char* what;
+        AttachmentPoint point;
+        bool sound;
+        Vector3 origin;
+        Matrix3 axes;  // checked when sound
+    } cases[] = {
+        {"assembly", AttachmentPoint::OfAssembly(), true, {}, Matrix3::identity()},
+        {"frame", AttachmentPoint::OfFrame(given), true, given.origin, given.axes},
+        {"point", AttachmentPoint::OfPoint(p), true, {1, 2, 3}, Matrix3::identity()},
+        // nodeXY: x along ez, y toward w, z = x × y
+        {"node", AttachmentPoint::OfNode(Find("N")), true, {1, 2, 3}, Matrix3{{0, kS, -kS, 0, kS, kS, 1, 0, 0}}},
+        // Matrix3::FromAxis(0, ez): e = (1, 1, -0)/√2 gives the columns (ez, e, ez × e)
+        {"axis", AttachmentPoint::OfAxis(ez, 0, p), true, {1, 2, 3}, Matrix3{{0, kS, -kS, 0, kS, kS, 1, 0, 0}}},
+        // z along ez; y toward w: n = ez × w = (-s, s, 0), columns (-n, n × ez, ez)
+        {"two axes",
+         AttachmentPoint::OfTwoAxes(w, 1, ez, 2, p),
+         true,
+         {1, 2, 3},
+         Matrix3{{kS, kS, 0, -kS, kS, 0, 0, 0, 1}}},
+        {"two axes, x toward ex", AttachmentPoint::OfTwoAxes(ex, 0, ez, 2, p), true, {1, 2, 3}, Matrix3::identity()},
+        {"empty", AttachmentPoint{}, false, {}, none},
+        {"no point", AttachmentPoint::OfPoint(nullptr), false, {}, none},
+        {"a vector for the point", AttachmentPoint::OfPoint(ez), false, {}, none},
+        {"a point for the node", AttachmentPoint::OfNode(p), false, {}, none},
+        {"no vector", AttachmentPoint::OfAxis(nullptr, 0, p), false, {}, none},
+        {"a point for the vector", AttachmentPoint::OfAxis(p, 0, p), false, {}, none},
+        {"axis 3", AttachmentPoint::OfAxis(ez, 3, p), false, {}, none},
+        {"no point on the axis", AttachmentPoint::OfAxis(ez, 0, nullptr), false, {}, none},
+        {"one axis twice", AttachmentPoint::OfTwoAxes(ex, 2, ez, 2, p), false, {}, none},
+        {"no first vector", AttachmentPoint::OfTwoAxes(nullptr, 0, ez, 2, p), false, {}, none},
+        {"no second vector", AttachmentPoint::OfTwoAxes(ex, 0, nullptr, 2, p), false, {}, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoordinateFrame frame;
+        ASSERT_EQ(c.point.Evaluate(a, frame), c.sound);
+        if (!c.sound) {
+            continue;
+        }
+        ExpectNear(frame.origin, c.origin, 1e-12);
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_NEAR(frame.axes.m[k], c.axes.m[k], 1e-12) << k;
+        }
+        // Resolve gives the same frame without the answer.
+        ExpectNear(c.point.Resolve(a).origin, frame.origin, 0);
+    }
+    CoordinateFrame frame;
+    EXPECT_FALSE(AttachmentPoint::OfAssembly().Evaluate(nullptr, frame));
+}
+
 TEST(FrameFromTwoVectors, EveryPairOfAxesGivesAProperFrame)
 {
     const Vector3 principal{0, 0, 2}, toward{1, 1, 0.5};
