@@ -41,6 +41,7 @@
 #include "contact/elements/GroovePipeElements.h"
 #include "contact/elements/MultibodyElement.h"
 #include "flexbody/FlexMeshSensors.h"
+#include "contact/domains/ContactManifold.h"
 
 namespace {
 
@@ -260,6 +261,8 @@ int main(int argc, char** argv)
             RegisterSweptPlaneElements();
             RegisterGroovePipeElements();
             RegisterMultibodyElement();
+            // The pair evaluation's teams fit the processors the machine's other programs leave free.
+            Mekvora::Contact::AdaptEvaluationThreadsToLoad();
             BuildDictionary(false);
             installDictionaryHooks(frame);
             InstallObjectCoreHooks();

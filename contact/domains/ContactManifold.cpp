@@ -3,9 +3,15 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +60,62 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
     }
 }
 
+// Turns the runtime's dynamic adjustment off for one region and back on after it.
+class DynamicAdjustmentOff {
+public:
+    DynamicAdjustmentOff() : saved(omp_get_dynamic() != 0)
+    {
+        if (saved) {
+            omp_set_dynamic(0);
+        }
+    }
+    ~DynamicAdjustmentOff()
+    {
+        if (saved) {
+            omp_set_dynamic(1);
+        }
+    }
+    DynamicAdjustmentOff(const DynamicAdjustmentOff&) = delete;
+    DynamicAdjustmentOff& operator=(const DynamicAdjustmentOff&) = delete;
+
+private:
+    bool saved;
+};
+
+// The load and this process's CPU time, read at most once a second; the limit found from the last reading.
+class LoadWatch {
+public:
+    int Limit(int maxThreads)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - lastReading).count();
+        if (limit == 0 || elapsed >= 1.0) {
+            const double cpu = ProcessCpuSeconds();
+            double load[1] = {0.0};
+            const bool read = getloadavg(load, 1) == 1;
+            const double own = limit == 0 ? 0.0 : std::max(0.0, (cpu - lastCpu) / elapsed);
+            limit = read ? LoadAwareThreadLimit(maxThreads, omp_get_num_procs(), load[0], own) : maxThreads;
+            lastReading = now;
+            lastCpu = cpu;
+        }
+        return std::clamp(limit, 1, std::max(maxThreads, 1));
+    }
+
+private:
+    static double ProcessCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point lastReading;
+    double lastCpu = 0;
+    int limit = 0;
+};
+
 bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
 {
     std::array<const PairList*, std::size(kLoopOrder)> lists{};
@@ -64,7 +126,9 @@ bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
         }
     }
     const std::size_t n = evaluated.pairs.size();
-    const int threads = EvaluationThreadCount(n, omp_get_max_threads());
+    const int threads = EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads()));
+    // The team is sized here; the runtime's own adjustment (which counts this run's threads as load) stays out.
+    const DynamicAdjustmentOff exact;
     std::atomic<bool> result{true};
 #pragma omp parallel num_threads(threads) if (n > 64) default(none) shared(lists, listCount, result)
     {
@@ -148,6 +212,28 @@ int EvaluationThreadCount(std::size_t n, int maxThreads)
     const auto wanted = std::max<std::size_t>(1, n / 16);
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
 }
+
+int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads)
+{
+    const int most = std::max(maxThreads, 1);
+    if (!std::isfinite(loadAverage) || !std::isfinite(ownBusyThreads)) {
+        return most;
+    }
+    const double others = std::max(0.0, loadAverage - std::max(0.0, ownBusyThreads));
+    const double free = static_cast<double>(std::max(processors, 1)) - others;
+    return free < 1.5 ? 1 : std::min(most, static_cast<int>(std::lround(free)));
+}
+
+int EvaluationThreadLimit(int maxThreads)
+{
+    if (!omp_get_dynamic()) {
+        return maxThreads;
+    }
+    static LoadWatch watch;
+    return watch.Limit(maxThreads);
+}
+
+void AdaptEvaluationThreadsToLoad() { omp_set_dynamic(1); }
 
 ContactManifold::~ContactManifold() = default;
 

@@ -71,6 +71,22 @@ public:
 // on the calling thread alone when n is 64 or less.
 int EvaluationThreadCount(std::size_t n, int maxThreads);
 
+// The most threads an evaluation may use while the runtime may adjust team sizes (OpenMP dynamic adjustment
+// on): the processors the other programs leave free, at least one and at most `maxThreads`. `loadAverage` is
+// the system's one-minute load and `ownBusyThreads` this process's own share of it (its CPU seconds per second
+// lately), so that a run never counts its own threads as the load that should make it give way.
+int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads);
+
+// The thread limit of the next evaluation: `maxThreads` while dynamic adjustment is off (the default), else
+// LoadAwareThreadLimit with the load and own share read at most once a second.
+int EvaluationThreadLimit(int maxThreads);
+
+// Lets every later evaluation fit its team to the load of the machine (OpenMP dynamic adjustment for the
+// calling thread and the threads the runtime does not own). On a machine busier than its cores a team member
+// that loses its processor keeps the whole region waiting for a time slice, so a team larger than the free
+// processors costs far more than one thread. The program calls this at start-up.
+void AdaptEvaluationThreadsToLoad();
+
 // Evaluate behind a guard: an exception of any type is caught, its text (or a fixed text for one that is not a
 // standard exception) written to `error`, and the answer is false.
 bool EvaluateManifold(ContactManifold& manifold, std::string& error);

@@ -292,7 +292,12 @@ void RegularMeshDomainBase::SearchCellsWithin(const CellRegistry& registry, std:
         for (int di = -1; di <= 1; ++di) {
             for (int dj = -1; dj <= 1; ++dj) {
                 for (int dk = -1; dk <= 1; ++dk) {
-                    const auto there = byCell.equal_range(CellIndex{c.i + di, c.j + dj, c.k + dk});
+                    // A cell outside the occupied set files nothing: the compact set answers before the registry.
+                    const CellIndex near{c.i + di, c.j + dj, c.k + dk};
+                    if (!grid.occupiedCells.contains(near)) {
+                        continue;
+                    }
+                    const auto there = byCell.equal_range(near);
                     for (auto a = here.first; a != here.second; ++a) {
                         for (auto b = there.first; b != there.second; ++b) {
                             // Each couple once: from the earlier made topology.
@@ -323,7 +328,11 @@ void RegularMeshDomainBase::SearchCellsAcross(const CellRegistry& first, const C
         for (int di = -1; di <= 1; ++di) {
             for (int dj = -1; dj <= 1; ++dj) {
                 for (int dk = -1; dk <= 1; ++dk) {
-                    const auto there = secondByCell.equal_range(CellIndex{c.i + di, c.j + dj, c.k + dk});
+                    const CellIndex near{c.i + di, c.j + dj, c.k + dk};
+                    if (!grid.occupiedCells.contains(near)) {
+                        continue;
+                    }
+                    const auto there = secondByCell.equal_range(near);
                     for (auto a = here.first; a != here.second; ++a) {
                         for (auto b = there.first; b != there.second; ++b) {
                             if (preFilter && preFilter(a->topology, b->topology)) {

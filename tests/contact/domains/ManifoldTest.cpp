@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -349,4 +350,49 @@ TEST(ManifoldEvaluation, OnlyActiveCandidatesAreMovedAndEvaluated)
     EXPECT_FALSE(static_cast<TopologyPair::TopLevelTopologyPair&>(*away).active);
     // The evaluated pair measured its capsules: 0.12 apart, radii 0.05 each.
     EXPECT_NEAR(near->GeometryPair()->distance, 0.02, 1e-12);
+}
+
+TEST(ManifoldEvaluation, UnderDynamicAdjustmentTheTeamFitsTheProcessorsOthersLeaveFree)
+{
+    struct Case {
+        int maxThreads;
+        int processors;
+        double load;
+        double own;
+        int limit;
+    };
+    for (const Case c : {
+             Case{8, 8, 0.05, 0.0, 8},  // an idle machine
+             Case{8, 8, 30.0, 0.0, 1},  // thirty runnable threads of other programs on eight processors
+             Case{8, 8, 8.1, 8.0, 8},   // the load is this run's own eight threads: it keeps them
+             Case{8, 8, 4.2, 0.2, 4},   // four processors busy elsewhere
+             Case{8, 8, 6.6, 0.0, 1},   // 1.4 processors free: one thread
+             Case{2, 8, 0.0, 0.0, 2},   // never above the maximum asked for
+             Case{0, 8, 0.0, 0.0, 1},   // nor below one
+             Case{8, 8, std::numeric_limits<double>::quiet_NaN(), 0.0, 8},
+         }) {
+        EXPECT_EQ(LoadAwareThreadLimit(c.maxThreads, c.processors, c.load, c.own), c.limit)
+            << c.maxThreads << " " << c.processors << " " << c.load << " " << c.own;
+    }
+
+    // Off (the default), the limit is the maximum; on, it lies between one and the maximum, every pair is still
+    // evaluated once and the setting survives the evaluation.
+    EXPECT_EQ(EvaluationThreadLimit(8), 8);
+    const MaxThreads limit(8);
+    omp_set_dynamic(1);
+    const int adapted = EvaluationThreadLimit(8);
+    auto manifold = ContactManifold::Create(2);
+    const auto made = AddScripted(manifold->evaluatedPairs, PairListIndex::SphereSphere, 1000);
+    const bool evaluated = manifold->Evaluate();
+    const bool stillOn = omp_get_dynamic() != 0;
+    omp_set_dynamic(0);
+    EXPECT_TRUE(evaluated);
+    EXPECT_TRUE(stillOn);
+    EXPECT_GE(adapted, 1);
+    EXPECT_LE(adapted, 8);
+    for (const auto& pair : made) {
+        ASSERT_EQ(pair->evaluations.load(), 1);
+        ASSERT_GE(pair->teamSize.load(), 1);
+        ASSERT_LE(pair->teamSize.load(), 8);
+    }
 }

@@ -307,8 +307,9 @@ TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
     }
 }
 
-// Ninety-six balls dropped from just above the floor of a box region, side by side within tracking reach:
-// the positions after the run are the same to the bit whether the pairs are evaluated on one thread or eight.
+// Five hundred balls dropped from just above the floor of a box region, side by side within tracking reach: the
+// positions after the run are the same to the bit whether the pairs are evaluated on one thread or eight. The run
+// is short: eight threads held on a machine busier than its cores wait a time slice at many of the 480 regions.
 TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
 {
     std::string text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
@@ -316,9 +317,10 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
                        "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
                        "solid region = box(NO, 4 [m], 4 [m], 1 [m]);\n";
     std::string names = "floor";
-    for (int k = 0; k < 96; ++k) {
-        const double x = -0.6 + 0.101 * (k % 12);
-        const double y = -0.4 + 0.101 * (k / 12);
+    constexpr int kBalls = 500;
+    for (int k = 0; k < kBalls; ++k) {
+        const double x = -1.25 + 0.101 * (k % 25);
+        const double y = -1.0 + 0.101 * (k / 25);
         const std::string i = std::to_string(k);
         text += "body b" + i + " = body();\npoint c" + i + " = point(" + std::to_string(x) + " [m], " +
                 std::to_string(y) + " [m], " + std::to_string(0.0501 + 0.0005 * (k % 7)) + " [m]);\n" + "solid s" + i +
@@ -340,7 +342,7 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
         currentModelTime = 0;
         ASSERT_EQ(Read(text), 0) << Last();
         std::vector<const Part*> bodies;
-        for (int k = 0; k < 96; ++k)
+        for (int k = 0; k < kBalls; ++k)
             bodies.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
         auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
         ASSERT_NE(run, nullptr);

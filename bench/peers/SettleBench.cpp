@@ -1,0 +1,610 @@
+// Settling spheres on a floor in three engines: ours (a "contactMB" element over a box region), ODE and MuJoCo,
+// each where installed. N spheres (diameter 0.05 m, 0.1 kg) stand in columns of four on a floor, every sphere
+// 1e-5 m above the one below; Kelvin-Voigt contact (k 1e5 N/m, restitution 0.5, so c = 43.09 N s/m) with
+// Coulomb friction 0.3. ODE takes ERP = hk/(hk + c), CFM = 1/(hk + c); MuJoCo solref (-k, -c).
+// Matched accuracy: each engine first finds, at the smallest N, the largest step of a ladder whose settled
+// floor forces are all within 1% of the weight of their column (4 m g); every N then runs at that step.
+// Prints steps, time per step and per simulated second, the allocations per step over the settled second half,
+// our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
+//   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
+// Without N it runs 100 and 1000; give 10000 to include it (it takes minutes).
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisFamilies.h"
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/MultibodyElement.h"
+#include "geometry/construction/ConstructionFamilies.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "mechanics/MechanicsFamilies.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+
+#ifdef MEKVORA_HAVE_ODE
+#include <ode/ode.h>
+#endif
+#ifdef MEKVORA_HAVE_MUJOCO
+#include <mujoco/mujoco.h>
+#endif
+
+// Every heap allocation of the process, C and C++ alike, is counted on its way to the C library's allocator.
+namespace {
+std::atomic<long long> allocations{0};
+}
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t n)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kG = 9.80665;
+constexpr double kRadius = 0.025;
+constexpr double kMass = 0.1;
+constexpr double kStiffness = 1e5;
+constexpr double kRestitution = 0.5;
+constexpr double kMu = 0.3;
+constexpr int kLayers = 4;
+constexpr double kPitch = 0.052;  // between column axes: neighbouring columns never touch
+constexpr double kGap = 1e-5;     // between a sphere and the one (or the floor) below at the start
+
+// Kelvin-Voigt damping of the restitution: 2 ln(1/e) sqrt(k m / (ln²(1/e) + π²)).
+double Damping()
+{
+    const double l = std::log(1 / kRestitution);
+    return 2 * l * std::sqrt(kStiffness * kMass / (l * l + M_PI * M_PI));
+}
+
+struct Scene {
+    int columns = 0;
+    int perRow = 0;
+    int Count() const { return columns * kLayers; }
+    // Centre of sphere `layer` of column `column`.
+    std::array<double, 3> Centre(int column, int layer) const
+    {
+        const double x0 = -0.5 * (perRow - 1) * kPitch;
+        return {x0 + kPitch * (column % perRow), x0 + kPitch * (column / perRow),
+                kRadius + kGap + layer * (2 * kRadius + kGap)};
+    }
+    double Side() const { return perRow * kPitch + 0.2; }
+};
+
+Scene MakeScene(int n)
+{
+    Scene s;
+    s.columns = std::max(1, n / kLayers);
+    s.perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(s.columns))));
+    return s;
+}
+
+// What one run gives.
+struct Result {
+    bool ok = false;
+    std::string error;
+    long long steps = 0;
+    double seconds = 0;               // wall time of the stepping
+    double allocationsPerStep = NAN;  // over the second half of the span
+    double worstForceError = NAN;     // largest |F - 4 m g| / (4 m g) over the floor contacts at the end
+};
+
+std::string Num(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Ours
+
+std::string ModelText(const Scene& s, double span, double step, int stepOut)
+{
+    std::ostringstream out;
+    const double side = s.Side();
+    out << "body floor = body();\nvector up = vector(0, 0, 1);\n"
+        << "plane surface = plane(up, 0, l1 = " << Num(side) << " [m], l2 = " << Num(side) << " [m]);\n"
+        << "body floor < (surface);\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        << "node NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        << "solid region = box(NO, " << Num(side) << " [m], " << Num(side) << " [m], " << Num(1.0) << " [m]);\n";
+    std::string names = "floor";
+    for (int c = 0; c < s.columns; ++c) {
+        for (int l = 0; l < kLayers; ++l) {
+            const std::string i = std::to_string(c * kLayers + l);
+            const auto p = s.Centre(c, l);
+            out << "body b" << i << " = body();\npoint c" << i << " = point(" << Num(p[0]) << " [m], " << Num(p[1])
+                << " [m], " << Num(p[2]) << " [m]);\nsolid s" << i << " = sphere(c" << i << ", " << Num(kRadius)
+                << " [m], mass = " << Num(kMass) << " [kg]);\nbody b" << i << " < (s" << i << ");\n";
+            names += ", b" + i;
+        }
+    }
+    out << "list bodies = list(" << names << ");\nlist regions = list(region);\n"
+        << "template law = kelvinVoigt2(" << Num(kStiffness) << " [N/m], " << Num(kMass) << " [kg], "
+        << Num(kRestitution) << ");\n"
+        << "template friction = coulomb(" << Num(kMu) << ", 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+        << "template contact = contactParameters(law, frictionParameters = friction);\n"
+        << "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+        << "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
+        << "command run = constRK4(" << Num(span) << " [s], " << Num(step) << " [s], stepOut = " << stepOut << ");\n";
+    return out.str();
+}
+
+void InstallOurs()
+{
+    static const bool installed = [] {
+        ru::install_kernel_session_factory();
+        RegisterValueClasses();
+        InstallConstructionFamilies();
+        InstallMechanicsFamilies();
+        InstallAnalysisFamilies();
+        BuildDictionary(true);
+        InstallModelReader();
+        if (unitSystemList().empty())
+            buildUnitSystems();
+        RegisterContactTemplates();
+        RegisterMultibodyElement();
+        return true;
+    }();
+    (void)installed;
+}
+
+// Notes the allocation count and the clock at the frame that starts the second half of the run.
+struct Frames : RunServices {
+    std::vector<const Part*> bottoms;
+    double worstForceError = NAN;  // at the last frame
+    std::string error;
+    double half = 0;
+    long long allocationsAtHalf = -1;
+    Clock::time_point start;
+    bool started = false;
+    bool RecordFrame() override
+    {
+        if (!started) {
+            started = true;
+            start = Clock::now();
+        }
+        if (allocationsAtHalf < 0 && currentModelTime >= half)
+            allocationsAtHalf = allocations.load();
+        // The floor's force on a bottom sphere: k δ + c δ' with δ = r - z.
+        const double weight = kLayers * kMass * kG;
+        worstForceError = 0;
+        for (const Part* part : bottoms) {
+            if (!part || !part->atom) {
+                error = "a sphere has no atom";
+                return false;
+            }
+            const double depth = kRadius - part->atom->position.z;
+            const double force = kStiffness * depth - Damping() * part->atom->velocity.z;
+            worstForceError = std::max(worstForceError, std::abs(force - weight) / weight);
+        }
+        return true;
+    }
+};
+
+Result RunOurs(const Scene& s, double span, double step, int threads)
+{
+    InstallOurs();
+    for (const auto& system : unitSystemList())
+        if (system && system->name() == "SI")
+            setCurrentUnitSystem(*system);
+    Result r;
+    auto store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    auto* root = new assembly2();
+    store->SetRoot(root);
+    root->EnsureModelNameTable();
+    store->objectList.Append(root);
+    currentModelTime = 0;
+    const long long steps = std::llround(span / step);
+    const int stepOut = static_cast<int>(std::max(1LL, steps / 20));
+    try {
+        saSFile source(ModelText(s, span, step, stepOut));
+        dmsTF reader;
+        reader.ReadModel(source, root);
+    } catch (const dmsErrorTF& e) {
+        r.error = "the model text does not read (" + std::to_string(e.code) + ")";
+        return r;
+    }
+    std::vector<const Part*> bottoms;
+    for (int c = 0; c < s.columns; ++c)
+        bottoms.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(c * kLayers))));
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    Frames frames;
+    frames.half = 0.5 * span;
+    frames.bottoms = bottoms;
+    SetRunServices(&frames);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    if (!run || !store->FixModel()) {
+        r.error = "the model does not fix: " + toUtf8(lastMessageText(true));
+        SetRunServices(nullptr);
+        omp_set_num_threads(saved);
+        return r;
+    }
+    const long long before = allocations.load();
+    const bool ran = run->Execute();
+    const auto end = Clock::now();
+    const long long after = allocations.load();
+    omp_set_num_threads(saved);
+    r.steps = steps;
+    r.seconds = std::chrono::duration<double>(end - frames.start).count();
+    const long long from = frames.allocationsAtHalf >= 0 ? frames.allocationsAtHalf : before;
+    r.allocationsPerStep = static_cast<double>(after - from) / static_cast<double>(steps - steps / 2);
+    if (!ran) {
+        r.error = "the run failed: " + toUtf8(lastMessageText(true));
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        return r;
+    }
+    r.worstForceError = frames.worstForceError;
+    r.error = frames.error;
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    r.ok = r.error.empty();
+    return r;
+}
+
+#ifdef MEKVORA_HAVE_ODE
+// ------------------------------------------------------------------------------------------------------------
+// ODE (double precision), QuickStep, one hash space.
+
+struct OdeWorld {
+    dWorldID world{};
+    dSpaceID space{};
+    dJointGroupID contacts{};
+    dGeomID floor{};
+    double step = 0;
+    std::vector<dJointFeedback> feedback;  // one per contact with the floor, sized before the run
+    std::vector<dBodyID> floorBodies;
+    std::size_t used = 0;
+};
+
+void OdeNear(void* data, dGeomID a, dGeomID b)
+{
+    auto& w = *static_cast<OdeWorld*>(data);
+    dContact contact[4];
+    const int n = dCollide(a, b, 4, &contact[0].geom, sizeof(dContact));
+    const double c = Damping();
+    for (int i = 0; i < n; ++i) {
+        contact[i].surface.mode = dContactSoftERP | dContactSoftCFM | dContactApprox1;
+        contact[i].surface.mu = kMu;
+        contact[i].surface.soft_erp = w.step * kStiffness / (w.step * kStiffness + c);
+        contact[i].surface.soft_cfm = 1 / (w.step * kStiffness + c);
+        dJointID joint = dJointCreateContact(w.world, w.contacts, &contact[i]);
+        dJointAttach(joint, dGeomGetBody(a), dGeomGetBody(b));
+        if ((a == w.floor || b == w.floor) && w.used < w.feedback.size()) {
+            dJointSetFeedback(joint, &w.feedback[w.used]);
+            w.floorBodies[w.used] = dGeomGetBody(a == w.floor ? b : a);
+            ++w.used;
+        }
+    }
+}
+
+Result RunOde(const Scene& s, double span, double step)
+{
+    static const bool initialised = (dInitODE2(0), true);
+    (void)initialised;
+    OdeWorld w;
+    w.step = step;
+    w.world = dWorldCreate();
+    w.space = dHashSpaceCreate(nullptr);
+    w.contacts = dJointGroupCreate(0);
+    dWorldSetGravity(w.world, 0, 0, -kG);
+    dWorldSetContactSurfaceLayer(w.world, 0);
+    w.floor = dCreatePlane(w.space, 0, 0, 1, 0);
+    std::vector<dBodyID> bottoms;
+    for (int c = 0; c < s.columns; ++c) {
+        for (int l = 0; l < kLayers; ++l) {
+            const auto p = s.Centre(c, l);
+            dBodyID body = dBodyCreate(w.world);
+            dMass mass;
+            dMassSetSphereTotal(&mass, kMass, kRadius);
+            dBodySetMass(body, &mass);
+            dBodySetPosition(body, p[0], p[1], p[2]);
+            dGeomSetBody(dCreateSphere(w.space, kRadius), body);
+            if (l == 0)
+                bottoms.push_back(body);
+        }
+    }
+    w.feedback.resize(4 * static_cast<std::size_t>(s.Count()));
+    w.floorBodies.resize(w.feedback.size());
+    const long long steps = std::llround(span / step);
+    long long atHalf = 0;
+    const auto start = Clock::now();
+    for (long long k = 0; k < steps; ++k) {
+        if (k == steps / 2)
+            atHalf = allocations.load();
+        w.used = 0;
+        dSpaceCollide(w.space, &w, &OdeNear);
+        dWorldQuickStep(w.world, step);
+        if (k + 1 < steps)
+            dJointGroupEmpty(w.contacts);
+    }
+    Result r;
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.steps = steps;
+    r.allocationsPerStep = static_cast<double>(allocations.load() - atHalf) / static_cast<double>(steps - steps / 2);
+    // The floor's force on each bottom sphere: the feedback of its floor contacts in the last step.
+    std::vector<double> force(bottoms.size(), 0.0);
+    for (std::size_t i = 0; i < w.used; ++i) {
+        const auto found = std::find(bottoms.begin(), bottoms.end(), w.floorBodies[i]);
+        if (found == bottoms.end())
+            continue;
+        const dJointFeedback& f = w.feedback[i];
+        // Body 1 of a floor contact is the sphere when the sphere's geom came first.
+        force[static_cast<std::size_t>(found - bottoms.begin())] += std::abs(f.f1[2]) + std::abs(f.f2[2]);
+    }
+    const double weight = kLayers * kMass * kG;
+    r.worstForceError = 0;
+    for (const double f : force)
+        r.worstForceError = std::max(r.worstForceError, std::abs(f - weight) / weight);
+    dJointGroupDestroy(w.contacts);
+    dSpaceDestroy(w.space);
+    dWorldDestroy(w.world);
+    r.ok = true;
+    return r;
+}
+#endif
+
+#ifdef MEKVORA_HAVE_MUJOCO
+// ------------------------------------------------------------------------------------------------------------
+// MuJoCo: free spheres on a plane, Euler, pyramidal friction cones.
+
+std::string MujocoXml(const Scene& s, double step)
+{
+    std::ostringstream out;
+    const int contacts = 2 * s.Count() + 100;
+    out << "<mujoco>\n<option timestep=\"" << Num(step) << "\" gravity=\"0 0 " << Num(-kG) << "\"/>\n"
+        << "<size nconmax=\"" << contacts << "\" njmax=\"" << 4 * contacts << "\"/>\n"
+        << "<default><geom solref=\"" << Num(-kStiffness) << " " << Num(-Damping()) << "\" friction=\"" << Num(kMu)
+        << " 0 0\" condim=\"3\"/></default>\n<worldbody>\n"
+        << "<geom name=\"floor\" type=\"plane\" size=\"" << Num(s.Side()) << " " << Num(s.Side()) << " 0.1\"/>\n";
+    for (int c = 0; c < s.columns; ++c) {
+        for (int l = 0; l < kLayers; ++l) {
+            const auto p = s.Centre(c, l);
+            out << "<body pos=\"" << Num(p[0]) << " " << Num(p[1]) << " " << Num(p[2]) << "\"><freejoint/>"
+                << "<geom type=\"sphere\" size=\"" << Num(kRadius) << "\" mass=\"" << Num(kMass) << "\"/></body>\n";
+        }
+    }
+    out << "</worldbody>\n</mujoco>\n";
+    return out.str();
+}
+
+Result RunMujoco(const Scene& s, double span, double step)
+{
+    Result r;
+    const std::string xml = MujocoXml(s, step);
+    mjVFS vfs;
+    mj_defaultVFS(&vfs);
+    const char* name = "settle.xml";
+    if (mj_makeEmptyFileVFS(&vfs, name, static_cast<int>(xml.size())) != 0) {
+        r.error = "no room for the model";
+        return r;
+    }
+    std::memcpy(vfs.filedata[mj_findFileVFS(&vfs, name)], xml.data(), xml.size());
+    char message[1000] = "";
+    mjModel* model = mj_loadXML(name, &vfs, message, sizeof message);
+    mj_deleteVFS(&vfs);
+    if (!model) {
+        r.error = message;
+        return r;
+    }
+    mjData* data = mj_makeData(model);
+    const long long steps = std::llround(span / step);
+    long long atHalf = 0;
+    const auto start = Clock::now();
+    for (long long k = 0; k < steps; ++k) {
+        if (k == steps / 2)
+            atHalf = allocations.load();
+        mj_step(model, data);
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.steps = steps;
+    r.allocationsPerStep = static_cast<double>(allocations.load() - atHalf) / static_cast<double>(steps - steps / 2);
+    // The floor's normal force on each sphere that touches it.
+    std::vector<double> force(static_cast<std::size_t>(model->nbody), 0.0);
+    for (int i = 0; i < data->ncon; ++i) {
+        const mjContact& contact = data->contact[i];
+        if (contact.geom1 != 0 && contact.geom2 != 0)
+            continue;
+        mjtNum f[6];
+        mj_contactForce(model, data, i, f);
+        const int other = contact.geom1 == 0 ? contact.geom2 : contact.geom1;
+        force[static_cast<std::size_t>(model->geom_bodyid[other])] += f[0];
+    }
+    const double weight = kLayers * kMass * kG;
+    r.worstForceError = 0;
+    for (int c = 0; c < s.columns; ++c) {
+        // Bodies are numbered from 1 in the order written; the bottom sphere of column c is the first of four.
+        const double f = force[static_cast<std::size_t>(1 + c * kLayers)];
+        r.worstForceError = std::max(r.worstForceError, std::abs(f - weight) / weight);
+    }
+    mj_deleteData(data);
+    mj_deleteModel(model);
+    r.ok = true;
+    return r;
+}
+#endif
+
+// ------------------------------------------------------------------------------------------------------------
+
+using Runner = std::function<Result(const Scene&, double span, double step)>;
+
+struct Engine {
+    std::string name;
+    Runner run;
+    double step = NAN;
+    std::vector<int> counts;      // the N of each row
+    std::vector<double> perStep;  // seconds per step, one per N
+};
+
+// Least-squares slope of log y against log x.
+double Exponent(const std::vector<int>& x, const std::vector<double>& y)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, m = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (!(y[i] > 0))
+            continue;
+        const double a = std::log(x[i]), b = std::log(y[i]);
+        sx += a;
+        sy += b;
+        sxx += a * a;
+        sxy += a * b;
+        m += 1;
+    }
+    return m < 2 ? NAN : (m * sxy - sx * sy) / (m * sxx - sx * sx);
+}
+
+void PrintRow(const std::string& engine, int n, int threads, double step, const Result& r)
+{
+    if (!r.ok) {
+        std::printf("%-8s %6d %3d %9.2g  failed: %s\n", engine.c_str(), n, threads, step, r.error.c_str());
+        return;
+    }
+    const double perStep = r.seconds / static_cast<double>(r.steps);
+    std::printf("%-8s %6d %3d %9.2g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
+                1e6 * perStep, perStep / step, r.allocationsPerStep, 100 * r.worstForceError);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    double span = 0.4;
+    std::optional<double> fixedStep;
+    std::vector<int> threadCounts = {1, 2, 4, 8};
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--span" && i + 1 < argc) {
+            span = std::atof(argv[++i]);
+        } else if (a == "--step" && i + 1 < argc) {
+            fixedStep = std::atof(argv[++i]);
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (a == "--threads" && i + 1 < argc) {
+            threadCounts.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string t; std::getline(list, t, ',');)
+                threadCounts.push_back(std::atoi(t.c_str()));
+        } else {
+            sizes.push_back(std::atoi(a.c_str()));
+        }
+    }
+    if (sizes.empty())
+        sizes = {100, 1000};
+    std::sort(sizes.begin(), sizes.end());
+
+    std::vector<Engine> engines;
+    engines.push_back({"ours", [](const Scene& s, double t, double h) { return RunOurs(s, t, h, 1); }, NAN, {}, {}});
+#ifdef MEKVORA_HAVE_ODE
+    engines.push_back({"ODE", RunOde, NAN, {}, {}});
+#else
+    std::printf("ODE not found when this was built: its rows are left out\n");
+#endif
+#ifdef MEKVORA_HAVE_MUJOCO
+    engines.push_back({"MuJoCo", RunMujoco, NAN, {}, {}});
+#else
+    std::printf("MuJoCo not found when this was built: its rows are left out\n");
+#endif
+
+    if (!only.empty())
+        std::erase_if(engines, [&](const Engine& e) { return e.name != only && e.name != "ours"; });
+    std::printf("span %g s, columns of %d spheres, Kelvin-Voigt k %g N/m, c %.4g N s/m, Coulomb %g\n", span, kLayers,
+                kStiffness, Damping(), kMu);
+    // Matched accuracy: the largest step of the ladder whose floor forces settle within 1% at the smallest N.
+    const double ladder[] = {2e-3, 1e-3, 5e-4, 2e-4, 1e-4, 5e-5};
+    const Scene smallest = MakeScene(sizes.front());
+    std::printf("\nstep search at N = %d: engine, step, worst floor-force error\n", smallest.Count());
+    for (Engine& e : engines) {
+        if (fixedStep) {
+            e.step = *fixedStep;
+            continue;
+        }
+        for (const double h : ladder) {
+            const Result r = e.run(smallest, span, h);
+            std::printf("  %-8s %8.2g  %s\n", e.name.c_str(), h,
+                        r.ok ? (std::to_string(100 * r.worstForceError) + "%").c_str() : r.error.c_str());
+            if (r.ok && r.worstForceError <= 0.01) {
+                e.step = h;
+                break;
+            }
+        }
+    }
+
+    std::printf("\n%-8s %6s %3s %9s %7s %12s %12s %10s %10s\n", "engine", "N", "thr", "step", "steps", "us/step",
+                "s/sim s", "allocs/st", "force err");
+    for (Engine& e : engines) {
+        if (!(e.step > 0)) {
+            std::printf("%-8s no step of the ladder settles within 1%%\n", e.name.c_str());
+            continue;
+        }
+        for (const int n : sizes) {
+            const Scene s = MakeScene(n);
+            const Result r = e.run(s, span, e.step);
+            PrintRow(e.name, s.Count(), 1, e.step, r);
+            e.counts.push_back(s.Count());
+            e.perStep.push_back(r.ok ? r.seconds / static_cast<double>(r.steps) : NAN);
+        }
+    }
+    // Our engine on more threads, at the largest N.
+    const Engine& ours = engines.front();
+    if (ours.step > 0) {
+        const Scene s = MakeScene(sizes.back());
+        for (const int t : threadCounts) {
+            if (t == 1)
+                continue;
+            PrintRow("ours", s.Count(), t, ours.step, RunOurs(s, span, ours.step, t));
+        }
+    }
+    std::printf("\nexponent of the time per step in N:");
+    for (const Engine& e : engines)
+        std::printf("  %s %.2f", e.name.c_str(), Exponent(e.counts, e.perStep));
+    std::printf("\n");
+    return 0;
+}
