@@ -243,7 +243,12 @@ bool dmsEnumList::Build()
         if (wrap_ && old[i]->GetOwner() == this && old[i]->TypeCode() == typecode::DMS_ALIAS)
             DeleteListed(old[i]);
     }
+    const bool made = std::any_of(elements.begin(), elements.end(),
+                                  [&](dmsPassport* e) { return std::find(old.begin(), old.end(), e) == old.end(); });
     Finish(std::move(elements));
+    // After new elements "size" moves behind them among the list's children.
+    if (dmsPassport* size = made ? FindChild("size") : nullptr)
+        AddChild(size, true, true);
 
     if (lt->SlotCount() > 0 || t != 1)
         return true;

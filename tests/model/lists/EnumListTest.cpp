@@ -173,6 +173,21 @@ TEST_F(EnumLists, ShrinkingDeletesTheSurplusAliasUnlessItIsUsed)
     EXPECT_EQ(list->StoredElements(), before);
     EXPECT_EQ(Size(list), 3.0);
 
+    // Growing to five elements puts "size" behind "[5]" among the list's children.
+    literal->SetElement(2, Find("c"));
+    literal->SetElement(3, Find("a"));
+    literal->SetElement(4, Find("b"));
+    ASSERT_TRUE(list->Verify());
+    EXPECT_EQ(list->ElementCount(), 5);
+    EXPECT_EQ(Size(list), 5.0);
+    const auto& children = list->GetChildren();
+    ASSERT_GE(children.size(), 2u);
+    EXPECT_EQ(children.back(), list->FindChild("size"));
+    EXPECT_EQ(children[children.size() - 2], list->FindChild("[5]"));
+    literal->ClearParameters();
+    literal->SetElement(0, Find("a"));
+    literal->SetElement(1, Find("b"));
+
     // Without that user the alias goes and "size" follows.
     ASSERT_TRUE(user->SetParam(0, nullptr));
     mark = Mark();
