@@ -39,6 +39,8 @@ Unit HertzUnit()
     return unit;
 }
 
+Unit OmegaSpectrum::ScaleUnit() const { return frequencyUnit ? *frequencyUnit : HertzUnit(); }
+
 OmegaSpectrum::OmegaSpectrum(int methodCode, int parameterCount)
     : dmsPassport(typecode::OMEGA_SPECTRUM, methodCode, parameterCount, std::nullopt, nullptr)
 {

@@ -10,6 +10,7 @@
 #include "analysis/frequency/SpectrumTable.h"
 #include "base/Unit.h"
 #include "model/core/dmsPassport.h"
+#include "model/functions/dmsRandomFunctions.h"
 #include "project/ProjectFilePath.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -22,7 +23,8 @@ inline constexpr int kTableScaleMethod = 119;
 inline constexpr int kFlagSimpleMean = 1507;  // the given values are band centres
 inline constexpr int kFlagBounds = 1509;      // the given values are outer band edges (also when absent)
 
-class OmegaSpectrum : public dmsPassport {
+// A scale is also the band source of the random functions: its edges are their band limits.
+class OmegaSpectrum : public dmsPassport, public FrequencyBandSource {
 public:
     OmegaSpectrum(int methodCode, int parameterCount);
     ~OmegaSpectrum() override;
@@ -30,6 +32,10 @@ public:
     bool Update() override { return Verify(); }
     // The band edges in ascending order; false when a parameter cannot be evaluated.
     virtual bool GetBandEdges(std::vector<double>& edges) = 0;
+
+    bool BandLimits(std::vector<double>& limits) override { return GetBandEdges(limits); }
+    // The scale's frequency unit; hertz before one was read.
+    Unit ScaleUnit() const override;
 
     // Sets the frequency unit from the bracketed part of the text parameter at the index; hertz when the
     // parameter is not given. False (unit unchanged) for a text without brackets or an unknown unit.

@@ -142,14 +142,18 @@ void RegisterFunctionClasses(dmsClassInfoList& list)
                          {keyMonotonX1, "Конец интервала на оси Х исходной функции, на котором производится "
                                         "численный расчет значений обратной функции"}},
                         9653));
-    list.push_back(Kind("random1", methodcode::RANDOM,
+    auto random1 = Kind("random1", methodcode::RANDOM,
                         {{kFlag, "Тип аргумента для функции распределения"},
                          {kFrequencyScale, "Шкала спектра"},
                          {kFlag, "Тип функции распределения"},
                          {kFunction, "Функция распределения"},
                          {kScalar, "Начальное значение аргумента случайной функции"},
                          {kScalar, "Интервал, на котором генерируется случайная функция"}},
-                        {{keyDetailRandom, kDetail}, {keyRandomType, "Тип распределения."}}, 11231));
+                        {{keyDetailRandom, kDetail}, {keyRandomType, "Тип распределения."}}, 11231);
+    // The flags the model text may give for the argument type and for what the distribution gives.
+    random1->paramFlagValues[0] = {dmsFlag::flagFreq, dmsFlag::flagAngFreq};
+    random1->paramFlagValues[2] = {dmsFlag::flagAmpl, dmsFlag::flagDensity, dmsFlag::flagDispersion, dmsFlag::flagRMS};
+    list.push_back(std::move(random1));
     list.push_back(Kind("hyp1", methodcode::HYPER_FUNCTION1,
                         {{kScalar, "Масштабный коэффициент функции"}, {kScalar, "Положение вертикальной асимптоты"}},
                         {{keyHyperX1, "Начальная точка кривой"},

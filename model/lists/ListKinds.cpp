@@ -7,6 +7,7 @@
 #include "model/lists/NumericLists.h"
 #include "model/lists/SelectionLists.h"
 #include "model/lists/dmsAlias.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/lists/dmsGroup.h"
 #include "model/values/dmsPair.h"
 #include "model/values/ModelValues.h"
@@ -125,7 +126,7 @@ void RegisterListClasses(dmsClassInfoList& list)
 dmsPassport* CreateListObject(int method)
 {
     switch (method) {
-    case methodcode::DEFINE: return new dmsObjList(methodcode::DEFINE, 2);
+    case methodcode::DEFINE: return new dmsEnumList();
     case methodcode::LIST_RANGE: return new dmsListRange();
     case methodcode::LIST_RANGE_LG: return new dmsListRangeLg();
     case methodcode::LIST_ADAMAR_PROD: return new dmsAdamarProd();

@@ -12,6 +12,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/lists/dmsAlias.h"
+#include "model/values/dmsBoolObj.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -263,25 +264,147 @@ bool dmsTypeList::AddStartList(int t, std::vector<dmsPassport*>& elements, std::
 
 bool dmsTypeList::Criterion(const std::string& text, std::int32_t k, bool& holds)
 {
-    int line = 0;
-    int column = 0;
-    dmsPassport* condition = nullptr;
-    {
-        ReadingScope scope(this);
-        // A condition answers 1 where it holds, 0 elsewhere.
-        condition = ParseText(typecode::SCALAR, 0, text + "-> 1 , 0", line, column, GetAssembly(true), k);
+    const auto index = static_cast<std::size_t>(k - 1);
+    if (criteria_.size() <= index)
+        criteria_.resize(index + 1, nullptr);
+    dmsBoolObj*& object = criteria_[index];
+    if (!object) {
+        object = new dmsBoolObj();
+        object->MarkInternal();
+        AddChild(object, false, true);
+        if (auto* store = dmsObjectStore::Current()) {
+            if (store->objectList.Contains(this))
+                store->objectList.InsertBefore(this, object);
+            else
+                store->objectList.Append(object);
+        }
     }
-    double value = 0.0;
-    dmsBaseVariable* v = AsVariable(condition);
-    const bool valid = v && v->CurrentValue(value);
-    // The condition is read for this number alone: it never stays in the model.
-    if (condition && condition->GetOwner() == this)
-        DeleteFromStore(condition);
+    // The criterion object is checked as itself here, not through this list.
+    object->SetDelegate(nullptr);
+    object->SetElementContext(k, GetAssembly(true));
+    bool valid = object->SetParam(0, GetParam(3));
+    {
+        // What reading the condition makes belongs to its criterion object.
+        ReadingScope scope(object);
+        valid = valid && object->UpdateDependencies() && object->Update();
+    }
+    // The condition is read afresh: an object it names may have changed since its last reading.
+    object->SensorReference().Invalidate();
+    if (dmsSensor* condition = object->SensorReference().SensorTarget())
+        condition->Invalidate();
+    bool value = false;
+    valid = valid && object->Value(value);
+    // An object the condition names that changes checks the criterion again, and so this list.
+    object->SetDelegate(this);
     if (!valid) {
         logErrorArgInt2(0, 21, text, 0, 0);
         return false;
     }
-    holds = value == 1.0;
+    holds = value;
+    return true;
+}
+
+bool dmsTypeList::CriterionReentered() const
+{
+    return std::any_of(criteria_.begin(), criteria_.end(), [](const dmsBoolObj* c) { return c && c->InDelegate(); });
+}
+
+void dmsTypeList::DropCriteria(std::size_t n)
+{
+    while (criteria_.size() > n) {
+        dmsBoolObj* object = criteria_.back();
+        criteria_.pop_back();
+        if (object) {
+            object->SetDelegate(nullptr);
+            DeleteFromStore(object);
+        }
+    }
+}
+
+namespace {
+
+// Used by an object outside list (the list's own children do not count).
+bool UsedOutside(const dmsPassport* element, const dmsPassport* list)
+{
+    if (!element)
+        return false;
+    for (dmsPassport* user : element->Users())
+        if (user && user != list && user->GetOwner() != list)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool dmsTypeList::CriterionPass(int t, const std::string& s, const std::string& c, std::int64_t n)
+{
+    const auto count = static_cast<std::size_t>(n);
+    const std::vector<dmsPassport*> old = StoredElements();
+    madeCounts_.resize(count, 0);
+    std::vector<char> holds(count, 0);
+    for (std::size_t k = 1; k <= count; ++k) {
+        bool h = false;
+        if (!Criterion(c, static_cast<std::int32_t>(k), h))
+            return false;
+        holds[k - 1] = h ? 1 : 0;
+    }
+    // Elements that go or move may not be held by other objects: checked before anything changes.
+    {
+        std::size_t p = 0, position = 0;
+        for (std::size_t k = 0; k < count && p <= old.size(); ++k) {
+            const std::size_t made = std::min(madeCounts_[k], old.size() - p);
+            for (std::size_t q = p; q < p + made; ++q)
+                if ((!holds[k] || q != position + (q - p)) && UsedOutside(old[q], this)) {
+                    logErrorArg(5, 58, FullDottedName(this));
+                    return false;
+                }
+            if (holds[k])
+                position += made ? made : 1;
+            p += made;
+        }
+    }
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (GetNameTable() && dmsNameTable::Find(GetNameTable(), ListElementName(i + 1)) == old[i])
+            dmsNameTable::Remove(GetNameTable(), ListElementName(i + 1));
+
+    std::vector<dmsPassport*> elements;
+    std::vector<std::size_t> counts(count, 0);
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t made = std::min(madeCounts_[k], old.size() - p);
+        if (made > 0 && !holds[k]) {
+            for (std::size_t q = p; q < p + made; ++q)
+                if (old[q] && old[q]->GetOwner() == this)
+                    DeleteFromStore(old[q]);
+        } else if (made > 0) {
+            for (std::size_t q = p; q < p + made; ++q) {
+                dmsNameTable::Register(EnsureNameTable(), ListElementName(elements.size() + 1), old[q], false);
+                elements.push_back(old[q]);
+            }
+            counts[k] = made;
+        } else if (holds[k]) {
+            const std::size_t before = elements.size();
+            dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k + 1));
+            if (!x || !PlaceElement(x, t, s, elements)) {
+                logError(16, 74);
+                addMessageIntArg(static_cast<std::int32_t>(k + 1));
+                addMessageArg(FullDottedName(this));
+                addMessageIntArg(static_cast<std::int32_t>(n));
+                // The elements not reached stay; the next check generates the list anew.
+                for (std::size_t q = p; q < old.size(); ++q) {
+                    dmsNameTable::Register(EnsureNameTable(), ListElementName(elements.size() + 1), old[q], false);
+                    elements.push_back(old[q]);
+                }
+                count_ = -1;
+                Finish(std::move(elements));
+                return false;
+            }
+            counts[k] = elements.size() - before;
+        }
+        p += made;
+    }
+    madeCounts_ = std::move(counts);
+    Finish(std::move(elements));
     return true;
 }
 
@@ -388,8 +511,11 @@ bool dmsTypeList::Build()
 
     const bool startUnchanged =
         (!hasStart && !startList_) || (start == startList_ && start && start->ElementCount() == startCount_);
-    if (t == elementType_ && n == count_ && s == methodText_ && c == criterionText_ && startUnchanged)
-        return true;
+    if (t == elementType_ && n == count_ && s == methodText_ && c == criterionText_ && startUnchanged) {
+        if (c.empty() || !CriterionReentered() || Partner())
+            return true;
+        return CriterionPass(t, s, c, n);
+    }
     if (Partner())
         return true;
     if (t == 1) {
@@ -406,10 +532,14 @@ bool dmsTypeList::Build()
     startCount_ = 0;
 
     std::vector<dmsPassport*> elements;
+    madeCounts_.assign(static_cast<std::size_t>(n), 0);
+    DropCriteria(c.empty() ? 0 : static_cast<std::size_t>(n));
     if (!AddStartList(t, elements, static_cast<std::size_t>(n))) {
         Finish(std::move(elements));
         return false;
     }
+    for (std::size_t k = 0; k < elements.size() && k < madeCounts_.size(); ++k)
+        madeCounts_[k] = 1;
     for (std::int64_t k = static_cast<std::int64_t>(elements.size()) + 1; k <= n; ++k) {
         if (!c.empty()) {
             bool holds = false;
@@ -420,6 +550,7 @@ bool dmsTypeList::Build()
             if (!holds)
                 continue;
         }
+        const std::size_t before = elements.size();
         dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k));
         if (!x || !PlaceElement(x, t, s, elements)) {
             logError(16, 74);
@@ -429,6 +560,7 @@ bool dmsTypeList::Build()
             Finish(std::move(elements));
             return false;
         }
+        madeCounts_[static_cast<std::size_t>(k - 1)] = elements.size() - before;
         if (elements.size() > kMaxElements) {
             logErrorArg(16, 75, FullDottedName(this));
             Finish(std::move(elements));

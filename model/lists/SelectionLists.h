@@ -9,6 +9,8 @@
 
 #include "model/lists/GeneratedList.h"
 
+class dmsBoolObj;
+
 // The element type named by the object-type flag in parameter k of list: FORCE for "force:", 1 (any)
 // for "undefType:", an absent parameter, a parameter that is no flag or a keyword no type has.
 int ElementTypeFromFlag(const dmsPassport* list, int k);
@@ -62,8 +64,17 @@ private:
     bool Build();
     // Appends the elements of the start list as aliases (at most limit); false after a message.
     bool AddStartList(int t, std::vector<dmsPassport*>& elements, std::size_t limit);
-    // Evaluates the criterion for element number k; false (reported) when it has no value.
+    // Evaluates the criterion for element number k through its criterion object (made on first need);
+    // false (reported) when it has no value.
     bool Criterion(const std::string& text, std::int32_t k, bool& holds);
+    // Whether a criterion object handed its check on to this list: an object its text names changed.
+    bool CriterionReentered() const;
+    // Evaluates the criterion for every number again: elements of numbers now left out go, the kept
+    // ones move up and keep their objects, numbers now taken get new elements. Refused (5,58), with
+    // nothing changed, when an element that would go or move is used by an object outside the list.
+    bool CriterionPass(int t, const std::string& s, const std::string& c, std::int64_t n);
+    // Deletes the criterion objects of the numbers past n.
+    void DropCriteria(std::size_t n);
     // Turns the object read for number k into element(s) appended to elements; false (reported).
     bool PlaceElement(dmsPassport* x, int t, const std::string& text, std::vector<dmsPassport*>& elements);
 
@@ -74,4 +85,8 @@ private:
     dmsPassport* startList_ = nullptr;
     int startCount_ = 0;
     bool building_ = false;
+    // Per element number (from 1), the object evaluating the criterion and how many elements were made
+    // for the number (0 where the criterion left it out).
+    std::vector<dmsBoolObj*> criteria_;
+    std::vector<std::size_t> madeCounts_;
 };

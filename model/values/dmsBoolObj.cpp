@@ -34,6 +34,9 @@ bool dmsBoolObj::Verify()
     const std::string builtText = built ? built->GetRefText() : std::string();
     if (sensorText == builtText && sensorText.find('~') == std::string::npos)
         return true;
+    // A condition read for an element number is built again only for another text or number.
+    if (built && elementNumber_ >= 0 && builtNumber_ == elementNumber_ && builtCondition_ == condition_)
+        return true;
 
     dmsObjectStore* store = dmsObjectStore::Current();
     dmsPassport* savedAnchor = nullptr;
@@ -45,7 +48,8 @@ bool dmsBoolObj::Verify()
             store->objectList.SetInsertionAnchor(this);
     }
     int line = 0, column = 0;
-    dmsPassport* sensor = ParseInModel(1015, -1, sensorText, line, column, GetOwner(), -1);
+    dmsPassport* sensor =
+        ParseInModel(1015, -1, sensorText, line, column, context_ ? context_ : GetOwner(), elementNumber_);
     if (store)
         store->objectList.SetInsertionAnchor(savedAnchor);
     if (sensor) {
@@ -53,6 +57,8 @@ bool dmsBoolObj::Verify()
         reference_->SetParam(0, sensor);
         if (reference_->Update()) {
             SetParam(1, sensor);
+            builtNumber_ = elementNumber_;
+            builtCondition_ = condition_;
             return true;
         }
     }

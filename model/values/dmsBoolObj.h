@@ -19,6 +19,15 @@ public:
     // Whether the condition can be evaluated; out: whether it holds.
     bool Value(bool& out);
     void SetDelegate(dmsPassport* delegate) { delegate_ = delegate; }
+    // Whether the check now running was handed on to the delegate.
+    bool InDelegate() const { return inDelegate_; }
+    // The element number the condition is read for ("~" in its text; -1 for none) and the object in
+    // whose context it is read (the owner when null).
+    void SetElementContext(int number, dmsPassport* context)
+    {
+        elementNumber_ = number;
+        context_ = context;
+    }
     const std::string& ConditionText() const { return condition_; }
     dmsSensorRef& SensorReference() { return *reference_; }
 
@@ -29,4 +38,9 @@ private:
     std::string condition_;
     dmsPassport* delegate_ = nullptr;
     bool inDelegate_ = false;
+    int elementNumber_ = -1;
+    dmsPassport* context_ = nullptr;
+    // The element number the sensor was built for.
+    int builtNumber_ = -1;
+    std::string builtCondition_;
 };

@@ -254,7 +254,7 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(1, 1, 1);\nlist S = list( P, P );\nline L = polyLine(S);\n", 13, 3},
         {"point P = point(0, 0, 0);\nvector n = vector(0, 0, 1);\nscalar a = 1 [rad];\nline L = circle(P, n, a);\n", 5,
          103},
-        {"list S = list( );\nline L = compoundLine(S);\n", 13, 19},
+        {"list S = list( objType = line: );\nline L = compoundLine(S);\n", 13, 19},
         {"point P = point(0, 0, 0);\nvector v = vector(0, 1, 0);\nline L = circlePPV(P, P, v);\n", 13, 34},
         {"point P = point(0, 0, 0);\npoint Q = point(1, 0, 0);\nvector v = vector(1, 0, 0);\n"
          "line L = circlePPV(P, Q, v);\n",

@@ -137,7 +137,7 @@ TEST(OuterForce, ListsMustBeFilledAndOfOneLength)
     {
         Element s;
         FlushedMessages messages;
-        EXPECT_NE(s.Read(kOuter + "list empty = list();\nforce S = forceOuterRB(N0, empty, empty);"), 0);
+        EXPECT_NE(s.Read(kOuter + "list empty = list(objType = body:);\nforce S = forceOuterRB(N0, empty, empty);"), 0);
         EXPECT_TRUE(messages.Contains("не может быть пустым"));
     }
 }

@@ -220,6 +220,71 @@ TEST_F(SelectionLists, ElementReferencesRoundTheirIndexHalfUp)
     }
 }
 
+// Checks every direct and indirect user of object again in model order, as an edit of it does.
+void RecheckUsers(dmsObjectStore* store, dmsPassport* object)
+{
+    dmsObjectSet users;
+    dmsPassport::CollectUsers(object, users, 1, 1, false);
+    for (dmsPassport* o : store->objectList.Objects())
+        if (users.count(o))
+            o->Update();
+}
+
+TEST_F(SelectionLists, TheCriterionFollowsAnObjectItsTextNames)
+{
+    dmsObjList* list =
+        ReadList("scalar m = 2;\nscalar n = 4;\nlist T = listT( scalar:, \"~ * 10\", n, criterion = \"~ > m\" );", "T");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Values(list), (std::vector<double>{30, 40}));
+    const std::vector<dmsPassport*> before = list->StoredElements();
+    auto* m = dynamic_cast<dmsScalar*>(Find("m"));
+    ASSERT_NE(m, nullptr);
+
+    const struct {
+        double m;
+        std::vector<double> expected;
+    } steps[] = {{1, {20, 30, 40}}, {3, {40}}, {0, {10, 20, 30, 40}}, {4, {}}};
+    for (const auto& step : steps) {
+        m->SetValue(step.m);
+        ASSERT_TRUE(m->Update());
+        RecheckUsers(store.get(), m);
+        EXPECT_EQ(Values(list), step.expected) << step.m;
+        EXPECT_EQ(Size(list), static_cast<double>(step.expected.size())) << step.m;
+        for (std::size_t i = 0; i < step.expected.size(); ++i) {
+            EXPECT_EQ(list->FindChild(ListElementName(i + 1)), list->StoredElements()[i]) << step.m << " " << i;
+        }
+        if (step.m == 1) {
+            // The elements of the numbers kept are the same objects, moved up by one.
+            ASSERT_EQ(list->StoredElements().size(), 3u);
+            EXPECT_EQ(list->StoredElements()[1], before[0]);
+            EXPECT_EQ(list->StoredElements()[2], before[1]);
+        }
+    }
+}
+
+TEST_F(SelectionLists, ACriterionPassThatWouldDropAUsedElementChangesNothing)
+{
+    dmsObjList* list =
+        ReadList("scalar m = 1;\nscalar n = 3;\nlist T = listT( scalar:, \"~ * 10\", n, criterion = \"~ > m\" );", "T");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Values(list), (std::vector<double>{20, 30}));
+    const std::vector<dmsPassport*> before = list->StoredElements();
+    auto* user = new dmsAlias();
+    root->AddChild(user, false, true);
+    store->objectList.Append(user);
+    ASSERT_TRUE(user->SetParam(0, before[0]));
+
+    auto* m = dynamic_cast<dmsScalar*>(Find("m"));
+    ASSERT_NE(m, nullptr);
+    m->SetValue(2);
+    ASSERT_TRUE(m->Update());
+    const auto mark = Mark();
+    RecheckUsers(store.get(), m);
+    EXPECT_TRUE(Logged(mark, 5, 58));
+    EXPECT_EQ(list->StoredElements(), before);
+    EXPECT_EQ(Values(list), (std::vector<double>{20, 30}));
+}
+
 class AssemblySelection : public SelectionLists {
 protected:
     mekvora::test::TempDir dir;

@@ -16,6 +16,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/loading/ModelLoading.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 
@@ -41,6 +42,8 @@ struct ReadModel {
         RegisterValueClasses();
         InstallConstructionFamilies();
         dmsDictionary::Prepare(false);
+        // Conditions read from text at check time (list criteria) go through the reader, as at start-up.
+        InstallModelReader();
         // Solids and surfaces build their kernel bodies while they are read: the store's session.
         ru::install_kernel_session_factory();
         store = std::make_unique<dmsObjectStore>();
