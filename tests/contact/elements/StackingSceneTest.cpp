@@ -71,7 +71,7 @@ protected:
 };
 
 // The ground box (1 m x 1 m x 0.2 m) has its top face at z = 0; each box starts 0.1 mm above the one below.
-std::string StackText(double endTime, bool friction)
+std::string StackText(double endTime)
 {
     std::string text = "body G = body();\n"
                        "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
@@ -90,9 +90,8 @@ std::string StackText(double endTime, bool friction)
     text += "list stack = list(" + names +
             ");\n"
             "template N = kelvinVoigt1(1000000 [N/m], 2000 [N s/m]);\n"
-            "template Fr = brush(0.5);\n" +
-            std::string(friction ? "template T = contactParameters(N, frictionParameters = Fr);\n"
-                                 : "template T = contactParameters(N);\n") +
+            "template Fr = brush(0.5);\n"
+            "template T = contactParameters(N, frictionParameters = Fr);\n"
             "force F = contactMB(stack, T);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
             "command run = constRK4(" +
@@ -102,14 +101,12 @@ std::string StackText(double endTime, bool friction)
 
 // The stack is critically damped per contact (c = 2 sqrt(k m)), so it has settled long before 0.3 s; the
 // compressions are read there and the drift and tilt over the next 0.3 s, which keeps the run to seconds (the
-// full scene reads them at 1 s and over 10 s more). Without friction: the brush law stretches its bristle by
-// the motion of the contact point itself, and on the rounded faces of boxes that point moves by the cube root
-// of any tilt, which the bristle turns into side forces that rock the stack.
+// full scene reads them at 1 s and over 10 s more).
 TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
 {
     const double settled = 0.3, endTime = 0.6;
     currentModelTime = 0;
-    ASSERT_EQ(Read(StackText(endTime, false)), 0) << Last();
+    ASSERT_EQ(Read(StackText(endTime)), 0) << Last();
     StackRecorder recorder;
     for (int k = 1; k <= 3; ++k)
         recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("B" + std::to_string(k))));
@@ -137,6 +134,50 @@ TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
         EXPECT_LT(length(recorder.centres[1][k] - rest[k]), 1e-6) << "box " << k;
         EXPECT_LT(recorder.tilts[0][k], 1e-6) << "box " << k;
         EXPECT_LT(recorder.tilts[1][k], 1e-6) << "box " << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 kg ball of radius 0.1 dropped 1 mm onto the face centre of a 2 m x 2 m x 0.2 m ground box (Kelvin-Voigt
+// k 1e5, c 400, brush friction 0.5): it comes to rest with its centre m g / k below the radius and stays there.
+TEST_F(StackingScene, ABallRestsOnTheFaceOfABox)
+{
+    const std::string text = "body G = body();\n"
+                             "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
+                             "node NG = node(OG, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "solid Floor = box(NG, 2 [m], 2 [m], 0.2 [m]);\n"
+                             "body G < (Floor);\nset ground = G;\n"
+                             "body Ball = body();\n"
+                             "point C = point(0 [m], 0 [m], 0.101 [m]);\n"
+                             "solid S = sphere(C, 0.1 [m], mass = 1 [kg]);\n"
+                             "body Ball < (S);\n"
+                             "list both = list(G, Ball);\n"
+                             "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                             "template Fr = brush(0.5);\n"
+                             "template T = contactParameters(N, frictionParameters = Fr);\n"
+                             "force F = contactMB(both, T);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    StackRecorder recorder;
+    recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("Ball")));
+    recorder.times = {0.5, 1.0};
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(recorder.centres.size(), 2u);
+    for (const std::vector<Vector3>& at : recorder.centres) {
+        EXPECT_NEAR(at[0].z, 0.1 - kG / 1e5, 1e-9);
+        EXPECT_NEAR(at[0].x, 0.0, 1e-7);
+        EXPECT_NEAR(at[0].y, 0.0, 1e-7);
     }
 }
 
