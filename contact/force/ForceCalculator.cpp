@@ -32,14 +32,14 @@ Model::PointInputs InputsOf(const CalculatorBody& a, const CalculatorBody& b, co
 
 template <typename FrictionLaw, typename Data>
 FrictionLaw MakeFriction(const Data& data, Model::ContactPointOutput& output, const Model::ContactPointData& contact,
-                         const CalculatorBody& a)
+                         const CalculatorBody& a, const CalculatorBody& b)
 {
     if constexpr (std::is_same_v<FrictionLaw, Model::NoFriction>) {
         return FrictionLaw(data, output);
     } else if constexpr (std::is_same_v<FrictionLaw, Model::Coulomb>) {
         return FrictionLaw(data, output, contact.normal);
     } else {
-        return FrictionLaw(data, output, contact.normal, a.motion.placement);
+        return FrictionLaw(data, output, contact.normal, a.motion.placement, b.motion.placement);
     }
 }
 
@@ -70,7 +70,7 @@ ForceCalculator<I, J>::PairForceData::PairForceData(const CalculatorBody& a, con
                                                     const NormalData& normalData, const FrictionData& frictionData,
                                                     bool noTension)
     : normalLaw(normalData, InputsOf(a, b, contact, output), noTension),
-      frictionLaw(MakeFriction<FrictionLaw>(frictionData, output, contact, a))
+      frictionLaw(MakeFriction<FrictionLaw>(frictionData, output, contact, a, b))
 {
 }
 

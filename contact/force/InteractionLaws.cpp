@@ -154,7 +154,8 @@ bool Brush::Evaluate()
         limit *= data.k_r;
 
     const Vector3 anchorGlobal = placementA.toGlobal(anchor);
-    const Vector3 dt = TangentialPart(anchorGlobal - out.point, normal);
+    const Vector3 root = placementB ? placementB->toGlobal(anchorOnB) : out.point;
+    const Vector3 dt = TangentialPart(anchorGlobal - root, normal);
     const double s = length(dt);
     const Vector3 e1 = (s >= -1e-8 && s <= 1e-8) ? Vector3{} : dt * (1.0 / s);
 
@@ -180,6 +181,8 @@ void Brush::Step(bool inContact)
     const Matrix3 toLocal = placementA.axes.transposed();
     if (state == kNoAnchor) {
         anchor = toLocal * (out.point - placementA.origin);
+        if (placementB)
+            anchorOnB = placementB->axes.transposed() * (out.point - placementB->origin);
         state = kSticking;
         return;
     }
@@ -191,6 +194,12 @@ void Brush::Step(bool inContact)
         state = kSliding;
     } else {
         state = kSticking;
+    }
+    if (placementB) {
+        // The bristle keeps its stretch and moves its ends to the material points now at the contact point.
+        const Vector3 stretch = placementA.toGlobal(anchor) - placementB->toGlobal(anchorOnB);
+        anchorOnB = placementB->axes.transposed() * (out.point - placementB->origin);
+        anchor = toLocal * (out.point + stretch - placementA.origin);
     }
 }
 

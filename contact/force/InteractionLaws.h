@@ -203,6 +203,14 @@ public:
         : data(record), out(output), normal(normal), placementA(placementA)
     {
     }
+    // With the second body's placement the bristle runs between two material points, one on each body, set again
+    // at the contact point after every step: it stretches by the slip of the bodies alone, not by the contact
+    // point moving over them (as it does on a rolling ball or a rocking box).
+    Brush(const Data& record, ContactPointOutput& output, const Vector3& normal, const CoordinateFrame& placementA,
+          const CoordinateFrame& placementB)
+        : data(record), out(output), normal(normal), placementA(placementA), placementB(&placementB)
+    {
+    }
     // Bristle force from the anchor, limited by the state's friction limit. Without an anchor the point's friction
     // force is zero.
     bool Evaluate();
@@ -215,9 +223,11 @@ public:
     ContactPointOutput& out;
     const Vector3& normal;
     const CoordinateFrame& placementA;
+    const CoordinateFrame* placementB = nullptr;
 
     int state = kNoAnchor;
-    Vector3 anchor;  // in the local axes of body A
+    Vector3 anchor;     // in the local axes of body A
+    Vector3 anchorOnB;  // the bristle's other end in the local axes of body B (with placementB)
     double limit = 0.0;
     Vector3 unsaturated;  // G of the last evaluation
 };

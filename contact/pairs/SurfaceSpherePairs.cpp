@@ -9,6 +9,7 @@
 #include "contact/numerics/SphereLinePlane.h"
 #include "contact/numerics/SphereLineSurface.h"
 #include "contact/numerics/SphereSurface.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -87,16 +88,51 @@ void ParameterizedSurfaceSphere::SetSecondParameters(const std::vector<double>& 
 // A convex surface and a sphere
 
 ConvexSurfaceSphere::ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
-    : ParameterizedSurfaceSphere(a, b), convex(TypedAs<Geometry::ConvexSurface>(first, "convex surface"))
+    : ParameterizedSurfaceSphere(a, b), convex(TypedAs<Geometry::ConvexSurface>(first, "convex surface")),
+      superEllipsoid(std::dynamic_pointer_cast<Geometry::SuperEllipsoid>(first))
 {
     Numerics::SetUpSurface(searchMinimizers, *convex);
+}
+
+bool ConvexSurfaceSphere::FootParameters(const Vector3& centre, bool fromCurrent, double& u, double& v)
+{
+    return superEllipsoid && Numerics::SuperEllipsoidFootParameters(*superEllipsoid, centre, fromCurrent, u, v);
+}
+
+bool ConvexSurfaceSphere::FindStartPoint()
+{
+    if (!superEllipsoid)
+        return ParameterizedSurfaceSphere::FindStartPoint();
+    return Numerics::SurfaceSphereParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return FootParameters(c, false, u, v) || Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+        });
+}
+
+bool ConvexSurfaceSphere::FindSignedStartPoint()
+{
+    if (!superEllipsoid)
+        return ParameterizedSurfaceSphere::FindSignedStartPoint();
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return FootParameters(c, false, u, v) || Numerics::StartParameters(searchMinimizers, *surface, c, u, v);
+        });
 }
 
 bool ConvexSurfaceSphere::LocalSearch()
 {
     return Numerics::SurfaceSphereParameters(
         *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
-            return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *convex, c, u, v);
+            return FootParameters(c, true, u, v) ||
+                   Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *convex, c, u, v);
+        });
+}
+
+bool ConvexSurfaceSphere::SignedLocalSearch()
+{
+    return Numerics::SurfaceSphereSignedParameters(
+        *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
+            return FootParameters(c, true, u, v) || Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v);
         });
 }
 

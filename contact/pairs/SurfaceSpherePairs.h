@@ -46,15 +46,25 @@ protected:
     Numerics::ContactMinimizers<2> searchMinimizers;
 };
 
-// A convex analytic surface and a sphere: the plain local step without the normal-angle check.
+// A convex analytic surface and a sphere: the plain local step without the normal-angle check. On a
+// super-ellipsoid the face point is the foot of the centre on the implicit form (from the radial point at a
+// start, from the previous foot after), which stays exact where the angles (u, v) bunch up: at the face
+// centres of a box, where a ball comes to rest.
 class ConvexSurfaceSphere : public ParameterizedSurfaceSphere {
 public:
     ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b);
 
+    bool FindStartPoint() override;
+    bool FindSignedStartPoint() override;
     bool LocalSearch() override;
+    bool SignedLocalSearch() override;
 
 private:
+    // The foot parameters of the centre on the super-ellipsoid; false when there is none or it was not found.
+    bool FootParameters(const Vector3& centre, bool fromCurrent, double& u, double& v);
+
     std::shared_ptr<Geometry::ConvexSurface> convex;
+    std::shared_ptr<Geometry::SuperEllipsoid> superEllipsoid;
 };
 
 // A general face, a kernel extrusion or a convex surface and a sphere-line: (u, v) and the axis parameter

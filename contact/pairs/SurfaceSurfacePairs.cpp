@@ -5,6 +5,7 @@
 #include "base/CalcSettings.h"
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 #include "contact/numerics/SurfaceSurface.h"
 #include "contact/pairs/PairObjectives.h"
 #include "contact/pairs/PairSupport.h"
@@ -297,7 +298,32 @@ bool ConvexSurfaceConvexSurface::LocalSearch()
     normal = DirectionFromAngles(trackingFrame, angles[0], angles[1]);
     convexA->ParametersForNormal(normal, uA, vA);
     convexB->ParametersForNormal(-normal, uB, vB);
+    PlaceContactPoints();
     return true;
+}
+
+void ConvexSurfaceConvexSurface::PlaceContactPoints()
+{
+    auto* a = dynamic_cast<const Geometry::SuperEllipsoid*>(convexA.get());
+    auto* b = dynamic_cast<const Geometry::SuperEllipsoid*>(convexB.get());
+    if (!a || !b)
+        return;
+    // From the previous contact, carried with the first body, once there is one; the searched pair can lie
+    // anywhere across flat faces.
+    const Vector3 middle = placedBefore ? Geometry::ToGlobalPoint(a->Placement(), placedPoint)
+                                        : (convexA->PointAt(uA, vA) + convexB->PointAt(uB, vB)) * 0.5;
+    Vector3 p1, p2;
+    double ua = uA, va = vA, ub = uB, vb = vB;
+    if (!Numerics::SuperEllipsoidContactPoints(*a, *b, middle, normal, p1, p2) ||
+        !Numerics::SuperEllipsoidParametersOfPoint(*a, Geometry::ToLocalPoint(a->Placement(), p1), ua, va) ||
+        !Numerics::SuperEllipsoidParametersOfPoint(*b, Geometry::ToLocalPoint(b->Placement(), p2), ub, vb))
+        return;
+    uA = ua;
+    vA = va;
+    uB = ub;
+    vB = vb;
+    placedPoint = Geometry::ToLocalPoint(a->Placement(), (p1 + p2) * 0.5);
+    placedBefore = true;
 }
 
 bool ConvexSurfaceConvexSurface::EvaluateTracked()

@@ -99,6 +99,16 @@ public:
     bool LocalSearch() override;
 
 private:
+    // Where two nearly flat faces meet (a box lying on a box), the points whose normals are opposed move by the
+    // cube root of any error in the normal, so the normal search leaves them apart sideways by far more than
+    // their depth. The points are therefore placed again from the midpoint of the searched pair, by the slopes
+    // of the two super-ellipsoids: unchanged where the search was exact, lined up along the normal where not.
+    void PlaceContactPoints();
+
+    // The midpoint of the last placed pair in the first body's local axes.
+    Vector3 placedPoint;
+    bool placedBefore = false;
+
     std::shared_ptr<Geometry::ConvexSurface> convexA;
     std::shared_ptr<Geometry::ConvexSurface> convexB;
 };

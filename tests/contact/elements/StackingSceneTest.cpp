@@ -1,0 +1,184 @@
+// Three 1 kg boxes of 0.2 m stacked on a ground box through "contactMB" (Kelvin-Voigt k 1e6, c 2000, brush
+// friction 0.5) under gravity. At rest each contact carries the weight above it, so the compressions are
+// 3 m g / k, 2 m g / k and m g / k from the bottom up; once settled the stack neither drifts nor tilts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/DistanceServices.h"
+#include "contact/elements/MultibodyElement.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "tests/analysis/commands/CommandFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kStiffness = 1e6;
+
+// The centre and the tilt (the angle of the body's z axis from the global one) of each box at chosen times.
+struct StackRecorder : RunServices {
+    std::vector<const Part*> boxes;
+    std::vector<double> times;  // ascending
+    std::vector<std::vector<Vector3>> centres;
+    std::vector<std::vector<double>> tilts;
+    std::size_t next = 0;
+    bool RecordFrame() override
+    {
+        for (const Part* box : boxes) {
+            if (!box || !box->atom)
+                return false;
+        }
+        while (next < times.size() && currentModelTime >= times[next] - 1e-9) {
+            std::vector<Vector3> c;
+            std::vector<double> t;
+            for (const Part* box : boxes) {
+                c.push_back(box->atom->position);
+                const Vector3 z = box->atom->orientation.column(2);
+                t.push_back(std::atan2(std::hypot(z.x, z.y), z.z));
+            }
+            centres.push_back(c);
+            tilts.push_back(t);
+            ++next;
+        }
+        return true;
+    }
+};
+
+class StackingScene : public CommandTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ru::install_kernel_session_factory();
+        CommandTest::SetUpTestSuite();
+        RegisterContactTemplates();
+        RegisterMultibodyElement();
+        Mekvora::Contact::Model::InstallContactDistanceServices();
+    }
+
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        CommandTest::TearDown();
+    }
+};
+
+// The ground box (1 m x 1 m x 0.2 m) has its top face at z = 0; each box starts 0.1 mm above the one below.
+std::string StackText(double endTime)
+{
+    std::string text = "body G = body();\n"
+                       "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
+                       "node NG = node(OG, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "solid Floor = box(NG, 1 [m], 1 [m], 0.2 [m]);\n"
+                       "body G < (Floor);\nset ground = G;\n";
+    std::string names = "G";
+    for (int k = 1; k <= 3; ++k) {
+        const std::string i = std::to_string(k);
+        const double z = 0.2 * k - 0.1 + 1e-4 * k;
+        text += "body B" + i + " = body();\npoint O" + i + " = point(0 [m], 0 [m], " + std::to_string(z) +
+                " [m]);\nnode N" + i + " = node(O" + i + ", 0 [rad], 0 [rad], 0 [rad]);\nsolid S" + i + " = box(N" + i +
+                ", 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\nbody B" + i + " < (S" + i + ");\n";
+        names += ", B" + i;
+    }
+    text += "list stack = list(" + names +
+            ");\n"
+            "template N = kelvinVoigt1(1000000 [N/m], 2000 [N s/m]);\n"
+            "template Fr = brush(0.5);\n"
+            "template T = contactParameters(N, frictionParameters = Fr);\n"
+            "force F = contactMB(stack, T);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+            "command run = constRK4(" +
+            std::to_string(endTime) + " [s], 0.0001 [s]);\n";
+    return text;
+}
+
+// The stack is critically damped per contact (c = 2 sqrt(k m)), so it has settled long before 0.3 s; the
+// compressions are read there and the drift and tilt over the next 0.3 s, which keeps the run to seconds (the
+// full scene reads them at 1 s and over 10 s more).
+TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
+{
+    const double settled = 0.3, endTime = 0.6;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(StackText(endTime)), 0) << Last();
+    StackRecorder recorder;
+    for (int k = 1; k <= 3; ++k)
+        recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("B" + std::to_string(k))));
+    recorder.times = {settled, endTime};
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(recorder.centres.size(), 2u);
+
+    // Compression of each contact from the bottom up: the gap the centres leave against the sizes.
+    const std::vector<Vector3>& rest = recorder.centres[0];
+    const double compressions[] = {0.1 - rest[0].z, rest[0].z + 0.2 - rest[1].z, rest[1].z + 0.2 - rest[2].z};
+    const double expected[] = {3 * kG / kStiffness, 2 * kG / kStiffness, kG / kStiffness};
+    EXPECT_NEAR(expected[0], 2.9420e-5, 1e-9);
+    EXPECT_NEAR(expected[1], 1.9613e-5, 1e-9);
+    EXPECT_NEAR(expected[2], 9.8067e-6, 1e-9);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(compressions[k], expected[k], 0.005 * expected[k]) << "contact " << k;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_LT(length(recorder.centres[1][k] - rest[k]), 1e-6) << "box " << k;
+        EXPECT_LT(recorder.tilts[0][k], 1e-6) << "box " << k;
+        EXPECT_LT(recorder.tilts[1][k], 1e-6) << "box " << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 kg ball of radius 0.1 dropped 1 mm onto the face centre of a 2 m x 2 m x 0.2 m ground box (Kelvin-Voigt
+// k 1e5, c 400, brush friction 0.5): it comes to rest with its centre m g / k below the radius and stays there.
+TEST_F(StackingScene, ABallRestsOnTheFaceOfABox)
+{
+    const std::string text = "body G = body();\n"
+                             "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
+                             "node NG = node(OG, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "solid Floor = box(NG, 2 [m], 2 [m], 0.2 [m]);\n"
+                             "body G < (Floor);\nset ground = G;\n"
+                             "body Ball = body();\n"
+                             "point C = point(0 [m], 0 [m], 0.101 [m]);\n"
+                             "solid S = sphere(C, 0.1 [m], mass = 1 [kg]);\n"
+                             "body Ball < (S);\n"
+                             "list both = list(G, Ball);\n"
+                             "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                             "template Fr = brush(0.5);\n"
+                             "template T = contactParameters(N, frictionParameters = Fr);\n"
+                             "force F = contactMB(both, T);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    StackRecorder recorder;
+    recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("Ball")));
+    recorder.times = {0.5, 1.0};
+    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+    ASSERT_NE(run, nullptr);
+    SetRunServices(&recorder);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool ran = run->Execute();
+    store->ReleaseModel();
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_EQ(recorder.centres.size(), 2u);
+    for (const std::vector<Vector3>& at : recorder.centres) {
+        EXPECT_NEAR(at[0].z, 0.1 - kG / 1e5, 1e-9);
+        EXPECT_NEAR(at[0].x, 0.0, 1e-7);
+        EXPECT_NEAR(at[0].y, 0.0, 1e-7);
+    }
+}
+
+}  // namespace
