@@ -3,7 +3,9 @@
 // sum. Run with --benchmark_filter=ModelLoading; compare the CPU column between sizes. Reported: the time of the read,
 // the time of clearing the store afterwards, the heap the model holds once read (per statement) and the process's peak
 // resident size. On a shared machine the wall time follows the load: read_cpu_s (the process's CPU time of the read)
-// and stmts_per_cpu_s are the figures to compare between sizes and between runs.
+// and stmts_per_cpu_s are the figures to compare between sizes and between runs. The peak resident size
+// is the process's own: run one size per process (--benchmark_filter=ModelLoadingStatements/100000/) to
+// read the peak of that size alone.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -1,6 +1,10 @@
 #include "model/core/ObjectDependencyGraph.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -8,45 +12,131 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
+namespace {
+
+// The objects that depend on one object. Most objects have a few, kept in a short list; an object
+// that very many depend on (a common parameter) moves them to a hashed set, so that dropping one of
+// them stays cheap.
+class Dependents {
+public:
+    void Insert(dmsPassport* object);
+    void Erase(dmsPassport* object);
+    bool Empty() const { return many_ ? many_->empty() : few_.empty(); }
+    std::vector<dmsPassport*> Sorted() const;
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        if (many_)
+            for (dmsPassport* o : *many_)
+                f(o);
+        else
+            for (dmsPassport* o : few_)
+                f(o);
+    }
+
+private:
+    static constexpr std::size_t kFewLimit = 32;
+    std::vector<dmsPassport*> few_;
+    std::unique_ptr<boost::unordered_flat_set<dmsPassport*>> many_;
+};
+
+void Dependents::Insert(dmsPassport* object)
+{
+    if (many_) {
+        many_->insert(object);
+        return;
+    }
+    if (std::find(few_.begin(), few_.end(), object) != few_.end())
+        return;
+    if (few_.size() < kFewLimit) {
+        few_.push_back(object);
+        return;
+    }
+    many_ = std::make_unique<boost::unordered_flat_set<dmsPassport*>>(few_.begin(), few_.end());
+    many_->insert(object);
+    std::vector<dmsPassport*>().swap(few_);
+}
+
+void Dependents::Erase(dmsPassport* object)
+{
+    if (many_) {
+        many_->erase(object);
+        return;
+    }
+    const auto at = std::find(few_.begin(), few_.end(), object);
+    if (at == few_.end())
+        return;
+    *at = few_.back();
+    few_.pop_back();
+}
+
+std::vector<dmsPassport*> Dependents::Sorted() const
+{
+    std::vector<dmsPassport*> out;
+    ForEach([&out](dmsPassport* o) { out.push_back(o); });
+    std::sort(out.begin(), out.end(), std::less<const dmsPassport*>());
+    return out;
+}
+
+}  // namespace
+
+struct ObjectDependencyGraph::Tables {
+    boost::unordered_flat_set<const dmsPassport*> live;
+    boost::unordered_flat_map<const dmsPassport*, std::vector<dmsPassport*>> dependencies;
+    boost::unordered_flat_map<const dmsPassport*, Dependents> dependents;
+};
+
+ObjectDependencyGraph::ObjectDependencyGraph() : tables_(std::make_unique<Tables>()) {}
+
+ObjectDependencyGraph::~ObjectDependencyGraph() = default;
+
+std::size_t ObjectDependencyGraph::LiveCount() const { return tables_->live.size(); }
+
 void ObjectDependencyGraph::AddObject(dmsPassport* object)
 {
     if (object)
-        live_.insert(object);
+        tables_->live.insert(object);
+}
+
+void ObjectDependencyGraph::UnlinkDependencies(const dmsPassport* object, const std::vector<dmsPassport*>& dependencies)
+{
+    for (dmsPassport* d : dependencies)
+        if (auto back = tables_->dependents.find(d); back != tables_->dependents.end()) {
+            back->second.Erase(const_cast<dmsPassport*>(object));
+            if (back->second.Empty())
+                tables_->dependents.erase(back);
+        }
 }
 
 void ObjectDependencyGraph::RemoveObject(dmsPassport* object)
 {
     if (!object)
         return;
-    live_.erase(object);
-    if (auto own = dependencies_.find(object); own != dependencies_.end()) {
-        for (dmsPassport* d : own->second)
-            if (auto back = dependents_.find(d); back != dependents_.end()) {
-                back->second.erase(object);
-                if (back->second.empty())
-                    dependents_.erase(back);
-            }
-        dependencies_.erase(own);
+    tables_->live.erase(object);
+    if (auto own = tables_->dependencies.find(object); own != tables_->dependencies.end()) {
+        UnlinkDependencies(object, own->second);
+        tables_->dependencies.erase(own);
     }
-    if (auto users = dependents_.find(object); users != dependents_.end()) {
-        for (dmsPassport* u : users->second)
-            if (auto entry = dependencies_.find(u); entry != dependencies_.end()) {
+    if (auto users = tables_->dependents.find(object); users != tables_->dependents.end()) {
+        users->second.ForEach([this, object](dmsPassport* u) {
+            if (auto entry = tables_->dependencies.find(u); entry != tables_->dependencies.end()) {
                 auto& list = entry->second;
                 list.erase(std::remove(list.begin(), list.end(), object), list.end());
             }
-        dependents_.erase(users);
+        });
+        tables_->dependents.erase(users);
     }
 }
 
-bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const { return live_.count(object) != 0; }
+bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const { return tables_->live.contains(object); }
 
 void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
 {
-    auto& list = dependencies_[object];
+    auto& list = tables_->dependencies[object];
     if (!dependency || std::find(list.begin(), list.end(), dependency) != list.end())
         return;
     list.push_back(dependency);
-    dependents_[dependency].insert(object);
+    tables_->dependents[dependency].Insert(object);
 }
 
 namespace {
@@ -73,21 +163,16 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vect
 {
     if (!object)
         return;
-    auto own = dependencies_.find(object);
+    auto own = tables_->dependencies.find(object);
     // Collecting the same dependencies again (an object is checked more than once while it is read)
     // leaves the graph as it is instead of unlinking and linking every edge anew.
-    if (own != dependencies_.end() && objects.size() <= 16 && SameDependencies(own->second, objects))
+    if (own != tables_->dependencies.end() && objects.size() <= 16 && SameDependencies(own->second, objects))
         return;
-    if (own != dependencies_.end()) {
-        for (dmsPassport* d : own->second)
-            if (auto back = dependents_.find(d); back != dependents_.end()) {
-                back->second.erase(object);
-                if (back->second.empty())
-                    dependents_.erase(back);
-            }
+    if (own != tables_->dependencies.end()) {
+        UnlinkDependencies(object, own->second);
         own->second.clear();
     } else {
-        own = dependencies_.emplace(object, std::vector<dmsPassport*>{}).first;
+        own = tables_->dependencies.emplace(object, std::vector<dmsPassport*>{}).first;
     }
     // The entry is found once, not again for every dependency.
     auto& list = own->second;
@@ -95,7 +180,7 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vect
         if (!d || std::find(list.begin(), list.end(), d) != list.end())
             continue;
         list.push_back(d);
-        dependents_[d].insert(object);
+        tables_->dependents[d].Insert(object);
     }
 }
 
@@ -103,7 +188,7 @@ void ObjectDependencyGraph::AddDependencies(dmsPassport* object, const std::vect
 {
     if (!object)
         return;
-    dependencies_[object];
+    tables_->dependencies[object];
     for (dmsPassport* d : objects)
         Link(object, d);
 }
@@ -117,32 +202,31 @@ void ObjectDependencyGraph::AddDependency(dmsPassport* object, dmsPassport* depe
 
 void ObjectDependencyGraph::RemoveDependency(dmsPassport* object, dmsPassport* dependency)
 {
-    auto entry = dependencies_.find(object);
-    if (entry == dependencies_.end())
+    auto entry = tables_->dependencies.find(object);
+    if (entry == tables_->dependencies.end())
         return;
     auto& list = entry->second;
     const auto at = std::find(list.begin(), list.end(), dependency);
     if (at == list.end())
         return;
     list.erase(at);
-    if (auto back = dependents_.find(dependency); back != dependents_.end()) {
-        back->second.erase(object);
-        if (back->second.empty())
-            dependents_.erase(back);
+    if (auto back = tables_->dependents.find(dependency); back != tables_->dependents.end()) {
+        back->second.Erase(object);
+        if (back->second.Empty())
+            tables_->dependents.erase(back);
     }
 }
 
 const std::vector<dmsPassport*>* ObjectDependencyGraph::DependenciesOf(const dmsPassport* object) const
 {
-    auto it = dependencies_.find(object);
-    return it == dependencies_.end() ? nullptr : &it->second;
+    auto it = tables_->dependencies.find(object);
+    return it == tables_->dependencies.end() ? nullptr : &it->second;
 }
 
 std::vector<dmsPassport*> ObjectDependencyGraph::DependentsOf(const dmsPassport* object) const
 {
-    auto it = dependents_.find(object);
-    return it == dependents_.end() ? std::vector<dmsPassport*>{}
-                                   : std::vector<dmsPassport*>(it->second.begin(), it->second.end());
+    auto it = tables_->dependents.find(object);
+    return it == tables_->dependents.end() ? std::vector<dmsPassport*>{} : it->second.Sorted();
 }
 
 namespace {
@@ -166,8 +250,8 @@ ObjectDependencyGraph::CycleResult ObjectDependencyGraph::FindCycle(dmsPassport*
     // Objects no longer live are passed over.
     std::vector<dmsPassport*> path{object};
     std::vector<std::size_t> next{0};
-    std::set<const dmsPassport*> onPath{object};
-    std::set<const dmsPassport*> finished;
+    boost::unordered_flat_set<const dmsPassport*> onPath{object};
+    boost::unordered_flat_set<const dmsPassport*> finished;
     while (!path.empty()) {
         dmsPassport* current = path.back();
         const auto* deps = DependenciesOf(current);
@@ -206,9 +290,9 @@ bool ObjectDependencyGraph::FindCycle(dmsPassport* object, std::string& cycleTex
 
 void ObjectDependencyGraph::Clear()
 {
-    live_.clear();
-    dependencies_.clear();
-    dependents_.clear();
+    tables_->live.clear();
+    tables_->dependencies.clear();
+    tables_->dependents.clear();
 }
 
 bool RefuseDependencyCycle(dmsPassport* object, bool recollect)

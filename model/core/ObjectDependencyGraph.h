@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,14 +18,17 @@ public:
         std::string text;
     };
 
-    ObjectDependencyGraph() = default;
+    ObjectDependencyGraph();
+    ~ObjectDependencyGraph();
+    ObjectDependencyGraph(const ObjectDependencyGraph&) = delete;
+    ObjectDependencyGraph& operator=(const ObjectDependencyGraph&) = delete;
 
     void AddObject(dmsPassport* object);
     // Drops the object: its own entry, the edges from it and every edge to it, so that an object made
     // later at the same address inherits none of them.
     void RemoveObject(dmsPassport* object);
     bool IsLive(const dmsPassport* object) const;
-    std::size_t LiveCount() const { return live_.size(); }
+    std::size_t LiveCount() const;
 
     // The object's dependencies become the objects of the list (duplicates and nulls dropped, first
     // occurrence kept); the entry exists afterwards, also for an empty list.
@@ -34,7 +38,8 @@ public:
     void AddDependency(dmsPassport* object, dmsPassport* dependency);
     // Nothing when the object has no entry or the dependency is not among its own.
     void RemoveDependency(dmsPassport* object, dmsPassport* dependency);
-    // The object's dependencies in their order; null when it has no entry.
+    // The object's dependencies in their order; null when it has no entry. The list is valid until the
+    // graph is next changed.
     const std::vector<dmsPassport*>* DependenciesOf(const dmsPassport* object) const;
     // The objects that name the object among their dependencies (ordered by address).
     std::vector<dmsPassport*> DependentsOf(const dmsPassport* object) const;
@@ -47,11 +52,15 @@ public:
     void Clear();
 
 private:
-    void Link(dmsPassport* object, dmsPassport* dependency);
+    // Hashed tables without a node per entry: a model holds one entry per object in each, so
+    // their memory and the cost of a look-up stay flat as the model grows.
+    struct Tables;
 
-    std::set<const dmsPassport*> live_;
-    std::map<const dmsPassport*, std::vector<dmsPassport*>> dependencies_;
-    std::map<const dmsPassport*, std::set<dmsPassport*>> dependents_;
+    void Link(dmsPassport* object, dmsPassport* dependency);
+    // Takes the object out of the dependents of each of its dependencies.
+    void UnlinkDependencies(const dmsPassport* object, const std::vector<dmsPassport*>& dependencies);
+
+    std::unique_ptr<Tables> tables_;
 };
 
 // A check point of the cycle search: recollects the object's dependencies and searches from it; on a

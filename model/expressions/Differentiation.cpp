@@ -282,17 +282,20 @@ bool vdExpression::EvaluateStored(const vdTreeExpr* node, int order, int i, int 
     if (order < 1 || order > 3 || i < 0 || i > 4 || (order > 1 && (j < 0 || j > i)) || (order > 2 && (k < 0 || k > j)))
         return false;
     // A missing tree is an operation without a rule: that derivative has no value.
-    auto& first = derivatives[i];
+    if (!derivatives)
+        derivatives = std::make_unique<std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees>>();
+    auto& trees = *derivatives;
+    auto& first = trees[i];
     if (!first)
         first = Differentiate(node, i);
     const vdTreeExpr* tree = first.get();
     if (tree && order >= 2) {
-        auto& second = derivatives[5 + i * (i + 1) / 2 + j];
+        auto& second = trees[5 + i * (i + 1) / 2 + j];
         if (!second)
             second = Differentiate(first.get(), j);
         tree = second.get();
         if (tree && order == 3) {
-            auto& third = derivatives[20 + i * (i + 1) * (i + 2) / 6 + j * (j + 1) / 2 + k];
+            auto& third = trees[20 + i * (i + 1) * (i + 2) / 6 + j * (j + 1) / 2 + k];
             if (!third)
                 third = Differentiate(second.get(), k);
             tree = third.get();

@@ -162,8 +162,7 @@ void CombineUnits(int op, const TreeUnits& left, const TreeUnits& right, TreeUni
 void vdExpression::Clear()
 {
     root.reset();
-    for (auto& tree : derivatives)
-        tree.reset();
+    derivatives.reset();
 }
 
 dmsList* vdExpression::ArgumentList() const
@@ -506,14 +505,17 @@ vdExpression::Answer vdExpression::CalcWithUnits(Unit& unit, double& value)
     }
     if (units.kind == kTreeScalar)
         unit = units.unit;
+    dmsTreeResult evaluated;
     try {
-        EvaluateNode(root.get(), result, nullptr);
+        EvaluateNode(root.get(), evaluated, nullptr);
     } catch (const MekvoraException&) {
+        result = evaluated;
         result.valid = false;
         return {true, false};
     }
-    value = result.value;
-    return {true, result.valid};
+    result = evaluated;
+    value = evaluated.value;
+    return {true, evaluated.valid};
 }
 
 vdExpression::Answer vdExpression::CalcToResult(MassInertia& out)
@@ -527,14 +529,17 @@ vdExpression::Answer vdExpression::CalcToResult(MassInertia& out)
     }
     if (units.kind != kTreeMassInertia)
         return {true, false};
+    dmsTreeResult evaluated;
     try {
-        EvaluateNode(root.get(), result, nullptr);
+        EvaluateNode(root.get(), evaluated, nullptr);
     } catch (const MekvoraException&) {
+        result = evaluated;
         result.valid = false;
         return {true, false};
     }
-    out = result.massInertia;
-    return {true, result.valid};
+    result = evaluated;
+    out = evaluated.massInertia;
+    return {true, evaluated.valid};
 }
 
 void vdExpression::TryEvaluate(dmsTreeResult& out)

@@ -171,9 +171,10 @@ bool dmsSymbolTF::VerifyAndBind(dmsPassport* object)
 {
     if (!object)
         return false;
-    if (auto* model = dynamic_cast<assembly*>(object);
-        model && object->TypeCode() == typecode::ASSEMBLY && model->isLoaded)
-        return true;
+    // The type code is looked at first: the cast is only needed for an assembly.
+    if (object->TypeCode() == typecode::ASSEMBLY)
+        if (auto* model = dynamic_cast<assembly*>(object); model && model->isLoaded)
+            return true;
     if (dmsPassport* owner = object->GetOwner(); owner && owner->MethodCode() != methodcode::TABLE)
         if (!object->UpdateDependencies())
             return false;

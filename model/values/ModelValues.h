@@ -64,9 +64,27 @@ struct vdExpression {
         bool valid = false;
     };
 
-    dmsTreeResult result;
+    // The validity, kind and value of the last evaluation (the mass-inertia part of a result is
+    // handed to the caller and not kept).
+    struct StoredResult {
+        bool valid = true;
+        std::int32_t kind = kTreeScalar;
+        double value = 0.0;
+
+        StoredResult& operator=(const dmsTreeResult& from)
+        {
+            valid = from.valid;
+            kind = from.kind;
+            value = from.value;
+            return *this;
+        }
+    };
+
+    StoredResult result;
     std::unique_ptr<vdTreeExpr> root;
-    std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees> derivatives;
+    // The derivative trees, made on the first request for a derivative: most expressions are never
+    // differentiated, so they carry only the pointer.
+    std::unique_ptr<std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees>> derivatives;
     std::string text;
     // The model object that holds the expression; null for a bare expression.
     dmsPassport* owner = nullptr;

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,53 @@ TEST_F(DependencyGraph, TheCheckPointLogsTheCycleAndRefuses)
     EXPECT_EQ(Last()->args[1], Names({a, b, a}));
     store->dependencyGraph.SetDependencies(b, {});
     EXPECT_TRUE(RefuseDependencyCycle(a, false));
+}
+
+// An object that very many others depend on (a common parameter) keeps its dependents through edits
+// and removals, and answers them in address order, whether it has a few or many.
+TEST_F(DependencyGraph, ManyDependentsOfOneObjectAreKeptInAddressOrder)
+{
+    auto& graph = store->dependencyGraph;
+    using List = std::vector<dmsPassport*>;
+    auto* common = Make("G", nullptr, typecode::SENSOR);
+    for (const int count : {3, 32, 33, 200}) {
+        SCOPED_TRACE(count);
+        List users;
+        for (int i = 0; i < count; ++i) {
+            users.push_back(Make("U" + std::to_string(count) + "_" + std::to_string(i), nullptr, typecode::SENSOR));
+            graph.SetDependencies(users.back(), {common, users.back() == users.front() ? nullptr : users.front()});
+        }
+        List sorted = users;
+        std::sort(sorted.begin(), sorted.end(), std::less<const dmsPassport*>());
+        EXPECT_EQ(graph.DependentsOf(common), sorted);
+
+        // Every other user drops the common object; the last one is removed from the graph.
+        List kept;
+        for (int i = 0; i < count; ++i) {
+            if (i % 2 == 1)
+                graph.RemoveDependency(users[i], common);
+            else if (i != count - 1)
+                kept.push_back(users[i]);
+        }
+        graph.RemoveObject(users[count - 1]);
+        std::sort(kept.begin(), kept.end(), std::less<const dmsPassport*>());
+        EXPECT_EQ(graph.DependentsOf(common), kept);
+        EXPECT_EQ(graph.DependenciesOf(users[count - 1]), nullptr);
+
+        // Removing the common object leaves no edge to it in any user.
+        graph.RemoveObject(common);
+        EXPECT_TRUE(graph.DependentsOf(common).empty());
+        for (int i = 1; i + 1 < count; ++i) {
+            ASSERT_NE(graph.DependenciesOf(users[i]), nullptr);
+            EXPECT_EQ(*graph.DependenciesOf(users[i]), List{users[0]});
+        }
+        // The objects stay in the store: they are made live again and let go of their edges.
+        graph.AddObject(common);
+        graph.AddObject(users[count - 1]);
+        for (dmsPassport* u : users)
+            graph.SetDependencies(u, {});
+        EXPECT_TRUE(graph.DependentsOf(users[0]).empty());
+    }
 }
 
 }  // namespace

@@ -172,6 +172,38 @@ TEST_F(Derivatives, OperationsWithoutARuleHaveNoDerivative)
     EXPECT_EQ(d->op, 91);
 }
 
+// The derivative trees are made on the first request and dropped with the tree they were made from:
+// a new tree answers its own derivatives (x² then x³, by closed forms).
+TEST_F(Derivatives, ANewTreeAnswersItsOwnDerivatives)
+{
+    auto* f = new dmsFuncExpression();
+    root->AddChild(f, true, true);
+    f->SetArgumentUnits({Unit{}});
+    const auto x = [] { return vdTreeExpr::Leaf(4, 0); };
+    f->expression.root = vdTreeExpr::Node(45, x(), x());
+    double out = 0.0;
+    ASSERT_TRUE(f->CalcD1(&out, 0, 3, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(out, 6.0);
+    ASSERT_TRUE(f->CalcD2(&out, 0, 3, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(out, 2.0);
+
+    f->expression.Clear();
+    f->expression.root = vdTreeExpr::Node(45, vdTreeExpr::Node(45, x(), x()), x());
+    const struct {
+        int order;
+        double expected;  // of x³ at x = 2
+    } cases[] = {{1, 12.0}, {2, 12.0}, {3, 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        out = 0.0;
+        const bool ok = c.order == 1   ? f->CalcD1(&out, 0, 2, 0, 0, 0, 0)
+                        : c.order == 2 ? f->CalcD2(&out, 0, 2, 0, 0, 0, 0)
+                                       : f->CalcD3(&out, 0, 0, 0, 2, 0, 0, 0, 0);
+        ASSERT_TRUE(ok);
+        EXPECT_DOUBLE_EQ(out, c.expected);
+    }
+}
+
 TEST_F(Derivatives, SmoothnessOrders)
 {
     const struct {
