@@ -5,6 +5,7 @@
 // point, x = xs + (x1 − xs) cos ω(t − 1), ω = 10 rad/s, and B gives no force. B comes on again at the half period,
 // where the block is at rest at 2 xs − x1: with its tangential state started afresh, B's friction holds it there
 // (the spring's 1 N is below μ N). A bristle kept from before the switch would pull it back towards x = 0.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -157,14 +158,18 @@ TEST_F(ContactSwitching, AnElementOffGivesNoForceAndOnAgainStartsItsFrictionAfre
     EXPECT_GT(swung, 10);
 
     // On again at the turning point: B carries half the weight again and its friction holds the block where it
-    // stopped, up to the bristle's give (1 N / 1e5 N/m) and the settling of the shared weight.
+    // stopped, up to the bristle's give to the spring, 1 N / 1e5 N/m = 1e-5 m. A bristle anchored where the block
+    // stood before the switch would pull it back at the sticking limit until the anchor had slid up to it, some
+    // k_r μ N / 1e5 N/m ≈ 1e-4 m.
     const std::size_t on = r.At(kOn);
     const double x2 = 2 * kRest - x1;
     EXPECT_NEAR(r.xs[on], x2, 1e-6);
     EXPECT_NEAR(r.forces.back(), 0.5 * kG, 1e-3 * kG);
-    for (std::size_t k = on; k < r.times.size(); ++k) {
-        EXPECT_NEAR(r.xs[k], x2, 1e-4) << r.times[k];
-    }
+    double drift = 0;
+    for (std::size_t k = on; k < r.times.size(); ++k)
+        drift = std::max(drift, std::fabs(r.xs[k] - x2));
+    EXPECT_LT(drift, 2e-5);
+    EXPECT_GT(drift, 0.5e-5);
 }
 
 }  // namespace
