@@ -328,6 +328,7 @@ void dmsContactForce::StartRun()
 bool dmsContactForce::SetActive(bool on)
 {
     enabled = on;
+    switchedOff_ = !on;
     if (!on && calculator)
         calculator->ResetTracking();
     return dmsForceElement::SetActive(on);

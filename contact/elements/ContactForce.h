@@ -98,6 +98,8 @@ public:
     void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     // Switching off resets the calculator's tracking (a switched-on element starts its contacts afresh).
     bool SetActive(bool on) override;
+    // Whether the last SetActive switched the element off; an element never switched is not off.
+    bool SwitchedOff() const { return switchedOff_; }
 
     // The subclass's checks of its attachments (each reports its own message).
     virtual bool CheckAttachments() = 0;
@@ -148,4 +150,7 @@ private:
     std::vector<Mekvora::Contact::CalculatorBlock> calculatorBlocks_;
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
+
+private:
+    bool switchedOff_ = false;
 };

@@ -63,6 +63,10 @@ void SystemSensors::CreateSensors()
 
 bool SystemSensors::Measure()
 {
+    // A switched-off element applies nothing; its pairs keep what their last evaluation found, which is no
+    // measurement now.
+    if (element_.SwitchedOff())
+        return false;
     const Contact::IForceCalculator* calculator = element_.Calculator();
     if (!calculator || !calculator->manifold)
         return false;

@@ -57,7 +57,8 @@ public:
     // store and depending on the element alone.
     void CreateSensors();
     // The three values of the first geometry pair of the calculator's first evaluated entry; false (values kept)
-    // when there is no calculator, no entry, or no pair in contact in the first entry.
+    // when the element is switched off, or there is no calculator, no entry, or no pair in contact in the first
+    // entry.
     bool Measure();
     // The stored value of the sensor index.
     double StoredValue(int index) const { return *sensorValues.at(index); }

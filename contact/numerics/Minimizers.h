@@ -66,15 +66,24 @@ public:
         return objective(clamped);
     }
 
-    // Forward differences with step 1e-6: n + 1 counted evaluations.
+    // Forward differences with step 1e-6: n + 1 counted evaluations. On the upper end of a bounded range the
+    // forward step reads the clamped value, a slope of zero, which keeps the search on the bound however much
+    // lower the values are just inside it; there the slope is taken backwards and kept where it leads inside
+    // (positive), else it stays zero as before.
     template <class Objective>
     double ValueAndGradient(Objective& objective, const Parameters<N>& x, Parameters<N>& gradient)
     {
         const double f0 = Evaluate(objective, x);
         for (int i = 0; i < N; ++i) {
             Parameters<N> shifted = x;
-            shifted[i] += 1e-6;
-            gradient[i] = (Evaluate(objective, shifted) - f0) / 1e-6;
+            const bool atUpperEnd = static_cast<std::size_t>(i) < ranges.size() &&
+                                    ranges[static_cast<std::size_t>(i)].kind == ParameterRange::Bounded &&
+                                    x[i] + 1e-6 > ranges[static_cast<std::size_t>(i)].hi;
+            const double h = atUpperEnd ? -1e-6 : 1e-6;
+            shifted[i] += h;
+            gradient[i] = (Evaluate(objective, shifted) - f0) / h;
+            if (atUpperEnd && gradient[i] < 0.0)
+                gradient[i] = 0.0;
         }
         return f0;
     }

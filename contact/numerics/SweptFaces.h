@@ -8,6 +8,8 @@
 // FramePoint(u, v) (its point in face-frame coordinates).
 #pragma once
 
+#include <array>
+
 #include "contact/numerics/GeometryAccess.h"
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/PointProjections.h"
@@ -227,6 +229,125 @@ bool SweptFaceClosest(ContactMinimizers<SweptFaceDistance<Kind, K, M, Face, Poin
     const bool converged = set.Minimize(f, start, x);
     for (int i = 0; i < M; ++i)
         others[static_cast<std::size_t>(i)].get() = x[size - M + i];
+    objective.FaceParameters(x, u, v);
+    return converged;
+}
+
+// A face and a curve over (profile, t) where the least distance lies on a side of that parameter box: where
+// the nearest face point is on the profile's end line or the nearest curve point is an end of the curve. The
+// start search samples the middles of its cells and never reaches the sides, and the simplex, whose vertices
+// beyond a side all evaluate on it, stops short of the side's own minimum. So each side is also searched on its
+// own, one parameter held at its end and the other free, with the sets of the profile and of the curve alone.
+
+// The two-parameter objective with parameter `1 - free` held at `fixed`.
+template <class Objective>
+struct SideObjective {
+    const Objective& objective;
+    int free;
+    double fixed;
+    double operator()(const Parameters<1>& y) const
+    {
+        Parameters<2> x;
+        x[free] = y[0];
+        x[1 - free] = fixed;
+        return objective(x);
+    }
+};
+
+// The least of x and the start searches along the four sides (each free parameter's own bounded ends compared
+// too); x and its value are replaced only by a strictly lower one. sides[i] searches parameter i alone.
+template <class Objective>
+void SearchSides(const std::array<ContactMinimizers<1>*, 2>& sides, const Objective& objective, Parameters<2>& x)
+{
+    double best = objective(x);
+    for (int held = 0; held < 2; ++held) {
+        const int free = 1 - held;
+        const ParameterRange& heldRange = sides[static_cast<std::size_t>(held)]->tree->record.ranges.front();
+        if (heldRange.kind != ParameterRange::Bounded)
+            continue;
+        ContactMinimizers<1>& set = *sides[static_cast<std::size_t>(free)];
+        const ParameterRange& freeRange = set.tree->record.ranges.front();
+        for (const double end : {heldRange.lo, heldRange.hi}) {
+            SideObjective<Objective> side{objective, free, end};
+            Parameters<1> y = set.tree->Search(side);
+            ClampToRange(freeRange, y[0]);
+            double value = side(y);
+            if (freeRange.kind == ParameterRange::Bounded) {
+                for (const double freeEnd : {freeRange.lo, freeRange.hi}) {
+                    const double v = side(Parameters<1>(freeEnd));
+                    if (v < value) {
+                        value = v;
+                        y[0] = freeEnd;
+                    }
+                }
+            }
+            if (value < best) {
+                best = value;
+                x[free] = y[0];
+                x[held] = end;
+            }
+        }
+    }
+}
+
+// After a local search that ended on a side (a bounded parameter at one of its ends): the free parameter
+// searched locally along that side from where it stands; x moves only to a strictly lower value.
+template <class Objective>
+void PolishOnSides(const std::array<ContactMinimizers<1>*, 2>& sides, const Objective& objective, Parameters<2>& x)
+{
+    double best = objective(x);
+    for (int held = 0; held < 2; ++held) {
+        const int free = 1 - held;
+        const ParameterRange& heldRange = sides[static_cast<std::size_t>(held)]->tree->record.ranges.front();
+        if (heldRange.kind != ParameterRange::Bounded || (x[held] != heldRange.lo && x[held] != heldRange.hi))
+            continue;
+        ContactMinimizers<1>& set = *sides[static_cast<std::size_t>(free)];
+        SideObjective<Objective> side{objective, free, x[held]};
+        Parameters<1> y;
+        set.Minimize(side, Parameters<1>(x[free]), y);
+        ClampToRange(set.tree->record.ranges.front(), y[0]);
+        const double value = side(y);
+        if (value < best) {
+            best = value;
+            x[free] = y[0];
+        }
+    }
+}
+
+// Start and local search of a face with a profile against a curve, the sides included: `profile` searches the
+// profile parameter alone, `curve` the curve's. Writes t and the face parameters as SweptFaceStart and
+// SweptFaceClosest do.
+template <SweptKind Kind, int K, class Face, class PointOf>
+bool SweptFaceCurveStart(ContactMinimizers<2>& set, ContactMinimizers<1>& profile, ContactMinimizers<1>& curve,
+                         const SweptFaceDistance<Kind, K, 1, Face, PointOf>& objective, double& u, double& v, double& t)
+{
+    static_assert(Kind != SweptKind::Cylinder, "a cylinder has no profile parameter");
+    auto f = objective;
+    Parameters<2> x = set.tree->Search(f);
+    set.primary->ClampParameters(x);
+    SearchSides({&profile, &curve}, objective, x);
+    t = x[1];
+    objective.FaceParameters(x, u, v);
+    return true;
+}
+
+template <SweptKind Kind, int K, class Face, class PointOf>
+bool SweptFaceCurveClosest(ContactMinimizers<2>& set, ContactMinimizers<1>& profile, ContactMinimizers<1>& curve,
+                           const SweptFaceDistance<Kind, K, 1, Face, PointOf>& objective, double& u, double& v,
+                           double& t)
+{
+    static_assert(Kind != SweptKind::Cylinder, "a cylinder has no profile parameter");
+    Parameters<2> start;
+    start[0] = K == 1 ? u : v;
+    start[1] = t;
+    auto f = objective;
+    Parameters<2> x;
+    const bool converged = set.Minimize(f, start, x);
+    if (converged) {
+        set.primary->ClampParameters(x);
+        PolishOnSides({&profile, &curve}, objective, x);
+    }
+    t = x[1];
     objective.FaceParameters(x, u, v);
     return converged;
 }

@@ -95,8 +95,10 @@ SweptFaceCurve<Face, N>::SweptFaceCurve(const GeometryPtr& a, const GeometryPtr&
 {
     sweepSearch.SetUp(Numerics::SweptSearchRanges<KindOf<Face>(), N>(
         *face, std::span<const Numerics::ParameterRange>(&typedCurve->range, 1)));
-    if constexpr (!isCylinder)
+    if constexpr (!isCylinder) {
         SetUpProfile<N>(profileSearch, *face);
+        Numerics::SetUpCurve(curveSearch, *typedCurve);
+    }
 }
 
 template <template <int> class Face, int N>
@@ -105,7 +107,10 @@ bool SweptFaceCurve<Face, N>::FindStartPoint()
     const auto* c = typedCurve.get();
     const auto objective =
         Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
-    return Numerics::SweptFaceStart(sweepSearch, objective, u, v, {t});
+    if constexpr (isCylinder)
+        return Numerics::SweptFaceStart(sweepSearch, objective, u, v, {t});
+    else
+        return Numerics::SweptFaceCurveStart(sweepSearch, profileSearch, curveSearch, objective, u, v, t);
 }
 
 template <template <int> class Face, int N>
@@ -114,7 +119,10 @@ bool SweptFaceCurve<Face, N>::LocalSearch()
     const auto* c = typedCurve.get();
     const auto objective =
         Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 1>(*face, [c](const double* x) { return c->PointAt(x[0]); });
-    return Numerics::SweptFaceClosest(sweepSearch, objective, u, v, {t});
+    if constexpr (isCylinder)
+        return Numerics::SweptFaceClosest(sweepSearch, objective, u, v, {t});
+    else
+        return Numerics::SweptFaceCurveClosest(sweepSearch, profileSearch, curveSearch, objective, u, v, t);
 }
 
 template <template <int> class Face, int N>

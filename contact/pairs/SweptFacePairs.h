@@ -50,9 +50,9 @@ private:
     std::shared_ptr<Geometry::RGKCylinder<N>> face;
 };
 
-// A sweep face and a curve. An extruded or revolved face searches (profile, t) together, a cylinder t
-// alone; the face parameters of the curve point follow in closed form. Tracking runs over t on the signed
-// distance from the face; only the extrusion tracks over the normal's direction first.
+// A sweep face and a curve. An extruded or revolved face searches (profile, t) together, and each side of
+// that box on its own, a cylinder t alone; the face parameters of the curve point follow in closed form. Tracking runs
+// over t on the signed distance from the face; only the extrusion tracks over the normal's direction first.
 template <template <int> class Face, int N>
 class SweptFaceCurve : public ParameterizedSurfaceParameterizedCurve {
 public:
@@ -74,6 +74,8 @@ private:
     std::shared_ptr<Face<N>> face;
     Numerics::ContactMinimizers<isCylinder ? 1 : 2> sweepSearch;
     Numerics::ContactMinimizers<1> profileSearch;
+    // The curve parameter alone, for the sides of the (profile, t) search where the profile is held at an end.
+    Numerics::ContactMinimizers<1> curveSearch;
 };
 
 template <int N>

@@ -139,6 +139,34 @@ TEST(Minimizers, LineSearchAlongAnAscentDirectionReturnsTheStart)
     EXPECT_EQ(x, x0);
 }
 
+// Started on the upper end of a bounded range, the quasi-Newton method reaches a minimum just inside it: the
+// slope there is taken backwards (forwards it would read the clamped value, a slope of zero, and stop at once).
+TEST(Minimizers, QuasiNewtonLeavesAnUpperBoundForAMinimumInside)
+{
+    const ParameterRange range1[] = {Bounded(0, 1)};
+    QuasiNewtonMinimizer<1> line(range1);
+    line.evaluationLimit = 1000;
+    auto bowl = [](const Parameters<1>& x) { return (x[0] - 0.9) * (x[0] - 0.9) + 1.0; };
+    const MinimizationResult<1> r1 = line.Minimize(bowl, Parameters<1>(1.0));
+    EXPECT_TRUE(r1.converged);
+    EXPECT_NEAR(r1.parameters[0], 0.9, 1e-5);
+
+    // Two parameters, the first on its upper end, in a long narrow valley about (0.95, 0.3) across that bound.
+    const ParameterRange range2[] = {Bounded(0, 1), Bounded(-1, 1)};
+    QuasiNewtonMinimizer<2> plane(range2);
+    plane.evaluationLimit = 1000;
+    auto elongated = [](const Parameters<2>& x) {
+        const double a = x[0] - 0.95, b = x[1] - 0.3;
+        return 1.0 + (a + b) * (a + b) + 0.01 * (a - b) * (a - b);
+    };
+    Parameters<2> start;
+    start << 1.0, 0.5;
+    const MinimizationResult<2> r2 = plane.Minimize(elongated, start);
+    EXPECT_TRUE(r2.converged);
+    EXPECT_NEAR(r2.parameters[0], 0.95, 1e-3);
+    EXPECT_NEAR(r2.parameters[1], 0.3, 1e-3);
+}
+
 // Constant, so the primary converges on its initial simplex; throws at the secondary's first call when told.
 struct SecondaryBreaker {
     int calls = 0;

@@ -108,10 +108,10 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
     const RGK::Topols::Face kernelFace = body->faceMap.right.at(face);
     std::mt19937 random(23);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    // The search over (profile, t) never reports less than the kernel's distance; where the nearest points lie
-    // on the face's border it may stop short of them, so most, not all, poses meet the kernel's distance.
-    int compared = 0, matched = 0;
-    for (int k = 0; k < 20; ++k) {
+    // Segments on either side of the sheet, many of them beyond its ends or its profile's ends, where the nearest
+    // points lie on the face's border or at the segment's ends: every pose meets the kernel's distance.
+    int compared = 0;
+    for (int k = 0; k < 60; ++k) {
         const Vector3 c{1.5 + 1.5 * unit(random), 1.2 * unit(random) + (unit(random) > 0 ? 1.5 : -1.5),
                         0.75 + unit(random)};
         const Vector3 h = Vector3{unit(random), 0.2 * unit(random), unit(random)} * 0.5;
@@ -123,14 +123,16 @@ TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
         EXPECT_EQ(p->FirstGeometry(), face->geometry);
         ASSERT_TRUE(p->Evaluate());
         const double expected = KernelDistance(Calculator::Entity(kernelFace), Calculator::Entity(edge));
+        // The points lie on the face and on the segment, as the kernel measures them.
+        EXPECT_LT(KernelDistance(kernelFace, p->firstPoint), 1e-9) << k;
+        EXPECT_LT(KernelDistance(edge, p->secondPoint), 1e-9) << k;
+        EXPECT_NEAR(length(p->secondPoint - p->firstPoint), p->distance, 1e-12) << k;
         if (expected > 1e-3) {
-            EXPECT_GE(p->distance, expected - 1e-9) << k;
-            matched += std::abs(p->distance - expected) <= 1e-4 * (1 + expected);
+            EXPECT_NEAR(p->distance, expected, 1e-6 * expected) << k;
             ++compared;
         }
     }
-    EXPECT_GT(compared, 10);
-    EXPECT_GE(matched, compared - 3);
+    EXPECT_GT(compared, 40);
 }
 
 // A sphere r = 0.1 against the side of a kernel cylinder r = 0.2 (z in [-1, 1]): rho - 0.3 for its centre
