@@ -35,11 +35,19 @@ void DrawObjectDeleter::operator()(DrawObjectBase* object) const
 
 }  // namespace Mekvora::Graphics
 
+void DrawableHolder::SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory)
+{
+    if (factory_)
+        *factory_ = std::move(factory);
+    else if (factory)
+        factory_ = std::make_unique<Mekvora::Graphics::DrawObjectFactory>(std::move(factory));
+}
+
 Mekvora::Graphics::DrawObjectBase* DrawableHolder::ResetDrawObject(dmsPassport& self)
 {
     drawObject_.reset();
-    if (factory_)
-        drawObject_ = factory_(self);
+    if (factory_ && *factory_)
+        drawObject_ = (*factory_)(self);
     return drawObject_.get();
 }
 

@@ -61,7 +61,7 @@ class DrawableHolder {
 public:
     virtual ~DrawableHolder() = default;
     Mekvora::Graphics::DrawObjectBase* DrawObject() const { return drawObject_.get(); }
-    void SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory) { factory_ = std::move(factory); }
+    void SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory);
     // Makes a fresh draw object through the factory (replacing the old one); answers it or null.
     Mekvora::Graphics::DrawObjectBase* ResetDrawObject(dmsPassport& self);
     // Makes a fresh draw object and registers and updates it in the fixed order
@@ -75,6 +75,7 @@ public:
     bool filtered = false;      // drawn or hidden because of a model filter
 
 private:
-    Mekvora::Graphics::DrawObjectFactory factory_;
+    // Held apart: most drawable objects are drawn through their class's creator and never get one.
+    std::unique_ptr<Mekvora::Graphics::DrawObjectFactory> factory_;
     Mekvora::Graphics::DrawObjectPtr drawObject_;
 };

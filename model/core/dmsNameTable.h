@@ -4,10 +4,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 class dmsPassport;
 
@@ -47,5 +50,5 @@ private:
 
     std::array<std::unique_ptr<Entry>, BucketCount> buckets_;
     // Every entry by its name (the key views the entry's own text, which does not move).
-    std::unordered_map<std::string_view, Entry*> index_;
+    boost::unordered_flat_map<std::string_view, Entry*, std::hash<std::string_view>> index_;
 };

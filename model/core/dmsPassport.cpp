@@ -101,6 +101,22 @@ namespace {
 dmsObjectVector* g_creationJournal = nullptr;
 }
 
+const std::string& dmsPassport::Caption() const
+{
+    static const std::string none;
+    return caption_ ? *caption_ : none;
+}
+
+void dmsPassport::SetCaption(std::string text)
+{
+    if (text.empty())
+        caption_.reset();
+    else if (caption_)
+        *caption_ = std::move(text);
+    else
+        caption_ = std::make_unique<std::string>(std::move(text));
+}
+
 dmsObjectVector* dmsPassport::SetCreationJournal(dmsObjectVector* journal)
 {
     dmsObjectVector* previous = g_creationJournal;

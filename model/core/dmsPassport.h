@@ -155,8 +155,8 @@ public:
     bool Rename(std::string_view newName);
     dmsPassport* GetAliasShell(dmsPassport* alias);
     std::string ResolvePath(std::string_view text) const;
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string text) { caption_ = std::move(text); }
+    const std::string& Caption() const;
+    void SetCaption(std::string text);
 
     // ---- binding ----
     dmsPassport* Partner() const { return partner_; }
@@ -206,22 +206,24 @@ private:
     void RegisterInGraph();
     void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
 
+    // The fields are ordered so that the codes, the ordinal and the marks share words: every model
+    // object carries them. The caption is held apart (few objects have one).
     int typeCode_ = 0;
     int methodCode_ = 0;
-    dmsPassport* owner_ = nullptr;
-    std::string caption_;
-    std::optional<std::string> name_;
+    int listOrdinal_ = -1;
     bool isInternal_ = false;
     bool isVerified_ = false;
     bool isLocked_ = false;
     bool isInlineMember_ = false;
     bool isMarkedForDeletion_ = false;
     bool removalAnnounced_ = false;  // the manager was told already; the destructor does not repeat it
-    std::list<dmsPassport*>::iterator listNode_{};
     bool isListed_ = false;
+    dmsPassport* owner_ = nullptr;
+    std::unique_ptr<std::string> caption_;
+    std::optional<std::string> name_;
+    std::list<dmsPassport*>::iterator listNode_{};
     dmsPassport* target_ = nullptr;
     dmsPassport* partner_ = nullptr;
-    int listOrdinal_ = -1;
 };
 
 // Installs the maker of default key-parameter objects (the construction-geometry layer provides it).
