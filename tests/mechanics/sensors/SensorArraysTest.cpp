@@ -106,7 +106,12 @@ const MipCase kMipCases[] = {
      "NZ",
      "B1",
      {2, 0.25, -0.5, -1, 0.2, 0, 0, 0.1, 0, 0.3}},
-    {"empty list", "0.5 [m], 0 [m], 0 [m]", "-0.5 [m], 0 [m], 0 [m]", "N0", "objType = body:", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"empty list",
+     "0.5 [m], 0 [m], 0 [m]",
+     "-0.5 [m], 0 [m], 0 [m]",
+     "N0",
+     "objType = body:",
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
 TEST_F(SensorArrays, MassInertiaSumsTheListedBodiesInTheNodesAxes)
