@@ -247,7 +247,12 @@ bool LineContactPoints(ContactMinimizers<2>& set, const Groove& groove, const Li
     const bool second = OnSecondWallSide(groove, t, axisPoint);
     groovePoint = WallPoint(groove, t, second);
     normal = WallNormal(groove, t, second);
-    pinPoint = FacingPoint(groovePoint, axisPoint, normal, r);
+    // The wall runs along the pin, so the pin's point facing it lies straight across the axis, along the wall
+    // normal. The direction from the axis point to the wall point would tilt with every offset between them
+    // along the guide or along the axis (a pin whose segment does not reach the guide's plane, or the
+    // minimiser's own tolerance), and with it the distance and the lever of the contact force.
+    const double n = length(normal);
+    pinPoint = n > 0.0 ? axisPoint - (r / n) * normal : FacingPoint(groovePoint, axisPoint, normal, r);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,54 @@ TEST_F(GroovePairs, PinInAFlatGroove)
         EXPECT_NEAR(p->distance, c.distance, 1e-3) << c.at.x;
         ExpectNear(p->normal, placement.axes * c.normal, 1e-3);
         EXPECT_NEAR(length(p->normal), 1.0, 1e-12);
+    }
+}
+
+// Pins lying parallel to the walls, tilted by alpha about the wall normal and cut to the segment [a, b] of their
+// axis about (x, y, 0), so that some do not reach the guide's plane z = 0. Along e = (sin alpha, 0, cos alpha) the
+// axis point nearest the guide is at clamp(0, a, b); the wall facing the pin lies w across the guide, so the
+// distance is w - |y| - r, the pin's point lies r from that axis point straight against the wall and the groove's
+// point on the wall across the guide from it. The last cases are a 0.02 pin resting in a 0.07 slot.
+TEST_F(GroovePairs, PinParallelToTheWallsWhereverItsSegmentLies)
+{
+    struct Case {
+        double halfWidth, radius;
+        double x, y, alpha, a, b;
+    };
+    const Case cases[] = {
+        {0.5, 0.1, 3, 0.2, 0, -1, 1},          {0.5, 0.1, 3, 0.2, 0, 0.5, 2.5},
+        {0.5, 0.1, 6, -0.35, 0, -3, -0.4},     {0.5, 0.1, 4, 0.3, 0.6, -1, 1},
+        {0.5, 0.1, 4, 0.3, 0.6, 0.3, 1.3},     {0.5, 0.1, 5, -0.45, -0.9, 0.2, 0.8},
+        {0.07, 0.02, 2, -0.05, 0, -0.1, 0.1},  {0.07, 0.02, 7, 0.0501, 0.3, -0.4, 0.05},
+        {0.07, 0.02, 7, -0.0501, 0, 0.1, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.alpha << " [" << c.a << ", " << c.b << "]");
+        const GeometryPtr groove = G::MakeFlatGroove(face, guide, RGK::Math::Interval(0, 10), Constant(c.halfWidth),
+                                                     {0, 0, 1}, c.radius, false, false);
+        ASSERT_TRUE(groove);
+        const Vector3 e{std::sin(c.alpha), 0, std::cos(c.alpha)};
+        const Vector3 middle{c.x, c.y, 0};
+        const GeometryPtr pin = Pin(middle + c.a * e, middle + c.b * e);
+        FlatGrooveRGKLine p(groove, pin);
+        ASSERT_TRUE(p.EvaluateTracked());
+
+        const double side = c.y > 0 ? 1.0 : -1.0;
+        const Vector3 n{0, -side, 0};
+        const Vector3 axisPoint = middle + std::clamp(0.0, c.a, c.b) * e;
+        EXPECT_NEAR(p.distance, c.halfWidth - std::abs(c.y) - c.radius, 1e-9);
+        ExpectNear(p.normal, placement.axes * n, 1e-9);
+        // The pin's point: r from its axis straight against the wall, at the axis point nearest the guide.
+        const Vector3 pinPoint = Local(p.secondPoint);
+        EXPECT_NEAR(pinPoint.y, c.y + side * c.radius, 1e-9);
+        const Vector3 alongAxis = pinPoint + c.radius * n - middle;
+        EXPECT_NEAR(length(alongAxis - dot(alongAxis, e) * e), 0.0, 1e-9);
+        ExpectNear(pinPoint, axisPoint - c.radius * n, 1e-3);
+        // The groove's point: on the wall, across the guide from the axis point.
+        const Vector3 wallPoint = Local(p.firstPoint);
+        EXPECT_NEAR(wallPoint.y, side * c.halfWidth, 1e-9);
+        EXPECT_NEAR(wallPoint.z, 0.0, 1e-9);
+        EXPECT_NEAR(wallPoint.x, axisPoint.x, 1e-2);  // within the search tolerance along the guide
     }
 }
 
