@@ -251,8 +251,17 @@ bool LineContactPoints(ContactMinimizers<2>& set, const Groove& groove, const Li
     // normal. The direction from the axis point to the wall point would tilt with every offset between them
     // along the guide or along the axis (a pin whose segment does not reach the guide's plane, or the
     // minimiser's own tolerance), and with it the distance and the lever of the contact force.
+    // The groove's point is the wall's point straight across from it, in the wall's tangent plane at t, so that
+    // the two points stay on one normal: the wall point at t lies off that line by the search tolerance along the
+    // guide and by the pin's offset along its axis, which would tilt the pair's normal check out of contact.
     const double n = length(normal);
-    pinPoint = n > 0.0 ? axisPoint - (r / n) * normal : FacingPoint(groovePoint, axisPoint, normal, r);
+    if (!(n > 0.0)) {
+        pinPoint = FacingPoint(groovePoint, axisPoint, normal, r);
+        return true;
+    }
+    const Vector3 unit = normal * (1.0 / n);
+    pinPoint = axisPoint - r * unit;
+    groovePoint = pinPoint - dot(pinPoint - groovePoint, unit) * unit;
     return true;
 }
 

@@ -81,7 +81,7 @@ TEST_F(GroovePairs, PinInAFlatGroove)
 // axis about (x, y, 0), so that some do not reach the guide's plane z = 0. Along e = (sin alpha, 0, cos alpha) the
 // axis point nearest the guide is at clamp(0, a, b); the wall facing the pin lies w across the guide, so the
 // distance is w - |y| - r, the pin's point lies r from that axis point straight against the wall and the groove's
-// point on the wall across the guide from it. The last cases are a 0.02 pin resting in a 0.07 slot.
+// point on the wall straight across from it. The last cases are a 0.02 pin resting in a 0.07 slot.
 TEST_F(GroovePairs, PinParallelToTheWallsWhereverItsSegmentLies)
 {
     struct Case {
@@ -93,7 +93,7 @@ TEST_F(GroovePairs, PinParallelToTheWallsWhereverItsSegmentLies)
         {0.5, 0.1, 6, -0.35, 0, -3, -0.4},     {0.5, 0.1, 4, 0.3, 0.6, -1, 1},
         {0.5, 0.1, 4, 0.3, 0.6, 0.3, 1.3},     {0.5, 0.1, 5, -0.45, -0.9, 0.2, 0.8},
         {0.07, 0.02, 2, -0.05, 0, -0.1, 0.1},  {0.07, 0.02, 7, 0.0501, 0.3, -0.4, 0.05},
-        {0.07, 0.02, 7, -0.0501, 0, 0.1, 0.3},
+        {0.07, 0.02, 7, -0.0501, 0, 0.1, 0.3}, {0.07, 0.02, 0.5, -0.05, 0, -50, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.alpha << " [" << c.a << ", " << c.b << "]");
@@ -117,11 +117,9 @@ TEST_F(GroovePairs, PinParallelToTheWallsWhereverItsSegmentLies)
         const Vector3 alongAxis = pinPoint + c.radius * n - middle;
         EXPECT_NEAR(length(alongAxis - dot(alongAxis, e) * e), 0.0, 1e-9);
         ExpectNear(pinPoint, axisPoint - c.radius * n, 1e-3);
-        // The groove's point: on the wall, across the guide from the axis point.
+        // The groove's point: on the wall, straight across from the pin's point.
         const Vector3 wallPoint = Local(p.firstPoint);
-        EXPECT_NEAR(wallPoint.y, side * c.halfWidth, 1e-9);
-        EXPECT_NEAR(wallPoint.z, 0.0, 1e-9);
-        EXPECT_NEAR(wallPoint.x, axisPoint.x, 1e-2);  // within the search tolerance along the guide
+        ExpectNear(wallPoint, pinPoint - p.distance * n, 1e-9);
     }
 }
 
