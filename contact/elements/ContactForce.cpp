@@ -124,7 +124,7 @@ void ContactPointCollector::Collect()
     const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
     for (const ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
         for (const ct::Domain::PairPtr& listed : *list) {
-            const auto* top = dynamic_cast<const ct::TopologyPair::TopLevelTopologyPair*>(listed.get());
+            const auto* top = ct::TopologyPair::AsTopLevel(listed.get());
             if (!top)
                 continue;
             selected_.clear();
@@ -213,23 +213,25 @@ const dmsContactForce::CalculatorBody* dmsContactForce::CalculatorBodyOf(dmsPass
     if (!slot) {
         slot = std::make_unique<CalculatorBody>();
         slot->atom = slot.get();
+        refreshedBodies_.push_back(RefreshedBody{body, dynamic_cast<Part*>(body), slot.get()});
+        calculatorOwners_.emplace(slot.get(), body);
     }
     return slot.get();
 }
 
 std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
 {
-    for (const auto& [model, calculatorBody] : calculatorBodies_)
-        if (calculatorBody.get() == body)
-            return model->ListOrdinal();
-    return 0;
+    const auto found = calculatorOwners_.find(body);
+    return found != calculatorOwners_.end() ? found->second->ListOrdinal() : 0;
 }
 
 void dmsContactForce::RefreshCalculatorBodies()
 {
     const BodyServices& services = Bodies();
-    for (auto& [body, calculatorBody] : calculatorBodies_) {
-        auto* part = dynamic_cast<Part*>(body);
+    for (const RefreshedBody& entry : refreshedBodies_) {
+        dmsPassport* body = entry.model;
+        Part* part = entry.part;
+        CalculatorBody* calculatorBody = entry.body;
         CoordinateFrame frame;
         if (!(services.BodyFrame && services.BodyFrame(body, frame)) && part)
             frame = part->globalFrame;
@@ -237,7 +239,7 @@ void dmsContactForce::RefreshCalculatorBodies()
         if (part) {
             calculatorBody->motion.velocity = part->velocity;
             calculatorBody->motion.angularVelocity = part->angularVelocity;
-            calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody.get();
+            calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
         }
     }
 }

@@ -21,6 +21,7 @@
 namespace Mekvora::Contact::Model {
 class ContactTemplate;
 }
+class Part;
 
 // One contact point of an element after an accepted step.
 struct ContactPointRecord {
@@ -145,6 +146,15 @@ private:
     std::unique_ptr<Access> access_;
     // Solver-side bodies by model body; the addresses stay for the element's life (the calculator keeps them).
     std::unordered_map<dmsPassport*, std::unique_ptr<CalculatorBody>> calculatorBodies_;
+    // The same bodies in the order they were made, each with its solver part (null when it is none), for the
+    // per-evaluation refresh; and the model body of each calculator body.
+    struct RefreshedBody {
+        dmsPassport* model = nullptr;
+        Part* part = nullptr;
+        CalculatorBody* body = nullptr;
+    };
+    std::vector<RefreshedBody> refreshedBodies_;
+    std::unordered_map<const CalculatorBody*, dmsPassport*> calculatorOwners_;
     std::vector<const CalculatorBody*> elementCalculatorBodies_;
     std::unordered_set<const CalculatorBody*> noContactCalculatorBodies_;
     std::vector<Mekvora::Contact::CalculatorBlock> calculatorBlocks_;

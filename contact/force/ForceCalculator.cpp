@@ -46,7 +46,7 @@ FrictionLaw MakeFriction(const Data& data, Model::ContactPointOutput& output, co
 // The list of geometry pairs a listed topology pair was evaluated through.
 const std::vector<TopologyPair::ContactPairPtr>* ContactPairsOf(const Domain::PairPtr& pair)
 {
-    const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(pair.get());
+    const auto* top = TopologyPair::AsTopLevel(pair.get());
     return top != nullptr ? &top->contactPairs : nullptr;
 }
 
@@ -55,7 +55,7 @@ template <class F>
 void ForEachTrackedPair(const ContactManifold& manifold, F&& f)
 {
     for (const Domain::PairPtr& listed : manifold.evaluatedPairs.pairs) {
-        const auto* top = dynamic_cast<const TopologyPair::TopLevelTopologyPair*>(listed.get());
+        const auto* top = TopologyPair::AsTopLevel(listed.get());
         if (top == nullptr)
             continue;
         for (const TopologyPair::ContactPairPtr& pair : top->registeredPairs)
@@ -222,66 +222,86 @@ template <int I, int J>
 void ForceCalculator<I, J>::SyncPairForces()
 {
     const std::uint64_t stamp = ++evaluationStamp;
+    // The listed pairs mostly come in the order of the last evaluation: the record at the same position is tried
+    // before the table.
+    const std::size_t previousCount = evaluationOrder.size();
+    std::size_t position = 0;
+    bool sameOrder = true;
     for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
         const auto* geometryPairs = ContactPairsOf(listed);
         if (geometryPairs == nullptr)
             continue;
         for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
-            const auto found = pairForces.find(pair.get());
-            if (found != pairForces.end()) {
-                found->second.data->seenStamp = stamp;
-                continue;
-            }
-            const CalculatorBody& a = BodyOf(pair->FirstGeometry());
-            const CalculatorBody& b = BodyOf(pair->SecondGeometry());
-            auto record = std::make_unique<PairForceData>(a, b, normalParameters, frictionParameters, noTension);
-            record->seenStamp = stamp;
-            if constexpr (J == Model::kBrush && I != Model::kUserDefined) {
-                // Brush stiffness 0 takes the normal law's stiffness and damping, once and for all pairs.
-                if (frictionParameters.bristleStiffness == 0.0) {
-                    frictionParameters.bristleStiffness = normalParameters.stiffness;
-                    frictionParameters.bristleDamping = normalParameters.damping;
+            PairForceData* record = nullptr;
+            if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
+                record = evaluationOrder[position].record;
+            } else {
+                sameOrder = false;
+                const auto found = pairForces.find(pair.get());
+                if (found != pairForces.end()) {
+                    record = found->second.data.get();
+                } else {
+                    const CalculatorBody& a = BodyOf(pair->FirstGeometry());
+                    const CalculatorBody& b = BodyOf(pair->SecondGeometry());
+                    auto made = std::make_unique<PairForceData>(a, b, normalParameters, frictionParameters, noTension);
+                    if constexpr (J == Model::kBrush && I != Model::kUserDefined) {
+                        // Brush stiffness 0 takes the normal law's stiffness and damping, once and for all pairs.
+                        if (frictionParameters.bristleStiffness == 0.0) {
+                            frictionParameters.bristleStiffness = normalParameters.stiffness;
+                            frictionParameters.bristleDamping = normalParameters.damping;
+                        }
+                    }
+                    const auto blockA = bodyBlocks.find(&a);
+                    const auto blockB = bodyBlocks.find(&b);
+                    made->blockA = blockA != bodyBlocks.end() ? blockA->second : nullptr;
+                    made->blockB = blockB != bodyBlocks.end() ? blockB->second : nullptr;
+                    record = made.get();
+                    pairForces.emplace(pair.get(), PairEntry{pair, std::move(made)});
                 }
             }
-            pairForces.emplace(pair.get(), PairEntry{pair, std::move(record)});
+            record->seenStamp = stamp;
+            if (position < previousCount)
+                evaluationOrder[position] = OrderedRecord{pair.get(), record};
+            else
+                evaluationOrder.push_back(OrderedRecord{pair.get(), record});
+            ++position;
         }
     }
-    std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
+    evaluationOrder.resize(position);
+    // Every record is listed at most once per evaluation, so the same order and count list them all again.
+    if (!sameOrder || position != previousCount || pairForces.size() != position)
+        std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
 }
 
 template <int I, int J>
 bool ForceCalculator<I, J>::ComputePairForces()
 {
-    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
-        const auto* geometryPairs = ContactPairsOf(listed);
-        if (geometryPairs == nullptr)
+    for (const OrderedRecord& entry : evaluationOrder) {
+        const GeometryPair::ContactPair& pair = *entry.pair;
+        PairForceData& record = *entry.record;
+        if (!pair.inContact) {
+            record.output.frictionForce = Vector3{};
+            record.output.normalForce = Vector3{};
             continue;
-        for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
-            PairForceData& record = *pairForces.at(pair.get()).data;
-            if (!pair->inContact) {
-                record.output.frictionForce = Vector3{};
-                record.output.normalForce = Vector3{};
-                continue;
-            }
-            record.contact.p1 = pair->firstPoint;
-            record.contact.p2 = pair->secondPoint;
-            record.contact.normal = pair->normal;
-            // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
-            // the laws read as |d| of a distance clipped at zero.
-            record.contact.distance = std::min(pair->distance, 0.0);
-            if (!record.normalLaw.Evaluate())
-                return false;
-            if (!record.frictionLaw.Evaluate())
-                return false;
-            CalculatorBlock& blockA = *bodyBlocks.at(&BodyOf(pair->FirstGeometry()));
-            CalculatorBlock& blockB = *bodyBlocks.at(&BodyOf(pair->SecondGeometry()));
-            const Vector3 force = record.output.normalForce + record.output.frictionForce;
-            const Vector3& c = record.output.point;
-            blockA.force -= force;
-            blockA.moment -= cross(c - blockA.point, force);
-            blockB.force += force;
-            blockB.moment += cross(c - blockB.point, force);
         }
+        record.contact.p1 = pair.firstPoint;
+        record.contact.p2 = pair.secondPoint;
+        record.contact.normal = pair.normal;
+        // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
+        // the laws read as |d| of a distance clipped at zero.
+        record.contact.distance = std::min(pair.distance, 0.0);
+        if (!record.normalLaw.Evaluate())
+            return false;
+        if (!record.frictionLaw.Evaluate())
+            return false;
+        CalculatorBlock& blockA = record.blockA ? *record.blockA : *bodyBlocks.at(&BodyOf(pair.FirstGeometry()));
+        CalculatorBlock& blockB = record.blockB ? *record.blockB : *bodyBlocks.at(&BodyOf(pair.SecondGeometry()));
+        const Vector3 force = record.output.normalForce + record.output.frictionForce;
+        const Vector3& c = record.output.point;
+        blockA.force -= force;
+        blockA.moment -= cross(c - blockA.point, force);
+        blockB.force += force;
+        blockB.moment += cross(c - blockB.point, force);
     }
     return true;
 }

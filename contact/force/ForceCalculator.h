@@ -146,6 +146,10 @@ public:
         FrictionLaw frictionLaw;
         // The evaluation that last listed the pair.
         std::uint64_t seenStamp = 0;
+        // The element blocks of the pair's two bodies; null when a body has none (looked up again, and refused,
+        // when the pair touches).
+        CalculatorBlock* blockA = nullptr;
+        CalculatorBlock* blockB = nullptr;
     };
 
     ForceCalculator(ContactElementAccess& element, const NormalData& normal, const FrictionData& friction,
@@ -179,6 +183,13 @@ public:
     std::unordered_map<Domain::TopologyPtr, CoordinateFrame> topologyOffsets;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
     std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
+    // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which
+    // keeps the pair alive).
+    struct OrderedRecord {
+        const GeometryPair::ContactPair* pair = nullptr;
+        PairForceData* record = nullptr;
+    };
+    std::vector<OrderedRecord> evaluationOrder;
 
 private:
     void SetFilterFunctions();

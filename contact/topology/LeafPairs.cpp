@@ -168,12 +168,20 @@ bool LeafTopologyPair::Run(bool tracked)
     const TopologyPtr topologies[2] = {first, second};
     Vector3 closest[2];
     std::vector<double> parameters[2];
+    int sides[2] = {0, 0};
+    bool fetched[2] = {false, false};
     bool outside[2] = {false, false};
     for (int s = 0; s < 2; ++s) {
         const int side = SideOf(*geometryPair, *topologies[s]);
-        parameters[s] = SideParameters(*geometryPair, side);
+        sides[s] = side;
         closest[s] = side == 0 ? geometryPair->firstPoint : geometryPair->secondPoint;
-        outside[s] = Outside(*topologies[s], *geometryPair, side, parameters[s]);
+        // Only faces and edges have a boundary to test; the others' parameters are read when a sub-pair needs them.
+        const auto kind = topologies[s]->Kind();
+        if (kind == Face || kind == Edge) {
+            parameters[s] = SideParameters(*geometryPair, side);
+            fetched[s] = true;
+            outside[s] = Outside(*topologies[s], *geometryPair, side, parameters[s]);
+        }
     }
     if (!outside[0] && !outside[1]) {
         if (tracked) {
@@ -181,6 +189,11 @@ bool LeafTopologyPair::Run(bool tracked)
         }
         subPair.reset();
         return true;
+    }
+    for (int s = 0; s < 2; ++s) {
+        if (!fetched[s]) {
+            parameters[s] = SideParameters(*geometryPair, sides[s]);
+        }
     }
 
     const TopologyPtr replacement1 = outside[0] ? BoundaryAt(first, closest[0]) : first;

@@ -38,6 +38,8 @@ public:
     std::unique_ptr<GeometryPair::ContactPair> boundingPair;
     // The top-level pair that made this one; empty for pairs made directly by a domain.
     std::weak_ptr<BaseTopologyPair> owner;
+    // Set by TopLevelTopologyPair: lets the per-step loops tell the kind without a dynamic_cast.
+    bool topLevel = false;
 };
 
 // The base of the pairs a domain pairs directly: the two topologies and the lists its leaves fill per step.
@@ -46,6 +48,7 @@ public:
     TopLevelTopologyPair(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner)
         : BaseTopologyPair(std::move(owner)), first(std::move(first)), second(std::move(second))
     {
+        topLevel = true;
     }
     ~TopLevelTopologyPair() override;
 
@@ -65,6 +68,16 @@ public:
     // The broad-phase verdict of FindActivePair.
     bool active = false;
 };
+
+// The pair as a top-level pair, or null when it is a leaf (or null).
+inline const TopLevelTopologyPair* AsTopLevel(const BaseTopologyPair* pair)
+{
+    return pair != nullptr && pair->topLevel ? static_cast<const TopLevelTopologyPair*>(pair) : nullptr;
+}
+inline TopLevelTopologyPair* AsTopLevel(BaseTopologyPair* pair)
+{
+    return pair != nullptr && pair->topLevel ? static_cast<TopLevelTopologyPair*>(pair) : nullptr;
+}
 
 // Two kernel bodies, a body and a discrete element, or a body and a point: one child per combination of
 // sub-topologies.

@@ -1,4 +1,5 @@
-// Evaluating the laws allocates nothing: counted by replacing the global allocation functions of this program.
+// Evaluating the laws, and the force calculator once its pair set has stopped changing, allocates nothing: counted
+// by replacing the global allocation functions of this program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +7,17 @@
 #include <new>
 #include <optional>
 
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "contact/domains/ContactDomain.h"
+#include "contact/force/ForceCalculator.h"
 #include "contact/force/InteractionLaws.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/topology/DiscreteElement.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -66,4 +77,106 @@ TEST(LawAllocationTest, EvaluatorsAllocateNothing)
     }
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_TRUE(ok);
+}
+
+namespace {
+
+// A row of spheres, one per body, in one infinite domain.
+class SphereRow : public Mekvora::Contact::ContactElementAccess {
+public:
+    using TopologyPtr = Mekvora::Contact::Domain::TopologyPtr;
+    using CalculatorBody = Mekvora::Contact::CalculatorBody;
+
+    explicit SphereRow(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            bodies.push_back(std::make_unique<CalculatorBody>());
+            CalculatorBody* body = bodies.back().get();
+            body->atom = body;
+            body->motion.placement.origin = {0.02 + k * 1.01, 0, 0};
+            elementBodies.push_back(body);
+            blocks.push_back(Mekvora::Contact::CalculatorBlock{body->motion.placement.origin, {}, {}});
+            auto sphere = std::make_shared<Mekvora::Contact::Topology::Sphere>();
+            sphere->geometry = Mekvora::Contact::Geometry::MakeSphere(sphere, 0.5);
+            sphere->boundingSize = {1, 1, 1};
+            sphere->SetPlacement(body->motion.placement);
+            sphere->Update();
+            topologies.push_back(sphere);
+        }
+    }
+
+    bool CheckAttachments() override { return true; }
+    bool BuildTopologies(Mekvora::Contact::TopologyBodyMap& map) override
+    {
+        for (std::size_t k = 0; k < topologies.size(); ++k) {
+            map.emplace(topologies[k], bodies[k].get());
+            map.emplace(topologies[k]->Body(), bodies[k].get());
+        }
+        return true;
+    }
+    bool SetupDomains(Mekvora::Contact::ContactManifold& manifold, Mekvora::Contact::DomainBodyMap& map) override
+    {
+        namespace Domain = Mekvora::Contact::Domain;
+        std::shared_ptr<Domain::ContactDomain> domain =
+            Domain::ContactDomain::Create(Domain::DomainKind::Infinite, KindMask(), manifold.topologies,
+                                          manifold.dispatched, manifold.candidatePairs, manifold.evaluatedPairs, {});
+        domains = {domain};
+        map.emplace(domain, &ground);
+        return true;
+    }
+    const std::vector<TopologyPtr>& Topologies() const override { return topologies; }
+    const std::vector<std::shared_ptr<Mekvora::Contact::Domain::ContactDomain>>& Domains() const override
+    {
+        return domains;
+    }
+    std::uint64_t KindMask() const override { return Mekvora::Contact::Domain::KindBit::Spheres; }
+    const std::unordered_set<const CalculatorBody*>& NoContactBodies() const override { return noContact; }
+    const std::vector<const CalculatorBody*>& ElementBodies() const override { return elementBodies; }
+    std::vector<Mekvora::Contact::CalculatorBlock>& Blocks() override { return blocks; }
+    bool IsActive() const override { return true; }
+    bool InfiniteDomain() const override { return true; }
+
+    CalculatorBody ground;
+    std::vector<std::unique_ptr<CalculatorBody>> bodies;
+    std::vector<const CalculatorBody*> elementBodies;
+    std::vector<Mekvora::Contact::CalculatorBlock> blocks;
+    std::vector<TopologyPtr> topologies;
+    std::vector<std::shared_ptr<Mekvora::Contact::Domain::ContactDomain>> domains;
+    std::unordered_set<const CalculatorBody*> noContact;
+};
+
+}  // namespace
+
+// Spheres of radius 0.5 at a pitch of 1.01 close up to 0.99 and stay pressed (δ = 0.01 on each neighbour): every
+// evaluation and accepted step after the first contacts allocates nothing, and the middle sphere's forces cancel.
+TEST(LawAllocationTest, SettledCalculatorAllocatesNothing)
+{
+    constexpr int kCount = 5;
+    SphereRow row(kCount);
+    auto calculator = Mekvora::Contact::CreateForceCalculator(row, kKelvinVoigt, kCoulomb, KelvinVoigt::Data{1e5, 10},
+                                                              Coulomb::Data{0.4, 0.3, 0.01, 0.02}, true);
+    ASSERT_TRUE(calculator->Prepare());
+    calculator->manifold->PrepareRun();
+    ASSERT_TRUE(calculator->Calculate()) << toUtf8(
+        lastMessageText(true));  // apart: every pair measured at a positive distance
+    calculator->AdvanceStep();
+    for (int k = 0; k < kCount; ++k)
+        row.bodies[static_cast<std::size_t>(k)]->motion.placement.origin.x = k * 0.99;
+    for (int warm = 0; warm < 3; ++warm) {
+        ASSERT_TRUE(calculator->Calculate());
+        calculator->AdvanceStep();
+    }
+    const long before = allocations.load();
+    bool ok = true;
+    for (int i = 0; i < 50; ++i) {
+        for (int k = 0; k < kCount; ++k)
+            row.bodies[static_cast<std::size_t>(k)]->motion.velocity = {0, 1e-3 * ((i + k) % 3), 0};
+        ok &= calculator->Calculate();
+        calculator->AdvanceStep();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    ASSERT_TRUE(ok);
+    // The first sphere is pushed back by k δ = 1e5 · 0.01 N (no approach speed), the middle one held from both sides.
+    EXPECT_NEAR(row.blocks[0].force.x, -1000.0, 1e-6);
+    EXPECT_NEAR(row.blocks[2].force.x, 0.0, 1e-6);
 }
