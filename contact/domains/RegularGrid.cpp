@@ -44,7 +44,7 @@ void CellTable::Begin(const std::vector<Topology::TopologyPtr>& topologies)
 
 void CellTable::Add(std::uint32_t position, const CellIndex& cell)
 {
-    const FiledTopology entry{cell, position, (*list)[position].get()};
+    const FiledTopology entry{cell, position, (*list)[position]->CreationIndex()};
     if (count < filed.size()) {
         if (!(filed[count] == entry)) {
             filed[count] = entry;

@@ -29,12 +29,12 @@ struct CellIndexHash {
 
 using CellSet = boost::unordered_flat_set<CellIndex, CellIndexHash>;
 
-// A topology filed under a cell: its cell, its position in the list it came from, and the object (to tell a
-// changed filing from the last one).
+// A topology filed under a cell: its cell, its position in the list it came from, and its creation index (which
+// orders couples without reaching the topology, and tells a changed filing from the last one).
 struct FiledTopology {
     CellIndex cell;
     std::uint32_t position = 0;
-    const Topology::ContactTopology* object = nullptr;
+    std::uint64_t creation = 0;
     friend bool operator==(const FiledTopology&, const FiledTopology&) = default;
 };
 

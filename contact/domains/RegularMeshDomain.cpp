@@ -358,16 +358,19 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                         ++to;
                     }
                     for (std::size_t a = begin; a < end; ++a) {
-                        const TopologyPtr& ta = first.TopologyOf(here[a]);
+                        const std::uint64_t ca = here[a].creation;
                         for (std::size_t b = from; b < to; ++b) {
-                            const TopologyPtr& tb = second.TopologyOf(there[b]);
-                            if (same && ta->CreationIndex() >= tb->CreationIndex()) {
+                            const std::uint64_t cb = there[b].creation;
+                            if (same && ca >= cb) {
                                 continue;
                             }
+                            const TopologyPtr& ta = first.TopologyOf(here[a]);
+                            const TopologyPtr& tb = second.TopologyOf(there[b]);
                             if (preFilter && preFilter(ta, tb)) {
                                 continue;
                             }
-                            RegisterPair(ta, tb, kind);
+                            // Within one table ca < cb, so the ordered key is the couple's unordered key.
+                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb});
                         }
                     }
                     from = to;
@@ -383,7 +386,12 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
     const bool sameKind = kind == PairListIndex::BodyBody || kind == PairListIndex::SphereSphere ||
                           kind == PairListIndex::SphereLineSphereLine ||
                           kind == PairListIndex::SuperEllipsoidSuperEllipsoid;
-    const TopologyPairKey key = sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b);
+    RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
+}
+
+void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
+                                         const TopologyPairKey& key)
+{
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];

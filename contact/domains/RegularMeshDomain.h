@@ -73,6 +73,7 @@ private:
     void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind);
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
+    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key);
     CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 

@@ -170,7 +170,7 @@ TEST(CellTable, SortsByCellKeepingListOrderWithinACellAndOnlyWhenTheFilingChange
     list[1] = SphereAt({0, 0, 0}, 0.01);
     fill(table, {moved.begin(), moved.begin() + 2});
     EXPECT_EQ(table.Sortings(), 4u);
-    EXPECT_EQ(table.InCellOrder().back().object, list[1].get());
+    EXPECT_EQ(table.InCellOrder().back().creation, list[1]->CreationIndex());
 }
 
 TEST(RegularGrid, SearchSortsTheCellsAgainOnlyWhenATopologyChangesCell)
