@@ -98,8 +98,8 @@ void BM_DomainSearchScaling(benchmark::State& state)
 {
     const auto kind = static_cast<std::int32_t>(state.range(0));
     // All couples of 10,000 spheres (50 million pairs) do not fit in memory: the pairing domains stop at 800.
-    const std::vector<int> sizes =
-        kind == DomainKind::RegularMesh ? std::vector<int>{100, 1000, 10000} : std::vector<int>{100, 200, 400, 800};
+    const std::vector<int> sizes = kind == DomainKind::RegularMesh ? std::vector<int>{100, 1000, 10000, 30000}
+                                                                   : std::vector<int>{100, 200, 400, 800};
     std::vector<double> seconds;
     for (auto _ : state) {
         seconds.clear();

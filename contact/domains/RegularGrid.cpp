@@ -1,5 +1,6 @@
 #include "contact/domains/RegularGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,16 +35,48 @@ std::size_t CellIndexHash::operator()(const CellIndex& c) const
     return static_cast<std::size_t>(seed);
 }
 
-std::size_t CellRegistryHash::operator()(const CellIndex& c) const
+void CellTable::Begin(const std::vector<Topology::TopologyPtr>& topologies)
 {
-    std::uint64_t seed = Widened(c.i) + 0x9E3779B9ULL;
-    for (const std::int32_t v : {c.j, c.k}) {
-        seed ^= Widened(v) + 0x9E3779B9ULL + (seed << 6) + (seed >> 2);
-    }
-    return static_cast<std::size_t>(seed);
+    changed = list != &topologies;
+    list = &topologies;
+    count = 0;
 }
 
-CellRegistry MakeCellRegistry() { return CellRegistry(RecyclingAllocator<CellEntry>()); }
+void CellTable::Add(std::uint32_t position, const CellIndex& cell)
+{
+    const FiledTopology entry{cell, position, (*list)[position]->CreationIndex()};
+    if (count < filed.size()) {
+        if (!(filed[count] == entry)) {
+            filed[count] = entry;
+            changed = true;
+        }
+    } else {
+        filed.push_back(entry);
+        changed = true;
+    }
+    ++count;
+}
+
+void CellTable::End()
+{
+    if (count != filed.size()) {
+        filed.resize(count);
+        changed = true;
+    }
+    if (!changed) {
+        return;
+    }
+    sorted.assign(filed.begin(), filed.end());
+    // Positions are unique, so the order is total and the same in every process.
+    std::sort(sorted.begin(), sorted.end(), [](const FiledTopology& a, const FiledTopology& b) {
+        if (!(a.cell == b.cell)) {
+            return CellBefore(a.cell, b.cell);
+        }
+        return a.position < b.position;
+    });
+    changed = false;
+    ++sortings;
+}
 
 std::int32_t ClampedFloor(double x)
 {

@@ -1,21 +1,15 @@
-// The regular grid of a box-shaped contact domain: cell indices, cell sets, the registries that file topologies
-// under their cells, and the rule that places a point in a cell.
+// The regular grid of a box-shaped contact domain: cell indices, cell sets, the tables that file topologies under
+// their cells, and the rule that places a point in a cell.
 #pragma once
 
-#include <boost/multi_index/hashed_index.hpp>
-#include <boost/multi_index/mem_fun.hpp>
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index/ordered_index.hpp>
-#include <boost/multi_index/random_access_index.hpp>
-#include <boost/multi_index_container.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/Vector3.h"
-#include "contact/domains/NodeRecycler.h"
 #include "contact/topology/ContactTopology.h"
 
 namespace Mekvora::Contact::Domain {
@@ -33,46 +27,60 @@ struct CellIndexHash {
     std::size_t operator()(const CellIndex& c) const;
 };
 
-// The registry's own hash of a cell: seed i + 0x9E3779B9, then j and k by the classic combine step.
-struct CellRegistryHash {
-    std::size_t operator()(const CellIndex& c) const;
-};
-
 using CellSet = boost::unordered_flat_set<CellIndex, CellIndexHash>;
 
-// A topology filed under a cell.
-struct CellEntry {
-    Topology::TopologyPtr topology;
+// A topology filed under a cell: its cell, its position in the list it came from, and its creation index (which
+// orders couples without reaching the topology, and tells a changed filing from the last one).
+struct FiledTopology {
     CellIndex cell;
-
-    std::int32_t I() const { return cell.i; }
-    std::int32_t J() const { return cell.j; }
-    std::int32_t K() const { return cell.k; }
+    std::uint32_t position = 0;
+    std::uint64_t creation = 0;
+    friend bool operator==(const FiledTopology&, const FiledTopology&) = default;
 };
 
-namespace CellRegistryIndex {
-inline constexpr int Sequence = 0;
-inline constexpr int ByI = 1;
-inline constexpr int ByJ = 2;
-inline constexpr int ByK = 3;
-inline constexpr int ByCell = 4;
-}  // namespace CellRegistryIndex
+// Cell a before cell b: by i, then j, then k.
+inline bool CellBefore(const CellIndex& a, const CellIndex& b)
+{
+    if (a.i != b.i) {
+        return a.i < b.i;
+    }
+    if (a.j != b.j) {
+        return a.j < b.j;
+    }
+    return a.k < b.k;
+}
 
-namespace mi = boost::multi_index;
+// The topologies of one list filed under their cells, kept twice: in list order, and sorted by cell (i, then j,
+// then k; within a cell in list order). The search walks the sorted entries, so it visits the cells in space
+// order and reaches a cell's neighbours by moving cursors forward through one compact array. The sorted copy is
+// rebuilt only when the filing differs from the last one; refilled every search, the table allocates nothing
+// once it has held as many entries.
+class CellTable {
+public:
+    // Starts a new filing from the list (which must outlive the table's use).
+    void Begin(const std::vector<Topology::TopologyPtr>& list);
+    // Files the topology at a position of the list under a cell; positions come in increasing order.
+    void Add(std::uint32_t position, const CellIndex& cell);
+    // Ends the filing: sorts again when it changed.
+    void End();
 
-// Filed entries by insertion order, by each axis index and by cell. Nodes come from a recycler, so a registry
-// refilled every search allocates nothing once it has held as many entries.
-using CellRegistry = mi::multi_index_container<
-    CellEntry,
-    mi::indexed_by<mi::random_access<>,
-                   mi::ordered_non_unique<mi::const_mem_fun<CellEntry, std::int32_t, &CellEntry::I>>,
-                   mi::ordered_non_unique<mi::const_mem_fun<CellEntry, std::int32_t, &CellEntry::J>>,
-                   mi::ordered_non_unique<mi::const_mem_fun<CellEntry, std::int32_t, &CellEntry::K>>,
-                   mi::hashed_non_unique<mi::member<CellEntry, CellIndex, &CellEntry::cell>, CellRegistryHash>>,
-    RecyclingAllocator<CellEntry>>;
+    // Filed entries in list order.
+    const std::vector<FiledTopology>& InListOrder() const { return filed; }
+    // Filed entries sorted by cell.
+    const std::vector<FiledTopology>& InCellOrder() const { return sorted; }
+    const Topology::TopologyPtr& TopologyOf(const FiledTopology& entry) const { return (*list)[entry.position]; }
+    std::size_t Size() const { return filed.size(); }
+    // Sortings done since the table was made (a filing that did not change is not sorted again).
+    std::uint64_t Sortings() const { return sortings; }
 
-// An empty registry whose nodes are recycled.
-CellRegistry MakeCellRegistry();
+private:
+    const std::vector<Topology::TopologyPtr>* list = nullptr;
+    std::vector<FiledTopology> filed;
+    std::vector<FiledTopology> sorted;
+    std::size_t count = 0;
+    bool changed = false;
+    std::uint64_t sortings = 0;
+};
 
 // The cells over a box: counts floor(extent / edge) per axis, the cells filling the box exactly. An axis whose
 // count is not a finite number within the 32-bit range, or whose extent is not positive, has no cell (count
@@ -88,7 +96,6 @@ struct RegularGrid {
     // lowest index).
     std::int32_t AxisIndex(int axis, double coordinate) const;
 
-    CellSet occupiedCells;
     std::array<double, 3> extents{};
     std::array<double, 3> halfExtents{};
     std::array<double, 3> cellSize{};

@@ -19,6 +19,36 @@ constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
 
 Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world) { return Geometry::ToLocalPoint(frame, world); }
 
+// A cell key wide enough that the neighbours of the last cells of an axis stay in range.
+struct WideCell {
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    std::int64_t k = 0;
+};
+
+// Cell before key, and key before cell: by i, then j, then k.
+bool Before(const CellIndex& c, const WideCell& w)
+{
+    if (c.i != w.i) {
+        return c.i < w.i;
+    }
+    if (c.j != w.j) {
+        return c.j < w.j;
+    }
+    return c.k < w.k;
+}
+
+bool Before(const WideCell& w, const CellIndex& c)
+{
+    if (w.i != c.i) {
+        return w.i < c.i;
+    }
+    if (w.j != c.j) {
+        return w.j < c.j;
+    }
+    return w.k < c.k;
+}
+
 [[noreturn]] void ThrowMissingKey() { throw std::out_of_range("invalid unordered_map<K, T> key"); }
 
 }  // namespace
@@ -93,34 +123,36 @@ bool RegularMeshDomainBase::CellOf(const Vector3& world, CellIndex& cell) const
     return grid.CellOfLocal(ToDomain(frame, world), cell);
 }
 
-void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellRegistry& registry)
+void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTable& table)
 {
-    registry.clear();
-    for (const auto& topology : list) {
+    table.Begin(list);
+    for (std::size_t position = 0; position < list.size(); ++position) {
         Vector3 world;
         CellIndex cell;
-        if (ReferencePoint(*topology, world) && CellOf(world, cell)) {
-            registry.push_back(CellEntry{topology, cell});
-            grid.occupiedCells.insert(cell);
+        if (ReferencePoint(*list[position], world) && CellOf(world, cell)) {
+            table.Add(static_cast<std::uint32_t>(position), cell);
         }
     }
+    table.End();
 }
 
 void RegularMeshDomainBase::RegisterBodies()
 {
-    bodyCells.clear();
-    for (const auto& body : dispatched.bodies) {
+    const TopologyList& bodies = dispatched.bodies;
+    bodyCells.Begin(bodies);
+    for (std::size_t position = 0; position < bodies.size(); ++position) {
+        const TopologyPtr& body = bodies[position];
         Vector3 world;
         CellIndex cell;
         if (!ReferencePoint(*body, world) || !CellOf(world, cell)) {
             continue;
         }
-        bodyCells.push_back(CellEntry{body, cell});
-        grid.occupiedCells.insert(cell);
+        bodyCells.Add(static_cast<std::uint32_t>(position), cell);
         if (!bodyFilter(shared_from_this(), std::dynamic_pointer_cast<Topology::ContactBody>(body))) {
             MarkBodyCells(body);
         }
     }
+    bodyCells.End();
 }
 
 void RegularMeshDomainBase::MarkBodyCells(const TopologyPtr& body)
@@ -157,7 +189,7 @@ void RegularMeshDomainBase::StartRun()
     }
 }
 
-CellRegistry& RegularMeshDomainBase::RegistryOf(int bitPosition)
+CellTable& RegularMeshDomainBase::TableOf(int bitPosition)
 {
     switch (bitPosition) {
     case B: return bodyCells;
@@ -179,13 +211,12 @@ const CellSet& RegularMeshDomainBase::CellSetOf(const TopologyPtr& body) const
 
 void RegularMeshDomainBase::Search()
 {
-    grid.occupiedCells.clear();
     if (KindPresent(mask, B)) {
         RegisterBodies();
     }
     for (const int bit : {S, L, E, P}) {
         if (KindPresent(mask, bit)) {
-            RegisterTopologies(dispatched.List(bit), RegistryOf(bit));
+            RegisterTopologies(dispatched.List(bit), TableOf(bit));
         }
     }
     for (const PairSearchStep& step : kPairSearchSteps) {
@@ -195,21 +226,23 @@ void RegularMeshDomainBase::Search()
         if (step.list == PairListIndex::BodyBody) {
             SearchBodyPairs(step.list);
         } else if (step.first == B) {
-            SearchBodyNeighbours(RegistryOf(step.second), step.list);
+            SearchBodyNeighbours(TableOf(step.second), step.list);
         } else if (step.second < 0) {
-            SearchCellsWithin(RegistryOf(step.first), step.list);
+            const CellTable& table = TableOf(step.first);
+            SearchNeighbourCells(table, table, true, step.list);
         } else {
-            SearchCellsAcross(RegistryOf(step.first), RegistryOf(step.second), step.list);
+            SearchNeighbourCells(TableOf(step.first), TableOf(step.second), false, step.list);
         }
     }
 }
 
 void RegularMeshDomainBase::SearchBodyPairs(std::size_t kind)
 {
-    for (std::size_t i = 0; i < bodyCells.size(); ++i) {
-        for (std::size_t j = i + 1; j < bodyCells.size(); ++j) {
-            const auto& a = bodyCells[i].topology;
-            const auto& b = bodyCells[j].topology;
+    const auto& filed = bodyCells.InListOrder();
+    for (std::size_t i = 0; i < filed.size(); ++i) {
+        for (std::size_t j = i + 1; j < filed.size(); ++j) {
+            const auto& a = bodyCells.TopologyOf(filed[i]);
+            const auto& b = bodyCells.TopologyOf(filed[j]);
             if (preFilter && preFilter(a, b)) {
                 continue;
             }
@@ -218,11 +251,12 @@ void RegularMeshDomainBase::SearchBodyPairs(std::size_t kind)
     }
 }
 
-void RegularMeshDomainBase::SearchBodyNeighbours(const CellRegistry& others, std::size_t kind)
+void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::size_t kind)
 {
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
-    for (const CellEntry& entry : bodyCells) {
-        const auto& body = entry.topology;
+    const auto& sorted = others.InCellOrder();
+    for (const FiledTopology& entry : bodyCells.InListOrder()) {
+        const auto& body = bodyCells.TopologyOf(entry);
         Vector3 upper;
         Vector3 lower;
         if (const auto* box = dynamic_cast<const Geometry::AABB*>(body->boundingNode->geometry.get())) {
@@ -249,101 +283,101 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellRegistry& others, std
             clo[axis] = std::clamp(grid.AxisIndex(a, lo[axis]), 0, std::max(count, 0));
             chi[axis] = std::clamp(grid.AxisIndex(a, hi[axis]), 0, std::max(count, 0));
         }
+        // A box whose extents are not numbers reaches no cell.
         const double m = std::min({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-        int scan = -1;
-        for (int a = 0; a < 3 && scan < 0; ++a) {
-            const double e = hi[static_cast<std::size_t>(a)] - lo[static_cast<std::size_t>(a)];
-            if (m - 1e-8 <= e && e <= m + 1e-8) {
-                scan = a;
-            }
+        bool measured = false;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double e = hi[a] - lo[a];
+            measured = measured || (m - 1e-8 <= e && e <= m + 1e-8);
         }
-        if (scan < 0) {
+        if (!measured) {
             continue;
         }
         const CellSet& cells = CellSetOf(body);
-        const auto within = [&](const CellIndex& c) {
-            return clo[0] <= c.i && c.i <= chi[0] && clo[1] <= c.j && c.j <= chi[1] && clo[2] <= c.k && c.k <= chi[2];
+        // Walk the sorted cells of the box, jumping over the runs of cells outside it.
+        const auto from = [&](std::size_t at, std::int64_t i, std::int64_t j, std::int64_t k) {
+            return static_cast<std::size_t>(std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                 sorted.end(),
+                                                                 [&](const FiledTopology& f) {
+                                                                     return Before(f.cell, {i, j, k});
+                                                                 }) -
+                                            sorted.begin());
         };
-        const auto visit = [&](const auto& index) {
-            const auto s = static_cast<std::size_t>(scan);
-            const auto end = index.upper_bound(chi[s]);
-            for (auto it = index.lower_bound(clo[s]); it != end; ++it) {
-                if (within(it->cell) && cells.contains(it->cell)) {
-                    RegisterPair(body, it->topology, kind);
-                }
+        std::size_t at = from(0, clo[0], clo[1], clo[2]);
+        while (at < sorted.size()) {
+            const CellIndex& c = sorted[at].cell;
+            if (c.i > chi[0]) {
+                break;
             }
-        };
-        switch (scan) {
-        case 0: visit(others.get<CellRegistryIndex::ByI>()); break;
-        case 1: visit(others.get<CellRegistryIndex::ByJ>()); break;
-        default: visit(others.get<CellRegistryIndex::ByK>()); break;
-        }
-    }
-}
-
-void RegularMeshDomainBase::SearchCellsWithin(const CellRegistry& registry, std::size_t kind)
-{
-    const auto& byCell = registry.get<CellRegistryIndex::ByCell>();
-    for (const CellIndex& c : grid.occupiedCells) {
-        const auto here = byCell.equal_range(c);
-        if (here.first == here.second) {
-            continue;
-        }
-        for (int di = -1; di <= 1; ++di) {
-            for (int dj = -1; dj <= 1; ++dj) {
-                for (int dk = -1; dk <= 1; ++dk) {
-                    // A cell outside the occupied set files nothing: the compact set answers before the registry.
-                    const CellIndex near{c.i + di, c.j + dj, c.k + dk};
-                    if (!grid.occupiedCells.contains(near)) {
-                        continue;
-                    }
-                    const auto there = byCell.equal_range(near);
-                    for (auto a = here.first; a != here.second; ++a) {
-                        for (auto b = there.first; b != there.second; ++b) {
-                            // Each couple once: from the earlier made topology.
-                            if (a->topology->CreationIndex() >= b->topology->CreationIndex()) {
-                                continue;
-                            }
-                            if (preFilter && preFilter(a->topology, b->topology)) {
-                                continue;
-                            }
-                            RegisterPair(a->topology, b->topology, kind);
-                        }
-                    }
+            if (c.j < clo[1]) {
+                at = from(at, c.i, clo[1], clo[2]);
+            } else if (c.j > chi[1]) {
+                at = from(at, std::int64_t{c.i} + 1, clo[1], clo[2]);
+            } else if (c.k < clo[2]) {
+                at = from(at, c.i, c.j, clo[2]);
+            } else if (c.k > chi[2]) {
+                at = from(at, c.i, std::int64_t{c.j} + 1, clo[2]);
+            } else {
+                if (cells.contains(c)) {
+                    RegisterPair(body, others.TopologyOf(sorted[at]), kind);
                 }
+                ++at;
             }
         }
     }
 }
 
-void RegularMeshDomainBase::SearchCellsAcross(const CellRegistry& first, const CellRegistry& second, std::size_t kind)
+void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
+                                                 std::size_t kind)
 {
-    const auto& firstByCell = first.get<CellRegistryIndex::ByCell>();
-    const auto& secondByCell = second.get<CellRegistryIndex::ByCell>();
-    for (const CellIndex& c : grid.occupiedCells) {
-        const auto here = firstByCell.equal_range(c);
-        if (here.first == here.second) {
-            continue;
+    const auto& here = first.InCellOrder();
+    const auto& there = second.InCellOrder();
+    // One cursor per row of neighbours (di, dj): the rows' lowest cells grow with the visited cell, so the cursors
+    // only move forward and the whole walk is linear in the number of filed topologies.
+    std::array<std::size_t, 9> cursor{};
+    for (std::size_t begin = 0; begin < here.size();) {
+        const CellIndex c = here[begin].cell;
+        std::size_t end = begin + 1;
+        while (end < here.size() && here[end].cell == c) {
+            ++end;
         }
-        for (int di = -1; di <= 1; ++di) {
-            for (int dj = -1; dj <= 1; ++dj) {
-                for (int dk = -1; dk <= 1; ++dk) {
-                    const CellIndex near{c.i + di, c.j + dj, c.k + dk};
-                    if (!grid.occupiedCells.contains(near)) {
-                        continue;
+        std::size_t row = 0;
+        for (std::int64_t di = -1; di <= 1; ++di) {
+            for (std::int64_t dj = -1; dj <= 1; ++dj, ++row) {
+                const WideCell low{c.i + di, c.j + dj, std::int64_t{c.k} - 1};
+                const WideCell high{c.i + di, c.j + dj, std::int64_t{c.k} + 1};
+                std::size_t& at = cursor[row];
+                while (at < there.size() && Before(there[at].cell, low)) {
+                    ++at;
+                }
+                // The row's cells in turn: dk = -1, 0, 1.
+                for (std::size_t from = at; from < there.size() && !Before(high, there[from].cell);) {
+                    const CellIndex near = there[from].cell;
+                    std::size_t to = from + 1;
+                    while (to < there.size() && there[to].cell == near) {
+                        ++to;
                     }
-                    const auto there = secondByCell.equal_range(near);
-                    for (auto a = here.first; a != here.second; ++a) {
-                        for (auto b = there.first; b != there.second; ++b) {
-                            if (preFilter && preFilter(a->topology, b->topology)) {
+                    for (std::size_t a = begin; a < end; ++a) {
+                        const std::uint64_t ca = here[a].creation;
+                        for (std::size_t b = from; b < to; ++b) {
+                            const std::uint64_t cb = there[b].creation;
+                            if (same && ca >= cb) {
                                 continue;
                             }
-                            RegisterPair(a->topology, b->topology, kind);
+                            const TopologyPtr& ta = first.TopologyOf(here[a]);
+                            const TopologyPtr& tb = second.TopologyOf(there[b]);
+                            if (preFilter && preFilter(ta, tb)) {
+                                continue;
+                            }
+                            // Within one table ca < cb, so the ordered key is the couple's unordered key.
+                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb});
                         }
                     }
+                    from = to;
                 }
             }
         }
+        begin = end;
     }
 }
 
@@ -352,7 +386,12 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
     const bool sameKind = kind == PairListIndex::BodyBody || kind == PairListIndex::SphereSphere ||
                           kind == PairListIndex::SphereLineSphereLine ||
                           kind == PairListIndex::SuperEllipsoidSuperEllipsoid;
-    const TopologyPairKey key = sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b);
+    RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
+}
+
+void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
+                                         const TopologyPairKey& key)
+{
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];

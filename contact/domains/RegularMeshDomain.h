@@ -45,7 +45,7 @@ public:
     // The cell of a world point in the domain's current frame; inside when it lies in the grid.
     bool CellOf(const Vector3& world, CellIndex& cell) const;
     void RegisterBodies();
-    void RegisterTopologies(const TopologyList& list, CellRegistry& registry);
+    void RegisterTopologies(const TopologyList& list, CellTable& table);
     void MarkBodyCells(const TopologyPtr& body);
 
     struct TopologyAddressHash {
@@ -53,11 +53,11 @@ public:
     };
 
     SurfacePtr geometry;
-    CellRegistry bodyCells = MakeCellRegistry();
-    CellRegistry sphereCells = MakeCellRegistry();
-    CellRegistry sphereLineCells = MakeCellRegistry();
-    CellRegistry superEllipsoidCells = MakeCellRegistry();
-    CellRegistry pointCells = MakeCellRegistry();
+    CellTable bodyCells;
+    CellTable sphereCells;
+    CellTable sphereLineCells;
+    CellTable superEllipsoidCells;
+    CellTable pointCells;
     RegularGrid grid;
     std::unordered_map<TopologyPtr, RGK::Mesh::SurfaceMesh, TopologyAddressHash> bodyMeshes;
     std::unordered_map<TopologyPtr, CellSet, TopologyAddressHash> bodyCellSets;
@@ -65,12 +65,16 @@ public:
 
 private:
     void SearchBodyPairs(std::size_t kind);
-    void SearchBodyNeighbours(const CellRegistry& others, std::size_t kind);
-    void SearchCellsWithin(const CellRegistry& registry, std::size_t kind);
-    void SearchCellsAcross(const CellRegistry& first, const CellRegistry& second, std::size_t kind);
+    void SearchBodyNeighbours(const CellTable& others, std::size_t kind);
+    // Pairs every topology of the first table with those of the second in its own and the 26 neighbouring cells:
+    // cells in space order, the neighbours (di, dj, dk) each from -1 to 1, then the first table's topologies of
+    // the cell, then the second's of the neighbour. Within one table (same), each couple once, from the earlier
+    // made topology.
+    void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind);
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
-    CellRegistry& RegistryOf(int bitPosition);
+    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key);
+    CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 
     const std::uint64_t mask;

@@ -124,3 +124,73 @@ TEST(RegularGrid, SetupCapacitiesCoverEveryCache)
     EXPECT_EQ(caches[PairListIndex::BodyPoint - 1].capacity, 130u);
     EXPECT_EQ(caches[PairListIndex::SphereSphere - 1].capacity, 0u);
 }
+
+TEST(CellTable, SortsByCellKeepingListOrderWithinACellAndOnlyWhenTheFilingChanges)
+{
+    std::vector<Topology::TopologyPtr> list;
+    for (int n = 0; n < 6; ++n) {
+        list.push_back(SphereAt({0, 0, 0}, 0.01));
+    }
+    const auto fill = [&](CellTable& table, const std::vector<std::pair<std::uint32_t, CellIndex>>& filing) {
+        table.Begin(list);
+        for (const auto& [position, cell] : filing) {
+            table.Add(position, cell);
+        }
+        table.End();
+    };
+    const auto positions = [](const std::vector<FiledTopology>& entries) {
+        std::vector<std::uint32_t> out;
+        for (const auto& e : entries) {
+            out.push_back(e.position);
+        }
+        return out;
+    };
+    // Position 3 is left out (outside the grid). Cells (i, j, k) ordered by i, then j, then k: k never outranks j.
+    const std::vector<std::pair<std::uint32_t, CellIndex>> filing{
+        {0, {1, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 5}}, {4, {0, 1, 0}}, {5, {0, 0, 5}}};
+    CellTable table;
+    fill(table, filing);
+    EXPECT_EQ(positions(table.InListOrder()), (std::vector<std::uint32_t>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(positions(table.InCellOrder()), (std::vector<std::uint32_t>{2, 5, 1, 4, 0}));
+    EXPECT_EQ(table.TopologyOf(table.InCellOrder().front()), list[2]);
+    EXPECT_EQ(table.Sortings(), 1u);
+
+    fill(table, filing);
+    EXPECT_EQ(table.Sortings(), 1u) << "an unchanged filing is not sorted again";
+
+    // Position 0 moves below everything; then a shorter filing; then another topology object at a filed position.
+    auto moved = filing;
+    moved[0].second = {0, 0, 0};
+    fill(table, moved);
+    EXPECT_EQ(table.Sortings(), 2u);
+    EXPECT_EQ(positions(table.InCellOrder()), (std::vector<std::uint32_t>{0, 2, 5, 1, 4}));
+    fill(table, {moved.begin(), moved.begin() + 2});
+    EXPECT_EQ(table.Sortings(), 3u);
+    EXPECT_EQ(positions(table.InCellOrder()), (std::vector<std::uint32_t>{0, 1}));
+    list[1] = SphereAt({0, 0, 0}, 0.01);
+    fill(table, {moved.begin(), moved.begin() + 2});
+    EXPECT_EQ(table.Sortings(), 4u);
+    EXPECT_EQ(table.InCellOrder().back().creation, list[1]->CreationIndex());
+}
+
+TEST(RegularGrid, SearchSortsTheCellsAgainOnlyWhenATopologyChangesCell)
+{
+    // Nine cells of 1/9 m along x in a 1 m cube: the first two spheres share cell 4, the third lies in cell 6.
+    const std::vector<TopologyPtr> spheres{SphereAt({0.01, 0.01, 0.01}, 0.05), SphereAt({0.03, 0.01, 0.01}, 0.05),
+                                           SphereAt({0.25, 0.01, 0.01}, 0.05)};
+    auto manifold = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+    RegularMeshDomainBase& mesh = Mesh(*manifold);
+    manifold->ResetPairs();
+    const std::uint64_t sorted = mesh.sphereCells.Sortings();
+    EXPECT_EQ(manifold->evaluatedPairs.pairs.size(), 1u);
+    // Moving inside its cell keeps the order.
+    MoveTo(*spheres[1], {0.04, 0.02, 0.01});
+    manifold->ResetPairs();
+    EXPECT_EQ(mesh.sphereCells.Sortings(), sorted);
+    EXPECT_EQ(manifold->evaluatedPairs.pairs.size(), 1u);
+    // Into cell 5, between the other two: sorted again, and both are paired with it.
+    MoveTo(*spheres[1], {0.15, 0.01, 0.01});
+    manifold->ResetPairs();
+    EXPECT_EQ(mesh.sphereCells.Sortings(), sorted + 1);
+    EXPECT_EQ(manifold->evaluatedPairs.pairs.size(), 2u);
+}
