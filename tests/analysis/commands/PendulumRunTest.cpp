@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -41,20 +36,19 @@ std::string PendulumText(double angle, const std::string& command)
 }
 
 // Records the link's centre and energy at every frame.
-struct Recorder : RunServices {
-    const Part* arm = nullptr;
-    std::vector<double> times, xs, zs, energies;
+struct Recorder : BodyFrames {
+    std::vector<double> xs, zs, energies;
     bool RecordFrame() override
     {
-        const Atom* atom = arm->atom;
-        if (!atom)
+        if (!BodyFrames::RecordFrame())
             return false;
-        times.push_back(currentModelTime);
-        xs.push_back(atom->position.x);
-        zs.push_back(atom->position.z);
-        const double kinetic =
-            0.5 * dot(atom->velocity, atom->velocity) + 0.5 * 1e-3 * dot(atom->angularVelocity, atom->angularVelocity);
-        energies.push_back(kinetic + kG * (atom->position.z + 1));
+        const Vector3& p = positions.back();
+        const Vector3& v = velocities.back();
+        const Vector3& w = angularVelocities.back();
+        xs.push_back(p.x);
+        zs.push_back(p.z);
+        const double kinetic = 0.5 * dot(v, v) + 0.5 * 1e-3 * dot(w, w);
+        energies.push_back(kinetic + kG * (p.z + 1));
         return true;
     }
     // Time between two successive upward zero crossings of x, linearly interpolated.
@@ -68,29 +62,17 @@ struct Recorder : RunServices {
     }
 };
 
-class PendulumRun : public CommandTest {
+class PendulumRun : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // Reads the pendulum swung by angle, fixes it and runs its command.
     bool Run(double angle, const std::string& command)
     {
         currentModelTime = 0;
         EXPECT_EQ(Read(PendulumText(angle, command)), 0) << Last();
-        recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!recorder.arm || !run)
+        recorder.body = dynamic_cast<const Part*>(store->FindByName("arm"));
+        if (!recorder.body || !Dynamics())
             return false;
-        SetRunServices(&recorder);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded(recorder);
     }
 
     Recorder recorder;
@@ -160,9 +142,9 @@ TEST_P(FreeFall, FallsAsTheMethodsDiscreteFormulaGives)
     text.erase(text.find("joint hinge"), text.find('\n', text.find("joint hinge")) - text.find("joint hinge") + 1);
     currentModelTime = 0;
     ASSERT_EQ(Read(text), 0) << Last();
-    recorder.arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    recorder.body = dynamic_cast<const Part*>(store->FindByName("arm"));
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-    ASSERT_TRUE(recorder.arm && run);
+    ASSERT_TRUE(recorder.body && run);
     SetRunServices(&recorder);
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(run->Execute()) << Last();

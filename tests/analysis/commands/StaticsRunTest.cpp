@@ -17,7 +17,7 @@
 #include "solver/core/RunDriver.h"
 #include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -82,18 +82,13 @@ struct FrameCounter : RunServices {
     bool ConfirmResultsLoss() override { return agreeToLoseResults; }
 };
 
-class StaticsRun : public CommandTest {
+class StaticsRun : public RunFixture {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
+        RunFixture::SetUp();
         currentModelTime = 0;
         SetRunServices(&services);
-    }
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
     }
 
     // Reads and fixes the model; the system command of that name.

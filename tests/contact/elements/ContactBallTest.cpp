@@ -119,7 +119,7 @@ protected:
         recorder.delta = Sensor("delta");
         recorder.gap = Sensor("gap");
         recorder.normalForce = Sensor("Fn");
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        dmsComDynamics* run = Dynamics();
         if (!recorder.ball || !run || !recorder.delta || !recorder.gap || !recorder.normalForce)
             return false;
         SetRunServices(&recorder);

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/DistanceServices.h"
 #include "contact/elements/GroovePipeElements.h"
 #include "contact/elements/MultibodyElement.h"
 #include "contact/elements/SweptPlaneElements.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,35 +23,20 @@ namespace {
 constexpr double kG = 9.80665;
 
 // Records the time, the z and the velocity of one body at every frame.
-struct HeightRecorder : RunServices {
-    const Part* body = nullptr;
-    std::vector<double> times;
+struct HeightRecorder : BodyFrames {
     std::vector<double> heights;
-    std::vector<Vector3> velocities;
     std::vector<Vector3> spins;
-    std::vector<Vector3> positions;
     bool RecordFrame() override
     {
-        if (!body || !body->atom)
+        if (!BodyFrames::RecordFrame())
             return false;
-        times.push_back(currentModelTime);
-        heights.push_back(body->atom->position.z);
-        velocities.push_back(body->atom->velocity);
-        spins.push_back(body->atom->angularVelocity);
-        positions.push_back(body->atom->position);
+        heights.push_back(positions.back().z);
+        spins.push_back(angularVelocities.back());
         return true;
-    }
-    // The velocity of the last frame at or before time t.
-    Vector3 VelocityAt(double t) const
-    {
-        Vector3 v;
-        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
-            v = velocities[i];
-        return v;
     }
 };
 
-class ContactRun : public CommandTest {
+class ContactRun : public RunFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -69,27 +49,15 @@ protected:
         Mekvora::Contact::Model::InstallContactDistanceServices();
     }
 
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // Reads the scene, fixes it and runs its command "run", recording the named body.
     bool Run(const std::string& text, const char* body)
     {
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         recorder.body = dynamic_cast<const Part*>(store->FindByName(body));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!recorder.body || !run)
+        if (!recorder.body || !Dynamics())
             return false;
-        SetRunServices(&recorder);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded(recorder);
     }
 
     HeightRecorder recorder;

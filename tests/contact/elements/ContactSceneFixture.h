@@ -7,10 +7,9 @@
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/SurfaceElements.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "model/commands/RunServices.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
-class ContactSceneTest : public CommandTest {
+class ContactSceneTest : public RunFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -19,12 +18,6 @@ protected:
         RegisterContactElements();
         // Solids are built by the kernel session each store makes.
         ru::install_kernel_session_factory();
-    }
-
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
     }
 
     // (group, code) of the last message logged since `before`; (0, 0) when none was.

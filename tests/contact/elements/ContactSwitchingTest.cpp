@@ -11,17 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/SweptPlaneElements.h"
 #include "contact/elements/ContactTemplates.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
 #include "model/core/dmsNameTable.h"
 #include "model/variables/dmsSensor.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -99,7 +94,7 @@ struct Recorder : RunServices {
     }
 };
 
-class ContactSwitching : public CommandTest {
+class ContactSwitching : public RunFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -107,14 +102,6 @@ protected:
         CommandTest::SetUpTestSuite();
         RegisterContactTemplates();
         RegisterSweptPlaneElements();
-    }
-
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        CommandTest::TearDown();
     }
 
     Recorder recorder;

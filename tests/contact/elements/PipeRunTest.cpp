@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/GroovePipeElements.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -30,30 +25,7 @@ std::string Number(double v)
     return text;
 }
 
-struct Recorder : RunServices {
-    const Part* body = nullptr;
-    std::vector<double> times;
-    std::vector<Vector3> positions, velocities;
-    bool RecordFrame() override
-    {
-        if (!body || !body->atom)
-            return false;
-        times.push_back(currentModelTime);
-        positions.push_back(body->atom->position);
-        velocities.push_back(body->atom->velocity);
-        return true;
-    }
-    // The velocity of the last frame at or before t.
-    Vector3 VelocityAt(double t) const
-    {
-        Vector3 v;
-        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
-            v = velocities[i];
-        return v;
-    }
-};
-
-class PipeRun : public CommandTest {
+class PipeRun : public RunFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -63,15 +35,7 @@ protected:
         RegisterGroovePipeElements();
     }
 
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        CommandTest::TearDown();
-    }
-
-    Recorder recorder;
+    BodyFrames recorder;
 };
 
 TEST_F(PipeRun, BodiesSlideOrRollDownAnInclinedPipeAtTheClosedFormAcceleration)
@@ -111,7 +75,7 @@ TEST_F(PipeRun, BodiesSlideOrRollDownAnInclinedPipeAtTheClosedFormAcceleration)
                                  "template T = contactParameters(N, frictionParameters = Fr);\n" +
                                  k.element + "command run = constRK4(2 [s], 0.0001 [s]);\n";
         SetUp();
-        recorder = Recorder{};
+        recorder = BodyFrames{};
         currentModelTime = 0;
         ASSERT_EQ(Read(text), 0) << Last();
         recorder.body = dynamic_cast<const Part*>(store->FindByName("K"));

@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/SoilElements.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -47,36 +42,9 @@ const std::string kSlider = "body base = body();\n"
                             "scalar R = 0.1 [m];\n"
                             "command run = constRK4(0.2 [s], 0.0001 [s]);\n";
 
-struct Recorder : RunServices {
-    const Part* body = nullptr;
-    std::vector<double> times;
-    std::vector<Vector3> positions;
-    std::function<double()> probe;
-    std::vector<double> probes;
-    bool RecordFrame() override
-    {
-        const Atom* atom = body ? body->atom : nullptr;
-        if (!atom)
-            return false;
-        times.push_back(currentModelTime);
-        positions.push_back(atom->position);
-        if (probe)
-            probes.push_back(probe());
-        return true;
-    }
-};
-
-class SoilRun : public CommandTest {
+class SoilRun : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
-    Recorder recorder;
+    BodyFrames recorder;
 };
 
 }  // namespace

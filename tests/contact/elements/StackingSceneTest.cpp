@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/DistanceServices.h"
 #include "contact/elements/MultibodyElement.h"
 #include "geometry/ru/KernelSessionFactory.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -52,7 +47,7 @@ struct StackRecorder : RunServices {
     }
 };
 
-class StackingScene : public CommandTest {
+class StackingScene : public RunFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -61,12 +56,6 @@ protected:
         RegisterContactTemplates();
         RegisterMultibodyElement();
         Mekvora::Contact::Model::InstallContactDistanceServices();
-    }
-
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
     }
 };
 

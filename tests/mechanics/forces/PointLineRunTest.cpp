@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "base/CalcSettings.h"
 #include "mechanics/forces/PointLineForces.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -37,52 +32,20 @@ const std::string kSlider = "body base = body();\n"
                             "force S = forcePointLine1(centre, LP, fk, list());\n"
                             "set ground = base;\n";
 
-struct Recorder : RunServices {
-    const Part* body = nullptr;
-    std::function<double()> probe;
-    std::vector<double> times, probes;
-    std::vector<Vector3> positions;
-    bool RecordFrame() override
-    {
-        const Atom* atom = body ? body->atom : nullptr;
-        if (!atom)
-            return false;
-        times.push_back(currentModelTime);
-        positions.push_back(atom->position);
-        if (probe)
-            probes.push_back(probe());
-        return true;
-    }
-};
-
-class PointLineRun : public CommandTest {
+class PointLineRun : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     bool Run(const std::string& text)
     {
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         recorder.body = dynamic_cast<const Part*>(store->FindByName("slider"));
         element = dynamic_cast<dmsForcePointLine*>(store->FindByName("S"));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!recorder.body || !run || !element)
+        if (!recorder.body || !Dynamics() || !element)
             return false;
-        SetRunServices(&recorder);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded(recorder);
     }
 
-    Recorder recorder;
+    BodyFrames recorder;
     dmsForcePointLine* element = nullptr;
 };
 

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "model/commands/RunServices.h"
 #include "model/core/dmsModelLists.h"
 #include "model/variables/dmsSensor.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -63,15 +59,8 @@ std::vector<double> Unwrapped(const std::vector<std::vector<CoordinateFrame>>& f
     return out;
 }
 
-class GearedJointSensorsRun : public CommandTest {
+class GearedJointSensorsRun : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
     Frames recorder;
 };
 

@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "mechanics/forces/Friction.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -77,39 +72,8 @@ const char* const kDrivenFriction = "body base = body();\n"
                                     "set ground = base;\n"
                                     "command run = constRK4(1.6 [s], 0.001 [s]);\n";
 
-// The body's velocities at every recorded frame.
-struct Recorder : RunServices {
-    const Part* body = nullptr;
-    std::vector<double> times;
-    std::vector<Vector3> velocities, angularVelocities, positions;
-    // Read at every frame when set.
-    std::function<double()> probe;
-    std::vector<double> probes;
-    bool RecordFrame() override
-    {
-        if (probe)
-            probes.push_back(probe());
-        const Atom* atom = body ? body->atom : nullptr;
-        if (!atom)
-            return false;
-        times.push_back(currentModelTime);
-        positions.push_back(atom->position);
-        velocities.push_back(atom->velocity);
-        angularVelocities.push_back(atom->angularVelocity);
-        return true;
-    }
-};
-
-class ForceDynamics : public CommandTest {
+class ForceDynamics : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // The damped slider's velocities against their closed form.
     void ExpectTerminalApproach() const;
 
@@ -123,20 +87,15 @@ protected:
             return all;
         }();
         recorder.body = dynamic_cast<const Part*>(store->FindByName(bodyName));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!recorder.body || !run)
+        if (!recorder.body || !Dynamics())
             return false;
         if (extra)
             extra();
-        SetRunServices(&recorder);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded(recorder);
     }
 
-    Recorder recorder;
+    // The body's velocities at every recorded frame.
+    BodyFrames recorder;
 };
 
 }  // namespace

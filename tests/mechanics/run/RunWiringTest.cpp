@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/joints/GearedJoints.h"
 #include "mechanics/sensors/SolverStateSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
 #include "model/core/dmsModelLists.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,43 +40,22 @@ std::string SpringText(const std::string& keys, const std::string& command)
 }
 
 // Reads a sensor at every recorded frame; the body's atom gives the mass's position.
-struct Recorder : RunServices {
-    const Part* body = nullptr;
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times, xs, zs;
-    std::vector<Vector3> velocities;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
-    std::vector<Vector3> angularVelocities;
+struct Recorder : BodyFrames, SensorReadings {
+    std::vector<double> xs, zs;
     const Part* second = nullptr;
     std::vector<Vector3> secondAngularVelocities;
     std::vector<Matrix3> secondAxes;
-    // Read at every frame when set.
-    std::function<double()> probe;
-    std::vector<double> probes;
     bool RecordFrame() override
     {
-        if (probe)
-            probes.push_back(probe());
-        const Atom* atom = body ? body->atom : nullptr;
-        if (!atom)
+        if (!BodyFrames::RecordFrame())
             return false;
-        times.push_back(currentModelTime);
-        xs.push_back(atom->position.x);
-        zs.push_back(atom->position.z);
-        velocities.push_back(atom->velocity);
-        angularVelocities.push_back(atom->angularVelocity);
+        xs.push_back(positions.back().x);
+        zs.push_back(positions.back().z);
         if (second && second->atom) {
             secondAngularVelocities.push_back(second->atom->angularVelocity);
             secondAxes.push_back(second->atom->Frame().axes);
         }
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
+        ReadSensors();
         return true;
     }
     // The position at time t by linear interpolation between frames.
@@ -122,16 +96,8 @@ private:
     const Part* part_;
 };
 
-class RunWiring : public CommandTest {
+class RunWiring : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // Into the root model and the store's object list, where the run's preparation finds it.
     void Adopt(dmsPassport* object)
     {
@@ -154,16 +120,10 @@ protected:
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         recorder.body = dynamic_cast<const Part*>(store->FindByName(bodyName));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!recorder.body || !run)
+        if (!recorder.body || !Dynamics())
             return false;
         extra();
-        SetRunServices(&recorder);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecorded(recorder);
     }
     bool Run(const std::string& text, const char* bodyName)
     {

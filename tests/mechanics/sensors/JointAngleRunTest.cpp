@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
 #include "model/core/dmsModelLists.h"
 #include "model/variables/dmsSensor.h"
-#include "solver/atoms/Atom.h"
-#include "solver/atoms/Part.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace {
 
@@ -35,15 +30,8 @@ struct AngleRecorder : RunServices {
     }
 };
 
-class JointAngleRun : public CommandTest {
+class JointAngleRun : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
     AngleRecorder recorder;
 };
 

@@ -4,15 +4,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "analysis/commands/dmsComDynamics.h"
-#include "base/MessageLog.h"
-#include "model/commands/RunServices.h"
-#include "model/core/RealTimePacing.h"
-#include "model/variables/dmsSensor.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace sensorrun {
 
@@ -62,35 +56,18 @@ inline std::string PendulumText(const std::string& extra)
 }
 
 // The time and every sensor's value and validity at each recorded frame.
-struct Frames : RunServices {
-    std::vector<dmsSensor*> sensors;
+struct Frames : RunServices, SensorReadings {
     std::vector<double> times;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
     bool RecordFrame() override
     {
         times.push_back(currentModelTime);
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* sensor : sensors) {
-            double v = 0;
-            valid.back().push_back(sensor->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
+        ReadSensors();
         return true;
     }
 };
 
-class SensorRunTest : public CommandTest {
+class SensorRunTest : public RunFixture {
 protected:
-    void TearDown() override
-    {
-        if (store && store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        CommandTest::TearDown();
-    }
-
     // Reads the text and runs "run", recording the named sensors at every frame.
     bool Run(const std::string& text, const std::vector<std::string>& names)
     {
@@ -107,25 +84,8 @@ protected:
     }
 
     // Fixes the model read, runs "run" with the frames recording, and releases the model.
-    bool RunRecorded()
-    {
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        if (!run)
-            return false;
-        SetRunServices(&frames);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
-    }
-
-    // The (group, code) of the last message logged; (0, 0) when there is none.
-    std::pair<int, int> LastCode() const
-    {
-        const auto& entries = MessageLog::instance().entries();
-        return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
-    }
+    using RunFixture::RunRecorded;
+    bool RunRecorded() { return RunRecorded(frames); }
 
     Frames frames;
 };
