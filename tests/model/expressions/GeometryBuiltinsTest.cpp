@@ -21,19 +21,7 @@ const char* const kModel = "point P = point(1 [m], 2 [m], 3 [m]);\n"
                            "node N = nodeXY(P, ey, mx);\n"
                            "scalar s = 2;\n";
 
-class GeometryBuiltins : public ReaderTest {
-protected:
-    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
-
-    static bool Logged(std::uint64_t mark, int group, int code)
-    {
-        const auto& entries = MessageLog::instance().entries();
-        for (std::size_t i = mark; i < entries.size(); ++i)
-            if (entries[i].group == group && entries[i].code == code)
-                return true;
-        return false;
-    }
-};
+class GeometryBuiltins : public ReaderTest {};
 
 TEST_F(GeometryBuiltins, CoordinatesAndDistancesFollowTheClosedForms)
 {

@@ -17,6 +17,19 @@
 
 class ReaderTest : public ModelStoreTest {
 protected:
+    // The count of messages logged so far, to look at what a step logs after it.
+    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
+
+    // True when (group, code) was logged since mark.
+    static bool Logged(std::uint64_t mark, int group, int code)
+    {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == group && entries[i].code == code)
+                return true;
+        return false;
+    }
+
     // Reads a whole model text into the root; the reader's code (0 on success) and its record.
     int Read(const std::string& text)
     {

@@ -11,19 +11,7 @@
 
 namespace {
 
-class AliasesAndPairs : public ReaderTest {
-protected:
-    static bool Logged(std::uint64_t mark, int group, int code)
-    {
-        const auto& entries = MessageLog::instance().entries();
-        for (std::size_t i = mark; i < entries.size(); ++i)
-            if (entries[i].group == group && entries[i].code == code)
-                return true;
-        return false;
-    }
-
-    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
-};
+class AliasesAndPairs : public ReaderTest {};
 
 TEST_F(AliasesAndPairs, AliasStandsForItsObject)
 {

@@ -32,17 +32,6 @@ protected:
         return v;
     }
 
-    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
-
-    static bool Logged(std::uint64_t mark, int group, int code)
-    {
-        const auto& entries = MessageLog::instance().entries();
-        for (std::size_t i = mark; i < entries.size(); ++i)
-            if (entries[i].group == group && entries[i].code == code)
-                return true;
-        return false;
-    }
-
     // The alias stored as element i (0-based) and its target.
     static dmsAlias* AliasAt(dmsObjList* list, std::size_t i)
     {

@@ -42,17 +42,6 @@ protected:
         return v;
     }
 
-    static bool Logged(std::uint64_t mark, int group, int code)
-    {
-        const auto& entries = MessageLog::instance().entries();
-        for (std::size_t i = mark; i < entries.size(); ++i)
-            if (entries[i].group == group && entries[i].code == code)
-                return true;
-        return false;
-    }
-
-    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
-
     // The reader checks what it reads: a list that cannot be built refuses the model with its message
     // and stays without elements.
     void ExpectRefused(const std::string& text, const std::string& name, int group, int code)

@@ -44,17 +44,6 @@ protected:
         return v;
     }
 
-    static std::uint64_t Mark() { return MessageLog::instance().entries().size(); }
-
-    static bool Logged(std::uint64_t mark, int group, int code)
-    {
-        const auto& entries = MessageLog::instance().entries();
-        for (std::size_t i = mark; i < entries.size(); ++i)
-            if (entries[i].group == group && entries[i].code == code)
-                return true;
-        return false;
-    }
-
     void ExpectRefused(const std::string& text, int group, int code)
     {
         const auto mark = Mark();
