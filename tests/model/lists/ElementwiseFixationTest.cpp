@@ -120,6 +120,16 @@ TEST_F(ElementwiseFixation, EachElementFollowsItsBodyAndTheFixationEndsFromEithe
         EXPECT_EQ(p->parent, nullptr);
     }
     EXPECT_TRUE(b1->fixables.empty() && b2->fixables.empty());
+
+    // An element detached on its own (as when it is deleted) leaves its body, which keeps no pointer to it.
+    ASSERT_TRUE(bodies->FixElementwise(points));
+    p1->DetachFromBody();
+    EXPECT_EQ(p1->body, nullptr);
+    EXPECT_EQ(p1->parent, nullptr);
+    EXPECT_TRUE(b1->fixables.empty());
+    EXPECT_TRUE(Holds(b2, p2));
+    bodies->ReleaseElementwise();
+    EXPECT_TRUE(b2->fixables.empty());
 }
 
 TEST_F(ElementwiseFixation, RefusedFixationsFixNothing)
