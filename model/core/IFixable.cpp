@@ -36,7 +36,14 @@ void IFixable::DetachFromBody()
     IFixable* root = parent;
     while (root->parent)
         root = root->parent;
-    if (root->DropRunAttachment() || !root->body)
+    if (root->DropRunAttachment())
         return;
+    if (!root->body) {
+        // A member of a list fixed element by element sits on a body of its own: it leaves that body
+        // alone, so that the body never keeps a part that is gone.
+        parent = nullptr;
+        RemoveFromBody(this);
+        return;
+    }
     RemoveFromBody(root);
 }

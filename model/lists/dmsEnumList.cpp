@@ -282,11 +282,8 @@ bool dmsEnumList::Verify()
 bool dmsEnumList::BindTo(dmsPassport* partner, bool verify, bool force)
 {
     dmsPassport* size = FindChild("size");
-    if (!partner) {
-        if (size && size->Partner())
-            size->BindTo(nullptr, false, true);
-        return dmsSelectionList::BindTo(nullptr, verify, force);
-    }
+    if (!partner)
+        return Unbind(size, verify, force);
     dmsPassport* s = partner->GetTarget();
     auto* other = dynamic_cast<dmsObjList*>(s);
     if (HasUsers() && other && other->ElementCount() < ElementCount()) {
@@ -312,6 +309,47 @@ bool dmsEnumList::BindTo(dmsPassport* partner, bool verify, bool force)
         return false;
     }
     return true;
+}
+
+bool dmsEnumList::Unbind(dmsPassport* size, bool verify, bool force)
+{
+    if (!size || !size->HasUsers()) {
+        if (size && size->Partner())
+            size->BindTo(nullptr, false, true);
+        return dmsSelectionList::BindTo(nullptr, verify, force);
+    }
+    // The element references to this list park their indices while it is unbound.
+    std::vector<dmsElementRef*> refs;
+    if (dmsPassport* partner = Partner()) {
+        dmsObjectSet users;
+        dmsPassport::CollectUsers(partner->GetTarget(), users, typecode::ANY, methodcode::ANY, false);
+        for (dmsPassport* user : users)
+            if (auto* ref = dynamic_cast<dmsElementRef*>(user); ref && ref->GetParamRaw(0) == this)
+                refs.push_back(ref);
+    }
+    if (!size->BindTo(nullptr, false, true) || !dmsSelectionList::BindTo(nullptr, verify, force))
+        return false;
+    for (dmsElementRef* ref : refs)
+        ref->ParkIndex();
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!verify || IsMassDeletion() || !store || store->clearing)
+        return true;
+    // This list and its users, then "size" and its users, are checked in model order.
+    auto checkWithUsers = [store](dmsPassport* object) {
+        if (!object->Verify())
+            return false;
+        dmsObjectSet users;
+        dmsPassport::CollectUsers(object, users, typecode::ANY, methodcode::ANY, false);
+        for (dmsPassport* o : store->objectList.Objects())
+            if (users.count(o) && !o->Verify())
+                return false;
+        return true;
+    };
+    if (checkWithUsers(this) && checkWithUsers(size))
+        return true;
+    for (dmsElementRef* ref : refs)
+        ref->RestoreParkedIndex();
+    return false;
 }
 
 // ---- fixation ----

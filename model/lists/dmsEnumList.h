@@ -50,6 +50,9 @@ public:
 
 private:
     bool Build();
+    // Unbinding: "size" and the list go free; element references to the list park their indices and
+    // get them back when the check after the unbinding fails.
+    bool Unbind(dmsPassport* size, bool verify, bool force);
     // Flattens the items of lt into the objects the elements will stand for; false after (16,96) or
     // (35,19).
     bool CollectItems(dmsList* lt, int t, int& c, std::vector<dmsPassport*>& items);

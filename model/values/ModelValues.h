@@ -311,6 +311,8 @@ private:
 class dmsObjList : public dmsPassport {
 public:
     dmsObjList(int method, int slots);
+    // Releases the element-wise fixation (unless the whole model is going).
+    ~dmsObjList() override;
     int GetTargetType() const override { return elementType_; }
     int ElementType() const { return elementType_; }
     void SetElementType(int type) { elementType_ = type; }
@@ -326,6 +328,26 @@ public:
     const std::vector<dmsPassport*>& StoredElements() const { return elements_; }
     bool StoresElements() const { return storesElements_; }
 
+    // Whether every element is of a kind compatible with type t (an empty list is); otherwise false,
+    // with (16,13) naming the user u and the type's keyword when report is set.
+    bool CheckElementTypes(int t, bool report, const dmsPassport* u) const;
+
+    // Element-wise fixation: this list of bodies takes element i of l on its body i. Refused, with
+    // nothing fixed, for lists of different lengths, a list of bodies that is itself fixed element-wise,
+    // a target that is no body, a list l fixed already or an element that can not be fixed; a body
+    // that refuses element i leaves every element free again.
+    bool FixElementwise(dmsObjList* l);
+    // Ends the element-wise fixation this list takes part in, from either side.
+    void ReleaseElementwise();
+    enum class Elementwise { None, Bodies, Fixed };
+    Elementwise ElementwiseState() const { return elementwise_; }
+    // The lists fixed element-wise onto this list of bodies.
+    const std::vector<dmsObjList*>& ElementwiseLists() const { return fixedLists_; }
+    // The list of bodies this list is fixed onto, and the alias the fixing statement named it by.
+    dmsObjList* ElementwiseBodies() const { return bodies_; }
+    dmsPassport* ElementwiseAlias() const { return fixedAlias_; }
+    void SetElementwiseAlias(dmsPassport* alias) { fixedAlias_ = alias; }
+
 protected:
     // Puts the list in the stored-elements mode; the elements are kept in order, their targets taken.
     void StoreElements(std::vector<dmsPassport*> elements);
@@ -336,6 +358,10 @@ private:
     bool storesElements_ = false;
     std::vector<dmsPassport*> elements_;
     std::vector<dmsPassport*> targets_;
+    Elementwise elementwise_ = Elementwise::None;
+    std::vector<dmsObjList*> fixedLists_;
+    dmsObjList* bodies_ = nullptr;
+    dmsPassport* fixedAlias_ = nullptr;
 };
 
 // A reference object of a type (method 7): parameter 0 is the object referred to.
@@ -365,10 +391,19 @@ public:
     dmsPassport* Element() const;
     // The 0-based element index of the last check; -1 when unresolved.
     int ElementIndex() const { return index_; }
+    // While the list it refers to is being unbound the index is parked (the reference has no element)
+    // and given back when the unbinding is undone.
+    void ParkIndex()
+    {
+        savedIndex_ = index_;
+        index_ = -1;
+    }
+    void RestoreParkedIndex() { index_ = savedIndex_; }
 
 private:
     std::string indexText_;
     int index_ = -1;
+    int savedIndex_ = -1;
     int updateLevel_ = 0;
 };
 

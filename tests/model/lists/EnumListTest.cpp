@@ -288,4 +288,40 @@ TEST_F(EnumLists, BindingChecksTheElementTypesAndBindsTheSize)
     EXPECT_EQ(size->GetTarget(), size);
 }
 
+TEST_F(EnumLists, AnUnbindingWhoseCheckFailsGivesTheElementReferencesTheirIndicesBack)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "sub.mlt",
+                             "scalar q = 1;\nlist xs = list( q );\nscalar n = xs.size * 1;\nscalar w = xs[2] * 2;\n");
+    const std::string file = (dir / "sub.mlt").generic_string();
+    ASSERT_EQ(Read("scalar a = 5, b = 7;\nlist M = list( a, b );\nstring st = \"" + file +
+                   "\";\nassembly a2 = assembly2( st, #xs = M );"),
+              0)
+        << toUtf8(lastMessageText(true));
+    auto* a2 = dynamic_cast<assembly*>(Find("a2"));
+    ASSERT_NE(a2, nullptr);
+    auto* xs = dynamic_cast<dmsEnumList*>(a2->FindChild("xs"));
+    ASSERT_NE(xs, nullptr);
+    ASSERT_EQ(xs->GetTarget(), Find("M"));
+    dmsObjectSet refs;
+    dmsPassport::CollectUsers(xs, refs, typecode::REF_TO_ELEM, methodcode::ANY, false);
+    ASSERT_EQ(refs.size(), 1u);
+    auto* ref = dynamic_cast<dmsElementRef*>(*refs.begin());
+    ASSERT_NE(ref, nullptr);
+    ASSERT_EQ(ref->ElementIndex(), 1);
+
+    // Alone the list has one element, so "xs[2]" fails the check after the unbinding.
+    const auto mark = Mark();
+    EXPECT_FALSE(xs->BindTo(nullptr, true, false));
+    EXPECT_TRUE(Logged(mark, 16, 70));
+    EXPECT_EQ(ref->ElementIndex(), 1);
+
+    // Unchecked, the unbinding succeeds and the reference has no element until its next check.
+    ASSERT_TRUE(xs->BindTo(Find("M"), false, false)) << toUtf8(lastMessageText(true));
+    ASSERT_TRUE(ref->Verify());
+    ASSERT_TRUE(xs->BindTo(nullptr, false, false));
+    EXPECT_EQ(ref->ElementIndex(), -1);
+    EXPECT_EQ(ref->Element(), nullptr);
+}
+
 }  // namespace
