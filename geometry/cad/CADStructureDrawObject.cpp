@@ -63,6 +63,15 @@ void RebuildStructureDrawing(assembly& structure)
     structure.RebuildDrawing(structure);
 }
 
+bool RebuildStructureFile(assembly& structure)
+{
+    structure.DropDrawObject();
+    if (!structure.Verify())
+        return false;
+    RebuildStructureDrawing(structure);
+    return true;
+}
+
 void RefreshStructureDrawing(assembly& structure)
 {
     DrawObjectBase* drawing = structure.DrawObject();

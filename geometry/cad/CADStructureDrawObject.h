@@ -38,6 +38,9 @@ DrawObjectPtr CreateCADStructureDrawObject(dmsPassport& structure);
 // Makes the structure's drawing anew (registered, coloured, attached, masked), unless it is bound to an
 // object of another model, which is drawn instead.
 void RebuildStructureDrawing(assembly& structure);
+// The rebuild of a structure read from a file: the old drawing goes, the structure is verified and, if
+// sound, drawn anew.
+bool RebuildStructureFile(assembly& structure);
 // The colour setter of structures: every drawable member whose colour may be changed takes the
 // colour and shows it; a member that is a structure passes it on to its own members.
 void SetMembersColor(dmsPassport& structure, std::uint32_t color);

@@ -169,14 +169,7 @@ dmsRGK_XML_File::dmsRGK_XML_File() : assembly(kRGKXMLStructureKind, dmsMethod::R
 
 void dmsRGK_XML_File::SetColor(std::uint32_t color) { Mekvora::Graphics::SetMembersColor(*this, color); }
 
-bool dmsRGK_XML_File::Rebuild()
-{
-    DropDrawObject();
-    if (!Verify())
-        return false;
-    Mekvora::Graphics::RebuildStructureDrawing(*this);
-    return true;
-}
+bool dmsRGK_XML_File::Rebuild() { return Mekvora::Graphics::RebuildStructureFile(*this); }
 
 dmsRGK_XML_File::~dmsRGK_XML_File()
 {

@@ -628,14 +628,7 @@ dmsMCT_File::dmsMCT_File() : assembly(kMCTStructureKind, dmsMethod::DEFINE, 3, d
     SetDrawFactory(&Mekvora::Graphics::CreateCADStructureDrawObject);
 }
 
-bool dmsMCT_File::Rebuild()
-{
-    DropDrawObject();
-    if (!Verify())
-        return false;
-    Mekvora::Graphics::RebuildStructureDrawing(*this);
-    return true;
-}
+bool dmsMCT_File::Rebuild() { return Mekvora::Graphics::RebuildStructureFile(*this); }
 
 dmsMCT_File::~dmsMCT_File()
 {

@@ -73,13 +73,23 @@ std::vector<std::string> ChildNames(const dmsPassport* owner)
     return names;
 }
 
-TEST(MCTFileObject, TheSampleFrameBecomesItsMembers)
-{
+// The sample frame written to a fresh folder and opened as "F".
+class MCTSampleFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mekvora::test::writeFile(dir / "frame.mct", Sample());
+        file = model.Open(dir / "frame.mct", "F");
+        ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    }
+
     TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
     MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    dmsMCT_File* file = nullptr;
+};
+
+TEST_F(MCTSampleFile, TheSampleFrameBecomesItsMembers)
+{
 
     auto* frame = Member<dmsMCT_Structure>(file, "Рама");
     ASSERT_NE(frame, nullptr);
@@ -124,13 +134,8 @@ TEST(MCTFileObject, TheSampleFrameBecomesItsMembers)
     EXPECT_NE(Member<dmsMCT_Line>(Member(unit, "Inner"), "L"), nullptr);
 }
 
-TEST(MCTFileObject, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
+TEST_F(MCTSampleFile, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
 {
-    TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
-    MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
     Member<dmsMCT_Solid>(Member(file, "Рама"), "Bolt")->SetVisible(false);
     ASSERT_TRUE(file->Save((dir / "a.mct").string())) << model.AllTexts();
 
@@ -144,13 +149,8 @@ TEST(MCTFileObject, HiddenSavedAndReopenedStaysHiddenAndSavesAgainTheSameBytes)
     EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
 }
 
-TEST(MCTFileObject, AHiddenStructureHidesEverythingInIt)
+TEST_F(MCTSampleFile, AHiddenStructureHidesEverythingInIt)
 {
-    TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
-    MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
     auto* frame = Member<dmsMCT_Structure>(file, "Рама");
     ASSERT_NE(frame, nullptr);
     auto* unit = Member<dmsMCT_Structure>(frame, "U1");
@@ -234,13 +234,8 @@ TEST(MCTFileObject, RecordCommentsBecomeTheObjectsComments)
     EXPECT_EQ(toUtf8(mass->Caption()), "опора");
 }
 
-TEST(MCTFileObject, AColourGivenToTheFileGoesToEveryMemberThatMayTakeIt)
+TEST_F(MCTSampleFile, AColourGivenToTheFileGoesToEveryMemberThatMayTakeIt)
 {
-    TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
-    MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
     auto* frame = Member<dmsMCT_Structure>(file, "Рама");
     auto* bolt = Member<dmsMCT_Solid>(frame, "Bolt");
     auto* tip = Member<dmsMCT_Point>(frame, "T2");
@@ -395,13 +390,8 @@ void DeleteWithMembers(dmsObjectStore& store, dmsPassport* object)
     store.DeleteObject(object);
 }
 
-TEST(MCTFileObject, ConvertedToMassElementsTheTotalStaysAndTheSaveShowsTheChange)
+TEST_F(MCTSampleFile, ConvertedToMassElementsTheTotalStaysAndTheSaveShowsTheChange)
 {
-    TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
-    MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
     auto* frame = Member<dmsMCT_Structure>(file, "Рама");
     const MassInertia before = file->TotalMassInertia(CoordinateFrame{});
 
@@ -448,13 +438,8 @@ TEST(MCTFileObject, ConvertedToMassElementsTheTotalStaysAndTheSaveShowsTheChange
     EXPECT_NEAR(again->TotalMassInertia(CoordinateFrame{}).Ixx, before.Ixx, 1e-12);
 }
 
-TEST(MCTFileObject, ARemovedMemberIsNotSaved)
+TEST_F(MCTSampleFile, ARemovedMemberIsNotSaved)
 {
-    TempDir dir;
-    mekvora::test::writeFile(dir / "frame.mct", Sample());
-    MCTModel model;
-    dmsMCT_File* file = model.Open(dir / "frame.mct", "F");
-    ASSERT_TRUE(file->Verify()) << model.AllTexts();
     auto* frame = Member<dmsMCT_Structure>(file, "Рама");
     for (const char* name : {"Bolt_$1", "T2", "U1"}) {
         auto* member = dynamic_cast<CAD_DataModification*>(Member(frame, name));
