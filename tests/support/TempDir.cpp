@@ -41,7 +41,9 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
 std::filesystem::path dataDir()
 {
     const char* dir = std::getenv("MEKVORA_TEST_DATA");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path(MEKVORA_SOURCE_DIR) / "tests" / "data";
+    return dir ? std::filesystem::path(dir) : sourceDataDir();
 }
+
+std::filesystem::path sourceDataDir() { return std::filesystem::path(MEKVORA_SOURCE_DIR) / "tests" / "data"; }
 
 }  // namespace mekvora::test

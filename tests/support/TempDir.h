@@ -26,5 +26,7 @@ std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // The folder of shared test fixtures: $MEKVORA_TEST_DATA, else tests/data of the source tree.
 std::filesystem::path dataDir();
+// tests/data of the source tree, whatever $MEKVORA_TEST_DATA says.
+std::filesystem::path sourceDataDir();
 
 }  // namespace mekvora::test

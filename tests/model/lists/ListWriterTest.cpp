@@ -14,27 +14,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path FixtureDir()
-{
-    const fs::path configured = mekvora::test::dataDir() / "writer" / "list_kinds";
-    return fs::exists(configured) ? configured
-                                  : fs::path(MEKVORA_SOURCE_DIR) / "tests" / "data" / "writer" / "list_kinds";
-}
-
 // Runs in the temporary folder, where the sub-assembly files are written, and comes back after.
-class ListWriter : public ::testing::Test {
+class ListWriter : public InTemporaryFolder {
 protected:
     void SetUp() override
     {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
+        InTemporaryFolder::SetUp();
         mekvora::test::writeFile("inner.mlt", "scalar z = 3;\n");
         mekvora::test::writeFile("outer.mlt",
                                  "scalar x = 1;\nassembly v = assembly2( \"inner.mlt\" );\nscalar y = 2;\n");
     }
-    void TearDown() override { fs::current_path(previous_); }
 
     static std::vector<double> Values(dmsPassport* object)
     {
@@ -49,20 +38,12 @@ protected:
         }
         return out;
     }
-
-    mekvora::test::TempDir dir_;
-    fs::path previous_;
 };
 
 TEST_F(ListWriter, EveryListKeywordReadsWritesAndReadsBack)
 {
-    const std::string original = mekvora::test::readFile(FixtureDir() / "lists.mlr");
     ReadModel first;
-    const auto mark = MessageLog::instance().messageCount();
-    const int code = first.Read(original);
-    for (auto i = mark; i < MessageLog::instance().messageCount(); ++i)
-        ADD_FAILURE() << toUtf8(MessageLog::instance().messageText(i, true));
-    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(ReadWithoutMessages(first, mekvora::test::readFile(WriterFixtureDir("list_kinds") / "lists.mlr")));
     const struct {
         const char* name;
         std::vector<double> values;
@@ -73,18 +54,7 @@ TEST_F(ListWriter, EveryListKeywordReadsWritesAndReadsBack)
     for (const auto& l : lists) {
         EXPECT_EQ(Values(first.root->FindChild(l.name)), l.values) << l.name;
     }
-    bool ok = false;
-    const std::string text1 = first.Write(&ok);
-    ASSERT_TRUE(ok) << text1;
-    const auto signature1 = first.Signature();
-    first.store.reset();
-
-    ReadModel second;
-    ASSERT_EQ(second.Read(text1), 0) << text1;
-    const std::string text2 = second.Write(&ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(second.Signature(), signature1) << text1;
-    EXPECT_EQ(text2, text1);
+    const std::string text1 = ExpectStableRewrite(first);
     for (const char* keyword :
          {"list(", "listT(", "listTypeA(", "range(", "rangeLg(", "adamarProd(", "listValueSI(", "listSLAE(", "listMxV(",
           "objType", "criterion", "startList", "subAssembly", "m_packing", "alias al", "pair p", "group g"})

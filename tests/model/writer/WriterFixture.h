@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "model/loading/ModelLoading.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
+#include "tests/support/TempDir.h"
 
 // Makes a predefined unit system current as it was defined (also after the current one was changed).
 inline void UseUnitSystem(const std::string& name)
@@ -108,3 +110,56 @@ struct FlushedMessages {
         return false;
     }
 };
+
+// The folder of one writer fixture under tests/data/writer.
+inline std::filesystem::path WriterFixtureDir(const char* kind)
+{
+    const std::filesystem::path configured = mekvora::test::dataDir() / "writer" / kind;
+    return std::filesystem::exists(configured) ? configured : mekvora::test::sourceDataDir() / "writer" / kind;
+}
+
+// Runs each test in a fresh temporary folder, where the files a model reads beside it are written, and
+// comes back after.
+class InTemporaryFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    mekvora::test::TempDir dir_;
+    std::filesystem::path previous_;
+};
+
+// Reads the text into the model; every message logged on the way fails the test. True when the whole
+// text was read.
+inline bool ReadWithoutMessages(ReadModel& model, const std::string& text)
+{
+    const auto mark = MessageLog::instance().messageCount();
+    const int code = model.Read(text);
+    for (auto i = mark; i < MessageLog::instance().messageCount(); ++i)
+        ADD_FAILURE() << toUtf8(MessageLog::instance().messageText(i, true));
+    EXPECT_EQ(code, 0);
+    return code == 0;
+}
+
+// Writes the model, reads the text into a new store and writes that again: both texts and the object
+// signatures must agree. The model's store is released on the way. Returns the first text.
+inline std::string ExpectStableRewrite(ReadModel& first)
+{
+    bool ok = false;
+    const std::string text1 = first.Write(&ok);
+    EXPECT_TRUE(ok) << text1;
+    const auto signature1 = first.Signature();
+    first.store.reset();
+
+    ReadModel second;
+    EXPECT_EQ(second.Read(text1), 0) << text1;
+    const std::string text2 = second.Write(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(second.Signature(), signature1) << text1;
+    EXPECT_EQ(text2, text1);
+    return text1;
+}
