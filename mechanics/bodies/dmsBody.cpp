@@ -17,6 +17,7 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "mechanics/joints/dmsJoint.h"
+#include "mechanics/sensors/JointSensors.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ void dmsBody::LeaveJoints()
     for (dmsPassport* dependent : store->dependencyGraph.DependentsOf(this)) {
         if (auto* constraint = dynamic_cast<dmsJointConstraint*>(dependent)) {
             constraint->ForgetBody(this);
+            continue;
+        }
+        if (auto* sensor = dynamic_cast<JointSensor*>(dependent)) {
+            sensor->ForgetBody(this);
             continue;
         }
         auto* rigid = dynamic_cast<dmsJointRigid*>(dependent);

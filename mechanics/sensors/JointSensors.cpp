@@ -68,6 +68,30 @@ DependencySets JointSensor::CollectDependencies()
     return sets;
 }
 
+void JointSensor::BindBodies(dmsBody* body1, dmsBody* body2)
+{
+    body1_ = body1;
+    body2_ = body2;
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    std::vector<dmsPassport*> dependencies;
+    if (GetOwner())
+        dependencies.push_back(GetOwner());
+    for (dmsBody* body : {body1, body2})
+        if (body)
+            dependencies.push_back(body);
+    store->dependencyGraph.SetDependencies(this, dependencies);
+}
+
+void JointSensor::ForgetBody(const dmsBody* body)
+{
+    if (!body || (body != body1_ && body != body2_))
+        return;
+    body1_ = body2_ = nullptr;
+    SetValid(false);
+}
+
 void JointSensor::RelativeRates(Vector3& w, Vector3& e) const
 {
     const Motion m1 = KinematicSensor::MotionOf(body1_), m2 = KinematicSensor::MotionOf(body2_);
@@ -86,8 +110,7 @@ dmsAngleAxis::dmsAngleAxis(dmsPassport* owner, const std::string& name) : JointS
 void dmsAngleAxis::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2,
                                  const Matrix3& orientation2, int axis)
 {
-    body1_ = body1;
-    body2_ = body2;
+    BindBodies(body1, body2);
     orientation1_ = orientation1;
     orientation2_ = orientation2;
     axis_ = axis;
@@ -205,8 +228,7 @@ dmsBodyNodeDisplacement::dmsBodyNodeDisplacement(dmsPassport* owner, const std::
 void dmsBodyNodeDisplacement::AttachToJoint(dmsBody* body1, const CoordinateFrame& frame1, dmsBody* body2,
                                             const CoordinateFrame& frame2, int component)
 {
-    body1_ = body1;
-    body2_ = body2;
+    BindBodies(body1, body2);
     frame1_ = frame1;
     point2_ = frame2.origin;
     component_ = component;
@@ -294,8 +316,7 @@ dmsSensorREP::dmsSensorREP(dmsPassport* owner, const std::string& name) : JointS
 void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2,
                                  const Matrix3& orientation2, int component)
 {
-    body1_ = body1;
-    body2_ = body2;
+    BindBodies(body1, body2);
     orientation1_ = orientation1;
     orientation2_ = orientation2;
     component_ = component;

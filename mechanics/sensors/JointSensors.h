@@ -21,6 +21,8 @@ public:
     int BodyCount() const override { return 2; }
     dmsPassport* MeasuredBody(int index) const override;
     DependencySets CollectDependencies() override;
+    // A deleted body: the sensor lets go of it and measures nothing until its owner attaches it again.
+    void ForgetBody(const dmsBody* body);
 
 protected:
     // Internal, owned by the owner under the name, listed, depending on the owner alone.
@@ -29,6 +31,9 @@ protected:
     bool OwnerActive() const;
     // The relative angular velocity and acceleration of the second body, in the first body's axes.
     void RelativeRates(Vector3& w, Vector3& e) const;
+    // Takes the two bodies; the sensor depends on them as well as on its owner, so that a body deleted
+    // later can let it go.
+    void BindBodies(dmsBody* body1, dmsBody* body2);
 
     dmsBody* body1_ = nullptr;
     dmsBody* body2_ = nullptr;

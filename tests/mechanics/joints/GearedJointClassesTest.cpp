@@ -11,6 +11,7 @@
 #include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/RigidJointLists.h"
 #include "mechanics/joints/UserJoints.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/variables/dmsSensor.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
@@ -220,7 +221,8 @@ TEST_F(GearedJointClasses, Rigid2TakesTheNearestCandidateAndTheEarlierOfEqualOne
 }
 
 // A body deleted through the store leaves every joint that names it: the rigid lists keep their other
-// bodies, constraint joints are unbound until checked again, and none holds the deleted body.
+// bodies, constraint joints are unbound until checked again, and none holds the deleted body, nor does
+// any sensor of the joint.
 TEST_F(GearedJointClasses, ADeletedBodyLeavesTheJointsThatNameIt)
 {
     const struct {
@@ -256,6 +258,19 @@ TEST_F(GearedJointClasses, ADeletedBodyLeavesTheJointsThatNameIt)
             joint->AttachedBodies(attached);
             EXPECT_TRUE(attached.empty());
             EXPECT_FALSE(joint->Fixation());
+            // The joint's own coordinates let go of both bodies and measure nothing.
+            int sensors = 0;
+            for (dmsPassport* child : joint->GetChildren()) {
+                auto* sensor = dynamic_cast<JointSensor*>(child);
+                if (!sensor)
+                    continue;
+                ++sensors;
+                EXPECT_EQ(sensor->MeasuredBody(0), nullptr) << child->GetName();
+                EXPECT_EQ(sensor->MeasuredBody(1), nullptr) << child->GetName();
+                double value = 0;
+                EXPECT_FALSE(sensor->CurrentValue(value)) << child->GetName();
+            }
+            EXPECT_GT(sensors, 0);
         }
         TearDown();
     }
