@@ -259,7 +259,10 @@ TopologyPtr MakeFlatGrooveTopology(dmsPassport* lineObject, dmsPassport* vector,
     const Vector3 d = line->get_LSK_in_SKP().axes.transposed() * v;
     return GrooveTopology(*line, [&](const std::shared_ptr<Topology::ContactFace>& face,
                                      const RGK::Geometry::Curve& guide, const RGK::Math::Interval& interval) {
-        return Geometry::MakeFlatGroove(face, guide, interval, profile, d, radius, closedAtStart, closedAtEnd);
+        auto groove = Geometry::MakeFlatGroove(face, guide, interval, profile, d, radius, closedAtStart, closedAtEnd);
+        if (groove)
+            groove->pinAtAxisMiddle = true;
+        return groove;
     });
 }
 

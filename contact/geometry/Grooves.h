@@ -59,12 +59,17 @@ public:
     Vector3 RightNormalAt(double t) const;
     // Whether a global point lies on the right wall's side of the guide (within 1e-8).
     bool IsOnRightSide(double t, const Vector3& global) const;
+    // The depth direction in global coordinates, not normalised.
+    Vector3 GlobalAxis() const { return ToGlobalDirection(*placement, axis); }
 
     RGK::Geometry::Curve leftCurve;
     RGK::Math::Interval leftInterval;
     RGK::Geometry::Curve rightCurve;
     RGK::Math::Interval rightInterval;
     Vector3 axis;  // the depth direction, local
+    // The pin is the cylinder of an element about its own point, the middle of its axis segment: it touches the
+    // walls there, whatever the segment's tilt. Otherwise a line touches them at its point nearest the guide.
+    bool pinAtAxisMiddle = false;
 };
 
 class RoundGroove : public Groove {

@@ -90,6 +90,25 @@ Vector3 TubeWallNormal(const G& g, double t, double angle)
     return g.WallNormalAt(t, angle);
 }
 
+// Whether the pin touches the walls at the middle of its axis segment, and the groove's depth direction (global,
+// not normalised); a shape without them takes the axis point nearest the guide.
+template <class G>
+bool PinAtAxisMiddle(const G& g)
+{
+    if constexpr (requires { g.pinAtAxisMiddle; })
+        return g.pinAtAxisMiddle;
+    else
+        return false;
+}
+template <class G>
+Vector3 GrooveDepthAxis(const G& g)
+{
+    if constexpr (requires { g.GlobalAxis(); })
+        return g.GlobalAxis();
+    else
+        return {};
+}
+
 // ... and the contact geometry's grooves.
 inline ParameterRange GrooveRange(const Geometry::FlatGroove& g) { return Geometry::RangeOfInterval(g.guideInterval); }
 inline ParameterRange GrooveRange(const Geometry::RoundGroove& g) { return Geometry::RangeOfInterval(g.guideInterval); }
@@ -233,11 +252,24 @@ bool LineContactPoints(ContactMinimizers<2>& set, const Groove& groove, const Li
 {
     if (!ClosestLineParameters(set, groove, line, t, s))
         return false;
+    // An element's pin is a cylinder along the groove's depth about the element's point, the middle of its axis
+    // segment; every point of that axis lies as far from a wall, and the force acts at the element's point. The
+    // axis point nearest the guide would slide along the axis as soon as the pin tilts, and the force's lever
+    // about the element's point, growing with the tilt, would turn the pin over.
+    const bool atMiddle = PinAtAxisMiddle(groove) && CurveRange(line).kind == ParameterRange::Bounded;
+    if (atMiddle)
+        s = 0.5 * (CurveRange(line).lo + CurveRange(line).hi);
     const Vector3 axisPoint = line.PointAt(s);
     const double r = GrooveRadius(groove);
     if (const int end = ClosedEndAt(groove, t)) {
         const double halfWidth = GrooveEndValue(groove, end == 1);
-        const Vector3 c = GrooveCentre(groove, t);
+        Vector3 c = GrooveCentre(groove, t);
+        // The rounded end is met in the pin's own cross-section: its centre is taken level with the axis point.
+        const Vector3 depth = GrooveDepthAxis(groove);
+        if (atMiddle && length(depth) > 0.0) {
+            const Vector3 unitDepth = depth * (1.0 / length(depth));
+            c = c + dot(axisPoint - c, unitDepth) * unitDepth;
+        }
         normal = GroovePointsCoincide(c, axisPoint) ? WallNormal(groove, t, false)
                                                     : (c - axisPoint) * (1.0 / length(c - axisPoint));
         pinPoint = axisPoint - r * normal;

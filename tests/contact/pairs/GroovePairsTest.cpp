@@ -123,6 +123,46 @@ TEST_F(GroovePairs, PinParallelToTheWallsWhereverItsSegmentLies)
     }
 }
 
+// An element's pin is the cylinder along the groove's depth z about the middle M of its axis segment, whatever
+// the segment's tilt or where it crosses the guide's plane: beside the guide the distance is w - |M.y| - r, the
+// pin's point M - r n and the groove's point straight across on the wall. Before the closed start the rounded
+// end is met level with M: with C = (0, 0, M.z) the distance is w - r - |C - M| along n = (C - M) / |C - M|.
+TEST_F(GroovePairs, AnElementsPinTouchesAtItsOwnPointWhateverItsTilt)
+{
+    struct Case {
+        Vector3 middle, along;  // the segment runs from middle - along to middle + along
+    };
+    const Case cases[] = {
+        {{3, 0.2, 0.4}, {0, std::sin(0.3), std::cos(0.3)}},
+        {{6, -0.35, -0.7}, {0.2, -0.4, 1}},
+        {{4, 0.3, 0}, {0.1, 0.5, 0.5}},
+        {{-0.3, 0.1, 0.6}, {0.1, 0.05, 0.3}},
+        {{-0.2, -0.15, -1.5}, {-0.05, 0.1, 0.4}},
+    };
+    constexpr double w = 0.5, r = 0.1;
+    auto groove = G::MakeFlatGroove(face, guide, RGK::Math::Interval(0, 10), Constant(w), {0, 0, 1}, r, true, false);
+    ASSERT_TRUE(groove);
+    groove->pinAtAxisMiddle = true;
+    const GeometryPtr slot = std::move(groove);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.middle.x << " " << c.middle.y << " " << c.middle.z);
+        const Vector3& m = c.middle;
+        FlatGrooveRGKLine p(slot, Pin(m - c.along, m + c.along));
+        ASSERT_TRUE(p.EvaluateTracked());
+        Vector3 n{0, m.y > 0 ? -1.0 : 1.0, 0};
+        double distance = w - std::abs(m.y) - r;
+        if (m.x < 0) {
+            const Vector3 toEnd = Vector3{0, 0, m.z} - m;
+            n = toEnd * (1.0 / length(toEnd));
+            distance = w - r - length(toEnd);
+        }
+        EXPECT_NEAR(p.distance, distance, 1e-9);
+        ExpectNear(p.normal, placement.axes * n, 1e-9);
+        ExpectNear(Local(p.secondPoint), m - r * n, 1e-9);
+        ExpectNear(Local(p.firstPoint), m - (r + distance) * n, 1e-9);
+    }
+}
+
 // A pipe of radius 0.5 with a ball of radius 0.1: 0.5 - rho - 0.1 for a centre rho from the guide.
 TEST_F(GroovePairs, BallInARoundGroove)
 {
