@@ -64,6 +64,7 @@ bool dmsSensorForceBase::Fixation()
         logErrorArgs2(20, 4, FullDottedName(this), linkParam ? FullDottedName(linkParam->GetResolvedTarget()) : "");
         return false;
     }
+    TakeFrame();
     ResetAveraging();
     return true;
 }
@@ -148,6 +149,65 @@ bool dmsSensorForceBase::DirectionNow(dmsVector* vector, Vector3& out)
     return true;
 }
 
+void dmsSensorForceBase::ReadFrame(int pointIndex, int vectorIndex, int keyIndex, int lockFlag)
+{
+    frame_.usesPoint = pointIndex >= 0;
+    frame_.usesDirection = vectorIndex >= 0;
+    frame_.point = frame_.usesPoint ? PointParam(pointIndex) : nullptr;
+    frame_.vector = frame_.usesDirection ? VectorParam(vectorIndex) : nullptr;
+    frame_.attached = Attached(keyIndex, lockFlag);
+}
+
+void dmsSensorForceBase::TakeFrame()
+{
+    if (!frame_.attached)
+        return;
+    Vector3 o, q, e;
+    Matrix3 R;
+    BodyFrame(o, R);
+    if (frame_.usesPoint) {
+        PointNow(frame_.point, q);
+        frame_.localPoint = R.transposed() * (q - o);
+    }
+    if (frame_.usesDirection) {
+        DirectionNow(frame_.vector, e);
+        frame_.localDirection = R.transposed() * e;
+    }
+}
+
+bool dmsSensorForceBase::FollowFrame()
+{
+    if (frame_.attached) {
+        Vector3 o;
+        Matrix3 R;
+        BodyFrame(o, R);
+        if (frame_.usesPoint)
+            frame_.pointNow = o + R * frame_.localPoint;
+        if (frame_.usesDirection)
+            frame_.directionNow = R * frame_.localDirection;
+        return true;
+    }
+    const bool pointOk = !frame_.usesPoint || PointNow(frame_.point, frame_.pointNow);
+    const bool vectorOk = !frame_.usesDirection || DirectionNow(frame_.vector, frame_.directionNow);
+    return pointOk && vectorOk;
+}
+
+DependencySets dmsSensorForceBase::FrameDependencies() const
+{
+    DependencySets sets;
+    if (!frame_.usesPoint && !frame_.usesDirection)
+        return sets;
+    if (frame_.attached) {
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
+        return sets;
+    }
+    if (frame_.usesPoint)
+        sets.AddGeomDependenciesOf(frame_.point);
+    if (frame_.usesDirection)
+        sets.AddGeomDependenciesOf(frame_.vector);
+    return sets;
+}
+
 // ---- the four classes ----
 
 dmsSensorForceMod::dmsSensorForceMod() : dmsSensorForceBase(kMethodCode, 3, false)
@@ -165,17 +225,9 @@ dmsSensorForceProjection::dmsSensorForceProjection() : dmsSensorForceBase(kMetho
 {
     compute_ = [this](double& out) {
         Vector3 f, m, a;
-        if (!LinkWrench(f, m, a))
+        if (!LinkWrench(f, m, a) || !FollowFrame())
             return false;
-        if (attached_) {
-            Vector3 o;
-            Matrix3 R;
-            BodyFrame(o, R);
-            direction_ = R * localDirection_;
-        } else if (!DirectionNow(vector_, direction_)) {
-            return false;
-        }
-        out = dot(f, direction_);
+        out = dot(f, frame_.directionNow);
         return true;
     };
 }
@@ -184,33 +236,8 @@ bool dmsSensorForceProjection::Verify()
 {
     if (!dmsSensorForceBase::Verify())
         return false;
-    vector_ = VectorParam(2);
-    attached_ = Attached(3, dmsFlag::flagLOCK_VECTOR);
+    ReadFrame(-1, 2, 3, dmsFlag::flagLOCK_VECTOR);
     return true;
-}
-
-bool dmsSensorForceProjection::Fixation()
-{
-    if (!dmsSensorForceBase::Fixation())
-        return false;
-    if (attached_) {
-        Vector3 o, e;
-        Matrix3 R;
-        BodyFrame(o, R);
-        DirectionNow(vector_, e);
-        localDirection_ = R.transposed() * e;
-    }
-    return true;
-}
-
-DependencySets dmsSensorForceProjection::CollectDependencies()
-{
-    DependencySets sets;
-    if (attached_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
-    else
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
 }
 
 namespace {
@@ -227,17 +254,9 @@ dmsSensorMomentMod::dmsSensorMomentMod() : dmsSensorForceBase(kMethodCode, 5, tr
 {
     compute_ = [this](double& out) {
         Vector3 f, m, a;
-        if (!LinkWrench(f, m, a))
+        if (!LinkWrench(f, m, a) || !FollowFrame())
             return false;
-        if (attached_) {
-            Vector3 o;
-            Matrix3 R;
-            BodyFrame(o, R);
-            point_ = o + R * localPoint_;
-        } else if (!PointNow(pointObject_, point_)) {
-            return false;
-        }
-        out = length(MomentAbout(f, m, a, point_));
+        out = length(MomentAbout(f, m, a, frame_.pointNow));
         return true;
     };
 }
@@ -246,54 +265,17 @@ bool dmsSensorMomentMod::Verify()
 {
     if (!dmsSensorForceBase::Verify())
         return false;
-    pointObject_ = PointParam(2);
-    attached_ = Attached(3, dmsFlag::flagLOCK_POINT);
+    ReadFrame(2, -1, 3, dmsFlag::flagLOCK_POINT);
     return true;
-}
-
-bool dmsSensorMomentMod::Fixation()
-{
-    if (!dmsSensorForceBase::Fixation())
-        return false;
-    if (attached_) {
-        Vector3 o, q;
-        Matrix3 R;
-        BodyFrame(o, R);
-        PointNow(pointObject_, q);
-        localPoint_ = R.transposed() * (q - o);
-    }
-    return true;
-}
-
-DependencySets dmsSensorMomentMod::CollectDependencies()
-{
-    DependencySets sets;
-    if (attached_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
-    else
-        sets.AddGeomDependenciesOf(pointObject_);
-    return sets;
 }
 
 dmsSensorMomentProjection::dmsSensorMomentProjection() : dmsSensorForceBase(kMethodCode, 6, true)
 {
     compute_ = [this](double& out) {
         Vector3 f, m, a;
-        if (!LinkWrench(f, m, a))
+        if (!LinkWrench(f, m, a) || !FollowFrame())
             return false;
-        if (attached_) {
-            Vector3 o;
-            Matrix3 R;
-            BodyFrame(o, R);
-            point_ = o + R * localPoint_;
-            direction_ = R * localDirection_;
-        } else {
-            const bool pointOk = PointNow(pointObject_, point_);
-            const bool vectorOk = DirectionNow(vector_, direction_);
-            if (!pointOk || !vectorOk)
-                return false;
-        }
-        out = dot(MomentAbout(f, m, a, point_), direction_);
+        out = dot(MomentAbout(f, m, a, frame_.pointNow), frame_.directionNow);
         return true;
     };
 }
@@ -302,38 +284,8 @@ bool dmsSensorMomentProjection::Verify()
 {
     if (!dmsSensorForceBase::Verify())
         return false;
-    pointObject_ = PointParam(2);
-    vector_ = VectorParam(3);
-    attached_ = Attached(4, dmsFlag::flagLOCK);
+    ReadFrame(2, 3, 4, dmsFlag::flagLOCK);
     return true;
-}
-
-bool dmsSensorMomentProjection::Fixation()
-{
-    if (!dmsSensorForceBase::Fixation())
-        return false;
-    if (attached_) {
-        Vector3 o, q, e;
-        Matrix3 R;
-        BodyFrame(o, R);
-        PointNow(pointObject_, q);
-        DirectionNow(vector_, e);
-        localPoint_ = R.transposed() * (q - o);
-        localDirection_ = R.transposed() * e;
-    }
-    return true;
-}
-
-DependencySets dmsSensorMomentProjection::CollectDependencies()
-{
-    DependencySets sets;
-    if (attached_) {
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(Body()));
-    } else {
-        sets.AddGeomDependenciesOf(pointObject_);
-        sets.AddGeomDependenciesOf(vector_);
-    }
-    return sets;
 }
 
 namespace {

@@ -28,12 +28,24 @@ public:
     void ReleaseFixation() override;
     void Compute() override;
     bool ComputeDerivative(double* derivatives) override;
-    DependencySets CollectDependencies() override { return {}; }
+    DependencySets CollectDependencies() override { return FrameDependencies(); }
 
     VDCBase* Link() const { return link_; }
     dmsBody* Body() const { return body_; }
 
 protected:
+    // The point and the direction a sensor measures with: carried by the body from where they were at
+    // fixation (attached), or followed through their objects. A sensor uses the point, the direction or
+    // both.
+    struct MeasuringFrame {
+        bool usesPoint = false, usesDirection = false;
+        BasePoint* point = nullptr;
+        dmsVector* vector = nullptr;
+        bool attached = true;
+        Vector3 localPoint, localDirection;  // in the body's axes
+        Vector3 pointNow, directionNow;      // global
+    };
+
     dmsSensorForceBase(int methodCode, int parameterCount, bool moment);
 
     // The link's force on the body, its moment about the block's point, and that point (global).
@@ -46,6 +58,16 @@ protected:
     bool Attached(int keyIndex, int lockFlag) const;
     static bool PointNow(BasePoint* point, Vector3& out);
     static bool DirectionNow(dmsVector* vector, Vector3& out);
+    // The frame's objects from the parameters (a negative index: not used) and its lock key.
+    void ReadFrame(int pointIndex, int vectorIndex, int keyIndex, int lockFlag);
+    // At fixation: an attached frame takes its place in the body's axes.
+    void TakeFrame();
+    // The frame now; false when an object it follows can not give its place.
+    bool FollowFrame();
+    // The body when the frame is attached, else the objects it follows.
+    DependencySets FrameDependencies() const;
+
+    MeasuringFrame frame_;
 
     std::function<bool(double&)> compute_;
 
@@ -66,14 +88,7 @@ public:
     static constexpr int kMethodCode = 3841;
     dmsSensorForceProjection();
     bool Verify() override;
-    bool Fixation() override;
-    DependencySets CollectDependencies() override;
-    const Vector3& CurrentDirection() const { return direction_; }
-
-private:
-    dmsVector* vector_ = nullptr;
-    bool attached_ = true;
-    Vector3 localDirection_, direction_;
+    const Vector3& CurrentDirection() const { return frame_.directionNow; }
 };
 
 class dmsSensorMomentMod : public dmsSensorForceBase {
@@ -81,14 +96,7 @@ public:
     static constexpr int kMethodCode = 3840;
     dmsSensorMomentMod();
     bool Verify() override;
-    bool Fixation() override;
-    DependencySets CollectDependencies() override;
-    const Vector3& CurrentPoint() const { return point_; }
-
-private:
-    BasePoint* pointObject_ = nullptr;
-    bool attached_ = true;
-    Vector3 localPoint_, point_;
+    const Vector3& CurrentPoint() const { return frame_.pointNow; }
 };
 
 class dmsSensorMomentProjection : public dmsSensorForceBase {
@@ -96,14 +104,6 @@ public:
     static constexpr int kMethodCode = 3842;
     dmsSensorMomentProjection();
     bool Verify() override;
-    bool Fixation() override;
-    DependencySets CollectDependencies() override;
-
-private:
-    BasePoint* pointObject_ = nullptr;
-    dmsVector* vector_ = nullptr;
-    bool attached_ = true;
-    Vector3 localPoint_, point_, localDirection_, direction_;
 };
 
 void InstallLinkForceSensors();
