@@ -47,7 +47,7 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         }
         PairList& target = evaluated.List(index);
         for (const PairPtr& pair : candidates.List(index)) {
-            auto* topLevel = dynamic_cast<TopologyPair::TopLevelTopologyPair*>(pair.get());
+            auto* topLevel = TopologyPair::AsTopLevel(pair.get());
             if (!topLevel) {
                 throw std::logic_error("a candidate pair without its two topologies");
             }
