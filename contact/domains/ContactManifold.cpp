@@ -307,8 +307,10 @@ void ContactManifold::PrepareRun()
 
 void ContactManifold::ResetPairs()
 {
-    ContactDomain::ClearPairTable(candidatePairs);
-    ContactDomain::ClearPairTable(evaluatedPairs);
+    // Written over in place: the tables end as if emptied first, and a search that finds the same pairs again
+    // touches none of them.
+    const TableRefill candidates(candidatePairs);
+    const TableRefill evaluated(evaluatedPairs);
     for (const auto& domain : domains) {
         domain->Search();
     }

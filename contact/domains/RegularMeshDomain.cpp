@@ -400,17 +400,15 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];
-    if (PairPtr pair = cache.Find(key)) {
-        record.pairs.push_back(pair);
-        record.List(kind).push_back(std::move(pair));
+    if (const PairPtr* cached = cache.Lookup(key)) {
+        record.Put(kind, *cached);
         return;
     }
     PairPtr pair = TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
         return;
     }
-    record.pairs.push_back(pair);
-    record.List(kind).push_back(pair);
+    record.Put(kind, pair);
     cache.Insert(key, pair);
 }
 

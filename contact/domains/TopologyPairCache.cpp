@@ -44,11 +44,17 @@ void TopologyPairCache::LinkNewest(std::uint32_t at)
 
 PairPtr TopologyPairCache::Find(const TopologyPairKey& key)
 {
+    const PairPtr* found = Lookup(key);
+    return found ? *found : PairPtr{};
+}
+
+const PairPtr* TopologyPairCache::Lookup(const TopologyPairKey& key)
+{
     std::uint32_t at = expected;
     if (at == kNone || !(slots[at].entry.key == key)) {
         const auto found = index.find(key);
         if (found == index.end()) {
-            return {};
+            return nullptr;
         }
         at = found->second;
     }
@@ -57,7 +63,7 @@ PairPtr TopologyPairCache::Find(const TopologyPairKey& key)
         Unlink(at);
         LinkNewest(at);
     }
-    return slots[at].entry.pair;
+    return &slots[at].entry.pair;
 }
 
 void TopologyPairCache::Insert(const TopologyPairKey& key, const PairPtr& pair)

@@ -107,6 +107,9 @@ public:
 
     // The cached pair of the key, made the most recent entry; empty when there is none.
     PairPtr Find(const TopologyPairKey& key);
+    // The same without a copy of the pair (null when there is none): the searches list a found pair without
+    // touching its reference count. Valid until the next Insert.
+    const PairPtr* Lookup(const TopologyPairKey& key);
     // A new most recent entry; the least recently made or found entry goes when the cache is then over its
     // capacity. Only for a key that Find did not find.
     void Insert(const TopologyPairKey& key, const PairPtr& pair);
