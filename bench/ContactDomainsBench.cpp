@@ -1,13 +1,15 @@
 // Contact domains: one search per domain kind against the number of spheres in a box, with the exponent fitted
-// to the times (the regular mesh grows about linearly, the infinite and simple domains about quadratically),
-// the speed-up of the manifold's parallel evaluation of 10,000 spheres on 1, 2, 4 and 8 threads, and the heap
-// allocations of a search and of an evaluation while the pair set does not change.
+// to the processor times (the regular mesh grows about linearly, the infinite and simple domains about
+// quadratically), the speed-up of the manifold's parallel evaluation of 10,000 spheres on 1, 2, 4 and 8 threads,
+// and the heap allocations of a search and of an evaluation while the pair set does not change.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -65,23 +67,34 @@ std::unique_ptr<ContactManifold> Manifold(const std::vector<TopologyPtr>& sphere
     return manifold;
 }
 
-// Seconds of one search (the infinite domain: its set-up and run start, the work it does instead).
+// Seconds of this thread's processor time, which a loaded machine disturbs far less than the wall clock.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds of one search, the least of a few (the infinite domain: its set-up and run start, the work
+// it does instead). The search runs on the calling thread alone.
 double SearchSeconds(int n, std::int32_t kind)
 {
     const auto spheres = Spheres(n);
     auto manifold = Manifold(spheres, kind);
     manifold->ResetPairs();  // the pairs exist from here on
-    const int repeats = n <= 200 || kind == DomainKind::RegularMesh ? 5 : 1;
-    const auto start = std::chrono::steady_clock::now();
+    const int repeats = n <= 200 || kind == DomainKind::RegularMesh ? 7 : 1;
+    double least = std::numeric_limits<double>::infinity();
     for (int r = 0; r < repeats; ++r) {
+        const double start = ThreadSeconds();
         if (kind == DomainKind::Infinite) {
             manifold->UpdateEntries();
             manifold->PrepareRun();
         } else {
             manifold->ResetPairs();
         }
+        least = std::min(least, ThreadSeconds() - start);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+    return least;
 }
 
 // Least-squares slope of log t against log n.
@@ -114,7 +127,7 @@ void BM_DomainSearchScaling(benchmark::State& state)
         }
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        state.counters["ms_at_" + std::to_string(sizes[i])] = 1e3 * seconds[i];
+        state.counters["cpu_ms_at_" + std::to_string(sizes[i])] = 1e3 * seconds[i];
     }
     state.counters["exponent"] = Exponent(sizes, seconds);
 }
