@@ -1,10 +1,15 @@
 // Contact domains: one search per domain kind against the number of spheres in a box, with the exponent fitted
-// to the times (the regular mesh grows about linearly, the infinite and simple domains about quadratically),
-// and the speed-up of the manifold's parallel evaluation of 10,000 spheres on 1, 2, 4 and 8 threads.
+// to the processor times (the regular mesh grows about linearly, the infinite and simple domains about
+// quadratically), the speed-up of the manifold's parallel evaluation of 10,000 spheres on 1, 2, 4 and 8 threads,
+// and the heap allocations of a search and of an evaluation while the pair set does not change.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -15,6 +20,9 @@
 #include "contact/geometry/AABB.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/DiscreteElement.h"
+
+// Heap allocations of the whole program so far (counted in ContactNumericsBench.cpp).
+std::uint64_t ContactBenchHeapAllocations();
 
 namespace {
 
@@ -59,23 +67,34 @@ std::unique_ptr<ContactManifold> Manifold(const std::vector<TopologyPtr>& sphere
     return manifold;
 }
 
-// Seconds of one search (the infinite domain: its set-up and run start, the work it does instead).
+// Seconds of this thread's processor time, which a loaded machine disturbs far less than the wall clock.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds of one search, the least of a few (the infinite domain: its set-up and run start, the work
+// it does instead). The search runs on the calling thread alone.
 double SearchSeconds(int n, std::int32_t kind)
 {
     const auto spheres = Spheres(n);
     auto manifold = Manifold(spheres, kind);
     manifold->ResetPairs();  // the pairs exist from here on
-    const int repeats = n <= 200 || kind == DomainKind::RegularMesh ? 5 : 1;
-    const auto start = std::chrono::steady_clock::now();
+    const int repeats = n <= 200 || kind == DomainKind::RegularMesh ? 7 : 1;
+    double least = std::numeric_limits<double>::infinity();
     for (int r = 0; r < repeats; ++r) {
+        const double start = ThreadSeconds();
         if (kind == DomainKind::Infinite) {
             manifold->UpdateEntries();
             manifold->PrepareRun();
         } else {
             manifold->ResetPairs();
         }
+        least = std::min(least, ThreadSeconds() - start);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+    return least;
 }
 
 // Least-squares slope of log t against log n.
@@ -108,26 +127,94 @@ void BM_DomainSearchScaling(benchmark::State& state)
         }
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        state.counters["ms_at_" + std::to_string(sizes[i])] = 1e3 * seconds[i];
+        state.counters["cpu_ms_at_" + std::to_string(sizes[i])] = 1e3 * seconds[i];
     }
     state.counters["exponent"] = Exponent(sizes, seconds);
 }
 BENCHMARK(BM_DomainSearchScaling)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One regular mesh search of resting spheres once the pairs exist, per sphere: flat when the search is linear.
+void BM_RegularMeshSearch(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    const auto spheres = Spheres(n);
+    auto manifold = Manifold(spheres, DomainKind::RegularMesh);
+    manifold->ResetPairs();
+    for (auto _ : state) {
+        manifold->ResetPairs();
+    }
+    state.counters["ns_per_sphere"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pairs"] = static_cast<double>(manifold->evaluatedPairs.pairs.size());
+}
+BENCHMARK(BM_RegularMeshSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_ManifoldParallelEvaluation(benchmark::State& state)
 {
+    // The one-thread time of the last run, which the speed-ups of the others are taken against.
+    static double oneThreadSeconds = 0;
     const int threads = static_cast<int>(state.range(0));
     const auto spheres = Spheres(10000);
     auto manifold = Manifold(spheres, DomainKind::RegularMesh);
     manifold->ResetPairs();
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
+    double seconds = 0;
+    std::int64_t evaluations = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(manifold->Evaluate());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++evaluations;
     }
     omp_set_num_threads(saved);
+    const double perEvaluation = seconds / static_cast<double>(std::max<std::int64_t>(evaluations, 1));
+    if (threads == 1) {
+        oneThreadSeconds = perEvaluation;
+    }
     state.counters["pairs"] = static_cast<double>(manifold->evaluatedPairs.pairs.size());
+    if (oneThreadSeconds > 0) {
+        state.counters["speedup"] = oneThreadSeconds / perEvaluation;
+    }
 }
 BENCHMARK(BM_ManifoldParallelEvaluation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Allocations per search and per evaluation of resting spheres, once the tables and caches have their size:
+// the goal is none. The regular mesh runs 10,000 spheres, the infinite domain 400, and the simple domain 40: it
+// pairs every couple inside, and its caches hold 26 entries per sphere, so the 780 couples of 40 spheres stay
+// cached while 400 spheres' 79,800 couples would be made anew at every search.
+void BM_DomainAllocations(benchmark::State& state)
+{
+    const auto kind = static_cast<std::int32_t>(state.range(0));
+    const int n = kind == DomainKind::RegularMesh ? 10000 : kind == DomainKind::Simple ? 40 : 400;
+    const auto spheres = Spheres(n);
+    auto manifold = Manifold(spheres, kind);
+    const auto search = [&] {
+        if (kind == DomainKind::Infinite) {
+            manifold->ClearPairLists();
+        } else {
+            manifold->ResetPairs();
+        }
+    };
+    for (int warm = 0; warm < 3; ++warm) {
+        search();
+        manifold->Evaluate();
+    }
+    double searches = 0, searchAllocations = 0, evaluationAllocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = ContactBenchHeapAllocations();
+        search();
+        const std::uint64_t searched = ContactBenchHeapAllocations();
+        benchmark::DoNotOptimize(manifold->Evaluate());
+        searchAllocations += static_cast<double>(searched - before);
+        evaluationAllocations += static_cast<double>(ContactBenchHeapAllocations() - searched);
+        searches += 1;
+    }
+    state.counters["pairs"] = static_cast<double>(manifold->evaluatedPairs.pairs.size());
+    state.counters["allocs_per_search"] = searchAllocations / searches;
+    state.counters["allocs_per_evaluation"] = evaluationAllocations / searches;
+}
+BENCHMARK(BM_DomainAllocations)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

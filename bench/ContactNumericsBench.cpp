@@ -40,6 +40,10 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
+// The count so far, for the other contact benchmarks of this program.
+std::uint64_t ContactBenchHeapAllocations();
+std::uint64_t ContactBenchHeapAllocations() { return heapAllocations.load(std::memory_order_relaxed); }
+
 namespace {
 
 using namespace Mekvora::Contact::Numerics;

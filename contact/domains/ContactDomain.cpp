@@ -165,6 +165,55 @@ std::unique_ptr<ContactDomain> ContactDomain::Create(std::int32_t kind, std::uin
     return found->second(topologies, dispatched, candidatePairs, evaluatedPairs, surface);
 }
 
+void CalcTopologyPairsData::BeginRefill()
+{
+    written.fill(0);
+    refilling = true;
+}
+
+void CalcTopologyPairsData::EndRefill()
+{
+    if (!refilling) {
+        return;
+    }
+    for (std::size_t index = 0; index < PairListIndex::Count; ++index) {
+        PairList& list = List(index);
+        if (written[index] < list.size()) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(written[index]), list.end());
+        }
+    }
+    refilling = false;
+}
+
+namespace {
+
+void PutInto(PairList& list, std::size_t& count, const PairPtr& pair)
+{
+    if (count < list.size()) {
+        // Compares addresses only: the pair's own block is not touched when it is already there.
+        if (list[count] != pair) {
+            list[count] = pair;
+        }
+    } else {
+        list.push_back(pair);
+    }
+    ++count;
+}
+
+}  // namespace
+
+void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair)
+{
+    PairList& perKind = List(index);
+    if (!refilling) {
+        pairs.push_back(pair);
+        perKind.push_back(pair);
+        return;
+    }
+    PutInto(pairs, written[PairListIndex::Pairs], pair);
+    PutInto(perKind, written[index], pair);
+}
+
 void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
 {
     table.spherePoint.clear();

@@ -130,6 +130,32 @@ struct CalcTopologyPairsData {
     // Keeps the sphere-sphere and sphere-point lists and as many leading entries of `pairs` as they hold
     // together; empties everything else. Storage is kept.
     void ClearSearchedPairs();
+
+    // A refill writes a search's pairs over the table's entries in order instead of emptying the table first:
+    // an entry that already holds the pair is left as it is, so a search that finds the last search's pairs again
+    // changes no reference count and touches none of the pairs. EndRefill cuts every list to what was written;
+    // the table then holds just what emptying it and appending would have left.
+    void BeginRefill();
+    void EndRefill();
+    // Lists the pair in `pairs` and in the per-kind list of the index: in a refill over the next entries,
+    // otherwise at their ends.
+    void Put(std::size_t index, const PairPtr& pair);
+
+    // Entries written in the current refill, per list (list 0 is `pairs`).
+    std::array<std::size_t, PairListIndex::Count> written{};
+    bool refilling = false;
+};
+
+// A refill of a table for the life of a scope, ended also when a search throws.
+class TableRefill {
+public:
+    explicit TableRefill(CalcTopologyPairsData& table) : table(table) { table.BeginRefill(); }
+    ~TableRefill() { table.EndRefill(); }
+    TableRefill(const TableRefill&) = delete;
+    TableRefill& operator=(const TableRefill&) = delete;
+
+private:
+    CalcTopologyPairsData& table;
 };
 
 class ContactDomain;

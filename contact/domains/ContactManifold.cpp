@@ -47,7 +47,7 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         }
         PairList& target = evaluated.List(index);
         for (const PairPtr& pair : candidates.List(index)) {
-            auto* topLevel = dynamic_cast<TopologyPair::TopLevelTopologyPair*>(pair.get());
+            auto* topLevel = TopologyPair::AsTopLevel(pair.get());
             if (!topLevel) {
                 throw std::logic_error("a candidate pair without its two topologies");
             }
@@ -307,8 +307,10 @@ void ContactManifold::PrepareRun()
 
 void ContactManifold::ResetPairs()
 {
-    ContactDomain::ClearPairTable(candidatePairs);
-    ContactDomain::ClearPairTable(evaluatedPairs);
+    // Written over in place: the tables end as if emptied first, and a search that finds the same pairs again
+    // touches none of them.
+    const TableRefill candidates(candidatePairs);
+    const TableRefill evaluated(evaluatedPairs);
     for (const auto& domain : domains) {
         domain->Search();
     }

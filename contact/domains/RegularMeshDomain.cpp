@@ -26,7 +26,7 @@ struct WideCell {
     std::int64_t k = 0;
 };
 
-// Cell before key, and key before cell: by i, then j, then k.
+// Cell before key: by i, then j, then k.
 bool Before(const CellIndex& c, const WideCell& w)
 {
     if (c.i != w.i) {
@@ -38,16 +38,18 @@ bool Before(const CellIndex& c, const WideCell& w)
     return c.k < w.k;
 }
 
-bool Before(const WideCell& w, const CellIndex& c)
+// A cell as one number that sorts as the cells do (by i, then j, then k), so the walk over neighbours compares
+// without branches: each index plus one in its own 32-bit field. Filed cells have indices 0 to 2^31 - 1, so
+// their neighbours' indices (-1 to 2^31) fit.
+using CellKey = unsigned __int128;
+
+CellKey KeyOf(std::int64_t i, std::int64_t j, std::int64_t k)
 {
-    if (w.i != c.i) {
-        return w.i < c.i;
-    }
-    if (w.j != c.j) {
-        return w.j < c.j;
-    }
-    return w.k < c.k;
+    const auto field = [](std::int64_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v + 1)); };
+    return (static_cast<CellKey>(field(i)) << 64) | (field(j) << 32) | field(k);
 }
+
+CellKey KeyOf(const CellIndex& c) { return KeyOf(c.i, c.j, c.k); }
 
 [[noreturn]] void ThrowMissingKey() { throw std::out_of_range("invalid unordered_map<K, T> key"); }
 
@@ -344,17 +346,20 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         std::size_t row = 0;
         for (std::int64_t di = -1; di <= 1; ++di) {
             for (std::int64_t dj = -1; dj <= 1; ++dj, ++row) {
-                const WideCell low{c.i + di, c.j + dj, std::int64_t{c.k} - 1};
-                const WideCell high{c.i + di, c.j + dj, std::int64_t{c.k} + 1};
+                const CellKey low = KeyOf(c.i + di, c.j + dj, std::int64_t{c.k} - 1);
+                const CellKey high = KeyOf(c.i + di, c.j + dj, std::int64_t{c.k} + 1);
                 std::size_t& at = cursor[row];
-                while (at < there.size() && Before(there[at].cell, low)) {
+                while (at < there.size() && KeyOf(there[at].cell) < low) {
                     ++at;
                 }
                 // The row's cells in turn: dk = -1, 0, 1.
-                for (std::size_t from = at; from < there.size() && !Before(high, there[from].cell);) {
-                    const CellIndex near = there[from].cell;
+                for (std::size_t from = at; from < there.size();) {
+                    const CellKey near = KeyOf(there[from].cell);
+                    if (near > high) {
+                        break;
+                    }
                     std::size_t to = from + 1;
-                    while (to < there.size() && there[to].cell == near) {
+                    while (to < there.size() && KeyOf(there[to].cell) == near) {
                         ++to;
                     }
                     for (std::size_t a = begin; a < end; ++a) {
@@ -395,17 +400,15 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];
-    if (PairPtr pair = cache.Find(key)) {
-        record.pairs.push_back(pair);
-        record.List(kind).push_back(std::move(pair));
+    if (const PairPtr* cached = cache.Lookup(key)) {
+        record.Put(kind, *cached);
         return;
     }
     PairPtr pair = TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
         return;
     }
-    record.pairs.push_back(pair);
-    record.List(kind).push_back(pair);
+    record.Put(kind, pair);
     cache.Insert(key, pair);
 }
 

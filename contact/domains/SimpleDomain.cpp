@@ -25,42 +25,39 @@ void SimpleDomainBase::CollectInside(const TopologyList& source, TopologyList& d
 }
 
 void SimpleDomainBase::Visit(const TopologyPtr& a, const TopologyPtr& b, const TopologyPairKey& key,
-                             TopologyPairCache& cache, CalcTopologyPairsData& record, PairList& perKind)
+                             TopologyPairCache& cache, CalcTopologyPairsData& record, std::size_t kind)
 {
     if (preFilter && preFilter(a, b)) {
         return;
     }
-    PairPtr pair = cache.Find(key);
-    if (!pair) {
-        pair = TopologyPair::Create(a, b);
-        if (postFilter(a, b)) {
-            return;
-        }
-        record.pairs.push_back(pair);
-        perKind.push_back(pair);
-        cache.Insert(key, pair);
+    if (const PairPtr* cached = cache.Lookup(key)) {
+        record.Put(kind, *cached);
         return;
     }
-    record.pairs.push_back(pair);
-    perKind.push_back(std::move(pair));
+    PairPtr pair = TopologyPair::Create(a, b);
+    if (postFilter(a, b)) {
+        return;
+    }
+    record.Put(kind, pair);
+    cache.Insert(key, pair);
 }
 
 void SimpleDomainBase::SearchWithin(const TopologyList& list, TopologyPairCache& cache, CalcTopologyPairsData& record,
-                                    PairList& perKind)
+                                    std::size_t kind)
 {
     for (std::size_t i = 0; i < list.size(); ++i) {
         for (std::size_t j = i + 1; j < list.size(); ++j) {
-            Visit(list[i], list[j], TopologyPairKey::Unordered(*list[i], *list[j]), cache, record, perKind);
+            Visit(list[i], list[j], TopologyPairKey::Unordered(*list[i], *list[j]), cache, record, kind);
         }
     }
 }
 
 void SimpleDomainBase::SearchAcross(const TopologyList& first, const TopologyList& second, TopologyPairCache& cache,
-                                    CalcTopologyPairsData& record, PairList& perKind)
+                                    CalcTopologyPairsData& record, std::size_t kind)
 {
     for (const auto& a : first) {
         for (const auto& b : second) {
-            Visit(a, b, TopologyPairKey::Ordered(*a, *b), cache, record, perKind);
+            Visit(a, b, TopologyPairKey::Ordered(*a, *b), cache, record, kind);
         }
     }
 }
@@ -81,9 +78,9 @@ void SimpleDomainBase::Search()
         TopologyPairCache& cache = pairCaches[step.list - 1];
         const TopologyList& first = inside[static_cast<std::size_t>(step.first)];
         if (step.second < 0) {
-            SearchWithin(first, cache, record, record.List(step.list));
+            SearchWithin(first, cache, record, step.list);
         } else {
-            SearchAcross(first, inside[static_cast<std::size_t>(step.second)], cache, record, record.List(step.list));
+            SearchAcross(first, inside[static_cast<std::size_t>(step.second)], cache, record, step.list);
         }
     }
 }

@@ -32,10 +32,10 @@ public:
     void CollectInside(const TopologyList& source, TopologyList& destination) const;
     // Every couple of one list (i < j), keyed with the earlier made topology first.
     void SearchWithin(const TopologyList& list, TopologyPairCache& cache, CalcTopologyPairsData& record,
-                      PairList& perKind);
+                      std::size_t kind);
     // Every couple of the two lists, keyed (a, b).
     void SearchAcross(const TopologyList& first, const TopologyList& second, TopologyPairCache& cache,
-                      CalcTopologyPairsData& record, PairList& perKind);
+                      CalcTopologyPairsData& record, std::size_t kind);
 
     SurfacePtr geometry;
     std::array<TopologyList, 5> inside;
@@ -44,7 +44,7 @@ public:
 private:
     // Find, or make, post-filter and cache, then list in the record.
     void Visit(const TopologyPtr& a, const TopologyPtr& b, const TopologyPairKey& key, TopologyPairCache& cache,
-               CalcTopologyPairsData& record, PairList& perKind);
+               CalcTopologyPairsData& record, std::size_t kind);
 
     const std::uint64_t mask;
 };

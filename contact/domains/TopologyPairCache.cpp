@@ -2,6 +2,8 @@
 
 #include <boost/container_hash/hash.hpp>
 
+#include <stdexcept>
+
 namespace Mekvora::Contact::Domain {
 
 std::size_t TopologyPairKeyHash::operator()(const TopologyPairKey& key) const
@@ -12,33 +14,85 @@ std::size_t TopologyPairKeyHash::operator()(const TopologyPairKey& key) const
     return seed;
 }
 
+void TopologyPairCache::Unlink(std::uint32_t at)
+{
+    Slot& slot = slots[at];
+    if (slot.newer == kNone) {
+        newest = slot.older;
+    } else {
+        slots[slot.newer].older = slot.older;
+    }
+    if (slot.older == kNone) {
+        oldest = slot.newer;
+    } else {
+        slots[slot.older].newer = slot.newer;
+    }
+}
+
+void TopologyPairCache::LinkNewest(std::uint32_t at)
+{
+    Slot& slot = slots[at];
+    slot.newer = kNone;
+    slot.older = newest;
+    if (newest == kNone) {
+        oldest = at;
+    } else {
+        slots[newest].newer = at;
+    }
+    newest = at;
+}
+
 PairPtr TopologyPairCache::Find(const TopologyPairKey& key)
 {
-    const auto found = index.find(key);
-    if (found == index.end()) {
-        return {};
+    const PairPtr* found = Lookup(key);
+    return found ? *found : PairPtr{};
+}
+
+const PairPtr* TopologyPairCache::Lookup(const TopologyPairKey& key)
+{
+    std::uint32_t at = expected;
+    if (at == kNone || !(slots[at].entry.key == key)) {
+        const auto found = index.find(key);
+        if (found == index.end()) {
+            return nullptr;
+        }
+        at = found->second;
     }
-    const auto position = found->second;
-    if (position != recency.begin()) {
-        recency.splice(recency.begin(), recency, position);
+    expected = slots[at].newer;
+    if (at != newest) {
+        Unlink(at);
+        LinkNewest(at);
     }
-    return position->pair;
+    return &slots[at].entry.pair;
 }
 
 void TopologyPairCache::Insert(const TopologyPairKey& key, const PairPtr& pair)
 {
-    if (spare.empty()) {
-        recency.push_front(Entry{key, pair});
+    std::uint32_t at = firstFree;
+    if (at == kNone) {
+        if (slots.size() >= kNone) {
+            throw std::length_error("a topology pair cache cannot hold more entries");
+        }
+        at = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
     } else {
-        recency.splice(recency.begin(), spare, spare.begin());
-        recency.front() = Entry{key, pair};
+        firstFree = slots[at].older;
     }
-    index.emplace(key, recency.begin());
+    slots[at].entry = Entry{key, pair};
+    LinkNewest(at);
+    index.emplace(key, at);
     if (index.size() > capacity) {
-        const auto last = std::prev(recency.end());
-        index.erase(last->key);
-        last->pair.reset();
-        spare.splice(spare.begin(), recency, last);
+        const std::uint32_t last = oldest;
+        if (expected == last) {
+            expected = kNone;
+        }
+        Unlink(last);
+        Slot& slot = slots[last];
+        index.erase(slot.entry.key);
+        slot.entry.pair.reset();
+        slot.newer = kNone;
+        slot.older = firstFree;
+        firstFree = last;
     }
 }
 

@@ -6,8 +6,10 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
+#include <vector>
 
 #include "contact/domains/ContactDomain.h"
 
@@ -38,6 +40,11 @@ struct TopologyPairKeyHash {
     std::size_t operator()(const TopologyPairKey& key) const;
 };
 
+// The entries lie in one contiguous pool, linked from the most to the least recently made or found by slot
+// numbers. A hit relinks its slot and two neighbours in place; the pool never moves an entry to another slot,
+// and an evicted entry's slot is taken again by the next new entry. A search that asks for the same couples in
+// the same order as the last one finds each next couple just newer than the one it found before: Find looks
+// there first, and reaches the key index only when the order changed.
 class TopologyPairCache {
 public:
     struct Entry {
@@ -45,23 +52,86 @@ public:
         PairPtr pair;
     };
 
-    // The cached pair of the key, moved to the front of the recency list; empty when there is none.
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    struct Slot {
+        Entry entry;
+        // Neighbours in the recency order (kNone at either end); a free slot keeps the next free one in older.
+        std::uint32_t newer = kNone;
+        std::uint32_t older = kNone;
+    };
+
+public:
+    // The entries, most recently made or found first.
+    class RecencyView {
+    public:
+        class Iterator {
+        public:
+            using value_type = Entry;
+            using difference_type = std::ptrdiff_t;
+            using reference = const Entry&;
+            using pointer = const Entry*;
+            using iterator_category = std::forward_iterator_tag;
+
+            Iterator() = default;
+            Iterator(const std::vector<Slot>* slots, std::uint32_t at) : slots(slots), at(at) {}
+            const Entry& operator*() const { return (*slots)[at].entry; }
+            const Entry* operator->() const { return &(*slots)[at].entry; }
+            Iterator& operator++()
+            {
+                at = (*slots)[at].older;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator before = *this;
+                ++*this;
+                return before;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b) { return a.at == b.at; }
+
+        private:
+            const std::vector<Slot>* slots = nullptr;
+            std::uint32_t at = kNone;
+        };
+
+        RecencyView(const std::vector<Slot>& slots, std::uint32_t newest) : slots(&slots), newest(newest) {}
+        Iterator begin() const { return {slots, newest}; }
+        Iterator end() const { return {slots, kNone}; }
+
+    private:
+        const std::vector<Slot>* slots;
+        std::uint32_t newest;
+    };
+
+    // The cached pair of the key, made the most recent entry; empty when there is none.
     PairPtr Find(const TopologyPairKey& key);
-    // A new entry at the front; the least recently made or found entry goes when the cache is then over its
+    // The same without a copy of the pair (null when there is none): the searches list a found pair without
+    // touching its reference count. Valid until the next Insert.
+    const PairPtr* Lookup(const TopologyPairKey& key);
+    // A new most recent entry; the least recently made or found entry goes when the cache is then over its
     // capacity. Only for a key that Find did not find.
     void Insert(const TopologyPairKey& key, const PairPtr& pair);
 
     std::size_t Size() const { return index.size(); }
     // Entries, most recently made or found first.
-    const std::list<Entry>& Recency() const { return recency; }
+    RecencyView Recency() const { return {slots, newest}; }
 
     std::uint64_t capacity = 0;
 
 private:
-    std::list<Entry> recency;
-    // Unlinked entries kept for reuse, so that a full cache allocates nothing when it replaces an entry.
-    std::list<Entry> spare;
-    boost::unordered_flat_map<TopologyPairKey, std::list<Entry>::iterator, TopologyPairKeyHash> index;
+    void Unlink(std::uint32_t at);
+    void LinkNewest(std::uint32_t at);
+
+    std::vector<Slot> slots;
+    std::uint32_t newest = kNone;
+    std::uint32_t oldest = kNone;
+    // The slot that was just newer than the last hit before it moved to the front: the likely next hit.
+    std::uint32_t expected = kNone;
+    // Slots of evicted entries, kept for reuse so that a full cache allocates nothing when it replaces an entry.
+    std::uint32_t firstFree = kNone;
+    boost::unordered_flat_map<TopologyPairKey, std::uint32_t, TopologyPairKeyHash> index;
 };
 
 // The twelve caches of a searching domain, numbered as the per-kind lists of a pair table (cache k at k - 1).

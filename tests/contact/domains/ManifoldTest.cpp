@@ -6,7 +6,10 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "contact/domains/InfiniteDomain.h"
 #include "contact/domains/RegularMeshDomain.h"
@@ -212,6 +215,50 @@ TEST(ManifoldUpkeep, TrimmingKeepsTheLeadingDomainPairs)
     ContactDomain::ClearPairTable(table);
     for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
         EXPECT_TRUE(table.List(i).empty()) << i;
+    }
+}
+
+TEST(ManifoldUpkeep, RefillingLeavesWhatEmptyingAndAppendingWould)
+{
+    // Searches whose pairs come and go, change lists and change order; each is written over the last one, and
+    // into a fresh table by appending. An exception inside a refill ends it with what was written so far.
+    std::vector<PairPtr> made;
+    for (int i = 0; i < 12; ++i) {
+        made.push_back(std::make_shared<ScriptedPair>());
+    }
+    std::mt19937_64 random(38);
+    std::uniform_int_distribution<std::size_t> pick(0, made.size() - 1);
+    std::uniform_int_distribution<std::size_t> list(1, PairListIndex::Count - 1);
+    CalcTopologyPairsData refilled;
+    for (int search = 0; search < 60; ++search) {
+        std::vector<std::pair<std::size_t, PairPtr>> found;
+        const std::size_t count = search % 7 == 3 ? 0 : 1 + pick(random) % 9;
+        for (std::size_t n = 0; n < count; ++n) {
+            // Mostly the same as the search before: a few lists and pairs.
+            found.emplace_back(search % 5 == 0 ? list(random) : 1 + n % 3, made[search % 4 == 0 ? pick(random) : n]);
+        }
+        CalcTopologyPairsData appended;
+        for (const auto& [index, pair] : found) {
+            appended.Put(index, pair);
+        }
+        const bool interrupted = search % 9 == 8;
+        try {
+            const TableRefill refill(refilled);
+            for (std::size_t n = 0; n < found.size(); ++n) {
+                if (interrupted && n == found.size() / 2) {
+                    throw std::runtime_error("search stopped");
+                }
+                refilled.Put(found[n].first, found[n].second);
+            }
+        } catch (const std::runtime_error&) {
+            appended = {};
+            for (std::size_t n = 0; n < found.size() / 2; ++n) {
+                appended.Put(found[n].first, found[n].second);
+            }
+        }
+        for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+            EXPECT_EQ(refilled.List(i), appended.List(i)) << "search " << search << ", list " << i;
+        }
     }
 }
 
