@@ -5,48 +5,19 @@
 // the contact force lies in the slot's plane, so nothing moves or turns out of it. The pin is dropped onto the
 // wall from 0.1 mm.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/GroovePipeElements.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsNameTable.h"
 #include "model/variables/dmsSensor.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/InclineRunFixture.h"
 
 namespace {
 
-constexpr double kG = 9.80665;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTheta = kPi / 6;
+using namespace incline_run;
+
 constexpr double kRadius = 0.02;
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-std::string Point(const char* name, const Vector3& p)
-{
-    return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " + Number(p.z) +
-           " [m]);\n";
-}
-
-class GrooveRun : public RunFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterGroovePipeElements();
-    }
-
-    BodyFrames recorder;
-};
+using GrooveRun = InclineRun;
 
 TEST_F(GrooveRun, APinRollsDownAnInclinedSlotAtTheClosedFormAcceleration)
 {

@@ -3,40 +3,16 @@
 // closed forms are: sliding a = g (sin θ − μ cos θ); rolling without slip a = g sin θ / (1 + I / (m r²)) =
 // 5/7 g sin θ for a solid ball, below the friction limit (μ > 2/7 tan θ).
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/GroovePipeElements.h"
-#include "geometry/ru/KernelSessionFactory.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/InclineRunFixture.h"
 
 namespace {
 
-constexpr double kG = 9.80665;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTheta = kPi / 6;
+using namespace incline_run;
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-class PipeRun : public RunFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterGroovePipeElements();
-    }
-
-    BodyFrames recorder;
-};
+using PipeRun = InclineRun;
 
 TEST_F(PipeRun, BodiesSlideOrRollDownAnInclinedPipeAtTheClosedFormAcceleration)
 {

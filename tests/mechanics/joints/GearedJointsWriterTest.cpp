@@ -58,20 +58,9 @@ TEST_F(GearedJointsWriter, FixtureRoundTrips)
 {
     ReadModel first;
     ASSERT_EQ(first.Read(Fixture()), 0);
-    bool ok = false;
-    const std::string text1 = first.Write(&ok);
-    ASSERT_TRUE(ok) << text1;
+    const std::string text1 = ExpectStableRewrite(first);
     for (const char* keyword : {"reduction(", "differential(", "wheelGear(", "rigid(", "rigid2(", "user(", "user2("})
         EXPECT_NE(text1.find(keyword), std::string::npos) << keyword << "\n" << text1;
-    const auto signature1 = first.Signature();
-    first.store.reset();
-
-    ReadModel second;
-    ASSERT_EQ(second.Read(text1), 0) << text1;
-    const std::string text2 = second.Write(&ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(second.Signature(), signature1) << text1;
-    EXPECT_EQ(text2, text1);
 }
 
 }  // namespace

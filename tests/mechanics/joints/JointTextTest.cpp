@@ -40,15 +40,7 @@ protected:
         ASSERT_FALSE(original.empty()) << file;
         ReadModel first;
         ASSERT_EQ(first.Read(original), 0) << file;
-        bool ok = false;
-        const std::string text1 = first.Write(&ok);
-        ASSERT_TRUE(ok) << text1;
-        const auto signature = first.Signature();
-        first.store.reset();
-        ReadModel second;
-        ASSERT_EQ(second.Read(text1), 0) << text1;
-        EXPECT_EQ(second.Signature(), signature);
-        EXPECT_EQ(second.Write(&ok), text1);
+        ExpectStableRewrite(first);
     }
 
     template <class T>

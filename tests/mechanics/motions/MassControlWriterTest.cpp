@@ -30,20 +30,9 @@ TEST_F(MassControlWriter, FixtureRoundTripsWithItsSwitches)
     EXPECT_TRUE(on->IsSwitchedOn());
     EXPECT_FALSE(off->IsSwitchedOn());
 
-    bool ok = false;
-    const std::string text1 = first.Write(&ok);
-    ASSERT_TRUE(ok) << text1;
+    const std::string text1 = ExpectStableRewrite(first);
     EXPECT_NE(text1.find("MIP_control_1("), std::string::npos) << text1;
     EXPECT_NE(text1.find("work = off:"), std::string::npos) << text1;
-    const auto signature1 = first.Signature();
-    first.store.reset();
-
-    ReadModel second;
-    ASSERT_EQ(second.Read(text1), 0) << text1;
-    const std::string text2 = second.Write(&ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(second.Signature(), signature1) << text1;
-    EXPECT_EQ(text2, text1);
 }
 
 }  // namespace

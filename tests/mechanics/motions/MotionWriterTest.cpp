@@ -28,20 +28,9 @@ TEST_F(MotionWriter, FixtureRoundTripsWithEveryMotionKind)
     for (const char* name : {"lifting", "servo", "tracking", "driving"})
         ASSERT_NE(dynamic_cast<dmsMotion*>(first.root->FindChild(name)), nullptr) << name;
 
-    bool ok = false;
-    const std::string text1 = first.Write(&ok);
-    ASSERT_TRUE(ok) << text1;
+    const std::string text1 = ExpectStableRewrite(first);
     for (const char* keyword : {"ideal2(", "differential2(", "differential3(", "direct(", "work = off:"})
         EXPECT_NE(text1.find(keyword), std::string::npos) << keyword << "\n" << text1;
-    const auto signature1 = first.Signature();
-    first.store.reset();
-
-    ReadModel second;
-    ASSERT_EQ(second.Read(text1), 0) << text1;
-    const std::string text2 = second.Write(&ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(second.Signature(), signature1) << text1;
-    EXPECT_EQ(text2, text1);
 }
 
 }  // namespace
