@@ -4,6 +4,7 @@
 
 #include "contact/domains/SimpleDomain.h"
 #include "DomainFixture.h"
+#include "MarkerPair.h"
 
 using namespace DomainTests;
 
@@ -13,18 +14,6 @@ SimpleDomainBase& Simple(ContactManifold& manifold)
 {
     return static_cast<SimpleDomainBase&>(*manifold.domains.front());
 }
-
-// A stand-in pair that only carries its identity.
-class Marker : public TopologyPair::BaseTopologyPair {
-public:
-    Marker() : BaseTopologyPair({}) {}
-    void Update() override {}
-    TopologyPtr FirstTopology() const override { return {}; }
-    TopologyPtr SecondTopology() const override { return {}; }
-    TopologyPair::ContactPairPtr GeometryPair() const override { return {}; }
-    bool Evaluate() override { return true; }
-    bool EvaluateTracked() override { return true; }
-};
 
 }  // namespace
 

@@ -9,23 +9,13 @@
 #include <vector>
 
 #include "contact/domains/TopologyPairCache.h"
+#include "tests/contact/domains/MarkerPair.h"
 
 using namespace Mekvora::Contact;
 using namespace Mekvora::Contact::Domain;
+using DomainTests::Marker;
 
 namespace {
-
-// A stand-in pair that only carries its identity.
-class Marker : public TopologyPair::BaseTopologyPair {
-public:
-    Marker() : BaseTopologyPair({}) {}
-    void Update() override {}
-    TopologyPtr FirstTopology() const override { return {}; }
-    TopologyPtr SecondTopology() const override { return {}; }
-    TopologyPair::ContactPairPtr GeometryPair() const override { return {}; }
-    bool Evaluate() override { return true; }
-    bool EvaluateTracked() override { return true; }
-};
 
 // The reference: entries in a vector, most recent first.
 struct ReferenceCache {
