@@ -1,5 +1,6 @@
 #include "contact/pairs/ContactPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -158,5 +159,35 @@ void ContactPair::AdvanceStep()
     if (trackingState == 0 && researchPeriod > 0 && stepCount % researchPeriod == 0)
         startPointFound = false;
 }
+
+bool ContactPair::ReadParameters(int, ParameterValues&) const { return false; }
+
+bool ContactPair::WriteParameters(int, const ParameterValues&) { return false; }
+
+ParameterValues ParameterValues::From(const std::vector<double>& v)
+{
+    ParameterValues p;
+    p.count = std::min(v.size(), capacity);
+    std::copy_n(v.begin(), p.count, p.values.begin());
+    return p;
+}
+
+std::vector<double> ParameterPairAccess::Read(int side) const
+{
+    ParameterValues values;
+    const auto* pair = dynamic_cast<const ContactPair*>(this);
+    return pair && pair->ReadParameters(side, values) ? values.ToVector() : std::vector<double>{};
+}
+
+void ParameterPairAccess::Write(int side, const std::vector<double>& p)
+{
+    if (auto* pair = dynamic_cast<ContactPair*>(this))
+        pair->WriteParameters(side, ParameterValues::From(p));
+}
+
+std::vector<double> ParameterPairAccess::FirstParameters() const { return Read(0); }
+std::vector<double> ParameterPairAccess::SecondParameters() const { return Read(1); }
+void ParameterPairAccess::SetFirstParameters(const std::vector<double>& p) { Write(0, p); }
+void ParameterPairAccess::SetSecondParameters(const std::vector<double>& p) { Write(1, p); }
 
 }  // namespace Mekvora::Contact::GeometryPair
