@@ -87,6 +87,8 @@ public:
     // The angle between the normal and the direction from the first point to the second (reversed in
     // penetration); 0 with coincident points.
     double NormalMisalignment() const;
+    // The cosine of NormalMisalignment (1 where it reads 0), for the entry and exit rule.
+    double MisalignmentCosine() const;
     void SwapPointsAndNormal();
     // Counts a completed step and, every research period in free search, forgets the start point.
     void AdvanceStep();
