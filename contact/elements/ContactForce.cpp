@@ -232,9 +232,13 @@ void dmsContactForce::RefreshCalculatorBodies()
         dmsPassport* body = entry.model;
         Part* part = entry.part;
         CalculatorBody* calculatorBody = entry.body;
+        // A solver part carries its own frame (which is what the body service answers for one); only other
+        // objects ask the service.
         CoordinateFrame frame;
-        if (!(services.BodyFrame && services.BodyFrame(body, frame)) && part)
+        if (part)
             frame = part->globalFrame;
+        else if (services.BodyFrame)
+            services.BodyFrame(body, frame);
         calculatorBody->motion.placement = frame;
         if (part) {
             calculatorBody->motion.velocity = part->velocity;

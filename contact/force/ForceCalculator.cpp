@@ -168,6 +168,12 @@ void ForceCalculator<I, J>::BuildBodyMaps()
         offset.axes = toBody * placement.axes;
         topologyOffsets.emplace(topology, offset);
     }
+    placedTopologies.clear();
+    if (manifold) {
+        for (const Domain::TopologyPtr& topology : manifold->topologies)
+            placedTopologies.push_back(
+                PlacedTopology{topology.get(), topologyBodies.at(topology), topologyOffsets.at(topology)});
+    }
     bodyBlocks.clear();
     const auto& bodies = element->ElementBodies();
     auto& blocks = element->Blocks();
@@ -179,15 +185,26 @@ void ForceCalculator<I, J>::BuildBodyMaps()
 template <int I, int J>
 void ForceCalculator<I, J>::UpdateTopologyPlacements()
 {
-    for (const Domain::TopologyPtr& topology : manifold->topologies) {
-        const CalculatorBody* body = topologyBodies.at(topology);
-        const CoordinateFrame& offset = topologyOffsets.at(topology);
-        const CoordinateFrame& frame = body->motion.placement;
+    const auto place = [](Topology::ContactTopology& topology, const CalculatorBody& body,
+                          const CoordinateFrame& offset) {
+        const CoordinateFrame& frame = body.motion.placement;
         CoordinateFrame placement;
         placement.origin = frame.axes * offset.origin + frame.origin;
         placement.axes = frame.axes * offset.axes;
-        topology->SetPlacement(placement);
+        topology.SetPlacement(placement);
+    };
+    const auto& topologies = manifold->topologies;
+    bool prepared = placedTopologies.size() == topologies.size();
+    for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
+        prepared = placedTopologies[k].topology == topologies[k].get();
+    if (prepared) {
+        for (const PlacedTopology& placed : placedTopologies)
+            place(*placed.topology, *placed.body, placed.offset);
+        return;
     }
+    // The manifold's list changed since the maps were built.
+    for (const Domain::TopologyPtr& topology : topologies)
+        place(*topology, *topologyBodies.at(topology), topologyOffsets.at(topology));
 }
 
 template <int I, int J>

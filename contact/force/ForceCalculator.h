@@ -181,6 +181,14 @@ public:
     FrictionData frictionParameters;
     bool noTension;
     std::unordered_map<Domain::TopologyPtr, CoordinateFrame> topologyOffsets;
+    // The manifold's topologies in its order, each with its body and its offset in the body's axes: the placements
+    // of a step are refreshed from these without a table lookup.
+    struct PlacedTopology {
+        Topology::ContactTopology* topology = nullptr;
+        const CalculatorBody* body = nullptr;
+        CoordinateFrame offset;
+    };
+    std::vector<PlacedTopology> placedTopologies;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
     std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
     // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which

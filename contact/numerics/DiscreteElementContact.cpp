@@ -17,7 +17,8 @@ SphereLineShape MakeSphereLineShape(const Vector3& centre, const Vector3& halfAx
 bool SphereSphereContactPoints(const Vector3& centreA, double radiusA, const Vector3& centreB, double radiusB,
                                Vector3& pointA, Vector3& pointB, Vector3& normal)
 {
-    normal = UnitOrFallback(centreA, centreB, PointFallback(normal));
+    // The fallback is only needed for coincident centres; a resting pair never builds it.
+    normal = PointsCoincide(centreA, centreB) ? PointFallback(normal) : UnitOrFallback(centreA, centreB, {});
     pointA = centreA + radiusA * normal;
     pointB = centreB - radiusB * normal;
     return true;

@@ -1,5 +1,6 @@
 #include "contact/pairs/ContactPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -107,26 +108,34 @@ void ContactPair::EvaluateSignedDistance()
     UpdateContactFlag();
 }
 
+namespace {
+
+// The entry and exit limits of the normal misalignment (π/360 for a fresh contact, π/4 otherwise) as cosines:
+// the rule compares cosines, which needs no arc cosine per evaluation.
+const double kFreshEntryCosine = std::cos(std::numbers::pi / 360.0);
+const double kEntryCosine = std::cos(std::numbers::pi / 4.0);
+
+}  // namespace
+
 void ContactPair::UpdateContactFlag()
 {
-    constexpr double pi = std::numbers::pi;
     const double d = distance;
-    const double m = NormalMisalignment();
+    const double c = MisalignmentCosine();
     const bool fresh = freshContact;
     freshContact = false;
     bool entered = false;
     if (fresh) {
-        if (d < 0.0 && m < pi / 360.0) {
+        if (d < 0.0 && c > kFreshEntryCosine) {
             inContact = true;
             entered = true;
         }
-    } else if (std::signbit(d) != std::signbit(previousDistance) && d < 0.0 && m < pi / 4.0 &&
+    } else if (std::signbit(d) != std::signbit(previousDistance) && d < 0.0 && c > kEntryCosine &&
                previousDistance != std::numeric_limits<double>::infinity()) {
         inContact = true;
         entered = true;
     }
     if (!entered && inContact) {
-        if (d - calcSettings().distance_tolerance > 0.0 || m > pi / 4.0)
+        if (d - calcSettings().distance_tolerance > 0.0 || c < kEntryCosine)
             inContact = false;
     }
     previousDistance = d;
@@ -144,6 +153,20 @@ double ContactPair::NormalMisalignment() const
     return angleBetween(r, normal);
 }
 
+double ContactPair::MisalignmentCosine() const
+{
+    const double tol = calcSettings().distance_tolerance;
+    const Vector3 diff = secondPoint - firstPoint;
+    // Coincident points and a (near) zero normal read as aligned, as in NormalMisalignment.
+    if (!(std::abs(diff.x) > tol || std::abs(diff.y) > tol || std::abs(diff.z) > tol))
+        return 1.0;
+    const double nn = dot(normal, normal);
+    if (IsWithinZeroTolerance(nn))
+        return 1.0;
+    const double c = dot(diff, normal) / std::sqrt(dot(diff, diff) * nn);
+    return std::clamp(distance < 0.0 ? -c : c, -1.0, 1.0);
+}
+
 void ContactPair::SwapPointsAndNormal()
 {
     std::swap(firstPoint, secondPoint);
@@ -158,5 +181,35 @@ void ContactPair::AdvanceStep()
     if (trackingState == 0 && researchPeriod > 0 && stepCount % researchPeriod == 0)
         startPointFound = false;
 }
+
+bool ContactPair::ReadParameters(int, ParameterValues&) const { return false; }
+
+bool ContactPair::WriteParameters(int, const ParameterValues&) { return false; }
+
+ParameterValues ParameterValues::From(const std::vector<double>& v)
+{
+    ParameterValues p;
+    p.count = std::min(v.size(), capacity);
+    std::copy_n(v.begin(), p.count, p.values.begin());
+    return p;
+}
+
+std::vector<double> ParameterPairAccess::Read(int side) const
+{
+    ParameterValues values;
+    const auto* pair = dynamic_cast<const ContactPair*>(this);
+    return pair && pair->ReadParameters(side, values) ? values.ToVector() : std::vector<double>{};
+}
+
+void ParameterPairAccess::Write(int side, const std::vector<double>& p)
+{
+    if (auto* pair = dynamic_cast<ContactPair*>(this))
+        pair->WriteParameters(side, ParameterValues::From(p));
+}
+
+std::vector<double> ParameterPairAccess::FirstParameters() const { return Read(0); }
+std::vector<double> ParameterPairAccess::SecondParameters() const { return Read(1); }
+void ParameterPairAccess::SetFirstParameters(const std::vector<double>& p) { Write(0, p); }
+void ParameterPairAccess::SetSecondParameters(const std::vector<double>& p) { Write(1, p); }
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -4,6 +4,8 @@
 // supply the geometry-specific searches through the virtual operations.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -18,6 +20,28 @@ using GeometryPtr = std::shared_ptr<Geometry::ContactGeometry>;
 
 // Below this distance (metres, strict) a pair is tracked.
 inline constexpr double TrackingThreshold = 0.00499999;
+
+// The parameters of one side of a pair: none, a curve's t or an axis's s, or a surface's (u, v). Held by value,
+// so that the topology pairs read and hand them over every step without allocating.
+struct ParameterValues {
+    static constexpr std::size_t capacity = 2;
+
+    ParameterValues() = default;
+    explicit ParameterValues(double a) : values{a, 0.0}, count(1) {}
+    ParameterValues(double a, double b) : values{a, b}, count(2) {}
+    // The leading values of a vector, at most `capacity` of them.
+    static ParameterValues From(const std::vector<double>& v);
+    std::vector<double> ToVector() const { return {begin(), end()}; }
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    double operator[](std::size_t i) const { return values[i]; }
+    const double* begin() const { return values.data(); }
+    const double* end() const { return values.data() + count; }
+
+    std::array<double, capacity> values{};
+    std::size_t count = 0;
+};
 
 class ContactPair {
 public:
@@ -44,6 +68,11 @@ public:
     virtual bool SignedLocalSearch();
     virtual bool TrackNormal();
     virtual bool TrackParameters();
+    // The parameters of side 0 (the first geometry) or 1, and their setter, without allocating. A family that
+    // keeps parameters answers true (a side without parameters reads empty, and a setter that keeps fewer
+    // values changes nothing); the others answer false and are reached through their vector forms.
+    virtual bool ReadParameters(int side, ParameterValues& out) const;
+    virtual bool WriteParameters(int side, const ParameterValues& in);
 
     // The search of Evaluate without the evaluation; the signed form uses the signed start and local search.
     bool Locate();
@@ -58,6 +87,8 @@ public:
     // The angle between the normal and the direction from the first point to the second (reversed in
     // penetration); 0 with coincident points.
     double NormalMisalignment() const;
+    // The cosine of NormalMisalignment (1 where it reads 0), for the entry and exit rule.
+    double MisalignmentCosine() const;
     void SwapPointsAndNormal();
     // Counts a completed step and, every research period in free search, forgets the start point.
     void AdvanceStep();
@@ -78,15 +109,20 @@ public:
     double normalAngles[2] = {0.0, 0.0};
 };
 
-// The parameter access of the families with parameterised geometries; the generalised bases report no
-// parameters and ignore the setters.
+// The parameter access of the families with parameterised geometries, as vectors. By default it goes through
+// the pair's `ReadParameters` and `WriteParameters`; the generalised bases report no parameters and ignore the
+// setters.
 class ParameterPairAccess {
 public:
     virtual ~ParameterPairAccess() = default;
-    virtual std::vector<double> FirstParameters() const { return {}; }
-    virtual std::vector<double> SecondParameters() const { return {}; }
-    virtual void SetFirstParameters(const std::vector<double>&) {}
-    virtual void SetSecondParameters(const std::vector<double>&) {}
+    virtual std::vector<double> FirstParameters() const;
+    virtual std::vector<double> SecondParameters() const;
+    virtual void SetFirstParameters(const std::vector<double>& p);
+    virtual void SetSecondParameters(const std::vector<double>& p);
+
+private:
+    std::vector<double> Read(int side) const;
+    void Write(int side, const std::vector<double>& p);
 };
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -116,8 +116,6 @@ bool ParameterizedCurvePoint::EvaluateTracked()
     return true;
 }
 
-void ParameterizedCurvePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, t); }
-
 RGKLinePoint::RGKLinePoint(const GeometryPtr& a, const GeometryPtr& b)
     : GeneralizedCurvePoint(a, b), line(Typed<Geometry::RGKLine>(curve, Geometry::GeometryKind::RGKLine))
 {
@@ -148,6 +146,43 @@ bool RGKLinePoint::EvaluateTracked()
     return true;
 }
 
-void RGKLinePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, t); }
+// Parameter access
+
+std::vector<double> GeneralizedCurvePoint::Parameters() const
+{
+    ParameterValues values;
+    return ReadParameters(0, values) ? values.ToVector() : std::vector<double>{};
+}
+
+void GeneralizedCurvePoint::SetParameters(const std::vector<double>& p)
+{
+    WriteParameters(0, ParameterValues::From(p));
+}
+
+bool ParameterizedCurvePoint::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues(t) : ParameterValues{};
+    return true;
+}
+
+bool ParameterizedCurvePoint::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, t);
+    return true;
+}
+
+bool RGKLinePoint::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues(t) : ParameterValues{};
+    return true;
+}
+
+bool RGKLinePoint::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, t);
+    return true;
+}
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -31,8 +31,9 @@ public:
     // turned to the side the adjacent faces' mean normal points to, so that the pair measures a signed
     // distance and can enter contact.
     void UpdateNormal() override;
-    virtual std::vector<double> Parameters() const { return {}; }
-    virtual void SetParameters(const std::vector<double>&) {}
+    // The first side's parameters as a vector; by default through `ReadParameters` and `WriteParameters`.
+    virtual std::vector<double> Parameters() const;
+    virtual void SetParameters(const std::vector<double>& p);
 
     Vector3 edgeNormal;
     bool hasAdjacentFaces = false;
@@ -51,8 +52,8 @@ public:
     void UpdatePoints() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
-    std::vector<double> Parameters() const override { return {t}; }
-    void SetParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double t = 0.0;
 
@@ -71,8 +72,8 @@ public:
     void UpdatePoints() override;
     bool FindStartPoint() override { return LocalSearch(); }
     bool LocalSearch() override;
-    std::vector<double> Parameters() const override { return {t}; }
-    void SetParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double t = 0.0;
 

@@ -31,10 +31,10 @@ std::shared_ptr<T> TypedAs(const GeometryPtr& g, const char* what)
     return typed;
 }
 
-// Copies the leading values of a parameter vector into the pair's parameters, in order; a vector with fewer
-// values than the pair keeps changes nothing.
-template <class... Out>
-void AssignParameters(const std::vector<double>& values, Out&... out)
+// Copies the leading values of a parameter vector (or `ParameterValues`) into the pair's parameters, in order;
+// one with fewer values than the pair keeps changes nothing.
+template <class Values, class... Out>
+void AssignParameters(const Values& values, Out&... out)
 {
     if (values.size() < sizeof...(Out))
         return;

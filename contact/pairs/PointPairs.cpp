@@ -95,8 +95,6 @@ bool ParameterizedSurfacePoint::EvaluateTracked()
     return true;
 }
 
-void ParameterizedSurfacePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
-
 ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b) : ParameterizedSurfacePoint(a, b)
 {
     if (!std::dynamic_pointer_cast<Geometry::ConvexSurface>(surface))
@@ -146,8 +144,6 @@ bool SpherePoint::Overlaps()
     return distance < 0.0;
 }
 
-void SpherePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
-
 // A kernel plane and a point
 
 RGKPlanePoint::RGKPlanePoint(const GeometryPtr& a, const GeometryPtr& b)
@@ -177,8 +173,6 @@ bool RGKPlanePoint::EvaluateTracked()
     EvaluateSignedDistance();
     return true;
 }
-
-void RGKPlanePoint::SetParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
 
 // A sphere-line and a point
 
@@ -213,6 +207,58 @@ bool SphereLinePoint::Overlaps()
 {
     LocalSearch();
     return distance < 0.0;
+}
+
+// Parameter access
+
+std::vector<double> GeneralizedSurfacePoint::Parameters() const
+{
+    ParameterValues values;
+    return ReadParameters(0, values) ? values.ToVector() : std::vector<double>{};
+}
+
+void GeneralizedSurfacePoint::SetParameters(const std::vector<double>& p)
+{
+    WriteParameters(0, ParameterValues::From(p));
+}
+
+bool ParameterizedSurfacePoint::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues{};
+    return true;
+}
+
+bool ParameterizedSurfacePoint::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    return true;
+}
+
+bool SpherePoint::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues{};
+    return true;
+}
+
+bool SpherePoint::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    return true;
+}
+
+bool RGKPlanePoint::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues{};
+    return true;
+}
+
+bool RGKPlanePoint::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    return true;
 }
 
 }  // namespace Mekvora::Contact::GeometryPair

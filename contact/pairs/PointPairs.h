@@ -38,8 +38,9 @@ public:
 
     GeometryPtr FirstGeometry() const override { return surface; }
     GeometryPtr SecondGeometry() const override { return point; }
-    virtual std::vector<double> Parameters() const { return {}; }
-    virtual void SetParameters(const std::vector<double>&) {}
+    // The first side's parameters as a vector; by default through `ReadParameters` and `WriteParameters`.
+    virtual std::vector<double> Parameters() const;
+    virtual void SetParameters(const std::vector<double>& p);
 
 protected:
     GeometryPtr surface;
@@ -57,8 +58,8 @@ public:
     void UpdateNormal() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
-    std::vector<double> Parameters() const override { return {u, v}; }
-    void SetParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;
@@ -89,8 +90,8 @@ public:
     void UpdatePoints() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
-    std::vector<double> Parameters() const override { return {u, v}; }
-    void SetParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;
@@ -111,8 +112,8 @@ public:
     void UpdateNormal() override;
     bool FindStartPoint() override { return LocalSearch(); }
     bool LocalSearch() override;
-    std::vector<double> Parameters() const override { return {u, v}; }
-    void SetParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;

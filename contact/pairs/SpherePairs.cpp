@@ -93,8 +93,6 @@ bool SphereLineSphere::Overlaps()
     return d < 0.0;
 }
 
-void SphereLineSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
-
 // Two sphere-lines
 
 SphereLineSphereLine::SphereLineSphereLine(const GeometryPtr& first, const GeometryPtr& second)
@@ -139,6 +137,21 @@ bool SphereLineSphereLine::Overlaps()
     double d = 0.0;
     Numerics::SphereLineSphereLineContactPoints(*firstLine, *secondLine, n, p1, p2, d);
     return d < 0.0;
+}
+
+// Parameter access
+
+bool SphereLineSphere::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{} : ParameterValues{u, v};
+    return true;
+}
+
+bool SphereLineSphere::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 1)
+        AssignParameters(in, u, v);
+    return true;
 }
 
 }  // namespace Mekvora::Contact::GeometryPair

@@ -39,8 +39,8 @@ public:
     bool FindStartPoint() override { return false; }
     bool LocalSearch() override;
 
-    std::vector<double> SecondParameters() const override { return {u, v}; }
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;

@@ -154,16 +154,6 @@ bool ParameterizedSurfaceParameterizedCurve::TrackParameters()
     return true;
 }
 
-void ParameterizedSurfaceParameterizedCurve::SetFirstParameters(const std::vector<double>& p)
-{
-    AssignParameters(p, u, v);
-}
-
-void ParameterizedSurfaceParameterizedCurve::SetSecondParameters(const std::vector<double>& p)
-{
-    AssignParameters(p, t);
-}
-
 // A convex surface and a general curve
 
 ConvexSurfaceParameterizedCurve::ConvexSurfaceParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b)
@@ -400,9 +390,6 @@ bool SphereLineParameterizedCurve::EvaluateTracked()
     return true;
 }
 
-void SphereLineParameterizedCurve::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, s); }
-void SphereLineParameterizedCurve::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, t); }
-
 // A sphere and a kernel line
 
 SphereRGKLine::SphereRGKLine(const GeometryPtr& a, const GeometryPtr& b)
@@ -474,5 +461,45 @@ bool SphereLineRGKLine::EvaluateTracked()
     EvaluateSignedDistance();
     return true;
 }
+
+// Parameter access
+
+bool ParameterizedSurfaceParameterizedCurve::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues(t);
+    return true;
+}
+
+bool ParameterizedSurfaceParameterizedCurve::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    else
+        AssignParameters(in, t);
+    return true;
+}
+
+bool SphereLineParameterizedCurve::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues(s) : ParameterValues(t);
+    return true;
+}
+
+bool SphereLineParameterizedCurve::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, s);
+    else
+        AssignParameters(in, t);
+    return true;
+}
+
+bool SphereRGKLine::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues(t);
+    return true;
+}
+
+bool SphereRGKLine::WriteParameters(int, const ParameterValues&) { return true; }
 
 }  // namespace Mekvora::Contact::GeometryPair

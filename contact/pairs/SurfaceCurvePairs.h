@@ -45,10 +45,8 @@ public:
     // Over t on the signed normal distance, then the normal-angle check of the surface parameters.
     bool TrackParameters() override;
 
-    std::vector<double> FirstParameters() const override { return {u, v}; }
-    std::vector<double> SecondParameters() const override { return {t}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;
@@ -164,10 +162,8 @@ public:
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {s}; }
-    std::vector<double> SecondParameters() const override { return {t}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double s = 0.0;
     double t = 0.0;
@@ -190,8 +186,8 @@ public:
     void UpdateNormal() override;
     bool LocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {u, v}; }
-    std::vector<double> SecondParameters() const override { return {t}; }
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;

@@ -82,9 +82,6 @@ bool ParameterizedSurfaceSphere::EvaluateTracked()
     return true;
 }
 
-void ParameterizedSurfaceSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
-void ParameterizedSurfaceSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, uB, vB); }
-
 // A convex surface and a sphere
 
 ConvexSurfaceSphere::ConvexSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
@@ -181,9 +178,6 @@ bool ParameterizedSurfaceSphereLine::EvaluateTracked()
     return true;
 }
 
-void ParameterizedSurfaceSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, uA, vA); }
-void ParameterizedSurfaceSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
-
 RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : GeneralizedSurfaceGeneralizedSurface(a, b)
 {
     if (a && a->Kind() == Geometry::GeometryKind::Sphere)
@@ -228,9 +222,6 @@ bool RGKPlaneSphere::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphere::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
-void RGKPlaneSphere::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, sphereU, sphereV); }
-
 // A kernel plane and a sphere-line
 
 RGKPlaneSphereLine::RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& b)
@@ -270,7 +261,66 @@ bool RGKPlaneSphereLine::EvaluateTracked()
     return true;
 }
 
-void RGKPlaneSphereLine::SetFirstParameters(const std::vector<double>& p) { AssignParameters(p, u, v); }
-void RGKPlaneSphereLine::SetSecondParameters(const std::vector<double>& p) { AssignParameters(p, s); }
+// Parameter access
+
+bool ParameterizedSurfaceSphere::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{uA, vA} : ParameterValues{uB, vB};
+    return true;
+}
+
+bool ParameterizedSurfaceSphere::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, uA, vA);
+    else
+        AssignParameters(in, uB, vB);
+    return true;
+}
+
+bool ParameterizedSurfaceSphereLine::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{uA, vA} : ParameterValues(s);
+    return true;
+}
+
+bool ParameterizedSurfaceSphereLine::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, uA, vA);
+    else
+        AssignParameters(in, s);
+    return true;
+}
+
+bool RGKPlaneSphere::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues{sphereU, sphereV};
+    return true;
+}
+
+bool RGKPlaneSphere::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    else
+        AssignParameters(in, sphereU, sphereV);
+    return true;
+}
+
+bool RGKPlaneSphereLine::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{u, v} : ParameterValues(s);
+    return true;
+}
+
+bool RGKPlaneSphereLine::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, u, v);
+    else
+        AssignParameters(in, s);
+    return true;
+}
 
 }  // namespace Mekvora::Contact::GeometryPair

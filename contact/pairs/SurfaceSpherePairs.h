@@ -27,10 +27,8 @@ public:
     bool LocalSearch() override;
     bool SignedLocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {uA, vA}; }
-    std::vector<double> SecondParameters() const override { return {uB, vB}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double uA = 0.0;
     double vA = 0.0;
@@ -81,10 +79,8 @@ public:
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {uA, vA}; }
-    std::vector<double> SecondParameters() const override { return {s}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double uA = 0.0;
     double vA = 0.0;
@@ -116,10 +112,8 @@ public:
     // has passed behind it.
     bool SignedLocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {u, v}; }
-    std::vector<double> SecondParameters() const override { return {sphereU, sphereV}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;
@@ -147,10 +141,8 @@ public:
     bool FindStartPoint() override { return LocalSearch(); }
     bool LocalSearch() override;
 
-    std::vector<double> FirstParameters() const override { return {u, v}; }
-    std::vector<double> SecondParameters() const override { return {s}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     double u = 0.0;
     double v = 0.0;

@@ -198,16 +198,6 @@ bool ParameterizedSurfaceParameterizedSurface::TrackSecondParameters()
 
 bool ParameterizedSurfaceParameterizedSurface::TrackParameters() { return TrackSecondParameters(); }
 
-void ParameterizedSurfaceParameterizedSurface::SetFirstParameters(const std::vector<double>& p)
-{
-    AssignParameters(p, uA, vA);
-}
-
-void ParameterizedSurfaceParameterizedSurface::SetSecondParameters(const std::vector<double>& p)
-{
-    AssignParameters(p, uB, vB);
-}
-
 // A general surface and a convex surface
 
 ParameterizedSurfaceConvexSurface::ParameterizedSurfaceConvexSurface(const GeometryPtr& a, const GeometryPtr& b)
@@ -468,6 +458,23 @@ bool RGKPlaneRGKPlane::TrackParameters()
     if (!TrackHeight(parameterTracker, *planeA, *planeB, uA, vA, uB, vB))
         return false;
     EvaluateSignedDistance();
+    return true;
+}
+
+// Parameter access
+
+bool ParameterizedSurfaceParameterizedSurface::ReadParameters(int side, ParameterValues& out) const
+{
+    out = side == 0 ? ParameterValues{uA, vA} : ParameterValues{uB, vB};
+    return true;
+}
+
+bool ParameterizedSurfaceParameterizedSurface::WriteParameters(int side, const ParameterValues& in)
+{
+    if (side == 0)
+        AssignParameters(in, uA, vA);
+    else
+        AssignParameters(in, uB, vB);
     return true;
 }
 

@@ -28,10 +28,8 @@ public:
     bool TrackNormal() override;
     bool TrackParameters() override;
 
-    std::vector<double> FirstParameters() const override { return {uA, vA}; }
-    std::vector<double> SecondParameters() const override { return {uB, vB}; }
-    void SetFirstParameters(const std::vector<double>& p) override;
-    void SetSecondParameters(const std::vector<double>& p) override;
+    bool ReadParameters(int side, ParameterValues& out) const override;
+    bool WriteParameters(int side, const ParameterValues& in) override;
 
     // Points and normal, the generic and typed references and the two parameter pairs exchanged.
     void SwapGeometries();

@@ -36,43 +36,49 @@ VertexPoint::~VertexPoint() = default;
 
 namespace {
 
+using GeometryPair::ParameterValues;
+
 // The parameters of one side (0 first, 1 second) of a geometry pair; the point pairs keep theirs on the first
-// side.
-std::vector<double> SideParameters(const ContactPair& pair, int side)
+// side. The families that hold their parameters answer in place; the others through their vector forms.
+ParameterValues SideParameters(const ContactPair& pair, int side)
 {
+    ParameterValues values;
+    if (pair.ReadParameters(side, values)) {
+        return values;
+    }
     if (side == 0) {
         if (const auto* p = dynamic_cast<const GeometryPair::GeneralizedSurfacePoint*>(&pair)) {
-            return p->Parameters();
+            return ParameterValues::From(p->Parameters());
         }
         if (const auto* p = dynamic_cast<const GeometryPair::GeneralizedCurvePoint*>(&pair)) {
-            return p->Parameters();
+            return ParameterValues::From(p->Parameters());
         }
     }
     if (const auto* p = dynamic_cast<const GeometryPair::ParameterPairAccess*>(&pair)) {
-        return side == 0 ? p->FirstParameters() : p->SecondParameters();
+        return ParameterValues::From(side == 0 ? p->FirstParameters() : p->SecondParameters());
     }
-    return {};
+    return values;
 }
 
-void SetSideParameters(ContactPair& pair, int side, const std::vector<double>& values)
+void SetSideParameters(ContactPair& pair, int side, const ParameterValues& values)
 {
-    if (values.empty()) {
+    if (values.empty() || pair.WriteParameters(side, values)) {
         return;
     }
     if (auto* p = dynamic_cast<GeometryPair::GeneralizedSurfacePoint*>(&pair)) {
         if (side == 0) {
-            p->SetParameters(values);
+            p->SetParameters(values.ToVector());
         }
         return;
     }
     if (auto* p = dynamic_cast<GeometryPair::GeneralizedCurvePoint*>(&pair)) {
         if (side == 0) {
-            p->SetParameters(values);
+            p->SetParameters(values.ToVector());
         }
         return;
     }
     if (auto* p = dynamic_cast<GeometryPair::ParameterPairAccess*>(&pair)) {
-        side == 0 ? p->SetFirstParameters(values) : p->SetSecondParameters(values);
+        side == 0 ? p->SetFirstParameters(values.ToVector()) : p->SetSecondParameters(values.ToVector());
     }
 }
 
@@ -105,7 +111,7 @@ TopologyPtr BoundaryAt(const TopologyPtr& topology, const Vector3& point)
 }
 
 // Whether the parameters fall outside the face or the edge; other topologies have no boundary.
-bool Outside(const ContactTopology& topology, const ContactPair& pair, int side, const std::vector<double>& p)
+bool Outside(const ContactTopology& topology, const ContactPair& pair, int side, const ParameterValues& p)
 {
     if (topology.Kind() == Face && p.size() >= 2) {
         return !static_cast<const ContactFace&>(topology).ContainsParameters(p[0], p[1]);
@@ -167,7 +173,7 @@ bool LeafTopologyPair::Run(bool tracked)
 
     const TopologyPtr topologies[2] = {first, second};
     Vector3 closest[2];
-    std::vector<double> parameters[2];
+    ParameterValues parameters[2];
     int sides[2] = {0, 0};
     bool fetched[2] = {false, false};
     bool outside[2] = {false, false};
@@ -221,7 +227,7 @@ void LeafTopologyPair::RefreshSubPair(const TopologyPtr& replacement1, const Top
 }
 
 void LeafTopologyPair::WarmStart(const TopologyPtr& replacement1, const TopologyPtr& replacement2,
-                                 const Vector3 closest[2], const std::vector<double> parameters[2])
+                                 const Vector3 closest[2], const ParameterValues parameters[2])
 {
     const auto target = subPair->GeometryPair();
     if (!target) {
@@ -247,7 +253,7 @@ void LeafTopologyPair::WarmStart(const TopologyPtr& replacement1, const Topology
             const auto current = SideParameters(*target, side);
             double t = current.empty() ? 0.0 : current[0];
             curve->NearestParameter(closest[s], t);
-            SetSideParameters(*target, side, {t});
+            SetSideParameters(*target, side, ParameterValues(t));
         }
     }
     if (HandsOverNormal()) {

@@ -61,7 +61,7 @@ protected:
     // Makes or keeps the sub-pair for two replacement topologies and marks it fresh after a contact.
     void RefreshSubPair(const TopologyPtr& replacement1, const TopologyPtr& replacement2);
     void WarmStart(const TopologyPtr& replacement1, const TopologyPtr& replacement2, const Vector3 closest[2],
-                   const std::vector<double> parameters[2]);
+                   const GeometryPair::ParameterValues parameters[2]);
 };
 
 class FaceFace : public LeafTopologyPair {

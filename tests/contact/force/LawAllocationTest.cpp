@@ -17,7 +17,10 @@
 #include "contact/force/ForceCalculator.h"
 #include "contact/force/InteractionLaws.h"
 #include "contact/geometry/SuperEllipsoid.h"
+#include "contact/topology/ContactBody.h"
 #include "contact/topology/DiscreteElement.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/KernelSession.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -81,7 +84,7 @@ TEST(LawAllocationTest, EvaluatorsAllocateNothing)
 
 namespace {
 
-// A row of spheres, one per body, in one infinite domain.
+// A row of spheres, one per body, in one infinite domain; optionally kernel boxes fixed to the ground below them.
 class SphereRow : public Mekvora::Contact::ContactElementAccess {
 public:
     using TopologyPtr = Mekvora::Contact::Domain::TopologyPtr;
@@ -89,6 +92,7 @@ public:
 
     explicit SphereRow(int count)
     {
+        currentKernelSession = session;
         for (int k = 0; k < count; ++k) {
             bodies.push_back(std::make_unique<CalculatorBody>());
             CalculatorBody* body = bodies.back().get();
@@ -105,12 +109,36 @@ public:
         }
     }
 
+    // A kernel box of the ground, spanning `corner` to `corner + sizes`; the spheres then meet its faces.
+    void AddGroundBox(const Vector3& corner, const Vector3& sizes)
+    {
+        RGK::Topols::Body body;
+        ASSERT_EQ(ru::make_box(session->mainContext, RGK::Math::LCS3D({corner.x, corner.y, corner.z}),
+                               {sizes.x, sizes.y, sizes.z}, body),
+                  0);
+        auto box = Mekvora::Contact::Topology::MakeRGKBodyTopology(body, ground.motion.placement);
+        ASSERT_TRUE(box);
+        box->Update();
+        groundTopologies.push_back(box);
+        topologies.push_back(box);
+        kindMask |= Mekvora::Contact::Domain::KindBit::Bodies;
+        if (elementBodies.back() != &ground) {  // the ground's block comes last
+            elementBodies.push_back(&ground);
+            blocks.push_back(Mekvora::Contact::CalculatorBlock{});
+        }
+    }
+    ~SphereRow() override { ru::close_session(session); }
+
     bool CheckAttachments() override { return true; }
     bool BuildTopologies(Mekvora::Contact::TopologyBodyMap& map) override
     {
-        for (std::size_t k = 0; k < topologies.size(); ++k) {
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
             map.emplace(topologies[k], bodies[k].get());
             map.emplace(topologies[k]->Body(), bodies[k].get());
+        }
+        for (const TopologyPtr& topology : groundTopologies) {
+            map.emplace(topology, &ground);
+            map.emplace(topology->Body(), &ground);
         }
         return true;
     }
@@ -129,14 +157,18 @@ public:
     {
         return domains;
     }
-    std::uint64_t KindMask() const override { return Mekvora::Contact::Domain::KindBit::Spheres; }
+    std::uint64_t KindMask() const override { return kindMask; }
     const std::unordered_set<const CalculatorBody*>& NoContactBodies() const override { return noContact; }
     const std::vector<const CalculatorBody*>& ElementBodies() const override { return elementBodies; }
     std::vector<Mekvora::Contact::CalculatorBlock>& Blocks() override { return blocks; }
     bool IsActive() const override { return true; }
     bool InfiniteDomain() const override { return true; }
 
+    std::unique_ptr<unsigned char[]> sessionStorage{new unsigned char[sizeof(KernelSession)]};
+    KernelSession* session = ru::create_session(sessionStorage.get());
     CalculatorBody ground;
+    std::uint64_t kindMask = Mekvora::Contact::Domain::KindBit::Spheres;
+    std::vector<TopologyPtr> groundTopologies;
     std::vector<std::unique_ptr<CalculatorBody>> bodies;
     std::vector<const CalculatorBody*> elementBodies;
     std::vector<Mekvora::Contact::CalculatorBlock> blocks;
@@ -179,4 +211,41 @@ TEST(LawAllocationTest, SettledCalculatorAllocatesNothing)
     // The first sphere is pushed back by k δ = 1e5 · 0.01 N (no approach speed), the middle one held from both sides.
     EXPECT_NEAR(row.blocks[0].force.x, -1000.0, 1e-6);
     EXPECT_NEAR(row.blocks[2].force.x, 0.0, 1e-6);
+}
+
+// One sphere of radius 0.5 let down onto the top face of a kernel box (z = 0) away from its edges and pressed in by
+// δ = 0.01 while it slides: the plane-and-sphere pair reads and checks the face parameters at every evaluation
+// without allocating, and the face pushes the sphere up by k δ = 1e5 · 0.01 N (no approach speed).
+TEST(LawAllocationTest, SphereSettledOnAPlaneAllocatesNothing)
+{
+    SphereRow row(1);
+    row.AddGroundBox({-2, -2, -1}, {4, 4, 1});
+    Mekvora::Contact::CalculatorBody& ball = *row.bodies[0];
+    ball.motion.placement.origin = {0.3, -0.2, 0.52};
+    row.topologies[0]->SetPlacement(ball.motion.placement);
+    auto calculator = Mekvora::Contact::CreateForceCalculator(row, kKelvinVoigt, kCoulomb, KelvinVoigt::Data{1e5, 10},
+                                                              Coulomb::Data{0.4, 0.3, 0.01, 0.02}, true);
+    ASSERT_TRUE(calculator->Prepare());
+    calculator->manifold->PrepareRun();
+    ASSERT_TRUE(calculator->Calculate()) << toUtf8(lastMessageText(true));  // 0.02 above the face
+    calculator->AdvanceStep();
+    ball.motion.placement.origin.z = 0.49;
+    for (int warm = 0; warm < 3; ++warm) {
+        ASSERT_TRUE(calculator->Calculate());
+        calculator->AdvanceStep();
+    }
+    ASSERT_NEAR(row.blocks[0].force.z, 1000.0, 1e-6) << "the sphere does not meet the face";
+    const long before = allocations.load();
+    bool ok = true;
+    for (int i = 0; i < 50; ++i) {
+        // Sliding along x by up to 1 mm per step, with a speed the friction law reads.
+        ball.motion.placement.origin.x = 0.3 + 1e-3 * i;
+        ball.motion.velocity = {1e-3 * (1 + i % 3), 0, 0};
+        ok &= calculator->Calculate();
+        calculator->AdvanceStep();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(row.blocks[0].force.z, 1000.0, 1e-6);
+    EXPECT_LT(row.blocks[0].force.x, 0.0);  // friction against the sliding
 }

@@ -165,6 +165,7 @@ TEST_F(ContactPairTest, MisalignmentGatesEntryAndExit)
         EXPECT_EQ(p.inContact, c.enters) << c.fresh << " " << c.angle / degree;
         EXPECT_FALSE(p.freshContact);
         EXPECT_NEAR(p.NormalMisalignment(), c.angle, 1e-9);
+        EXPECT_NEAR(p.MisalignmentCosine(), std::cos(c.angle), 1e-12);
     }
     // In contact, a normal turned beyond 45 degrees leaves even in penetration.
     ScriptedPair p;
