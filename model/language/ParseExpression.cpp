@@ -1,6 +1,8 @@
 // Expressions of the model language: conditionals, logical operators, comparisons, sums, products,
 // signs and operands, parsed into a tree over an operand container.
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -11,6 +13,21 @@
 #include "model/vocabulary/dmsDictionary.h"
 
 using Tree = std::unique_ptr<vdTreeExpr>;
+
+namespace {
+
+// The value of a plain number: its text as written, converted to SI by Update; null when it is refused.
+dmsValue* NewPlainNumber(double number, const Unit& unit, std::string text)
+{
+    auto value = std::make_unique<dmsValue>(number);
+    value->SetUnit(unit);
+    value->SetText(std::move(text));
+    if (!value->Update())
+        return nullptr;
+    return value.release();
+}
+
+}  // namespace
 
 class ExpressionParser {
 public:
@@ -220,13 +237,9 @@ private:
 
     Tree NewValueOperand(double number, const Unit& unit, std::string text)
     {
-        auto* value = new dmsValue(number);
-        value->SetUnit(unit);
-        value->SetText(std::move(text));
-        if (!value->Update()) {
-            delete value;
+        dmsValue* value = NewPlainNumber(number, unit, std::move(text));
+        if (!value)
             c_.Throw(TF_BUILD_FAILED);
-        }
         c_.Adopt(value);
         c_.ListObject(value);
         return vdTreeExpr::Leaf(2, AddOperand(value));
@@ -392,10 +405,11 @@ dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTre
 {
     const vdTreeExpr* leaf = nullptr;
     bool negated = false;
-    if (tree->op == 2 && tree->childCount == 0) {
+    if (tree->op == 2 && tree->ChildCount() == 0) {
         leaf = tree;
-    } else if (tree->op == 42 && tree->childCount == 1 && tree->child[0]->op == 2 && tree->child[0]->childCount == 0) {
-        leaf = tree->child[0].get();
+    } else if (tree->op == 42 && tree->ChildCount() == 1 && tree->Child(0)->op == 2 &&
+               tree->Child(0)->ChildCount() == 0) {
+        leaf = tree->Child(0);
         negated = true;
     }
     if (!leaf)
@@ -431,6 +445,31 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
 {
     if (args)
         limit = defined ? defined->ListOrdinal() : -1;
+    // A number closed by "," or ";" is read as the value it is, without an operand container: most
+    // values of a model are such numbers.
+    if (!args && !defineGiven && lexer_.kind == TK_NUMBER && !lexer_.pushedBack) {
+        const int next = lexer_.PeekNonBlank();
+        if (next == ';' || next == ',') {
+            firstOperand_ = false;
+            softCode_ = 0;
+            dmsValue* value = NewPlainNumber(lexer_.number, lexer_.unit, lexer_.CurrentTokenText());
+            if (!value) {
+                lexer_.keepComments = true;
+                Throw(TF_BUILD_FAILED);
+            }
+            Adopt(value);
+            ListObject(value);
+            // Only blanks stand before the closing mark, so reading it passes over no comment.
+            const std::int64_t mark = lexer_.statementStart;
+            NextThrown();
+            lexer_.keepComments = true;
+            lexer_.statementStart = mark;
+            std::string text;
+            lexer_.ReadStatementText(text);
+            value->SetText(text);
+            return value;
+        }
+    }
     auto* container = new dmsList(methodcode::DEFINE);
     container->ClearName(false);
     Adopt(container);
