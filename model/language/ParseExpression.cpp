@@ -1,8 +1,6 @@
 // Expressions of the model language: conditionals, logical operators, comparisons, sums, products,
 // signs and operands, parsed into a tree over an operand container.
 #include <algorithm>
-#include <memory>
-#include <string>
 
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -13,21 +11,6 @@
 #include "model/vocabulary/dmsDictionary.h"
 
 using Tree = std::unique_ptr<vdTreeExpr>;
-
-namespace {
-
-// The value of a plain number: its text as written, converted to SI by Update; null when it is refused.
-dmsValue* NewPlainNumber(double number, const Unit& unit, std::string text)
-{
-    auto value = std::make_unique<dmsValue>(number);
-    value->SetUnit(unit);
-    value->SetText(std::move(text));
-    if (!value->Update())
-        return nullptr;
-    return value.release();
-}
-
-}  // namespace
 
 class ExpressionParser {
 public:
@@ -237,9 +220,13 @@ private:
 
     Tree NewValueOperand(double number, const Unit& unit, std::string text)
     {
-        dmsValue* value = NewPlainNumber(number, unit, std::move(text));
-        if (!value)
+        auto* value = new dmsValue(number);
+        value->SetUnit(unit);
+        value->SetText(std::move(text));
+        if (!value->Update()) {
+            delete value;
             c_.Throw(TF_BUILD_FAILED);
+        }
         c_.Adopt(value);
         c_.ListObject(value);
         return vdTreeExpr::Leaf(2, AddOperand(value));
@@ -445,31 +432,6 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
 {
     if (args)
         limit = defined ? defined->ListOrdinal() : -1;
-    // A number closed by "," or ";" is read as the value it is, without an operand container: most
-    // values of a model are such numbers.
-    if (!args && !defineGiven && lexer_.kind == TK_NUMBER && !lexer_.pushedBack) {
-        const int next = lexer_.PeekNonBlank();
-        if (next == ';' || next == ',') {
-            firstOperand_ = false;
-            softCode_ = 0;
-            dmsValue* value = NewPlainNumber(lexer_.number, lexer_.unit, lexer_.CurrentTokenText());
-            if (!value) {
-                lexer_.keepComments = true;
-                Throw(TF_BUILD_FAILED);
-            }
-            Adopt(value);
-            ListObject(value);
-            // Only blanks stand before the closing mark, so reading it passes over no comment.
-            const std::int64_t mark = lexer_.statementStart;
-            NextThrown();
-            lexer_.keepComments = true;
-            lexer_.statementStart = mark;
-            std::string text;
-            lexer_.ReadStatementText(text);
-            value->SetText(text);
-            return value;
-        }
-    }
     auto* container = new dmsList(methodcode::DEFINE);
     container->ClearName(false);
     Adopt(container);
