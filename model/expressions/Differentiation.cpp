@@ -43,8 +43,8 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
 {
     if (!n)
         return Zero();
-    const vdTreeExpr* u = n->childCount > 0 ? n->child[0].get() : nullptr;
-    const vdTreeExpr* v = n->childCount > 1 ? n->child[1].get() : nullptr;
+    const vdTreeExpr* u = n->Child(0);
+    const vdTreeExpr* v = n->Child(1);
     auto D = [&](const vdTreeExpr* x) { return Differentiate(e, x, a); };
     switch (n->op) {
     case 2:
@@ -84,13 +84,12 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
         // A long sum is a left-leaning chain as deep as it has terms: its links are taken in a loop, from the
         // first term up, rather than by a recursion per term.
         std::vector<const vdTreeExpr*> links;
-        for (const vdTreeExpr* link = n; link && (link->op == 43 || link->op == 44);
-             link = link->childCount > 0 ? link->child[0].get() : nullptr)
+        for (const vdTreeExpr* link = n; link && (link->op == 43 || link->op == 44); link = link->Child(0))
             links.push_back(link);
-        const vdTreeExpr* first = links.back()->childCount > 0 ? links.back()->child[0].get() : nullptr;
+        const vdTreeExpr* first = links.back()->Child(0);
         Tree sum = D(first);
         for (auto link = links.rbegin(); link != links.rend(); ++link) {
-            const vdTreeExpr* right = (*link)->childCount > 1 ? (*link)->child[1].get() : nullptr;
+            const vdTreeExpr* right = (*link)->Child(1);
             Tree dv = D(right);
             if (!sum || !dv)
                 return nullptr;
@@ -132,7 +131,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     }
     case 74: {
         // Each branch differentiated; the condition chooses as in the expression.
-        const vdTreeExpr* w = n->childCount > 2 ? n->child[2].get() : nullptr;
+        const vdTreeExpr* w = n->Child(2);
         Tree dv = D(v), dw = D(w);
         if (!dv || !dw)
             return nullptr;
@@ -145,17 +144,17 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     case kBuiltinDerivativeBy: {
         const vdTreeExpr* c = n;
         while (IsDerivativeNode(c))
-            c = c->childCount > 0 ? c->child[0].get() : nullptr;
+            c = c->Child(0);
         if (!c)
             return nullptr;
-        int count = c->childCount;
+        int count = c->ChildCount();
         if (c->op == kCallFunctionObject) {
             const dmsFunction* f = AsFunction(e.NodeObject(c));
-            count = f ? std::min(f->ArgumentCount(), c->childCount) : 0;
+            count = f ? std::min(f->ArgumentCount(), c->ChildCount()) : 0;
         }
         Tree sum;
         for (int p = 0; p < count; ++p) {
-            Tree g = D(c->child[p].get());
+            Tree g = D(c->Child(p));
             if (!g)
                 return nullptr;
             if (IsZero(g))
@@ -197,7 +196,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     default: break;
     }
     // The functions of one argument by the chain rule.
-    if (n->childCount < 1)
+    if (n->ChildCount() < 1)
         return nullptr;
     Tree du = D(u);
     if (!du)
@@ -233,16 +232,16 @@ int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
     // The arithmetic operations are as smooth as their least smooth operand; a chain of them (a long sum) is
     // walked down its left side in a loop.
     while (n && n->op >= 43 && n->op <= 46) {
-        for (int c = 1; c < n->childCount; ++c)
-            s = std::min(s, SmoothnessOrder(n->child[c].get()));
+        for (int c = 1; c < n->ChildCount(); ++c)
+            s = std::min(s, SmoothnessOrder(n->Child(c)));
         if (s == 0)
             return 0;
-        n = n->childCount > 0 ? n->child[0].get() : nullptr;
+        n = n->Child(0);
     }
     if (!n)
         return s;
-    for (int c = 0; c < n->childCount; ++c) {
-        s = std::min(s, SmoothnessOrder(n->child[c].get()));
+    for (int c = 0; c < n->ChildCount(); ++c) {
+        s = std::min(s, SmoothnessOrder(n->Child(c)));
         if (s == 0)
             return 0;
     }

@@ -15,7 +15,7 @@ bool IsDerivative(const vdTreeExpr* node)
     return node && (node->op == kBuiltinDerivative || node->op == kBuiltinDerivativeBy);
 }
 
-const vdTreeExpr* FirstChild(const vdTreeExpr* node) { return node->childCount > 0 ? node->child[0].get() : nullptr; }
+const vdTreeExpr* FirstChild(const vdTreeExpr* node) { return node->Child(0); }
 
 int ChainLength(const vdTreeExpr* node)
 {
@@ -39,7 +39,7 @@ dmsFunction* CalledFunction(const vdExpression& e, const vdTreeExpr* node)
 bool ArgumentNumber(vdExpression& e, const vdTreeExpr* node, const double* arguments, int& k)
 {
     dmsTreeResult number;
-    EvaluateArgument(e, node->childCount > 1 ? node->child[1].get() : nullptr, number, arguments);
+    EvaluateArgument(e, node->Child(1), number, arguments);
     if (!number.valid || !std::isfinite(number.value) || std::fabs(number.value) > 2147483647.0)
         return false;
     k = static_cast<int>(std::trunc(number.value)) - 1;
@@ -51,10 +51,10 @@ bool CallArguments(vdExpression& e, const vdTreeExpr* call, const dmsFunction& f
                    std::array<double, 5>& x)
 {
     x.fill(0.0);
-    const int m = std::min(f.ArgumentCount(), std::min(call->childCount, kMaxFunctionArguments));
+    const int m = std::min(f.ArgumentCount(), std::min(call->ChildCount(), kMaxFunctionArguments));
     for (int i = m - 1; i >= 0; --i) {
         dmsTreeResult r;
-        EvaluateArgument(e, call->child[i].get(), r, arguments);
+        EvaluateArgument(e, call->Child(i), r, arguments);
         if (!r.valid)
             return false;
         x[i] = r.value;
@@ -78,11 +78,11 @@ void CallUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
         Throw();
     }
     const int m = f->ArgumentCount();
-    if (node->childCount < m)
+    if (node->ChildCount() < m)
         report();
     for (int i = m - 1; i >= 0; --i) {
         TreeUnits argument;
-        DeduceArgument(e, node->child[i].get(), argument);
+        DeduceArgument(e, node->Child(i), argument);
         if (argument.kind != kTreeScalar || !argument.unit.sameDimension(f->ArgumentUnit(i)))
             report();
     }
@@ -136,8 +136,8 @@ void DerivativeUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
 void DerivativeByUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
 {
     CheckChainOrder(e, node);
-    const vdTreeExpr* number = node->childCount > 1 ? node->child[1].get() : nullptr;
-    if (!number || number->op != 2 || number->childCount != 0) {
+    const vdTreeExpr* number = node->Child(1);
+    if (!number || number->op != 2 || number->ChildCount() != 0) {
         logError(26, 52);
         Throw();
     }

@@ -43,9 +43,9 @@ Kind KindOf(dmsPassport* object)
 // that names no object.
 dmsPassport* ObjectArgument(const vdExpression& e, const vdTreeExpr* node, int k)
 {
-    if (!node || k >= node->childCount || !node->child[k] || node->child[k]->op != 2)
+    if (!node || k >= node->ChildCount() || !node->Child(k) || node->Child(k)->op != 2)
         return nullptr;
-    dmsPassport* object = e.NodeObject(node->child[k].get());
+    dmsPassport* object = e.NodeObject(node->Child(k));
     return object ? object->GetTarget() : nullptr;
 }
 

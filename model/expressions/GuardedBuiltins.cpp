@@ -40,11 +40,11 @@ void AvailableUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
 void RegularUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
 {
     CheckArguments(e, node);
-    if (node->childCount < 2)
+    if (node->ChildCount() < 2)
         throw MekvoraException();
     TreeUnits second;
-    e.DeduceUnits(node->child[0].get(), out);
-    e.DeduceUnits(node->child[1].get(), second);
+    e.DeduceUnits(node->Child(0), out);
+    e.DeduceUnits(node->Child(1), second);
     if (out.unit.exponents != second.unit.exponents) {
         logErrorArg(26, 92, "regular");
         throw MekvoraException();
@@ -70,19 +70,19 @@ bool Attempt(vdExpression& e, const vdTreeExpr* child, dmsTreeResult& out, const
 void AvailableEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     dmsTreeResult attempt;
-    const bool ok = node->childCount > 0 && Attempt(e, node->child[0].get(), attempt, arguments);
+    const bool ok = node->ChildCount() > 0 && Attempt(e, node->Child(0), attempt, arguments);
     out = dmsTreeResult{};
     out.value = ok ? 1.0 : 0.0;
 }
 
 void RegularEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
-    if (node->childCount < 2)
+    if (node->ChildCount() < 2)
         throw MekvoraException();
-    if (Attempt(e, node->child[0].get(), out, arguments))
+    if (Attempt(e, node->Child(0), out, arguments))
         return;
     // The fallback is evaluated unguarded: its messages stay and its failures pass on.
-    e.EvaluateNode(node->child[1].get(), out, arguments);
+    e.EvaluateNode(node->Child(1), out, arguments);
 }
 
 // objectState(object, flag): the object named by the first object reference (the first object of the
@@ -97,15 +97,14 @@ struct StateQuery {
 StateQuery QueryOf(const vdExpression& e, const vdTreeExpr* node)
 {
     StateQuery q;
-    for (int k = 0; k < node->childCount && !q.object; ++k)
-        if (node->child[k] && node->child[k]->op == 2)
-            q.object = e.NodeObject(node->child[k].get());
+    for (int k = 0; k < node->ChildCount() && !q.object; ++k)
+        if (node->Child(k) && node->Child(k)->op == 2)
+            q.object = e.NodeObject(node->Child(k));
     if (!q.object)
         if (const dmsList* list = e.ArgumentList(); list && list->SlotCount() > 0)
             q.object = list->GetParam(0);
-    dmsPassport* flag = node->childCount > 1 && node->child[1] && node->child[1]->op == 2
-                            ? e.NodeObject(node->child[1].get())
-                            : nullptr;
+    dmsPassport* flag =
+        node->ChildCount() > 1 && node->Child(1) && node->Child(1)->op == 2 ? e.NodeObject(node->Child(1)) : nullptr;
     const auto* holder = dynamic_cast<const dmsFlagHolder*>(flag);
     if (!q.object || !flag || flag->TypeCode() != typecode::FLAG || !holder)
         return q;

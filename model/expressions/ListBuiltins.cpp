@@ -19,9 +19,9 @@ constexpr std::int32_t kSum = 235, kProd = 236, kMaxList = 237, kMinList = 238, 
 // The object list named by argument k of the call, or null.
 dmsObjList* ListArgument(const vdExpression& e, const vdTreeExpr* node, int k)
 {
-    if (!node || k >= node->childCount || !node->child[k])
+    if (!node || k >= node->ChildCount() || !node->Child(k))
         return nullptr;
-    dmsPassport* object = e.NodeObject(node->child[k].get());
+    dmsPassport* object = e.NodeObject(node->Child(k));
     return dynamic_cast<dmsObjList*>(object ? object->GetTarget() : nullptr);
 }
 

@@ -71,8 +71,8 @@ void InstallSteps()
 
 bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); }
 
-const vdTreeExpr* LeftOf(const vdTreeExpr* node) { return node->childCount > 0 ? node->child[0].get() : nullptr; }
-const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->childCount > 1 ? node->child[1].get() : nullptr; }
+const vdTreeExpr* LeftOf(const vdTreeExpr* node) { return node->Child(0); }
+const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->Child(1); }
 
 // Sums and products evaluate their left operand first and the right one after it, so a left-leaning chain of
 // them (a sum of many terms, as the reader builds it) is walked in a loop: the stack depth stays the same for
@@ -185,12 +185,11 @@ std::unique_ptr<vdTreeExpr> vdExpression::CloneTree(const vdTreeExpr* node)
         pending.pop_back();
         to->op = from->op;
         to->index = from->index;
-        to->childCount = from->childCount;
-        for (int i = 0; i < from->childCount && i < vdTreeExpr::kMaxChildren; ++i) {
-            if (!from->child[i])
-                continue;
-            to->child[i] = std::make_unique<vdTreeExpr>();
-            pending.emplace_back(from->child[i].get(), to->child[i].get());
+        for (int i = 0; i < from->ChildCount(); ++i) {
+            const vdTreeExpr* child = from->Child(i);
+            to->Add(child ? std::make_unique<vdTreeExpr>() : nullptr);
+            if (child)
+                pending.emplace_back(child, to->Child(i));
         }
     }
     return copy;
@@ -237,8 +236,8 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
         entry->evalCallback(*this, node, out, arguments);
         return;
     }
-    const vdTreeExpr* a = node->childCount > 0 ? node->child[0].get() : nullptr;
-    const vdTreeExpr* b = node->childCount > 1 ? node->child[1].get() : nullptr;
+    const vdTreeExpr* a = node->Child(0);
+    const vdTreeExpr* b = node->Child(1);
     dmsTreeResult other;
     switch (node->op) {
     case 2: {
@@ -385,7 +384,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
         EvaluateNode(a, out, arguments);
         if (!out.valid)
             return;
-        EvaluateNode(out.value > 0.5 ? b : (node->childCount > 2 ? node->child[2].get() : nullptr), out, arguments);
+        EvaluateNode(out.value > 0.5 ? b : node->Child(2), out, arguments);
         return;
     default: return;
     }
@@ -401,8 +400,8 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
         entry->unitCallback(*this, node, out);
         return;
     }
-    const vdTreeExpr* a = node->childCount > 0 ? node->child[0].get() : nullptr;
-    const vdTreeExpr* b = node->childCount > 1 ? node->child[1].get() : nullptr;
+    const vdTreeExpr* a = node->Child(0);
+    const vdTreeExpr* b = node->Child(1);
     TreeUnits left, right;
     switch (node->op) {
     case 2: {
@@ -484,7 +483,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
         if (left.kind != kTreeScalar)
             FailNamed(63, *this);
         DeduceUnits(b, left);
-        DeduceUnits(node->childCount > 2 ? node->child[2].get() : nullptr, right);
+        DeduceUnits(node->Child(2), right);
         if (left.kind != right.kind || !left.unit.sameDimension(right.unit))
             FailNamed(8, *this);
         out = left;

@@ -392,10 +392,11 @@ dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTre
 {
     const vdTreeExpr* leaf = nullptr;
     bool negated = false;
-    if (tree->op == 2 && tree->childCount == 0) {
+    if (tree->op == 2 && tree->ChildCount() == 0) {
         leaf = tree;
-    } else if (tree->op == 42 && tree->childCount == 1 && tree->child[0]->op == 2 && tree->child[0]->childCount == 0) {
-        leaf = tree->child[0].get();
+    } else if (tree->op == 42 && tree->ChildCount() == 1 && tree->Child(0)->op == 2 &&
+               tree->Child(0)->ChildCount() == 0) {
+        leaf = tree->Child(0);
         negated = true;
     }
     if (!leaf)

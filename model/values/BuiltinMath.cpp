@@ -141,7 +141,7 @@ constexpr std::array<std::int32_t, 6> kAngleExponents{0, 0, 0, 1, 0, 0};
     throw MekvoraException();
 }
 
-const vdTreeExpr* Child(const vdTreeExpr* node, int k) { return node ? node->child[k].get() : nullptr; }
+const vdTreeExpr* Child(const vdTreeExpr* node, int k) { return node ? node->Child(k) : nullptr; }
 
 TreeUnits Deduce(vdExpression& expression, const vdTreeExpr* node, int k)
 {

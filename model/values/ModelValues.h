@@ -13,41 +13,10 @@
 #include "base/Unit.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
+#include "model/expressions/vdTreeExpr.h"
 #include "model/functions/dmsFunction.h"
 #include "model/values/TreeResults.h"
 #include "model/variables/dmsBaseVariable.h"
-
-// One node of an expression's parse tree. Leaves of operation 2 point into the expression's operand
-// container by index; 4 is a formal argument by position; calls carry the function id.
-struct vdTreeExpr {
-    static constexpr int kMaxChildren = 5;
-
-    std::int32_t op = 0;
-    std::int32_t index = 0;
-    std::int32_t childCount = 0;
-    std::array<std::unique_ptr<vdTreeExpr>, kMaxChildren> child;
-
-    vdTreeExpr() = default;
-    vdTreeExpr(const vdTreeExpr&) = delete;
-    vdTreeExpr& operator=(const vdTreeExpr&) = delete;
-    // Frees the nodes below without a recursion per level: a long sum is as deep as it has terms.
-    ~vdTreeExpr();
-
-    static std::unique_ptr<vdTreeExpr> Leaf(std::int32_t op, std::int32_t index);
-    static std::unique_ptr<vdTreeExpr> Node(std::int32_t op, std::unique_ptr<vdTreeExpr> a,
-                                            std::unique_ptr<vdTreeExpr> b = nullptr,
-                                            std::unique_ptr<vdTreeExpr> c = nullptr);
-    // Appends a child; false when the node is full.
-    bool Add(std::unique_ptr<vdTreeExpr> node);
-    // A compact prefix form for diagnostics: leaves as "#index" (2), "$index" (4), operations as
-    // "(op child ...)".
-    std::string Describe() const;
-    // Sets the mark of every argument (operation 4) the tree refers to, each node before its
-    // children, counting down unmarked for each mark it turns on; true as soon as none is left
-    // unmarked (nothing further is visited), false when the tree is done with marks still off.
-    // References past the marks are ignored.
-    bool MarkUsedArguments(std::vector<bool>& marks, std::uint8_t& unmarked) const;
-};
 
 class dmsList;
 class dmsObjList;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ReaderFixture.h"
 #include "model/core/TypeCodes.h"
 
@@ -101,6 +103,61 @@ TEST_F(Expressions, ErrorsOfExpressions)
         ASSERT_EQ(Read("scalar a = 1; function f(x[m]) = #x * 2; string str = \"s\";"), 0) << error.code;
         EXPECT_EQ(Read(c.text), c.code) << c.text;
     }
+}
+
+// A number closed by "," or ";" is the value itself: the same object, SI value and written text as
+// a number read through the expression parser, and no operand container is left behind.
+TEST_F(Expressions, PlainNumbersAreValuesWithTheirText)
+{
+    const auto ListsAmongChildren = [&] {
+        const auto& children = root->GetChildren();
+        return std::count_if(children.begin(), children.end(),
+                             [](dmsPassport* child) { return dynamic_cast<dmsList*>(child) != nullptr; });
+    };
+    ASSERT_EQ(Read(""), 0) << error.code;
+    const struct {
+        std::size_t objects;
+        std::ptrdiff_t lists;
+    } emptyModel{store->objectList.Size(), ListsAmongChildren()};
+
+    const struct {
+        const char* text;
+        const char* name;
+        double si;
+        const char* written;
+        std::size_t scalars;
+    } cases[] = {
+        {"scalar a = 0.5 [ mm ];", "a", 0.0005, "0.5 [ mm ]", 1},
+        {"scalar a = 12, b = 1.5e3 [kg];", "a", 12.0, "12", 2},
+        {"scalar a = 12, b = 1.5e3 [kg];", "b", 1500.0, "1.5e3 [kg]", 2},
+        {"scalar a = 1.5 [ km ]\n   ;", "a", 1500.0, "1.5 [ km ]", 1},
+        {"scalar a = (2 [mm]);", "a", 0.002, "(2 [mm])", 1},
+        {"scalar a = -7 [kg];", "a", -7.0, "-7 [kg]", 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read(c.text), 0) << c.text << " code " << error.code << " col " << error.column;
+        dmsPassport* scalar = Find(c.name);
+        ASSERT_NE(scalar, nullptr) << c.text;
+        auto* value = dynamic_cast<dmsValue*>(scalar->GetParamRaw(0));
+        ASSERT_NE(value, nullptr) << c.text;
+        EXPECT_DOUBLE_EQ(value->Value(), c.si) << c.text;
+        EXPECT_EQ(value->Text(), c.written) << c.text;
+        double out = 0;
+        auto* variable = dynamic_cast<dmsBaseVariable*>(scalar);
+        ASSERT_NE(variable, nullptr) << c.text;
+        ASSERT_TRUE(variable->Value(out)) << c.text;
+        EXPECT_DOUBLE_EQ(out, c.si) << c.text;
+        // Beyond what an empty model text makes, the text made its scalars and their values only: no list
+        // made for operands stays behind.
+        EXPECT_EQ(store->objectList.Size(), emptyModel.objects + 2 * c.scalars) << c.text;
+        EXPECT_EQ(ListsAmongChildren(), emptyModel.lists) << c.text;
+    }
+    // A number followed by an operator still starts an expression.
+    SetUp();
+    ASSERT_EQ(Read("scalar a = 2 [ m ] * 3;"), 0) << error.code;
+    EXPECT_EQ(TreeOf(Find("a")), "(45 #0 #1)");
+    EXPECT_EQ(ExpressionOf(Find("a"))->text, "2 [ m ] * 3");
 }
 
 }  // namespace

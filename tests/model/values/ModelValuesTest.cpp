@@ -15,7 +15,8 @@ TEST(ExpressionTree, NodesHoldAtMostFiveChildrenAndDescribeThemselves)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(call->Add(vdTreeExpr::Leaf(2, i)));
     EXPECT_FALSE(call->Add(vdTreeExpr::Leaf(2, 5)));
-    EXPECT_EQ(call->childCount, 5);
+    EXPECT_EQ(call->ChildCount(), 5);
+    EXPECT_EQ(call->Describe(), "(3 #0 #1 #2 #3 #4)");
 }
 
 class Values : public ::testing::Test {
