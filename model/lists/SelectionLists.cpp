@@ -108,13 +108,15 @@ dmsSelectionList::~dmsSelectionList() { DropDrawObject(); }
 bool dmsSelectionList::CheckFrame(const std::function<bool()>& build)
 {
     const std::vector<dmsPassport*> before = ElementTargets();
-    if (!build())
-        return false;
+    const bool built = build();
+    // A failed build keeps the elements it placed: the bodies follow them all the same.
     if (!RefixElementwise(before)) {
         // The new elements could not take the places of the old ones on the bodies.
         logErrorArg(5, 58, FullDottedName(this));
         return false;
     }
+    if (!built)
+        return false;
     if (Mekvora::Graphics::DrawObjectBase* drawing = DrawObject()) {
         Mekvora::Graphics::Workbench* workbench = Mekvora::Graphics::CurrentWorkbench();
         const bool highlighted = workbench && workbench->highlighted() == drawing;
