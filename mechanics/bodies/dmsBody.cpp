@@ -16,6 +16,7 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/ModelValues.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/sensors/JointSensors.h"
 
@@ -182,13 +183,23 @@ dmsBodyClassic::~dmsBodyClassic()
     const dmsObjectStore* store = dmsObjectStore::Current();
     const bool wholesale = IsMassDeletion() || (store && store->clearing);
     if (!wholesale) {
+        // The lists fixed element by element with one element on this body end that fixation whole:
+        // their other elements leave their bodies too.
+        std::vector<dmsObjList*> lists;
         for (IFixable* f : std::vector<IFixable*>(fixables_)) {
             if (f->body != this)
                 continue;
+            auto* list = f->parent ? dynamic_cast<dmsObjList*>(f->parent->Owner()) : nullptr;
+            if (list && list->ElementwiseState() == dmsObjList::Elementwise::Fixed &&
+                std::find(lists.begin(), lists.end(), list) == lists.end())
+                lists.push_back(list);
             f->body = nullptr;
             f->parent = nullptr;
             f->OnFixationChanged();
         }
+        fixables_.clear();
+        for (dmsObjList* list : lists)
+            list->ReleaseElementwise();
     }
     fixables_.clear();
 }

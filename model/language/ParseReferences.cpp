@@ -13,6 +13,26 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 
+namespace {
+
+// A list whose fixing statement fixes element by element: one that does so already, or a list of bodies.
+bool IsListOfBodies(const dmsObjList* list)
+{
+    if (list->ElementwiseState() == dmsObjList::Elementwise::Bodies)
+        return true;
+    const BodyServices& bodies = Bodies();
+    if (!bodies.IsClassicBody || list->ElementCount() == 0)
+        return false;
+    for (int n = 1; n <= list->ElementCount(); ++n) {
+        const dmsPassport* element = list->TargetElement(n);
+        if (!element || !bodies.IsClassicBody(element))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 dmsPassport* dmsSymbolTF::FindName(const std::string& name)
 {
     if (name.find('~') != std::string::npos) {
@@ -240,10 +260,18 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
         if (receiver->TypeCode() == typecode::OBJ_LIST) {
             dmsPassport* t = item->GetTarget();
             auto* objList = dynamic_cast<dmsObjList*>(receiver);
-            if (!t || t->TypeCode() != typecode::OBJ_LIST || !objList)
+            auto* fixed = t ? dynamic_cast<dmsObjList*>(t) : nullptr;
+            if (!t || t->TypeCode() != typecode::OBJ_LIST || !objList || !fixed)
                 failAt(TF_ATTACH_TYPE);
-            if (!objList->Attach(t))
+            if (IsListOfBodies(objList)) {
+                // A list of bodies takes the list's elements one by one, element i on body i.
+                if (!objList->FixElementwise(fixed))
+                    failAt(TF_ATTACH_REFUSED);
+                if (item->TypeCode() == typecode::DMS_ALIAS)
+                    fixed->SetElementwiseAlias(item);
+            } else if (!objList->Attach(t)) {
                 failAt(TF_ATTACH_REFUSED);
+            }
         } else if (receiver->TypeCode() == typecode::BODY) {
             // Bodies take geometric objects through their fixable view.
             IFixable* fixable = item->GetFixable();

@@ -2,6 +2,8 @@
 // a list of bodies: element i of the fixed list sits on body i, through the fixed list as its parent.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -149,4 +151,56 @@ void dmsObjList::ReleaseElementwise()
     elementwise_ = Elementwise::None;
     bodies_ = nullptr;
     fixedAlias_ = nullptr;
+}
+
+std::vector<dmsPassport*> dmsObjList::ElementTargets() const
+{
+    std::vector<dmsPassport*> targets;
+    targets.reserve(static_cast<std::size_t>(ElementCount()));
+    for (int n = 1; n <= ElementCount(); ++n)
+        targets.push_back(TargetElement(n));
+    return targets;
+}
+
+bool dmsObjList::RefixElementwise(const std::vector<dmsPassport*>& targets)
+{
+    if (elementwise_ == Elementwise::None || targets == ElementTargets())
+        return true;
+    if (elementwise_ == Elementwise::Bodies) {
+        // The lists leave the old bodies (each part knows the body it sits on) and take the new ones.
+        std::vector<std::pair<dmsObjList*, dmsPassport*>> lists;
+        for (dmsObjList* l : fixedLists_)
+            lists.emplace_back(l, l->fixedAlias_);
+        ReleaseElementwise();
+        bool all = true;
+        for (auto [l, alias] : lists) {
+            if (!FixElementwise(l)) {
+                all = false;
+                continue;
+            }
+            l->fixedAlias_ = alias;
+        }
+        return all;
+    }
+    // This list was rebuilt: its old elements leave their bodies, the new ones are fixed in their place.
+    dmsObjList* b = bodies_;
+    dmsPassport* alias = fixedAlias_;
+    const IFixable* listPart = GetFixable();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        IFixable* part = targets[i] ? targets[i]->GetFixable() : nullptr;
+        if (part && b && part->parent == listPart && part->body == b->TargetElement(static_cast<int>(i) + 1))
+            TakeOff(part);
+    }
+    if (b && b->elementwise_ == Elementwise::Bodies) {
+        std::erase(b->fixedLists_, this);
+        if (b->fixedLists_.empty())
+            b->elementwise_ = Elementwise::None;
+    }
+    elementwise_ = Elementwise::None;
+    bodies_ = nullptr;
+    fixedAlias_ = nullptr;
+    if (!b || !b->FixElementwise(this))
+        return false;
+    fixedAlias_ = alias;
+    return true;
 }

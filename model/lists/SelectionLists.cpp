@@ -11,6 +11,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
+#include "model/lists/ListDrawObject.h"
 #include "model/lists/dmsAlias.h"
 #include "model/values/dmsBoolObj.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -90,6 +91,61 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// shared check frame and drawing
+
+dmsSelectionList::dmsSelectionList(int method, int slots) : dmsGeneratedList(method, slots)
+{
+    SetDrawFactory([](dmsPassport& self) {
+        Mekvora::Graphics::DrawObjectPtr drawing;
+        if (auto* list = dynamic_cast<dmsObjList*>(&self))
+            Mekvora::Graphics::CreateListDrawObject(*list, drawing);
+        return drawing;
+    });
+}
+
+dmsSelectionList::~dmsSelectionList() { DropDrawObject(); }
+
+bool dmsSelectionList::CheckFrame(const std::function<bool()>& build)
+{
+    const std::vector<dmsPassport*> before = ElementTargets();
+    const bool built = build();
+    // A failed build keeps the elements it placed: the bodies follow them all the same.
+    if (!RefixElementwise(before)) {
+        // The new elements could not take the places of the old ones on the bodies.
+        logErrorArg(5, 58, FullDottedName(this));
+        return false;
+    }
+    if (!built)
+        return false;
+    if (Mekvora::Graphics::DrawObjectBase* drawing = DrawObject()) {
+        Mekvora::Graphics::Workbench* workbench = Mekvora::Graphics::CurrentWorkbench();
+        const bool highlighted = workbench && workbench->highlighted() == drawing;
+        if (workbench)
+            workbench->unregister_draw_object(drawing);
+        drawing->update();
+        if (workbench)
+            workbench->register_draw_object(drawing);
+        drawing->update_color();
+        drawing->attach();
+        drawing->update_node_mask();
+        if (workbench && highlighted)
+            workbench->set_highlighted(drawing);
+    }
+    return true;
+}
+
+bool dmsSelectionList::Update()
+{
+    DropDrawObject();
+    if (!Verify())
+        return false;
+    if (Partner())
+        return true;
+    RebuildDrawing(*this);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // shared placing
 
 dmsPassport* dmsSelectionList::MakeAlias(dmsPassport* target, std::size_t i, dmsPassport* after)
@@ -158,6 +214,11 @@ void dmsSelectionList::Finish(std::vector<dmsPassport*> elements)
 dmsAssemblyObjectList::dmsAssemblyObjectList() : dmsSelectionList(methodcode::LIST_OBJ, 3) {}
 
 bool dmsAssemblyObjectList::Verify()
+{
+    return CheckFrame([this] { return Build(); });
+}
+
+bool dmsAssemblyObjectList::Build()
 {
     const int a = ElementTypeFromFlag(this, 1);
     dmsPassport* sub = GetParam(2);
@@ -408,6 +469,80 @@ bool dmsTypeList::CriterionPass(int t, const std::string& s, const std::string& 
     return true;
 }
 
+bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
+{
+    const std::vector<dmsPassport*> old = StoredElements();
+    // Element references and literal lists find the elements anew; any other user holds an object
+    // that may be replaced.
+    for (const dmsPassport* element : old) {
+        if (!element)
+            continue;
+        for (dmsPassport* user : element->Users())
+            if (user && user != this && user->GetOwner() != this && user->TypeCode() != typecode::REF_TO_ELEM &&
+                user->TypeCode() != typecode::LIST) {
+                logErrorArg(5, 58, FullDottedName(this));
+                return false;
+            }
+    }
+    EnsureNameTable();
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (dmsNameTable::Find(GetNameTable(), ListElementName(i + 1)) == old[i])
+            dmsNameTable::Remove(GetNameTable(), ListElementName(i + 1));
+    auto rename = [this](const std::vector<dmsPassport*>& elements, std::size_t from) {
+        for (std::size_t i = from; i < elements.size(); ++i)
+            dmsNameTable::Register(EnsureNameTable(), ListElementName(i + 1), elements[i], false);
+    };
+    // An object the list made that nothing holds any more goes with its place.
+    auto dropReplaced = [this](const std::vector<dmsPassport*>& replaced) {
+        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+            if (*it && (*it)->GetOwner() == this && !UsedOutside(*it, this))
+                DeleteFromStore(*it);
+    };
+
+    dmsPassport* const oldStart = startList_;
+    const int oldCount = startCount_;
+    startList_ = nullptr;
+    startCount_ = 0;
+    std::vector<dmsPassport*> elements;
+    if (!AddStartList(t, elements, static_cast<std::size_t>(n))) {
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+            DeleteFromStore(*it);
+        startList_ = oldStart;
+        startCount_ = oldCount;
+        rename(old, 0);
+        logErrorArg(16, 2, FullDottedName(this));
+        return false;
+    }
+    const std::size_t m = elements.size();
+    madeCounts_.assign(static_cast<std::size_t>(n), 1);
+    if (static_cast<int>(m) > oldCount) {
+        // The longer start list took the places of the first generated elements; the rest stay.
+        const std::size_t kept = std::min(m, old.size());
+        dropReplaced(std::vector<dmsPassport*>(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(kept)));
+        elements.insert(elements.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
+        rename(elements, m);
+        Finish(std::move(elements));
+        return true;
+    }
+    // The elements after the start list are generated again from its end on.
+    dropReplaced(old);
+    for (std::int64_t k = static_cast<std::int64_t>(m) + 1; k <= n; ++k) {
+        dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k));
+        if (!x || !PlaceElement(x, t, s, elements)) {
+            logError(16, 74);
+            addMessageIntArg(static_cast<std::int32_t>(k));
+            addMessageArg(FullDottedName(this));
+            addMessageIntArg(static_cast<std::int32_t>(n));
+            startCount_ = oldCount;
+            count_ = -1;
+            Finish(std::move(elements));
+            return false;
+        }
+    }
+    Finish(std::move(elements));
+    return true;
+}
+
 bool dmsTypeList::PlaceElement(dmsPassport* x, int t, const std::string& text, std::vector<dmsPassport*>& elements)
 {
     const bool made = x->GetOwner() == this;
@@ -522,6 +657,8 @@ bool dmsTypeList::Build()
         logErrorArg(16, 73, FullDottedName(this));
         return false;
     }
+    if (t == elementType_ && n == count_ && s == methodText_ && c == criterionText_ && c.empty())
+        return StartListUpdate(t, s, n);
     if (ElementsInUse()) {
         logErrorArg(5, 58, FullDottedName(this));
         return false;
@@ -575,4 +712,7 @@ bool dmsTypeList::Build()
     return true;
 }
 
-bool dmsTypeList::Verify() { return Build(); }
+bool dmsTypeList::Verify()
+{
+    return CheckFrame([this] { return Build(); });
+}

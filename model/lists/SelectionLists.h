@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "model/core/DrawServices.h"
 #include "model/lists/GeneratedList.h"
 
 class dmsBoolObj;
@@ -19,12 +21,20 @@ int ElementTypeFromFlag(const dmsPassport* list, int k);
 // and nodes.
 bool IsStartListType(int type);
 
-// The element-placing steps the selection kinds share.
-class dmsSelectionList : public dmsGeneratedList {
+// The element-placing steps the selection kinds share, their check frame and their drawing: a list
+// drawn highlights the drawings of its elements.
+class dmsSelectionList : public dmsGeneratedList, public DrawableHolder {
 public:
-    using dmsGeneratedList::dmsGeneratedList;
+    dmsSelectionList(int method, int slots);
+    ~dmsSelectionList() override;
+    // Drops the drawing, checks the list again and, unless it is bound to another list, draws it anew
+    // (registered with the current workbench).
+    bool Update() override;
 
 protected:
+    // The kinds' shared check: the kind's build, then the element-wise fixation carried over to the
+    // new elements, then the drawing re-registered with the current workbench (keeping its highlight).
+    bool CheckFrame(const std::function<bool()>& build);
     // An internal alias of target named "[i + 1]", a child of the list placed after `after` in the
     // model's object list (appended when null); null, after deleting it, when its check fails.
     dmsPassport* MakeAlias(dmsPassport* target, std::size_t i, dmsPassport* after);
@@ -45,6 +55,9 @@ public:
     dmsAssemblyObjectList();
     bool Verify() override;
     int GetTargetType() const override { return ElementTypeFromFlag(this, 1); }
+
+private:
+    bool Build();
 };
 
 // "listT" (method 119): parameter 0 the element-type flag, 1 the method text, 2 the size N, key
@@ -73,6 +86,11 @@ private:
     // ones move up and keep their objects, numbers now taken get new elements. Refused (5,58), with
     // nothing changed, when an element that would go or move is used by an object outside the list.
     bool CriterionPass(int t, const std::string& s, const std::string& c, std::int64_t n);
+    // Only the start list changed: its elements take the first places. A start list longer than the
+    // one before replaces as many generated elements and keeps the rest; otherwise the elements after
+    // it are generated again. Refused (5,58) while an element is held by an object other than an
+    // element reference or a literal list.
+    bool StartListUpdate(int t, const std::string& s, std::int64_t n);
     // Deletes the criterion objects of the numbers past n.
     void DropCriteria(std::size_t n);
     // Turns the object read for number k into element(s) appended to elements; false (reported).

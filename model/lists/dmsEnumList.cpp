@@ -266,17 +266,19 @@ bool dmsEnumList::Build()
 
 bool dmsEnumList::Verify()
 {
-    if (body)
-        DetachElements();
-    const bool built = Build();
-    if (body)
-        OnFixationChanged();
-    int level = 0;
-    for (int n = 1; n <= ElementCount(); ++n)
-        if (const dmsPassport* target = TargetElement(n))
-            level = std::max(level, target->UpdateLevel());
-    updateLevel_ = level;
-    return built;
+    return CheckFrame([this] {
+        if (body)
+            DetachElements();
+        const bool built = Build();
+        if (body)
+            OnFixationChanged();
+        int level = 0;
+        for (int n = 1; n <= ElementCount(); ++n)
+            if (const dmsPassport* target = TargetElement(n))
+                level = std::max(level, target->UpdateLevel());
+        updateLevel_ = level;
+        return built;
+    });
 }
 
 bool dmsEnumList::BindTo(dmsPassport* partner, bool verify, bool force)

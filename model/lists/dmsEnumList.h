@@ -19,7 +19,6 @@ public:
     // Builds the elements from the literal list in parameter 0 (key "objType" the element type flag);
     // a failure keeps the elements the list had.
     bool Verify() override;
-    bool Update() override { return Verify(); }
     // The type fixed by "objType", else the type the first item gives, else that of the first element.
     int GetTargetType() const override;
     int UpdateLevel() const override { return updateLevel_; }

@@ -308,6 +308,13 @@ public:
     bool FixElementwise(dmsObjList* l);
     // Ends the element-wise fixation this list takes part in, from either side.
     void ReleaseElementwise();
+    // After a check that rebuilt this list (targets: what its elements stood for before), a list
+    // fixed element by element takes its old elements off their bodies and fixes its new ones, and a
+    // list of bodies fixes its lists anew on its new bodies. False when that is refused: the lists
+    // concerned are then free.
+    bool RefixElementwise(const std::vector<dmsPassport*>& targets);
+    // What the elements stand for, in order (for RefixElementwise).
+    std::vector<dmsPassport*> ElementTargets() const;
     enum class Elementwise { None, Bodies, Fixed };
     Elementwise ElementwiseState() const { return elementwise_; }
     // The lists fixed element-wise onto this list of bodies.

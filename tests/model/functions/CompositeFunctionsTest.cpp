@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "FunctionTestSupport.h"
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsIntegralFunction.h"
@@ -159,6 +163,25 @@ TEST_F(CompositeFunctions, LocalSmoothRefusesBadNeighbourhoods)
     SetUp();
     dmsFunction* s = ReadFunction("function sq(x[m]) = #x;\nfunction s = localSmooth(sq, list(1 [mm]));", "s");
     EXPECT_TRUE(s && s->Verify());
+}
+
+TEST_F(CompositeFunctions, NeighbourhoodListTakesScalarsOnly)
+{
+    // A named scalar and a number stand for scalars; a string is refused with (16,13), which names the
+    // function and the required type.
+    dmsFunction* s = ReadFunction("scalar h = 0.1;\nfunction sq(x[], y[]) = #x * #y;\n"
+                                  "function s = localSmooth(sq, list(h, 0.2));",
+                                  "s");
+    EXPECT_TRUE(s && s->Verify());
+    SetUp();
+    const auto mark = MessageLog::instance().messageCount();
+    EXPECT_NE(Read("string t = \"a\";\nfunction sq(x[]) = #x;\nfunction s = localSmooth(sq, list(t));"), 0);
+    const auto& entries = MessageLog::instance().entries();
+    const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
+                                    [](const auto& e) { return e.group == 16 && e.code == 13; });
+    ASSERT_NE(found, entries.end());
+    EXPECT_EQ(found->args,
+              (std::vector<std::string>{"s", dmsDictionary::Instance()->GetTypeKeyword(typecode::SCALAR)}));
 }
 
 TEST_F(CompositeFunctions, IntegralsFollowTheirClosedForms)

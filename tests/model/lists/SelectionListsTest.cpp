@@ -96,6 +96,55 @@ TEST_F(SelectionLists, StartListElementsStandForTheirObjects)
     EXPECT_EQ(list->TargetElement(1), Find("a"));
 }
 
+TEST_F(SelectionLists, AChangedStartListTakesTheFirstPlacesWithoutARebuild)
+{
+    dmsObjList* list = ReadList("scalar a = 7;\nscalar b = 8;\nlist S = list( a );\nscalar n = 4;\n"
+                                "list T = listT( scalar:, \"~ * 10\", n, startList = S );",
+                                "T");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Values(list), (std::vector<double>{7, 20, 30, 40}));
+    auto* start = dynamic_cast<dmsObjList*>(Find("S"));
+    auto* literal = start ? dynamic_cast<dmsList*>(start->GetParamRaw(0)) : nullptr;
+    ASSERT_NE(literal, nullptr);
+    const std::vector<dmsPassport*> first = list->StoredElements();
+
+    // A longer start list replaces the first generated element; the later ones stay the same objects.
+    ASSERT_TRUE(literal->SetElement(1, Find("b")));
+    ASSERT_TRUE(start->Update());
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{7, 8, 30, 40}));
+    const std::vector<dmsPassport*> second = list->StoredElements();
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(second[2], first[2]);
+    EXPECT_EQ(second[3], first[3]);
+    EXPECT_FALSE(store->objectList.Contains(first[1]));
+    EXPECT_EQ(list->FindChild("[2]"), second[1]);
+    EXPECT_EQ(Size(list), 4.0);
+
+    // A shorter one: the elements after it are generated again from its end on.
+    literal->ClearParameters();
+    ASSERT_TRUE(literal->SetElement(0, Find("b")));
+    ASSERT_TRUE(start->Update());
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{8, 20, 30, 40}));
+    EXPECT_EQ(list->TargetElement(1), Find("b"));
+    EXPECT_EQ(list->FindChild("[4]"), list->StoredElements()[3]);
+    EXPECT_EQ(Size(list), 4.0);
+
+    // An object of the model that holds an element itself refuses the update, which changes nothing.
+    const std::vector<dmsPassport*> third = list->StoredElements();
+    auto* user = new dmsAlias();
+    root->AddChild(user, false, true);
+    store->objectList.Append(user);
+    ASSERT_TRUE(user->SetParam(0, third[2]));
+    ASSERT_TRUE(literal->SetElement(1, Find("a")));
+    ASSERT_TRUE(start->Update());
+    const auto mark = Mark();
+    EXPECT_FALSE(list->Verify());
+    EXPECT_TRUE(Logged(mark, 5, 58));
+    EXPECT_EQ(list->StoredElements(), third);
+}
+
 TEST_F(SelectionLists, AnUnchangedDefinitionKeepsItsElements)
 {
     dmsObjList* list = ReadList("scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );", "T");
