@@ -66,10 +66,12 @@ public:
         return objective(clamped);
     }
 
-    // Forward differences with step 1e-6: n + 1 counted evaluations. On the upper end of a bounded range the
-    // forward step reads the clamped value, a slope of zero, which keeps the search on the bound however much
-    // lower the values are just inside it; there the slope is taken backwards and kept where it leads inside
-    // (positive), else it stays zero as before.
+    // Forward differences with step 1e-6: n + 1 counted evaluations. Within one step of the upper end of a
+    // bounded range the forward step reads the clamped value, a slope of zero, which keeps the search on the
+    // bound however much lower the values are just inside it; there the slope is taken backwards. On or beyond
+    // the bound it is kept only where it leads inside (positive). Short of the bound a slope leading out is
+    // kept too: zeroed, it would stop the search up to one step short of a minimum on the bound, a distance off
+    // by the slope times that gap.
     template <class Objective>
     double ValueAndGradient(Objective& objective, const Parameters<N>& x, Parameters<N>& gradient)
     {
@@ -82,7 +84,7 @@ public:
             const double h = atUpperEnd ? -1e-6 : 1e-6;
             shifted[i] += h;
             gradient[i] = (Evaluate(objective, shifted) - f0) / h;
-            if (atUpperEnd && gradient[i] < 0.0)
+            if (atUpperEnd && gradient[i] < 0.0 && x[i] >= ranges[static_cast<std::size_t>(i)].hi)
                 gradient[i] = 0.0;
         }
         return f0;

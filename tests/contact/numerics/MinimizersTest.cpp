@@ -167,6 +167,42 @@ TEST(Minimizers, QuasiNewtonLeavesAnUpperBoundForAMinimumInside)
     EXPECT_NEAR(r2.parameters[1], 0.3, 1e-3);
 }
 
+// Started less than one difference step short of the upper end, where the values fall towards the bound, the
+// quasi-Newton method goes on to the bound: a minimum on the bound is met exactly, not up to one step short of
+// it. Each case: the start, and the objective's slope along each parameter (the minimum lies on the upper
+// bounds of the parameters whose slope is negative).
+TEST(Minimizers, QuasiNewtonReachesAMinimumOnTheUpperBoundFromJustInside)
+{
+    const ParameterRange ranges[] = {Bounded(0, 1), Bounded(-1, 2)};
+    struct Case {
+        double s, t;
+        double xMin, yMin;
+    } cases[] = {
+        {1.0 - 5e-7, 0.3, 1.0, 0.5},         // a slope of -1 along s, a bowl along t
+        {1.0 - 1e-9, 2.0 - 4e-7, 1.0, 2.0},  // both parameters on their upper ends
+        {1.0 - 9e-7, 0.5, 1.0, 0.5},
+    };
+    for (const Case& k : cases) {
+        QuasiNewtonMinimizer<2> qn(ranges);
+        qn.evaluationLimit = 1000;
+        // Values fall along s to its bound; along t a bowl about 0.5, or, in the second case, a fall to t = 2.
+        const bool tOnBound = k.yMin == 2.0;
+        auto f = [tOnBound](const Parameters<2>& x) {
+            const double bowl = tOnBound ? 3.0 - x[1] : (x[1] - 0.5) * (x[1] - 0.5);
+            return 5.0 - x[0] + bowl;
+        };
+        Parameters<2> start;
+        start << k.s, k.t;
+        const MinimizationResult<2> r = qn.Minimize(f, start);
+        EXPECT_TRUE(r.converged);
+        EXPECT_EQ(r.parameters[0], k.xMin) << k.s;
+        if (tOnBound)
+            EXPECT_EQ(r.parameters[1], k.yMin);
+        else
+            EXPECT_NEAR(r.parameters[1], k.yMin, 1e-6);
+    }
+}
+
 // Constant, so the primary converges on its initial simplex; throws at the secondary's first call when told.
 struct SecondaryBreaker {
     int calls = 0;

@@ -48,7 +48,9 @@ TEST_F(CurveCurve, RandomLinesAgainstBoxEdgesAndCircles)
                 const double expected = KernelDistance(Calculator::Entity(kernelEdge), Calculator::Entity(wireEdge));
                 auto p = Create(wire, edge->geometry);
                 ASSERT_TRUE(p->Evaluate());
-                EXPECT_NEAR(p->distance, expected, 1e-6 * (1 + expected));
+                // Circles too meet the kernel to 1e-9: the search ends on the closest-point conditions, also
+                // where the nearest point is an end of the wire.
+                EXPECT_NEAR(p->distance, expected, 1e-9 * (1 + expected));
                 EXPECT_NEAR(length(p->secondPoint - p->firstPoint), p->distance, 1e-12);
                 if (dynamic_cast<RGKLineRGKLine*>(p.get())) {
                     // The creator's order: p1 on the wire, p2 on the box edge.
