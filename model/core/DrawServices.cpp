@@ -35,20 +35,33 @@ void DrawObjectDeleter::operator()(DrawObjectBase* object) const
 
 }  // namespace Mekvora::Graphics
 
+DrawableHolder::DrawingState& DrawableHolder::Drawing()
+{
+    if (!drawing_)
+        drawing_ = std::make_unique<DrawingState>();
+    return *drawing_;
+}
+
 void DrawableHolder::SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory)
 {
-    if (factory_)
-        *factory_ = std::move(factory);
-    else if (factory)
-        factory_ = std::make_unique<Mekvora::Graphics::DrawObjectFactory>(std::move(factory));
+    if (drawing_ || factory)
+        Drawing().factory = std::move(factory);
+}
+
+void DrawableHolder::StoreCreator(ImageDrawCreator creator)
+{
+    if (drawing_ || creator)
+        Drawing().creator = creator;
 }
 
 Mekvora::Graphics::DrawObjectBase* DrawableHolder::ResetDrawObject(dmsPassport& self)
 {
-    drawObject_.reset();
-    if (factory_ && *factory_)
-        drawObject_ = (*factory_)(self);
-    return drawObject_.get();
+    if (!drawing_)
+        return nullptr;
+    drawing_->object.reset();
+    if (drawing_->factory)
+        drawing_->object = drawing_->factory(self);
+    return drawing_->object.get();
 }
 
 void DrawableHolder::RebuildDrawing(dmsPassport& self)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class dmsPassport;
+class dmsImage;
 
 namespace Mekvora::Graphics {
 
@@ -59,23 +60,43 @@ using DrawObjectFactory = std::function<DrawObjectPtr(dmsPassport&)>;
 // The part of a drawable model object that owns its draw object.
 class DrawableHolder {
 public:
+    // The drawing maker a drawable class installs on its objects (see dmsImage::SetDrawObjectCreator).
+    using ImageDrawCreator = void (*)(dmsImage& object, Mekvora::Graphics::DrawObjectPtr& holder);
+
     virtual ~DrawableHolder() = default;
-    Mekvora::Graphics::DrawObjectBase* DrawObject() const { return drawObject_.get(); }
+    Mekvora::Graphics::DrawObjectBase* DrawObject() const { return drawing_ ? drawing_->object.get() : nullptr; }
     void SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory);
     // Makes a fresh draw object through the factory (replacing the old one); answers it or null.
     Mekvora::Graphics::DrawObjectBase* ResetDrawObject(dmsPassport& self);
     // Makes a fresh draw object and registers and updates it in the fixed order
     // (register, colour, attach, node mask).
     void RebuildDrawing(dmsPassport& self);
-    void DropDrawObject() { drawObject_.reset(); }
+    void DropDrawObject()
+    {
+        if (drawing_)
+            drawing_->object.reset();
+    }
     // Called after the drawn state changed; drawable classes recompute their children's visibility.
     virtual void OnVisibilityChanged() {}
 
-    bool cachedVisible = true;  // the visibility the object is drawn with
-    bool filtered = false;      // drawn or hidden because of a model filter
+protected:
+    ImageDrawCreator StoredCreator() const { return drawing_ ? drawing_->creator : nullptr; }
+    void StoreCreator(ImageDrawCreator creator);
 
 private:
-    // Held apart: most drawable objects are drawn through their class's creator and never get one.
-    std::unique_ptr<Mekvora::Graphics::DrawObjectFactory> factory_;
-    Mekvora::Graphics::DrawObjectPtr drawObject_;
+    // Held apart and made on first need: most drawable objects (the numbers of a model above all) are
+    // never drawn and never get a factory or a creator.
+    struct DrawingState {
+        Mekvora::Graphics::DrawObjectFactory factory;
+        Mekvora::Graphics::DrawObjectPtr object;
+        ImageDrawCreator creator = nullptr;
+    };
+    DrawingState& Drawing();
+
+    std::unique_ptr<DrawingState> drawing_;
+
+public:
+    // Placed last so that a derived class's small fields fill the rest of the word.
+    bool cachedVisible = true;  // the visibility the object is drawn with
+    bool filtered = false;      // drawn or hidden because of a model filter
 };

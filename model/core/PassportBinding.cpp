@@ -223,7 +223,7 @@ bool dmsPassport::VerifyDependents(dmsPassport* object)
             if (!add(q))
                 continue;
             for (auto* f : q->GetChildren()) {
-                if (!f->name_)
+                if (!f->hasName_)
                     continue;
                 for (auto* g : f->users_) {
                     if (collected.count(g->listOrdinal_))
@@ -280,7 +280,7 @@ bool dmsPassport::DependsOnParameters() const
     // Recursion with a visited list so that a cycle of parameters cannot loop forever.
     std::function<bool(const dmsPassport*)> depends = [&](const dmsPassport* o) {
         for (int i = 0; i < o->parameters_.count; ++i) {
-            const dmsPassport* p = o->parameters_.slots[i];
+            const dmsPassport* p = o->parameters_.Slots()[i];
             if (!p)
                 continue;
             if (p->partner_ || p->IsAssemblyParameter())

@@ -13,18 +13,21 @@
 
 void dmsPassport::SetName(std::optional<std::string_view> text)
 {
-    if (text)
+    if (text) {
         name_ = std::string(*text);
-    else
-        name_.reset();
+        hasName_ = true;
+    } else {
+        std::string().swap(name_);
+        hasName_ = false;
+    }
 }
 
 std::string dmsPassport::GetName() const
 {
     if (!owner_)
         return {};
-    if (name_)
-        return *name_;
+    if (hasName_)
+        return name_;
     if (owner_->typeCode_ == typecode::OBJ_LIST && users_.size() == 1 &&
         users_.front()->typeCode_ == typecode::DMS_ALIAS)
         return users_.front()->GetName();
@@ -45,7 +48,7 @@ void dmsPassport::GetFullName(std::string& out, char separator, const dmsPasspor
             text = referent->GetName();
     } else if (typeCode_ == typecode::REF_TO_ELEM) {
         text = GetRefText();
-    } else if (name_) {
+    } else if (hasName_) {
         text = GetName();
     } else {
         text = "[*]";
@@ -54,7 +57,7 @@ void dmsPassport::GetFullName(std::string& out, char separator, const dmsPasspor
         const std::string ownerName = o->owner_ ? o->GetName() : std::string();
         if (!text.empty() && text.front() == '[') {
             text = ownerName + text;
-        } else if (o->name_) {
+        } else if (o->hasName_) {
             text = ownerName + separator + text;
         } else if (o->owner_) {
             text = std::string("[*]") + separator + text;
@@ -198,7 +201,7 @@ bool dmsPassport::Rename(std::string_view newName)
     for (auto* o = owner_; o && !table; o = o->owner_)
         table = o->GetNameTable();
 
-    const std::optional<std::string> oldName = name_;
+    const std::optional<std::string> oldName = RawName();
     const bool registeredUnderOld = table && oldName && dmsNameTable::Find(table, *oldName) == this;
 
     // The new name is checked before the old one is given up: a refused rename keeps the old name.

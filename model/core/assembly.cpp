@@ -359,7 +359,7 @@ bool assembly::ReverifyContents()
         auto* o = stack.back();
         stack.pop_back();
         byOrdinal.emplace(o->ListOrdinal(), o);
-        auto& children = o->GetChildrenForEdit();
+        const auto& children = o->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(*it);
     }

@@ -17,15 +17,15 @@
 
 void dmsParamArray::Resize(int n)
 {
-    slots.reset();
-    count = 0;
-    capacity = 0;
-    if (n > 0) {
-        slots = std::make_unique<dmsPassport*[]>(n);
-        std::fill_n(slots.get(), n, nullptr);
-        count = n;
-        capacity = n;
+    Free();
+    if (n <= 0)
+        return;
+    if (n > 1) {
+        array_ = new dmsPassport*[n];
+        std::fill_n(array_, n, nullptr);
     }
+    count = n;
+    capacity = n;
 }
 
 void dmsParamArray::Append(int n)
@@ -35,34 +35,38 @@ void dmsParamArray::Append(int n)
     if (n > std::numeric_limits<int>::max() - count)
         throw std::length_error("too many parameter slots");
     const int needed = count + n;
-    if (needed > capacity) {
+    if (needed > capacity && needed == 1) {
+        capacity = 1;  // the single slot in place
+    } else if (needed > capacity) {
         int grown = capacity > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max()
                                                                    : std::max(capacity * 2, 4);
         grown = std::max(grown, needed);
-        auto bigger = std::make_unique<dmsPassport*[]>(grown);
-        std::fill_n(bigger.get(), grown, nullptr);
-        if (slots)
-            std::copy_n(slots.get(), count, bigger.get());
-        slots = std::move(bigger);
+        auto* bigger = new dmsPassport*[grown];
+        std::fill_n(bigger, grown, nullptr);
+        std::copy_n(Slots(), count, bigger);
+        if (capacity > 1)
+            delete[] array_;
+        array_ = bigger;
         capacity = grown;
     }
-    std::fill_n(slots.get() + count, n, nullptr);
+    std::fill_n(Slots() + count, n, nullptr);
     count = needed;
 }
 
 void dmsParamArray::RemoveAt(int i)
 {
-    if (!slots || i < 0 || i >= count)
+    if (i < 0 || i >= count)
         return;
-    std::copy(slots.get() + i + 1, slots.get() + count, slots.get() + i);
+    dmsPassport** slots = Slots();
+    std::copy(slots + i + 1, slots + count, slots + i);
     slots[--count] = nullptr;
 }
 
 dmsPassport* dmsParamArray::Get(int i, bool resolveShell) const
 {
-    if (!slots || i < 0 || i >= count)
+    if (i < 0 || i >= count)
         return nullptr;
-    dmsPassport* object = slots[i];
+    dmsPassport* object = Slots()[i];
     if (resolveShell && object && object->TypeCode() == typecode::dmsSHELL)
         object = object->GetParamRaw(0);
     return object;
@@ -70,13 +74,15 @@ dmsPassport* dmsParamArray::Get(int i, bool resolveShell) const
 
 void dmsParamArray::Set(int i, dmsPassport* object)
 {
-    if (slots && i >= 0 && i < count)
-        slots[i] = object;
+    if (i >= 0 && i < count)
+        Slots()[i] = object;
 }
 
 void dmsParamArray::Free()
 {
-    slots.reset();
+    if (capacity > 1)
+        delete[] array_;
+    single_ = nullptr;
     count = 0;
     capacity = 0;
 }
@@ -91,7 +97,8 @@ dmsPassport::dmsPassport(int typeCode, int methodCode) : typeCode_(typeCode), me
 }
 
 dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<std::string> name, dmsPassport* owner)
-    : typeCode_(typeCode), methodCode_(methodCode), owner_(owner), name_(std::move(name))
+    : typeCode_(typeCode), methodCode_(methodCode), hasName_(name.has_value()), owner_(owner),
+      name_(name ? std::move(*name) : std::string())
 {
     parameters_.Resize(count);
     RegisterInGraph();
@@ -99,6 +106,19 @@ dmsPassport::dmsPassport(int typeCode, int methodCode, int count, std::optional<
 
 namespace {
 dmsObjectVector* g_creationJournal = nullptr;
+}
+
+const dmsObjectVector& dmsPassport::NoChildren()
+{
+    static const dmsObjectVector none;
+    return none;
+}
+
+dmsObjectVector& dmsPassport::GetChildrenForEdit()
+{
+    if (!children_)
+        children_ = std::make_unique<dmsObjectVector>();
+    return *children_;
 }
 
 const std::string& dmsPassport::Caption() const
@@ -176,7 +196,7 @@ dmsPassport::~dmsPassport()
         if (store) {
             ForgetInUsers([store](const dmsPassport* u) { return store->dependencyGraph.IsLive(u); });
             for (int i = 0; i < parameters_.count; ++i)
-                if (auto* p = parameters_.slots[i]; p && store->dependencyGraph.IsLive(p))
+                if (auto* p = parameters_.Slots()[i]; p && store->dependencyGraph.IsLive(p))
                     p->RemoveUser(this);
             if (partner_ && store->dependencyGraph.IsLive(partner_))
                 partner_->RemoveUser(this);
@@ -191,7 +211,7 @@ dmsPassport::~dmsPassport()
     ObjectRemoved(this);
 
     for (int i = 0; i < parameters_.count; ++i)
-        if (auto* p = parameters_.slots[i])
+        if (auto* p = parameters_.Slots()[i])
             p->RemoveUser(this);
     if (partner_)
         partner_->RemoveUser(this);
@@ -218,7 +238,7 @@ dmsPassport::~dmsPassport()
     }
 
     bool strayChild = false;
-    for (auto* c : children_) {
+    for (auto* c : GetChildren()) {
         c->owner_ = nullptr;
         if (!clearing && nameTable_)
             RemoveOwnName(nameTable_.get(), c);
@@ -233,7 +253,7 @@ dmsPassport::~dmsPassport()
         dmsNameTable::Clear(nameTable_.get());
     nameTable_.reset();
     users_.clear();
-    children_.clear();
+    children_.reset();
     parameters_.Free();
 }
 
@@ -246,8 +266,8 @@ void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& a
         if (!u || u == this || !alive(u))
             continue;
         for (int i = 0; i < u->parameters_.count; ++i)
-            if (u->parameters_.slots[i] == this)
-                u->parameters_.slots[i] = nullptr;
+            if (u->parameters_.Slots()[i] == this)
+                u->parameters_.Slots()[i] = nullptr;
         if (u->partner_ == this)
             u->partner_ = nullptr;
         if (u->target_ == this)
@@ -273,7 +293,7 @@ bool dmsPassport::RefersTo(const dmsPassport* object) const
     if (partner_ == object)
         return true;
     for (int i = 0; i < parameters_.count; ++i)
-        if (parameters_.slots[i] == object)
+        if (parameters_.Slots()[i] == object)
             return true;
     return false;
 }
@@ -304,7 +324,7 @@ bool dmsPassport::SetParam(int i, dmsPassport* object)
         object = object->GetParamRaw(0);
 
     if (typeCode_ == typecode::LIST && !object && i >= 0 && i < parameters_.count) {
-        dmsPassport* removed = parameters_.slots[i];
+        dmsPassport* removed = parameters_.Slots()[i];
         parameters_.RemoveAt(i);
         DropReferenceTo(removed);
         return true;
@@ -317,10 +337,10 @@ bool dmsPassport::SetParam(int i, dmsPassport* object)
             return false;
         GrowParameters(1);
     }
-    dmsPassport* old = parameters_.slots[i];
+    dmsPassport* old = parameters_.Slots()[i];
     if (old == object)
         return true;
-    parameters_.slots[i] = object;
+    parameters_.Slots()[i] = object;
     DropReferenceTo(old);
     if (object)
         object->AddUser(this);
@@ -499,7 +519,7 @@ bool dmsPassport::IsModifiable() const
         if ((u->typeCode_ == typecode::LIST || u->typeCode_ == typecode::REF_TO_ELEM) && !u->IsModifiable())
             return false;
     }
-    for (auto* c : children_)
+    for (auto* c : GetChildren())
         if (!c->IsModifiable() && IsUsedOutside(c))
             return false;
     if (typeCode_ == typecode::STRING) {
@@ -619,7 +639,8 @@ void dmsPassport::DeleteChildren()
     if (!store)
         return;
     // Mark everything below in the same model (a model below clears its own content).
-    std::vector<dmsPassport*> stack(children_.begin(), children_.end());
+    const dmsObjectVector& children = GetChildren();
+    std::vector<dmsPassport*> stack(children.begin(), children.end());
     bool anyListed = false;
     while (!stack.empty()) {
         auto* c = stack.back();

@@ -25,12 +25,19 @@ class dmsImage;
 class BaseGeom;
 class ModelObjectList;
 
-// The fixed-size array of parameter slots inside every passport; a null slot is an empty parameter.
+// The parameter slots inside every passport; a null slot is an empty parameter. A single slot, the
+// most common case, is held in place; more are held in an array of their own.
 struct dmsParamArray {
     int count = 0;
     int capacity = 0;  // slots allocated; those past count are null
-    std::unique_ptr<dmsPassport*[]> slots;
 
+    dmsParamArray() = default;
+    ~dmsParamArray() { Free(); }
+    dmsParamArray(const dmsParamArray&) = delete;
+    dmsParamArray& operator=(const dmsParamArray&) = delete;
+
+    dmsPassport** Slots() { return capacity > 1 ? array_ : &single_; }
+    dmsPassport* const* Slots() const { return capacity > 1 ? array_ : &single_; }
     void Resize(int n);
     // Adds n null slots after the existing ones; the storage grows geometrically so that lists built
     // one element at a time stay linear.
@@ -40,6 +47,12 @@ struct dmsParamArray {
     dmsPassport* Get(int i, bool resolveShell) const;
     void Set(int i, dmsPassport* object);
     void Free();
+
+private:
+    union {
+        dmsPassport* single_ = nullptr;  // capacity 0 or 1
+        dmsPassport** array_;            // capacity 2 or more, owned
+    };
 };
 
 using dmsObjectVector = std::vector<dmsPassport*>;
@@ -55,7 +68,7 @@ public:
 
     // ---- virtual operations (in the order of the model's table) ----
     virtual void DeleteChildren();
-    virtual bool IsUnnamed() const { return !name_.has_value(); }
+    virtual bool IsUnnamed() const { return !hasName_; }
     virtual bool UpdateDependencies();
     virtual bool Update() { return true; }
     virtual bool Verify() { return true; }
@@ -66,8 +79,9 @@ public:
     virtual dmsPassport* GetTarget() { return target_ ? target_ : this; }
     virtual dmsPassport* GetResolvedTarget() { return target_ ? target_ : this; }
     virtual dmsPassport* FindChild(std::string_view name, dmsObjectVector* collectList = nullptr);
-    virtual const dmsObjectVector& GetChildren() const { return children_; }
-    virtual dmsObjectVector& GetChildrenForEdit() { return children_; }
+    virtual const dmsObjectVector& GetChildren() const { return children_ ? *children_ : NoChildren(); }
+    // Makes the list of children on first need: most objects never have any.
+    virtual dmsObjectVector& GetChildrenForEdit();
     virtual void AddChild(dmsPassport* child, bool append, bool takeOver);
     virtual void Detach();
     virtual void SetNameTable(dmsNameTable* /*table*/) {}
@@ -145,7 +159,8 @@ public:
 
     // ---- names (lookup and renaming) ----
     std::string GetName() const;
-    const std::optional<std::string>& RawName() const { return name_; }
+    // The object's own name, none for an unnamed object (an empty name is a name).
+    std::optional<std::string> RawName() const { return hasName_ ? std::optional<std::string>(name_) : std::nullopt; }
     void GetFullName(std::string& out, char separator, const dmsPassport* ancestor) const;
     std::string GetDottedName(const dmsPassport* ancestor = nullptr) const;
     void ClearName(bool markInternal);
@@ -188,8 +203,11 @@ public:
     void SetListOrdinal(int ordinal) { listOrdinal_ = ordinal; }
 
 protected:
+    // The list every childless object answers.
+    static const dmsObjectVector& NoChildren();
+
     dmsParamArray parameters_;
-    dmsObjectVector children_;
+    std::unique_ptr<dmsObjectVector> children_;  // made on the first child
     std::unique_ptr<dmsNameTable> nameTable_;
     dmsObjectVector users_;
 
@@ -207,7 +225,8 @@ private:
     void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
 
     // The fields are ordered so that the codes, the ordinal and the marks share words: every model
-    // object carries them. The caption is held apart (few objects have one).
+    // object carries them. The caption is held apart (few objects have one); whether the object has a
+    // name is a mark, so the name itself is a plain string.
     int typeCode_ = 0;
     int methodCode_ = 0;
     int listOrdinal_ = -1;
@@ -218,9 +237,10 @@ private:
     bool isMarkedForDeletion_ = false;
     bool removalAnnounced_ = false;  // the manager was told already; the destructor does not repeat it
     bool isListed_ = false;
+    bool hasName_ = false;
     dmsPassport* owner_ = nullptr;
     std::unique_ptr<std::string> caption_;
-    std::optional<std::string> name_;
+    std::string name_;  // meaningful only with hasName_
     std::list<dmsPassport*>::iterator listNode_{};
     dmsPassport* target_ = nullptr;
     dmsPassport* partner_ = nullptr;

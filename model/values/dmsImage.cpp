@@ -33,22 +33,22 @@ dmsImage::~dmsImage() { DropDrawObject(); }
 
 void dmsImage::SetDrawObjectCreator(DrawObjectCreator creator)
 {
-    drawObjectCreator_ = creator;
+    StoreCreator(creator);
     if (!creator) {
         SetDrawFactory({});
         return;
     }
     SetDrawFactory([this](dmsPassport&) {
         Mekvora::Graphics::DrawObjectPtr drawing;
-        drawObjectCreator_(*this, drawing);
+        StoredCreator()(*this, drawing);
         return drawing;
     });
 }
 
 void dmsImage::CreateDrawing(Mekvora::Graphics::DrawObjectPtr& holder)
 {
-    if (drawObjectCreator_)
-        drawObjectCreator_(*this, holder);
+    if (DrawObjectCreator creator = StoredCreator())
+        creator(*this, holder);
 }
 
 bool dmsImage::Verify()

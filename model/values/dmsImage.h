@@ -15,7 +15,7 @@ class dmsImage : public dmsPassport, public DrawableHolder {
 public:
     // A draw-object creator: replaces what the holder holds by a fresh drawing of the object (the
     // old drawing detached, unregistered and deleted). Each drawable class installs its own.
-    using DrawObjectCreator = void (*)(dmsImage& object, Mekvora::Graphics::DrawObjectPtr& holder);
+    using DrawObjectCreator = DrawableHolder::ImageDrawCreator;
 
     using dmsPassport::dmsPassport;
     ~dmsImage() override;
@@ -63,14 +63,12 @@ public:
 
     // Installs the class's creator; the object's own drawing (ResetDrawObject) is made through it too.
     void SetDrawObjectCreator(DrawObjectCreator creator);
-    DrawObjectCreator GetDrawObjectCreator() const { return drawObjectCreator_; }
+    DrawObjectCreator GetDrawObjectCreator() const { return StoredCreator(); }
     // Makes a drawing of the object into a holder of the caller's (a private drawing of a source
     // object); without a creator the holder is left as it was.
     void CreateDrawing(Mekvora::Graphics::DrawObjectPtr& holder);
 
+    // Both fit in the word the holder's flags begin, so every drawable object carries them for free.
     std::uint8_t pickThrough = 0;   // picking the object selects the body its fixable part is fixed on
     std::uint32_t cachedColor = 0;  // last result of Color, a COLORREF 0x00BBGGRR
-
-private:
-    DrawObjectCreator drawObjectCreator_ = nullptr;
 };

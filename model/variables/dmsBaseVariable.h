@@ -40,9 +40,6 @@ public:
 protected:
     Unit unit_;
     double value_ = 0.0;
-    // Run-time state kept by subclasses.
-    std::uint64_t extraWord_ = 0;
-    std::uint8_t extraFlag_ = 0;
 };
 
 // The variable an object stands for: the object itself, or the target of a reference.

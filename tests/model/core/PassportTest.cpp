@@ -141,6 +141,62 @@ TEST_F(Passport, GrowParametersAddsEmptySlotsAndKeepsTheOldOnes)
     EXPECT_EQ(list->GetParamRaw(2), nullptr);
 }
 
+TEST_F(Passport, SlotsKeepTheirContentsWhileTheListGrowsAndShrinksThroughOne)
+{
+    // A single slot is held in place, more in an array: every step across that line keeps the
+    // elements in order, and a list emptied from many slots takes a first element again.
+    auto* x = Make("x");
+    auto* y = Make("y");
+    auto* z = Make("z");
+    auto* list = Make("L", nullptr, typecode::LIST, 0);
+    const struct {
+        int slot;
+        dmsPassport* object;
+        std::vector<dmsPassport*> expected;
+    } steps[] = {{0, x, {x}},       {1, y, {x, y}},   {0, nullptr, {y}}, {0, nullptr, {}},
+                 {0, z, {z}},       {1, x, {z, x}},   {2, y, {z, x, y}}, {1, nullptr, {z, y}},
+                 {0, nullptr, {y}}, {0, nullptr, {}}, {0, x, {x}},       {0, y, {y}}};
+    int step = 0;
+    for (const auto& s : steps) {
+        EXPECT_TRUE(list->SetParam(s.slot, s.object)) << step;
+        ASSERT_EQ(list->SlotCount(), static_cast<int>(s.expected.size())) << step;
+        for (int i = 0; i < list->SlotCount(); ++i)
+            EXPECT_EQ(list->GetParamRaw(i), s.expected[static_cast<std::size_t>(i)]) << step << ' ' << i;
+        for (auto* o : {x, y, z}) {
+            const bool held = std::find(s.expected.begin(), s.expected.end(), o) != s.expected.end();
+            EXPECT_EQ(UsesOf(o, list), held ? 1 : 0) << step << ' ' << o->GetName();
+        }
+        ++step;
+    }
+
+    // An object with one slot from the vocabulary keeps it when more are added.
+    auto* holder = Make("h", nullptr, typecode::BODY, 1);
+    holder->SetParam(0, x);
+    holder->GrowParameters(3);
+    ASSERT_EQ(holder->SlotCount(), 4);
+    EXPECT_EQ(holder->GetParamRaw(0), x);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(holder->GetParamRaw(i), nullptr) << i;
+    EXPECT_EQ(UsesOf(x, holder), 1);
+}
+
+TEST_F(Passport, AnEmptyNameIsANameAndOnlyNoNameIsUnnamed)
+{
+    auto* o = Make<dmsPassport>("", root, typecode::BODY, 5);
+    const struct {
+        std::optional<std::string_view> name;
+        bool unnamed;
+    } cases[] = {{"a", false}, {std::string_view(), false}, {std::nullopt, true}, {"b", false}, {std::nullopt, true}};
+    for (const auto& c : cases) {
+        o->SetName(c.name);
+        EXPECT_EQ(o->IsUnnamed(), c.unnamed) << c.name.value_or("(none)");
+        ASSERT_EQ(o->RawName().has_value(), !c.unnamed);
+        if (c.name) {
+            EXPECT_EQ(*o->RawName(), *c.name);
+        }
+    }
+}
+
 TEST_F(Passport, GetParamLooksThroughShellsAndTargets)
 {
     auto* holder = Make("h", nullptr, typecode::BODY, 2);

@@ -267,6 +267,49 @@ TEST_F(Image, VariablesAreDrawableObjectsWithoutDependenciesOfTheirOwn)
     EXPECT_TRUE(sets.Empty());
 }
 
+namespace {
+int g_creatorCalls = 0;
+int g_creatorAttaches = 0;
+void CountingCreator(dmsImage& /*object*/, Mekvora::Graphics::DrawObjectPtr& holder)
+{
+    ++g_creatorCalls;
+    holder.reset(new CountingDrawing(&g_creatorAttaches));
+}
+}  // namespace
+
+TEST_F(Image, ACreatorDrawsTheObjectAndACallersHolderUntilItIsTakenAway)
+{
+    g_creatorCalls = 0;
+    auto* plain = Make<Probe>("p", nullptr);
+    Mekvora::Graphics::DrawObjectPtr mine;
+    // Never drawn: no creator, no drawing, and a caller's holder is left as it was.
+    EXPECT_EQ(plain->GetDrawObjectCreator(), nullptr);
+    EXPECT_EQ(plain->ResetDrawObject(*plain), nullptr);
+    plain->CreateDrawing(mine);
+    plain->DropDrawObject();
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(plain->DrawObject(), nullptr);
+
+    auto* drawn = Make<Probe>("d", nullptr);
+    drawn->SetDrawObjectCreator(&CountingCreator);
+    EXPECT_EQ(drawn->GetDrawObjectCreator(), &CountingCreator);
+    auto* drawing = drawn->ResetDrawObject(*drawn);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawn->DrawObject(), drawing);
+    drawn->CreateDrawing(mine);
+    EXPECT_NE(mine, nullptr);
+    EXPECT_NE(mine.get(), drawn->DrawObject());
+    EXPECT_EQ(g_creatorCalls, 2);
+
+    drawn->SetDrawObjectCreator(nullptr);
+    EXPECT_EQ(drawn->GetDrawObjectCreator(), nullptr);
+    EXPECT_EQ(drawn->ResetDrawObject(*drawn), nullptr);
+    Mekvora::Graphics::DrawObjectPtr other;
+    drawn->CreateDrawing(other);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(g_creatorCalls, 2);
+}
+
 TEST(ProjectDefaultColour, WithoutAManagerTheBaseTableAnswers)
 {
     SetCurrentManager(nullptr);
