@@ -1,5 +1,6 @@
 #include "model/writer/ModelTextWriter.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -743,6 +744,74 @@ int GetEffectiveOrdinal(const dmsPassport* object)
     return -1;
 }
 
+namespace {
+
+// The alias a list fixed element by element was named by, if it is written at all.
+dmsPassport* WrittenAlias(const dmsObjList& fixed)
+{
+    dmsPassport* alias = fixed.ElementwiseAlias();
+    return alias && GetEffectiveOrdinal(alias) != -1 ? alias : nullptr;
+}
+
+// The "<" statements of an object list, each written with the last of the objects it names: the lists
+// it takes (attached, or fixed element by element onto it as a list of bodies) and the lists that take
+// it. A list fixed element by element is named by the alias its statement used.
+template <class Statement>
+void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& store, const Statement& statement)
+{
+    const auto before = [ordinal](const dmsPassport* other) {
+        const int otherOrdinal = GetEffectiveOrdinal(other);
+        return other && otherOrdinal != -1 && otherOrdinal < ordinal;
+    };
+    // A fixed list is named once it and its alias are written.
+    const auto fixedReady = [&before](const dmsObjList& fixed) {
+        dmsPassport* alias = WrittenAlias(fixed);
+        return alias ? before(alias) : true;
+    };
+    const auto fixedName = [](const dmsObjList& fixed) {
+        dmsPassport* alias = WrittenAlias(fixed);
+        return alias ? RootName(alias) : RootName(&fixed);
+    };
+    std::vector<std::string> members;
+    for (const dmsObjList* fixed : list.ElementwiseLists())
+        if (before(fixed) && fixedReady(*fixed))
+            members.push_back(fixedName(*fixed));
+    for (const dmsPassport* attached : list.Attached())
+        if (before(attached))
+            members.push_back(RootName(attached));
+    if (!members.empty())
+        statement(&list, RootName(&list), members);
+
+    if (dmsObjList* bodies = list.ElementwiseBodies(); bodies && before(bodies) && fixedReady(list))
+        statement(bodies, RootName(bodies), {fixedName(list)});
+    for (dmsPassport* other : store.objectList.Objects()) {
+        const auto* taker = other->TypeCode() == kObjList ? dynamic_cast<const dmsObjList*>(other) : nullptr;
+        if (!taker || taker == &list || !before(taker))
+            continue;
+        const std::vector<dmsPassport*>& attached = taker->Attached();
+        if (std::find(attached.begin(), attached.end(), &list) != attached.end())
+            statement(taker, RootName(taker), {RootName(&list)});
+    }
+}
+
+// An alias written after both lists of the element-wise fixation that named it.
+template <class Statement>
+void WriteAliasMembership(dmsPassport& alias, int ordinal, const Statement& statement)
+{
+    const auto* list = dynamic_cast<const dmsObjList*>(alias.GetTarget());
+    if (!list || list->ElementwiseAlias() != &alias)
+        return;
+    dmsObjList* bodies = list->ElementwiseBodies();
+    const auto before = [ordinal](const dmsPassport* other) {
+        const int otherOrdinal = GetEffectiveOrdinal(other);
+        return other && otherOrdinal != -1 && otherOrdinal < ordinal;
+    };
+    if (before(list) && before(bodies))
+        statement(bodies, RootName(bodies), {RootName(&alias)});
+}
+
+}  // namespace
+
 void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dmsDictionary& dictionary,
                                const assembly& model)
 {
@@ -770,6 +839,14 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
         }
         if (!members.empty())
             statement(object, RootName(object), members);
+        return;
+    }
+    if (auto* list = dynamic_cast<dmsObjList*>(object); list && object->TypeCode() == kObjList) {
+        WriteListMembership(*list, ordinal, *store, statement);
+        return;
+    }
+    if (object->TypeCode() == typecode::DMS_ALIAS) {
+        WriteAliasMembership(*object, ordinal, statement);
         return;
     }
     IFixable* fixable = object->GetFixable();

@@ -8,6 +8,7 @@
 
 #include "model/core/StartupWiring.h"
 #include "model/lists/dmsEnumList.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -116,6 +117,32 @@ TEST_F(ListOnBodies, ABodyThatGoesEndsTheFixationOfTheListsOnIt)
     EXPECT_EQ(Held("B"), 0u);
     EXPECT_EQ(List("Ps")->ElementwiseState(), dmsObjList::Elementwise::None);
     EXPECT_EQ(List("Bs")->ElementwiseState(), dmsObjList::Elementwise::None);
+}
+
+// The fixing statements are written back, after both of their lists, with the alias they named, and
+// a model read from the written text is fixed the same way.
+TEST_F(ListOnBodies, TheFixingStatementsAreWrittenBackAndReadAgain)
+{
+    ASSERT_EQ(Read(Scene() + "list Bs = list(A, B);\nlist Ps = list(P, Q);\nalias al = Ps;\nlist Bs < (al);\n"
+                             "list Ls = list(D);\nlist Ls < (Ps);\n"),
+              0)
+        << error.code << " col " << error.column << " " << toUtf8(lastMessageText(true));
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    EXPECT_NE(text.find("list Bs < (al);"), std::string::npos) << text;
+    EXPECT_NE(text.find("list Ls < (Ps);"), std::string::npos) << text;
+
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(text), 0) << error.code << " col " << error.column << " " << toUtf8(lastMessageText(true)) << "\n"
+                             << text;
+    EXPECT_EQ(Places({"P", "Q", "D"}), (std::vector<std::string>{"A", "B", "-"}));
+    EXPECT_EQ(List("Ps")->ElementwiseBodies(), List("Bs"));
+    EXPECT_EQ(List("Ps")->ElementwiseAlias(), Find("al"));
+    EXPECT_EQ(List("Ls")->Attached(), std::vector<dmsPassport*>{Find("Ps")});
+    std::string again;
+    ASSERT_TRUE(modeltext::WriteModelText(again, *root, false));
+    EXPECT_EQ(again, text);
 }
 
 }  // namespace
