@@ -72,23 +72,6 @@ bool RebuildStructureFile(assembly& structure)
     return true;
 }
 
-void RefreshStructureDrawing(assembly& structure)
-{
-    DrawObjectBase* drawing = structure.DrawObject();
-    if (!drawing)
-        return;
-    Workbench* workbench = CurrentWorkbench();
-    const bool highlighted = workbench && workbench->highlighted() == drawing;
-    if (workbench)
-        workbench->unregister_draw_object(drawing);
-    drawing->update();
-    if (workbench)
-        workbench->register_draw_object(drawing);
-    drawing->update_color();
-    drawing->attach();
-    drawing->update_node_mask();
-    if (workbench && highlighted)
-        workbench->set_highlighted(drawing);
-}
+void RefreshStructureDrawing(assembly& structure) { RefreshDrawing(structure.DrawObject()); }
 
 }  // namespace Mekvora::Graphics

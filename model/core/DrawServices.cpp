@@ -11,6 +11,24 @@ Workbench* g_workbench = nullptr;
 Workbench* CurrentWorkbench() { return g_workbench; }
 void SetCurrentWorkbench(Workbench* workbench) { g_workbench = workbench; }
 
+void RefreshDrawing(DrawObjectBase* drawing)
+{
+    if (!drawing)
+        return;
+    Workbench* workbench = CurrentWorkbench();
+    const bool highlighted = workbench && workbench->highlighted() == drawing;
+    if (workbench)
+        workbench->unregister_draw_object(drawing);
+    drawing->update();
+    if (workbench)
+        workbench->register_draw_object(drawing);
+    drawing->update_color();
+    drawing->attach();
+    drawing->update_node_mask();
+    if (workbench && highlighted)
+        workbench->set_highlighted(drawing);
+}
+
 void Workbench::unregister_draw_object(DrawObjectBase* object)
 {
     registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());

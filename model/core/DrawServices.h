@@ -45,6 +45,9 @@ private:
 
 Workbench* CurrentWorkbench();
 void SetCurrentWorkbench(Workbench* workbench);
+// Updates a drawing in place: out of the current workbench's registry, updated, back in with its colour,
+// scene attachment and mask, and highlighted again if it was. Nothing for no drawing.
+void RefreshDrawing(DrawObjectBase* drawing);
 
 // Detaches the draw object from the scene, unregisters it from the current workbench and deletes it.
 struct DrawObjectDeleter {

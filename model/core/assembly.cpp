@@ -567,20 +567,7 @@ bool VerifyDrawn(assembly& model)
             return false;
         RedrawAll();
     }
-    if (auto* drawing = model.DrawObject()) {
-        auto* workbench = Mekvora::Graphics::CurrentWorkbench();
-        const bool highlighted = workbench && workbench->highlighted() == drawing;
-        if (workbench)
-            workbench->unregister_draw_object(drawing);
-        drawing->update();
-        if (workbench)
-            workbench->register_draw_object(drawing);
-        drawing->update_color();
-        drawing->attach();
-        drawing->update_node_mask();
-        if (highlighted && workbench)
-            workbench->set_highlighted(drawing);
-    }
+    Mekvora::Graphics::RefreshDrawing(model.DrawObject());
     return true;
 }
 }  // namespace

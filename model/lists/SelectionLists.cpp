@@ -117,20 +117,7 @@ bool dmsSelectionList::CheckFrame(const std::function<bool()>& build)
     }
     if (!built)
         return false;
-    if (Mekvora::Graphics::DrawObjectBase* drawing = DrawObject()) {
-        Mekvora::Graphics::Workbench* workbench = Mekvora::Graphics::CurrentWorkbench();
-        const bool highlighted = workbench && workbench->highlighted() == drawing;
-        if (workbench)
-            workbench->unregister_draw_object(drawing);
-        drawing->update();
-        if (workbench)
-            workbench->register_draw_object(drawing);
-        drawing->update_color();
-        drawing->attach();
-        drawing->update_node_mask();
-        if (workbench && highlighted)
-            workbench->set_highlighted(drawing);
-    }
+    Mekvora::Graphics::RefreshDrawing(DrawObject());
     return true;
 }
 

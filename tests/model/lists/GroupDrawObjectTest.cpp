@@ -10,33 +10,11 @@
 #include "model/lists/dmsGroup.h"
 #include "model/values/dmsImage.h"
 #include "tests/model/language/ReaderFixture.h"
+#include "tests/model/lists/RecordingDrawing.h"
 
 namespace {
 
-// What the members' drawings were asked, in order ("a+255", "b-").
-std::vector<std::string> g_calls;
-// Run when a recording drawing goes (to act while its owner is being deleted).
-std::function<void()> g_onDestroy;
-
-class Recorder : public Mekvora::Graphics::DrawObjectBase {
-public:
-    explicit Recorder(std::string name) : name_(std::move(name)) {}
-    ~Recorder() override
-    {
-        if (g_onDestroy)
-            g_onDestroy();
-    }
-    void highlight(std::uint32_t colour) override { g_calls.push_back(name_ + "+" + std::to_string(colour)); }
-    void unhighlight() override { g_calls.push_back(name_ + "-"); }
-
-private:
-    std::string name_;
-};
-
-void RecordingCreator(dmsImage& object, Mekvora::Graphics::DrawObjectPtr& holder)
-{
-    holder.reset(new Recorder(object.GetName()));
-}
+using namespace recording_drawing;
 
 class GroupDrawing : public ReaderTest {
 protected:
