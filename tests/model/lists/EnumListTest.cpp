@@ -24,6 +24,19 @@ protected:
         return dynamic_cast<dmsEnumList*>(Find(name));
     }
 
+    // Reads the model with "sub.mlt" of the given text written in a fresh folder ("$sub" in the model stands
+    // for its path) and answers the list "xs" of its sub-assembly "a2".
+    dmsEnumList* ReadSubAssemblyList(const std::string& sub, std::string model)
+    {
+        mekvora::test::writeFile(dir_ / "sub.mlt", sub);
+        const std::string file = (dir_ / "sub.mlt").generic_string();
+        model.replace(model.find("$sub"), 4, file);
+        EXPECT_EQ(Read(model), 0) << toUtf8(lastMessageText(true));
+        auto* a2 = dynamic_cast<assembly*>(Find("a2"));
+        EXPECT_NE(a2, nullptr);
+        return a2 ? dynamic_cast<dmsEnumList*>(a2->FindChild("xs")) : nullptr;
+    }
+
     static double Size(dmsObjList* list)
     {
         double v = -1;
@@ -37,6 +50,8 @@ protected:
     {
         return i < list->StoredElements().size() ? dynamic_cast<dmsAlias*>(list->StoredElements()[i]) : nullptr;
     }
+
+    mekvora::test::TempDir dir_;
 };
 
 TEST(ListTypeRules, ValuesJoinScalarsAndSensorsButNotTheOtherWay)
@@ -238,36 +253,21 @@ TEST_F(EnumLists, BindingAUsedListToAShorterOneIsRefusedWithItsOwnName)
 
 TEST_F(EnumLists, AListParameterOfASubModelStandsForTheCallersElements)
 {
-    mekvora::test::TempDir dir;
-    mekvora::test::writeFile(dir / "sub.mlt", "scalar q = 1;\nlist xs = list( q );\nscalar w = xs[1] * 2;\n");
-    const std::string file = (dir / "sub.mlt").generic_string();
-    ASSERT_EQ(Read("scalar a = 5, b = 7;\nlist M = list( a, b );\nstring st = \"" + file +
-                   "\";\nassembly a2 = assembly2( st, #xs = M );"),
-              0)
-        << toUtf8(lastMessageText(true));
-    auto* a2 = dynamic_cast<assembly*>(Find("a2"));
-    ASSERT_NE(a2, nullptr);
-    auto* xs = dynamic_cast<dmsEnumList*>(a2->FindChild("xs"));
+    dmsEnumList* xs = ReadSubAssemblyList("scalar q = 1;\nlist xs = list( q );\nscalar w = xs[1] * 2;\n",
+                                          "scalar a = 5, b = 7;\nlist M = list( a, b );\nstring st = \"$sub\";\n"
+                                          "assembly a2 = assembly2( st, #xs = M );");
     ASSERT_NE(xs, nullptr);
     EXPECT_EQ(xs->GetTarget(), Find("M"));
     double w = 0;
-    ASSERT_TRUE(AsVariable(a2->FindChild("w"))->CurrentValue(w));
+    ASSERT_TRUE(AsVariable(Find("a2")->FindChild("w"))->CurrentValue(w));
     EXPECT_DOUBLE_EQ(w, 10.0);
 }
 
 TEST_F(EnumLists, BindingChecksTheElementTypesAndBindsTheSize)
 {
-    mekvora::test::TempDir dir;
-    mekvora::test::writeFile(dir / "sub.mlt", "scalar q = 1;\nlist xs = list( q );\n");
-    const std::string file = (dir / "sub.mlt").generic_string();
-    ASSERT_EQ(Read("string s1 = \"x\";\nlist M = list( s1 );\nscalar b = 2;\nlist N = list( b, b );\n"
-                   "assembly a2 = assembly2( \"" +
-                   file + "\" );"),
-              0)
-        << toUtf8(lastMessageText(true));
-    auto* a2 = dynamic_cast<assembly*>(Find("a2"));
-    ASSERT_NE(a2, nullptr);
-    auto* xs = dynamic_cast<dmsEnumList*>(a2->FindChild("xs"));
+    dmsEnumList* xs = ReadSubAssemblyList("scalar q = 1;\nlist xs = list( q );\n",
+                                          "string s1 = \"x\";\nlist M = list( s1 );\nscalar b = 2;\n"
+                                          "list N = list( b, b );\nassembly a2 = assembly2( \"$sub\" );");
     ASSERT_NE(xs, nullptr);
 
     // Scalars cannot stand for strings: the binding is refused and taken back.
@@ -290,17 +290,9 @@ TEST_F(EnumLists, BindingChecksTheElementTypesAndBindsTheSize)
 
 TEST_F(EnumLists, AnUnbindingWhoseCheckFailsGivesTheElementReferencesTheirIndicesBack)
 {
-    mekvora::test::TempDir dir;
-    mekvora::test::writeFile(dir / "sub.mlt",
-                             "scalar q = 1;\nlist xs = list( q );\nscalar n = xs.size * 1;\nscalar w = xs[2] * 2;\n");
-    const std::string file = (dir / "sub.mlt").generic_string();
-    ASSERT_EQ(Read("scalar a = 5, b = 7;\nlist M = list( a, b );\nstring st = \"" + file +
-                   "\";\nassembly a2 = assembly2( st, #xs = M );"),
-              0)
-        << toUtf8(lastMessageText(true));
-    auto* a2 = dynamic_cast<assembly*>(Find("a2"));
-    ASSERT_NE(a2, nullptr);
-    auto* xs = dynamic_cast<dmsEnumList*>(a2->FindChild("xs"));
+    dmsEnumList* xs = ReadSubAssemblyList(
+        "scalar q = 1;\nlist xs = list( q );\nscalar n = xs.size * 1;\nscalar w = xs[2] * 2;\n",
+        "scalar a = 5, b = 7;\nlist M = list( a, b );\nstring st = \"$sub\";\nassembly a2 = assembly2( st, #xs = M );");
     ASSERT_NE(xs, nullptr);
     ASSERT_EQ(xs->GetTarget(), Find("M"));
     dmsObjectSet refs;
