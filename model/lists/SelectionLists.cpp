@@ -53,6 +53,15 @@ bool IsStartListType(int type)
 
 namespace {
 
+// (16,74): element k of the list's n could not be made.
+void LogElementNotMade(std::int64_t k, const dmsPassport* list, std::int64_t n)
+{
+    logError(16, 74);
+    addMessageIntArg(static_cast<std::int32_t>(k));
+    addMessageArg(FullDottedName(list));
+    addMessageIntArg(static_cast<std::int32_t>(n));
+}
+
 void DeleteFromStore(dmsPassport* object)
 {
     if (auto* store = dmsObjectStore::Current()) {
@@ -434,10 +443,7 @@ bool dmsTypeList::CriterionPass(int t, const std::string& s, const std::string& 
             const std::size_t before = elements.size();
             dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k + 1));
             if (!x || !PlaceElement(x, t, s, elements)) {
-                logError(16, 74);
-                addMessageIntArg(static_cast<std::int32_t>(k + 1));
-                addMessageArg(FullDottedName(this));
-                addMessageIntArg(static_cast<std::int32_t>(n));
+                LogElementNotMade(k + 1, this, n);
                 // The elements not reached stay; the next check generates the list anew.
                 for (std::size_t q = p; q < old.size(); ++q) {
                     dmsNameTable::Register(EnsureNameTable(), ListElementName(elements.size() + 1), old[q], false);
@@ -516,10 +522,7 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
     for (std::int64_t k = static_cast<std::int64_t>(m) + 1; k <= n; ++k) {
         dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k));
         if (!x || !PlaceElement(x, t, s, elements)) {
-            logError(16, 74);
-            addMessageIntArg(static_cast<std::int32_t>(k));
-            addMessageArg(FullDottedName(this));
-            addMessageIntArg(static_cast<std::int32_t>(n));
+            LogElementNotMade(k, this, n);
             startCount_ = oldCount;
             count_ = -1;
             Finish(std::move(elements));
@@ -677,10 +680,7 @@ bool dmsTypeList::Build()
         const std::size_t before = elements.size();
         dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k));
         if (!x || !PlaceElement(x, t, s, elements)) {
-            logError(16, 74);
-            addMessageIntArg(static_cast<std::int32_t>(k));
-            addMessageArg(FullDottedName(this));
-            addMessageIntArg(static_cast<std::int32_t>(n));
+            LogElementNotMade(k, this, n);
             Finish(std::move(elements));
             return false;
         }
