@@ -40,7 +40,7 @@ TopologyPtr MakeDerivedSphereTopology(dmsPassport* solid);
 
 // The groove along a line (flat: walls offset across the direction of `vector`; round: a pipe about the line),
 // its profile the gap function of the element, with open or closed ends. The flat groove holds the element's
-// pin: the axis line below touches its walls at the line's middle, the element's point.
+// pin: the axis line below touches its walls at the line's middle, the pin's given point.
 TopologyPtr MakeFlatGrooveTopology(dmsPassport* line, dmsPassport* vector, const Geometry::GrooveProfile& profile,
                                    double radius, bool closedAtStart, bool closedAtEnd);
 TopologyPtr MakeRoundGrooveTopology(dmsPassport* line, const Geometry::GrooveProfile& profile, double radius,

@@ -252,10 +252,10 @@ bool LineContactPoints(ContactMinimizers<2>& set, const Groove& groove, const Li
 {
     if (!ClosestLineParameters(set, groove, line, t, s))
         return false;
-    // An element's pin is a cylinder along the groove's depth about the element's point, the middle of its axis
-    // segment; every point of that axis lies as far from a wall, and the force acts at the element's point. The
+    // An element's pin is a cylinder along the groove's depth about its given point, the middle of its axis
+    // segment; every point of that axis lies as far from a wall, and the force acts at that point. The
     // axis point nearest the guide would slide along the axis as soon as the pin tilts, and the force's lever
-    // about the element's point, growing with the tilt, would turn the pin over.
+    // about its given point, growing with the tilt, would turn the pin over.
     const bool atMiddle = PinAtAxisMiddle(groove) && CurveRange(line).kind == ParameterRange::Bounded;
     if (atMiddle)
         s = 0.5 * (CurveRange(line).lo + CurveRange(line).hi);
