@@ -131,6 +131,23 @@ struct Result {
     double worstForceError = NAN;     // largest |F - 4 m g| / (4 m g) over the floor contacts at the end
 };
 
+// Steps the engine `steps` times: the wall time of the stepping, and the allocations per step over the
+// second half.
+template <class Step>
+void TimeSteps(long long steps, Result& r, const Step& step)
+{
+    long long atHalf = 0;
+    const auto start = Clock::now();
+    for (long long k = 0; k < steps; ++k) {
+        if (k == steps / 2)
+            atHalf = allocations.load();
+        step(k);
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.steps = steps;
+    r.allocationsPerStep = static_cast<double>(allocations.load() - atHalf) / static_cast<double>(steps - steps / 2);
+}
+
 std::string Num(double v)
 {
     char text[64];
@@ -352,21 +369,14 @@ Result RunOde(const Scene& s, double span, double step)
     w.feedback.resize(4 * static_cast<std::size_t>(s.Count()));
     w.floorBodies.resize(w.feedback.size());
     const long long steps = std::llround(span / step);
-    long long atHalf = 0;
-    const auto start = Clock::now();
-    for (long long k = 0; k < steps; ++k) {
-        if (k == steps / 2)
-            atHalf = allocations.load();
+    Result r;
+    TimeSteps(steps, r, [&](long long k) {
         w.used = 0;
         dSpaceCollide(w.space, &w, &OdeNear);
         dWorldQuickStep(w.world, step);
         if (k + 1 < steps)
             dJointGroupEmpty(w.contacts);
-    }
-    Result r;
-    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.steps = steps;
-    r.allocationsPerStep = static_cast<double>(allocations.load() - atHalf) / static_cast<double>(steps - steps / 2);
+    });
     // The floor's force on each bottom sphere: the feedback of its floor contacts in the last step.
     std::vector<double> force(bottoms.size(), 0.0);
     for (std::size_t i = 0; i < w.used; ++i) {
@@ -433,17 +443,7 @@ Result RunMujoco(const Scene& s, double span, double step)
         return r;
     }
     mjData* data = mj_makeData(model);
-    const long long steps = std::llround(span / step);
-    long long atHalf = 0;
-    const auto start = Clock::now();
-    for (long long k = 0; k < steps; ++k) {
-        if (k == steps / 2)
-            atHalf = allocations.load();
-        mj_step(model, data);
-    }
-    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.steps = steps;
-    r.allocationsPerStep = static_cast<double>(allocations.load() - atHalf) / static_cast<double>(steps - steps / 2);
+    TimeSteps(std::llround(span / step), r, [&](long long) { mj_step(model, data); });
     // The floor's normal force on each sphere that touches it.
     std::vector<double> force(static_cast<std::size_t>(model->nbody), 0.0);
     for (int i = 0; i < data->ncon; ++i) {

@@ -746,6 +746,13 @@ int GetEffectiveOrdinal(const dmsPassport* object)
 
 namespace {
 
+// Whether the object is written before the one of that ordinal.
+bool WrittenBefore(const dmsPassport* other, int ordinal)
+{
+    const int otherOrdinal = other ? GetEffectiveOrdinal(other) : -1;
+    return otherOrdinal != -1 && otherOrdinal < ordinal;
+}
+
 // The alias a list fixed element by element was named by, if it is written at all.
 dmsPassport* WrittenAlias(const dmsObjList& fixed)
 {
@@ -759,14 +766,10 @@ dmsPassport* WrittenAlias(const dmsObjList& fixed)
 template <class Statement>
 void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& store, const Statement& statement)
 {
-    const auto before = [ordinal](const dmsPassport* other) {
-        const int otherOrdinal = GetEffectiveOrdinal(other);
-        return other && otherOrdinal != -1 && otherOrdinal < ordinal;
-    };
     // A fixed list is named once it and its alias are written.
-    const auto fixedReady = [&before](const dmsObjList& fixed) {
+    const auto fixedReady = [ordinal](const dmsObjList& fixed) {
         dmsPassport* alias = WrittenAlias(fixed);
-        return alias ? before(alias) : true;
+        return !alias || WrittenBefore(alias, ordinal);
     };
     const auto fixedName = [](const dmsObjList& fixed) {
         dmsPassport* alias = WrittenAlias(fixed);
@@ -774,19 +777,19 @@ void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& st
     };
     std::vector<std::string> members;
     for (const dmsObjList* fixed : list.ElementwiseLists())
-        if (before(fixed) && fixedReady(*fixed))
+        if (WrittenBefore(fixed, ordinal) && fixedReady(*fixed))
             members.push_back(fixedName(*fixed));
     for (const dmsPassport* attached : list.Attached())
-        if (before(attached))
+        if (WrittenBefore(attached, ordinal))
             members.push_back(RootName(attached));
     if (!members.empty())
         statement(&list, RootName(&list), members);
 
-    if (dmsObjList* bodies = list.ElementwiseBodies(); bodies && before(bodies) && fixedReady(list))
+    if (dmsObjList* bodies = list.ElementwiseBodies(); bodies && WrittenBefore(bodies, ordinal) && fixedReady(list))
         statement(bodies, RootName(bodies), {fixedName(list)});
     for (dmsPassport* other : store.objectList.Objects()) {
         const auto* taker = other->TypeCode() == kObjList ? dynamic_cast<const dmsObjList*>(other) : nullptr;
-        if (!taker || taker == &list || !before(taker))
+        if (!taker || taker == &list || !WrittenBefore(taker, ordinal))
             continue;
         const std::vector<dmsPassport*>& attached = taker->Attached();
         if (std::find(attached.begin(), attached.end(), &list) != attached.end())
@@ -802,11 +805,7 @@ void WriteAliasMembership(dmsPassport& alias, int ordinal, const Statement& stat
     if (!list || list->ElementwiseAlias() != &alias)
         return;
     dmsObjList* bodies = list->ElementwiseBodies();
-    const auto before = [ordinal](const dmsPassport* other) {
-        const int otherOrdinal = GetEffectiveOrdinal(other);
-        return other && otherOrdinal != -1 && otherOrdinal < ordinal;
-    };
-    if (before(list) && before(bodies))
+    if (WrittenBefore(list, ordinal) && WrittenBefore(bodies, ordinal))
         statement(bodies, RootName(bodies), {RootName(&alias)});
 }
 
@@ -833,8 +832,7 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
             IFixable* fixable = other->GetFixable();
             if (other == object || !fixable || fixable->body != object || fixable->parent)
                 continue;
-            const int otherOrdinal = GetEffectiveOrdinal(other);
-            if (otherOrdinal != -1 && otherOrdinal < ordinal)
+            if (WrittenBefore(other, ordinal))
                 members.push_back(RootName(other));
         }
         if (!members.empty())
@@ -852,8 +850,7 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     IFixable* fixable = object->GetFixable();
     if (!fixable || !fixable->body || fixable->parent)
         return;
-    const int bodyOrdinal = GetEffectiveOrdinal(fixable->body);
-    if (bodyOrdinal != -1 && bodyOrdinal < ordinal)
+    if (WrittenBefore(fixable->body, ordinal))
         statement(fixable->body, RootName(fixable->body), {RootName(object)});
     (void)model;
 }

@@ -158,7 +158,7 @@ TEST(PointLineForces, TransverseForceAndItsSpreadOverTheLine)
 
 TEST(PointLineForces, DampingAndLongitudinalFriction)
 {
-    // The slider moves at (vx, 0.2, 0) m/s over the line at rest: the transverse part 0.2 m/s is damped
+    // The slider moves at (vx, 0.2, 0) m/s over the line at rest: the transverse component 0.2 m/s is damped
     // by 50 N s/m, the sliding meets friction against the tangent x.
     struct Case {
         const char* keys;
