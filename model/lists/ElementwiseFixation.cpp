@@ -134,19 +134,21 @@ void dmsObjList::ReleaseElementwise()
         for (dmsObjList* l : std::vector<dmsObjList*>(fixedLists_)) {
             for (int i = 0; i < l->ElementCount(); ++i)
                 TakeOff(TargetPart(l, i));
-            l->elementwise_ = Elementwise::None;
-            l->bodies_ = nullptr;
-            l->fixedAlias_ = nullptr;
+            l->LeaveBodies();
         }
-        fixedLists_.clear();
     } else if (elementwise_ == Elementwise::Fixed) {
         for (int i = 0; i < ElementCount(); ++i)
             TakeOff(TargetPart(this, i));
-        if (dmsObjList* b = bodies_; b && b->elementwise_ == Elementwise::Bodies) {
-            std::erase(b->fixedLists_, this);
-            if (b->fixedLists_.empty())
-                b->elementwise_ = Elementwise::None;
-        }
+    }
+    LeaveBodies();
+}
+
+void dmsObjList::LeaveBodies()
+{
+    if (dmsObjList* b = bodies_; b && b->elementwise_ == Elementwise::Bodies) {
+        std::erase(b->fixedLists_, this);
+        if (b->fixedLists_.empty())
+            b->elementwise_ = Elementwise::None;
     }
     elementwise_ = Elementwise::None;
     bodies_ = nullptr;
@@ -191,14 +193,7 @@ bool dmsObjList::RefixElementwise(const std::vector<dmsPassport*>& targets)
         if (part && b && part->parent == listPart && part->body == b->TargetElement(static_cast<int>(i) + 1))
             TakeOff(part);
     }
-    if (b && b->elementwise_ == Elementwise::Bodies) {
-        std::erase(b->fixedLists_, this);
-        if (b->fixedLists_.empty())
-            b->elementwise_ = Elementwise::None;
-    }
-    elementwise_ = Elementwise::None;
-    bodies_ = nullptr;
-    fixedAlias_ = nullptr;
+    LeaveBodies();
     if (!b || !b->FixElementwise(this))
         return false;
     fixedAlias_ = alias;

@@ -329,6 +329,10 @@ protected:
     void StoreElements(std::vector<dmsPassport*> elements);
 
 private:
+    // This list, fixed element by element, leaves its list of bodies and is free; its parts stay where
+    // they are.
+    void LeaveBodies();
+
     int elementType_ = 1;
     std::vector<dmsPassport*> attached_;
     bool storesElements_ = false;
