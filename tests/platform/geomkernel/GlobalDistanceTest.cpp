@@ -179,3 +179,66 @@ TEST_F(GlobalDistance, PointAgainstExtrudedCubic)
         expectNear(report.GetPoint2(), p, 1e-12);
     }
 }
+
+// The sheet moved by a map (a turn and a shift: a located view; a uniform scale: a scaled copy) against the
+// segment of each pose built at the mapped ends: the distance scales with the map and the points are mapped.
+TEST_F(GlobalDistance, MappedSheetAgainstMappedSegment)
+{
+    const Topols::Face face = sheet.GetFace(0);
+    Math::AffineMap3D turned;
+    ASSERT_EQ(turned.Rotate({0.2, -0.1, 0.3}, Vector3D(1, 2, 2) * (1.0 / 3), 0.7, 1e-12), Common::Success);
+    ASSERT_EQ(turned.Transfer({0.4, -0.3, 1.1}), Common::Success);
+    Math::AffineMap3D scaled;
+    const double twice[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, -1, 0.5, 0.25};
+    ASSERT_EQ(scaled.SetMap(twice, 12, 1e-12), Common::Success);
+    for (const auto& [map, scale] : {std::pair{turned, 1.0}, std::pair{scaled, 2.0}}) {
+        for (const Pose& pose : kPoses) {
+            const Vector3D a = pose.centre - pose.half, b = pose.centre + pose.half;
+            const Topols::Body segment = wire(c, {map.Apply(a), map.Apply(b)});
+            const Nearest expected = bruteForce(cubic, a, b);
+            Calculator::Report report;
+            ASSERT_EQ(Calculator::FindGlobal(
+                          c, {Calculator::Entity(face, map), Calculator::Entity(segment.GetEdge(0)), 1e-9}, report),
+                      Common::Success);
+            EXPECT_NEAR(report.GetDistance(), scale * expected.distance, 1e-9) << pose.name << " x" << scale;
+            expectNear(report.GetPoint1(), map.Apply(expected.onSheet), 1e-5);
+            expectNear(report.GetPoint2(), map.Apply(expected.onSegment), 1e-5);
+        }
+    }
+}
+
+// A disc r = 1 in z = 0 (a plane trimmed by a circle) against points and segments beside it, where the plane's
+// foot lies outside the circle: the polish must not leave the face. Closed forms: the height above the disc,
+// or the distance to the rim.
+TEST_F(GlobalDistance, StaysOnATrimmedFace)
+{
+    const Topols::Body plate = disc(c, {0, 0, 0}, {0, 0, 1}, 1.0);
+    ASSERT_EQ(plate.GetFaceCount(), 1u);
+    const Topols::Face face = plate.GetFace(0);
+    struct Case {
+        Vector3D a, b;
+        double distance;
+    };
+    const Case cases[] = {
+        {{0.3, 0.4, 0.7}, {0.3, 0.4, 0.7}, 0.7},
+        {{1.5, 0, 1}, {1.5, 0, 1}, std::hypot(0.5, 1.0)},
+        {{0, 2, -0.5}, {0, 2, -0.5}, std::hypot(1.0, 0.5)},
+        // Feet inside the plane's parameter square [-1, 1]^2 but outside the circle.
+        {{0.8, 0.8, 0.5}, {0.8, 0.8, 0.5}, std::hypot(0.8 * std::sqrt(2.0) - 1, 0.5)},
+        {{-0.9, 0.9, -0.3}, {-0.9, 0.9, -0.3}, std::hypot(0.9 * std::sqrt(2.0) - 1, 0.3)},
+        {{0.8, 0.8, 0.5}, {0.95, 0.95, 0.5}, std::hypot(0.8 * std::sqrt(2.0) - 1, 0.5)},
+        // A segment above and beyond the rim, parallel to the plane: its nearest point is the one nearest the axis.
+        {{1.5, -1, 0.2}, {1.5, 1, 0.2}, std::hypot(0.5, 0.2)},
+        // A segment dropping towards the plane outside the disc: its low end against the rim.
+        {{2, 0, 1}, {1.2, 0, 0.1}, std::hypot(0.2, 0.1)},
+    };
+    for (const Case& k : cases) {
+        Calculator::Report report;
+        const Calculator::Entity other =
+            k.a.DistanceTo(k.b) == 0.0 ? Calculator::Entity(k.a) : Calculator::Entity(wire(c, {k.a, k.b}).GetEdge(0));
+        ASSERT_EQ(Calculator::FindGlobal(c, {Calculator::Entity(face), other, 1e-9}, report), Common::Success);
+        EXPECT_NEAR(report.GetDistance(), k.distance, 1e-9);
+        EXPECT_LE(std::hypot(report.GetPoint1().x(), report.GetPoint1().y()), 1.0 + 1e-7);
+        EXPECT_NEAR(report.GetPoint1().z(), 0.0, 1e-12);
+    }
+}
