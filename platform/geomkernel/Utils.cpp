@@ -144,13 +144,21 @@ bool makeFacePiece(const TopoDS_Face& f, double u, double v, Piece& piece)
 
 // The pieces of one side around the measured point of a solution: its support, the edges through a
 // vertex support and the faces through a vertex or edge support, each starting at the support's point.
-std::vector<Piece> piecesAround(const TopoDS_Shape& shape, BRepExtrema_SupportType type, const TopoDS_Shape& support,
+struct Adjacency {
+    explicit Adjacency(const TopoDS_Shape& shape)
+    {
+        TopExp::MapShapesAndAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, edgesOfVertex);
+        TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+    }
+    TopTools_IndexedDataMapOfShapeListOfShape edgesOfVertex, facesOfEdge;
+};
+
+std::vector<Piece> piecesAround(const Adjacency& adjacency, BRepExtrema_SupportType type, const TopoDS_Shape& support,
                                 double t, double u, double v)
 {
     std::vector<Piece> out;
-    TopTools_IndexedDataMapOfShapeListOfShape edgesOfVertex, facesOfEdge;
-    TopExp::MapShapesAndAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, edgesOfVertex);
-    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+    const TopTools_IndexedDataMapOfShapeListOfShape& edgesOfVertex = adjacency.edgesOfVertex;
+    const TopTools_IndexedDataMapOfShapeListOfShape& facesOfEdge = adjacency.facesOfEdge;
     auto seen = [&](const TopoDS_Shape& s) {
         return std::any_of(out.begin(), out.end(), [&](const Piece& p) {
             return (p.dim == 1 && p.curve.Edge().IsSame(s)) || (p.dim == 2 && p.face.IsSame(s));
@@ -345,6 +353,7 @@ void refine(const BRepExtrema_DistShapeShape& dist, const TopoDS_Shape& shapeA, 
             double& distance, gp_Pnt& pointA, gp_Pnt& pointB)
 {
     const int solutions = std::min(dist.NbSolution(), 4);
+    const Adjacency adjacencyA(shapeA), adjacencyB(shapeB);
     for (int s = 1; s <= solutions; ++s) {
         double ta = 0, ua = 0, va = 0, tb = 0, ub = 0, vb = 0;
         const BRepExtrema_SupportType typeA = dist.SupportTypeShape1(s), typeB = dist.SupportTypeShape2(s);
@@ -356,8 +365,8 @@ void refine(const BRepExtrema_DistShapeShape& dist, const TopoDS_Shape& shapeA, 
             dist.ParOnEdgeS2(s, tb);
         else if (typeB == BRepExtrema_IsInFace)
             dist.ParOnFaceS2(s, ub, vb);
-        const std::vector<Piece> piecesA = piecesAround(shapeA, typeA, dist.SupportOnShape1(s), ta, ua, va);
-        const std::vector<Piece> piecesB = piecesAround(shapeB, typeB, dist.SupportOnShape2(s), tb, ub, vb);
+        const std::vector<Piece> piecesA = piecesAround(adjacencyA, typeA, dist.SupportOnShape1(s), ta, ua, va);
+        const std::vector<Piece> piecesB = piecesAround(adjacencyB, typeB, dist.SupportOnShape2(s), tb, ub, vb);
         for (const Piece& a : piecesA)
             for (const Piece& b : piecesB) {
                 if (a.dim + b.dim == 0)
