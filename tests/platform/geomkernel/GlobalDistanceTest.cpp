@@ -74,12 +74,12 @@ Nearest bruteForce(const Cubic& cubic, const Vector3D& a, const Vector3D& b)
         }
     };
     double s0 = 0.0, s1 = 1.0, t0 = 0.0, t1 = 1.0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 25; ++round) {
         const int n = round == 0 ? 1000 : 100;
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= n; ++j)
                 at(s0 + (s1 - s0) * i / n, t0 + (t1 - t0) * j / n);
-        const double hs = 4 * (s1 - s0) / n, ht = 4 * (t1 - t0) / n;
+        const double hs = 10 * (s1 - s0) / n, ht = 10 * (t1 - t0) / n;
         s0 = std::max(0.0, bestS - hs);
         s1 = std::min(1.0, bestS + hs);
         t0 = std::max(0.0, bestT - ht);
