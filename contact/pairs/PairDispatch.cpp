@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "contact/pairs/BoxPairs.h"
 #include "contact/pairs/CurveCurvePairs.h"
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/GroovePairs.h"
@@ -246,7 +247,7 @@ const BuiltClass builtClasses[] = {
     {"AABBAABB", &Make<AABBAABB>},
     {"ParameterizedSurfaceParameterizedSurface", &Make<ParameterizedSurfaceParameterizedSurface>},
     {"ParameterizedSurfaceConvexSurface", &Make<ParameterizedSurfaceConvexSurface>},
-    {"ConvexSurfaceConvexSurface", &Make<ConvexSurfaceConvexSurface>},
+    {"ConvexSurfaceConvexSurface", &MakeConvexSurfacePair},
     {"RGKPlaneParameterizedSurface", &Make<RGKPlaneParameterizedSurface>},
     {"RGKPlaneConvexSurface", &Make<RGKPlaneConvexSurface>},
     {"RGKPlaneRGKPlane", &Make<RGKPlaneRGKPlane>},

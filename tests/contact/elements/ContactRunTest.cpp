@@ -228,18 +228,20 @@ TEST_F(ContactRun, ABlockOnAnInclineCreepsHoldsOrSlidesByItsFrictionLaw)
     }
 }
 
-// Records the last z of many bodies.
-struct LastHeights : RunServices {
+// Records the positions of many bodies at the last frame, and its time.
+struct LastPositions : RunServices {
     std::vector<const Part*> bodies;
-    std::vector<double> heights;
+    std::vector<Vector3> positions;
+    double time = -1;
     bool RecordFrame() override
     {
-        heights.assign(bodies.size(), 0.0);
+        positions.assign(bodies.size(), Vector3{});
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             if (!bodies[i]->atom)
                 return false;
-            heights[i] = bodies[i]->atom->position.z;
+            positions[i] = bodies[i]->atom->position;
         }
+        time = currentModelTime;
         return true;
     }
 };
@@ -251,7 +253,7 @@ TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
     const auto file = mekvora::test::dataDir().parent_path().parent_path() / "examples" / "contact-spheres.mlr";
     currentModelTime = 0;
     ASSERT_EQ(Read(mekvora::test::readFile(file)), 0) << Last();
-    LastHeights last;
+    LastPositions last;
     for (int k = 0; k < 200; ++k) {
         const auto* body = dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k)));
         ASSERT_NE(body, nullptr) << k;
@@ -269,15 +271,17 @@ TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
     store->ReleaseModel();
     omp_set_num_threads(threads);
     ASSERT_TRUE(ran) << Last();
-    ASSERT_EQ(last.heights.size(), 200u);
-    for (std::size_t k = 0; k < last.heights.size(); ++k) {
-        EXPECT_NEAR(last.heights[k], 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
+    ASSERT_EQ(last.positions.size(), 200u);
+    for (std::size_t k = 0; k < last.positions.size(); ++k) {
+        EXPECT_NEAR(last.positions[k].z, 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
     }
 }
 
 // Five hundred balls dropped from just above the floor of a box region, side by side within tracking reach: the
-// positions after the run are the same to the bit whether the pairs are evaluated on one thread or eight. The run
-// is short: eight threads held on a machine busier than its cores wait a time slice at many of the 480 regions.
+// positions after 0.5 s are the same to the bit whether the pairs are evaluated on one thread or eight. The step is
+// 1 ms (the contact period 2 pi sqrt(m / k) is 6.3 ms): the point is the equality, and by then the balls rest on the
+// floor compressed by m g / k. Its test waits passively (see CMakeLists.txt): eight spinning threads on a machine
+// with fewer free cores wait a time slice at many of the 2,000 parallel regions.
 TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
 {
     std::string text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
@@ -302,36 +306,43 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
             "template contact = contactParameters(law, frictionParameters = friction);\n"
             "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
-            "command run = constRK4(0.012 [s], 0.0001 [s]);\n";
+            "command run = constRK4(0.5 [s], 0.001 [s]);\n";
     std::vector<std::vector<Vector3>> results;
     const int threads = omp_get_max_threads();
     for (const int count : {1, 8}) {
         SetUp();
         currentModelTime = 0;
         ASSERT_EQ(Read(text), 0) << Last();
-        std::vector<const Part*> bodies;
-        for (int k = 0; k < kBalls; ++k)
-            bodies.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
+        // The positions are read from the last frame: once the run is over the bodies no longer carry them.
+        LastPositions last;
+        for (int k = 0; k < kBalls; ++k) {
+            const auto* body = dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k)));
+            ASSERT_NE(body, nullptr) << k;
+            last.bodies.push_back(body);
+        }
         auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
         ASSERT_NE(run, nullptr);
+        SetRunServices(&last);
         omp_set_num_threads(count);
         ASSERT_TRUE(store->FixModel()) << Last();
         const bool ran = run->Execute();
-        std::vector<Vector3> positions;
-        for (const Part* body : bodies)
-            positions.push_back(body && body->atom ? body->atom->position : Vector3{});
         store->ReleaseModel();
         omp_set_num_threads(threads);
         ASSERT_TRUE(ran) << Last();
-        results.push_back(positions);
+        EXPECT_NEAR(last.time, 0.5, 1e-9) << count;
+        ASSERT_EQ(last.positions.size(), static_cast<std::size_t>(kBalls)) << count;
+        results.push_back(last.positions);
         TearDown();
     }
     ASSERT_EQ(results.size(), 2u);
     for (std::size_t k = 0; k < results[0].size(); ++k) {
         EXPECT_EQ(results[0][k], results[1][k]) << k;
     }
-    // The balls did fall and meet the floor.
+    // The balls did fall and meet the floor, and rest on it.
     EXPECT_LT(results[0][0].z, 0.05);
+    for (std::size_t k = 0; k < results[0].size(); ++k) {
+        EXPECT_NEAR(results[0][k].z, 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
+    }
 }
 
 }  // namespace

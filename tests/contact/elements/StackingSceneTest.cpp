@@ -84,16 +84,18 @@ std::string StackText(double endTime)
             "force F = contactMB(stack, T);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
             "command run = constRK4(" +
-            std::to_string(endTime) + " [s], 0.0001 [s]);\n";
+            std::to_string(endTime) + " [s], 0.00025 [s]);\n";
     return text;
 }
 
-// The stack is critically damped per contact (c = 2 sqrt(k m)), so it has settled long before 0.3 s; the
-// compressions are read there and the drift and tilt over the next 0.3 s, which keeps the run to seconds (the
-// full scene reads them at 1 s and over 10 s more).
+// The stack is critically damped per contact (c = 2 sqrt(k m)); the compressions are read at 1 s and the drift
+// and tilt over the next 4 s (the whole scene holds it 10 s, which takes four times a test's time). The step,
+// 0.25 ms, keeps RK4 inside its stability bound: the stiffest motion of the three boxes along the vertical
+// (the largest eigenvalue of the chain's matrix is 3.247) decays at about 5,950 1/s, and h times that is 1.5
+// against the bound of 2.79 on the real axis.
 TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
 {
-    const double settled = 0.3, endTime = 0.6;
+    const double settled = 1.0, endTime = 5.0;
     currentModelTime = 0;
     ASSERT_EQ(Read(StackText(endTime)), 0) << Last();
     StackRecorder recorder;
