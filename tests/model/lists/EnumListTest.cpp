@@ -11,6 +11,7 @@
 #include "model/lists/dmsAlias.h"
 #include "model/lists/dmsEnumList.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -314,6 +315,46 @@ TEST_F(EnumLists, AnUnbindingWhoseCheckFailsGivesTheElementReferencesTheirIndice
     ASSERT_TRUE(xs->BindTo(nullptr, false, false));
     EXPECT_EQ(ref->ElementIndex(), -1);
     EXPECT_EQ(ref->Element(), nullptr);
+}
+
+TEST_F(EnumLists, AnUnnamedMoveTakesItsTypeFromTheItemBeforeIt)
+{
+    // "move" is a keyword of several types: it names a class only once an earlier item gives the type.
+    const std::string geometry = "point P = point( 0 [m], 0 [m], 0 [m] );\nvector V = vector( 1, 0, 0 );\n";
+    const struct {
+        const char* list;
+        bool accepted;
+    } cases[] = {
+        {"list L = list( move( P, V, 2 [m] ) );", false},
+        {"list L = list( move( P, V, 2 [m] ), objType = point: );", false},
+        {"list L = list( move( P, V, 2 [m] ), P );", false},
+        {"list L = list( P, move( P, V, 2 [m] ) );", true},
+        {"list L = list( P, move( P, V, 2 [m] ), move( P, V, 3 [m] ) );", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const auto mark = Mark();
+        const int code = Read(geometry + c.list);
+        if (!c.accepted) {
+            EXPECT_EQ(code, 20) << c.list;
+            EXPECT_EQ(Find("L"), nullptr) << c.list;
+            // The reader stops at the keyword: the list's own check never runs.
+            EXPECT_FALSE(Logged(mark, 16, 5)) << c.list;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << c.list << " " << toUtf8(lastMessageText(true));
+        auto* list = dynamic_cast<dmsObjList*>(Find("L"));
+        ASSERT_NE(list, nullptr) << c.list;
+        EXPECT_EQ(list->TargetElement(1), Find("P")) << c.list;
+        for (int n = 2; n <= list->ElementCount(); ++n) {
+            dmsPassport* moved = list->TargetElement(n);
+            ASSERT_NE(moved, nullptr) << c.list << " " << n;
+            EXPECT_EQ(moved->TypeCode(), typecode::BASE_POINT) << c.list << " " << n;
+            EXPECT_TRUE(moved->IsUnnamed()) << c.list << " " << n;
+            EXPECT_EQ(dmsDictionary::Instance()->GetClassKeyword(moved->TypeCode(), moved->MethodCode()), "move")
+                << c.list << " " << n;
+        }
+    }
 }
 
 }  // namespace
