@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/CommandDeletion.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/lists/SelectionLists.h"
@@ -402,6 +403,22 @@ TEST_F(SelectionLists, ARebuildLeavesNothingOfTheOldElementsAndFillsTheHiddenLis
     EXPECT_TRUE(Reaches(Find("b"), list));
     EXPECT_FALSE(Reaches(Find("a"), list));
     EXPECT_FALSE(Find("a")->HasUsers());
+}
+
+TEST_F(SelectionLists, DeletingAnOutsideObjectTakesTheListFirst)
+{
+    auto* list = ReadList("scalar a = 2;\nscalar n = 3;\nlist T = listT( scalar:, \"~ * a\", n );\nscalar u = 1;", "T");
+    ASSERT_NE(list, nullptr);
+    dmsPassport* a = Find("a");
+    std::vector<dmsPassport*> dependants;
+    CollectDependentObjects(a, dependants);
+    EXPECT_EQ(dependants, std::vector<dmsPassport*>{list});
+
+    ASSERT_TRUE(DeleteCommandWithDependents(a));
+    EXPECT_EQ(Find("T"), nullptr);
+    EXPECT_EQ(Find("a"), nullptr);
+    EXPECT_NE(Find("n"), nullptr);
+    EXPECT_NE(Find("u"), nullptr);
 }
 
 class AssemblySelection : public SelectionLists {
