@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/functions/FunctionSupport.h"
 #include "model/lists/ListTypeRules.h"
 #include "model/lists/dmsAlias.h"
 #include "model/lists/dmsEnumList.h"
@@ -355,6 +356,44 @@ TEST_F(EnumLists, AnUnnamedMoveTakesItsTypeFromTheItemBeforeIt)
                 << c.list << " " << n;
         }
     }
+}
+
+TEST_F(EnumLists, ObjectsTakingAListAndTheListItselfGiveOneAnswerOnElementTypes)
+{
+    ASSERT_EQ(Read("scalar s = 1;\nsensor g = s * 2;\nfunction f(x [m]) = 2 [N/m] * #x;\n"
+                   "list SC = list( s, s );\nlist SE = list( g );\nlist VA = list( 1, 2 );\nlist FN = list( f );\n"),
+              0)
+        << toUtf8(lastMessageText(true));
+    auto* user = new dmsAlias();
+    root->AddChild(user, false, true);
+    store->objectList.Append(user);
+    // The vocabulary's table: where a sensor is asked for, a scalar, a value or an expression does as
+    // well; where a scalar is, a value or an expression, never a sensor.
+    const struct {
+        const char* list;
+        int type;
+        bool fits;
+    } cases[] = {
+        {"SC", typecode::SCALAR, true},  {"SC", typecode::SENSOR, true},  {"SE", typecode::SENSOR, true},
+        {"SE", typecode::SCALAR, false}, {"VA", typecode::SCALAR, true},  {"VA", typecode::SENSOR, true},
+        {"FN", typecode::SENSOR, false}, {"FN", typecode::SCALAR, false},
+    };
+    for (const auto& c : cases) {
+        auto* list = dynamic_cast<dmsObjList*>(Find(c.list));
+        ASSERT_NE(list, nullptr) << c.list;
+        ASSERT_TRUE(user->SetParam(0, list));
+        const auto quiet = Mark();
+        EXPECT_EQ(list->CheckElementTypes(c.type, false, user), c.fits) << c.list << " " << c.type;
+        EXPECT_EQ(MessageLog::instance().entries().size(), quiet) << c.list;
+        const auto mark = Mark();
+        EXPECT_EQ(functionsupport::CheckElementTypes(user, 0, c.type), c.fits) << c.list << " " << c.type;
+        EXPECT_EQ(Logged(mark, 16, 13), !c.fits) << c.list << " " << c.type;
+    }
+    // A slot that holds no list fails without a message of its own.
+    ASSERT_TRUE(user->SetParam(0, Find("s")));
+    const auto mark = Mark();
+    EXPECT_FALSE(functionsupport::CheckElementTypes(user, 0, typecode::SCALAR));
+    EXPECT_EQ(MessageLog::instance().entries().size(), mark);
 }
 
 }  // namespace
