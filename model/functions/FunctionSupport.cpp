@@ -2,10 +2,8 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
-#include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
-#include "model/vocabulary/dmsDictionary.h"
 
 namespace functionsupport {
 
@@ -84,24 +82,11 @@ bool SlotListElements(const dmsPassport* owner, int slot, std::vector<dmsPasspor
 
 bool CheckElementTypes(const dmsPassport* owner, int slot, int elementType)
 {
-    std::vector<dmsPassport*> elements;
-    if (!SlotListElements(owner, slot, elements))
-        return false;
-    for (dmsPassport* element : elements) {
-        dmsPassport* target = element ? element->GetTarget() : nullptr;
-        // A number written in the list stands for a scalar.
-        const bool fits =
-            target && (target->TypeCode() == elementType || (elementType == typecode::SCALAR && AsVariable(target)) ||
-                       (elementType == typecode::STRING && dynamic_cast<dmsString*>(target)));
-        if (!fits) {
-            logError(16, 13);
-            addMessageArg(FullDottedName(owner));
-            dmsDictionary* dictionary = dmsDictionary::Instance();
-            addMessageArg(dictionary ? dictionary->GetTypeKeyword(elementType) : std::string());
-            return false;
-        }
-    }
-    return true;
+    dmsPassport* object = Slot(owner, slot);
+    auto* list = dynamic_cast<dmsObjList*>(object);
+    if (!list && object)
+        list = dynamic_cast<dmsObjList*>(object->GetTarget());
+    return list && list->CheckElementTypes(elementType, true, owner);
 }
 
 void ReportNamed(int group, int code, const dmsPassport* object)

@@ -32,8 +32,8 @@ dmsFunction* SlotFunction(const dmsPassport* owner, int slot);
 // The elements of the object list in a slot, in order (empty slots kept as null); false when the slot
 // holds no object list.
 bool SlotListElements(const dmsPassport* owner, int slot, std::vector<dmsPassport*>& elements);
-// True when every element of the list in a slot is of type elementType (through references);
-// otherwise (16,13) names the owner and the type's keyword. A slot without a list fails silently.
+// The list's own element check (dmsObjList::CheckElementTypes) on the list in a slot, reporting with
+// the owner named: (16,13) with the owner and the type's keyword. A slot without a list fails silently.
 bool CheckElementTypes(const dmsPassport* owner, int slot, int elementType);
 
 // Logs (group, code) with the object's full dotted name as its first argument.

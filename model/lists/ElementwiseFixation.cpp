@@ -67,7 +67,10 @@ bool dmsObjList::CheckElementTypes(int t, bool report, const dmsPassport* u) con
 {
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     for (int n = 1; n <= ElementCount(); ++n) {
+        // An item kept as written (a holder or a reference) is judged by what it stands for.
         dmsPassport* target = TargetElement(n);
+        if (target)
+            target = target->GetTarget();
         const bool fits = target && dictionary && dictionary->IsCompatible(t, target->TypeCode(), target);
         if (fits)
             continue;

@@ -72,6 +72,28 @@ void DeleteFromStore(dmsPassport* object)
     }
 }
 
+// Deletes an object the list made, then what the list made for it alone and nothing uses any more
+// (the expression a scalar element wraps, its operand list, their values), at any depth. The objects
+// in spare are left to their own deletion.
+void DeleteMade(dmsPassport* object, const dmsPassport* list, const std::vector<dmsPassport*>& spare)
+{
+    std::vector<dmsPassport*> made;
+    for (int i = 0; i < object->SlotCount(); ++i) {
+        dmsPassport* p = object->GetParamRaw(i);
+        if (p && p != object && p->GetOwner() == list && std::find(spare.begin(), spare.end(), p) == spare.end() &&
+            std::find(made.begin(), made.end(), p) == made.end())
+            made.push_back(p);
+    }
+    DeleteFromStore(object);
+    for (dmsPassport* p : made) {
+        // Only a child still in place is looked at: an earlier deletion may have taken it.
+        const auto& children = list->GetChildren();
+        if (std::find(children.begin(), children.end(), p) == children.end() || p->HasUsers())
+            continue;
+        DeleteMade(p, list, spare);
+    }
+}
+
 // Restores the reader's owner override and the object list's insertion anchor on every way out.
 class ReadingScope {
 public:
@@ -194,7 +216,7 @@ void dmsSelectionList::DeleteElements()
         dmsPassport* e = elements[i];
         // Only what the list made is deleted; an outside object stays where the model keeps it.
         if (e && e->GetOwner() == this)
-            DeleteFromStore(e);
+            DeleteMade(e, this, elements);
     }
 }
 
@@ -432,7 +454,7 @@ bool dmsTypeList::CriterionPass(int t, const std::string& s, const std::string& 
         if (made > 0 && !holds[k]) {
             for (std::size_t q = p; q < p + made; ++q)
                 if (old[q] && old[q]->GetOwner() == this)
-                    DeleteFromStore(old[q]);
+                    DeleteMade(old[q], this, old);
         } else if (made > 0) {
             for (std::size_t q = p; q < p + made; ++q) {
                 dmsNameTable::Register(EnsureNameTable(), ListElementName(elements.size() + 1), old[q], false);
@@ -459,6 +481,7 @@ bool dmsTypeList::CriterionPass(int t, const std::string& s, const std::string& 
     }
     madeCounts_ = std::move(counts);
     Finish(std::move(elements));
+    KeepOutsideObjects();
     return true;
 }
 
@@ -486,10 +509,10 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
             dmsNameTable::Register(EnsureNameTable(), ListElementName(i + 1), elements[i], false);
     };
     // An object the list made that nothing holds any more goes with its place.
-    auto dropReplaced = [this](const std::vector<dmsPassport*>& replaced) {
+    auto dropReplaced = [this, &old](const std::vector<dmsPassport*>& replaced) {
         for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
             if (*it && (*it)->GetOwner() == this && !UsedOutside(*it, this))
-                DeleteFromStore(*it);
+                DeleteMade(*it, this, old);
     };
 
     dmsPassport* const oldStart = startList_;
@@ -515,6 +538,7 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
         elements.insert(elements.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
         rename(elements, m);
         Finish(std::move(elements));
+        KeepOutsideObjects();
         return true;
     }
     // The elements after the start list are generated again from its end on.
@@ -530,6 +554,7 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
         }
     }
     Finish(std::move(elements));
+    KeepOutsideObjects();
     return true;
 }
 
@@ -696,7 +721,55 @@ bool dmsTypeList::Build()
     methodText_ = s;
     criterionText_ = c;
     Finish(std::move(elements));
+    KeepOutsideObjects();
     return true;
+}
+
+dmsList* dmsTypeList::OutsideObjects() const
+{
+    auto* list = dynamic_cast<dmsList*>(SlotCount() > kOutsideObjectsSlot ? GetParamRaw(kOutsideObjectsSlot) : nullptr);
+    return list && list->GetOwner() == this ? list : nullptr;
+}
+
+void dmsTypeList::KeepOutsideObjects()
+{
+    dmsList* hidden = OutsideObjects();
+    if (!hidden) {
+        auto* made = new dmsList();
+        made->MarkInternal();
+        AddChild(made, false, true);
+        if (auto* store = dmsObjectStore::Current()) {
+            if (store->objectList.Contains(this))
+                store->objectList.InsertBefore(this, made);
+            else
+                store->objectList.Append(made);
+        }
+        if (SlotCount() <= kOutsideObjectsSlot)
+            GrowParameters(kOutsideObjectsSlot + 1 - SlotCount());
+        SetParam(kOutsideObjectsSlot, made);
+        hidden = made;
+    }
+    std::vector<dmsPassport*> outside;
+    for (dmsPassport* child : GetChildren()) {
+        if (!child || child == hidden)
+            continue;
+        for (int i = 0; i < child->SlotCount(); ++i) {
+            dmsPassport* p = child->GetParamRaw(i);
+            // What the list owns, at any depth, and the list itself are no outside objects.
+            if (!p || p == this || p->HasOwner(this) || std::find(outside.begin(), outside.end(), p) != outside.end())
+                continue;
+            outside.push_back(p);
+        }
+    }
+    bool same = hidden->SlotCount() == static_cast<int>(outside.size());
+    for (std::size_t i = 0; same && i < outside.size(); ++i)
+        same = hidden->GetParamRaw(static_cast<int>(i)) == outside[i];
+    if (same)
+        return;
+    hidden->ClearParameters();
+    for (std::size_t i = 0; i < outside.size(); ++i)
+        hidden->SetElement(static_cast<int>(i), outside[i]);
+    hidden->ComputeUpdateLevel();
 }
 
 bool dmsTypeList::Verify()

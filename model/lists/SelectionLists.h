@@ -95,7 +95,18 @@ private:
     void DropCriteria(std::size_t n);
     // Turns the object read for number k into element(s) appended to elements; false (reported).
     bool PlaceElement(dmsPassport* x, int t, const std::string& text, std::vector<dmsPassport*>& elements);
+    // After a successful build: the hidden literal list (an internal child of this list, held in a
+    // slot of its own beyond the written parameters, so that this list is its user) is filled anew
+    // with every object a child of the list takes as a parameter that lies outside the list. A change
+    // or the deletion of such an object reaches this list through it.
+    void KeepOutsideObjects();
 
+public:
+    // The slot of the hidden literal list, and the list itself (null before the first build).
+    static constexpr int kOutsideObjectsSlot = 5;
+    dmsList* OutsideObjects() const;
+
+private:
     int elementType_ = 1;
     std::string methodText_;
     std::string criterionText_;

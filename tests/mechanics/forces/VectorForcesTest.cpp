@@ -142,7 +142,8 @@ TEST(VectorForces, CharacteristicAndListAreChecked)
     const Case cases[] = {
         {"force S = force(B1, P1, V, f2, list(sa));", "количество датчиков должно быть не меньше"},
         {"force S = force2(B1, P1, V, B2, P2, f1, list());", "количество датчиков должно быть не меньше"},
-        {"force S = force(B1, P1, V, ten, list(a));", ""},
+        // A point stands for no sensor; a scalar does (the vocabulary lets a scalar stand for a sensor).
+        {"force S = force(B1, P1, V, ten, list(P1));", "используется список с объектами некорректного типа"},
         {"force S = moment(B1, P1, V, ten, list());", ""},
         {"force S = force(B1, P1, V, two, list());", ""},
     };
@@ -154,6 +155,15 @@ TEST(VectorForces, CharacteristicAndListAreChecked)
             EXPECT_TRUE(messages.Contains(c.message)) << c.statement;
         }
     }
+}
+
+TEST(VectorForces, AScalarStandsForASensorInTheSensorList)
+{
+    Element e;
+    ASSERT_EQ(e.Read(kGeometry + "force S = force(B1, P1, V, f1, list(a));"), 0);
+    // f1(x) = 100 N/m · x with x = a = 2 m.
+    ASSERT_TRUE(e.Evaluate());
+    ExpectVector(e.On(0).force, {200, 0, 0}, 1e-12, "force");
 }
 
 TEST(VectorForces, ElementThatIsOffWritesNothing)

@@ -22,7 +22,7 @@ namespace {
 class ExpressionSensors : public JointTest {
 protected:
     // Sensors of time (one derivative), of length and without derivative, a variable in seconds with
-    // a second one in metres, functions of two arguments and lists of sensors and scalars.
+    // a second one in metres, functions of two arguments and lists of sensors, scalars and functions.
     static std::string Base()
     {
         return "scalar len = 2 [m];\n"
@@ -38,7 +38,8 @@ protected:
                "list LL = list(b, b);\n"
                "list one = list(time);\n"
                "list mixed = list(time, lm);\n"
-               "list scalars = list(len, len);\n";
+               "list scalars = list(len, len);\n"
+               "list functions = list(sq, two);\n";
     }
 
     // Reads Base() and the extra text; the (group, code) of the last message logged meanwhile.
@@ -90,7 +91,9 @@ TEST_F(ExpressionSensors, RefusedDefinitionsNameTheirFault)
         // processor
         {"sensor p = processor(two, one);", {20, 2}},
         {"sensor p = processor(two, mixed);", {20, 3}},
-        {"sensor p = processor(two, scalars);", {16, 13}},
+        // Functions stand for no sensor; scalars do, and are then held to the arguments' units.
+        {"sensor p = processor(two, functions);", {16, 13}},
+        {"sensor p = processor(two, scalars);", {20, 3}},
         // equationRoot
         {"sensor r = equationRoot(sq, LL);", {20, 40}},
         {"sensor r = equationRoot(sq, L, nUnknown = 1 [m]);", {20, 41}},

@@ -7,10 +7,12 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/functions/FunctionSupport.h"
 #include "model/lists/ListTypeRules.h"
 #include "model/lists/dmsAlias.h"
 #include "model/lists/dmsEnumList.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -314,6 +316,84 @@ TEST_F(EnumLists, AnUnbindingWhoseCheckFailsGivesTheElementReferencesTheirIndice
     ASSERT_TRUE(xs->BindTo(nullptr, false, false));
     EXPECT_EQ(ref->ElementIndex(), -1);
     EXPECT_EQ(ref->Element(), nullptr);
+}
+
+TEST_F(EnumLists, AnUnnamedMoveTakesItsTypeFromTheItemBeforeIt)
+{
+    // "move" is a keyword of several types: it names a class only once an earlier item gives the type.
+    const std::string geometry = "point P = point( 0 [m], 0 [m], 0 [m] );\nvector V = vector( 1, 0, 0 );\n";
+    const struct {
+        const char* list;
+        bool accepted;
+    } cases[] = {
+        {"list L = list( move( P, V, 2 [m] ) );", false},
+        {"list L = list( move( P, V, 2 [m] ), objType = point: );", false},
+        {"list L = list( move( P, V, 2 [m] ), P );", false},
+        {"list L = list( P, move( P, V, 2 [m] ) );", true},
+        {"list L = list( P, move( P, V, 2 [m] ), move( P, V, 3 [m] ) );", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const auto mark = Mark();
+        const int code = Read(geometry + c.list);
+        if (!c.accepted) {
+            EXPECT_EQ(code, 20) << c.list;
+            EXPECT_EQ(Find("L"), nullptr) << c.list;
+            // The reader stops at the keyword: the list's own check never runs.
+            EXPECT_FALSE(Logged(mark, 16, 5)) << c.list;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << c.list << " " << toUtf8(lastMessageText(true));
+        auto* list = dynamic_cast<dmsObjList*>(Find("L"));
+        ASSERT_NE(list, nullptr) << c.list;
+        EXPECT_EQ(list->TargetElement(1), Find("P")) << c.list;
+        for (int n = 2; n <= list->ElementCount(); ++n) {
+            dmsPassport* moved = list->TargetElement(n);
+            ASSERT_NE(moved, nullptr) << c.list << " " << n;
+            EXPECT_EQ(moved->TypeCode(), typecode::BASE_POINT) << c.list << " " << n;
+            EXPECT_TRUE(moved->IsUnnamed()) << c.list << " " << n;
+            EXPECT_EQ(dmsDictionary::Instance()->GetClassKeyword(moved->TypeCode(), moved->MethodCode()), "move")
+                << c.list << " " << n;
+        }
+    }
+}
+
+TEST_F(EnumLists, ObjectsTakingAListAndTheListItselfGiveOneAnswerOnElementTypes)
+{
+    ASSERT_EQ(Read("scalar s = 1;\nsensor g = s * 2;\nfunction f(x [m]) = 2 [N/m] * #x;\n"
+                   "list SC = list( s, s );\nlist SE = list( g );\nlist VA = list( 1, 2 );\nlist FN = list( f );\n"),
+              0)
+        << toUtf8(lastMessageText(true));
+    auto* user = new dmsAlias();
+    root->AddChild(user, false, true);
+    store->objectList.Append(user);
+    // The vocabulary's table: where a sensor is asked for, a scalar, a value or an expression does as
+    // well; where a scalar is, a value or an expression, never a sensor.
+    const struct {
+        const char* list;
+        int type;
+        bool fits;
+    } cases[] = {
+        {"SC", typecode::SCALAR, true},  {"SC", typecode::SENSOR, true},  {"SE", typecode::SENSOR, true},
+        {"SE", typecode::SCALAR, false}, {"VA", typecode::SCALAR, true},  {"VA", typecode::SENSOR, true},
+        {"FN", typecode::SENSOR, false}, {"FN", typecode::SCALAR, false},
+    };
+    for (const auto& c : cases) {
+        auto* list = dynamic_cast<dmsObjList*>(Find(c.list));
+        ASSERT_NE(list, nullptr) << c.list;
+        ASSERT_TRUE(user->SetParam(0, list));
+        const auto quiet = Mark();
+        EXPECT_EQ(list->CheckElementTypes(c.type, false, user), c.fits) << c.list << " " << c.type;
+        EXPECT_EQ(MessageLog::instance().entries().size(), quiet) << c.list;
+        const auto mark = Mark();
+        EXPECT_EQ(functionsupport::CheckElementTypes(user, 0, c.type), c.fits) << c.list << " " << c.type;
+        EXPECT_EQ(Logged(mark, 16, 13), !c.fits) << c.list << " " << c.type;
+    }
+    // A slot that holds no list fails without a message of its own.
+    ASSERT_TRUE(user->SetParam(0, Find("s")));
+    const auto mark = Mark();
+    EXPECT_FALSE(functionsupport::CheckElementTypes(user, 0, typecode::SCALAR));
+    EXPECT_EQ(MessageLog::instance().entries().size(), mark);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // identical; the selection of an assembly reads the sub-assembly files the test writes beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/core/CoreServices.h"
+#include "model/lists/SelectionLists.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "tests/model/writer/WriterFixture.h"
@@ -59,6 +61,40 @@ TEST_F(ListWriter, EveryListKeywordReadsWritesAndReadsBack)
          {"list(", "listT(", "listTypeA(", "range(", "rangeLg(", "adamarProd(", "listValueSI(", "listSLAE(", "listMxV(",
           "objType", "criterion", "startList", "subAssembly", "m_packing", "alias al", "pair p", "group g"})
         EXPECT_NE(text1.find(keyword), std::string::npos) << keyword << "\n" << text1;
+}
+
+TEST_F(ListWriter, AGeneratedListIsWrittenAsItsStatementAndFindsItsOutsideObjectsAgain)
+{
+    const std::string statement = "list T = listT(scalar:, \"L[~] * a\", n);";
+    const std::string text = "scalar a = 2;\nlist L = list( 5, 6, 7 );\nscalar n = 3;\n" + statement + "\n";
+    ReadModel first;
+    ASSERT_TRUE(ReadWithoutMessages(first, text));
+    auto hiddenItems = [](ReadModel& model) {
+        std::vector<std::string> names;
+        auto* list = dynamic_cast<dmsTypeList*>(model.root->FindChild("T"));
+        EXPECT_NE(list, nullptr);
+        dmsList* hidden = list ? list->OutsideObjects() : nullptr;
+        EXPECT_NE(hidden, nullptr);
+        for (int i = 0; hidden && i < hidden->SlotCount(); ++i)
+            names.push_back(hidden->GetParamRaw(i) ? hidden->GetParamRaw(i)->GetName() : std::string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(Values(first.root->FindChild("T")), (std::vector<double>{10, 12, 14}));
+    EXPECT_EQ(hiddenItems(first), (std::vector<std::string>{"L", "a"}));
+
+    bool ok = false;
+    const std::string written = first.Write(&ok);
+    ASSERT_TRUE(ok) << written;
+    // The statement comes back as it was written: the hidden list is no argument of it.
+    EXPECT_NE(written.find(statement), std::string::npos) << written;
+    EXPECT_EQ(written.find("listT", written.find("listT") + 1), std::string::npos) << written;
+
+    ReadModel second;
+    ASSERT_TRUE(ReadWithoutMessages(second, written)) << written;
+    EXPECT_EQ(Values(second.root->FindChild("T")), (std::vector<double>{10, 12, 14}));
+    EXPECT_EQ(hiddenItems(second), (std::vector<std::string>{"L", "a"}));
+    EXPECT_EQ(second.Write(&ok), written);
 }
 
 }  // namespace

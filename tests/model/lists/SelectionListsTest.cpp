@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "analysis/commands/CommandDeletion.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/lists/SelectionLists.h"
 #include "model/lists/dmsAlias.h"
+#include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/support/TempDir.h"
@@ -321,6 +324,101 @@ TEST_F(SelectionLists, ACriterionPassThatWouldDropAUsedElementChangesNothing)
     EXPECT_TRUE(Logged(mark, 5, 58));
     EXPECT_EQ(list->StoredElements(), before);
     EXPECT_EQ(Values(list), (std::vector<double>{20, 30}));
+}
+
+// What the objects of the hidden literal list stand for, by name.
+std::set<std::string> OutsideTargets(dmsTypeList* list)
+{
+    std::set<std::string> names;
+    dmsList* hidden = list ? list->OutsideObjects() : nullptr;
+    for (int i = 0; hidden && i < hidden->SlotCount(); ++i)
+        if (dmsPassport* item = hidden->GetParamRaw(i))
+            names.insert(item->GetTarget() ? item->GetTarget()->GetName() : std::string());
+    return names;
+}
+
+bool Reaches(dmsPassport* object, dmsPassport* user)
+{
+    dmsObjectSet users;
+    dmsPassport::CollectUsers(object, users, typecode::ANY, methodcode::ANY, false);
+    return users.count(user) != 0;
+}
+
+TEST_F(SelectionLists, TheHiddenLiteralListHoldsTheOutsideObjectsAndLeadsToTheList)
+{
+    const struct {
+        const char* text;
+        std::set<std::string> outside;
+    } cases[] = {
+        {"scalar n = 3;\nlist T = listT( scalar:, \"~ * 2\", n );", {}},
+        {"scalar a = 2;\nscalar n = 3;\nlist T = listT( scalar:, \"~ * a\", n );", {"a"}},
+        {"list L = list( 5, 6, 7 );\nscalar a = 2;\nscalar n = 3;\nlist T = listT( scalar:, \"L[~] * a\", n );",
+         {"L", "a"}},
+        {"scalar a = 7;\nscalar b = 8;\nlist S = list( a, b );\nscalar n = 4;\n"
+         "list T = listT( scalar:, \"~\", n, startList = S );",
+         {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto* list = dynamic_cast<dmsTypeList*>(ReadList(c.text, "T"));
+        ASSERT_NE(list, nullptr) << c.text;
+        dmsList* hidden = list->OutsideObjects();
+        ASSERT_NE(hidden, nullptr) << c.text;
+        EXPECT_TRUE(hidden->IsInternal()) << c.text;
+        EXPECT_TRUE(hidden->IsUnnamed()) << c.text;
+        EXPECT_EQ(hidden->Users(), dmsObjectVector{list}) << c.text;
+        EXPECT_EQ(OutsideTargets(list), c.outside) << c.text;
+        for (int i = 0; i < hidden->SlotCount(); ++i) {
+            dmsPassport* item = hidden->GetParamRaw(i);
+            ASSERT_NE(item, nullptr) << c.text;
+            EXPECT_FALSE(item == list || item->HasOwner(list)) << c.text << " " << i;
+        }
+        for (const std::string& name : c.outside) {
+            EXPECT_TRUE(Reaches(Find(name), list)) << c.text << " " << name;
+        }
+        // The list's own parameters reach it directly.
+        EXPECT_TRUE(Reaches(Find("n"), list)) << c.text;
+    }
+}
+
+TEST_F(SelectionLists, ARebuildLeavesNothingOfTheOldElementsAndFillsTheHiddenListAnew)
+{
+    auto* list = dynamic_cast<dmsTypeList*>(ReadList(
+        "scalar a = 2;\nscalar b = 3;\nscalar n = 2;\nstring s = \"~ * a\";\nlist T = listT( scalar:, s, n );", "T"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Values(list), (std::vector<double>{2, 4}));
+    ASSERT_EQ(OutsideTargets(list), std::set<std::string>{"a"});
+    dmsList* hidden = list->OutsideObjects();
+    const std::size_t children = list->GetChildren().size();
+
+    auto* text = dynamic_cast<dmsStringDef*>(Find("s"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->SetText("~ * b"));
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{3, 6}));
+    // What the list made for its old elements went with them.
+    EXPECT_EQ(list->GetChildren().size(), children);
+    EXPECT_EQ(list->OutsideObjects(), hidden);
+    EXPECT_EQ(OutsideTargets(list), std::set<std::string>{"b"});
+    EXPECT_TRUE(Reaches(Find("b"), list));
+    EXPECT_FALSE(Reaches(Find("a"), list));
+    EXPECT_FALSE(Find("a")->HasUsers());
+}
+
+TEST_F(SelectionLists, DeletingAnOutsideObjectTakesTheListFirst)
+{
+    auto* list = ReadList("scalar a = 2;\nscalar n = 3;\nlist T = listT( scalar:, \"~ * a\", n );\nscalar u = 1;", "T");
+    ASSERT_NE(list, nullptr);
+    dmsPassport* a = Find("a");
+    std::vector<dmsPassport*> dependants;
+    CollectDependentObjects(a, dependants);
+    EXPECT_EQ(dependants, std::vector<dmsPassport*>{list});
+
+    ASSERT_TRUE(DeleteCommandWithDependents(a));
+    EXPECT_EQ(Find("T"), nullptr);
+    EXPECT_EQ(Find("a"), nullptr);
+    EXPECT_NE(Find("n"), nullptr);
+    EXPECT_NE(Find("u"), nullptr);
 }
 
 class AssemblySelection : public SelectionLists {
