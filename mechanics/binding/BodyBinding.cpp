@@ -248,6 +248,23 @@ bool VDCBodyBinding::FillBodyBlocks()
     return sound;
 }
 
+bool VDCBodyBinding::ForgetBody(const dmsPassport* body)
+{
+    if (!body)
+        return false;
+    const auto* part = dynamic_cast<const Part*>(body);
+    bool holds = std::find(bodies_.begin(), bodies_.end(), body) != bodies_.end();
+    for (int i = 0; i < vdc_.BodyCount(); ++i)
+        holds = holds || (part && vdc_.Block(i).part == part);
+    if (!holds)
+        return false;
+    bodies_.clear();
+    points_.clear();
+    for (int i = 0; i < vdc_.BodyCount(); ++i)
+        vdc_.Block(i).part = nullptr;
+    return true;
+}
+
 // ---- VDCPointBinding ----
 
 void VDCPointBinding::CollectDependencies()

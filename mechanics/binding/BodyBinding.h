@@ -85,6 +85,9 @@ public:
     // complete and sound: one body and one point per block, every body a solver part and every point
     // evaluated (AttachmentPoint::Evaluate). Force elements fill what they can; joints refuse otherwise.
     bool FillBodyBlocks();
+    // A body being deleted: when the binding or a block of the object holds it, both lists are emptied
+    // and every block loses its part, so that nothing keeps the body; true when it did so.
+    bool ForgetBody(const dmsPassport* body);
 
     const std::vector<dmsPassport*>& Bodies() const { return bodies_; }
     const std::vector<AttachmentPoint>& Points() const { return points_; }

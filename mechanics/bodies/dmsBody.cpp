@@ -17,7 +17,9 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "mechanics/conditions/dmsCondition.h"
 #include "mechanics/joints/dmsJoint.h"
+#include "mechanics/motions/dmsMotion.h"
 #include "mechanics/sensors/JointSensors.h"
 
 namespace {
@@ -76,6 +78,14 @@ void dmsBody::LeaveJoints()
         }
         if (auto* sensor = dynamic_cast<JointSensor*>(dependent)) {
             sensor->ForgetBody(this);
+            continue;
+        }
+        if (auto* condition = dynamic_cast<dmsCondition*>(dependent)) {
+            condition->ForgetBody(this);
+            continue;
+        }
+        if (auto* motion = dynamic_cast<dmsMotion*>(dependent)) {
+            motion->ForgetBody(this);
             continue;
         }
         auto* rigid = dynamic_cast<dmsJointRigid*>(dependent);

@@ -67,7 +67,8 @@ private:
     // Takes the body out of the joints that name it (the dependency graph finds them), so that none keeps
     // a pointer to it: rigid joints drop it from their lists, a weld made by a binding goes as a whole
     // (unless the whole model is being cleared), and constraint joints are left unbound until their next
-    // check.
+    // check; the joints' own sensors and the conditions and motions that depend on the body let go of it
+    // too.
     void LeaveJoints();
 
     std::unique_ptr<dmsNameTable> ownNames_;

@@ -1,6 +1,7 @@
 // The equation conditions: their checks, fixation and equations.
 #include "mechanics/conditions/ConditionConstraints.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/MessageLog.h"
@@ -102,6 +103,20 @@ void dmsConditionConstraint::ReleaseFixation()
     SetActive(initialActive_ != 0);
 }
 
+void dmsConditionConstraint::ForgetBody(const dmsBody* body)
+{
+    if (binding_.ForgetBody(body))
+        lostBody_ = true;
+}
+
+void dmsConditionConstraint::BindBodies(const std::vector<dmsPassport*>& bodies,
+                                        const std::vector<AttachmentPoint>& points)
+{
+    binding_.Bind(bodies, points);
+    DependOnBodies(bodies);
+    lostBody_ = false;
+}
+
 void dmsConditionConstraint::SetActive(bool on)
 {
     dmsCondition::SetActive(on);
@@ -168,15 +183,18 @@ bool dmsSensorCondition::Verify()
         points.push_back(
             AttachmentPoint::OfFrame(sensor->MeasuredFrame(i, frame) ? ToFrame(frame) : CoordinateFrame{}));
     }
-    binding_.Bind(bodies, points);
+    BindBodies(bodies, points);
     InitActiveState();
     return true;
 }
 
 bool dmsSensorCondition::Fixation()
 {
+    if (LostBody())
+        return false;
+    dmsSensor* sensor = Sensor();
     double current = 0;
-    if (sensor_ && sensor_->CurrentValue(current))
+    if (sensor && sensor->CurrentValue(current))
         start_ = reached_ = target_ = current;
     double value = 0;
     if (InitiallyActive() && ParameterValue(1, value))
@@ -185,16 +203,32 @@ bool dmsSensorCondition::Fixation()
     return true;
 }
 
-Unit dmsSensorCondition::TargetUnit() const { return sensor_ ? sensor_->VariableUnit() : Unit{}; }
+dmsSensor* dmsSensorCondition::Sensor() const
+{
+    dmsPassport* slot = SlotCount() > 0 ? GetParam(0) : nullptr;
+    auto* sensor = slot ? dynamic_cast<dmsSensor*>(slot->GetResolvedTarget()) : nullptr;
+    return sensor && sensor == sensor_ ? sensor : nullptr;
+}
 
-bool dmsSensorCondition::CurrentConditionValue(double& out) { return sensor_ && sensor_->CurrentValue(out); }
+Unit dmsSensorCondition::TargetUnit() const
+{
+    const dmsSensor* sensor = Sensor();
+    return sensor ? sensor->VariableUnit() : Unit{};
+}
+
+bool dmsSensorCondition::CurrentConditionValue(double& out)
+{
+    dmsSensor* sensor = Sensor();
+    return sensor && sensor->CurrentValue(out);
+}
 
 bool dmsSensorCondition::ComputeJacobian()
 {
-    if (!sensor_)
+    dmsSensor* sensor = Sensor();
+    if (!sensor)
         return false;
     double rows[12] = {};
-    if (!sensor_->FillJacobian(rows))
+    if (!sensor->FillJacobian(rows))
         return false;
     for (int k = 0; k < 2; ++k) {
         std::copy_n(rows + 6 * k, 6, Block(k).GlobalRow(0));
@@ -208,8 +242,9 @@ bool dmsSensorCondition::ComputePositionErrors()
     positionError[0] = 0;
     if (!AtPositionLevel())
         return true;
+    dmsSensor* sensor = Sensor();
     double value = 0;
-    if (!sensor_ || !sensor_->CurrentValue(value))
+    if (!sensor || !sensor->CurrentValue(value))
         return false;
     positionError[0] = value - target_;
     return true;
@@ -220,8 +255,9 @@ bool dmsSensorCondition::ComputeVelocityErrors()
     velocityError[0] = 0;
     if (!AtVelocityLevel())
         return true;
+    dmsSensor* sensor = Sensor();
     double value = 0;
-    if (!sensor_ || !sensor_->CurrentValue(value))
+    if (!sensor || !sensor->CurrentValue(value))
         return false;
     velocityError[0] = value - target_;
     return true;
@@ -271,14 +307,14 @@ bool dmsConditionBodyVelocity::Verify()
     if (!rotational_) {
         dmsPassport* point = SlotCount() > 3 ? GetParam(3) : nullptr;
         const AttachmentPoint at = AttachmentPoint::OfAxis(direction, 0, point);
-        binding_.Bind(bodies, {at, at});
+        BindBodies(bodies, {at, at});
         frame = at.Resolve(bodies[0]);
     } else {
         // The axes of the direction at the second body's origin.
         frame = AttachmentPoint::OfAxis(direction, 0, nullptr).Resolve(bodies[1]);
         frame.origin = body2 ? body2->globalFrame.origin : Vector3{};
         const AttachmentPoint at = AttachmentPoint::OfFrame(frame);
-        binding_.Bind(bodies, {at, at});
+        BindBodies(bodies, {at, at});
     }
     RebuildSensors(body1, body2, frame, count);
     InitActiveState();
@@ -287,6 +323,8 @@ bool dmsConditionBodyVelocity::Verify()
 
 bool dmsConditionBodyVelocity::Fixation()
 {
+    if (LostBody())
+        return false;
     start_ = 0;
     reached_ = 0;
     double value = 0;
@@ -418,15 +456,16 @@ bool dmsConditionWheelNoSlip::Fixation()
 {
     if (!InitiallyActive())
         return true;
-    const std::vector<dmsBody*> bodies = tire_ ? tire_->TireBodies() : std::vector<dmsBody*>{};
+    dmsTireRoadBase* tire = Tire();
+    const std::vector<dmsBody*> bodies = tire ? tire->TireBodies() : std::vector<dmsBody*>{};
     dmsBody* wheel = bodies.empty() ? nullptr : bodies.front();
-    auto* road = dynamic_cast<dmsBody*>(BodyOrGround(tire_ ? tire_->RoadContactBody() : nullptr));
+    auto* road = dynamic_cast<dmsBody*>(BodyOrGround(tire ? tire->RoadContactBody() : nullptr));
     // A tire without a wheel, or a road on no body, has no contact the condition could hold.
     if (!wheel || !road || !sensor_) {
-        logErrorArgs2(25, 5, FullDottedName(this), tire_ ? FullDottedName(tire_) : std::string());
+        logErrorArgs2(25, 5, FullDottedName(this), tire ? FullDottedName(tire) : std::string());
         return false;
     }
-    const TireRoadContact contact = tire_->RoadContact();
+    const TireRoadContact contact = tire->RoadContact();
     CoordinateFrame frame;
     frame.origin = contact.point;
     // A contact without a direction cannot say what slipping is: it counts as no contact.
@@ -441,7 +480,7 @@ bool dmsConditionWheelNoSlip::Fixation()
         return true;
     }
     const AttachmentPoint at = AttachmentPoint::OfFrame(frame);
-    binding_.Bind({road, wheel}, {at, at});
+    BindBodies({road, wheel}, {at, at});
     target_ = reached_ = 0;
     binding_.FillBodyBlocks();
     if (bodies.size() > 1) {
@@ -482,6 +521,13 @@ void dmsConditionWheelNoSlip::DeleteInternalCondition()
 }
 
 dmsSensor* dmsConditionWheelNoSlip::SlipSensor() const { return sensor_; }
+
+dmsTireRoadBase* dmsConditionWheelNoSlip::Tire() const
+{
+    dmsPassport* slot = SlotCount() > 0 ? GetParam(0) : nullptr;
+    auto* tire = slot ? dynamic_cast<dmsTireRoadBase*>(slot->GetResolvedTarget()) : nullptr;
+    return tire && tire == tire_ ? tire : nullptr;
+}
 
 Unit dmsConditionWheelNoSlip::TargetUnit() const { return VelocityUnit(false); }
 

@@ -23,6 +23,9 @@ public:
 
     // Binds the blocks to the bodies again, reached value := target, back to the initial state.
     void ReleaseFixation() override;
+    // A deleted body it is bound to unbinds the condition: no block keeps a body, and the condition
+    // refuses fixation until it is checked again.
+    void ForgetBody(const dmsBody* body) override;
     // Also the equation object's active bit.
     void SetActive(bool on) override;
     bool HasEquations() const override { return true; }
@@ -52,8 +55,13 @@ protected:
     void SetLevelFlags(bool positionLevel);
     // The value of the value parameter in the slot; false when it has none.
     bool ParameterValue(int slot, double& out) const;
+    // Binds the blocks to the bodies at the points (VDCBodyBinding::Bind) and depends on the bodies.
+    void BindBodies(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points);
+    // True while a deleted body has left the condition unbound.
+    bool LostBody() const { return lostBody_; }
 
     VDCBodyBinding binding_{*this};
+    bool lostBody_ = false;
     double start_ = 0.0;
     double target_ = 0.0;
     double reached_ = 0.0;
@@ -73,7 +81,8 @@ public:
     bool ComputePositionErrors() override;
     bool ComputeVelocityErrors() override;
 
-    dmsSensor* Sensor() const { return sensor_; }
+    // The sensor taken at the last check while the condition still names it; null once it is gone.
+    dmsSensor* Sensor() const;
 
 private:
     dmsSensor* sensor_ = nullptr;
@@ -151,7 +160,8 @@ public:
     bool ComputePositionErrors() override;
     bool ComputeVelocityErrors() override;
 
-    dmsTireRoadBase* Tire() const { return tire_; }
+    // The tire taken at the last check while the condition still names it; null once it is gone.
+    dmsTireRoadBase* Tire() const;
     // The condition's own sensor of the contact point's slip; null while it has none.
     dmsSensor* SlipSensor() const;
     // The bodies condition made at fixation for a tire of several bodies; null otherwise.

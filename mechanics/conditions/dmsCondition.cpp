@@ -1,6 +1,7 @@
 // The condition base, the rigid conditions and the constructors of the condition family.
 #include "mechanics/conditions/dmsCondition.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/MessageLog.h"
@@ -10,6 +11,7 @@
 #include "mechanics/conditions/ReformConditions.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -77,7 +79,21 @@ bool dmsCondition::Fail(int group, int code) const
     return false;
 }
 
+void dmsCondition::DependOnBodies(const std::vector<dmsPassport*>& bodies)
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddDependencies(this, bodies);
+}
+
 // ---- rigid conditions ----
+
+void dmsConditionRigid::TakeBodies(std::vector<dmsBody*> bodies)
+{
+    bodies_ = std::move(bodies);
+    DependOnBodies(std::vector<dmsPassport*>(bodies_.begin(), bodies_.end()));
+}
+
+void dmsConditionRigid::ForgetBody(const dmsBody* body) { std::erase(bodies_, body); }
 
 void dmsConditionRigid::ReadLevels()
 {
@@ -105,10 +121,11 @@ bool dmsConditionBody::Verify()
         return Fail(25, 2);
     if (!functionsupport::CheckElementTypes(this, 0, dmsType::BODY))
         return false;
-    bodies_.clear();
+    std::vector<dmsBody*> bodies;
     for (dmsPassport* element : elements)
         if (auto* body = element ? dynamic_cast<dmsBody*>(element->GetResolvedTarget()) : nullptr)
-            bodies_.push_back(body);
+            bodies.push_back(body);
+    TakeBodies(std::move(bodies));
     ReadLevels();
     InitActiveState();
     return true;
@@ -122,7 +139,9 @@ bool dmsConditionJoint::Verify()
     auto* joint = slot ? dynamic_cast<dmsJoint*>(slot->GetResolvedTarget()) : nullptr;
     if (!joint)
         return Fail(25, 12);
-    joint->AttachedBodies(bodies_);
+    std::vector<dmsBody*> bodies;
+    joint->AttachedBodies(bodies);
+    TakeBodies(std::move(bodies));
     ReadLevels();
     InitActiveState();
     return true;
@@ -131,7 +150,7 @@ bool dmsConditionJoint::Verify()
 dmsConditionBodyProgramm::dmsConditionBodyProgramm(std::vector<dmsBody*> bodies, bool positionLevel, bool velocityLevel)
     : dmsConditionRigid(dmsMethod::COND_BODY_DISP_PROGRAMM, 0)
 {
-    bodies_ = std::move(bodies);
+    TakeBodies(std::move(bodies));
     positionLevel_ = positionLevel ? 1 : 0;
     velocityLevel_ = velocityLevel ? 1 : 0;
     initialActive_ = 1;

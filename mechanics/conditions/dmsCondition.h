@@ -33,6 +33,9 @@ public:
 
     virtual void SetActive(bool on) { active_ = on ? 1 : 0; }
     virtual bool HasEquations() const { return false; }
+    // A body of the model is being deleted: the condition lets go of it, so that nothing it keeps
+    // points at the body afterwards (what that leaves is the class's own matter).
+    virtual void ForgetBody(const dmsBody* /*body*/) {}
     // Initial active := false when "work" holds "off:", else true; then SetActive of it.
     void InitActiveState();
 
@@ -49,6 +52,9 @@ public:
 protected:
     // (group, code) with the condition's full dotted name; false.
     bool Fail(int group, int code) const;
+    // The condition depends on the bodies besides its parameters, so that a body deleted later makes
+    // it let go of the body (ForgetBody).
+    void DependOnBodies(const std::vector<dmsPassport*>& bodies);
 
     std::uint8_t initialActive_ = 0;
     std::uint8_t active_ = 0;
@@ -63,8 +69,12 @@ public:
 
     Kind ConditionKind() const override { return Rigid; }
     const std::vector<dmsBody*>& Bodies() const { return bodies_; }
+    // The deleted body leaves the list; the others stay.
+    void ForgetBody(const dmsBody* body) override;
 
 protected:
+    // The bodies become the condition's own (and its dependencies).
+    void TakeBodies(std::vector<dmsBody*> bodies);
     // The levels from the "conditionType" key: position only, velocity only, or both (also without the
     // key); another value leaves them as they are.
     void ReadLevels();

@@ -255,22 +255,7 @@ bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<At
 
 bool dmsJointConstraint::FillBodyBlocks() { return binding_.FillBodyBlocks(); }
 
-void dmsJointConstraint::ForgetBody(const dmsBody* body)
-{
-    if (!body)
-        return;
-    const dmsPassport* object = body;
-    const Part* part = body;
-    const std::vector<dmsPassport*>& bound = binding_.Bodies();
-    bool holds = std::find(bound.begin(), bound.end(), object) != bound.end();
-    for (const VDCBodyBlock& block : Blocks())
-        holds = holds || block.part == part;
-    if (!holds)
-        return;
-    binding_.Bind({}, {});
-    for (VDCBodyBlock& block : Blocks())
-        block.part = nullptr;
-}
+void dmsJointConstraint::ForgetBody(const dmsBody* body) { binding_.ForgetBody(body); }
 
 std::vector<dmsBody*> dmsJointConstraint::BoundBodies() const
 {

@@ -9,6 +9,7 @@
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/CoreServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -141,33 +142,42 @@ void dmsMotion::BindEquation(int bodyCount, std::uint32_t elementLevelBits, std:
     const bool complete = static_cast<int>(bound.size()) == bodyCount &&
                           std::none_of(bound.begin(), bound.end(), [](dmsBody* b) { return b == nullptr; });
     if (complete) {
-        boundBodies_ = std::move(bound);
-        frames_ = std::move(records);
-        FillBodyBlocks();
+        const std::vector<dmsPassport*> bodies(bound.begin(), bound.end());
+        binding_.BindPoints(bodies, records);
+        lostBody_ = false;
+        // The bodies come through the sensors: the motion depends on them too, so that a body deleted
+        // later makes it let go (ForgetBody).
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            store->dependencyGraph.AddDependencies(this, bodies);
     }
     InitEnabledState();
 }
 
+std::vector<dmsBody*> dmsMotion::BoundBodies() const
+{
+    std::vector<dmsBody*> out;
+    for (dmsPassport* body : binding_.Bodies())
+        out.push_back(dynamic_cast<dmsBody*>(body));
+    return out;
+}
+
+void dmsMotion::ForgetBody(const dmsBody* body)
+{
+    if (binding_.ForgetBody(body))
+        lostBody_ = true;
+}
+
 bool dmsMotion::FillBodyBlocks()
 {
-    if (static_cast<int>(boundBodies_.size()) != BodyCount() || frames_.size() != boundBodies_.size())
+    if (static_cast<int>(binding_.Bodies().size()) != BodyCount())
         return false;
-    for (int i = 0; i < BodyCount(); ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        VDCBodyBlock& block = Block(i);
-        Part* part = boundBodies_[ui];
-        block.part = part;
-        block.globalFrame = frames_[ui];
-        block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(part->globalFrame), frames_[ui]);
-        block.reactionWrench = {};
-        block.appliedWrench = {};
-        block.secondAppliedWrench = {};
-    }
-    return true;
+    return binding_.FillBodyBlocks();
 }
 
 bool dmsMotion::Fixation()
 {
+    if (lostBody_)
+        return false;
     FillBodyBlocks();
     for (int i = 0; i < BodyCount(); ++i)
         if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Vector3.h"
+#include "mechanics/binding/BodyBinding.h"
 #include "model/core/dmsPassport.h"
 #include "solver/equations/VDCBase.h"
 
@@ -24,7 +25,8 @@ public:
 
     // ---- dmsPassport ----
     bool Update() override { return Verify(); }
-    // Fills the attachment blocks and registers the motion with the body of every block that has one.
+    // Fills the attachment blocks and registers the motion with the body of every block that has one;
+    // false while a deleted body has left the motion unbound (until its next check).
     bool Fixation() override;
     // Back to the initial switch; the blocks are filled again from the design positions.
     void ReleaseFixation() override;
@@ -53,8 +55,10 @@ public:
     // ---- VDCBase ----
     void ObjectName(std::string& out) const override;
 
-    // The bound bodies and their attachment frames (global, at design).
-    const std::vector<dmsBody*>& BoundBodies() const { return boundBodies_; }
+    // The bound bodies (their attachment frames, global at design, are the binding's points).
+    std::vector<dmsBody*> BoundBodies() const;
+    // A deleted body it is bound to unbinds the motion: no block keeps a body.
+    void ForgetBody(const dmsBody* body);
 
     // How a restored frame reports a motion whose switch it changed (the results history installs it).
     static void SetChangeReporter(std::function<void(dmsPassport*)> reporter);
@@ -80,11 +84,12 @@ protected:
     bool enabled_ = false;
 
 private:
+    // The blocks from the binding; nothing while the binding is not one body per block.
     bool FillBodyBlocks();
     void ReportChanged();
 
-    std::vector<dmsBody*> boundBodies_;
-    std::vector<CoordinateFrame> frames_;
+    VDCBodyBinding binding_{*this};
+    bool lostBody_ = false;
 };
 
 // The dependency level a sensor reports (0 none, 1 time, 2 position, 3 velocity, 4 acceleration).

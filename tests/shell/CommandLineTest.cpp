@@ -15,6 +15,7 @@
 #include "project/ProjectDirectory.h"
 #include "project/ResultsHistory.h"
 #include "shell/CommandLine.h"
+#include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
 using mekvora::test::readFile;
@@ -245,20 +246,7 @@ TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
 // command in "results.info".
 TEST(CommandLine, BatchFormRunsTheCommandAndKeepsItsResultsBesideTheModel)
 {
-    const std::string pendulum = "body base = body();\n"
-                                 "body arm = body();\n"
-                                 "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "vector axis = vector(0, 1, 0);\n"
-                                 "body base < (pivot, axis);\n"
-                                 "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                                 "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                                 "body arm < (centre, cm, bob);\n"
-                                 "joint hinge = rotational(base, arm, pivot, axis);\n"
-                                 "vector down = vector(0, 0, -1);\n"
-                                 "gravity earth = parallel(down);\n"
-                                 "set ground = base;\n";
+    const std::string pendulum = testmodels::Pendulum().Text();
     // 1 s at 0.01 s: the start and every step, or every third step and the start.
     const struct {
         const char* command;

@@ -6,27 +6,17 @@
 #include "model/core/RealTimePacing.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/ConditionCommandsFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
-const char* kPendulum = "body base = body();\n"
-                        "body arm = body();\n"
-                        "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                        "vector axis = vector(0, 1, 0);\n"
-                        "body base < (pivot, axis);\n"
-                        "point centre = point(0.5 [m], 0 [m], -0.8 [m]);\n"
-                        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                        "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                        "body arm < (centre, cm, bob);\n"
-                        "joint hinge = rotational(base, arm, pivot, axis);\n"
-                        "vector down = vector(0, 0, -1);\n"
-                        "gravity earth = parallel(down);\n"
-                        "set ground = base;\n"
-                        "command first = constRK4(0.05 [s], 0.01 [s]);\n"
-                        "command second = constRK4(0.05 [s], 0.01 [s]);\n"
-                        "list both = list(first, second);\n"
-                        "command series = sequence(both);\n";
+const std::string kPendulum = testmodels::Pendulum()
+                                  .Centre(0.5, -0.8)
+                                  .Tail("command first = constRK4(0.05 [s], 0.01 [s]);\n"
+                                        "command second = constRK4(0.05 [s], 0.01 [s]);\n"
+                                        "list both = list(first, second);\n"
+                                        "command series = sequence(both);\n")
+                                  .Text();
 
 class SequenceTest : public CommandTest {
 protected:

@@ -14,6 +14,7 @@
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -46,20 +47,9 @@ std::string Slider(const std::string& extra, const std::string& spring = "s01 = 
 const char* const kDamper = "scalar cd = 2 [N s/m];\n"
                             "force D = damperTrans(base, anchor, ez, slider, centre, cd);\n";
 
-// The pendulum of the first run: a 1 kg link, central inertia 1e-3, 1 m below a rotational joint.
-const char* const kPendulum = "body base = body();\n"
-                              "body arm = body();\n"
-                              "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                              "vector axis = vector(0, 1, 0);\n"
-                              "body base < (pivot, axis);\n"
-                              "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                              "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                              "body arm < (centre, cm, bob);\n"
-                              "joint hinge = rotational(base, arm, pivot, axis);\n"
-                              "vector down = vector(0, 0, -1);\n"
-                              "set ground = base;\n";
+// The pendulum of the first run: a 1 kg link, central inertia 1e-3, 1 m below a rotational joint; the
+// direction "down" is there, gravity is added by the cases that want it.
+const std::string kPendulum = testmodels::Pendulum().Field("vector down = vector(0, 0, -1);\n").Text();
 
 std::string ModesHead(const std::string& project, const std::string& command)
 {

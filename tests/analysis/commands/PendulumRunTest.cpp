@@ -2,11 +2,11 @@
 // centre 1 m below the joint — run by the dynamics commands: its period against the closed form of
 // the compound pendulum and its energy over ten seconds per method.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/RunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -14,25 +14,7 @@ constexpr double kG = 9.80665;
 
 std::string PendulumText(double angle, const std::string& command)
 {
-    char centre[160];
-    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
-                  -std::cos(angle));
-    return std::string("body base = body();\n"
-                       "body arm = body();\n"
-                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                       "vector axis = vector(0, 1, 0);\n"
-                       "body base < (pivot, axis);\n") +
-           centre +
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n"
-           "set ground = base;\n"
-           "command run = " +
-           command + ";\n";
+    return testmodels::Pendulum().Swung(angle).Tail("command run = " + command + ";\n").Text();
 }
 
 // Records the link's centre and energy at every frame.

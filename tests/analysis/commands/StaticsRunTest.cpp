@@ -18,6 +18,7 @@
 #include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
 #include "tests/support/RunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -47,23 +48,7 @@ const char* const kHangingMass = "body base = body();\n"
 // the starting pose.
 std::string Pendulum(double angle, double spring)
 {
-    char centre[160];
-    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
-                  -std::cos(angle));
-    std::string text = std::string("body base = body();\n"
-                                   "body arm = body();\n"
-                                   "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                                   "vector axis = vector(0, 1, 0);\n"
-                                   "body base < (pivot, axis);\n") +
-                       centre +
-                       "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                       "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                       "body arm < (centre, cm, bob);\n"
-                       "joint hinge = rotational(base, arm, pivot, axis);\n"
-                       "vector down = vector(0, 0, -1);\n"
-                       "gravity earth = parallel(down);\n"
-                       "set ground = base;\n";
+    std::string text = testmodels::Pendulum().Swung(angle).Text();
     if (spring > 0) {
         char line[200];
         std::snprintf(line, sizeof line, "force tw = springRotary(base, pivot, axis, arm, pivot, %.17g [N m/rad]);\n",

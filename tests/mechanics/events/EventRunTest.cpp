@@ -2,7 +2,6 @@
 // point (T/4 of the compound pendulum), a stop on the time sensor landing exactly, a regular event's
 // firings, and an extremum event that fires at the minima of the swing only.
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "solver/atoms/Part.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -24,24 +24,7 @@ namespace {
 // the hinge, let go at angle from the vertical; then the extra model text.
 std::string Pendulum(double angle, const std::string& extra)
 {
-    char centre[160];
-    std::snprintf(centre, sizeof centre, "point centre = point(%.17g [m], 0 [m], %.17g [m]);\n", -std::sin(angle),
-                  -std::cos(angle));
-    return std::string("body base = body();\n"
-                       "body arm = body();\n"
-                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                       "vector axis = vector(0, 1, 0);\n"
-                       "body base < (pivot, axis);\n") +
-           centre +
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n"
-           "set ground = base;\n" +
-           extra;
+    return testmodels::Pendulum().Swung(angle).Tail(extra).Text();
 }
 
 // T = 4·sqrt(I/(m·g·L))·K(sin(θ0/2)) with I = 1 + 1e-3 kg m2, m = 1 kg, L = 1 m, θ0 = 0.05 rad.

@@ -10,26 +10,18 @@
 
 #include "mechanics/sensors/SampledFilters.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
+// The pendulum without gravity, at rest.
 std::string PendulumText(const std::string& sensors)
 {
-    return "body base = body();\n"
-           "body arm = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "vector axis = vector(0, 1, 0);\n"
-           "body base < (pivot, axis);\n"
-           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "scalar dt = 0.02 [s];\n" +
-           sensors +
-           "set ground = base;\n"
-           "command run = constRK4(0.2 [s], 0.01 [s]);\n";
+    return testmodels::Pendulum()
+        .Field("")
+        .Extra("scalar dt = 0.02 [s];\n" + sensors)
+        .Tail("command run = constRK4(0.2 [s], 0.01 [s]);\n")
+        .Text();
 }
 
 std::vector<double> OctaveLowpass31()

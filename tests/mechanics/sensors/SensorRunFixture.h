@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 
 namespace sensorrun {
@@ -36,23 +37,11 @@ inline std::string SpringText(const std::string& extra)
 // under gravity along -z. `extra` follows the gravity "earth"; "run" lasts 0.1 s in frames of 0.01 s.
 inline std::string PendulumText(const std::string& extra)
 {
-    return "body base = body();\n"
-           "body arm = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "point side = point(1 [m], 0 [m], 0 [m]);\n"
-           "vector axis = vector(0, 1, 0);\n"
-           "body base < (pivot, axis);\n"
-           "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (centre, cm, bob);\n"
-           "joint hinge = rotational(base, arm, pivot, axis);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n" +
-           extra +
-           "set ground = base;\n"
-           "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    return testmodels::Pendulum()
+        .AtPivot("point side = point(1 [m], 0 [m], 0 [m]);\n")
+        .Extra(extra)
+        .Tail("command run = constRK4(0.1 [s], 0.01 [s]);\n")
+        .Text();
 }
 
 // The time and every sensor's value and validity at each recorded frame.
