@@ -175,10 +175,12 @@ void ForceCalculator<I, J>::BuildBodyMaps()
                 PlacedTopology{topology.get(), topologyBodies.at(topology), topologyOffsets.at(topology)});
     }
     bodyBlocks.clear();
+    blockList.clear();
     const auto& bodies = element->ElementBodies();
     auto& blocks = element->Blocks();
     for (std::size_t k = 0; k < bodies.size() && k < blocks.size(); ++k) {
-        bodyBlocks.emplace(bodies[k], &blocks[k]);
+        if (bodyBlocks.emplace(bodies[k], &blocks[k]).second)
+            blockList.push_back(&blocks[k]);
     }
 }
 
@@ -216,7 +218,7 @@ const CalculatorBody& ForceCalculator<I, J>::BodyOf(const GeometryPair::Geometry
 template <int I, int J>
 bool ForceCalculator<I, J>::Calculate()
 {
-    for (auto& [body, block] : bodyBlocks) {
+    for (CalculatorBlock* block : blockList) {
         block->force = Vector3{};
         block->moment = Vector3{};
     }

@@ -190,6 +190,8 @@ public:
     };
     std::vector<PlacedTopology> placedTopologies;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
+    // The same blocks in the order of the element's bodies: each evaluation clears them through this list.
+    std::vector<CalculatorBlock*> blockList;
     std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
     // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which
     // keeps the pair alive).
