@@ -170,9 +170,12 @@ void ForceCalculator<I, J>::BuildBodyMaps()
     }
     placedTopologies.clear();
     if (manifold) {
-        for (const Domain::TopologyPtr& topology : manifold->topologies)
+        for (const Domain::TopologyPtr& topology : manifold->topologies) {
+            const CoordinateFrame& offset = topologyOffsets.at(topology);
+            const bool atBodyFrame = offset.origin == Vector3{} && offset.axes == Matrix3::identity();
             placedTopologies.push_back(
-                PlacedTopology{topology.get(), topologyBodies.at(topology), topologyOffsets.at(topology)});
+                PlacedTopology{topology.get(), topologyBodies.at(topology), offset, atBodyFrame});
+        }
     }
     bodyBlocks.clear();
     blockList.clear();
@@ -200,8 +203,12 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
         prepared = placedTopologies[k].topology == topologies[k].get();
     if (prepared) {
-        for (const PlacedTopology& placed : placedTopologies)
-            place(*placed.topology, *placed.body, placed.offset);
+        for (const PlacedTopology& placed : placedTopologies) {
+            if (placed.atBodyFrame)
+                placed.topology->SetPlacement(placed.body->motion.placement);
+            else
+                place(*placed.topology, *placed.body, placed.offset);
+        }
         return;
     }
     // The manifold's list changed since the maps were built.

@@ -187,6 +187,9 @@ public:
         Topology::ContactTopology* topology = nullptr;
         const CalculatorBody* body = nullptr;
         CoordinateFrame offset;
+        // The offset is the body frame itself (no shift, identity axes): the topology takes the body's placement
+        // as it is, without the products that would give the same numbers.
+        bool atBodyFrame = false;
     };
     std::vector<PlacedTopology> placedTopologies;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
