@@ -182,6 +182,9 @@ void CalcTopologyPairsData::EndRefill()
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(written[index]), list.end());
         }
     }
+    if (sphereSphereApart.size() > sphereSphere.size()) {
+        sphereSphereApart.resize(sphereSphere.size());
+    }
     refilling = false;
 }
 
@@ -202,9 +205,23 @@ void PutInto(PairList& list, std::size_t& count, const PairPtr& pair)
 
 }  // namespace
 
-void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair)
+void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair) { Put(index, pair, false); }
+
+void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apart)
 {
     PairList& perKind = List(index);
+    // The entry the pair takes in its per-kind list.
+    const std::size_t at = refilling ? written[index] : perKind.size();
+    if (index == PairListIndex::SphereSphere) {
+        if (sphereSphereApart.size() < at) {
+            sphereSphereApart.resize(at, 0);
+        }
+        if (at < sphereSphereApart.size()) {
+            sphereSphereApart[at] = apart ? 1 : 0;
+        } else {
+            sphereSphereApart.push_back(apart ? 1 : 0);
+        }
+    }
     if (!refilling) {
         pairs.push_back(pair);
         perKind.push_back(pair);
@@ -218,6 +235,7 @@ void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
 {
     table.spherePoint.clear();
     table.sphereSphere.clear();
+    table.sphereSphereApart.clear();
     table.ClearSearchedPairs();
 }
 

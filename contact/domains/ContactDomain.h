@@ -140,6 +140,15 @@ struct CalcTopologyPairsData {
     // Lists the pair in `pairs` and in the per-kind list of the index: in a refill over the next entries,
     // otherwise at their ends.
     void Put(std::size_t index, const PairPtr& pair);
+    // The same; a sphere-sphere pair also records whether the search found its two spheres apart.
+    void Put(std::size_t index, const PairPtr& pair, bool apart);
+
+    // One entry per `sphereSphere` pair listed through Put: 1 where the search found the two spheres apart (their
+    // centres farther from each other than the sum of the radii by more than a millionth of it). The evaluation
+    // passes over such a pair while it is out of contact and its last evaluation found it apart, for then
+    // evaluating it would change nothing the contact flag or the forces depend on. A pair listed otherwise (or
+    // beyond the entries) is always evaluated.
+    std::vector<std::uint8_t> sphereSphereApart;
 
     // Entries written in the current refill, per list (list 0 is `pairs`).
     std::array<std::size_t, PairListIndex::Count> written{};

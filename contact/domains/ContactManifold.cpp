@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
+#include "contact/pairs/ContactPair.h"
 #include "contact/topology/TopologyPair.h"
 
 namespace Mekvora::Contact {
@@ -116,13 +118,38 @@ private:
     int limit = 0;
 };
 
+// A sphere-sphere pair the search found apart whose evaluation would change nothing that counts: it is out of
+// contact, and its last evaluation found it apart too (a positive, finite distance), so an evaluation now, at a
+// positive distance, would leave it out of contact and the entry rule would read the same sign next time.
+bool PassesOver(const TopologyPair::BaseTopologyPair& listed)
+{
+    const auto* top = TopologyPair::AsTopLevel(&listed);
+    if (top == nullptr || top->contactPairs.size() != 1) {
+        return false;
+    }
+    const GeometryPair::ContactPair& pair = *top->contactPairs.front();
+    return !pair.inContact && pair.previousDistance > 0.0 &&
+           pair.previousDistance < std::numeric_limits<double>::infinity();
+}
+
 bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
 {
-    std::array<const PairList*, std::size(kLoopOrder)> lists{};
+    struct Loop {
+        const PairList* list = nullptr;
+        // Per entry, whether the search found the pair's spheres apart; null for every list but sphere-sphere.
+        const std::uint8_t* apart = nullptr;
+        std::size_t apartCount = 0;
+    };
+    std::array<Loop, std::size(kLoopOrder)> lists{};
     std::size_t listCount = 0;
     for (const std::size_t index : kLoopOrder) {
         if (PairListPresent(mask, index) && !evaluated.List(index).empty()) {
-            lists[listCount++] = &evaluated.List(index);
+            Loop& loop = lists[listCount++];
+            loop.list = &evaluated.List(index);
+            if (index == PairListIndex::SphereSphere) {
+                loop.apart = evaluated.sphereSphereApart.data();
+                loop.apartCount = std::min(evaluated.sphereSphereApart.size(), evaluated.sphereSphere.size());
+            }
         }
     }
     const std::size_t n = evaluated.pairs.size();
@@ -134,16 +161,21 @@ bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
     {
         bool stop = false;
         for (std::size_t l = 0; l < listCount; ++l) {
-            const PairList& list = *lists[l];
+            const Loop& loop = lists[l];
+            const PairList& list = *loop.list;
             const auto size = static_cast<std::ptrdiff_t>(list.size());
 #pragma omp for schedule(static) nowait
             for (std::ptrdiff_t i = 0; i < size; ++i) {
                 if (stop) {
                     continue;
                 }
+                const auto at = static_cast<std::size_t>(i);
                 try {
+                    if (at < loop.apartCount && loop.apart[at] != 0 && PassesOver(*list[at])) {
+                        continue;
+                    }
                     // Through the pair's own (virtual) evaluation: a list may hold any pair class of its kinds.
-                    if (!list[static_cast<std::size_t>(i)]->EvaluateTracked()) {
+                    if (!list[at]->EvaluateTracked()) {
                         result.store(false, std::memory_order_relaxed);
                     }
                     stop = !result.load(std::memory_order_relaxed);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "contact/domains/DomainCreators.h"
 #include "contact/geometry/AABB.h"
 #include "contact/geometry/KernelAccess.h"
+#include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/ContactBody.h"
 #include "platform/geomkernel/Generators.h"
 
@@ -127,12 +129,19 @@ bool RegularMeshDomainBase::CellOf(const Vector3& world, CellIndex& cell) const
 
 void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTable& table)
 {
+    const bool spheres = &list == &dispatched.spheres;
+    if (spheres) {
+        sphereBalls.resize(list.size());
+    }
     table.Begin(list);
     for (std::size_t position = 0; position < list.size(); ++position) {
         Vector3 world;
         CellIndex cell;
         if (ReferencePoint(*list[position], world) && CellOf(world, cell)) {
             table.Add(static_cast<std::uint32_t>(position), cell);
+            if (spheres) {
+                MeasureSphere(position);
+            }
         }
     }
     table.End();
@@ -209,6 +218,30 @@ const CellSet& RegularMeshDomainBase::CellSetOf(const TopologyPtr& body) const
         ThrowMissingKey();
     }
     return found->second;
+}
+
+void RegularMeshDomainBase::MeasureSphere(std::size_t position)
+{
+    Ball& ball = sphereBalls[position];
+    const auto& node = dispatched.spheres[position]->boundingNode;
+    const Geometry::ContactGeometry* geometry = node ? node->geometry.get() : nullptr;
+    if (geometry == nullptr || geometry->Kind() != Geometry::GeometryKind::Sphere) {
+        ball.radius = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    const auto& sphere = static_cast<const Geometry::Sphere&>(*geometry);
+    ball.centre = sphere.Placement().origin;
+    ball.radius = sphere.semiAxes.x;
+}
+
+bool RegularMeshDomainBase::SpheresApart(std::uint32_t a, std::uint32_t b) const
+{
+    const Ball& p = sphereBalls[a];
+    const Ball& q = sphereBalls[b];
+    const double reach = (p.radius + q.radius) * (1 + 1e-6);
+    const Vector3 d = q.centre - p.centre;
+    // False for a radius or centre that is not a number.
+    return dot(d, d) > reach * reach;
 }
 
 void RegularMeshDomainBase::Search()
@@ -375,7 +408,9 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                                 continue;
                             }
                             // Within one table ca < cb, so the ordered key is the couple's unordered key.
-                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb});
+                            const bool apart = kind == PairListIndex::SphereSphere &&
+                                               SpheresApart(here[a].position, there[b].position);
+                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb}, apart);
                         }
                     }
                     from = to;
@@ -395,20 +430,20 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
 }
 
 void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
-                                         const TopologyPairKey& key)
+                                         const TopologyPairKey& key, bool apart)
 {
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];
     if (const PairPtr* cached = cache.Lookup(key)) {
-        record.Put(kind, *cached);
+        record.Put(kind, *cached, apart);
         return;
     }
     PairPtr pair = TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
         return;
     }
-    record.Put(kind, pair);
+    record.Put(kind, pair, apart);
     cache.Insert(key, pair);
 }
 

@@ -63,7 +63,20 @@ public:
     std::unordered_map<TopologyPtr, CellSet, TopologyAddressHash> bodyCellSets;
     PairCaches pairCaches;
 
+    // Per position of the sphere list, refreshed at every search for the filed spheres: the world centre and
+    // radius of the sphere's exact geometry (radius NaN for a topology whose geometry is not a sphere, which is
+    // then never apart).
+    struct Ball {
+        Vector3 centre;
+        double radius = 0;
+    };
+    std::vector<Ball> sphereBalls;
+
 private:
+    // The ball of the filed sphere at the list position.
+    void MeasureSphere(std::size_t position);
+    // Whether the spheres at the two list positions lie apart (see CalcTopologyPairsData::sphereSphereApart).
+    bool SpheresApart(std::uint32_t a, std::uint32_t b) const;
     void SearchBodyPairs(std::size_t kind);
     void SearchBodyNeighbours(const CellTable& others, std::size_t kind);
     // Pairs every topology of the first table with those of the second in its own and the 26 neighbouring cells:
@@ -73,7 +86,8 @@ private:
     void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind);
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
-    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key);
+    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key,
+                      bool apart = false);
     CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 

@@ -170,15 +170,20 @@ void ForceCalculator<I, J>::BuildBodyMaps()
     }
     placedTopologies.clear();
     if (manifold) {
-        for (const Domain::TopologyPtr& topology : manifold->topologies)
+        for (const Domain::TopologyPtr& topology : manifold->topologies) {
+            const CoordinateFrame& offset = topologyOffsets.at(topology);
+            const bool atBodyFrame = offset.origin == Vector3{} && offset.axes == Matrix3::identity();
             placedTopologies.push_back(
-                PlacedTopology{topology.get(), topologyBodies.at(topology), topologyOffsets.at(topology)});
+                PlacedTopology{topology.get(), topologyBodies.at(topology), offset, atBodyFrame});
+        }
     }
     bodyBlocks.clear();
+    blockList.clear();
     const auto& bodies = element->ElementBodies();
     auto& blocks = element->Blocks();
     for (std::size_t k = 0; k < bodies.size() && k < blocks.size(); ++k) {
-        bodyBlocks.emplace(bodies[k], &blocks[k]);
+        if (bodyBlocks.emplace(bodies[k], &blocks[k]).second)
+            blockList.push_back(&blocks[k]);
     }
 }
 
@@ -198,8 +203,12 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
         prepared = placedTopologies[k].topology == topologies[k].get();
     if (prepared) {
-        for (const PlacedTopology& placed : placedTopologies)
-            place(*placed.topology, *placed.body, placed.offset);
+        for (const PlacedTopology& placed : placedTopologies) {
+            if (placed.atBodyFrame)
+                placed.topology->SetPlacement(placed.body->motion.placement);
+            else
+                place(*placed.topology, *placed.body, placed.offset);
+        }
         return;
     }
     // The manifold's list changed since the maps were built.
@@ -216,7 +225,7 @@ const CalculatorBody& ForceCalculator<I, J>::BodyOf(const GeometryPair::Geometry
 template <int I, int J>
 bool ForceCalculator<I, J>::Calculate()
 {
-    for (auto& [body, block] : bodyBlocks) {
+    for (CalculatorBlock* block : blockList) {
         block->force = Vector3{};
         block->moment = Vector3{};
     }

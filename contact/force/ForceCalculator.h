@@ -187,9 +187,14 @@ public:
         Topology::ContactTopology* topology = nullptr;
         const CalculatorBody* body = nullptr;
         CoordinateFrame offset;
+        // The offset is the body frame itself (no shift, identity axes): the topology takes the body's placement
+        // as it is, without the products that would give the same numbers.
+        bool atBodyFrame = false;
     };
     std::vector<PlacedTopology> placedTopologies;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
+    // The same blocks in the order of the element's bodies: each evaluation clears them through this list.
+    std::vector<CalculatorBlock*> blockList;
     std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
     // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which
     // keeps the pair alive).

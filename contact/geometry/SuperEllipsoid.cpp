@@ -9,15 +9,27 @@ namespace Mekvora::Contact::Geometry {
 namespace {
 
 double sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+// x^e; the exponents of a round sphere (1, and 0 in the derivatives) are taken without calling pow, whose answers
+// for them are x and 1 exactly.
+double Power(double x, double e)
+{
+    if (e == 1.0) {
+        return x;
+    }
+    if (e == 0.0) {
+        return 1.0;
+    }
+    return std::pow(x, e);
+}
 double C(double w, double e)
 {
     const double c = std::cos(w);
-    return sgn(c) * std::pow(std::abs(c), e);
+    return sgn(c) * Power(std::abs(c), e);
 }
 double S(double w, double e)
 {
     const double s = std::sin(w);
-    return sgn(s) * std::pow(std::abs(s), e);
+    return sgn(s) * Power(std::abs(s), e);
 }
 
 // Moves an angle off the places where |cos| or |sin| vanish, in two steps.
@@ -110,10 +122,10 @@ void SuperEllipsoid::LocalTangentsAt(double u, double v, Vector3& tu, Vector3& t
     const double eu = exponentU, ev = exponentV;
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
     const double Cv = C(v, ev);
-    tu = {-a * eu * std::pow(std::abs(cu), eu - 1) * su * Cv, b * eu * std::pow(std::abs(su), eu - 1) * cu * Cv, 0.0};
-    const double cvPow = std::pow(std::abs(cv), ev - 1);
-    tv = {-a * ev * sgn(cu) * std::pow(std::abs(cu), eu) * sv * cvPow,
-          -b * ev * sgn(su) * std::pow(std::abs(su), eu) * sv * cvPow, c * ev * std::pow(std::abs(sv), ev - 1) * cv};
+    tu = {-a * eu * Power(std::abs(cu), eu - 1) * su * Cv, b * eu * Power(std::abs(su), eu - 1) * cu * Cv, 0.0};
+    const double cvPow = Power(std::abs(cv), ev - 1);
+    tv = {-a * ev * sgn(cu) * Power(std::abs(cu), eu) * sv * cvPow,
+          -b * ev * sgn(su) * Power(std::abs(su), eu) * sv * cvPow, c * ev * Power(std::abs(sv), ev - 1) * cv};
 }
 
 void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, double& v) const
@@ -121,16 +133,16 @@ void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, doubl
     const double a = semiAxes.x, b = semiAxes.y, c = semiAxes.z;
     const double pu = 1 / (2 - exponentU), pv = 1 / (2 - exponentV);
     const double bny = std::abs(b * n.y), anx = std::abs(a * n.x);
-    u = std::atan2(sgn(n.y) * std::pow(bny, pu), sgn(n.x) * std::pow(anx, pu));
+    u = std::atan2(sgn(n.y) * Power(bny, pu), sgn(n.x) * Power(anx, pu));
     double h, g;
     if (bny - 1e-8 > anx) {
-        h = std::pow(bny, pv);
+        h = Power(bny, pv);
         g = std::sin(u);
     } else {
-        h = std::pow(anx, pv);
+        h = Power(anx, pv);
         g = std::cos(u);
     }
-    v = std::atan2(sgn(n.z) * std::pow(std::abs(c * n.z) * std::pow(std::abs(g), 2 - exponentU), pv), h);
+    v = std::atan2(sgn(n.z) * Power(std::abs(c * n.z) * Power(std::abs(g), 2 - exponentU), pv), h);
 }
 
 std::unique_ptr<Box> MakeBox(const TopologyPtr& owner, const Vector3& sizes)

@@ -2,6 +2,8 @@
 #include "mechanics/run/ModelRun.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -294,6 +296,7 @@ void ModelRun::BindBlocks(RunDriver& driver)
 
 bool ModelRun::Prepare(RunDriver& driver)
 {
+    ForgetResolvedLists();
     driver.settings = calcSettings();
     CollectRigidConnections({});
     std::vector<BodyGroup> groups;
@@ -338,6 +341,7 @@ bool ModelRun::Prepare(RunDriver& driver)
 
 void ModelRun::Release(RunDriver& /*driver*/)
 {
+    ForgetResolvedLists();
     connections_.clear();
     integrals_ = IntegralBlock{};
     internalVariables_.clear();
@@ -379,15 +383,77 @@ void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(interna
 
 // ---- the run ----
 
+namespace {
+
+// Whether the lists still have the storage and lengths they had when `sources` was taken.
+template <std::size_t N>
+bool SameSources(const std::vector<std::pair<const void*, std::size_t>>& sources,
+                 const std::array<const std::vector<dmsPassport*>*, N>& lists)
+{
+    if (sources.size() != N)
+        return false;
+    for (std::size_t k = 0; k < N; ++k)
+        if (sources[k].first != lists[k]->data() || sources[k].second != lists[k]->size())
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+void TakeSources(std::vector<std::pair<const void*, std::size_t>>& sources,
+                 const std::array<const std::vector<dmsPassport*>*, N>& lists)
+{
+    sources.clear();
+    for (const auto* list : lists)
+        sources.emplace_back(list->data(), list->size());
+}
+
+}  // namespace
+
+const std::vector<dmsBody*>& ModelRun::ClassicBodies()
+{
+    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.bodies};
+    if (!classicBodies_.known || !SameSources(classicBodies_.sources, lists)) {
+        classicBodies_.objects.clear();
+        for (dmsPassport* object : store_.modelLists.bodies) {
+            auto* body = dynamic_cast<dmsBody*>(object);
+            if (body && IsClassic(body))
+                classicBodies_.objects.push_back(body);
+        }
+        TakeSources(classicBodies_.sources, lists);
+        classicBodies_.known = true;
+    }
+    return classicBodies_.objects;
+}
+
+const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
+{
+    const dmsModelLists& l = store_.modelLists;
+    const std::array<const std::vector<dmsPassport*>*, 3> lists{&l.jointConstraints, &l.forces, &l.motions};
+    if (!attachmentObjects_.known || !SameSources(attachmentObjects_.sources, lists)) {
+        attachmentObjects_.objects.clear();
+        for (const auto* list : lists)
+            for (dmsPassport* object : *list)
+                if (auto* equations = dynamic_cast<VDCBase*>(object))
+                    attachmentObjects_.objects.push_back(equations);
+        TakeSources(attachmentObjects_.sources, lists);
+        attachmentObjects_.known = true;
+    }
+    return attachmentObjects_.objects;
+}
+
+void ModelRun::ForgetResolvedLists()
+{
+    classicBodies_.known = false;
+    attachmentObjects_.known = false;
+}
+
 bool ModelRun::CanEvaluate()
 {
     if (!CurrentRunServices().IsCalculating())
         return false;
-    for (dmsPassport* object : store_.modelLists.bodies) {
-        auto* body = dynamic_cast<dmsBody*>(object);
-        if (body && IsClassic(body) && body->HasVariableMass() && !body->UpdateMassInertia())
+    for (dmsBody* body : ClassicBodies())
+        if (body->HasVariableMass() && !body->UpdateMassInertia())
             return false;
-    }
     return true;
 }
 
@@ -407,11 +473,8 @@ void ModelRun::StateChanged()
 
 void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 {
-    const dmsModelLists& lists = store_.modelLists;
-    for (const auto* list : {&lists.jointConstraints, &lists.forces, &lists.motions})
-        for (dmsPassport* object : *list)
-            if (auto* equations = dynamic_cast<VDCBase*>(object))
-                equations->UpdateAttachmentPoints();
+    for (VDCBase* equations : AttachmentObjects())
+        equations->UpdateAttachmentPoints();
 }
 
 void ModelRun::OutputFrame(bool record, std::uint8_t& stop)

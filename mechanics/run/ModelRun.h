@@ -100,6 +100,22 @@ private:
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
 
+    // What every evaluation walks, resolved from the model lists once instead of cast per object per evaluation:
+    // the classic bodies (whose varying mass is brought up to date) and the equation objects of the joint
+    // constraints, forces and motions (whose attachment points follow a solved state). Each is taken again
+    // when a list it came from changed its storage or length, and dropped at every preparation and release.
+    template <class T>
+    struct ResolvedList {
+        std::vector<T*> objects;
+        std::vector<std::pair<const void*, std::size_t>> sources;
+        bool known = false;
+    };
+    ResolvedList<class dmsBody> classicBodies_;
+    ResolvedList<class VDCBase> attachmentObjects_;
+    const std::vector<dmsBody*>& ClassicBodies();
+    const std::vector<VDCBase*>& AttachmentObjects();
+    void ForgetResolvedLists();
+
 public:
     // ---- events: the watched objects of the model object list (ModelRunEvents.cpp) ----
     // Collects the watched objects in list order, clears their crossed flags and answers their

@@ -66,6 +66,7 @@ void ModelRun::CollectConditionEquations(RunDriver& driver, const std::vector<St
 bool ModelRun::PrepareConditionModel(RunDriver& driver, const std::vector<StateCondition*>& rigid,
                                      const std::vector<StateCondition*>& constraints)
 {
+    ForgetResolvedLists();
     driver.settings = calcSettings();
     std::vector<dmsPassport*> joined;
     for (StateCondition* condition : rigid)

@@ -65,6 +65,7 @@ void ModelRun::CollectEquilibriumEquations(RunDriver& driver, const std::vector<
 
 bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra)
 {
+    ForgetResolvedLists();
     driver.settings = calcSettings();
     CollectRigidConnections({});
     std::vector<BodyGroup> groups;

@@ -54,6 +54,8 @@ bool ModelRun::SwitchValues(std::vector<std::uint8_t>& valid, DoubleArray& value
 
 bool ModelRun::FireSwitches(const std::vector<std::uint8_t>& fired)
 {
+    // A fired object may change the model lists (a reform): they are resolved again.
+    ForgetResolvedLists();
     timeBeforeEvents_ = currentModelTime;
     std::int32_t k = 0;
     for (Transformer* watched : watched_) {
@@ -75,7 +77,11 @@ bool ModelRun::FireSwitches(const std::vector<std::uint8_t>& fired)
 
 bool ModelRun::TakeReformStop() { return TakeStopRequest(); }
 
-void ModelRun::RebuildServed() { store_.reformApplied = false; }
+void ModelRun::RebuildServed()
+{
+    store_.reformApplied = false;
+    ForgetResolvedLists();
+}
 
 double ModelRun::TimeAfterEvents(double integratorTime)
 {

@@ -97,6 +97,27 @@ TEST(ConvexSurfaces, InverseNormalMapReturnsTheParameters)
     }
 }
 
+TEST(ConvexSurfaces, RoundEllipsoidTangentsAreTheDerivativesOfItsCosines)
+{
+    // Exponents 1: x = a cos u cos v, y = b sin u cos v, z = c sin v, whose derivatives are closed forms.
+    const double a = 1, b = 2, c = 3;
+    auto e = MakeSuperEllipsoid(nullptr, {a, b, c}, 1, 1);
+    ASSERT_TRUE(e);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> U(-pi + 0.05, pi - 0.05), V(-pi / 2 + 0.05, pi / 2 - 0.05);
+    for (int i = 0; i < 50; ++i) {
+        const double u = U(rng), v = V(rng);
+        if (std::abs(std::sin(2 * u)) < 1e-3 || std::abs(std::sin(2 * v)) < 1e-3)
+            continue;
+        Vector3 tu, tv;
+        e->LocalTangentsAt(u, v, tu, tv);
+        expectNear(tu, {-a * std::sin(u) * std::cos(v), b * std::cos(u) * std::cos(v), 0}, 1e-14);
+        expectNear(tv, {-a * std::cos(u) * std::sin(v), -b * std::sin(u) * std::sin(v), c * std::cos(v)}, 1e-14);
+        expectNear(e->LocalPointAt(u, v),
+                   {a * std::cos(u) * std::cos(v), b * std::sin(u) * std::cos(v), c * std::sin(v)}, 1e-15);
+    }
+}
+
 TEST(ConvexSurfaces, BoxAndCylinderInsideTests)
 {
     CalcSettings saved = calcSettings();

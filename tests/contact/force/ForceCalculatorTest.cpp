@@ -305,6 +305,29 @@ TEST(ForceCalculatorForces, BalanceHoldsAtRandomPoses)
     }
 }
 
+TEST(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
+{
+    // Body A carries a sphere at its own frame and one at (0.2, 0, 0) in its axes. The body then turns by 90
+    // degrees about z and moves to (1, 2, 3): the first sphere takes the body's frame, the second lies at
+    // (1, 2.2, 3) with the body's axes.
+    StandInElement element;
+    CalculatorBody* a = element.AddBody();
+    CalculatorBody* b = element.AddBody();
+    b->motion.placement.origin = {5, 5, 5};
+    const TopologyPtr atFrame = element.AddSphere(a, {}, 0.1);
+    const TopologyPtr shifted = element.AddSphere(a, {0.2, 0, 0}, 0.1);
+    element.AddSphere(b, {}, 0.1);
+    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+    Start(*calculator);
+    a->motion.placement.origin = {1, 2, 3};
+    a->motion.placement.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    ASSERT_TRUE(calculator->Calculate());
+    ExpectNear(atFrame->Placement().origin, {1, 2, 3}, 0.0);
+    EXPECT_EQ(atFrame->Placement().axes, a->motion.placement.axes);
+    ExpectNear(shifted->Placement().origin, {1, 2.2, 3}, 1e-15);
+    EXPECT_EQ(shifted->Placement().axes, a->motion.placement.axes);
+}
+
 TEST(ForceCalculatorFilters, ListedBodiesAndSharedAtomsAreLeftOut)
 {
     StandInElement element;
