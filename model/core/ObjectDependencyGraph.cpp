@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -12,137 +13,242 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
+// ---- Links ----
+
+ObjectDependencyGraph::Links::~Links()
+{
+    if (capacity_ > kInPlace)
+        delete[] array_;
+}
+
+ObjectDependencyGraph::Links::Links(Links&& other) noexcept
+    : size_(other.size_), capacity_(other.capacity_), marks_(other.marks_)
+{
+    if (other.capacity_ > kInPlace) {
+        array_ = other.array_;
+        other.capacity_ = kInPlace;
+        other.inPlace_[0] = other.inPlace_[1] = nullptr;
+    } else {
+        inPlace_[0] = other.inPlace_[0];
+        inPlace_[1] = other.inPlace_[1];
+    }
+    other.size_ = 0;
+    other.marks_ = 0;
+}
+
+ObjectDependencyGraph::Links& ObjectDependencyGraph::Links::operator=(Links&& other) noexcept
+{
+    if (this != &other) {
+        this->~Links();
+        new (this) Links(std::move(other));
+    }
+    return *this;
+}
+
+bool ObjectDependencyGraph::Links::Contains(const dmsPassport* object) const
+{
+    return std::find(begin(), end(), object) != end();
+}
+
+void ObjectDependencyGraph::Links::PushBack(dmsPassport* object)
+{
+    if (size_ == capacity_) {
+        const std::uint32_t capacity = capacity_ * 2;
+        auto* grown = new dmsPassport*[capacity];
+        std::copy(begin(), end(), grown);
+        if (capacity_ > kInPlace)
+            delete[] array_;
+        array_ = grown;
+        capacity_ = capacity;
+    }
+    Data()[size_++] = object;
+}
+
+bool ObjectDependencyGraph::Links::Erase(const dmsPassport* object)
+{
+    dmsPassport** data = Data();
+    dmsPassport** at = std::find(data, data + size_, object);
+    if (at == data + size_)
+        return false;
+    std::copy(at + 1, data + size_, at);
+    --size_;
+    return true;
+}
+
+bool ObjectDependencyGraph::Links::EraseSwapped(const dmsPassport* object)
+{
+    dmsPassport** data = Data();
+    dmsPassport** at = std::find(data, data + size_, object);
+    if (at == data + size_)
+        return false;
+    *at = data[--size_];
+    return true;
+}
+
+bool operator==(const ObjectDependencyGraph::Links& links, const std::vector<dmsPassport*>& objects)
+{
+    return std::equal(links.begin(), links.end(), objects.begin(), objects.end());
+}
+
+// ---- the graph ----
+
 namespace {
 
-// The objects that depend on one object. Most objects have a few, kept in a short list; an object
-// that very many depend on (a common parameter) moves them to a hashed set, so that dropping one of
-// them stays cheap.
-class Dependents {
-public:
-    void Insert(dmsPassport* object);
-    void Erase(dmsPassport* object);
-    bool Empty() const { return many_ ? many_->empty() : few_.empty(); }
-    std::vector<dmsPassport*> Sorted() const;
-    template <class F>
-    void ForEach(F&& f) const
-    {
-        if (many_)
-            for (dmsPassport* o : *many_)
-                f(o);
-        else
-            for (dmsPassport* o : few_)
-                f(o);
-    }
+// The marks an entry carries on its two lists.
+constexpr int kHasDependencies = 0;  // on the dependencies: the object has an entry (perhaps empty)
+constexpr int kLive = 0;             // on the dependents: the object is live
+constexpr int kManyDependents = 1;   // on the dependents: they are held in the hashed set instead
 
-private:
-    static constexpr std::size_t kFewLimit = 32;
-    std::vector<dmsPassport*> few_;
-    std::unique_ptr<boost::unordered_flat_set<dmsPassport*>> many_;
-};
-
-void Dependents::Insert(dmsPassport* object)
-{
-    if (many_) {
-        many_->insert(object);
-        return;
-    }
-    if (std::find(few_.begin(), few_.end(), object) != few_.end())
-        return;
-    if (few_.size() < kFewLimit) {
-        few_.push_back(object);
-        return;
-    }
-    many_ = std::make_unique<boost::unordered_flat_set<dmsPassport*>>(few_.begin(), few_.end());
-    many_->insert(object);
-    std::vector<dmsPassport*>().swap(few_);
-}
-
-void Dependents::Erase(dmsPassport* object)
-{
-    if (many_) {
-        many_->erase(object);
-        return;
-    }
-    const auto at = std::find(few_.begin(), few_.end(), object);
-    if (at == few_.end())
-        return;
-    *at = few_.back();
-    few_.pop_back();
-}
-
-std::vector<dmsPassport*> Dependents::Sorted() const
-{
-    std::vector<dmsPassport*> out;
-    ForEach([&out](dmsPassport* o) { out.push_back(o); });
-    std::sort(out.begin(), out.end(), std::less<const dmsPassport*>());
-    return out;
-}
+// Most objects have a few dependents, kept in their entry's short list; an object that very many
+// depend on (a common parameter) moves them to a hashed set, so that dropping one stays cheap.
+constexpr std::size_t kFewDependents = 32;
 
 }  // namespace
 
+struct ObjectDependencyGraph::Node {
+    Links dependencies;
+    Links dependents;
+
+    bool Unused() const
+    {
+        return !dependencies.Mark(kHasDependencies) && !dependents.Mark(kLive) && !dependents.Mark(kManyDependents) &&
+               dependencies.empty() && dependents.empty();
+    }
+};
+
 struct ObjectDependencyGraph::Tables {
-    boost::unordered_flat_set<const dmsPassport*> live;
-    boost::unordered_flat_map<const dmsPassport*, std::vector<dmsPassport*>> dependencies;
-    boost::unordered_flat_map<const dmsPassport*, Dependents> dependents;
+    boost::unordered_flat_map<const dmsPassport*, Node> nodes;
+    boost::unordered_flat_map<const dmsPassport*, std::unique_ptr<boost::unordered_flat_set<dmsPassport*>>> many;
+    std::size_t live = 0;
+
+    template <class F>
+    void ForEachDependent(const dmsPassport* object, const Node& node, F&& f) const
+    {
+        if (node.dependents.Mark(kManyDependents)) {
+            for (dmsPassport* o : *many.at(object))
+                f(o);
+        } else {
+            for (dmsPassport* o : node.dependents)
+                f(o);
+        }
+    }
 };
 
 ObjectDependencyGraph::ObjectDependencyGraph() : tables_(std::make_unique<Tables>()) {}
 
 ObjectDependencyGraph::~ObjectDependencyGraph() = default;
 
-std::size_t ObjectDependencyGraph::LiveCount() const { return tables_->live.size(); }
+std::size_t ObjectDependencyGraph::LiveCount() const { return tables_->live; }
+
+ObjectDependencyGraph::Node& ObjectDependencyGraph::EntryOf(const dmsPassport* object, std::size_t more)
+{
+    auto& nodes = tables_->nodes;
+    // Reserving always would also shrink a table that has more room than asked for.
+    if (nodes.size() + more + 1 > nodes.max_load())
+        nodes.reserve(nodes.size() + more + 1);
+    return nodes[object];
+}
 
 void ObjectDependencyGraph::AddObject(dmsPassport* object)
 {
-    if (object)
-        tables_->live.insert(object);
+    if (!object)
+        return;
+    Node& node = EntryOf(object, 0);
+    if (!node.dependents.Mark(kLive)) {
+        node.dependents.SetMark(kLive, true);
+        ++tables_->live;
+    }
 }
 
-void ObjectDependencyGraph::UnlinkDependencies(const dmsPassport* object, const std::vector<dmsPassport*>& dependencies)
+bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const
 {
-    for (dmsPassport* d : dependencies)
-        if (auto back = tables_->dependents.find(d); back != tables_->dependents.end()) {
-            back->second.Erase(const_cast<dmsPassport*>(object));
-            if (back->second.Empty())
-                tables_->dependents.erase(back);
+    const auto it = tables_->nodes.find(object);
+    return it != tables_->nodes.end() && it->second.dependents.Mark(kLive);
+}
+
+void ObjectDependencyGraph::AddDependent(dmsPassport* dependency, dmsPassport* user)
+{
+    Links& dependents = tables_->nodes[dependency].dependents;
+    if (dependents.Mark(kManyDependents)) {
+        tables_->many.at(dependency)->insert(user);
+        return;
+    }
+    if (dependents.Contains(user))
+        return;
+    if (dependents.size() < kFewDependents) {
+        dependents.PushBack(user);
+        return;
+    }
+    auto set = std::make_unique<boost::unordered_flat_set<dmsPassport*>>(dependents.begin(), dependents.end());
+    set->insert(user);
+    tables_->many[dependency] = std::move(set);
+    const bool live = dependents.Mark(kLive);
+    dependents = Links();  // gives back the array
+    dependents.SetMark(kLive, live);
+    dependents.SetMark(kManyDependents, true);
+}
+
+void ObjectDependencyGraph::RemoveDependent(const dmsPassport* dependency, const dmsPassport* user)
+{
+    auto& nodes = tables_->nodes;
+    const auto it = nodes.find(dependency);
+    if (it == nodes.end())
+        return;
+    Links& dependents = it->second.dependents;
+    if (dependents.Mark(kManyDependents)) {
+        const auto set = tables_->many.find(dependency);
+        set->second->erase(const_cast<dmsPassport*>(user));
+        if (set->second->empty()) {
+            tables_->many.erase(set);
+            dependents.SetMark(kManyDependents, false);
         }
+    } else {
+        dependents.EraseSwapped(user);
+    }
+    if (it->second.Unused())
+        nodes.erase(it);
 }
 
 void ObjectDependencyGraph::RemoveObject(dmsPassport* object)
 {
     if (!object)
         return;
-    tables_->live.erase(object);
-    if (auto own = tables_->dependencies.find(object); own != tables_->dependencies.end()) {
-        UnlinkDependencies(object, own->second);
-        tables_->dependencies.erase(own);
+    auto& nodes = tables_->nodes;
+    auto own = nodes.find(object);
+    if (own == nodes.end())
+        return;
+    Node& node = own->second;
+    if (node.dependents.Mark(kLive)) {
+        node.dependents.SetMark(kLive, false);
+        --tables_->live;
     }
-    if (auto users = tables_->dependents.find(object); users != tables_->dependents.end()) {
-        users->second.ForEach([this, object](dmsPassport* u) {
-            if (auto entry = tables_->dependencies.find(u); entry != tables_->dependencies.end()) {
-                auto& list = entry->second;
-                list.erase(std::remove(list.begin(), list.end(), object), list.end());
-            }
-        });
-        tables_->dependents.erase(users);
-    }
+    // The entry stays until the end: it holds the mark of its dependencies, so an object that
+    // depends on itself does not drop it while its own list is walked.
+    node.dependencies.SetMark(kHasDependencies, true);
+    for (dmsPassport* d : node.dependencies)
+        RemoveDependent(d, object);
+    tables_->ForEachDependent(object, node, [&nodes, object](dmsPassport* u) {
+        if (auto entry = nodes.find(u); entry != nodes.end())
+            entry->second.dependencies.Erase(object);
+    });
+    tables_->many.erase(object);
+    nodes.erase(own);
 }
-
-bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const { return tables_->live.contains(object); }
 
 void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
 {
-    auto& list = tables_->dependencies[object];
-    if (!dependency || std::find(list.begin(), list.end(), dependency) != list.end())
+    Node& node = EntryOf(object, 1);
+    node.dependencies.SetMark(kHasDependencies, true);
+    if (!dependency || node.dependencies.Contains(dependency))
         return;
-    list.push_back(dependency);
-    tables_->dependents[dependency].Insert(object);
+    node.dependencies.PushBack(dependency);
+    AddDependent(dependency, object);
 }
 
 namespace {
 
 // Whether the list (nulls dropped, first occurrences kept) is the same as the kept one, in order.
-bool SameDependencies(const std::vector<dmsPassport*>& kept, const std::vector<dmsPassport*>& objects)
+bool SameDependencies(const ObjectDependencyGraph::Links& kept, const std::vector<dmsPassport*>& objects)
 {
     std::size_t next = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -163,24 +269,23 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vect
 {
     if (!object)
         return;
-    auto own = tables_->dependencies.find(object);
+    // Room for the entries of every dependency is made first: the object's entry is found once, and
+    // stays where it is while they are added.
+    Node& node = EntryOf(object, objects.size());
+    Links& list = node.dependencies;
     // Collecting the same dependencies again (an object is checked more than once while it is read)
     // leaves the graph as it is instead of unlinking and linking every edge anew.
-    if (own != tables_->dependencies.end() && objects.size() <= 16 && SameDependencies(own->second, objects))
+    if (list.Mark(kHasDependencies) && objects.size() <= 16 && SameDependencies(list, objects))
         return;
-    if (own != tables_->dependencies.end()) {
-        UnlinkDependencies(object, own->second);
-        own->second.clear();
-    } else {
-        own = tables_->dependencies.emplace(object, std::vector<dmsPassport*>{}).first;
-    }
-    // The entry is found once, not again for every dependency.
-    auto& list = own->second;
+    list.SetMark(kHasDependencies, true);
+    for (dmsPassport* d : list)
+        RemoveDependent(d, object);
+    list.Clear();
     for (dmsPassport* d : objects) {
-        if (!d || std::find(list.begin(), list.end(), d) != list.end())
+        if (!d || list.Contains(d))
             continue;
-        list.push_back(d);
-        tables_->dependents[d].Insert(object);
+        list.PushBack(d);
+        AddDependent(d, object);
     }
 }
 
@@ -188,7 +293,7 @@ void ObjectDependencyGraph::AddDependencies(dmsPassport* object, const std::vect
 {
     if (!object)
         return;
-    tables_->dependencies[object];
+    EntryOf(object, 0).dependencies.SetMark(kHasDependencies, true);
     for (dmsPassport* d : objects)
         Link(object, d);
 }
@@ -202,31 +307,29 @@ void ObjectDependencyGraph::AddDependency(dmsPassport* object, dmsPassport* depe
 
 void ObjectDependencyGraph::RemoveDependency(dmsPassport* object, dmsPassport* dependency)
 {
-    auto entry = tables_->dependencies.find(object);
-    if (entry == tables_->dependencies.end())
+    const auto entry = tables_->nodes.find(object);
+    if (entry == tables_->nodes.end() || !entry->second.dependencies.Mark(kHasDependencies))
         return;
-    auto& list = entry->second;
-    const auto at = std::find(list.begin(), list.end(), dependency);
-    if (at == list.end())
-        return;
-    list.erase(at);
-    if (auto back = tables_->dependents.find(dependency); back != tables_->dependents.end()) {
-        back->second.Erase(object);
-        if (back->second.Empty())
-            tables_->dependents.erase(back);
-    }
+    if (entry->second.dependencies.Erase(dependency))
+        RemoveDependent(dependency, object);
 }
 
-const std::vector<dmsPassport*>* ObjectDependencyGraph::DependenciesOf(const dmsPassport* object) const
+const ObjectDependencyGraph::Links* ObjectDependencyGraph::DependenciesOf(const dmsPassport* object) const
 {
-    auto it = tables_->dependencies.find(object);
-    return it == tables_->dependencies.end() ? nullptr : &it->second;
+    const auto it = tables_->nodes.find(object);
+    return it == tables_->nodes.end() || !it->second.dependencies.Mark(kHasDependencies) ? nullptr
+                                                                                         : &it->second.dependencies;
 }
 
 std::vector<dmsPassport*> ObjectDependencyGraph::DependentsOf(const dmsPassport* object) const
 {
-    auto it = tables_->dependents.find(object);
-    return it == tables_->dependents.end() ? std::vector<dmsPassport*>{} : it->second.Sorted();
+    std::vector<dmsPassport*> out;
+    const auto it = tables_->nodes.find(object);
+    if (it == tables_->nodes.end())
+        return out;
+    tables_->ForEachDependent(object, it->second, [&out](dmsPassport* o) { out.push_back(o); });
+    std::sort(out.begin(), out.end(), std::less<const dmsPassport*>());
+    return out;
 }
 
 namespace {
@@ -290,9 +393,9 @@ bool ObjectDependencyGraph::FindCycle(dmsPassport* object, std::string& cycleTex
 
 void ObjectDependencyGraph::Clear()
 {
-    tables_->live.clear();
-    tables_->dependencies.clear();
-    tables_->dependents.clear();
+    tables_->nodes.clear();
+    tables_->many.clear();
+    tables_->live = 0;
 }
 
 bool RefuseDependencyCycle(dmsPassport* object, bool recollect)

@@ -3,9 +3,8 @@
 // search explores them in the same order on every run and reports the same cycle.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,51 @@ class dmsPassport;
 
 class ObjectDependencyGraph {
 public:
+    // A short list of objects: up to two are held in place, more in an array of their own (most
+    // objects depend on, and are depended on by, no more than two others). Two marks ride along for
+    // the graph's own use.
+    class Links {
+    public:
+        Links() = default;
+        ~Links();
+        Links(Links&& other) noexcept;
+        Links& operator=(Links&& other) noexcept;
+        Links(const Links&) = delete;
+        Links& operator=(const Links&) = delete;
+
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        dmsPassport* const* begin() const { return Data(); }
+        dmsPassport* const* end() const { return Data() + size_; }
+        dmsPassport* operator[](std::size_t i) const { return Data()[i]; }
+        bool Contains(const dmsPassport* object) const;
+
+        friend bool operator==(const Links& links, const std::vector<dmsPassport*>& objects);
+
+    private:
+        friend class ObjectDependencyGraph;
+        static constexpr std::uint32_t kInPlace = 2;
+
+        dmsPassport** Data() { return capacity_ > kInPlace ? array_ : inPlace_; }
+        dmsPassport* const* Data() const { return capacity_ > kInPlace ? array_ : inPlace_; }
+        void PushBack(dmsPassport* object);
+        // Both answer whether the object was there: Erase keeps the order of the others, EraseSwapped
+        // puts the last one in its place.
+        bool Erase(const dmsPassport* object);
+        bool EraseSwapped(const dmsPassport* object);
+        void Clear() { size_ = 0; }
+        bool Mark(int bit) const { return (marks_ >> bit) & 1u; }
+        void SetMark(int bit, bool on) { marks_ = on ? (marks_ | (1u << bit)) : (marks_ & ~(1u << bit)); }
+
+        union {
+            dmsPassport* inPlace_[kInPlace]{};
+            dmsPassport** array_;
+        };
+        std::uint32_t size_ = 0;
+        std::uint32_t capacity_ : 30 = kInPlace;
+        std::uint32_t marks_ : 2 = 0;
+    };
+
     struct CycleResult {
         bool found = false;
         std::string text;
@@ -40,7 +84,7 @@ public:
     void RemoveDependency(dmsPassport* object, dmsPassport* dependency);
     // The object's dependencies in their order; null when it has no entry. The list is valid until the
     // graph is next changed.
-    const std::vector<dmsPassport*>* DependenciesOf(const dmsPassport* object) const;
+    const Links* DependenciesOf(const dmsPassport* object) const;
     // The objects that name the object among their dependencies (ordered by address).
     std::vector<dmsPassport*> DependentsOf(const dmsPassport* object) const;
 
@@ -52,13 +96,18 @@ public:
     void Clear();
 
 private:
-    // Hashed tables without a node per entry: a model holds one entry per object in each, so
-    // their memory and the cost of a look-up stay flat as the model grows.
+    // One hashed entry per object, without a node of its own, holding both its dependencies and its
+    // dependents: a model's memory and the cost of a look-up stay flat as it grows.
     struct Tables;
+    struct Node;
 
+    // The entry of the object, made when missing. Room for `more` further entries is made first, so
+    // that references to entries stay valid while that many are added.
+    Node& EntryOf(const dmsPassport* object, std::size_t more);
     void Link(dmsPassport* object, dmsPassport* dependency);
-    // Takes the object out of the dependents of each of its dependencies.
-    void UnlinkDependencies(const dmsPassport* object, const std::vector<dmsPassport*>& dependencies);
+    void AddDependent(dmsPassport* dependency, dmsPassport* user);
+    // Takes the user out of the dependency's dependents; an entry left with nothing is dropped.
+    void RemoveDependent(const dmsPassport* dependency, const dmsPassport* user);
 
     std::unique_ptr<Tables> tables_;
 };

@@ -55,7 +55,12 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
         addMessageArg(name);
         return 9;
     }
-    if (table->Lookup(name)) {
+    // The entry is made first and entered in the index in one probe, which also finds a name in
+    // use: the name is hashed once.
+    auto entry = std::make_unique<Entry>();
+    entry->name.assign(name);
+    entry->object = object;
+    if (!table->index_.emplace(std::string_view(entry->name), entry.get()).second) {
         if (report) {
             logError(4, 5);
             addMessageArg(name);
@@ -63,14 +68,10 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
         return 8;
     }
     auto& head = table->buckets_[BucketOf(name)];
-    auto entry = std::make_unique<Entry>();
-    entry->name.assign(name);
-    entry->object = object;
     entry->next = std::move(head);
     if (entry->next)
         entry->next->previous = entry.get();
     head = std::move(entry);
-    table->index_.emplace(std::string_view(head->name), head.get());
     object->SetName(std::string_view(head->name));
     // Indexed only once the name is really the object's: a refused object leaves no trace.
     IndexInternalObject(object, name);

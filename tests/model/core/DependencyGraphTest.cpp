@@ -215,4 +215,65 @@ TEST_F(DependencyGraph, ManyDependentsOfOneObjectAreKeptInAddressOrder)
     }
 }
 
+// An object that depends on itself (and on another) leaves nothing behind when it is removed, in
+// either direction, and the count of live objects follows.
+TEST_F(DependencyGraph, AnObjectThatDependsOnItselfIsRemovedWhole)
+{
+    auto& graph = store->dependencyGraph;
+    using List = std::vector<dmsPassport*>;
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    const std::size_t live = graph.LiveCount();
+    graph.SetDependencies(a, {a, b});
+    graph.SetDependencies(b, {a});
+    EXPECT_EQ(graph.DependentsOf(a),
+              (List{std::min(a, b, std::less<dmsPassport*>()), std::max(a, b, std::less<dmsPassport*>())}));
+    EXPECT_TRUE(graph.FindCycle(a).found);
+
+    graph.RemoveObject(a);
+    EXPECT_FALSE(graph.IsLive(a));
+    EXPECT_EQ(graph.LiveCount(), live - 1);
+    EXPECT_EQ(graph.DependenciesOf(a), nullptr);
+    EXPECT_TRUE(graph.DependentsOf(a).empty());
+    EXPECT_TRUE(graph.DependentsOf(b).empty());
+    ASSERT_NE(graph.DependenciesOf(b), nullptr);
+    EXPECT_TRUE(graph.DependenciesOf(b)->empty());
+    graph.RemoveObject(a);  // a second removal changes nothing
+    EXPECT_EQ(graph.LiveCount(), live - 1);
+    graph.AddObject(a);
+    graph.AddObject(a);
+    EXPECT_EQ(graph.LiveCount(), live);
+    EXPECT_TRUE(graph.IsLive(a));
+}
+
+// Whether an object is live does not depend on its edges: an object that was removed stays so while
+// others name it (a few or very many), and a live one stays live while they come and go.
+TEST_F(DependencyGraph, LivenessDoesNotFollowTheEdges)
+{
+    auto& graph = store->dependencyGraph;
+    auto* kept = Make("K", nullptr, typecode::SENSOR);
+    auto* gone = Make("G", nullptr, typecode::SENSOR);
+    graph.RemoveObject(gone);
+    const std::size_t live = graph.LiveCount();
+    std::vector<dmsPassport*> users;
+    for (const int count : {1, 2, 3, 32, 33, 100}) {
+        SCOPED_TRACE(count);
+        while (static_cast<int>(users.size()) < count) {
+            users.push_back(Make("U" + std::to_string(users.size()), nullptr, typecode::SENSOR));
+            graph.SetDependencies(users.back(), {kept, gone});
+        }
+        EXPECT_TRUE(graph.IsLive(kept));
+        EXPECT_FALSE(graph.IsLive(gone));
+        EXPECT_EQ(graph.DependentsOf(gone).size(), users.size());
+        EXPECT_EQ(graph.LiveCount(), live + users.size());
+    }
+    for (dmsPassport* u : users)
+        graph.SetDependencies(u, {});
+    EXPECT_TRUE(graph.DependentsOf(kept).empty());
+    EXPECT_TRUE(graph.DependentsOf(gone).empty());
+    EXPECT_TRUE(graph.IsLive(kept));
+    EXPECT_FALSE(graph.IsLive(gone));
+    graph.AddObject(gone);
+}
+
 }  // namespace
