@@ -24,8 +24,6 @@
 #include <memory>
 #include <numbers>
 #include <random>
-#include <cstdlib>
-#include <iomanip>
 
 namespace {
 
