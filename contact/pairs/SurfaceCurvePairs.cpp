@@ -75,8 +75,7 @@ void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
     double best = gap(u, v, t);
     for (int k = 0; k < 50; ++k) {
         double su = u, sv = v, st = t;
-        const Vector3 local = Geometry::ToLocalPoint(typedSurface->Placement(), typedCurve->PointAt(st));
-        typedSurface->LocalNearestParameters(local, typedSurface->LocalPointAt(su, sv), su, sv);
+        NearestParametersInRanges(*typedSurface, typedCurve->PointAt(st), su, sv);
         Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
         const double d = gap(su, sv, st);
         if (!(d < best))

@@ -432,9 +432,7 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
     }
     for (int k = 0; k < 50; ++k) {
         double fu = uA, fv = vA, su = uB, sv = vB;
-        const Vector3 facePoint = kernelSurface->PointAt(fu, fv);
-        surfaceB->LocalNearestParameters(Geometry::ToLocalPoint(surfaceB->Placement(), facePoint),
-                                         surfaceB->LocalPointAt(su, sv), su, sv);
+        NearestParametersInRanges(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
         FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
         const double d = length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
         if (!(d < best))
