@@ -38,6 +38,33 @@ bool SearchStart(ContactMinimizers<N>& set, Objective& objective, const Paramete
     return true;
 }
 
+// The start search, then the local search from its result and from each of the further starts; the pair's
+// parameters become the end with the least objective value (the tree's on ties). For pairs whose objective
+// has several basins that the start grid may miss, such as a minimum on a border of a range. Runs only where
+// a start is searched, so a tracked pair never pays for it. Always true.
+template <int N, class Objective, class Starts>
+bool SearchStartAmong(ContactMinimizers<N>& set, Objective& objective, const ParameterRefs<N>& parameters,
+                      const Starts& starts)
+{
+    auto settle = [&set, &objective](const Parameters<N>& from, Parameters<N>& end) {
+        set.Minimize(objective, from, end);
+        set.secondary->ClampParameters(end);
+        return objective(end);
+    };
+    Parameters<N> best;
+    double bestValue = settle(set.tree->Search(objective), best);
+    for (const Parameters<N>& start : starts) {
+        Parameters<N> end;
+        const double value = settle(start, end);
+        if (value < bestValue) {
+            bestValue = value;
+            best = end;
+        }
+    }
+    Scatter<N>(best, parameters);
+    return true;
+}
+
 // Primary, then the refinement while the set allows it; true when the final run converged.
 template <int N, class Objective>
 bool SearchClosest(ContactMinimizers<N>& set, Objective& objective, const ParameterRefs<N>& parameters)

@@ -4,10 +4,12 @@
 
 #include "contact/numerics/ContactMinimizers.h"
 #include "contact/numerics/GeometryAccess.h"
+#include "contact/numerics/PairSearch.h"
 #include "contact/numerics/SegmentClosestPoints.h"
 
 #include "base/Rotation.h"
 
+#include <array>
 #include <numbers>
 
 namespace Mekvora::Contact::Numerics {
@@ -114,16 +116,23 @@ bool LineClosestParameter(const Line& line, const Vector3& point, double& t)
     return true;
 }
 
-// Surfaces: the start search over (u, v).
+// Surfaces: the start search over (u, v), then local searches from its result and from a 4 x 4 grid over the
+// parameter box, borders included; the nearest end is kept. A curved face (an extruded spline) has several
+// basins for one point, and the samples' best may lie in the wrong one.
 template <class Surface>
 bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u, double& v)
 {
     const Vector3 local = ToLocal(surface, point);
     SurfacePointDistance<Surface> objective{surface, local};
-    const Parameters<2> x = set.tree->Search(objective);
-    u = x[0];
-    v = x[1];
-    return true;
+    const ParameterRange& ru = set.tree->record.ranges[0];
+    const ParameterRange& rv = set.tree->record.ranges[1];
+    std::array<Parameters<2>, 16> starts;
+    std::size_t k = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            starts[k++] = Parameters<2>(ru.lo + (ru.hi - ru.lo) * i / (ru.kind == 2 ? 4.0 : 3.0),
+                                        rv.lo + (rv.hi - rv.lo) * j / (rv.kind == 2 ? 4.0 : 3.0));
+    return SearchStartAmong<2>(set, objective, {u, v}, starts);
 }
 
 // The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag.

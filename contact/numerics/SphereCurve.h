@@ -5,6 +5,8 @@
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/PointProjections.h"
 
+#include <array>
+
 namespace Mekvora::Contact::Numerics {
 
 template <class SphereLine>
@@ -69,12 +71,22 @@ void SetUpSphereLineAndCurve(ContactMinimizers<2>& set, const SphereLine& sphere
     set.SetUp(ranges);
 }
 
+// The start samples, then local searches from them and from both ends and the middle of the axis against
+// four points along the curve: a segment and a curve often have a second basin, or a minimum at an end of
+// the axis, that the samples miss.
 template <class SphereLine, class Curve>
 bool SphereLineStartCurveParameters(ContactMinimizers<2>& set, const SphereLine& sphereLine, const Curve& curve,
                                     double& s, double& t)
 {
     SphereLineCurveDistance<SphereLine, Curve> objective{sphereLine, curve};
-    return SearchStart<2>(set, objective, {s, t});
+    const ParameterRange& axis = set.tree->record.ranges[0];
+    const ParameterRange& along = set.tree->record.ranges[1];
+    std::array<Parameters<2>, 12> starts;
+    std::size_t k = 0;
+    for (const double a : {axis.lo, 0.5 * (axis.lo + axis.hi), axis.hi})
+        for (int i = 0; i < 4; ++i)
+            starts[k++] = Parameters<2>(a, along.lo + (along.hi - along.lo) * i / (along.kind == 2 ? 4.0 : 3.0));
+    return SearchStartAmong<2>(set, objective, {s, t}, starts);
 }
 
 template <class SphereLine, class Curve>

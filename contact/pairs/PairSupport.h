@@ -49,4 +49,15 @@ inline double SphereSeparation(const ContactPair& p)
     return dot(p.secondPoint - p.firstPoint, p.normal) < -1e-8 ? 0.0 : p.distance;
 }
 
+// The surface's parameters of the point nearest a global point by the surface's own search from (u, v),
+// brought into the surface's ranges (that search is not held to a face's parameter box).
+inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surface, const Vector3& point, double& u,
+                                      double& v)
+{
+    surface.LocalNearestParameters(Geometry::ToLocalPoint(surface.Placement(), point), surface.LocalPointAt(u, v), u,
+                                   v);
+    const Geometry::ParameterRange ranges[] = {surface.uRange, surface.vRange};
+    Geometry::ClampSurfaceParameters(ranges, 2, u, v);
+}
+
 }  // namespace Mekvora::Contact::GeometryPair

@@ -57,7 +57,37 @@ void ParameterizedSurfaceParameterizedCurve::UpdateNormal() { normal = typedSurf
 
 bool ParameterizedSurfaceParameterizedCurve::FindStartPoint()
 {
-    return Numerics::StartCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t);
+    if (!Numerics::StartCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t))
+        return false;
+    // Where the nearest surface point lies near a pole of the surface's parameters, the search over
+    // (u, v, t) together creeps along the pole and stops short; the surface's own nearest-point search does
+    // not. The start is therefore searched locally and then polished by projections, once per start search.
+    Numerics::ClosestCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t);
+    PolishByProjections();
+    return true;
+}
+
+void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
+{
+    auto gap = [this](double su, double sv, double st) {
+        return length(typedCurve->PointAt(st) - typedSurface->PointAt(su, sv));
+    };
+    double best = gap(u, v, t);
+    for (int k = 0; k < 50; ++k) {
+        double su = u, sv = v, st = t;
+        NearestParametersInRanges(*typedSurface, typedCurve->PointAt(st), su, sv);
+        Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
+        const double d = gap(su, sv, st);
+        if (!(d < best))
+            break;
+        const bool settled = best - d <= 1e-15 * (1.0 + best);
+        u = su;
+        v = sv;
+        t = st;
+        best = d;
+        if (settled)
+            break;
+    }
 }
 
 bool ParameterizedSurfaceParameterizedCurve::LocalSearch()

@@ -36,6 +36,7 @@ public:
 
     void UpdatePoints() override;
     void UpdateNormal() override;
+    // The search over (u, v, t) from the start samples, then the polish by projections.
     bool FindStartPoint() override;
     bool LocalSearch() override;
     // Over the two angles of the normal in the tracking frame: the surface point with the normal d and the
@@ -56,6 +57,10 @@ protected:
     // For the variants that keep their own search record: the typed references and the trackers alone.
     struct OwnSearch {};
     ParameterizedSurfaceParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b, OwnSearch);
+
+    // From the searched parameters, the surface's nearest point of the curve point and the curve's nearest
+    // point of that surface point in turn, while the distance falls.
+    void PolishByProjections();
 
     // The direction minimisation of TrackNormal from the angles; writes the angles back.
     virtual bool MinimizeDirection(Parameters<2>& angles);

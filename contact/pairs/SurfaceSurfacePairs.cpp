@@ -1,5 +1,6 @@
 #include "contact/pairs/SurfaceSurfacePairs.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "base/CalcSettings.h"
@@ -257,18 +258,56 @@ bool ConvexSurfaceConvexSurface::FindStartPoint()
 {
     ParameterizedSurfaceParameterizedSurface::FindStartPoint();
     UpdatePoints();
-    Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
-    if (d == Vector3{})
-        d = Numerics::UnitOrFallback(convexA->Placement().origin, convexB->Placement().origin, Vector3{1, 0, 0});
+    const Vector3 between = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
+    const Vector3 centres =
+        Numerics::UnitOrFallback(convexA->Placement().origin, convexB->Placement().origin, Vector3{1, 0, 0});
+    // Where the surfaces overlap, the search over the four parameters ends anywhere on the curve where they
+    // cross, and the direction between its points says nothing about the deepest one: the direction search
+    // started there can end in a false minimum far from it. Where the direction between the placements'
+    // origins looks better, the direction search runs from both; that direction starts it when its search ends
+    // nearer (by more than the distance tolerance) and in overlap. Apart, the direction between the points
+    // stays the start.
+    Vector3 d = between == Vector3{} ? centres : between;
+    const double tolerance = calcSettings().distance_tolerance;
+    if (d != centres && OpposedPointsDistance(centres) < OpposedPointsDistance(between) - tolerance) {
+        double depth = 0.0;
+        const double fromBetween = DirectionSearchFrom(between, depth);
+        if (DirectionSearchFrom(centres, depth) < fromBetween - tolerance && depth < 0.0)
+            d = centres;
+    }
     trackingFrame = Matrix3::FromAxis(0, d);
     normalAngles[0] = normalAngles[1] = 0.0;
     return true;
 }
 
-bool ConvexSurfaceConvexSurface::LocalSearch()
+double ConvexSurfaceConvexSurface::OpposedPointsDistance(const Vector3& m) const
+{
+    double ua = uA, va = vA, ub = uB, vb = vB;
+    convexA->ParametersForNormal(m, ua, va);
+    convexB->ParametersForNormal(-m, ub, vb);
+    return length(convexB->PointAt(ub, vb) - convexA->PointAt(ua, va));
+}
+
+double ConvexSurfaceConvexSurface::DirectionSearchFrom(const Vector3& m, double& signedDistance)
+{
+    const Matrix3 frame = Matrix3::FromAxis(0, m);
+    Parameters<2> angles(0.0, 0.0);
+    signedDistance = std::numeric_limits<double>::infinity();
+    if (!MinimizeDirection(frame, angles))
+        return signedDistance;
+    const Vector3 n = DirectionFromAngles(frame, angles[0], angles[1]);
+    double ua = uA, va = vA, ub = uB, vb = vB;
+    convexA->ParametersForNormal(n, ua, va);
+    convexB->ParametersForNormal(-n, ub, vb);
+    const Vector3 gap = convexB->PointAt(ub, vb) - convexA->PointAt(ua, va);
+    signedDistance = dot(gap, n);
+    return length(gap);
+}
+
+bool ConvexSurfaceConvexSurface::MinimizeDirection(const Matrix3& frame, Parameters<2>& angles)
 {
     auto objective = MakeDirectionDistance(
-        trackingFrame,
+        frame,
         [this](const Vector3& m, Vector3& p) {
             convexA->ParametersForNormal(m, uA, vA);
             p = convexA->PointAt(uA, vA);
@@ -279,8 +318,13 @@ bool ConvexSurfaceConvexSurface::LocalSearch()
             p = convexB->PointAt(uB, vB);
             return true;
         });
+    return normalTracker.Minimize(objective, Parameters<2>(angles), angles);
+}
+
+bool ConvexSurfaceConvexSurface::LocalSearch()
+{
     Parameters<2> angles(normalAngles[0], normalAngles[1]);
-    const bool ok = normalTracker.Minimize(objective, Parameters<2>(angles), angles);
+    const bool ok = MinimizeDirection(trackingFrame, angles);
     normalAngles[0] = angles[0];
     normalAngles[1] = angles[1];
     if (!ok)

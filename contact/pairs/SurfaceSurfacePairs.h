@@ -91,12 +91,21 @@ public:
     GeometryPtr FirstGeometry() const override { return convexA; }
     GeometryPtr SecondGeometry() const override { return convexB; }
     bool EvaluateTracked() override;
-    // The search over the four parameters, then the direction between the points (between the placements'
-    // origins when the points coincide) as the new tracking frame.
+    // The search over the four parameters, then the direction between the points as the new tracking frame:
+    // between the placements' origins where the points coincide, or where the direction search from there
+    // ends clearly nearer and in overlap.
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
 private:
+    // The distance between the first surface's point of normal m and the second's of normal -m.
+    double OpposedPointsDistance(const Vector3& m) const;
+    // That distance where the direction search started along m ends (infinity where it fails), and the
+    // signed distance along the normal it ends on.
+    double DirectionSearchFrom(const Vector3& m, double& signedDistance);
+    // The direction search over the angles in the frame, from the angles given; the result is written back.
+    bool MinimizeDirection(const Matrix3& frame, Parameters<2>& angles);
+
     // Where two nearly flat faces meet (a box lying on a box), the points whose normals are opposed move by the
     // cube root of any error in the normal, so the normal search leaves them apart sideways by far more than
     // their depth. The points are therefore placed again from the midpoint of the searched pair, by the slopes

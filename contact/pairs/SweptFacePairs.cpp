@@ -1,5 +1,7 @@
 #include "contact/pairs/SweptFacePairs.h"
 
+#include <array>
+
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereSurface.h"
 #include "contact/numerics/SweptFaces.h"
@@ -383,7 +385,68 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
     const auto* other = surfaceB.get();
     const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
         *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
-    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {uB, vB});
+    Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {uB, vB});
+    // Once per start search, the start is searched locally: from the samples' best, and on a profiled face
+    // also from five points along the profile, since a curved profile has several basins the samples can
+    // miss; the nearest end is kept. Then, where the other surface's nearest point lies near a pole of its
+    // parameters (where the search creeps along the pole and stops short), it is polished by the two
+    // surfaces' own nearest points in turn, while the distance falls.
+    auto settle = [this, &objective] {
+        if (finePrimaryOnly)
+            Numerics::SweptFaceClosestPrimaryOnly(sweepSearch, objective, uA, vA, {uB, vB});
+        else
+            Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {uB, vB});
+        return length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA));
+    };
+    const std::array<double, 4> sampled{uA, vA, uB, vB};
+    double best = settle();
+    if constexpr (!isCylinder) {
+        std::array<double, 4> kept{uA, vA, uB, vB};
+        const Numerics::ParameterRange& profile = sweepSearch.tree->record.ranges[0];
+        for (int i = 0; i <= 4; ++i) {
+            uA = sampled[0];
+            vA = sampled[1];
+            uB = sampled[2];
+            vB = sampled[3];
+            (N == 1 ? uA : vA) = profile.lo + (profile.hi - profile.lo) * i / 4.0;
+            if (finePrimaryOnly) {
+                // The fine primary hardly leaves its start: the quasi-Newton stage carries it to the basin.
+                Parameters<searchSize> x(N == 1 ? uA : vA, uB, vB);
+                auto f = objective;
+                Numerics::MinimizationResult<searchSize> r = sweepSearch.secondary->Minimize(f, x);
+                sweepSearch.secondary->ClampParameters(r.parameters);
+                uB = r.parameters[1];
+                vB = r.parameters[2];
+                objective.FaceParameters(r.parameters, uA, vA);
+            }
+            const double d = settle();
+            if (d < best) {
+                best = d;
+                kept = {uA, vA, uB, vB};
+            }
+        }
+        uA = kept[0];
+        vA = kept[1];
+        uB = kept[2];
+        vB = kept[3];
+    }
+    for (int k = 0; k < 50; ++k) {
+        double fu = uA, fv = vA, su = uB, sv = vB;
+        NearestParametersInRanges(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+        FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
+        const double d = length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
+        if (!(d < best))
+            break;
+        const bool settled = best - d <= 1e-15 * (1.0 + best);
+        uA = fu;
+        vA = fv;
+        uB = su;
+        vB = sv;
+        best = d;
+        if (settled)
+            break;
+    }
+    return true;
 }
 
 template <template <int> class Face, int N>

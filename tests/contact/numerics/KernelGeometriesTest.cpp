@@ -248,6 +248,54 @@ TEST_F(KernelGeometries, ConeAsARevolutionFace)
 // the face parameters in closed form), against its rim circles (axis and curve parameters searched) and,
 // around a box, against its straight edges in closed form. The kernel's reference is the distance from the
 // face or edge to the axis segment, less the radius.
+// Capsule axes whose nearest point to a rim of the cylinder lies in a basin, or at an end of the axis, that
+// the start samples missed: the search ended up to 0.03 too far.
+TEST_F(KernelGeometries, CapsuleAxesAgainstTheRimsFromEveryStart)
+{
+    RGK::Topols::Body cylinderBody;
+    ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({0, 0, -1}), 1.0, 2.0, cylinderBody), 0);
+    const auto cylinder = Topology::MakeRGKBodyTopology(cylinderBody, placement);
+    ASSERT_TRUE(cylinder);
+    struct Pose {
+        Vector3 centre, half;
+    };
+    for (const Pose& pose :
+         {Pose{{0.387239442938, -0.169827385362, -2.41426220173}, {0.373166510132, -0.452899167954, -0.125016396455}},
+          Pose{{0.408393934319, -0.254867992638, 2.54276164001}, {-0.389512232784, 0.431781818919, -0.147799463334}},
+          Pose{{1.13157738841, 0.623403144166, -2.49558034966}, {-0.442585976534, 0.354059767835, 0.196873904254}}}) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->origin = placement.toGlobal(pose.centre);
+        frame->axes = placement.axes;
+        Geometry::SphereLine capsule(frame);
+        capsule.SetAxis(2.0 * length(pose.half), 0);
+        capsule.halfAxis = pose.half;
+        capsule.radius = 0.2;
+        RGK::Geometry::Line axisLine;
+        const Vector3 a = pose.centre - pose.half, b = pose.centre + pose.half;
+        ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {a.x, a.y, a.z}, {b.x, b.y, b.z}, axisLine), 0);
+        RGK::Topols::Body axisWire;
+        ASSERT_EQ(
+            ru::make_wire_body_from_curves(context(), {axisLine}, {RGK::Math::Interval(0, length(b - a))}, axisWire),
+            0);
+        const RGK::Topols::Edge axisEdge = axisWire.GetEdges().front();
+        for (const auto& [kernelEdge, edge] : cylinder->edgeMap.left) {
+            using Calculator = RGK::Utils::DistanceCalculator;
+            Calculator::Report report;
+            ASSERT_EQ(Calculator::FindGlobal(
+                          context(), {Calculator::Entity(kernelEdge), Calculator::Entity(axisEdge), 1e-9}, report),
+                      0);
+            ContactMinimizers<2> set;
+            SetUpSphereLineAndCurve(set, capsule, *edge->geometry);
+            double s = 0, t = 0;
+            SphereLineStartCurveParameters(set, capsule, *edge->geometry, s, t);
+            SphereLineClosestCurveParameters(set, capsule, *edge->geometry, s, t);
+            // As in the random poses: a minimum on an end of a range is good to the coarse primary's tolerance.
+            EXPECT_NEAR(length(edge->geometry->PointAt(t) - capsule.AxisPointAt(s)), report.GetDistance(), 5e-5)
+                << pose.centre.z;
+        }
+    }
+}
+
 TEST_F(KernelGeometries, CapsulesAgainstFacesAndEdges)
 {
     RGK::Topols::Body cylinderBody, boxBody;

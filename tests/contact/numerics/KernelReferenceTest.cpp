@@ -319,6 +319,28 @@ TEST(KernelReference, PointsOntoATorusAConeAndAnExtrudedSpline)
     check(extrusion, "extruded spline");
 }
 
+// Points whose foot on an extruded spline lies in another basin of the profile than the start samples'
+// best: the search ended up to 0.04 too far.
+TEST(KernelReference, PointsOntoAnExtrudedSplineFromEveryBasin)
+{
+    const Common::Context c = MakeContext();
+    std::vector<Math::Vector3D> through{{-2, 0, -1}, {-1, 0.8, -1}, {0, 0.2, -1}, {1, -0.6, -1}, {2, 0.1, -1}};
+    Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    ASSERT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, through, {}, knots, spline, 3, false, 0, false, 1),
+              Common::Success);
+    Math::Interval range;
+    spline.GetInterval(range);
+    ru::Body wire, extrusion;
+    ASSERT_EQ(ru::make_wire_body_from_curves(c, {spline}, {range}, wire), Common::Success);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(c, wire, {0, 0, 1}, 2.0, extrusion), Common::Success);
+    ASSERT_EQ(extrusion.GetFaces().size(), 1u);
+    const std::vector<Vector3> points{{1.1138071235, 0.5235466775, 0.1581238278},
+                                      {-1.0217582024, -0.3318780648, 0.6316681689},
+                                      {-1.0109391259, -0.3843107498, -0.0419839977}};
+    ExpectFaceProjectionsMatch(c, extrusion.GetFaces().front(), points, "extruded spline");
+}
+
 TEST(KernelReference, PointsOntoLinesAndCircles)
 {
     const Common::Context c = MakeContext();

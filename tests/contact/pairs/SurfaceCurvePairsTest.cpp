@@ -125,6 +125,44 @@ TEST_F(SurfaceCurve, RandomPosesAroundTheRims)
     }
 }
 
+// Kernel sphere faces r = 0.4 whose point nearest the far rim or the seam lies near a pole of the face's
+// parameters: the search over (u, v, t) stopped up to 2e-3 short there.
+TEST_F(SurfaceCurve, KernelSphereFacesNearestAtAPole)
+{
+    struct Pose {
+        Vector3 centre;
+        bool seam;
+    };
+    for (const Pose& pose : {Pose{{0.6438975542, 0.0182749757, -2.4249217032}, false},
+                             Pose{{-0.6267870030, -0.4671798853, 2.2541277957}, false},
+                             Pose{{0.7618453974, -0.1997433391, 1.9329444375}, false},
+                             Pose{{1.0431110199, 0.7461008665, -1.9467171159}, true},
+                             Pose{{1.6389929441, 0.4774857466, -2.0332602718}, true}}) {
+        const Vector3& c = pose.centre;
+        const auto ball = SphereBody(c, 0.4);
+        const GeometryPtr face = ball->faces.front()->geometry;
+        if (!pose.seam) {
+            // The rim on the far side of the cylinder from the ball.
+            const double z = c.z > 0 ? -1.0 : 1.0;
+            auto p = Create(z > 0 ? top : bottom, face);
+            ASSERT_TRUE(p->Evaluate());
+            const double expected = CircleDistance(c, z) - 0.4;
+            EXPECT_NEAR(p->distance, expected, 1e-6 * (1 + expected)) << c.z;
+            EXPECT_NEAR(CircleDistance(Local(p->secondPoint), z), 0.0, 1e-9);
+            continue;
+        }
+        for (const auto& [kernelEdge, e] : cylinder->edgeMap.left) {
+            if (e->geometry->Kind() != Kind::RGKLine)
+                continue;
+            auto p = Create(face, e->geometry);
+            ASSERT_TRUE(p->Evaluate());
+            const double expected = KernelDistance(Calculator::Entity(ball->faceMap.right.at(ball->faces.front())),
+                                                   Calculator::Entity(kernelEdge));
+            EXPECT_NEAR(p->distance, expected, 1e-6 * (1 + expected)) << c.z;
+        }
+    }
+}
+
 // A kernel sphere face r = 0.6 whose centre moves along the outward diagonal of the top rim at (1, 0, 1):
 // the signed distance k - 0.6 while the pair tracks from free search into penetration.
 TEST_F(SurfaceCurve, GeneralSurfaceTracksIntoPenetration)

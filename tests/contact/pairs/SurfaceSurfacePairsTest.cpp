@@ -136,8 +136,8 @@ TEST_F(SurfaceSurface, GeneralFaceAndConvexSurface)
     EXPECT_NEAR(p->distance, std::hypot(1.1, 0.2) - 0.7, 1e-5);
 }
 
-// Two convex surfaces through the direction search: spheres apart and overlapping; the start search sets
-// the tracking frame along the line between the points.
+// Two convex surfaces through the direction search: spheres apart and overlapping, the distance |c| - 0.8 along
+// the line of the centres; the start search sets the tracking frame along the line between the points.
 TEST_F(SurfaceSurface, ConvexSurfacesAlongTheDirection)
 {
     auto frameA = std::make_shared<CoordinateFrame>();
@@ -158,6 +158,23 @@ TEST_F(SurfaceSurface, ConvexSurfacesAlongTheDirection)
         ASSERT_TRUE(p->EvaluateTracked());
         EXPECT_EQ(p->trackingState, 1);
         EXPECT_NEAR(p->distance, gap, 1e-6) << k;
+        ExpectNear(p->normal, d, 1e-5);
+        ExpectConsistent(*p);
+    }
+    // Overlapping poses where the start search ends on the circle where the spheres cross: the direction
+    // between its points is no start for the direction search, which then stopped 0.5 too deep.
+    struct Pose {
+        Vector3 direction;
+        double gap;
+    };
+    for (const Pose& pose : {Pose{{-0.5282435997, -0.7921456024, 0.3057188970}, -0.2881077967},
+                             Pose{{0.6613923923, -0.5920748315, 0.4604427187}, -0.0181588675},
+                             Pose{{-0.6383739031, -0.7671419116, -0.0630241808}, -0.0922830173}}) {
+        const Vector3 d = pose.direction * (1.0 / length(pose.direction));
+        frameB->origin = frameA->origin + d * (0.8 + pose.gap);
+        auto p = Create(GeometryPtr(a), GeometryPtr(b));
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, pose.gap, 1e-6) << pose.gap;
         ExpectNear(p->normal, d, 1e-5);
         ExpectConsistent(*p);
     }

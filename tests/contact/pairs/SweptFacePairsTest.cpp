@@ -362,6 +362,48 @@ TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
     EXPECT_GE(matched, compared * 9 / 10);
 }
 
+// Spheres over an extruded spline whose nearest point lies in another basin of the profile than the start
+// samples' best: the free search ended up to 0.4 too far.
+TEST_F(SweptFacePairs, SpheresOverAnExtrudedSplineFromEveryBasin)
+{
+    RGK::Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
+    ASSERT_EQ(
+        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
+        0);
+    RGK::Math::Interval interval;
+    ASSERT_EQ(spline.GetInterval(interval), 0);
+    RGK::Topols::Body wire, sheet;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
+    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const auto body = Place(sheet);
+    ASSERT_EQ(body->faces.size(), 1u);
+    const auto& face = body->faces.front();
+    for (const Vector3& c :
+         {Vector3{2.5788232997, 2.3809696382, 0.9222887603}, Vector3{0.3040504982, -3.0588142281, 0.7017223168},
+          Vector3{2.1708608640, 1.0691452789, 1.3197467060}, Vector3{0.7455035982, -1.5845352580, 0.4880728164},
+          Vector3{2.2172143179, 1.2987639952, 0.9152512780}}) {
+        RGK::Topols::Body ballBody;
+        ASSERT_EQ(ru::make_sphere(context(), {c.x, c.y, c.z}, 0.3, ballBody), 0);
+        const auto ball = Place(ballBody);
+        const double expected = KernelDistance(Calculator::Entity(body->faceMap.right.at(face)),
+                                               Calculator::Entity(ball->faceMap.right.at(ball->faces.front())));
+        auto general = Create(ball->faces.front()->geometry, face->geometry);
+        ASSERT_TRUE(general->Evaluate());
+        EXPECT_NEAR(general->distance, expected, 1e-4 * (1 + expected)) << c.x;
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->origin = Global(c);
+        auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+        ellipsoid->semiAxes = {0.3, 0.3, 0.3};
+        ellipsoid->exponentU = ellipsoid->exponentV = 1;
+        ellipsoid->RebuildSolver();
+        auto convex = Create(GeometryPtr(ellipsoid), face->geometry);
+        ASSERT_TRUE(convex->Evaluate());
+        EXPECT_NEAR(convex->distance, expected, 1e-4 * (1 + expected)) << c.x;
+    }
+}
+
 // Eight threads, each evaluating its own searched pairs against one shared cylinder side and one shared rim
 // circle: spheres and ellipsoids on the side, capsules and points at the rim. The results equal those of the
 // serial run bit for bit.
