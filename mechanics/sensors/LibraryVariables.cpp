@@ -155,7 +155,7 @@ void dmsVarDLL<1015>::Compute()
 }
 
 dmsVarDLL<1021>::dmsVarDLL(dmsProgrammDLL* owner, const std::string& name, const Unit& unit)
-    : dmsBaseVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr)
+    : dmsStoredVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr)
 {
     SetVariableUnit(unit);
     if (owner)

@@ -54,7 +54,7 @@ public:
 
 // An output of a scalar array: its value is set by the calls the array makes.
 template <>
-class dmsVarDLL<1021> : public dmsBaseVariable {
+class dmsVarDLL<1021> : public dmsStoredVariable {
 public:
     dmsVarDLL(dmsProgrammDLL* owner, const std::string& name, const Unit& unit);
     bool Value(double& out) override

@@ -93,9 +93,9 @@ bool SolveLeading(std::vector<double> G, std::vector<double> b, int n, int c, st
 }
 
 // The achieved deviation of a designed filter, the filter's child "eps".
-class FilterDeviation : public dmsBaseVariable {
+class FilterDeviation : public dmsStoredVariable {
 public:
-    FilterDeviation() : dmsBaseVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr) {}
+    FilterDeviation() : dmsStoredVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr) {}
     void Set(double value) { value_ = value; }
 };
 

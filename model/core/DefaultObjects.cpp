@@ -106,7 +106,7 @@ std::string DefaultCaption(const DefaultObjectInfo& info)
 }
 
 dmsScalarProgramm::dmsScalarProgramm(double value)
-    : dmsBaseVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr)
+    : dmsStoredVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr)
 {
     value_ = value;
 }

@@ -45,7 +45,7 @@ std::string DefaultCaption(const DefaultObjectInfo& info);
 
 // The constant "PI" (type SCALAR, method PROGRAMM): a dimensionless 3.141592653589793 that no text
 // defines.
-class dmsScalarProgramm : public dmsBaseVariable {
+class dmsScalarProgramm : public dmsStoredVariable {
 public:
     explicit dmsScalarProgramm(double value);
 };

@@ -1,6 +1,9 @@
 // Expressions of the model language: conditionals, logical operators, comparisons, sums, products,
 // signs and operands, parsed into a tree over an operand container.
 #include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
 
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -251,17 +254,19 @@ private:
         if (c_.anyOperandType_) {
             chosen = object->TypeCode();
         } else {
-            std::vector<int> order;
-            if (expected_ == typecode::dmsMIC)
-                order = {typecode::FUNCTION, typecode::dmsMIC};
-            else
-                order = {typecode::FUNCTION,
-                         (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR) ? typecode::SCALAR
-                                                                                            : typecode::SENSOR,
-                         typecode::BASE_POINT,
-                         typecode::BASE_NODE,
-                         typecode::BASE_VECTOR,
-                         typecode::OBJ_LIST};
+            // The kinds an operand is taken as, in order of preference (a fixed table: no allocation
+            // per operand).
+            const std::array<int, 6> general = {typecode::FUNCTION,
+                                                (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR)
+                                                    ? typecode::SCALAR
+                                                    : typecode::SENSOR,
+                                                typecode::BASE_POINT,
+                                                typecode::BASE_NODE,
+                                                typecode::BASE_VECTOR,
+                                                typecode::OBJ_LIST};
+            static constexpr std::array<int, 2> mass = {typecode::FUNCTION, typecode::dmsMIC};
+            const std::span<const int> order =
+                expected_ == typecode::dmsMIC ? std::span<const int>(mass) : std::span<const int>(general);
             for (int type : order) {
                 if (type == typecode::OBJ_LIST ? object->TypeCode() == typecode::OBJ_LIST : Accepts(type, object)) {
                     chosen = type;
@@ -461,7 +466,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         if (dmsPassport* simple = TrySimpleValue(dictionary_, expected, tree.get(), container)) {
             DeleteObject(container);
             if (auto* value = dynamic_cast<dmsValue*>(simple))
-                value->SetText(text);
+                value->SetText(std::move(text));
             return simple;
         }
     }
@@ -518,7 +523,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
     if (vdExpression* expression = ExpressionOf(result)) {
         expression->Clear();
         expression->root = std::move(tree);
-        expression->text = text;
+        expression->text = std::move(text);
     }
     if (auto* function = dynamic_cast<dmsFuncExpression*>(result)) {
         std::vector<Unit> units;

@@ -1,15 +1,20 @@
 // Statements, declarations, values, constructors, key lists, lists, settings and attachments.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "base/Unit.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsShell.h"
 #include "model/language/ObjectFactory.h"
+#include "model/language/dmsLexer.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -38,6 +43,51 @@ struct Restore {
     T saved;
     explicit Restore(T& s) : slot(s), saved(s) {}
     ~Restore() { slot = saved; }
+};
+
+// The whole state of the lexer at a point of its source, for a look ahead that may have to be taken back:
+// PutBack puts the lexer, and the source's position, back where it was taken.
+class LexerMark {
+public:
+    explicit LexerMark(const dmsLexer& lexer)
+        : kind_(lexer.kind), previousKind_(lexer.previousKind), number_(lexer.number),
+          previousNumber_(lexer.previousNumber), text_(lexer.text), previousText_(lexer.previousText),
+          functionId_(lexer.functionId), previousFunctionId_(lexer.previousFunctionId), unit_(lexer.unit),
+          previousUnit_(lexer.previousUnit), reader_(lexer.reader),
+          position_(lexer.reader.source ? lexer.reader.source->Tell() : 0), statementStart_(lexer.statementStart),
+          tokenStart_(lexer.tokenStart), pushedBack_(lexer.pushedBack)
+    {
+    }
+
+    void PutBack(dmsLexer& lexer) const
+    {
+        lexer.kind = kind_;
+        lexer.previousKind = previousKind_;
+        lexer.number = number_;
+        lexer.previousNumber = previousNumber_;
+        lexer.text = text_;
+        lexer.previousText = previousText_;
+        lexer.functionId = functionId_;
+        lexer.previousFunctionId = previousFunctionId_;
+        lexer.unit = unit_;
+        lexer.previousUnit = previousUnit_;
+        lexer.reader = reader_;
+        if (lexer.reader.source)
+            lexer.reader.source->SetPosition(position_);
+        lexer.statementStart = statementStart_;
+        lexer.tokenStart = tokenStart_;
+        lexer.pushedBack = pushedBack_;
+    }
+
+private:
+    std::uint32_t kind_, previousKind_;
+    double number_, previousNumber_;
+    std::string text_, previousText_;
+    std::int32_t functionId_, previousFunctionId_;
+    Unit unit_, previousUnit_;
+    dmsCharReader reader_;
+    std::int64_t position_, statementStart_, tokenStart_;
+    bool pushedBack_;
 };
 
 }  // namespace
@@ -264,14 +314,44 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
 dmsPassport* dmsSymbolTF::ParsePlainNumber(bool& plain)
 {
     plain = false;
-    if (lexer_.kind != TK_NUMBER)
+    // A negative number is a minus sign and a number token: the number is read ahead and, when an
+    // operator follows it, the lexer is put back before the sign for the expression parser.
+    const bool negative = lexer_.kind == TK_MINUS;
+    std::optional<LexerMark> beforeNumber;
+    if (negative) {
+        const int first = lexer_.PeekNonBlank();
+        if (lexer_.pushedBack || !((first >= '0' && first <= '9') || first == '.'))
+            return nullptr;
+        beforeNumber.emplace(lexer_);
+        if (lexer_.NextToken() != 0) {
+            beforeNumber->PutBack(lexer_);
+            return nullptr;
+        }
+    }
+    if (lexer_.kind != TK_NUMBER) {
+        if (beforeNumber)
+            beforeNumber->PutBack(lexer_);
         return nullptr;
+    }
     const int next = lexer_.PeekNonBlank();
-    if (next != ')' && next != ',' && next != ';')
+    if (next != ')' && next != ',' && next != ';') {
+        if (beforeNumber)
+            beforeNumber->PutBack(lexer_);
         return nullptr;
+    }
     plain = true;
     auto* value = new dmsValue(lexer_.number);
     value->SetUnit(lexer_.unit);
+    // A negative number is converted as a number and then negated, as an expression over it would be (a
+    // number that vanishes in SI stays a negative zero); one out of range is refused before the token
+    // after it is read, where the expression would have refused it.
+    if (negative) {
+        if (!value->Update()) {
+            DeleteObject(value);
+            Throw(TF_BUILD_FAILED);
+        }
+        value->SetValue(-value->Value());
+    }
     if (const int rc = lexer_.NextToken()) {
         DeleteObject(value);
         Throw(rc);

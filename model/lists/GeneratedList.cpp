@@ -8,7 +8,7 @@
 std::string ListElementName(std::uint64_t n) { return "[" + std::to_string(n) + "]"; }
 
 dmsObjectScalar::dmsObjectScalar(dmsGeneratedList* list, std::uint64_t index)
-    : dmsBaseVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr), list_(list), index_(index)
+    : dmsStoredVariable(typecode::SCALAR, methodcode::PROGRAMM, 0, std::nullopt, nullptr), list_(list), index_(index)
 {
 }
 

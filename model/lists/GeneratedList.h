@@ -18,7 +18,7 @@ class dmsGeneratedList;
 std::string ListElementName(std::uint64_t n);
 
 // A scalar element (type 1021, method 11) whose value the list sets.
-class dmsObjectScalar : public dmsBaseVariable {
+class dmsObjectScalar : public dmsStoredVariable {
 public:
     dmsObjectScalar(dmsGeneratedList* list, std::uint64_t index);
     dmsGeneratedList* List() const { return list_; }

@@ -69,7 +69,6 @@ void dmsScalar::SetValue(double value)
 {
     if (auto* number = dynamic_cast<dmsValue*>(GetParam(0)))
         number->SetValue(value);
-    value_ = value;
 }
 
 int dmsScalar::UpdateLevel() const
@@ -78,7 +77,7 @@ int dmsScalar::UpdateLevel() const
     return definition && definition != this ? definition->UpdateLevel() : 0;
 }
 
-dmsValue::dmsValue(double value) : dmsBaseVariable(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr)
+dmsValue::dmsValue(double value) : dmsStoredVariable(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr)
 {
     value_ = value;
 }
@@ -257,7 +256,7 @@ dmsComment::dmsComment(std::string text)
 {
 }
 
-dmsExpression::dmsExpression(int type) : dmsBaseVariable(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr)
+dmsExpression::dmsExpression(int type) : dmsStoredVariable(type == 1 ? 85 : type, 115, 1, std::nullopt, nullptr)
 {
     expression.owner = this;
 }

@@ -107,7 +107,7 @@ struct vdExpression {
 
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
 // number and text and then runs Update, which converts the number to SI once.
-class dmsValue : public dmsBaseVariable {
+class dmsValue : public dmsStoredVariable {
 public:
     explicit dmsValue(double value = 0.0);
     using dmsBaseVariable::Value;
@@ -420,7 +420,8 @@ public:
     // A definition that depends on the state of the mechanism is refused (26,98).
     bool Verify() override;
 
-    // Only a scalar defined by a number is varied; the number is set in SI and its text dropped.
+    // Only a scalar defined by a number is varied; the number is set in SI and its text dropped (the
+    // scalar itself keeps no value).
     bool CanBeVaried() const override;
     double CurrentScalarValue() const override;
     void SetValue(double value) override;
@@ -432,7 +433,7 @@ private:
 // An expression object (method 115): a variable whose value is its expression; parameter 0 is the
 // operand container (a list) the tree refers to, or the one variable it stands for. Type 1 (any)
 // gives the expression type 85.
-class dmsExpression : public dmsBaseVariable {
+class dmsExpression : public dmsStoredVariable {
 public:
     explicit dmsExpression(int type);
     vdExpression expression;

@@ -7,9 +7,9 @@
 #include "model/variables/dmsSensor.h"
 #include "model/core/TypeCodes.h"
 
-class dmsScalarRef : public dmsBaseVariable {
+class dmsScalarRef : public dmsStoredVariable {
 public:
-    dmsScalarRef() : dmsBaseVariable(typecode::SCALAR, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
+    dmsScalarRef() : dmsStoredVariable(typecode::SCALAR, methodcode::REFERENCE, 1, std::nullopt, nullptr) {}
     dmsPassport* GetTarget() override;
     bool Update() override { return Verify(); }
     // Copies the target's unit and value; a target that depends on the state of the mechanism, or

@@ -6,10 +6,10 @@
 #include "model/variables/dmsBaseVariable.h"
 
 // The part the computed scalars share: a variable of type SCALAR, verified again on every update.
-class dmsComputedScalar : public dmsBaseVariable {
+class dmsComputedScalar : public dmsStoredVariable {
 public:
     dmsComputedScalar(int methodCode, int parameterCount)
-        : dmsBaseVariable(typecode::SCALAR, methodCode, parameterCount, std::nullopt, nullptr)
+        : dmsStoredVariable(typecode::SCALAR, methodCode, parameterCount, std::nullopt, nullptr)
     {
     }
     bool Update() override { return Verify(); }

@@ -10,18 +10,21 @@
 #include "model/core/dmsPassport.h"
 #include "model/values/dmsImage.h"
 
-// Variables are drawable (sensors draw their points and vectors), so they derive from dmsImage.
+// Variables are drawable (sensors draw their points and vectors), so they derive from dmsImage. The
+// base keeps no unit or value of its own: a scalar is measured and valued as its definition, and every
+// other kind derives from dmsStoredVariable, which keeps them.
 class dmsBaseVariable : public dmsImage, public VariableValue {
 public:
     using dmsImage::dmsImage;
 
     // The unit the value is measured in; a new variable is dimensionless.
-    virtual Unit VariableUnit() const { return unit_; }
-    void SetVariableUnit(const Unit& unit) { unit_ = unit; }
+    virtual Unit VariableUnit() const { return Unit{}; }
+    // Sets the unit of a kind that keeps one; a kind measured as something else ignores it.
+    virtual void SetVariableUnit(const Unit& /*unit*/) {}
     // Writes the value and answers whether there is one.
     virtual bool Value(double& out)
     {
-        out = value_;
+        out = 0.0;
         return true;
     }
     bool CurrentValue(double& out) override { return Value(out); }
@@ -36,6 +39,21 @@ public:
     // The value in the current unit system followed by its unit text ("1.5[mm]"); false, text untouched,
     // when there is no value.
     bool ValueText(std::string& text);
+};
+
+// A variable with a unit and a value of its own: numbers, expressions, sensors, references and the
+// computed scalars.
+class dmsStoredVariable : public dmsBaseVariable {
+public:
+    using dmsBaseVariable::dmsBaseVariable;
+
+    Unit VariableUnit() const override { return unit_; }
+    void SetVariableUnit(const Unit& unit) override { unit_ = unit; }
+    bool Value(double& out) override
+    {
+        out = value_;
+        return true;
+    }
 
 protected:
     Unit unit_;

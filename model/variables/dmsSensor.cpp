@@ -29,7 +29,7 @@ std::uint64_t ReadLittleEndian(const std::uint8_t* bytes)
 }  // namespace
 
 dmsSensor::dmsSensor(int methodCode, int parameterCount)
-    : dmsBaseVariable(1015, methodCode, parameterCount, std::nullopt, nullptr)
+    : dmsStoredVariable(1015, methodCode, parameterCount, std::nullopt, nullptr)
 {
 }
 

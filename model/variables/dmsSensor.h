@@ -13,7 +13,7 @@ struct SensorFrame {
     std::array<double, 9> axes{1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-class dmsSensor : public dmsBaseVariable {
+class dmsSensor : public dmsStoredVariable {
 public:
     static constexpr std::uint64_t kNeverCurrent = ~std::uint64_t{0};
     // Valid mark, cache stamp and cached value.

@@ -42,9 +42,9 @@ private:
 };
 
 template <>
-class dmsVarSumList<typecode::SCALAR> : public dmsBaseVariable {
+class dmsVarSumList<typecode::SCALAR> : public dmsStoredVariable {
 public:
-    dmsVarSumList() : dmsBaseVariable(typecode::SCALAR, methodcode::SUM_LIST_ELEM, 3, std::nullopt, nullptr) {}
+    dmsVarSumList() : dmsStoredVariable(typecode::SCALAR, methodcode::SUM_LIST_ELEM, 3, std::nullopt, nullptr) {}
     bool Update() override { return Verify(); }
     // Binds and computes the value, which stays until the next verification.
     bool Verify() override;

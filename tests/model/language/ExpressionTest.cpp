@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "ReaderFixture.h"
 #include "model/core/TypeCodes.h"
@@ -133,6 +134,10 @@ TEST_F(Expressions, PlainNumbersAreValuesWithTheirText)
         {"scalar a = 1.5 [ km ]\n   ;", "a", 1500.0, "1.5 [ km ]", 1},
         {"scalar a = (2 [mm]);", "a", 0.002, "(2 [mm])", 1},
         {"scalar a = -7 [kg];", "a", -7.0, "-7 [kg]", 1},
+        {"scalar a = - 0.25 [ km ]\n  ;", "a", -250.0, "- 0.25 [ km ]", 1},
+        {"scalar a = -.5, b = -2e-3 [kg];", "a", -0.5, "-.5", 2},
+        {"scalar a = -.5, b = -2e-3 [kg];", "b", -0.002, "-2e-3 [kg]", 2},
+        {"scalar a = 1, b = -0;", "b", 0.0, "-0", 2},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -158,6 +163,64 @@ TEST_F(Expressions, PlainNumbersAreValuesWithTheirText)
     ASSERT_EQ(Read("scalar a = 2 [ m ] * 3;"), 0) << error.code;
     EXPECT_EQ(TreeOf(Find("a")), "(45 #0 #1)");
     EXPECT_EQ(ExpressionOf(Find("a"))->text, "2 [ m ] * 3");
+}
+
+// A minus sign and a number are read ahead as one value; whatever follows the number other than ",", ";"
+// or ")" puts the reader back before the sign, so the text is read as the expression it is.
+TEST_F(Expressions, NegativeNumbersFollowedByAnOperatorStayExpressions)
+{
+    const struct {
+        const char* text;
+        const char* tree;
+        double si;
+    } cases[] = {
+        {"-2 [ m ] * 3", "(45 (42 #0) #1)", -6.0}, {"-2 [ m ] - 3 [ m ]", "(44 (42 #0) #1)", -5.0},
+        {"- 4 / 2", "(46 (42 #0) #1)", -2.0},      {"-1 > 0 -> 1, 2", "(74 (15 (42 #0) #1) #2 #3)", 2.0},
+        {"-a * 2", "(45 (42 #0) #1)", -6.0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Read(std::string("scalar a = 3;\nscalar e = ") + c.text + ";"), 0)
+            << c.text << " code " << error.code << " col " << error.column;
+        dmsPassport* e = Find("e");
+        ASSERT_NE(e, nullptr) << c.text;
+        EXPECT_EQ(TreeOf(e), c.tree) << c.text;
+        EXPECT_EQ(ExpressionOf(e)->text, c.text);
+        double out = 0;
+        auto* variable = dynamic_cast<dmsBaseVariable*>(e);
+        ASSERT_NE(variable, nullptr) << c.text;
+        ASSERT_TRUE(variable->Value(out)) << c.text;
+        EXPECT_DOUBLE_EQ(out, c.si) << c.text;
+    }
+}
+
+// A number is converted to SI, where anything within 1e-24 of zero is zero, and then negated.
+TEST_F(Expressions, NegativeNumberThatVanishesIsANegativeZero)
+{
+    ASSERT_EQ(Read("scalar a = -1e-30, b = -3e-25 [mm];"), 0) << error.code;
+    for (const char* name : {"a", "b"}) {
+        auto* value = dynamic_cast<dmsValue*>(Find(name)->GetParamRaw(0));
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(value->Value(), 0.0) << name;
+        EXPECT_TRUE(std::signbit(value->Value())) << name;
+    }
+}
+
+// A negative number too large once converted to SI is refused where an expression over it would be:
+// right after the number, with the same message.
+TEST_F(Expressions, NegativeNumberOutOfRangeFailsAfterTheNumber)
+{
+    auto mark = Mark();
+    ASSERT_EQ(Read("scalar a = -1e307 [km] * 1;"), TF_BUILD_FAILED);
+    const dmsErrorTF inExpression = error;
+    EXPECT_TRUE(Logged(mark, 26, 46));
+    SetUp();
+    mark = Mark();
+    ASSERT_EQ(Read("scalar a = -1e307 [km];"), TF_BUILD_FAILED);
+    EXPECT_TRUE(Logged(mark, 26, 46));
+    EXPECT_EQ(error.line, inExpression.line);
+    EXPECT_EQ(error.column, inExpression.column);
+    EXPECT_EQ(Find("a"), nullptr);
 }
 
 }  // namespace
