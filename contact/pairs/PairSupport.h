@@ -60,4 +60,23 @@ inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surf
     Geometry::ClampSurfaceParameters(ranges, 2, u, v);
 }
 
+// Repeats a round of alternate nearest-point projections while it brings the two points nearer: `round` projects
+// from the kept parameters into trial ones and gives their distance, `keep` takes the trial on. Stops when a round
+// gains nothing, or less than a relative 1e-15, and gives the distance kept.
+template <class Round, class Keep>
+double AlternateProjections(double best, Round&& round, Keep&& keep)
+{
+    for (int k = 0; k < 50; ++k) {
+        const double d = round();
+        if (!(d < best))
+            break;
+        const bool settled = best - d <= 1e-15 * (1.0 + best);
+        keep();
+        best = d;
+        if (settled)
+            break;
+    }
+    return best;
+}
+
 }  // namespace Mekvora::Contact::GeometryPair

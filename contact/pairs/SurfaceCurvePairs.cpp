@@ -72,22 +72,16 @@ void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
     auto gap = [this](double su, double sv, double st) {
         return length(typedCurve->PointAt(st) - typedSurface->PointAt(su, sv));
     };
-    double best = gap(u, v, t);
-    for (int k = 0; k < 50; ++k) {
-        double su = u, sv = v, st = t;
-        NearestParametersInRanges(*typedSurface, typedCurve->PointAt(st), su, sv);
-        Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
-        const double d = gap(su, sv, st);
-        if (!(d < best))
-            break;
-        const bool settled = best - d <= 1e-15 * (1.0 + best);
-        u = su;
-        v = sv;
-        t = st;
-        best = d;
-        if (settled)
-            break;
-    }
+    double su = u, sv = v, st = t;
+    AlternateProjections(
+        gap(u, v, t),
+        [&] {
+            su = u, sv = v, st = t;
+            NearestParametersInRanges(*typedSurface, typedCurve->PointAt(st), su, sv);
+            Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
+            return gap(su, sv, st);
+        },
+        [&] { u = su, v = sv, t = st; });
 }
 
 bool ParameterizedSurfaceParameterizedCurve::LocalSearch()

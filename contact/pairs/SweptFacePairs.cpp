@@ -430,22 +430,16 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
         uB = kept[2];
         vB = kept[3];
     }
-    for (int k = 0; k < 50; ++k) {
-        double fu = uA, fv = vA, su = uB, sv = vB;
-        NearestParametersInRanges(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
-        FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
-        const double d = length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
-        if (!(d < best))
-            break;
-        const bool settled = best - d <= 1e-15 * (1.0 + best);
-        uA = fu;
-        vA = fv;
-        uB = su;
-        vB = sv;
-        best = d;
-        if (settled)
-            break;
-    }
+    double fu = uA, fv = vA, su = uB, sv = vB;
+    AlternateProjections(
+        best,
+        [&] {
+            fu = uA, fv = vA, su = uB, sv = vB;
+            NearestParametersInRanges(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+            FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
+            return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
+        },
+        [&] { uA = fu, vA = fv, uB = su, vB = sv; });
     return true;
 }
 

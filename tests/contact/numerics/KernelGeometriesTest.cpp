@@ -47,6 +47,15 @@ protected:
     ~KernelGeometries() override { ru::close_session(session); }
 
     const RGK::Common::Context& context() const { return session->mainContext; }
+    // A wire of one straight edge from a to b.
+    RGK::Topols::Body SegmentWire(const Vector3& a, const Vector3& b) const
+    {
+        RGK::Geometry::Line line;
+        EXPECT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {a.x, a.y, a.z}, {b.x, b.y, b.z}, line), 0);
+        RGK::Topols::Body wire;
+        EXPECT_EQ(ru::make_wire_body_from_curves(context(), {line}, {RGK::Math::Interval(0, length(b - a))}, wire), 0);
+        return wire;
+    }
 
     // The kernel's distance from a global point to a face or edge of the body, measured in body coordinates.
     double KernelDistance(const RGK::Topols::Topol& topol, const Vector3& global) const
@@ -270,13 +279,7 @@ TEST_F(KernelGeometries, CapsuleAxesAgainstTheRimsFromEveryStart)
         capsule.SetAxis(2.0 * length(pose.half), 0);
         capsule.halfAxis = pose.half;
         capsule.radius = 0.2;
-        RGK::Geometry::Line axisLine;
-        const Vector3 a = pose.centre - pose.half, b = pose.centre + pose.half;
-        ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {a.x, a.y, a.z}, {b.x, b.y, b.z}, axisLine), 0);
-        RGK::Topols::Body axisWire;
-        ASSERT_EQ(
-            ru::make_wire_body_from_curves(context(), {axisLine}, {RGK::Math::Interval(0, length(b - a))}, axisWire),
-            0);
+        const RGK::Topols::Body axisWire = SegmentWire(pose.centre - pose.half, pose.centre + pose.half);
         const RGK::Topols::Edge axisEdge = axisWire.GetEdges().front();
         for (const auto& [kernelEdge, edge] : cylinder->edgeMap.left) {
             using Calculator = RGK::Utils::DistanceCalculator;
@@ -325,13 +328,7 @@ TEST_F(KernelGeometries, CapsulesAgainstFacesAndEdges)
         capsule.halfAxis = halfLocal;  // in the capsule's axes, which are the body's
         capsule.radius = radius;
 
-        RGK::Geometry::Line axisLine;
-        const Vector3 a = centreLocal - halfLocal, b = centreLocal + halfLocal;
-        ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {a.x, a.y, a.z}, {b.x, b.y, b.z}, axisLine), 0);
-        RGK::Topols::Body axisWire;
-        ASSERT_EQ(
-            ru::make_wire_body_from_curves(context(), {axisLine}, {RGK::Math::Interval(0, length(b - a))}, axisWire),
-            0);
+        const RGK::Topols::Body axisWire = SegmentWire(centreLocal - halfLocal, centreLocal + halfLocal);
         const RGK::Topols::Edge axisEdge = axisWire.GetEdges().front();
         auto reference = [&](const RGK::Topols::Topol& topol) {
             using Calculator = RGK::Utils::DistanceCalculator;

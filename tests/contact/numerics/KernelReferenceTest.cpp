@@ -114,6 +114,23 @@ double KernelDistance(const Common::Context& c, const Topols::Topol& topol, cons
     return report.GetDistance();
 }
 
+// A spline through five points in the plane z = -1, extruded along z by 2: a face whose profile has three
+// basins for a point beside it.
+ru::Body ExtrudedSpline(const Common::Context& c)
+{
+    std::vector<Math::Vector3D> through{{-2, 0, -1}, {-1, 0.8, -1}, {0, 0.2, -1}, {1, -0.6, -1}, {2, 0.1, -1}};
+    Geometry::NURBSCurve spline;
+    std::vector<double> knots;
+    EXPECT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, through, {}, knots, spline, 3, false, 0, false, 1),
+              Common::Success);
+    Math::Interval range;
+    spline.GetInterval(range);
+    ru::Body wire, extrusion;
+    EXPECT_EQ(ru::make_wire_body_from_curves(c, {spline}, {range}, wire), Common::Success);
+    EXPECT_EQ(ru::make_extrude_surface_from_wire(c, wire, {0, 0, 1}, 2.0, extrusion), Common::Success);
+    return extrusion;
+}
+
 std::vector<Vector3> RandomPoints(unsigned seed, int count, double lo, double hi)
 {
     std::mt19937 random(seed);
@@ -305,17 +322,7 @@ TEST(KernelReference, PointsOntoATorusAConeAndAnExtrudedSpline)
               Common::Success);
     check(cone, "cone");
 
-    // A spline through five points in the xy plane, extruded along z by 2.
-    std::vector<Math::Vector3D> through{{-2, 0, -1}, {-1, 0.8, -1}, {0, 0.2, -1}, {1, -0.6, -1}, {2, 0.1, -1}};
-    Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    ASSERT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, through, {}, knots, spline, 3, false, 0, false, 1),
-              Common::Success);
-    Math::Interval range;
-    spline.GetInterval(range);
-    ru::Body wire, extrusion;
-    ASSERT_EQ(ru::make_wire_body_from_curves(c, {spline}, {range}, wire), Common::Success);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(c, wire, {0, 0, 1}, 2.0, extrusion), Common::Success);
+    const ru::Body extrusion = ExtrudedSpline(c);
     check(extrusion, "extruded spline");
 }
 
@@ -324,16 +331,7 @@ TEST(KernelReference, PointsOntoATorusAConeAndAnExtrudedSpline)
 TEST(KernelReference, PointsOntoAnExtrudedSplineFromEveryBasin)
 {
     const Common::Context c = MakeContext();
-    std::vector<Math::Vector3D> through{{-2, 0, -1}, {-1, 0.8, -1}, {0, 0.2, -1}, {1, -0.6, -1}, {2, 0.1, -1}};
-    Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    ASSERT_EQ(Geometry::NURBSCurve::CreateCurveGlobalInt(c, through, {}, knots, spline, 3, false, 0, false, 1),
-              Common::Success);
-    Math::Interval range;
-    spline.GetInterval(range);
-    ru::Body wire, extrusion;
-    ASSERT_EQ(ru::make_wire_body_from_curves(c, {spline}, {range}, wire), Common::Success);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(c, wire, {0, 0, 1}, 2.0, extrusion), Common::Success);
+    const ru::Body extrusion = ExtrudedSpline(c);
     ASSERT_EQ(extrusion.GetFaces().size(), 1u);
     const std::vector<Vector3> points{{1.1138071235, 0.5235466775, 0.1581238278},
                                       {-1.0217582024, -0.3318780648, 0.6316681689},

@@ -80,17 +80,7 @@ TEST_F(PairOrder, EveryKeyFromRealGeometries)
                                                             {0, 0, 1}, {}, 2 * std::numbers::pi, cone, wireframe),
               0);
     collect(Place(cone));
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     collect(Place(sheet));
 
     auto frame = std::make_shared<CoordinateFrame>();

@@ -86,17 +86,7 @@ TEST_F(SweptFacePairs, PointsAgainstCylinderAndCone)
 
 TEST_F(SweptFacePairs, PointsAndLinesAgainstAnExtrudedSpline)
 {
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     const auto body = Place(sheet);
     ASSERT_EQ(body->faces.size(), 1u);
     // Beyond the ends of the sweep as well, where the nearest point may be a corner of the face.
@@ -303,17 +293,7 @@ TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
                                                             {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
                                                             {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
               0);
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     const auto bodies = {Cylinder(1.0, 2.0), Place(coneBody), Place(sheet)};
 
     std::mt19937 random(57);
@@ -366,17 +346,7 @@ TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
 // samples' best: the free search ended up to 0.4 too far.
 TEST_F(SweptFacePairs, SpheresOverAnExtrudedSplineFromEveryBasin)
 {
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     const auto body = Place(sheet);
     ASSERT_EQ(body->faces.size(), 1u);
     const auto& face = body->faces.front();
@@ -487,17 +457,7 @@ TEST_F(SweptFacePairs, EightThreadsOnSharedKernelFaces)
 // extrusion first, so its searches still measure the right surfaces.
 TEST_F(SweptFacePairs, ConvexSurfaceAndExtrusionKeepTheirOrder)
 {
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     const auto body = Place(sheet);
     const GeometryPtr face = body->faces.front()->geometry;
     auto frame = std::make_shared<CoordinateFrame>();
@@ -528,17 +488,7 @@ TEST_F(SweptFacePairs, ConvexSurfaceAndExtrusionKeepTheirOrder)
 // nearest point.
 TEST_F(SweptFacePairs, GlobalCheckLeavesAFalseMinimum)
 {
-    RGK::Geometry::NURBSCurve spline;
-    std::vector<double> knots;
-    const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-    ASSERT_EQ(
-        RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6, false, 1),
-        0);
-    RGK::Math::Interval interval;
-    ASSERT_EQ(spline.GetInterval(interval), 0);
-    RGK::Topols::Body wire, sheet;
-    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-    ASSERT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
+    const RGK::Topols::Body sheet = ExtrudedSplineSheet();
     const auto body = Place(sheet);
     const GeometryPtr face = body->faces.front()->geometry;
     // At the point's height the profile has its nearest point at 0.36 (0.6045 away) and a false minimum near
