@@ -15,6 +15,7 @@
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "tests/contact/KernelShapes.h"
 
 using namespace Mekvora::Contact;
 using namespace Mekvora::Contact::Topology;
@@ -73,21 +74,7 @@ protected:
         EXPECT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {2, 0, 0}, {0, 1, 0}, 0.5, circle), 0);
         return revolve({circle}, {RGK::Math::Interval(0, 2 * pi)});
     }
-    RGK::Topols::Body extrudedSpline()
-    {
-        RGK::Geometry::NURBSCurve spline;
-        std::vector<double> knots;
-        const std::vector<Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-        EXPECT_EQ(RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6,
-                                                                  false, 1),
-                  0);
-        RGK::Math::Interval interval;
-        EXPECT_EQ(spline.GetInterval(interval), 0);
-        RGK::Topols::Body wire, sheet;
-        EXPECT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-        EXPECT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
-        return sheet;
-    }
+    RGK::Topols::Body extrudedSpline() { return ContactTests::ExtrudedSplineSheet(context()); }
     RGK::Topols::Body nurbsPatch()
     {
         std::vector<Vector3D> pts;

@@ -13,6 +13,7 @@
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
+#include "tests/contact/KernelShapes.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
 #include "platform/geomkernel/Utils.h"
@@ -63,23 +64,7 @@ protected:
         return Place(body);
     }
 
-    // A sheet swept 1.5 along z from the cubic spline through (0, 0), (1, 0.5), (2, -0.3), (3, 0.4) in the xy
-    // plane: a face with two basins for a point above it.
-    RGK::Topols::Body ExtrudedSplineSheet() const
-    {
-        RGK::Geometry::NURBSCurve spline;
-        std::vector<double> knots;
-        const std::vector<RGK::Math::Vector3D> pts{{0, 0, 0}, {1, 0.5, 0}, {2, -0.3, 0}, {3, 0.4, 0}};
-        EXPECT_EQ(RGK::Geometry::NURBSCurve::CreateCurveGlobalInt(context(), pts, {}, knots, spline, 3, false, 1e-6,
-                                                                  false, 1),
-                  0);
-        RGK::Math::Interval interval;
-        EXPECT_EQ(spline.GetInterval(interval), 0);
-        RGK::Topols::Body wire, sheet;
-        EXPECT_EQ(ru::make_wire_body_from_curves(context(), {spline}, {interval}, wire), 0);
-        EXPECT_EQ(ru::make_extrude_surface_from_wire(context(), wire, {0, 0, 1}, 1.5, sheet), 0);
-        return sheet;
-    }
+    RGK::Topols::Body ExtrudedSplineSheet() const { return ContactTests::ExtrudedSplineSheet(context()); }
 
     // The cylinder r over z in [-h/2, h/2].
     std::shared_ptr<Topology::ContactRGKBody> Cylinder(double r, double h) const

@@ -32,6 +32,19 @@ protected:
         return out;
     }
 
+    // A ball of radius r about the global point c as the contact library's convex surface (a round
+    // super-ellipsoid).
+    static GeometryPtr RoundBall(const Vector3& c, double r)
+    {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->origin = c;
+        auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+        ellipsoid->semiAxes = {r, r, r};
+        ellipsoid->exponentU = ellipsoid->exponentV = 1;
+        ellipsoid->RebuildSolver();
+        return ellipsoid;
+    }
+
     // Every face of the body whose kind lies in [lo, hi] against random points; returns the faces seen.
     // `exact(local point)` tells where the distance must equal the kernel's; elsewhere it may only exceed it.
     template <class Exact>
@@ -322,13 +335,7 @@ TEST_F(SweptFacePairs, SweepFacesAgainstSurfaces)
                 EXPECT_GE(general->distance, expected - 1e-9);
                 matched += std::abs(general->distance - expected) <= 1e-4 * (1 + expected);
                 ++compared;
-                auto frame = std::make_shared<CoordinateFrame>();
-                frame->origin = Global(c);
-                auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
-                ellipsoid->semiAxes = {0.3, 0.3, 0.3};
-                ellipsoid->exponentU = ellipsoid->exponentV = 1;
-                ellipsoid->RebuildSolver();
-                auto convex = Create(GeometryPtr(ellipsoid), face->geometry);
+                auto convex = Create(RoundBall(Global(c), 0.3), face->geometry);
                 EXPECT_EQ(convex->FirstGeometry(), face->geometry);
                 ASSERT_TRUE(convex->Evaluate());
                 EXPECT_GE(convex->distance, expected - 1e-9);
@@ -362,13 +369,7 @@ TEST_F(SweptFacePairs, SpheresOverAnExtrudedSplineFromEveryBasin)
         auto general = Create(ball->faces.front()->geometry, face->geometry);
         ASSERT_TRUE(general->Evaluate());
         EXPECT_NEAR(general->distance, expected, 1e-4 * (1 + expected)) << c.x;
-        auto frame = std::make_shared<CoordinateFrame>();
-        frame->origin = Global(c);
-        auto ellipsoid = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
-        ellipsoid->semiAxes = {0.3, 0.3, 0.3};
-        ellipsoid->exponentU = ellipsoid->exponentV = 1;
-        ellipsoid->RebuildSolver();
-        auto convex = Create(GeometryPtr(ellipsoid), face->geometry);
+        auto convex = Create(RoundBall(Global(c), 0.3), face->geometry);
         ASSERT_TRUE(convex->Evaluate());
         EXPECT_NEAR(convex->distance, expected, 1e-4 * (1 + expected)) << c.x;
     }
