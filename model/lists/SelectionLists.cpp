@@ -53,6 +53,20 @@ bool IsStartListType(int type)
 
 namespace {
 
+// Makes `made` an internal child of `owner`, listed in the store just before it (last while the owner is not
+// listed yet).
+void AdoptInternal(dmsPassport& owner, dmsPassport* made)
+{
+    made->MarkInternal();
+    owner.AddChild(made, false, true);
+    if (auto* store = dmsObjectStore::Current()) {
+        if (store->objectList.Contains(&owner))
+            store->objectList.InsertBefore(&owner, made);
+        else
+            store->objectList.Append(made);
+    }
+}
+
 // (16,74): element k of the list's n could not be made.
 void LogElementNotMade(std::int64_t k, const dmsPassport* list, std::int64_t n)
 {
@@ -349,14 +363,7 @@ bool dmsTypeList::Criterion(const std::string& text, std::int32_t k, bool& holds
     dmsBoolObj*& object = criteria_[index];
     if (!object) {
         object = new dmsBoolObj();
-        object->MarkInternal();
-        AddChild(object, false, true);
-        if (auto* store = dmsObjectStore::Current()) {
-            if (store->objectList.Contains(this))
-                store->objectList.InsertBefore(this, object);
-            else
-                store->objectList.Append(object);
-        }
+        AdoptInternal(*this, object);
     }
     // The criterion object is checked as itself here, not through this list.
     object->SetDelegate(nullptr);
@@ -736,14 +743,7 @@ void dmsTypeList::KeepOutsideObjects()
     dmsList* hidden = OutsideObjects();
     if (!hidden) {
         auto* made = new dmsList();
-        made->MarkInternal();
-        AddChild(made, false, true);
-        if (auto* store = dmsObjectStore::Current()) {
-            if (store->objectList.Contains(this))
-                store->objectList.InsertBefore(this, made);
-            else
-                store->objectList.Append(made);
-        }
+        AdoptInternal(*this, made);
         if (SlotCount() <= kOutsideObjectsSlot)
             GrowParameters(kOutsideObjectsSlot + 1 - SlotCount());
         SetParam(kOutsideObjectsSlot, made);

@@ -58,10 +58,7 @@ TEST_F(GrooveRun, APinRollsDownAnInclinedSlotAtTheClosedFormAcceleration)
         double f = 0;
         return normalForce->Value(f) ? f : -1.0;
     };
-    SetRunServices(&recorder);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(run->Execute()) << Last();
-    store->ReleaseModel();
+    ASSERT_TRUE(RunRecorded(recorder)) << Last();
     ASSERT_FALSE(recorder.times.empty());
     EXPECT_NEAR(recorder.times.back(), 2.0, 1e-9);
 

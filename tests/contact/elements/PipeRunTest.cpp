@@ -55,12 +55,8 @@ TEST_F(PipeRun, BodiesSlideOrRollDownAnInclinedPipeAtTheClosedFormAcceleration)
         currentModelTime = 0;
         ASSERT_EQ(Read(text), 0) << Last();
         recorder.body = dynamic_cast<const Part*>(store->FindByName("K"));
-        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-        ASSERT_TRUE(recorder.body && run);
-        SetRunServices(&recorder);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(run->Execute()) << Last();
-        store->ReleaseModel();
+        ASSERT_TRUE(recorder.body && Dynamics());
+        ASSERT_TRUE(RunRecorded(recorder)) << Last();
         ASSERT_FALSE(recorder.times.empty());
         EXPECT_NEAR(recorder.times.back(), 2.0, 1e-9);
         const double a = dot(recorder.VelocityAt(2.0) - recorder.VelocityAt(1.0), u);

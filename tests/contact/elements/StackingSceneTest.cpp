@@ -102,13 +102,8 @@ TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
     for (int k = 1; k <= 3; ++k)
         recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("B" + std::to_string(k))));
     recorder.times = {settled, endTime};
-    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-    ASSERT_NE(run, nullptr);
-    SetRunServices(&recorder);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    const bool ran = run->Execute();
-    store->ReleaseModel();
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_NE(Dynamics(), nullptr);
+    ASSERT_TRUE(RunRecorded(recorder)) << Last();
     ASSERT_EQ(recorder.centres.size(), 2u);
 
     // Compression of each contact from the bottom up: the gap the centres leave against the sizes.
@@ -157,13 +152,8 @@ TEST_F(StackingScene, ABallRestsOnTheFaceOfABox)
     StackRecorder recorder;
     recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("Ball")));
     recorder.times = {0.5, 1.0};
-    auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
-    ASSERT_NE(run, nullptr);
-    SetRunServices(&recorder);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    const bool ran = run->Execute();
-    store->ReleaseModel();
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_NE(Dynamics(), nullptr);
+    ASSERT_TRUE(RunRecorded(recorder)) << Last();
     ASSERT_EQ(recorder.centres.size(), 2u);
     for (const std::vector<Vector3>& at : recorder.centres) {
         EXPECT_NEAR(at[0].z, 0.1 - kG / 1e5, 1e-9);
