@@ -1,12 +1,10 @@
 #include "contact/topology/ElementPairs.h"
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "contact/geometry/OrientedBoxes.h"
-
 #include "contact/pairs/PairDispatch.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"

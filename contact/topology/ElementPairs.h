@@ -39,7 +39,8 @@ protected:
 // evaluation found it apart (a positive, finite distance): evaluating it would then find it apart again, leave it
 // out of contact with the same sign for the entry rule, and add no force. A couple that overlaps, touches, comes
 // within FarReach or was never evaluated is always evaluated. The first evaluation after such a pass starts its
-// search afresh, as the periodic re-search does, since its last points are from an older placement.
+// search afresh, as the periodic re-search does: its last points are from an older placement, and a search
+// continued from them can end on a pair of points that misses the contact.
 template <std::uint64_t I, std::uint64_t J>
 class DiscreteElementDiscreteElement : public SingleGeometryTopLevelPair {
 public:
