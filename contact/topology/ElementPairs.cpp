@@ -1,8 +1,10 @@
 #include "contact/topology/ElementPairs.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "contact/geometry/OrientedBoxes.h"
 #include "contact/pairs/PairDispatch.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/pairs/SpherePairs.h"
@@ -52,6 +54,72 @@ bool DiscreteElementDiscreteElement<I, J>::ExpectedClass(const GeometryPair::Con
         static_assert(I == 3 && J == 3);
         return Is<ConvexSurfaceConvexSurface>(pair);
     }
+}
+
+namespace {
+
+// The box of a super-ellipsoid's semi-axes where it is placed now; false for a shape that is not one of finite,
+// positive semi-axes and exponents. Every point x = a C(u) C(v), y = b S(u) C(v), z = c S(v) of it has
+// |C|, |S| <= 1 whatever the positive exponents, so it lies inside that box.
+bool ShapeBox(const Geometry::SuperEllipsoid& shape, Geometry::OrientedBox& box)
+{
+    const Vector3& s = shape.semiAxes;
+    const auto positive = [](double x) { return x > 0.0 && x < std::numeric_limits<double>::infinity(); };
+    if (!positive(s.x) || !positive(s.y) || !positive(s.z) || !positive(shape.exponentU) ||
+        !positive(shape.exponentV)) {
+        return false;
+    }
+    const CoordinateFrame& frame = shape.Placement();
+    box.centre = frame.origin;
+    box.axes = frame.axes;
+    box.halfSizes = s;
+    return true;
+}
+
+}  // namespace
+
+template <std::uint64_t I, std::uint64_t J>
+void DiscreteElementDiscreteElement<I, J>::Update()
+{
+    SingleGeometryTopLevelPair::Update();
+    passing = false;
+    if constexpr (I == 3 && J == 3) {
+        firstShape = std::dynamic_pointer_cast<const Geometry::SuperEllipsoid>(first->Geometry());
+        secondShape = std::dynamic_pointer_cast<const Geometry::SuperEllipsoid>(second->Geometry());
+    }
+}
+
+template <std::uint64_t I, std::uint64_t J>
+bool DiscreteElementDiscreteElement<I, J>::FarApart() const
+{
+    if (!firstShape || !secondShape || !geometryPair) {
+        return false;
+    }
+    const GeometryPair::ContactPair& pair = *geometryPair;
+    if (pair.inContact || pair.freshContact || !(pair.previousDistance > 0.0) ||
+        pair.previousDistance == std::numeric_limits<double>::infinity()) {
+        return false;
+    }
+    Geometry::OrientedBox a;
+    Geometry::OrientedBox b;
+    return ShapeBox(*firstShape, a) && ShapeBox(*secondShape, b) && Geometry::BoxesApart(a, b, FarReach);
+}
+
+template <std::uint64_t I, std::uint64_t J>
+bool DiscreteElementDiscreteElement<I, J>::EvaluateTracked()
+{
+    if constexpr (I == 3 && J == 3) {
+        if (FarApart()) {
+            ++passedOver;
+            passing = true;
+            return true;
+        }
+        if (passing) {
+            passing = false;
+            geometryPair->startPointFound = false;
+        }
+    }
+    return geometryPair->EvaluateTracked();
 }
 
 template <std::uint64_t I>

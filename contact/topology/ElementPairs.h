@@ -6,6 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/TopologyPair.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -31,13 +32,42 @@ protected:
 };
 
 // Two discrete elements of topology kinds I <= J (1 sphere, 2 sphere-line, 3 super-ellipsoid).
+//
+// Two super-ellipsoids (boxes, cylinders, spheres and the general ones) each lie inside the box of their
+// semi-axes. Their tracked evaluation passes over the geometry pair while those two boxes lie more than
+// FarReach apart (Geometry::SeparatingAxis), the pair is out of contact, not marked fresh, and its last
+// evaluation found it apart (a positive, finite distance): evaluating it would then find it apart again, leave it
+// out of contact with the same sign for the entry rule, and add no force. A couple that overlaps, touches, comes
+// within FarReach or was never evaluated is always evaluated. The first evaluation after such a pass starts its
+// search afresh, as the periodic re-search does: its last points are from an older placement, and a search
+// continued from them can end on a pair of points that misses the contact.
 template <std::uint64_t I, std::uint64_t J>
 class DiscreteElementDiscreteElement : public SingleGeometryTopLevelPair {
 public:
     using SingleGeometryTopLevelPair::SingleGeometryTopLevelPair;
 
+    // How far apart (metres) the boxes of two super-ellipsoids lie at least for the evaluation to pass over them:
+    // the tracking distance, so that a couple coming near is followed at every evaluation from before it is
+    // tracked until it leaves again.
+    static constexpr double FarReach = GeometryPair::TrackingThreshold;
+
+    void Update() override;
+    bool EvaluateTracked() override;
+
+    // Tracked evaluations passed over since the pair was made.
+    std::uint64_t passedOver = 0;
+
 protected:
     bool ExpectedClass(const GeometryPair::ContactPair& pair) const override;
+
+private:
+    // Whether the tracked evaluation may pass over the geometry pair now (super-ellipsoid couples only).
+    bool FarApart() const;
+
+    // The two exact super-ellipsoids, when both elements are super-ellipsoids.
+    std::shared_ptr<const Geometry::SuperEllipsoid> firstShape;
+    std::shared_ptr<const Geometry::SuperEllipsoid> secondShape;
+    bool passing = false;
 };
 
 // A discrete element of topology kind I and a point.
