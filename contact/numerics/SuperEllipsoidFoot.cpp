@@ -19,7 +19,17 @@ struct Term {
     double w = 0, d1 = 0, d2 = 0;
 };
 
-Term PowerTerm(double s, double a, double p)
+// Any other exponent, through pow; kept out of line so that the two common exponents below stay inline.
+Term GeneralPowerTerm(double r, double sign, double a, double p)
+{
+    Term t;
+    t.w = std::pow(r, p);
+    t.d1 = p * std::pow(r, p - 1) * sign / a;
+    t.d2 = r > 0 || p >= 2 ? p * (p - 1) * std::pow(r, p - 2) / (a * a) : std::numeric_limits<double>::infinity();
+    return t;
+}
+
+inline Term PowerTerm(double s, double a, double p)
 {
     const double r = std::abs(s) / a;
     Term t;
@@ -37,10 +47,7 @@ Term PowerTerm(double s, double a, double p)
         t.d2 = 2 / (a * a);
         return t;
     }
-    t.w = std::pow(r, p);
-    t.d1 = p * std::pow(r, p - 1) * Sign(s) / a;
-    t.d2 = r > 0 || p >= 2 ? p * (p - 1) * std::pow(r, p - 2) / (a * a) : std::numeric_limits<double>::infinity();
-    return t;
+    return GeneralPowerTerm(r, Sign(s), a, p);
 }
 
 struct Implicit {
@@ -49,8 +56,10 @@ struct Implicit {
     Eigen::Matrix3d h;
 };
 
-// F, its gradient and its Hessian; false where any of them is not finite.
-bool Evaluate(const Geometry::SuperEllipsoid& shape, const Eigen::Vector3d& x, Implicit& out)
+// F, its gradient and, when asked, its Hessian; false where any of them is not finite. The searches along a line
+// need the Hessian only where they end.
+template <bool withHessian>
+bool EvaluateImplicit(const Geometry::SuperEllipsoid& shape, const Eigen::Vector3d& x, Implicit& out)
 {
     const Vector3& s = shape.semiAxes;
     const double p = 2 / shape.exponentU, q = 2 / shape.exponentV, k = shape.exponentU / shape.exponentV;
@@ -60,15 +69,23 @@ bool Evaluate(const Geometry::SuperEllipsoid& shape, const Eigen::Vector3d& x, I
     // first derivatives of X and Y, when k >= 1.
     const bool one = k == 1.0;
     const double gk1 = one ? 1.0 : (G > 0 ? std::pow(G, k - 1) : (k > 1 ? 0.0 : HUGE_VAL));
-    const double gk2 = one || G == 0 ? 0.0 : k * (k - 1) * std::pow(G, k - 2);
     out.f = (one ? G : std::pow(G, k)) + Z.w;
     out.g = {k * gk1 * X.d1, k * gk1 * Y.d1, Z.d1};
-    out.h.setZero();
-    out.h(0, 0) = gk2 * X.d1 * X.d1 + k * gk1 * X.d2;
-    out.h(1, 1) = gk2 * Y.d1 * Y.d1 + k * gk1 * Y.d2;
-    out.h(0, 1) = out.h(1, 0) = gk2 * X.d1 * Y.d1;
-    out.h(2, 2) = Z.d2;
-    return std::isfinite(out.f) && out.g.allFinite() && out.h.allFinite();
+    if constexpr (withHessian) {
+        const double gk2 = one || G == 0 ? 0.0 : k * (k - 1) * std::pow(G, k - 2);
+        out.h.setZero();
+        out.h(0, 0) = gk2 * X.d1 * X.d1 + k * gk1 * X.d2;
+        out.h(1, 1) = gk2 * Y.d1 * Y.d1 + k * gk1 * Y.d2;
+        out.h(0, 1) = out.h(1, 0) = gk2 * X.d1 * Y.d1;
+        out.h(2, 2) = Z.d2;
+        return std::isfinite(out.f) && out.g.allFinite() && out.h.allFinite();
+    }
+    return std::isfinite(out.f) && out.g.allFinite();
+}
+
+bool Evaluate(const Geometry::SuperEllipsoid& shape, const Eigen::Vector3d& x, Implicit& out)
+{
+    return EvaluateImplicit<true>(shape, x, out);
 }
 
 Eigen::Vector3d E(const Vector3& v) { return {v.x, v.y, v.z}; }
@@ -171,50 +188,111 @@ bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const V
 
 namespace {
 
-// Where the line x + l m leaves (side +1) or enters (side -1) the shape, with the global unit normal there.
-bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vector3& m, double side, Vector3& hit,
-             Vector3& normal)
+// Where a line x + l m meets a shape: the line parameter, the global point and unit normal, and in the shape's own
+// axes the line's direction with F, its gradient and its Hessian there.
+struct LineHitPoint {
+    double l = 0;
+    Vector3 point, normal;
+    Eigen::Vector3d d;
+    Implicit value;
+};
+
+// F^(-1/D) for the degree D of F's homogeneity: 4 for boxes, 2 for round sections.
+double InverseGauge(double f, double degree)
+{
+    if (degree == 4.0)
+        return 1 / std::sqrt(std::sqrt(f));
+    if (degree == 2.0)
+        return 1 / std::sqrt(f);
+    return std::pow(f, -1 / degree);
+}
+
+// Where the line x + l m leaves (side +1) or enters (side -1) the shape, searched from the line parameter hit.l
+// (a nearby hit's parameter makes the search short), with the global unit normal there. Newton's method on F
+// along the line; away from the surface it steps on the gauge F^(1/D) instead, which is homogeneous of degree
+// one about the centre and so nearly linear along a line through a nearly flat face, where F's fourth power
+// takes a dozen steps from a start a size away. The Hessian is evaluated only once the steps are small, and the
+// search ends where the next step would be negligible.
+bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vector3& m, double side,
+             LineHitPoint& hit)
 {
     const CoordinateFrame& frame = shape.Placement();
     const Eigen::Vector3d o = E(Geometry::ToLocalPoint(frame, x));
-    const Eigen::Vector3d d = E(Geometry::ToLocalDirection(frame, m));
+    hit.d = E(Geometry::ToLocalDirection(frame, m));
+    const Eigen::Vector3d& d = hit.d;
     const Vector3& s = shape.semiAxes;
     const double size = std::max({s.x, s.y, s.z});
-    double l = 0;
-    Implicit value;
+    const double degree = 2 / shape.exponentV;
+    Implicit& value = hit.value;
+    double l = hit.l;
+    bool withHessian = false;
     for (int iteration = 0; iteration < 60; ++iteration) {
-        if (!Evaluate(shape, o + l * d, value))
+        const Eigen::Vector3d y = o + l * d;
+        if (!(withHessian ? EvaluateImplicit<true>(shape, y, value) : EvaluateImplicit<false>(shape, y, value)))
             return false;
         const double slope = value.g.dot(d);
         if (!(side * slope > 0))
             return false;
-        double step = -(value.f - 1) / slope;
-        step = std::clamp(step, -0.25 * size, 0.25 * size);
-        l += step;
-        if (std::abs(step) <= 1e-15 * size) {
-            if (!Evaluate(shape, o + l * d, value) || !(side * value.g.dot(d) > 0))
-                return false;
-            hit = x + m * l;
-            normal = Geometry::ToGlobalDirection(frame, V(value.g.normalized()));
+        const double excess = value.f - 1;
+        double step = std::abs(excess) <= 1e-3 ? -excess / slope
+                                               : -degree * value.f * (1 - InverseGauge(value.f, degree)) / slope;
+        if (withHessian && std::abs(step) <= 1e-15 * size) {
+            hit.l = l;
+            hit.point = x + m * l;
+            hit.normal = Geometry::ToGlobalDirection(frame, V(value.g.normalized()));
             return true;
         }
+        step = std::clamp(step, -0.25 * size, 0.25 * size);
+        l += step;
+        // Newton's steps shrink with their square once close: after one this small the next is negligible.
+        withHessian = std::abs(step) <= 1e-9 * size;
     }
     return false;
 }
 
-// The slopes of the two faces along m, across e1 and e2, at the line through x; zero where the normals are
-// opposed.
-bool Slopes(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoid& second, const Vector3& x,
-            const Vector3& m, const Vector3& e1, const Vector3& e2, Eigen::Vector2d& r, Vector3& p1, Vector3& p2,
-            Vector3& n1)
+// How w = g / (g.d) at a hit changes as the line moves across e1 and e2 (columns), read along e1 and e2 (rows):
+// the hit point moves by e_k - d (g.e_k) / (g.d) and the gradient by the Hessian times that.
+Eigen::Matrix2d SlopeDerivatives(const Geometry::SuperEllipsoid& shape, const LineHitPoint& hit, const Vector3& e1,
+                                 const Vector3& e2)
 {
-    Vector3 n2;
-    if (!LineHit(first, x, m, 1.0, p1, n1) || !LineHit(second, x, m, -1.0, p2, n2))
+    const CoordinateFrame& frame = shape.Placement();
+    const Eigen::Vector3d across[2] = {E(Geometry::ToLocalDirection(frame, e1)),
+                                       E(Geometry::ToLocalDirection(frame, e2))};
+    const Eigen::Vector3d& g = hit.value.g;
+    const Eigen::Vector3d& d = hit.d;
+    const double gd = g.dot(d);
+    Eigen::Matrix2d J;
+    for (int k = 0; k < 2; ++k) {
+        const Eigen::Vector3d moved = across[k] - d * (g.dot(across[k]) / gd);
+        const Eigen::Vector3d dg = hit.value.h * moved;
+        const Eigen::Vector3d dw = (dg - g * (dg.dot(d) / gd)) / gd;
+        J(0, k) = across[0].dot(dw);
+        J(1, k) = across[1].dot(dw);
+    }
+    return J;
+}
+
+// The slopes of the two faces along m, across e1 and e2, at the line through x; zero where the normals are
+// opposed. The hits start from the line parameters they hold. With `jacobian`, also the slopes' derivatives
+// across e1 and e2.
+bool Slopes(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoid& second, const Vector3& x,
+            const Vector3& m, const Vector3& e1, const Vector3& e2, LineHitPoint& h1, LineHitPoint& h2,
+            Eigen::Vector2d& r, Eigen::Matrix2d* jacobian)
+{
+    if (!LineHit(first, x, m, 1.0, h1) || !LineHit(second, x, m, -1.0, h2))
         return false;
-    const Vector3 t = n1 * (1.0 / dot(n1, m)) - n2 * (1.0 / dot(n2, m));
+    const Vector3 t = h1.normal * (1.0 / dot(h1.normal, m)) - h2.normal * (1.0 / dot(h2.normal, m));
     r = {dot(t, e1), dot(t, e2)};
+    if (jacobian) {
+        *jacobian = SlopeDerivatives(first, h1, e1, e2) - SlopeDerivatives(second, h2, e1, e2);
+        if (!jacobian->allFinite())
+            return false;
+    }
     return r.allFinite();
 }
+
+// A bound of the normal curvature of the surface at a hit: the Hessian's size over the gradient's length.
+double CurvatureBound(const LineHitPoint& hit) { return hit.value.h.norm() / hit.value.g.norm(); }
 
 }  // namespace
 
@@ -224,14 +302,20 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
     const Vector3& sa = first.semiAxes;
     const Vector3& sb = second.semiAxes;
     const double size = std::min({sa.x, sa.y, sa.z, sb.x, sb.y, sb.z});
+    // The analytic Jacobian vanishes at flat face centres, where the slopes grow with the cube of the offset; a
+    // Jacobian whose least pivot is below what a forward difference h off the point would give there is taken as
+    // singular and replaced by that forward difference.
+    const double h = 1e-7 * size;
+    const double singular = (h / size) * (h / size) / size;
     Vector3 m = normal * (1.0 / length(normal));
     Vector3 x = point;
-    Vector3 n1;
+    LineHitPoint h1, h2;
     for (int outer = 0; outer < 4; ++outer) {
         const Matrix3 frame = Matrix3::FromAxis(0, m);
         const Vector3 e1 = frame.column(1), e2 = frame.column(2);
         Eigen::Vector2d r;
-        if (!Slopes(first, second, x, m, e1, e2, r, p1, p2, n1))
+        Eigen::Matrix2d J;
+        if (!Slopes(first, second, x, m, e1, e2, h1, h2, r, &J))
             return false;
         bool settled = false;
         for (int iteration = 0; iteration < 100 && !settled; ++iteration) {
@@ -239,37 +323,47 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
                 settled = true;
                 break;
             }
-            // The slopes grow with the cube of the offset from flat face centres: a forward difference a
-            // little off the point keeps the Jacobian from vanishing there.
-            const double h = 1e-7 * size;
-            Eigen::Matrix2d J;
-            Vector3 q1, q2, k1;
-            Eigen::Vector2d rs;
-            if (!Slopes(first, second, x + e1 * h, m, e1, e2, rs, q1, q2, k1))
-                return false;
-            J.col(0) = (rs - r) / h;
-            if (!Slopes(first, second, x + e2 * h, m, e1, e2, rs, q1, q2, k1))
-                return false;
-            J.col(1) = (rs - r) / h;
+            if (!(std::abs(J.determinant()) > singular * J.cwiseAbs().maxCoeff())) {
+                LineHitPoint q1 = h1, q2 = h2;
+                Eigen::Vector2d rs;
+                if (!Slopes(first, second, x + e1 * h, m, e1, e2, q1, q2, rs, nullptr))
+                    return false;
+                J.col(0) = (rs - r) / h;
+                if (!Slopes(first, second, x + e2 * h, m, e1, e2, q1, q2, rs, nullptr))
+                    return false;
+                J.col(1) = (rs - r) / h;
+            }
             Eigen::Vector2d step = J.fullPivLu().solve(-r);
             if (!step.allFinite())
                 return false;
             if (step.norm() > 0.25 * size)
                 step *= 0.25 * size / step.norm();
             x = x + e1 * step[0] + e2 * step[1];
-            if (!Slopes(first, second, x, m, e1, e2, r, p1, p2, n1))
+            if (!Slopes(first, second, x, m, e1, e2, h1, h2, r, &J))
                 return false;
             settled = step.norm() <= 1e-10 * size;
         }
         if (!settled)
             return false;
-        const Vector3 turned = n1 - m;
+        // Turned to the first face's normal through the middle of the points, the line meets the faces where the
+        // normals turned by about the turn times the gap times the curvature: once that is negligible, another
+        // round would only confirm the points.
+        const Vector3 n1 = h1.normal;
+        const double turned = length(n1 - m);
+        const double gap = length(h2.point - h1.point);
+        const double curvature = std::max(CurvatureBound(h1), CurvatureBound(h2));
         m = n1;
-        x = (p1 + p2) * 0.5;
-        if (length(turned) <= 1e-12)
+        x = (h1.point + h2.point) * 0.5;
+        h1.l = dot(h1.point - x, m);
+        h2.l = dot(h2.point - x, m);
+        if (turned <= 1e-12 || turned * gap * curvature <= 1e-12)
             break;
     }
-    return LineHit(first, x, m, 1.0, p1, n1) && LineHit(second, x, m, -1.0, p2, n1);
+    if (!LineHit(first, x, m, 1.0, h1) || !LineHit(second, x, m, -1.0, h2))
+        return false;
+    p1 = h1.point;
+    p2 = h2.point;
+    return true;
 }
 
 }  // namespace Mekvora::Contact::Numerics
