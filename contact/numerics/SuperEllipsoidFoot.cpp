@@ -291,8 +291,14 @@ bool Slopes(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoi
     return r.allFinite();
 }
 
-// A bound of the normal curvature of the surface at a hit: the Hessian's size over the gradient's length.
-double CurvatureBound(const LineHitPoint& hit) { return hit.value.h.norm() / hit.value.g.norm(); }
+// A bound of the surface's normal curvatures at a hit: the size of the Hessian taken across the normal, over the
+// gradient's length.
+double CurvatureBound(const LineHitPoint& hit)
+{
+    const Eigen::Vector3d n = hit.value.g.normalized();
+    const Eigen::Matrix3d across = Eigen::Matrix3d::Identity() - n * n.transpose();
+    return (across * hit.value.h * across).norm() / hit.value.g.norm();
+}
 
 }  // namespace
 
