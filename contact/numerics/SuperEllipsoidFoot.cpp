@@ -189,12 +189,16 @@ bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const V
 namespace {
 
 // Where a line x + l m meets a shape: the line parameter, the global point and unit normal, and in the shape's own
-// axes the line's direction with F, its gradient and its Hessian there.
+// axes the line's direction with F, its gradient and its Hessian there. `close` says that l is already within a
+// small step of the hit (a prediction from a nearby line), so the search evaluates the Hessian at once.
 struct LineHitPoint {
     double l = 0;
+    bool close = false;
     Vector3 point, normal;
     Eigen::Vector3d d;
     Implicit value;
+    // How l changes as the line moves across e1 and e2, to predict the next line's hit.
+    Eigen::Vector2d lineRate = Eigen::Vector2d::Zero();
 };
 
 // F^(-1/D) for the degree D of F's homogeneity: 4 for boxes, 2 for round sections.
@@ -211,8 +215,9 @@ double InverseGauge(double f, double degree)
 // (a nearby hit's parameter makes the search short), with the global unit normal there. Newton's method on F
 // along the line; away from the surface it steps on the gauge F^(1/D) instead, which is homogeneous of degree
 // one about the centre and so nearly linear along a line through a nearly flat face, where F's fourth power
-// takes a dozen steps from a start a size away. The Hessian is evaluated only once the steps are small, and the
-// search ends where the next step would be negligible.
+// takes a dozen steps from a start a size away. Once the steps are small the Hessian is evaluated with F; the
+// search ends with a step after which the next one, its square times F's curvature along the line, would be
+// negligible, and the gradient is carried along that last step by the Hessian.
 bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vector3& m, double side,
              LineHitPoint& hit)
 {
@@ -225,7 +230,8 @@ bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vect
     const double degree = 2 / shape.exponentV;
     Implicit& value = hit.value;
     double l = hit.l;
-    bool withHessian = false;
+    bool withHessian = hit.close;
+    hit.close = false;
     for (int iteration = 0; iteration < 60; ++iteration) {
         const Eigen::Vector3d y = o + l * d;
         if (!(withHessian ? EvaluateImplicit<true>(shape, y, value) : EvaluateImplicit<false>(shape, y, value)))
@@ -236,23 +242,32 @@ bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vect
         const double excess = value.f - 1;
         double step = std::abs(excess) <= 1e-3 ? -excess / slope
                                                : -degree * value.f * (1 - InverseGauge(value.f, degree)) / slope;
-        if (withHessian && std::abs(step) <= 1e-15 * size) {
-            hit.l = l;
-            hit.point = x + m * l;
-            hit.normal = Geometry::ToGlobalDirection(frame, V(value.g.normalized()));
-            return true;
+        if (withHessian) {
+            const Eigen::Vector3d bend = value.h * d;
+            const double next = std::abs(d.dot(bend)) / (2 * std::abs(slope)) * step * step;
+            if (next <= 1e-15 * size) {
+                l += step;
+                value.g += bend * step;
+                if (!(side * value.g.dot(d) > 0))
+                    return false;
+                value.f = 1;
+                hit.l = l;
+                hit.point = x + m * l;
+                hit.normal = Geometry::ToGlobalDirection(frame, V(value.g.normalized()));
+                return true;
+            }
         }
         step = std::clamp(step, -0.25 * size, 0.25 * size);
         l += step;
-        // Newton's steps shrink with their square once close: after one this small the next is negligible.
         withHessian = std::abs(step) <= 1e-9 * size;
     }
     return false;
 }
 
 // How w = g / (g.d) at a hit changes as the line moves across e1 and e2 (columns), read along e1 and e2 (rows):
-// the hit point moves by e_k - d (g.e_k) / (g.d) and the gradient by the Hessian times that.
-Eigen::Matrix2d SlopeDerivatives(const Geometry::SuperEllipsoid& shape, const LineHitPoint& hit, const Vector3& e1,
+// the hit point moves by e_k - d (g.e_k) / (g.d) and the gradient by the Hessian times that. Keeps the line
+// parameter's rate -(g.e_k) / (g.d) in the hit.
+Eigen::Matrix2d SlopeDerivatives(const Geometry::SuperEllipsoid& shape, LineHitPoint& hit, const Vector3& e1,
                                  const Vector3& e2)
 {
     const CoordinateFrame& frame = shape.Placement();
@@ -263,7 +278,8 @@ Eigen::Matrix2d SlopeDerivatives(const Geometry::SuperEllipsoid& shape, const Li
     const double gd = g.dot(d);
     Eigen::Matrix2d J;
     for (int k = 0; k < 2; ++k) {
-        const Eigen::Vector3d moved = across[k] - d * (g.dot(across[k]) / gd);
+        hit.lineRate[k] = -g.dot(across[k]) / gd;
+        const Eigen::Vector3d moved = across[k] + d * hit.lineRate[k];
         const Eigen::Vector3d dg = hit.value.h * moved;
         const Eigen::Vector3d dw = (dg - g * (dg.dot(d) / gd)) / gd;
         J(0, k) = across[0].dot(dw);
@@ -329,7 +345,11 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
                 settled = true;
                 break;
             }
-            if (!(std::abs(J.determinant()) > singular * J.cwiseAbs().maxCoeff())) {
+            const double det = J(0, 0) * J(1, 1) - J(0, 1) * J(1, 0);
+            Eigen::Vector2d step;
+            if (std::abs(det) > singular * J.cwiseAbs().maxCoeff()) {
+                step = Eigen::Vector2d{J(0, 1) * r[1] - J(1, 1) * r[0], J(1, 0) * r[0] - J(0, 0) * r[1]} / det;
+            } else {
                 LineHitPoint q1 = h1, q2 = h2;
                 Eigen::Vector2d rs;
                 if (!Slopes(first, second, x + e1 * h, m, e1, e2, q1, q2, rs, nullptr))
@@ -338,13 +358,17 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
                 if (!Slopes(first, second, x + e2 * h, m, e1, e2, q1, q2, rs, nullptr))
                     return false;
                 J.col(1) = (rs - r) / h;
+                step = J.fullPivLu().solve(-r);
             }
-            Eigen::Vector2d step = J.fullPivLu().solve(-r);
             if (!step.allFinite())
                 return false;
             if (step.norm() > 0.25 * size)
                 step *= 0.25 * size / step.norm();
             x = x + e1 * step[0] + e2 * step[1];
+            for (LineHitPoint* hit : {&h1, &h2}) {
+                hit->l += hit->lineRate.dot(step);
+                hit->close = true;
+            }
             if (!Slopes(first, second, x, m, e1, e2, h1, h2, r, &J))
                 return false;
             settled = step.norm() <= 1e-10 * size;
@@ -357,12 +381,15 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
         const Vector3 n1 = h1.normal;
         const double turned = length(n1 - m);
         const double gap = length(h2.point - h1.point);
-        const double curvature = std::max(CurvatureBound(h1), CurvatureBound(h2));
+        const bool done =
+            turned <= 1e-12 || turned * gap * std::max(CurvatureBound(h1), CurvatureBound(h2)) <= 1e-12;
         m = n1;
         x = (h1.point + h2.point) * 0.5;
-        h1.l = dot(h1.point - x, m);
-        h2.l = dot(h2.point - x, m);
-        if (turned <= 1e-12 || turned * gap * curvature <= 1e-12)
+        for (LineHitPoint* hit : {&h1, &h2}) {
+            hit->l = dot(hit->point - x, m);
+            hit->close = true;
+        }
+        if (done)
             break;
     }
     if (!LineHit(first, x, m, 1.0, h1) || !LineHit(second, x, m, -1.0, h2))
