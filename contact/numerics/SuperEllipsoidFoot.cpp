@@ -218,8 +218,7 @@ double InverseGauge(double f, double degree)
 // takes a dozen steps from a start a size away. Once the steps are small the Hessian is evaluated with F; the
 // search ends with a step after which the next one, its square times F's curvature along the line, would be
 // negligible, and the gradient is carried along that last step by the Hessian.
-bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vector3& m, double side,
-             LineHitPoint& hit)
+bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vector3& m, double side, LineHitPoint& hit)
 {
     const CoordinateFrame& frame = shape.Placement();
     const Eigen::Vector3d o = E(Geometry::ToLocalPoint(frame, x));
@@ -319,7 +318,7 @@ double CurvatureBound(const LineHitPoint& hit)
 }  // namespace
 
 bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoid& second,
-                                 const Vector3& point, const Vector3& normal, Vector3& p1, Vector3& p2)
+                                 const Vector3& point, const Vector3& normal, Vector3& p1, Vector3& p2, Vector3* n1)
 {
     const Vector3& sa = first.semiAxes;
     const Vector3& sb = second.semiAxes;
@@ -378,12 +377,10 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
         // Turned to the first face's normal through the middle of the points, the line meets the faces where the
         // normals turned by about the turn times the gap times the curvature: once that is negligible, another
         // round would only confirm the points.
-        const Vector3 n1 = h1.normal;
-        const double turned = length(n1 - m);
+        const double turned = length(h1.normal - m);
         const double gap = length(h2.point - h1.point);
-        const bool done =
-            turned <= 1e-12 || turned * gap * std::max(CurvatureBound(h1), CurvatureBound(h2)) <= 1e-12;
-        m = n1;
+        const bool done = turned <= 1e-12 || turned * gap * std::max(CurvatureBound(h1), CurvatureBound(h2)) <= 1e-12;
+        m = h1.normal;
         x = (h1.point + h2.point) * 0.5;
         for (LineHitPoint* hit : {&h1, &h2}) {
             hit->l = dot(hit->point - x, m);
@@ -396,6 +393,8 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
         return false;
     p1 = h1.point;
     p2 = h2.point;
+    if (n1)
+        *n1 = h1.normal;
     return true;
 }
 
