@@ -306,6 +306,62 @@ bool Slopes(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoi
     return r.allFinite();
 }
 
+// Where a Newton step barely lowered the slopes, they are far from linear over it: near flat face centres they
+// grow with the cube of the offset, so a step from close to a centre overshoots far and the steps back shrink by
+// a third each. The slopes before and after the step with their derivatives along it fix a cubic along the step
+// (exact where the slopes are cubic); the line moves on to where that cubic's part along the first slopes
+// vanishes, when the slopes there are smaller than after the step. The state (x, hits, slopes, Jacobian) is that
+// of the better point.
+void CubicJump(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoid& second, const Vector3& m,
+               const Vector3& e1, const Vector3& e2, const Eigen::Vector2d& before, const Eigen::Vector2d& along,
+               const Eigen::Vector2d& step, Vector3& x, LineHitPoint& h1, LineHitPoint& h2, Eigen::Vector2d& r,
+               Eigen::Matrix2d& J)
+{
+    // r(t) = before + along t + c2 t^2 + c3 t^3 with r(1) = r and r'(1) = J step.
+    const Eigen::Vector2d rest = r - before - along, turn = J * step - along;
+    const Eigen::Vector2d c2 = 3 * rest - turn, c3 = turn - 2 * rest;
+    const Eigen::Vector2d u = before.normalized();
+    const double a0 = u.dot(before), a1 = u.dot(along), a2 = u.dot(c2), a3 = u.dot(c3);
+    const auto model = [&](double t) { return a0 + t * (a1 + t * (a2 + t * a3)); };
+    // The first sign change up to twice the step, then bisection. Further on lies only the case of a start well
+    // outside a root of a cube, from which the steps shrink by a third: there the cubic leads close to the face
+    // centre itself, where the points are fixed only to the slopes' tolerance and Newton's steps do as well.
+    double lo = 0, hi = -1;
+    for (int k = 1; k <= 40; ++k) {
+        const double t = 0.05 * k;
+        if (model(t) <= 0) {
+            hi = t;
+            break;
+        }
+        lo = t;
+    }
+    if (hi < 0)
+        return;
+    for (int k = 0; k < 50; ++k) {
+        const double t = 0.5 * (lo + hi);
+        (model(t) > 0 ? lo : hi) = t;
+    }
+    const double t = 0.5 * (lo + hi);
+    if (std::abs(t - 1) <= 0.05)
+        return;
+    const Eigen::Vector2d move = step * (t - 1);
+    const Vector3 moved = x + e1 * move[0] + e2 * move[1];
+    LineHitPoint q1 = h1, q2 = h2;
+    for (LineHitPoint* hit : {&q1, &q2}) {
+        hit->l += hit->lineRate.dot(move);
+        hit->close = true;
+    }
+    Eigen::Vector2d rq;
+    Eigen::Matrix2d Jq;
+    if (!Slopes(first, second, moved, m, e1, e2, q1, q2, rq, &Jq) || !(rq.norm() < r.norm()))
+        return;
+    x = moved;
+    h1 = q1;
+    h2 = q2;
+    r = rq;
+    J = Jq;
+}
+
 // A bound of the surface's normal curvatures at a hit: the size of the Hessian taken across the normal, over the
 // gradient's length.
 double CurvatureBound(const LineHitPoint& hit)
@@ -363,6 +419,7 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
                 return false;
             if (step.norm() > 0.25 * size)
                 step *= 0.25 * size / step.norm();
+            const Eigen::Vector2d before = r, along = J * step;
             x = x + e1 * step[0] + e2 * step[1];
             for (LineHitPoint* hit : {&h1, &h2}) {
                 hit->l += hit->lineRate.dot(step);
@@ -371,6 +428,8 @@ bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Ge
             if (!Slopes(first, second, x, m, e1, e2, h1, h2, r, &J))
                 return false;
             settled = step.norm() <= 1e-10 * size;
+            if (!settled && r.norm() > 0.25 * before.norm())
+                CubicJump(first, second, m, e1, e2, before, along, step, x, h1, h2, r, J);
         }
         if (!settled)
             return false;
