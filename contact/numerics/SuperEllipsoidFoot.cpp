@@ -239,9 +239,9 @@ bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vect
         if (!(side * slope > 0))
             return false;
         const double excess = value.f - 1;
-        double step = std::abs(excess) <= 1e-3 ? -excess / slope
-                                               : -degree * value.f * (1 - InverseGauge(value.f, degree)) / slope;
-        if (withHessian) {
+        const bool near = std::abs(excess) <= 1e-3;
+        double step = near ? -excess / slope : -degree * value.f * (1 - InverseGauge(value.f, degree)) / slope;
+        if (withHessian && near) {
             const Eigen::Vector3d bend = value.h * d;
             const double next = std::abs(d.dot(bend)) / (2 * std::abs(slope)) * step * step;
             if (next <= 1e-15 * size) {
@@ -337,7 +337,7 @@ void CubicJump(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllip
     }
     if (hi < 0)
         return;
-    for (int k = 0; k < 50; ++k) {
+    for (int k = 0; k < 30; ++k) {
         const double t = 0.5 * (lo + hi);
         (model(t) > 0 ? lo : hi) = t;
     }
