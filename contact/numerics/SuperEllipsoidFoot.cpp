@@ -199,7 +199,13 @@ struct LineHitPoint {
     Implicit value;
     // How l changes as the line moves across e1 and e2, to predict the next line's hit.
     Eigen::Vector2d lineRate = Eigen::Vector2d::Zero();
+    // The global directions of the last line and across it, kept with their local forms (d and across): they stay
+    // the same over a round of the search.
+    Vector3 m{NAN, NAN, NAN}, e1{NAN, NAN, NAN}, e2{NAN, NAN, NAN};
+    Eigen::Vector3d across[2];
 };
+
+bool Same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // F^(-1/D) for the degree D of F's homogeneity: 4 for boxes, 2 for round sections.
 double InverseGauge(double f, double degree)
@@ -222,7 +228,10 @@ bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vect
 {
     const CoordinateFrame& frame = shape.Placement();
     const Eigen::Vector3d o = E(Geometry::ToLocalPoint(frame, x));
-    hit.d = E(Geometry::ToLocalDirection(frame, m));
+    if (!Same(hit.m, m)) {
+        hit.m = m;
+        hit.d = E(Geometry::ToLocalDirection(frame, m));
+    }
     const Eigen::Vector3d& d = hit.d;
     const Vector3& s = shape.semiAxes;
     const double size = std::max({s.x, s.y, s.z});
@@ -269,9 +278,14 @@ bool LineHit(const Geometry::SuperEllipsoid& shape, const Vector3& x, const Vect
 Eigen::Matrix2d SlopeDerivatives(const Geometry::SuperEllipsoid& shape, LineHitPoint& hit, const Vector3& e1,
                                  const Vector3& e2)
 {
-    const CoordinateFrame& frame = shape.Placement();
-    const Eigen::Vector3d across[2] = {E(Geometry::ToLocalDirection(frame, e1)),
-                                       E(Geometry::ToLocalDirection(frame, e2))};
+    if (!Same(hit.e1, e1) || !Same(hit.e2, e2)) {
+        const CoordinateFrame& frame = shape.Placement();
+        hit.e1 = e1;
+        hit.e2 = e2;
+        hit.across[0] = E(Geometry::ToLocalDirection(frame, e1));
+        hit.across[1] = E(Geometry::ToLocalDirection(frame, e2));
+    }
+    const Eigen::Vector3d(&across)[2] = hit.across;
     const Eigen::Vector3d& g = hit.value.g;
     const Eigen::Vector3d& d = hit.d;
     const double gd = g.dot(d);
