@@ -35,8 +35,10 @@ bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const V
 // nearly flat faces meet, their normals turn with the cube of the distance from the face centres, so a search
 // over the normal places the points anywhere across the faces; their place is found here instead, by Newton's
 // method on the slopes of the two faces along a line through a point of the plane across the normal. False
-// when the line misses either surface or the method does not settle.
+// when the line misses either surface or the method does not settle. With n1, also the first surface's global
+// unit normal at p1.
 bool SuperEllipsoidContactPoints(const Geometry::SuperEllipsoid& first, const Geometry::SuperEllipsoid& second,
-                                 const Vector3& point, const Vector3& normal, Vector3& p1, Vector3& p2);
+                                 const Vector3& point, const Vector3& normal, Vector3& p1, Vector3& p2,
+                                 Vector3* n1 = nullptr);
 
 }  // namespace Mekvora::Contact::Numerics

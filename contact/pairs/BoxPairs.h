@@ -35,6 +35,7 @@ public:
 private:
     // Keeps the midpoint of the points and the normal as the last contact, in the first box's local axes.
     void RememberContact();
+    void KeepContact(const Vector3& point, const Vector3& localNormal);
 
     std::shared_ptr<Geometry::SuperEllipsoid> boxA;
     std::shared_ptr<Geometry::SuperEllipsoid> boxB;

@@ -89,13 +89,13 @@ std::string StackText(double endTime)
 }
 
 // The stack is critically damped per contact (c = 2 sqrt(k m)); the compressions are read at 1 s and the drift
-// and tilt over the next 4 s (the whole scene holds it 10 s, which takes four times a test's time). The step,
+// and tilt over the next 10 s. The step,
 // 0.25 ms, keeps RK4 inside its stability bound: the stiffest motion of the three boxes along the vertical
 // (the largest eigenvalue of the chain's matrix is 3.247) decays at about 5,950 1/s, and h times that is 1.5
 // against the bound of 2.79 on the real axis.
 TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
 {
-    const double settled = 1.0, endTime = 5.0;
+    const double settled = 1.0, endTime = 11.0;
     currentModelTime = 0;
     ASSERT_EQ(Read(StackText(endTime)), 0) << Last();
     StackRecorder recorder;
