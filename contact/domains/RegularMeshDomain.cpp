@@ -254,7 +254,8 @@ void RegularMeshDomainBase::Search()
             RegisterTopologies(dispatched.List(bit), TableOf(bit));
         }
     }
-    for (const PairSearchStep& step : kPairSearchSteps) {
+    for (std::size_t s = 0; s < std::size(kPairSearchSteps); ++s) {
+        const PairSearchStep& step = kPairSearchSteps[s];
         if (!KindPresent(mask, step.first) || !KindPresent(mask, step.second)) {
             continue;
         }
@@ -264,9 +265,9 @@ void RegularMeshDomainBase::Search()
             SearchBodyNeighbours(TableOf(step.second), step.list);
         } else if (step.second < 0) {
             const CellTable& table = TableOf(step.first);
-            SearchNeighbourCells(table, table, true, step.list);
+            SearchNeighbourCells(table, table, true, step.list, neighbourCouples[s]);
         } else {
-            SearchNeighbourCells(TableOf(step.first), TableOf(step.second), false, step.list);
+            SearchNeighbourCells(TableOf(step.first), TableOf(step.second), false, step.list, neighbourCouples[s]);
         }
     }
 }
@@ -362,11 +363,36 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
     }
 }
 
+void RegularMeshDomainBase::RegisterNeighbours(const CellTable& first, const CellTable& second, const FiledTopology& a,
+                                               const FiledTopology& b, std::size_t kind)
+{
+    const TopologyPtr& ta = first.TopologyOf(a);
+    const TopologyPtr& tb = second.TopologyOf(b);
+    if (preFilter && preFilter(ta, tb)) {
+        return;
+    }
+    // Within one table a.creation < b.creation, so the ordered key is the couple's unordered key.
+    const bool apart = kind == PairListIndex::SphereSphere && SpheresApart(a.position, b.position);
+    RegisterPair(ta, tb, kind, TopologyPairKey{a.creation, b.creation}, apart);
+}
+
 void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
-                                                 std::size_t kind)
+                                                 std::size_t kind, NeighbourCouples& found)
 {
     const auto& here = first.InCellOrder();
     const auto& there = second.InCellOrder();
+    if (found.valid && found.firstSortings == first.Sortings() && found.secondSortings == second.Sortings()) {
+        // Neither table was sorted again: the walk would find the recorded couples, in their order.
+        ++neighbourReplays;
+        for (const NeighbourCouples::Couple& couple : found.couples) {
+            RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind);
+        }
+        return;
+    }
+    ++neighbourWalks;
+    // Recorded afresh; valid again only once the walk has ended (a throwing filter leaves it invalid).
+    found.valid = false;
+    found.couples.clear();
     // One cursor per row of neighbours (di, dj): the rows' lowest cells grow with the visited cell, so the cursors
     // only move forward and the whole walk is linear in the number of filed topologies.
     std::array<std::size_t, 9> cursor{};
@@ -398,19 +424,11 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                     for (std::size_t a = begin; a < end; ++a) {
                         const std::uint64_t ca = here[a].creation;
                         for (std::size_t b = from; b < to; ++b) {
-                            const std::uint64_t cb = there[b].creation;
-                            if (same && ca >= cb) {
+                            if (same && ca >= there[b].creation) {
                                 continue;
                             }
-                            const TopologyPtr& ta = first.TopologyOf(here[a]);
-                            const TopologyPtr& tb = second.TopologyOf(there[b]);
-                            if (preFilter && preFilter(ta, tb)) {
-                                continue;
-                            }
-                            // Within one table ca < cb, so the ordered key is the couple's unordered key.
-                            const bool apart = kind == PairListIndex::SphereSphere &&
-                                               SpheresApart(here[a].position, there[b].position);
-                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb}, apart);
+                            found.couples.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+                            RegisterNeighbours(first, second, here[a], there[b], kind);
                         }
                     }
                     from = to;
@@ -419,6 +437,9 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         }
         begin = end;
     }
+    found.firstSortings = first.Sortings();
+    found.secondSortings = second.Sortings();
+    found.valid = true;
 }
 
 void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "contact/domains/ContactDomain.h"
 #include "contact/domains/RegularGrid.h"
@@ -72,6 +73,26 @@ public:
     };
     std::vector<Ball> sphereBalls;
 
+    // The couples one neighbour-cell step found by walking the cells, kept so that the next search can go through
+    // them again without the walk while neither table was sorted again (the walk reads nothing but the sorted
+    // entries, so it would find the same couples in the same order).
+    struct NeighbourCouples {
+        // Entries of the first and second tables' sorted arrays.
+        struct Couple {
+            std::uint32_t here = 0;
+            std::uint32_t there = 0;
+        };
+        std::vector<Couple> couples;
+        // The tables' sortings when the couples were found; valid is false until a walk has recorded them.
+        std::uint64_t firstSortings = 0;
+        std::uint64_t secondSortings = 0;
+        bool valid = false;
+    };
+    std::array<NeighbourCouples, std::size(kPairSearchSteps)> neighbourCouples;
+    // Walks done and walks spared since the domain was made.
+    std::uint64_t neighbourWalks = 0;
+    std::uint64_t neighbourReplays = 0;
+
 private:
     // The ball of the filed sphere at the list position.
     void MeasureSphere(std::size_t position);
@@ -83,7 +104,11 @@ private:
     // cells in space order, the neighbours (di, dj, dk) each from -1 to 1, then the first table's topologies of
     // the cell, then the second's of the neighbour. Within one table (same), each couple once, from the earlier
     // made topology.
-    void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind);
+    void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind,
+                              NeighbourCouples& found);
+    // One couple of a neighbour-cell step: the pre-filter, the apart mark, then the pair.
+    void RegisterNeighbours(const CellTable& first, const CellTable& second, const FiledTopology& a,
+                            const FiledTopology& b, std::size_t kind);
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key,
