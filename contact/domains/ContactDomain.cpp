@@ -255,6 +255,29 @@ void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apa
     }
 }
 
+bool CalcTopologyPairsData::PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart)
+{
+    if (!refilling || pair == nullptr) {
+        return false;
+    }
+    const PairList& perKind = List(index);
+    const std::size_t at = written[index];
+    const std::size_t inPairs = written[PairListIndex::Pairs];
+    if (at >= perKind.size() || perKind[at].get() != pair || inPairs >= pairs.size() || pairs[inPairs].get() != pair) {
+        return false;
+    }
+    if (index == PairListIndex::SphereSphere) {
+        if (at >= sphereSphereApart.size() || at >= sphereSphereInPairs.size() || at >= sphereSphereSettled.size()) {
+            return false;
+        }
+        sphereSphereApart[at] = apart ? 1 : 0;
+        sphereSphereInPairs[at] = static_cast<std::uint32_t>(inPairs);
+    }
+    ++written[index];
+    ++written[PairListIndex::Pairs];
+    return true;
+}
+
 void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
 {
     table.spherePoint.clear();

@@ -142,6 +142,10 @@ struct CalcTopologyPairsData {
     void Put(std::size_t index, const PairPtr& pair);
     // The same; a sphere-sphere pair also records whether the search found its two spheres apart.
     void Put(std::size_t index, const PairPtr& pair, bool apart);
+    // Put in a refill whose next entries (in `pairs` and in the per-kind list) already hold the pair: true, and
+    // the table as Put would leave it. False, with nothing changed, when the table is not refilling or an entry
+    // holds another pair (or a sphere-sphere entry has no marks).
+    bool PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart);
 
     // One entry per `sphereSphere` pair listed through Put: 1 where the search found the two spheres apart (their
     // centres farther from each other than the sum of the radii by more than a millionth of it). The evaluation

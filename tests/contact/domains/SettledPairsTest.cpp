@@ -205,3 +205,78 @@ TEST(NeighbourReplay, ListsWhatAFreshWalkListsAndAsksThePreFilterEachTime)
     EXPECT_EQ(mesh.neighbourWalks - walksBefore, 5u);
     EXPECT_EQ(mesh.neighbourReplays, 7u);
 }
+
+TEST(NeighbourReplay, RelistingLeavesTablesAndCacheAsFindingEveryPairWould)
+{
+    // 60 spheres of radius 0.02 and 8 points beside the first spheres jiggle within their cells. The reference
+    // scene is the same with a pre-filter that leaves nothing out, so its searches find every pair in the cache;
+    // ours has none and lists the couples again without the cache. At pose 4 a point leaves the box (fewer
+    // sphere-point pairs ahead of the sphere-sphere ones in the table), at pose 6 it comes back, and before pose
+    // 8 the sphere-sphere entry 5 of our table is overwritten, so the relisting stops there.
+    std::mt19937_64 random(1812);
+    std::uniform_real_distribution<double> place(-0.18, 0.18);
+    std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
+    const double r = 0.02;
+    const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
+    std::vector<Vector3> rest;
+    while (rest.size() < 68) {
+        Vector3 c{place(random), place(random), place(random)};
+        if (rest.size() >= 60) {
+            c = rest[rest.size() - 60] + Vector3{0.5 * r, 0.5 * r, 0};
+        }
+        bool inside = true;
+        for (const double v : {c.x, c.y, c.z}) {
+            const double f = (v + 0.2) / cell;
+            inside = inside && f - std::floor(f) > 2e-4 / cell && std::ceil(f) - f > 2e-4 / cell;
+        }
+        if (inside || rest.size() >= 60) {
+            rest.push_back(c);
+        }
+    }
+    std::vector<TopologyPtr> topologies;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        topologies.push_back(i < 60 ? TopologyPtr(SphereAt(rest[i], r)) : TopologyPtr(PointAt(rest[i])));
+    }
+    auto ours = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+    auto reference = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+    reference->SetPreFilter([](const TopologyPtr&, const TopologyPtr&) { return false; });
+    ours->PrepareRun();
+    reference->PrepareRun();
+    const auto recency = [](ContactManifold& manifold) {
+        std::vector<Couple> keys;
+        for (const auto& entry : Mesh(manifold).pairCaches[PairListIndex::SphereSphere - 1].Recency()) {
+            keys.emplace_back(entry.key.first, entry.key.second);
+        }
+        return keys;
+    };
+    for (int pose = 0; pose < 10; ++pose) {
+        for (std::size_t i = 0; i < topologies.size(); ++i) {
+            MoveTo(*topologies[i], rest[i] + Vector3{jiggle(random), jiggle(random), jiggle(random)});
+        }
+        if (pose == 4 || pose == 5) {
+            MoveTo(*topologies[60], {0.5, 0.5, 0.5});
+        }
+        if (pose == 8) {
+            ASSERT_GT(ours->evaluatedPairs.sphereSphere.size(), 10u);
+            ours->evaluatedPairs.sphereSphere[5] = std::make_shared<Marker>();
+        }
+        ours->ResetPairs();
+        reference->ResetPairs();
+        const auto& a = ours->evaluatedPairs;
+        const auto& b = reference->evaluatedPairs;
+        ASSERT_EQ(CouplesOf(a.pairs), CouplesOf(b.pairs)) << "pose " << pose;
+        ASSERT_EQ(CouplesOf(a.sphereSphere), CouplesOf(b.sphereSphere)) << "pose " << pose;
+        EXPECT_EQ(a.sphereSphereApart, b.sphereSphereApart) << "pose " << pose;
+        EXPECT_EQ(a.sphereSphereInPairs, b.sphereSphereInPairs) << "pose " << pose;
+        for (std::size_t k = 0; k < a.sphereSphere.size(); ++k) {
+            EXPECT_EQ(a.pairs[a.sphereSphereInPairs[k]], a.sphereSphere[k]) << "pose " << pose << ", entry " << k;
+        }
+        EXPECT_EQ(recency(*ours), recency(*reference)) << "pose " << pose;
+    }
+    // Both steps relisted at the poses whose table was as the last search left it: 1 to 3, 7 and 9 for the
+    // sphere-sphere step (at 4, 6 and 8 it fell back to the cache), and the sphere-point step wherever its
+    // filing stayed.
+    EXPECT_EQ(Mesh(*reference).neighbourRelistings, 0u);
+    EXPECT_GE(Mesh(*ours).neighbourRelistings, 5u);
+    EXPECT_LT(Mesh(*ours).neighbourRelistings, Mesh(*ours).neighbourReplays);
+}
