@@ -4,6 +4,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "contact/geometry/ContactGeometry.h"
 #include "contact/topology/ContactBody.h"
@@ -368,7 +369,10 @@ void ForceCalculator<I, J>::AdvanceStep()
     // A calculator whose preparation failed before the manifold existed has nothing to step.
     if (!manifold)
         return;
-    ForEachTrackedPair(*manifold, [](auto& pair) { pair.AdvanceStep(); });
+    // A geometry pair counts its steps only for the periodic global search; while that is off (the default) its
+    // AdvanceStep changes nothing, and the walk over every tracked pair is left out.
+    if (calcSettings().is_check_global_minimum_distance)
+        ForEachTrackedPair(*manifold, [](auto& pair) { pair.AdvanceStep(); });
     if constexpr (J == Model::kBrush) {
         for (auto& [key, entry] : pairForces) {
             entry.data->frictionLaw.Step(entry.pair->inContact);
