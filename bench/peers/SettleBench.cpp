@@ -2,8 +2,9 @@
 // each where installed. N spheres (diameter 0.05 m, 0.1 kg) stand in columns of four on a floor, every sphere
 // 1e-5 m above the one below; Kelvin-Voigt contact (k 1e5 N/m, restitution 0.5, so c = 43.09 N s/m) with
 // Coulomb friction 0.3. ODE takes ERP = hk/(hk + c), CFM = 1/(hk + c); MuJoCo solref (-k, -c).
-// Matched accuracy: each engine first finds, at the smallest N, the largest step of a ladder whose settled
-// floor forces are all within 1% of the weight of their column (4 m g); every N then runs at that step.
+// Matched accuracy: each engine first finds, at the smallest N, the largest step whose settled floor forces are
+// all within 1% of the weight of their column (4 m g), down a geometric ladder from 1e-2 refined between the
+// last failing and the first passing rung; every N then runs at that step.
 // Prints steps, time per step and per simulated second, the allocations per step over the settled second half,
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
@@ -501,11 +502,11 @@ double Exponent(const std::vector<int>& x, const std::vector<double>& y)
 void PrintRow(const std::string& engine, int n, int threads, double step, const Result& r)
 {
     if (!r.ok) {
-        std::printf("%-8s %6d %3d %9.2g  failed: %s\n", engine.c_str(), n, threads, step, r.error.c_str());
+        std::printf("%-8s %6d %3d %9.3g  failed: %s\n", engine.c_str(), n, threads, step, r.error.c_str());
         return;
     }
     const double perStep = r.seconds / static_cast<double>(r.steps);
-    std::printf("%-8s %6d %3d %9.2g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
+    std::printf("%-8s %6d %3d %9.3g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
                 1e6 * perStep, perStep / step, r.allocationsPerStep, 100 * r.worstForceError);
     std::fflush(stdout);
 }
@@ -557,8 +558,9 @@ int main(int argc, char** argv)
         std::erase_if(engines, [&](const Engine& e) { return e.name != only && e.name != "ours"; });
     std::printf("span %g s, columns of %d spheres, Kelvin-Voigt k %g N/m, c %.4g N s/m, Coulomb %g\n", span, kLayers,
                 kStiffness, Damping(), kMu);
-    // Matched accuracy: the largest step of the ladder whose floor forces settle within 1% at the smallest N.
-    const double ladder[] = {2e-3, 1e-3, 5e-4, 2e-4, 1e-4, 5e-5};
+    // Matched accuracy: the largest step whose floor forces settle within 1% at the smallest N. A geometric
+    // ladder 10^(-2 - k/10), from 1e-2 down to 5e-5 (ratio 1.26), is walked down to the first step that passes;
+    // two geometric bisections between it and the failing step above then narrow the ratio to 1.06.
     const Scene smallest = MakeScene(sizes.front());
     std::printf("\nstep search at N = %d: engine, step, worst floor-force error\n", smallest.Count());
     for (Engine& e : engines) {
@@ -566,13 +568,28 @@ int main(int argc, char** argv)
             e.step = *fixedStep;
             continue;
         }
-        for (const double h : ladder) {
+        const auto passes = [&](double h) {
             const Result r = e.run(smallest, span, h);
-            std::printf("  %-8s %8.2g  %s\n", e.name.c_str(), h,
+            std::printf("  %-8s %10.4g  %s\n", e.name.c_str(), h,
                         r.ok ? (std::to_string(100 * r.worstForceError) + "%").c_str() : r.error.c_str());
-            if (r.ok && r.worstForceError <= 0.01) {
+            std::fflush(stdout);
+            return r.ok && r.worstForceError <= 0.01;
+        };
+        double failed = NAN;
+        for (int k = 0; k <= 23; ++k) {
+            const double h = std::pow(10.0, -2.0 - k / 10.0);
+            if (passes(h)) {
                 e.step = h;
                 break;
+            }
+            failed = h;
+        }
+        for (int i = 0; i < 2 && e.step > 0 && failed > 0; ++i) {
+            const double h = std::sqrt(e.step * failed);
+            if (passes(h)) {
+                e.step = h;
+            } else {
+                failed = h;
             }
         }
     }

@@ -115,25 +115,25 @@ PairList& CalcTopologyPairsData::List(std::size_t index)
 
 const PairList& CalcTopologyPairsData::List(std::size_t index) const
 {
-    const PairList* lists[PairListIndex::Count] = {
-        &pairs,
-        &bodyBody,
-        &bodyDiscreteElement,
-        &bodyPoint,
-        &sphereSphere,
-        &sphereLineSphereLine,
-        &superEllipsoidSuperEllipsoid,
-        &sphereSphereLine,
-        &sphereSuperEllipsoid,
-        &sphereLineSuperEllipsoid,
-        &spherePoint,
-        &sphereLinePoint,
-        &superEllipsoidPoint,
+    static constexpr PairList CalcTopologyPairsData::*lists[PairListIndex::Count] = {
+        &CalcTopologyPairsData::pairs,
+        &CalcTopologyPairsData::bodyBody,
+        &CalcTopologyPairsData::bodyDiscreteElement,
+        &CalcTopologyPairsData::bodyPoint,
+        &CalcTopologyPairsData::sphereSphere,
+        &CalcTopologyPairsData::sphereLineSphereLine,
+        &CalcTopologyPairsData::superEllipsoidSuperEllipsoid,
+        &CalcTopologyPairsData::sphereSphereLine,
+        &CalcTopologyPairsData::sphereSuperEllipsoid,
+        &CalcTopologyPairsData::sphereLineSuperEllipsoid,
+        &CalcTopologyPairsData::spherePoint,
+        &CalcTopologyPairsData::sphereLinePoint,
+        &CalcTopologyPairsData::superEllipsoidPoint,
     };
     if (index >= PairListIndex::Count) {
         throw std::out_of_range("pair list " + std::to_string(index));
     }
-    return *lists[index];
+    return this->*lists[index];
 }
 
 void CalcTopologyPairsData::ClearSearchedPairs()
@@ -185,22 +185,46 @@ void CalcTopologyPairsData::EndRefill()
     if (sphereSphereApart.size() > sphereSphere.size()) {
         sphereSphereApart.resize(sphereSphere.size());
     }
+    if (sphereSphereSettled.size() > sphereSphere.size()) {
+        sphereSphereSettled.resize(sphereSphere.size());
+    }
+    if (sphereSphereInPairs.size() > sphereSphere.size()) {
+        sphereSphereInPairs.resize(sphereSphere.size());
+    }
     refilling = false;
 }
 
 namespace {
 
-void PutInto(PairList& list, std::size_t& count, const PairPtr& pair)
+// True when the entry already held the pair.
+bool PutInto(PairList& list, std::size_t& count, const PairPtr& pair)
 {
+    bool kept = false;
     if (count < list.size()) {
         // Compares addresses only: the pair's own block is not touched when it is already there.
-        if (list[count] != pair) {
+        kept = list[count] == pair;
+        if (!kept) {
             list[count] = pair;
         }
     } else {
         list.push_back(pair);
     }
     ++count;
+    return kept;
+}
+
+// Writes the entry's value, growing the marks with zeros up to it.
+template <class T>
+void SetMark(std::vector<T>& marks, std::size_t at, T value)
+{
+    if (marks.size() < at) {
+        marks.resize(at, 0);
+    }
+    if (at < marks.size()) {
+        marks[at] = value;
+    } else {
+        marks.push_back(value);
+    }
 }
 
 }  // namespace
@@ -212,23 +236,46 @@ void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apa
     PairList& perKind = List(index);
     // The entry the pair takes in its per-kind list.
     const std::size_t at = refilling ? written[index] : perKind.size();
-    if (index == PairListIndex::SphereSphere) {
-        if (sphereSphereApart.size() < at) {
-            sphereSphereApart.resize(at, 0);
-        }
-        if (at < sphereSphereApart.size()) {
-            sphereSphereApart[at] = apart ? 1 : 0;
-        } else {
-            sphereSphereApart.push_back(apart ? 1 : 0);
-        }
+    const bool sphereSphereEntry = index == PairListIndex::SphereSphere;
+    if (sphereSphereEntry) {
+        SetMark<std::uint8_t>(sphereSphereApart, at, apart ? 1 : 0);
+        const std::size_t inPairs = refilling ? written[PairListIndex::Pairs] : pairs.size();
+        SetMark<std::uint32_t>(sphereSphereInPairs, at, static_cast<std::uint32_t>(inPairs));
     }
+    bool kept = false;
     if (!refilling) {
         pairs.push_back(pair);
         perKind.push_back(pair);
-        return;
+    } else {
+        PutInto(pairs, written[PairListIndex::Pairs], pair);
+        kept = PutInto(perKind, written[index], pair);
     }
-    PutInto(pairs, written[PairListIndex::Pairs], pair);
-    PutInto(perKind, written[index], pair);
+    if (sphereSphereEntry && !(kept && at < sphereSphereSettled.size())) {
+        SetMark<std::uint8_t>(sphereSphereSettled, at, 0);
+    }
+}
+
+bool CalcTopologyPairsData::PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart)
+{
+    if (!refilling || pair == nullptr) {
+        return false;
+    }
+    const PairList& perKind = List(index);
+    const std::size_t at = written[index];
+    const std::size_t inPairs = written[PairListIndex::Pairs];
+    if (at >= perKind.size() || perKind[at].get() != pair || inPairs >= pairs.size() || pairs[inPairs].get() != pair) {
+        return false;
+    }
+    if (index == PairListIndex::SphereSphere) {
+        if (at >= sphereSphereApart.size() || at >= sphereSphereInPairs.size() || at >= sphereSphereSettled.size()) {
+            return false;
+        }
+        sphereSphereApart[at] = apart ? 1 : 0;
+        sphereSphereInPairs[at] = static_cast<std::uint32_t>(inPairs);
+    }
+    ++written[index];
+    ++written[PairListIndex::Pairs];
+    return true;
 }
 
 void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
@@ -236,6 +283,9 @@ void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
     table.spherePoint.clear();
     table.sphereSphere.clear();
     table.sphereSphereApart.clear();
+    table.sphereSphereSettled.clear();
+    table.sphereSphereInPairs.clear();
+    table.passedOver.clear();
     table.ClearSearchedPairs();
 }
 

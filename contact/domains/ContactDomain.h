@@ -142,6 +142,10 @@ struct CalcTopologyPairsData {
     void Put(std::size_t index, const PairPtr& pair);
     // The same; a sphere-sphere pair also records whether the search found its two spheres apart.
     void Put(std::size_t index, const PairPtr& pair, bool apart);
+    // Put in a refill whose next entries (in `pairs` and in the per-kind list) already hold the pair: true, and
+    // the table as Put would leave it. False, with nothing changed, when the table is not refilling or an entry
+    // holds another pair (or a sphere-sphere entry has no marks).
+    bool PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart);
 
     // One entry per `sphereSphere` pair listed through Put: 1 where the search found the two spheres apart (their
     // centres farther from each other than the sum of the radii by more than a millionth of it). The evaluation
@@ -149,6 +153,19 @@ struct CalcTopologyPairsData {
     // evaluating it would change nothing the contact flag or the forces depend on. A pair listed otherwise (or
     // beyond the entries) is always evaluated.
     std::vector<std::uint8_t> sphereSphereApart;
+
+    // One entry per `sphereSphere` pair listed through Put: 1 while the entry has held the same pair since the
+    // manifold's evaluation last found that pair out of contact at a positive, finite distance; 0 for an entry
+    // whose pair was replaced or appended since, or whose last evaluation left it otherwise. Only the manifold's
+    // evaluation changes these pair states, so the evaluation can pass over an entry marked here and apart
+    // without reaching the pair object.
+    std::vector<std::uint8_t> sphereSphereSettled;
+    // One entry per `sphereSphere` pair listed through Put: the index of the same listing in `pairs`.
+    std::vector<std::uint32_t> sphereSphereInPairs;
+
+    // One entry per `pairs` entry, written by the manifold's evaluation: 1 where it passed over the pair without
+    // evaluating it (the pair, out of contact, kept its state and its one geometry pair), else 0.
+    std::vector<std::uint8_t> passedOver;
 
     // Entries written in the current refill, per list (list 0 is `pairs`).
     std::array<std::size_t, PairListIndex::Count> written{};

@@ -118,10 +118,11 @@ private:
     int limit = 0;
 };
 
-// A sphere-sphere pair the search found apart whose evaluation would change nothing that counts: it is out of
-// contact, and its last evaluation found it apart too (a positive, finite distance), so an evaluation now, at a
-// positive distance, would leave it out of contact and the entry rule would read the same sign next time.
-bool PassesOver(const TopologyPair::BaseTopologyPair& listed)
+// Whether the pair's last evaluation left it out of contact at a positive, finite distance: a sphere-sphere pair
+// in that state whose spheres the search found apart can be passed over, for evaluating it now, at a positive
+// distance, would leave it out of contact and the entry rule would read the same sign next time. False for a
+// pair that is not a top-level pair of one geometry pair.
+bool SettledApart(const TopologyPair::BaseTopologyPair& listed)
 {
     const auto* top = TopologyPair::AsTopLevel(&listed);
     if (top == nullptr || top->contactPairs.size() != 1) {
@@ -132,14 +133,22 @@ bool PassesOver(const TopologyPair::BaseTopologyPair& listed)
            pair.previousDistance < std::numeric_limits<double>::infinity();
 }
 
-bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
+bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
 {
     struct Loop {
         const PairList* list = nullptr;
-        // Per entry, whether the search found the pair's spheres apart; null for every list but sphere-sphere.
+        // Per entry, whether the search found the pair's spheres apart, and whether the entry's pair was left
+        // settled apart by its last evaluation; null for every list but sphere-sphere.
         const std::uint8_t* apart = nullptr;
-        std::size_t apartCount = 0;
+        std::uint8_t* settled = nullptr;
+        const std::uint32_t* inPairs = nullptr;
+        std::size_t markCount = 0;
     };
+    const std::size_t n = evaluated.pairs.size();
+    // Storage kept: no allocation once the table has held as many pairs.
+    evaluated.passedOver.assign(n, 0);
+    std::uint8_t* const passed = evaluated.passedOver.data();
+    const PairPtr* const all = evaluated.pairs.data();
     std::array<Loop, std::size(kLoopOrder)> lists{};
     std::size_t listCount = 0;
     for (const std::size_t index : kLoopOrder) {
@@ -147,17 +156,22 @@ bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
             Loop& loop = lists[listCount++];
             loop.list = &evaluated.List(index);
             if (index == PairListIndex::SphereSphere) {
+                // Entries listed otherwise than through Put have no marks and are always evaluated.
+                evaluated.sphereSphereSettled.resize(evaluated.sphereSphereApart.size(), 0);
+                evaluated.sphereSphereInPairs.resize(evaluated.sphereSphereApart.size(),
+                                                     std::numeric_limits<std::uint32_t>::max());
                 loop.apart = evaluated.sphereSphereApart.data();
-                loop.apartCount = std::min(evaluated.sphereSphereApart.size(), evaluated.sphereSphere.size());
+                loop.settled = evaluated.sphereSphereSettled.data();
+                loop.inPairs = evaluated.sphereSphereInPairs.data();
+                loop.markCount = std::min(evaluated.sphereSphereApart.size(), evaluated.sphereSphere.size());
             }
         }
     }
-    const std::size_t n = evaluated.pairs.size();
     const int threads = EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads()));
     // The team is sized here; the runtime's own adjustment (which counts this run's threads as load) stays out.
     const DynamicAdjustmentOff exact;
     std::atomic<bool> result{true};
-#pragma omp parallel num_threads(threads) if (n > 64) default(none) shared(lists, listCount, result)
+#pragma omp parallel num_threads(threads) if (n > 64) default(none) shared(lists, listCount, result, passed, all, n)
     {
         bool stop = false;
         for (std::size_t l = 0; l < listCount; ++l) {
@@ -170,13 +184,27 @@ bool EvaluateLists(std::uint64_t mask, const CalcTopologyPairsData& evaluated)
                     continue;
                 }
                 const auto at = static_cast<std::size_t>(i);
+                const bool marked = at < loop.markCount;
                 try {
-                    if (at < loop.apartCount && loop.apart[at] != 0 && PassesOver(*list[at])) {
-                        continue;
+                    if (marked && loop.apart[at] != 0) {
+                        // The entry's own mark first: it spares the pair object when the pair is known settled.
+                        if (loop.settled[at] != 0 || SettledApart(*list[at])) {
+                            loop.settled[at] = 1;
+                            const std::size_t in = loop.inPairs[at];
+                            if (in < n && all[in] == list[at]) {
+                                passed[in] = 1;
+                            }
+                            continue;
+                        }
+                    }
+                    if (marked) {
+                        loop.settled[at] = 0;
                     }
                     // Through the pair's own (virtual) evaluation: a list may hold any pair class of its kinds.
                     if (!list[at]->EvaluateTracked()) {
                         result.store(false, std::memory_order_relaxed);
+                    } else if (marked) {
+                        loop.settled[at] = SettledApart(*list[at]) ? 1 : 0;
                     }
                     stop = !result.load(std::memory_order_relaxed);
                 } catch (...) {

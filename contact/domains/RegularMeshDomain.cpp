@@ -254,7 +254,8 @@ void RegularMeshDomainBase::Search()
             RegisterTopologies(dispatched.List(bit), TableOf(bit));
         }
     }
-    for (const PairSearchStep& step : kPairSearchSteps) {
+    for (std::size_t s = 0; s < std::size(kPairSearchSteps); ++s) {
+        const PairSearchStep& step = kPairSearchSteps[s];
         if (!KindPresent(mask, step.first) || !KindPresent(mask, step.second)) {
             continue;
         }
@@ -264,9 +265,9 @@ void RegularMeshDomainBase::Search()
             SearchBodyNeighbours(TableOf(step.second), step.list);
         } else if (step.second < 0) {
             const CellTable& table = TableOf(step.first);
-            SearchNeighbourCells(table, table, true, step.list);
+            SearchNeighbourCells(table, table, true, step.list, neighbourCouples[s]);
         } else {
-            SearchNeighbourCells(TableOf(step.first), TableOf(step.second), false, step.list);
+            SearchNeighbourCells(TableOf(step.first), TableOf(step.second), false, step.list, neighbourCouples[s]);
         }
     }
 }
@@ -362,11 +363,90 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
     }
 }
 
-void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
-                                                 std::size_t kind)
+const TopologyPair::BaseTopologyPair*
+RegularMeshDomainBase::RegisterNeighbours(const CellTable& first, const CellTable& second, const FiledTopology& a,
+                                          const FiledTopology& b, std::size_t kind)
+{
+    const TopologyPtr& ta = first.TopologyOf(a);
+    const TopologyPtr& tb = second.TopologyOf(b);
+    if (preFilter && preFilter(ta, tb)) {
+        return nullptr;
+    }
+    // Within one table a.creation < b.creation, so the ordered key is the couple's unordered key.
+    const bool apart = kind == PairListIndex::SphereSphere && SpheresApart(a.position, b.position);
+    return RegisterPair(ta, tb, kind, TopologyPairKey{a.creation, b.creation}, apart);
+}
+
+bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellTable& second, std::size_t kind,
+                                             NeighbourCouples& found)
 {
     const auto& here = first.InCellOrder();
     const auto& there = second.InCellOrder();
+    const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
+    CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
+    const std::size_t count = found.couples.size();
+    std::size_t k = 0;
+    for (; k < count; ++k) {
+        const NeighbourCouples::Couple& couple = found.couples[k];
+        const bool apart = kind == PairListIndex::SphereSphere &&
+                           SpheresApart(here[couple.here].position, there[couple.there].position);
+        if (!record.PutSame(kind, found.listed[k], apart)) {
+            break;
+        }
+    }
+    if (k == count) {
+        return true;
+    }
+    // Finding the couples before k would have made each the most recent in turn.
+    TopologyPairCache& cache = pairCaches[kind - 1];
+    for (std::size_t i = 0; i < k; ++i) {
+        const NeighbourCouples::Couple& couple = found.couples[i];
+        cache.Lookup(TopologyPairKey{here[couple.here].creation, there[couple.there].creation});
+    }
+    for (std::size_t i = k; i < count; ++i) {
+        const NeighbourCouples::Couple& couple = found.couples[i];
+        found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind);
+    }
+    return false;
+}
+
+void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
+                                                 std::size_t kind, NeighbourCouples& found)
+{
+    const auto& here = first.InCellOrder();
+    const auto& there = second.InCellOrder();
+    TopologyPairCache& cache = pairCaches[kind - 1];
+    const std::uint64_t evicted = cache.Evictions();
+    const auto record = [&] {
+        found.everyPairCached = cache.Evictions() == evicted &&
+                                std::find(found.listed.begin(), found.listed.end(), nullptr) == found.listed.end();
+        found.insertions = cache.Insertions();
+        found.valid = true;
+    };
+    if (found.valid && found.firstSortings == first.Sortings() && found.secondSortings == second.Sortings()) {
+        // Neither table was sorted again: the walk would find the recorded couples, in their order.
+        ++neighbourReplays;
+        // Valid again only once every couple has been listed (a throwing filter leaves it invalid).
+        found.valid = false;
+        // Without a pre-filter to ask, with every pair of the last search still cached and no pair made or
+        // dropped since, each couple would find its pair in the cache, and finding them in the last search's
+        // order would leave the cache's order as it is.
+        if (!preFilter && found.everyPairCached && cache.Insertions() == found.insertions) {
+            neighbourRelistings += RelistNeighbours(first, second, kind, found) ? 1 : 0;
+        } else {
+            for (std::size_t i = 0; i < found.couples.size(); ++i) {
+                const NeighbourCouples::Couple& couple = found.couples[i];
+                found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind);
+            }
+        }
+        record();
+        return;
+    }
+    ++neighbourWalks;
+    // Recorded afresh; valid again only once the walk has ended (a throwing filter leaves it invalid).
+    found.valid = false;
+    found.couples.clear();
+    found.listed.clear();
     // One cursor per row of neighbours (di, dj): the rows' lowest cells grow with the visited cell, so the cursors
     // only move forward and the whole walk is linear in the number of filed topologies.
     std::array<std::size_t, 9> cursor{};
@@ -398,19 +478,11 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                     for (std::size_t a = begin; a < end; ++a) {
                         const std::uint64_t ca = here[a].creation;
                         for (std::size_t b = from; b < to; ++b) {
-                            const std::uint64_t cb = there[b].creation;
-                            if (same && ca >= cb) {
+                            if (same && ca >= there[b].creation) {
                                 continue;
                             }
-                            const TopologyPtr& ta = first.TopologyOf(here[a]);
-                            const TopologyPtr& tb = second.TopologyOf(there[b]);
-                            if (preFilter && preFilter(ta, tb)) {
-                                continue;
-                            }
-                            // Within one table ca < cb, so the ordered key is the couple's unordered key.
-                            const bool apart = kind == PairListIndex::SphereSphere &&
-                                               SpheresApart(here[a].position, there[b].position);
-                            RegisterPair(ta, tb, kind, TopologyPairKey{ca, cb}, apart);
+                            found.couples.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+                            found.listed.push_back(RegisterNeighbours(first, second, here[a], there[b], kind));
                         }
                     }
                     from = to;
@@ -419,6 +491,9 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         }
         begin = end;
     }
+    found.firstSortings = first.Sortings();
+    found.secondSortings = second.Sortings();
+    record();
 }
 
 void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind)
@@ -429,22 +504,24 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
     RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
 }
 
-void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
-                                         const TopologyPairKey& key, bool apart)
+const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
+                                                                          std::size_t kind, const TopologyPairKey& key,
+                                                                          bool apart)
 {
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     TopologyPairCache& cache = pairCaches[kind - 1];
     if (const PairPtr* cached = cache.Lookup(key)) {
         record.Put(kind, *cached, apart);
-        return;
+        return cached->get();
     }
     PairPtr pair = TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
-        return;
+        return nullptr;
     }
     record.Put(kind, pair, apart);
     cache.Insert(key, pair);
+    return pair.get();
 }
 
 DomainCreator RegularMeshDomainCreator(std::uint64_t mask) { return CreatorOf<RegularMeshDomain>(mask); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "contact/domains/ContactDomain.h"
 #include "contact/domains/RegularGrid.h"
@@ -72,6 +73,33 @@ public:
     };
     std::vector<Ball> sphereBalls;
 
+    // The couples one neighbour-cell step found by walking the cells, kept so that the next search can go through
+    // them again without the walk while neither table was sorted again (the walk reads nothing but the sorted
+    // entries, so it would find the same couples in the same order).
+    struct NeighbourCouples {
+        // Entries of the first and second tables' sorted arrays.
+        struct Couple {
+            std::uint32_t here = 0;
+            std::uint32_t there = 0;
+        };
+        std::vector<Couple> couples;
+        // Per couple, the pair the search listed for it (null when a filter left the couple out).
+        std::vector<const TopologyPair::BaseTopologyPair*> listed;
+        // The tables' sortings when the couples were found; valid is false until a walk has recorded them.
+        std::uint64_t firstSortings = 0;
+        std::uint64_t secondSortings = 0;
+        // The step's cache insertions at the end of the last search, and whether that search listed every couple
+        // and ended with all their pairs still in the cache (none was dropped to keep its capacity).
+        std::uint64_t insertions = 0;
+        bool everyPairCached = false;
+        bool valid = false;
+    };
+    std::array<NeighbourCouples, std::size(kPairSearchSteps)> neighbourCouples;
+    // Walks done, walks spared, and of those the ones that found every pair where the last search had put it.
+    std::uint64_t neighbourWalks = 0;
+    std::uint64_t neighbourReplays = 0;
+    std::uint64_t neighbourRelistings = 0;
+
 private:
     // The ball of the filed sphere at the list position.
     void MeasureSphere(std::size_t position);
@@ -83,11 +111,21 @@ private:
     // cells in space order, the neighbours (di, dj, dk) each from -1 to 1, then the first table's topologies of
     // the cell, then the second's of the neighbour. Within one table (same), each couple once, from the earlier
     // made topology.
-    void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind);
+    void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind,
+                              NeighbourCouples& found);
+    // One couple of a neighbour-cell step: the pre-filter, the apart mark, then the pair; the pair listed (null
+    // when a filter left the couple out).
+    const TopologyPair::BaseTopologyPair* RegisterNeighbours(const CellTable& first, const CellTable& second,
+                                                             const FiledTopology& a, const FiledTopology& b,
+                                                             std::size_t kind);
+    // Lists the recorded couples again where the last search put their pairs, without the cache: true when every
+    // one was found there. Otherwise the couples before the first one that was not are made the cache's most
+    // recent in order, as finding them would have, and the rest go through RegisterNeighbours.
+    bool RelistNeighbours(const CellTable& first, const CellTable& second, std::size_t kind, NeighbourCouples& found);
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
-    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind, const TopologyPairKey& key,
-                      bool apart = false);
+    const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
+                                                       const TopologyPairKey& key, bool apart = false);
     CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 

@@ -78,10 +78,12 @@ void TopologyPairCache::Insert(const TopologyPairKey& key, const PairPtr& pair)
     } else {
         firstFree = slots[at].older;
     }
+    ++insertions;
     slots[at].entry = Entry{key, pair};
     LinkNewest(at);
     index.emplace(key, at);
     if (index.size() > capacity) {
+        ++evictions;
         const std::uint32_t last = oldest;
         if (expected == last) {
             expected = kNone;

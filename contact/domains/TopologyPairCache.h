@@ -115,6 +115,10 @@ public:
     void Insert(const TopologyPairKey& key, const PairPtr& pair);
 
     std::size_t Size() const { return index.size(); }
+    // Entries made since the cache was made: while it stays the same, no entry came or went.
+    std::uint64_t Insertions() const { return insertions; }
+    // Entries dropped to keep the capacity since the cache was made.
+    std::uint64_t Evictions() const { return evictions; }
     // Entries, most recently made or found first.
     RecencyView Recency() const { return {slots, newest}; }
 
@@ -131,6 +135,8 @@ private:
     std::uint32_t expected = kNone;
     // Slots of evicted entries, kept for reuse so that a full cache allocates nothing when it replaces an entry.
     std::uint32_t firstFree = kNone;
+    std::uint64_t insertions = 0;
+    std::uint64_t evictions = 0;
     boost::unordered_flat_map<TopologyPairKey, std::uint32_t, TopologyPairKeyHash> index;
 };
 

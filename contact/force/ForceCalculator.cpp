@@ -4,9 +4,11 @@
 #include <exception>
 #include <type_traits>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "contact/geometry/ContactGeometry.h"
 #include "contact/topology/ContactBody.h"
+#include "contact/topology/ElementPairs.h"
 
 namespace Mekvora::Contact {
 
@@ -253,10 +255,25 @@ void ForceCalculator<I, J>::SyncPairForces()
     const std::size_t previousCount = evaluationOrder.size();
     std::size_t position = 0;
     bool sameOrder = true;
-    for (const Domain::PairPtr& listed : manifold->evaluatedPairs.pairs) {
+    const auto& listedPairs = manifold->evaluatedPairs.pairs;
+    const auto& passedOver = manifold->evaluatedPairs.passedOver;
+    for (std::size_t entry = 0; entry < listedPairs.size(); ++entry) {
+        const Domain::PairPtr& listed = listedPairs[entry];
+        const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
+        const bool sameOwner = position < previousCount && evaluationOrder[position].owner == listed;
+        // A pair of one geometry pair for life, or one the manifold passed over, kept its geometry pair: when it
+        // stands where it stood last time, so does its record, and neither object is reached.
+        if (sameOwner && (passed || evaluationOrder[position].fixedOwner)) {
+            evaluationOrder[position].passedOver = passed;
+            ++position;
+            continue;
+        }
         const auto* geometryPairs = ContactPairsOf(listed);
         if (geometryPairs == nullptr)
             continue;
+        const bool fixed = sameOwner
+                               ? evaluationOrder[position].fixedOwner
+                               : dynamic_cast<const TopologyPair::SingleGeometryTopLevelPair*>(listed.get()) != nullptr;
         for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
             PairForceData* record = nullptr;
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
@@ -285,26 +302,40 @@ void ForceCalculator<I, J>::SyncPairForces()
                     pairForces.emplace(pair.get(), PairEntry{pair, std::move(made)});
                 }
             }
-            record->seenStamp = stamp;
-            if (position < previousCount)
-                evaluationOrder[position] = OrderedRecord{pair.get(), record};
-            else
-                evaluationOrder.push_back(OrderedRecord{pair.get(), record});
+            if (position < previousCount) {
+                OrderedRecord& known = evaluationOrder[position];
+                known.zeroed = known.record == record && known.zeroed;
+                known.pair = pair.get();
+                known.record = record;
+                if (known.owner != listed)
+                    known.owner = listed;
+                known.fixedOwner = fixed;
+                known.passedOver = false;
+            } else {
+                evaluationOrder.push_back(OrderedRecord{pair.get(), record, listed, fixed, false, false});
+            }
             ++position;
         }
     }
     evaluationOrder.resize(position);
     // Every record is listed at most once per evaluation, so the same order and count list them all again.
-    if (!sameOrder || position != previousCount || pairForces.size() != position)
+    if (!sameOrder || position != previousCount || pairForces.size() != position) {
+        for (const OrderedRecord& listed : evaluationOrder)
+            listed.record->seenStamp = stamp;
         std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
+    }
 }
 
 template <int I, int J>
 bool ForceCalculator<I, J>::ComputePairForces()
 {
-    for (const OrderedRecord& entry : evaluationOrder) {
+    for (OrderedRecord& entry : evaluationOrder) {
+        // Passed over, the pair is still out of contact, and its forces were set to zero already.
+        if (entry.passedOver && entry.zeroed)
+            continue;
         const GeometryPair::ContactPair& pair = *entry.pair;
         PairForceData& record = *entry.record;
+        entry.zeroed = !pair.inContact;
         if (!pair.inContact) {
             record.output.frictionForce = Vector3{};
             record.output.normalForce = Vector3{};
@@ -338,7 +369,10 @@ void ForceCalculator<I, J>::AdvanceStep()
     // A calculator whose preparation failed before the manifold existed has nothing to step.
     if (!manifold)
         return;
-    ForEachTrackedPair(*manifold, [](auto& pair) { pair.AdvanceStep(); });
+    // A geometry pair counts its steps only for the periodic global search; while that is off (the default) its
+    // AdvanceStep changes nothing, and the walk over every tracked pair is left out.
+    if (calcSettings().is_check_global_minimum_distance)
+        ForEachTrackedPair(*manifold, [](auto& pair) { pair.AdvanceStep(); });
     if constexpr (J == Model::kBrush) {
         for (auto& [key, entry] : pairForces) {
             entry.data->frictionLaw.Step(entry.pair->inContact);

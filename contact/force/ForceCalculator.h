@@ -201,6 +201,14 @@ public:
     struct OrderedRecord {
         const GeometryPair::ContactPair* pair = nullptr;
         PairForceData* record = nullptr;
+        // The listed topology pair the geometry pair came from, held so that its address stays its own.
+        Domain::PairPtr owner;
+        // The owner is a top-level pair of one geometry pair, which it holds for life.
+        bool fixedOwner = false;
+        // The manifold passed over the owner in this evaluation: its one geometry pair kept its state.
+        bool passedOver = false;
+        // The record's forces are zero: the last force computation found the pair out of contact.
+        bool zeroed = false;
     };
     std::vector<OrderedRecord> evaluationOrder;
 

@@ -1,0 +1,282 @@
+// What lets the per-step pass over a settled pile stay short: the pair table's per-entry marks (which pair stood
+// at a sphere-sphere entry, whether the evaluation left it settled apart, where it stands in the whole list), the
+// evaluation's record of the pairs it passed over, and the regular mesh search going through the couples of its
+// last walk again while no cell table was sorted again, pre-filter included.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "contact/domains/RegularMeshDomain.h"
+#include "DomainFixture.h"
+#include "MarkerPair.h"
+
+using namespace DomainTests;
+
+namespace {
+
+using Couple = std::pair<std::uint64_t, std::uint64_t>;
+
+std::vector<Couple> CouplesOf(const PairList& list)
+{
+    std::vector<Couple> couples;
+    for (const auto& pair : list) {
+        couples.emplace_back(pair->FirstTopology()->CreationIndex(), pair->SecondTopology()->CreationIndex());
+    }
+    return couples;
+}
+
+RegularMeshDomainBase& Mesh(ContactManifold& manifold)
+{
+    return static_cast<RegularMeshDomainBase&>(*manifold.domains.front());
+}
+
+}  // namespace
+
+TEST(SettledPairMarks, AnEntryKeepsItsSettledMarkOnlyWhileItHoldsTheSamePair)
+{
+    const std::vector<PairPtr> p = {std::make_shared<Marker>(), std::make_shared<Marker>(), std::make_shared<Marker>()};
+    const PairPtr point = std::make_shared<Marker>();
+    CalcTopologyPairsData table;
+    const auto fill = [&](const std::vector<int>& order, bool withPoint) {
+        const TableRefill refill(table);
+        if (withPoint) {
+            table.Put(PairListIndex::SpherePoint, point);
+        }
+        for (const int k : order) {
+            table.Put(PairListIndex::SphereSphere, p[static_cast<std::size_t>(k)], true);
+        }
+    };
+    // Each case refills the table with the pairs in order after marking every entry settled; the marks that
+    // survive are those of entries that hold the pair they held.
+    struct Case {
+        std::vector<int> order;
+        bool withPoint;
+        std::vector<std::uint8_t> settled;
+        std::vector<std::uint32_t> inPairs;
+    };
+    const Case cases[] = {
+        {{0, 1}, false, {0, 0}, {0, 1}},           // first listing: nothing known
+        {{0, 1}, false, {1, 1}, {0, 1}},           // the same pairs again
+        {{0, 2}, false, {1, 0}, {0, 1}},           // entry 1 now holds another pair
+        {{0, 2, 1}, false, {1, 1, 0}, {0, 1, 2}},  // an appended entry is unknown
+        {{2}, false, {0}, {0}},                    // entry 0 changed; the others are cut
+        {{2, 0}, true, {1, 0}, {1, 2}},            // a sphere-point pair first shifts the places in `pairs`
+    };
+    for (const Case& c : cases) {
+        table.sphereSphereSettled.assign(table.sphereSphereSettled.size(), 1);
+        fill(c.order, c.withPoint);
+        EXPECT_EQ(table.sphereSphereSettled, c.settled) << "entries " << c.order.size();
+        EXPECT_EQ(table.sphereSphereInPairs, c.inPairs) << "entries " << c.order.size();
+        ASSERT_EQ(table.sphereSphere.size(), c.order.size());
+        for (std::size_t k = 0; k < c.order.size(); ++k) {
+            EXPECT_EQ(table.pairs[c.inPairs[k]], table.sphereSphere[k]);
+        }
+    }
+    ContactDomain::ClearPairTable(table);
+    EXPECT_TRUE(table.sphereSphereSettled.empty() && table.sphereSphereInPairs.empty() && table.passedOver.empty());
+}
+
+TEST(SettledPairMarks, TheEvaluationRecordsWhichListedPairsItPassedOver)
+{
+    // Two columns of three spheres of radius 0.025, 1e-4 apart in a column (apart), and a fourth sphere sunk 1 mm
+    // into the top of the first column (never apart, so never passed over; it starts sunk, so it never enters).
+    const double r = 0.025;
+    std::vector<TopologyPtr> spheres;
+    for (int column = 0; column < 2; ++column) {
+        for (int layer = 0; layer < 3; ++layer) {
+            spheres.push_back(SphereAt({0.2 * column, 0.0, layer * (2 * r + 1e-4)}, r));
+        }
+    }
+    const Vector3 top = spheres[2]->Placement().origin;
+    spheres.push_back(SphereAt(top + Vector3{0, 0, 2 * r - 1e-3}, r));
+    auto manifold = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+    manifold->PrepareRun();
+    const auto passed = [&] {
+        std::vector<Couple> couples;
+        const auto& table = manifold->evaluatedPairs;
+        EXPECT_EQ(table.passedOver.size(), table.pairs.size());
+        for (std::size_t k = 0; k < table.pairs.size() && k < table.passedOver.size(); ++k) {
+            if (table.passedOver[k] != 0) {
+                couples.emplace_back(table.pairs[k]->FirstTopology()->CreationIndex(),
+                                     table.pairs[k]->SecondTopology()->CreationIndex());
+            }
+        }
+        return couples;
+    };
+    // First evaluation: every pair is measured for the first time, none can be passed over.
+    manifold->ResetPairs();
+    ASSERT_TRUE(manifold->Evaluate());
+    EXPECT_TRUE(passed().empty());
+    // The pairs apart now have a positive previous distance: the next evaluation passes over all of them.
+    manifold->ResetPairs();
+    ASSERT_TRUE(manifold->Evaluate());
+    const std::vector<Couple> first = passed();
+    std::vector<Couple> apart;
+    for (std::size_t k = 0; k < manifold->evaluatedPairs.sphereSphere.size(); ++k) {
+        if (manifold->evaluatedPairs.sphereSphereApart[k] != 0) {
+            apart.push_back(CouplesOf({manifold->evaluatedPairs.sphereSphere[k]}).front());
+        }
+    }
+    EXPECT_EQ(first, apart);
+    // The sunk sphere's pair is the one listed couple not apart, and it is never passed over.
+    EXPECT_EQ(apart.size() + 1, manifold->evaluatedPairs.sphereSphere.size());
+    // Press the second column's middle sphere into its lower neighbour: that pair leaves the passed ones and is
+    // found in contact, as evaluating every pair finds it.
+    MoveTo(*spheres[4], spheres[3]->Placement().origin + Vector3{0, 0, 2 * r - 1e-3});
+    manifold->ResetPairs();
+    ASSERT_TRUE(manifold->Evaluate());
+    const Couple pressed{spheres[3]->CreationIndex(), spheres[4]->CreationIndex()};
+    const std::vector<Couple> second = passed();
+    EXPECT_EQ(std::count(second.begin(), second.end(), pressed), 0);
+    EXPECT_EQ(second.size() + 2, manifold->evaluatedPairs.sphereSphere.size());
+    for (const auto& pair : manifold->evaluatedPairs.sphereSphere) {
+        const Couple couple{pair->FirstTopology()->CreationIndex(), pair->SecondTopology()->CreationIndex()};
+        const auto& geometry = *static_cast<const TopologyPair::TopLevelTopologyPair&>(*pair).contactPairs.front();
+        EXPECT_EQ(geometry.inContact, couple == pressed) << couple.first << " " << couple.second;
+    }
+}
+
+TEST(NeighbourReplay, ListsWhatAFreshWalkListsAndAsksThePreFilterEachTime)
+{
+    // 80 spheres of radius 0.02 in a 0.4 m box (9 cells of 0.0444 m a side) jiggle by up to 1e-4 m from their
+    // rest places, staying in their cells, except at three poses where one sphere jumps to another cell. A
+    // pre-filter leaves out the couples of the first ten spheres at odd poses. Each search must list what a domain
+    // made afresh lists.
+    std::mt19937_64 random(1712);
+    std::uniform_real_distribution<double> place(-0.18, 0.18);
+    std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
+    const double r = 0.02;
+    const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
+    std::vector<Vector3> rest;
+    while (rest.size() < 80) {
+        Vector3 c{place(random), place(random), place(random)};
+        // Rest places at least 2e-4 from a cell face, so that a jiggle never crosses one.
+        bool inside = true;
+        for (const double v : {c.x, c.y, c.z}) {
+            const double f = (v + 0.2) / cell;
+            inside = inside && f - std::floor(f) > 2e-4 / cell && std::ceil(f) - f > 2e-4 / cell;
+        }
+        if (inside) {
+            rest.push_back(c);
+        }
+    }
+    std::vector<TopologyPtr> spheres;
+    for (const Vector3& c : rest) {
+        spheres.push_back(SphereAt(c, r));
+    }
+    bool leaveOut = false;
+    const std::uint64_t tenth = spheres[10]->CreationIndex();
+    const auto filter = [&](const TopologyPtr& a, const TopologyPtr& b) {
+        return leaveOut && (a->CreationIndex() < tenth || b->CreationIndex() < tenth);
+    };
+    auto manifold = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+    manifold->SetPreFilter(filter);
+    manifold->PrepareRun();
+    const std::uint64_t walksBefore = Mesh(*manifold).neighbourWalks;
+    std::vector<std::size_t> listed;
+    for (int pose = 0; pose < 12; ++pose) {
+        leaveOut = pose % 2 == 1;
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            MoveTo(*spheres[i], rest[i] + Vector3{jiggle(random), jiggle(random), jiggle(random)});
+        }
+        if (pose == 3 || pose == 7 || pose == 8) {
+            MoveTo(*spheres[11], rest[11] + Vector3{1.2 * cell, 0, 0});
+        }
+        manifold->ResetPairs();
+        auto fresh = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        fresh->SetPreFilter(filter);
+        fresh->PrepareRun();
+        fresh->ResetPairs();
+        ASSERT_EQ(CouplesOf(manifold->evaluatedPairs.sphereSphere), CouplesOf(fresh->evaluatedPairs.sphereSphere))
+            << "pose " << pose;
+        EXPECT_EQ(manifold->evaluatedPairs.sphereSphereApart, fresh->evaluatedPairs.sphereSphereApart)
+            << "pose " << pose;
+        EXPECT_EQ(CouplesOf(manifold->evaluatedPairs.pairs), CouplesOf(fresh->evaluatedPairs.pairs));
+        listed.push_back(fresh->evaluatedPairs.sphereSphere.size());
+    }
+    // The filter mattered: the first ten spheres have neighbours.
+    EXPECT_LT(listed[1], listed[0]);
+    // Walks at the first search and wherever sphere 11 changed its cell (poses 3, 4, 7 and 9); the other seven
+    // searches went through the recorded couples.
+    const RegularMeshDomainBase& mesh = Mesh(*manifold);
+    EXPECT_EQ(mesh.neighbourWalks - walksBefore, 5u);
+    EXPECT_EQ(mesh.neighbourReplays, 7u);
+}
+
+TEST(NeighbourReplay, RelistingLeavesTablesAndCacheAsFindingEveryPairWould)
+{
+    // 60 spheres of radius 0.02 and 8 points beside the first spheres jiggle within their cells. The reference
+    // scene is the same with a pre-filter that leaves nothing out, so its searches find every pair in the cache;
+    // ours has none and lists the couples again without the cache. At pose 4 a point leaves the box (fewer
+    // sphere-point pairs ahead of the sphere-sphere ones in the table), at pose 6 it comes back, and before pose
+    // 8 the sphere-sphere entry 5 of our table is overwritten, so the relisting stops there.
+    std::mt19937_64 random(1812);
+    std::uniform_real_distribution<double> place(-0.18, 0.18);
+    std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
+    const double r = 0.02;
+    const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
+    std::vector<Vector3> rest;
+    while (rest.size() < 68) {
+        Vector3 c{place(random), place(random), place(random)};
+        if (rest.size() >= 60) {
+            c = rest[rest.size() - 60] + Vector3{0.5 * r, 0.5 * r, 0};
+        }
+        bool inside = true;
+        for (const double v : {c.x, c.y, c.z}) {
+            const double f = (v + 0.2) / cell;
+            inside = inside && f - std::floor(f) > 2e-4 / cell && std::ceil(f) - f > 2e-4 / cell;
+        }
+        if (inside || rest.size() >= 60) {
+            rest.push_back(c);
+        }
+    }
+    std::vector<TopologyPtr> topologies;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        topologies.push_back(i < 60 ? TopologyPtr(SphereAt(rest[i], r)) : TopologyPtr(PointAt(rest[i])));
+    }
+    auto ours = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+    auto reference = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+    reference->SetPreFilter([](const TopologyPtr&, const TopologyPtr&) { return false; });
+    ours->PrepareRun();
+    reference->PrepareRun();
+    const auto recency = [](ContactManifold& manifold) {
+        std::vector<Couple> keys;
+        for (const auto& entry : Mesh(manifold).pairCaches[PairListIndex::SphereSphere - 1].Recency()) {
+            keys.emplace_back(entry.key.first, entry.key.second);
+        }
+        return keys;
+    };
+    for (int pose = 0; pose < 10; ++pose) {
+        for (std::size_t i = 0; i < topologies.size(); ++i) {
+            MoveTo(*topologies[i], rest[i] + Vector3{jiggle(random), jiggle(random), jiggle(random)});
+        }
+        if (pose == 4 || pose == 5) {
+            MoveTo(*topologies[60], {0.5, 0.5, 0.5});
+        }
+        if (pose == 8) {
+            ASSERT_GT(ours->evaluatedPairs.sphereSphere.size(), 10u);
+            ours->evaluatedPairs.sphereSphere[5] = std::make_shared<Marker>();
+        }
+        ours->ResetPairs();
+        reference->ResetPairs();
+        const auto& a = ours->evaluatedPairs;
+        const auto& b = reference->evaluatedPairs;
+        ASSERT_EQ(CouplesOf(a.pairs), CouplesOf(b.pairs)) << "pose " << pose;
+        ASSERT_EQ(CouplesOf(a.sphereSphere), CouplesOf(b.sphereSphere)) << "pose " << pose;
+        EXPECT_EQ(a.sphereSphereApart, b.sphereSphereApart) << "pose " << pose;
+        EXPECT_EQ(a.sphereSphereInPairs, b.sphereSphereInPairs) << "pose " << pose;
+        for (std::size_t k = 0; k < a.sphereSphere.size(); ++k) {
+            EXPECT_EQ(a.pairs[a.sphereSphereInPairs[k]], a.sphereSphere[k]) << "pose " << pose << ", entry " << k;
+        }
+        EXPECT_EQ(recency(*ours), recency(*reference)) << "pose " << pose;
+    }
+    // Both steps relisted at the poses whose table was as the last search left it: 1 to 3, 7 and 9 for the
+    // sphere-sphere step (at 4, 6 and 8 it fell back to the cache), and the sphere-point step wherever its
+    // filing stayed.
+    EXPECT_EQ(Mesh(*reference).neighbourRelistings, 0u);
+    EXPECT_GE(Mesh(*ours).neighbourRelistings, 5u);
+    EXPECT_LT(Mesh(*ours).neighbourRelistings, Mesh(*ours).neighbourReplays);
+}
