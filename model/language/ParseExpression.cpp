@@ -244,7 +244,7 @@ private:
     Tree NameOperand(bool soft)
     {
         const bool dotted = lexer_.kind == TK_DOTTED;
-        const std::string name = lexer_.text;
+        const std::string& name = lexer_.text;  // looked up before the next token
         dmsPassport* object = dotted ? (c_.passport_ ? c_.passport_->FindChild(name) : nullptr) : c_.FindName(name);
         if (!object)
             RefuseOperand(TF_UNDEFINED, soft);
