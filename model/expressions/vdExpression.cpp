@@ -2,6 +2,7 @@
 // evaluations that turn evaluator failures into answers, and the copy of an expression.
 #include <array>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -18,6 +19,23 @@
 namespace {
 
 constexpr double kLn10 = 2.302585092994046;
+
+// The variable an operand stands for (as AsVariable answers it). Numbers, scalars and expressions, nearly
+// every operand of a model, are known by their class at once: the general cast searches the classes'
+// several bases, which costs more than the rest of a leaf's evaluation.
+dmsBaseVariable* OperandVariable(dmsPassport* object)
+{
+    if (object) {
+        const std::type_info& type = typeid(*object);
+        if (type == typeid(dmsValue))
+            return static_cast<dmsValue*>(object);
+        if (type == typeid(dmsScalar))
+            return static_cast<dmsScalar*>(object);
+        if (type == typeid(dmsExpression))
+            return static_cast<dmsExpression*>(object);
+    }
+    return AsVariable(object);
+}
 
 MassInertia Negated(MassInertia m)
 {
@@ -170,7 +188,11 @@ dmsList* vdExpression::ArgumentList() const
     dmsPassport* o = Owner();
     if (!o || o->SlotCount() < 1)
         return nullptr;
-    return dynamic_cast<dmsList*>(o->GetParamRaw(0));
+    dmsPassport* p = o->GetParamRaw(0);
+    // A plain list, the operand list of every expression, is known by its class at once.
+    if (p && typeid(*p) == typeid(dmsList))
+        return static_cast<dmsList*>(p);
+    return dynamic_cast<dmsList*>(p);
 }
 
 std::unique_ptr<vdTreeExpr> vdExpression::CloneTree(const vdTreeExpr* node)
@@ -260,7 +282,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
                 throw MekvoraException();
             return;
         }
-        if (dmsBaseVariable* variable = AsVariable(object)) {
+        if (dmsBaseVariable* variable = OperandVariable(object)) {
             double value = 0.0;
             out.valid = variable->CurrentValue(value);
             out.value = value;
@@ -410,7 +432,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
             out.kind = kTreeMassInertia;
             return;
         }
-        const dmsBaseVariable* variable = AsVariable(object);
+        const dmsBaseVariable* variable = OperandVariable(object);
         if (!variable) {
             logError(0, 22);
             addMessageIntArg(0);
