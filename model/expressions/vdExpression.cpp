@@ -92,12 +92,27 @@ bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); 
 const vdTreeExpr* LeftOf(const vdTreeExpr* node) { return node->Child(0); }
 const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->Child(1); }
 
+// The built-in of an operation code, or null. Every node of every evaluation asks: the codes of the
+// table are looked up once into an array by code.
+const BuiltinFunctionEntry* BuiltinOf(std::int32_t op)
+{
+    constexpr std::int32_t kCodes = 256;
+    static const std::array<const BuiltinFunctionEntry*, kCodes> byCode = [] {
+        std::array<const BuiltinFunctionEntry*, kCodes> codes{};
+        for (const BuiltinFunctionEntry& entry : BuiltinFunctionTable())
+            if (entry.id >= 0 && entry.id < kCodes)
+                codes[static_cast<std::size_t>(entry.id)] = &entry;
+        return codes;
+    }();
+    return op >= 0 && op < kCodes ? byCode[static_cast<std::size_t>(op)] : FindBuiltinFunction(op);
+}
+
 // Sums and products evaluate their left operand first and the right one after it, so a left-leaning chain of
 // them (a sum of many terms, as the reader builds it) is walked in a loop: the stack depth stays the same for
 // a sum of ten terms or of a million.
 bool IsChainLink(const vdTreeExpr* node)
 {
-    return node && (node->op == 43 || node->op == 44 || node->op == 45) && !FindBuiltinFunction(node->op);
+    return node && (node->op == 43 || node->op == 44 || node->op == 45) && !BuiltinOf(node->op);
 }
 
 // The links of a chain from its top down; short chains stay on the stack.
@@ -254,7 +269,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     out = dmsTreeResult{};
     if (!node)
         return;
-    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->evalCallback) {
+    if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->evalCallback) {
         entry->evalCallback(*this, node, out, arguments);
         return;
     }
@@ -418,7 +433,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
     out = TreeUnits{};
     if (!node)
         return;
-    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->unitCallback) {
+    if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->unitCallback) {
         entry->unitCallback(*this, node, out);
         return;
     }
