@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -307,6 +308,9 @@ assembly* dmsSymbolTF::SettingsModel() const
     dmsPassport* model = passport_;
     if (model && model->TypeCode() == typecode::INLINE_OPERATOR && model->GetOwner())
         model = model->GetOwner();
+    // The root model, asked for at every check of a statement, is known by its class at once.
+    if (model && typeid(*model) == typeid(assembly2))
+        return static_cast<assembly2*>(model);
     return dynamic_cast<assembly*>(model);
 }
 
