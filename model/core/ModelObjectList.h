@@ -6,14 +6,20 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
+
+#include "model/core/SmallBlockPool.h"
 
 class dmsPassport;
 class dmsObjectStore;
 
 class ModelObjectList {
 public:
-    using Nodes = std::list<dmsPassport*>;
+    // The entries come from the pool of small blocks: a model has one per object. The list's iterator is
+    // the plain list's, which every object keeps as its place.
+    using Nodes = std::list<dmsPassport*, SmallBlockPool::Allocator<dmsPassport*>>;
+    static_assert(std::is_same_v<Nodes::iterator, std::list<dmsPassport*>::iterator>);
 
     explicit ModelObjectList(dmsObjectStore* store = nullptr) : store_(store) {}
     ModelObjectList(const ModelObjectList&) = delete;

@@ -2,6 +2,7 @@
 // evaluations that turn evaluator failures into answers, and the copy of an expression.
 #include <array>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -18,6 +19,23 @@
 namespace {
 
 constexpr double kLn10 = 2.302585092994046;
+
+// The variable an operand stands for (as AsVariable answers it). Numbers, scalars and expressions, nearly
+// every operand of a model, are known by their class at once: the general cast searches the classes'
+// several bases, which costs more than the rest of a leaf's evaluation.
+dmsBaseVariable* OperandVariable(dmsPassport* object)
+{
+    if (object) {
+        const std::type_info& type = typeid(*object);
+        if (type == typeid(dmsValue))
+            return static_cast<dmsValue*>(object);
+        if (type == typeid(dmsScalar))
+            return static_cast<dmsScalar*>(object);
+        if (type == typeid(dmsExpression))
+            return static_cast<dmsExpression*>(object);
+    }
+    return AsVariable(object);
+}
 
 MassInertia Negated(MassInertia m)
 {
@@ -74,12 +92,27 @@ bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); 
 const vdTreeExpr* LeftOf(const vdTreeExpr* node) { return node->Child(0); }
 const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->Child(1); }
 
+// The built-in of an operation code, or null. Every node of every evaluation asks: the codes of the
+// table are looked up once into an array by code.
+const BuiltinFunctionEntry* BuiltinOf(std::int32_t op)
+{
+    constexpr std::int32_t kCodes = 256;
+    static const std::array<const BuiltinFunctionEntry*, kCodes> byCode = [] {
+        std::array<const BuiltinFunctionEntry*, kCodes> codes{};
+        for (const BuiltinFunctionEntry& entry : BuiltinFunctionTable())
+            if (entry.id >= 0 && entry.id < kCodes)
+                codes[static_cast<std::size_t>(entry.id)] = &entry;
+        return codes;
+    }();
+    return op >= 0 && op < kCodes ? byCode[static_cast<std::size_t>(op)] : FindBuiltinFunction(op);
+}
+
 // Sums and products evaluate their left operand first and the right one after it, so a left-leaning chain of
 // them (a sum of many terms, as the reader builds it) is walked in a loop: the stack depth stays the same for
 // a sum of ten terms or of a million.
 bool IsChainLink(const vdTreeExpr* node)
 {
-    return node && (node->op == 43 || node->op == 44 || node->op == 45) && !FindBuiltinFunction(node->op);
+    return node && (node->op == 43 || node->op == 44 || node->op == 45) && !BuiltinOf(node->op);
 }
 
 // The links of a chain from its top down; short chains stay on the stack.
@@ -170,7 +203,11 @@ dmsList* vdExpression::ArgumentList() const
     dmsPassport* o = Owner();
     if (!o || o->SlotCount() < 1)
         return nullptr;
-    return dynamic_cast<dmsList*>(o->GetParamRaw(0));
+    dmsPassport* p = o->GetParamRaw(0);
+    // A plain list, the operand list of every expression, is known by its class at once.
+    if (p && typeid(*p) == typeid(dmsList))
+        return static_cast<dmsList*>(p);
+    return dynamic_cast<dmsList*>(p);
 }
 
 std::unique_ptr<vdTreeExpr> vdExpression::CloneTree(const vdTreeExpr* node)
@@ -232,7 +269,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     out = dmsTreeResult{};
     if (!node)
         return;
-    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->evalCallback) {
+    if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->evalCallback) {
         entry->evalCallback(*this, node, out, arguments);
         return;
     }
@@ -260,7 +297,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
                 throw MekvoraException();
             return;
         }
-        if (dmsBaseVariable* variable = AsVariable(object)) {
+        if (dmsBaseVariable* variable = OperandVariable(object)) {
             double value = 0.0;
             out.valid = variable->CurrentValue(value);
             out.value = value;
@@ -396,7 +433,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
     out = TreeUnits{};
     if (!node)
         return;
-    if (const BuiltinFunctionEntry* entry = FindBuiltinFunction(node->op); entry && entry->unitCallback) {
+    if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->unitCallback) {
         entry->unitCallback(*this, node, out);
         return;
     }
@@ -410,7 +447,7 @@ void vdExpression::DeduceUnits(const vdTreeExpr* node, TreeUnits& out)
             out.kind = kTreeMassInertia;
             return;
         }
-        const dmsBaseVariable* variable = AsVariable(object);
+        const dmsBaseVariable* variable = OperandVariable(object);
         if (!variable) {
             logError(0, 22);
             addMessageIntArg(0);

@@ -2,8 +2,32 @@
 
 #include <algorithm>
 
-// Room for no child of its own: a leaf costs the smallest block the allocator gives.
-static_assert(sizeof(vdTreeExpr) <= 24);
+#include "model/core/SmallBlockPool.h"
+
+// Room for no child of its own: a leaf is one block of the pool, of its smallest size.
+static_assert(sizeof(vdTreeExpr) == SmallBlockPool::kBlockSize);
+static_assert(alignof(vdTreeExpr) <= SmallBlockPool::kBlockAlignment);
+
+void* vdTreeExpr::operator new(std::size_t size)
+{
+    // The class is final: every node made by new is of its size.
+    (void)size;
+    return SmallBlockPool::Take();
+}
+
+namespace {
+
+// The size of the block of a node with the given number of child slots behind it.
+std::size_t BlockBytes(int slots) { return sizeof(vdTreeExpr) + static_cast<std::size_t>(slots) * sizeof(vdTreeExpr*); }
+
+}  // namespace
+
+void vdTreeExpr::operator delete(vdTreeExpr* node, std::destroying_delete_t)
+{
+    const std::size_t bytes = BlockBytes(node->blockSlots_);
+    node->~vdTreeExpr();
+    SmallBlockPool::Give(node, bytes);
+}
 
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index)
 {
@@ -16,14 +40,23 @@ std::unique_ptr<vdTreeExpr> vdTreeExpr::Leaf(std::int32_t op, std::int32_t index
 std::unique_ptr<vdTreeExpr> vdTreeExpr::Node(std::int32_t op, std::unique_ptr<vdTreeExpr> a,
                                              std::unique_ptr<vdTreeExpr> b, std::unique_ptr<vdTreeExpr> c)
 {
-    auto node = std::make_unique<vdTreeExpr>();
-    node->op = op;
     std::unique_ptr<vdTreeExpr>* given[] = {&a, &b, &c};
     const auto count = static_cast<std::int32_t>(
         std::count_if(std::begin(given), std::end(given), [](const auto* p) { return *p != nullptr; }));
+    std::unique_ptr<vdTreeExpr> node;
     if (count > 1) {
-        // The array is made at its final size, so adding cannot fail half way.
-        node->children_.many = new vdTreeExpr*[static_cast<std::size_t>(count)];
+        // One block for the node and its array, made at its final size, so adding cannot fail half way.
+        static_assert(sizeof(vdTreeExpr) % alignof(vdTreeExpr*) == 0);
+        auto* made = ::new (SmallBlockPool::Take(BlockBytes(count))) vdTreeExpr();
+        made->blockSlots_ = static_cast<std::uint8_t>(count);
+        made->manyInBlock_ = true;
+        made->children_.many = reinterpret_cast<vdTreeExpr**>(made + 1);
+        node.reset(made);
+    } else {
+        node = std::make_unique<vdTreeExpr>();
+    }
+    node->op = op;
+    if (count > 1) {
         node->count_ = count;
         int k = 0;
         for (auto* p : given)
@@ -49,9 +82,10 @@ bool vdTreeExpr::Add(std::unique_ptr<vdTreeExpr> node)
         vdTreeExpr** old = Slots();
         std::copy(old, old + count_, grown);
         grown[count_] = node.release();
-        if (count_ > 1)
+        if (count_ > 1 && !manyInBlock_)
             delete[] old;
         children_.many = grown;
+        manyInBlock_ = false;
     }
     ++count_;
     return true;
@@ -65,9 +99,10 @@ void vdTreeExpr::TakeChildren(std::vector<vdTreeExpr*>& out)
     for (int k = 0; k < count_; ++k)
         if (slots[k])
             out.push_back(slots[k]);
-    if (count_ > 1)
+    if (count_ > 1 && !manyInBlock_)
         delete[] slots;
     count_ = 0;
+    manyInBlock_ = false;
     children_.one = nullptr;
 }
 
@@ -75,12 +110,39 @@ vdTreeExpr::~vdTreeExpr()
 {
     if (count_ == 0)
         return;
-    std::vector<vdTreeExpr*> pending;
-    TakeChildren(pending);
-    while (!pending.empty()) {
-        vdTreeExpr* node = pending.back();
-        pending.pop_back();
-        node->TakeChildren(pending);
+    // The nodes waiting to be freed stay in a few places on the stack, all that the tree of a usual
+    // statement needs; past them (a long sum) they wait in a list on the heap.
+    constexpr int kNearby = 16;
+    vdTreeExpr* nearby[kNearby];
+    int nearbyCount = 0;
+    std::vector<vdTreeExpr*> more;
+    auto takeChildren = [&](vdTreeExpr* node) {
+        if (nearbyCount + node->count_ > kNearby) {
+            node->TakeChildren(more);
+            return;
+        }
+        vdTreeExpr** slots = node->Slots();
+        for (int k = 0; k < node->count_; ++k)
+            if (slots[k])
+                nearby[nearbyCount++] = slots[k];
+        if (node->count_ > 1 && !node->manyInBlock_)
+            delete[] slots;
+        node->count_ = 0;
+        node->manyInBlock_ = false;
+        node->children_.one = nullptr;
+    };
+    takeChildren(this);
+    for (;;) {
+        vdTreeExpr* node = nullptr;
+        if (!more.empty()) {
+            node = more.back();
+            more.pop_back();
+        } else if (nearbyCount > 0) {
+            node = nearby[--nearbyCount];
+        } else {
+            break;
+        }
+        takeChildren(node);
         delete node;
     }
 }

@@ -1,16 +1,19 @@
 // The node of an expression's parse tree. Most nodes of a model are leaves (operands, numbers,
 // formal arguments), so a node holds no room for children of its own: an operation keeps its one child
-// in place and two or more in an array of just their number, made when they are added.
+// in place and two or more in an array of just their number. Nodes come from the pool of small blocks;
+// an operation made with its children at once keeps their array in its block, right behind it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 // One node of an expression's parse tree. Leaves of operation 2 point into the expression's operand
 // container by index; 4 is a formal argument by position; calls carry the function id.
-struct vdTreeExpr {
+struct vdTreeExpr final {
     static constexpr int kMaxChildren = 5;
 
     std::int32_t op = 0;
@@ -21,6 +24,10 @@ struct vdTreeExpr {
     vdTreeExpr& operator=(const vdTreeExpr&) = delete;
     // Frees the nodes below without a recursion per level: a long sum is as deep as it has terms.
     ~vdTreeExpr();
+    // A node is a block of the pool (with its children's array when made with them); deleting it gives
+    // the block back.
+    static void* operator new(std::size_t size);
+    void operator delete(vdTreeExpr* node, std::destroying_delete_t);
 
     static std::unique_ptr<vdTreeExpr> Leaf(std::int32_t op, std::int32_t index);
     // An operation over the given children; null ones are left out.
@@ -50,6 +57,10 @@ private:
     void TakeChildren(std::vector<vdTreeExpr*>& out);
 
     std::int32_t count_ = 0;
+    // The child slots made in the node's block behind it, and whether many points at them (else at an
+    // array of its own).
+    std::uint8_t blockSlots_ = 0;
+    bool manyInBlock_ = false;
     // Owned; which member holds them follows count_ (0 or 1: one, more: many).
     union Children {
         vdTreeExpr* one;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <typeinfo>
 #include <utility>
 
 #include "model/core/TypeCodes.h"
@@ -244,7 +245,7 @@ private:
     Tree NameOperand(bool soft)
     {
         const bool dotted = lexer_.kind == TK_DOTTED;
-        const std::string name = lexer_.text;
+        const std::string& name = lexer_.text;  // looked up before the next token
         dmsPassport* object = dotted ? (c_.passport_ ? c_.passport_->FindChild(name) : nullptr) : c_.FindName(name);
         if (!object)
             RefuseOperand(TF_UNDEFINED, soft);
@@ -525,7 +526,9 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         expression->root = std::move(tree);
         expression->text = std::move(text);
     }
-    if (auto* function = dynamic_cast<dmsFuncExpression*>(result)) {
+    // An expression object (nearly every result) is no function: the cast through the bases is spared.
+    auto* function = typeid(*result) == typeid(dmsExpression) ? nullptr : dynamic_cast<dmsFuncExpression*>(result);
+    if (function) {
         std::vector<Unit> units;
         if (args)
             for (const auto& a : *args)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,10 +42,48 @@ void SetCurrentExpansionOwner(dmsPassport* owner) { g_expansionOwner = owner; }
 // ---------------------------------------------------------------------------------------------
 // what a refused statement made
 
+namespace {
+
+// The lists of the journals that ended, emptied, for the next statements: a statement's journal then
+// takes no block from the allocator. Reading is single-threaded, like the parse contexts above. A list
+// grown large by one statement is freed rather than kept.
+constexpr std::size_t kSpareJournalLists = 8;
+constexpr std::size_t kLargestSpareJournal = 1024;
+
+std::vector<dmsObjectVector>& SpareJournalLists()
+{
+    static std::vector<dmsObjectVector> spare;
+    return spare;
+}
+
+dmsObjectVector TakeJournalList()
+{
+    auto& spare = SpareJournalLists();
+    spare.reserve(kSpareJournalLists);
+    if (spare.empty())
+        return {};
+    dmsObjectVector list = std::move(spare.back());
+    spare.pop_back();
+    return list;
+}
+
+void KeepJournalList(dmsObjectVector& list) noexcept
+{
+    auto& spare = SpareJournalLists();
+    if (list.capacity() == 0 || list.capacity() > kLargestSpareJournal || spare.size() >= kSpareJournalLists)
+        return;
+    if (spare.capacity() < kSpareJournalLists)
+        return;  // the room is made when a list is taken, never here (this runs in destructors)
+    list.clear();
+    spare.push_back(std::move(list));
+}
+
+}  // namespace
+
 class dmsSymbolTF::StatementJournal {
 public:
     explicit StatementJournal(dmsSymbolTF& context)
-        : context_(context), previous_(dmsPassport::SetCreationJournal(&made_))
+        : context_(context), made_(TakeJournalList()), previous_(dmsPassport::SetCreationJournal(&made_))
     {
     }
     StatementJournal(const StatementJournal&) = delete;
@@ -62,6 +101,7 @@ public:
         // An enclosing statement answers for what this one made: refused, it frees that too.
         if (previous_)
             previous_->insert(previous_->end(), made_.begin(), made_.end());
+        KeepJournalList(made_);
     }
     void Accept() { accepted_ = true; }
 
@@ -268,6 +308,9 @@ assembly* dmsSymbolTF::SettingsModel() const
     dmsPassport* model = passport_;
     if (model && model->TypeCode() == typecode::INLINE_OPERATOR && model->GetOwner())
         model = model->GetOwner();
+    // The root model, asked for at every check of a statement, is known by its class at once.
+    if (model && typeid(*model) == typeid(assembly2))
+        return static_cast<assembly2*>(model);
     return dynamic_cast<assembly*>(model);
 }
 

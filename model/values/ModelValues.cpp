@@ -6,6 +6,7 @@
 #include "model/functions/FunctionKinds.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -28,6 +29,13 @@ dmsBaseVariable* dmsScalar::Definition() const
     dmsPassport* definition = GetParam(0);
     if (!definition || definition == this)
         return nullptr;
+    // A number or an expression, nearly every definition, is known by its class at once; the general
+    // cast searches the classes' several bases and costs more than reading the value.
+    const std::type_info& type = typeid(*definition);
+    if (type == typeid(dmsValue))
+        return static_cast<dmsValue*>(definition);
+    if (type == typeid(dmsExpression))
+        return static_cast<dmsExpression*>(definition);
     return AsVariable(definition);
 }
 

@@ -67,6 +67,35 @@ TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
     }
 }
 
+// Operands of every kind a model text makes give their value and unit: a number, a scalar defined by a
+// number, one defined by an expression, a reference to a scalar and a scalar defined through a reference.
+TEST_F(Evaluator, OperandsOfEveryKindGiveTheirValueAndUnit)
+{
+    ASSERT_EQ(Read("scalar area = len * len; scalar alias = len; scalar twice = alias * 2;"), 0) << error.code;
+    const struct {
+        const char* text;
+        double value;
+        const char* unit;
+    } cases[] = {
+        {"area", 4.0, "m^2"},
+        {"alias", 2.0, "m"},
+        {"twice", 4.0, "m"},
+        {"area / alias + len * 3", 8.0, "m"},
+        {"twice * t / area", 3.0, "s/m"},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t mark = messageCount();
+        dmsPassport* object = Typed(c.text);
+        ASSERT_NE(object, nullptr) << c.text << "\n" << MessagesSince(mark);
+        double value = 0.0;
+        ASSERT_TRUE(ValueOf(object, value)) << c.text;
+        EXPECT_NEAR(value, c.value, 1e-12 * c.value) << c.text;
+        Unit unit;
+        ASSERT_TRUE(object->GetUnit(unit)) << c.text;
+        EXPECT_EQ(unit.exponents, UnitOf(c.unit).exponents) << c.text;
+    }
+}
+
 TEST_F(Evaluator, NumbersAreWrittenBackAsEntered)
 {
     auto* value = dynamic_cast<dmsValue*>(Typed("5 [mm]"));

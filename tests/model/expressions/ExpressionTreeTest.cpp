@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/SmallBlockPool.h"
 #include "model/values/ModelValues.h"
 
 namespace {
@@ -102,6 +103,43 @@ TEST(ExpressionTree, ArgumentsAreMarkedThroughEveryChild)
     EXPECT_FALSE(tree->MarkUsedArguments(marks, unmarked));
     EXPECT_EQ(marks, (std::vector<bool>{true, false, true, false, false}));
     EXPECT_EQ(unmarked, 1);
+}
+
+// Operations made with their children at once keep them in the node's block; children added afterwards
+// move them to an array of their own. Either way the order holds and freeing the tree gives every node
+// back to the pool.
+TEST(ExpressionTree, OperationsMadeWithTheirChildrenGrowAndFreeLikeAnyOther)
+{
+    const std::size_t before = SmallBlockPool::LiveBlocks();
+    {
+        Tree two = vdTreeExpr::Node(43, L(0), L(1));
+        Tree three = vdTreeExpr::Node(74, L(2), L(3), L(4));
+        EXPECT_EQ(two->Describe(), "(43 #0 #1)");
+        EXPECT_EQ(three->Describe(), "(74 #2 #3 #4)");
+        // Grown past the children it was made with, then to the limit.
+        EXPECT_TRUE(two->Add(L(5)));
+        EXPECT_TRUE(two->Add(L(6)));
+        EXPECT_TRUE(two->Add(L(7)));
+        EXPECT_FALSE(two->Add(L(8)));
+        EXPECT_EQ(two->Describe(), "(43 #0 #1 #5 #6 #7)");
+        EXPECT_TRUE(three->Add(std::move(two)));
+        EXPECT_EQ(three->Describe(), "(74 #2 #3 #4 (43 #0 #1 #5 #6 #7))");
+        const Tree copy = vdExpression::CloneTree(three.get());
+        EXPECT_EQ(copy->Describe(), three->Describe());
+        // Every node is a block of the pool: the two operations made with their children (in larger
+        // blocks), the leaves (3 + 5) and every node of the copy (10, made one by one).
+        EXPECT_EQ(SmallBlockPool::LiveBlocks(), before + 2 + 8 + 10);
+    }
+    EXPECT_EQ(SmallBlockPool::LiveBlocks(), before);
+
+    // A sum as deep as it is long is freed without a recursion per level.
+    {
+        Tree sum = L(0);
+        for (int k = 1; k < 200000; ++k)
+            sum = vdTreeExpr::Node(43, std::move(sum), L(k));
+        EXPECT_EQ(SmallBlockPool::LiveBlocks(), before + 200000 + 199999);
+    }
+    EXPECT_EQ(SmallBlockPool::LiveBlocks(), before);
 }
 
 }  // namespace
