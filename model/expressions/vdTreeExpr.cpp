@@ -180,7 +180,9 @@ std::string vdTreeExpr::Describe() const
         return "(" + std::to_string(op) + ")";
     }
     std::string out = "(" + std::to_string(op);
-    for (int i = 0; i < count_; ++i)
-        out += " " + Child(i)->Describe();
+    for (int i = 0; i < count_; ++i) {
+        const vdTreeExpr* child = Child(i);
+        out += child ? " " + child->Describe() : std::string(" _");
+    }
     return out + ")";
 }

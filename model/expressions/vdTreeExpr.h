@@ -41,7 +41,7 @@ struct vdTreeExpr final {
     const vdTreeExpr* Child(int k) const { return k >= 0 && k < count_ ? Slots()[k] : nullptr; }
     vdTreeExpr* Child(int k) { return k >= 0 && k < count_ ? Slots()[k] : nullptr; }
     // A compact prefix form for diagnostics: leaves as "#index" (2), "$index" (4), operations as
-    // "(op child ...)".
+    // "(op child ...)", an empty child slot as "_".
     std::string Describe() const;
     // Sets the mark of every argument (operation 4) the tree refers to, each node before its
     // children, counting down unmarked for each mark it turns on; true as soon as none is left

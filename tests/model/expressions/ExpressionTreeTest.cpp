@@ -83,6 +83,9 @@ TEST(ExpressionTree, OperationsLeaveOutNullOperandsAndNullChildrenKeepTheirPlace
     EXPECT_EQ(copy->Child(0)->index, 0);
     EXPECT_EQ(copy->Child(1), nullptr);
     EXPECT_EQ(copy->Child(2)->index, 2);
+    // The empty slot shows in the diagnostic form instead of being followed.
+    EXPECT_EQ(call->Describe(), "(3 #0 _ #2)");
+    EXPECT_EQ(copy->Describe(), "(3 #0 _ #2)");
 
     // A full node refuses a sixth child and keeps its five.
     const Tree full = CallWith({0, 1, 2, 3, 4});
