@@ -84,7 +84,7 @@ public:
     std::string GetTypeKeyword(int t) const override { return dmsDictionary::Instance()->GetTypeKeyword(t); }
     bool IsClassKeyword(std::string_view name) const override
     {
-        return dmsDictionary::Instance()->IsClassKeywordOfTypes(std::string(name), typecode::FUNCTION, typecode::SENSOR,
+        return dmsDictionary::Instance()->IsClassKeywordOfTypes(name, typecode::FUNCTION, typecode::SENSOR,
                                                                 typecode::SCALAR);
     }
     bool IsCompatible(int required, int actual, const dmsPassport* object) const override

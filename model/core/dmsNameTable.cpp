@@ -1,6 +1,8 @@
 #include "model/core/dmsNameTable.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -57,22 +59,23 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
     }
     // The entry is made first and entered in the index in one probe, which also finds a name in
     // use: the name is hashed once.
-    auto entry = std::make_unique<Entry>();
+    Entry* entry = table->NewEntry();
     entry->name.assign(name);
     entry->object = object;
-    if (!table->index_.emplace(std::string_view(entry->name), entry.get()).second) {
+    if (!table->index_.insert(Slot{entry, HashOf(name)}).second) {
+        table->ReleaseEntry(entry);
         if (report) {
             logError(4, 5);
             addMessageArg(name);
         }
         return 8;
     }
-    auto& head = table->buckets_[BucketOf(name)];
-    entry->next = std::move(head);
-    if (entry->next)
-        entry->next->previous = entry.get();
-    head = std::move(entry);
-    object->SetName(std::string_view(head->name));
+    Entry*& head = table->buckets_[BucketOf(name)];
+    entry->next = head;
+    if (head)
+        head->previous = entry;
+    head = entry;
+    object->SetName(std::string_view(entry->name));
     // Indexed only once the name is really the object's: a refused object leaves no trace.
     IndexInternalObject(object, name);
     return 0;
@@ -80,20 +83,44 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
 
 dmsNameTable::Entry* dmsNameTable::Lookup(std::string_view name) const
 {
-    const auto it = index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
+    const auto it = index_.find(Probe{name, HashOf(name)});
+    return it == index_.end() ? nullptr : it->entry;
 }
 
-std::unique_ptr<dmsNameTable::Entry> dmsNameTable::Unlink(Entry* entry)
+void dmsNameTable::Unlink(Entry* entry)
 {
-    index_.erase(std::string_view(entry->name));
-    std::unique_ptr<Entry>& link = entry->previous ? entry->previous->next : buckets_[BucketOf(entry->name)];
-    std::unique_ptr<Entry> taken = std::move(link);
-    link = std::move(taken->next);
-    if (link)
-        link->previous = taken->previous;
-    taken->previous = nullptr;
-    return taken;
+    index_.erase(Probe{entry->name, HashOf(entry->name)});
+    Entry*& link = entry->previous ? entry->previous->next : buckets_[BucketOf(entry->name)];
+    link = entry->next;
+    if (entry->next)
+        entry->next->previous = entry->previous;
+    entry->next = nullptr;
+    entry->previous = nullptr;
+}
+
+dmsNameTable::Entry* dmsNameTable::NewEntry()
+{
+    if (Entry* entry = released_) {
+        released_ = entry->next;
+        entry->next = nullptr;
+        return entry;
+    }
+    // Blocks grow from a few entries (most scopes hold a handful of names) to a thousand.
+    const auto blockSize = [](std::size_t block) { return std::size_t{4} << std::min<std::size_t>(block, 8); };
+    if (blocks_.empty() || usedInLastBlock_ == blockSize(blocks_.size() - 1)) {
+        blocks_.push_back(std::make_unique<Entry[]>(blockSize(blocks_.size())));
+        usedInLastBlock_ = 0;
+    }
+    return &blocks_.back()[usedInLastBlock_++];
+}
+
+void dmsNameTable::ReleaseEntry(Entry* entry)
+{
+    std::string().swap(entry->name);  // a long name's text goes now, not when the entry is reused
+    entry->object = nullptr;
+    entry->previous = nullptr;
+    entry->next = released_;
+    released_ = entry;
 }
 
 dmsPassport* dmsNameTable::Find(const dmsNameTable* table, std::string_view name)
@@ -117,9 +144,10 @@ void dmsNameTable::Remove(dmsNameTable* table, std::string_view name)
     Entry* found = table->Lookup(name);
     if (!found)
         return;
-    std::unique_ptr<Entry> dropped = table->Unlink(found);
-    if (dropped->object)
-        dropped->object->SetName(std::nullopt);
+    table->Unlink(found);
+    if (found->object)
+        found->object->SetName(std::nullopt);
+    table->ReleaseEntry(found);
 }
 
 void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
@@ -127,37 +155,30 @@ void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
     if (!destination || !source || destination == source)
         return;
     for (int b = 0; b < BucketCount; ++b) {
-        auto& src = source->buckets_[b];
-        auto& dst = destination->buckets_[b];
-        if (!dst) {
-            dst = std::move(src);
-            for (Entry* e = dst.get(); e; e = e->next.get())
-                destination->index_.emplace(std::string_view(e->name), e);
-            continue;
-        }
         // New names go to the end of the destination chain, in the source's order.
-        Entry* last = dst.get();
-        while (last->next)
-            last = last->next.get();
-        while (src) {
-            std::unique_ptr<Entry> moving = std::move(src);
-            src = std::move(moving->next);
-            if (src)
-                src->previous = nullptr;
-            if (Entry* same = destination->Lookup(moving->name)) {
+        Entry* last = destination->buckets_[b];
+        while (last && last->next)
+            last = last->next;
+        for (Entry* moving = source->buckets_[b]; moving; moving = moving->next) {
+            const std::size_t hash = HashOf(moving->name);
+            const auto same = destination->index_.find(Probe{moving->name, hash});
+            if (same != destination->index_.end()) {
                 // The object keeps its name as its own copy; the destination entry stays the only
                 // holder of the text, so no object is left pointing into another entry.
                 if (moving->object)
-                    moving->object->SetName(std::string_view(same->name));
+                    moving->object->SetName(std::string_view(same->entry->name));
                 continue;
             }
-            moving->previous = last;
-            last->next = std::move(moving);
-            last = last->next.get();
-            destination->index_.emplace(std::string_view(last->name), last);
+            Entry* entry = destination->NewEntry();
+            entry->name = std::move(moving->name);
+            entry->object = moving->object;
+            entry->previous = last;
+            (last ? last->next : destination->buckets_[b]) = entry;
+            last = entry;
+            destination->index_.insert(Slot{entry, hash});
         }
     }
-    source->index_.clear();
+    Clear(source);
 }
 
 void dmsNameTable::Clear(dmsNameTable* table)
@@ -165,11 +186,8 @@ void dmsNameTable::Clear(dmsNameTable* table)
     if (!table)
         return;
     table->index_.clear();
-    for (auto& head : table->buckets_) {
-        // Unlink iteratively so that long chains do not recurse in the destructors.
-        while (head) {
-            std::unique_ptr<Entry> next = std::move(head->next);
-            head = std::move(next);
-        }
-    }
+    table->buckets_.fill(nullptr);
+    table->released_ = nullptr;
+    table->usedInLastBlock_ = 0;
+    table->blocks_.clear();
 }

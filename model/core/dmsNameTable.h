@@ -4,13 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
-#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 class dmsPassport;
 
@@ -21,7 +23,7 @@ public:
     struct Entry {
         std::string name;
         dmsPassport* object = nullptr;
-        std::unique_ptr<Entry> next;
+        Entry* next = nullptr;      // the entry after this one in its chain; null at the end
         Entry* previous = nullptr;  // the entry before this one in its chain; null at the head
     };
 
@@ -41,14 +43,45 @@ public:
     static void Merge(dmsNameTable* destination, dmsNameTable* source);
     static void Clear(dmsNameTable* table);
 
-    const Entry* Bucket(int index) const { return buckets_[index].get(); }
+    const Entry* Bucket(int index) const { return buckets_[index]; }
 
 private:
-    Entry* Lookup(std::string_view name) const;
-    // Takes the entry out of its chain and the index; the entry is answered, no longer linked.
-    std::unique_ptr<Entry> Unlink(Entry* entry);
+    // An index slot keeps the hash of its entry's name, so growing the index never reads the names.
+    struct Slot {
+        Entry* entry;
+        std::size_t hash;
+    };
+    // A name being looked up, with its hash.
+    struct Probe {
+        std::string_view name;
+        std::size_t hash;
+    };
+    struct SlotHash {
+        using is_transparent = void;
+        std::size_t operator()(const Slot& slot) const noexcept { return slot.hash; }
+        std::size_t operator()(const Probe& probe) const noexcept { return probe.hash; }
+    };
+    struct SlotEqual {
+        using is_transparent = void;
+        bool operator()(const Slot& a, const Slot& b) const
+        {
+            return a.hash == b.hash && a.entry->name == b.entry->name;
+        }
+        bool operator()(const Probe& p, const Slot& s) const { return p.hash == s.hash && p.name == s.entry->name; }
+        bool operator()(const Slot& s, const Probe& p) const { return p.hash == s.hash && p.name == s.entry->name; }
+    };
 
-    std::array<std::unique_ptr<Entry>, BucketCount> buckets_;
-    // Every entry by its name (the key views the entry's own text, which does not move).
-    boost::unordered_flat_map<std::string_view, Entry*, std::hash<std::string_view>> index_;
+    static std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    Entry* Lookup(std::string_view name) const;
+    // Takes the entry out of its chain and the index; the entry stays the table's, no longer linked.
+    void Unlink(Entry* entry);
+    // Entries come from blocks the table owns; a released entry is kept for the next name.
+    Entry* NewEntry();
+    void ReleaseEntry(Entry* entry);
+
+    std::array<Entry*, BucketCount> buckets_{};
+    boost::unordered_flat_set<Slot, SlotHash, SlotEqual> index_;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t usedInLastBlock_ = 0;
+    Entry* released_ = nullptr;  // released entries, linked through next
 };

@@ -86,6 +86,12 @@ const dmsFrameHooks& dmsDictionary::FrameHooks() { return FrameHookSlot(); }
 
 void dmsDictionary::SetClasses(std::vector<dmsClassInfo> classes)
 {
+    classKeywordTypes_.clear();
+    for (const dmsClassInfo& c : classes) {
+        std::vector<int32_t>& types = classKeywordTypes_[c.keyword];
+        if (std::find(types.begin(), types.end(), c.typeCode) == types.end())
+            types.push_back(c.typeCode);
+    }
     classCount_ = static_cast<int>(classes.size());
     classes_ = std::make_shared<const std::vector<dmsClassInfo>>(std::move(classes));
 }
@@ -119,6 +125,7 @@ void dmsDictionary::Clear()
     // Lists handed out by CollectClasses share the array; dropping our reference frees it only
     // once the last of them is gone.
     classes_.reset();
+    classKeywordTypes_.clear();
     types_ = nullptr;
     operators_ = nullptr;
     keys_ = nullptr;
@@ -400,13 +407,14 @@ bool dmsDictionary::IsUnreservedClassKeyword(int32_t type, int32_t method) const
     return std::find(reservedClassKeywords.begin(), reservedClassKeywords.end(), k) == reservedClassKeywords.end();
 }
 
-bool dmsDictionary::IsClassKeywordOfTypes(const std::string& text, int32_t t1, int32_t t2, int32_t t3) const
+bool dmsDictionary::IsClassKeywordOfTypes(std::string_view text, int32_t t1, int32_t t2, int32_t t3) const
 {
-    for (int i = 0; i < classCount_; ++i) {
-        const dmsClassInfo& c = (*classes_)[i];
-        if ((c.typeCode == t1 || c.typeCode == t2 || c.typeCode == t3) && c.keyword == text)
+    const auto found = classKeywordTypes_.find(text);
+    if (found == classKeywordTypes_.end())
+        return false;
+    for (int32_t type : found->second)
+        if (type == t1 || type == t2 || type == t3)
             return true;
-    }
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -230,7 +231,8 @@ public:
     int32_t FindClassMethod(const std::string& text, int32_t type) const;
     int32_t ResolveClassKeyword(const std::string& text, int32_t& type) const;
     bool IsUnreservedClassKeyword(int32_t type, int32_t method) const;
-    bool IsClassKeywordOfTypes(const std::string& text, int32_t t1, int32_t t2, int32_t t3) const;
+    // Whether the text is the keyword of a class of any of the three types (one hashed lookup).
+    bool IsClassKeywordOfTypes(std::string_view text, int32_t t1, int32_t t2, int32_t t3) const;
     int GetDeclaredParamCount(int32_t type, int32_t method) const;
     int16_t GetParamCount(int32_t type, int32_t method) const;
     int32_t GetParamKind(int32_t type, int32_t method, int i) const;
@@ -288,6 +290,11 @@ private:
     const dmsFlagInfo* FirstFlag(int32_t flag) const;
     int32_t FindFlagCodeAmong(const std::string& text, const dmsCodeSet* allowed) const;
 
+    struct KeywordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+
     const dmsTypeInfo* types_ = nullptr;
     const dmsOperatorInfo* operators_ = nullptr;
     std::shared_ptr<const std::vector<dmsClassInfo>> classes_;
@@ -298,6 +305,9 @@ private:
     int keyCount_ = 0;
     int flagCount_ = 0;
     int operatorCount_ = 0;
+    // The type codes of the classes each keyword names, made with the class table and dropped with
+    // it; only read in between, so readers on several threads need no lock.
+    std::unordered_map<std::string, std::vector<int32_t>, KeywordHash, std::equal_to<>> classKeywordTypes_;
 };
 
 // Builds the dictionary when it holds no type rows or when rebuild is set.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "model/vocabulary/dmsDictionary.h"
+#include "tests/model/ModelStoreFixture.h"
+
 namespace {
 
 using NameTable = CoreTest;
@@ -151,7 +154,7 @@ int CheckChains(const dmsNameTable& table)
     int count = 0;
     for (int b = 0; b < dmsNameTable::BucketCount; ++b) {
         const dmsNameTable::Entry* previous = nullptr;
-        for (const auto* e = table.Bucket(b); e; e = e->next.get()) {
+        for (const auto* e = table.Bucket(b); e; e = e->next) {
             EXPECT_EQ(dmsNameTable::BucketOf(e->name), b) << e->name;
             EXPECT_EQ(e->previous, previous) << e->name;
             EXPECT_EQ(dmsNameTable::Find(&table, e->name), e->object) << e->name;
@@ -165,7 +168,7 @@ int CheckChains(const dmsNameTable& table)
 std::vector<std::string> ChainNames(const dmsNameTable& table, int bucket)
 {
     std::vector<std::string> names;
-    for (const auto* e = table.Bucket(bucket); e; e = e->next.get())
+    for (const auto* e = table.Bucket(bucket); e; e = e->next)
         names.push_back(e->name);
     return names;
 }
@@ -249,4 +252,109 @@ TEST_F(NameTable, LongChainsStayConsistentThroughRemovalAndMerge)
     EXPECT_EQ(ChainNames(table, bucket), mergedChain);
     for (const auto& name : sourceNames)
         EXPECT_EQ(dmsNameTable::Find(&source, name), nullptr) << name;
+}
+
+// Names removed, refused and entered again, short and long, in any order: every chain keeps the
+// newest name first, every lookup finds its object; a cleared table is empty and takes names again.
+TEST_F(NameTable, RemovedNamesMakeRoomForNewOnesAndAClearedTableStartsAfresh)
+{
+    dmsNameTable table;
+    std::map<int, std::vector<std::string>> chains;  // by bucket, newest name first
+    std::map<std::string, dmsPassport*> present;
+    auto name = [](int i) {
+        return i % 2 ? "s" + std::to_string(i) : "a_name_well_beyond_a_short_text_" + std::to_string(i);
+    };
+    auto enter = [&](int i) {
+        dmsPassport* object = Make("", root);
+        ASSERT_EQ(dmsNameTable::Register(&table, name(i), object, false), 0) << name(i);
+        EXPECT_EQ(*object->RawName(), name(i));
+        auto& chain = chains[dmsNameTable::BucketOf(name(i))];
+        chain.insert(chain.begin(), name(i));
+        present[name(i)] = object;
+    };
+    auto check = [&] {
+        EXPECT_EQ(CheckChains(table), static_cast<int>(present.size()));
+        for (const auto& [bucket, chain] : chains)
+            EXPECT_EQ(ChainNames(table, bucket), chain) << bucket;
+        for (const auto& [text, object] : present)
+            EXPECT_EQ(dmsNameTable::Find(&table, text), object) << text;
+    };
+
+    for (int i = 0; i < 200; ++i)
+        enter(i);
+    for (int i = 0; i < 200; i += 3) {
+        dmsNameTable::Remove(&table, std::string_view(name(i)));
+        auto& chain = chains[dmsNameTable::BucketOf(name(i))];
+        chain.erase(std::find(chain.begin(), chain.end(), name(i)));
+        present.erase(name(i));
+        EXPECT_EQ(dmsNameTable::Find(&table, name(i)), nullptr);
+    }
+    for (int i = 1; i < 200; i += 3)  // names in use are refused and change nothing
+        EXPECT_EQ(dmsNameTable::Register(&table, name(i), Make("", root), false), 8) << name(i);
+    check();
+    for (int i = 200; i < 300; ++i)
+        enter(i);
+    for (int i = 0; i < 30; i += 3)  // removed names are free again
+        enter(i);
+    check();
+
+    dmsNameTable::Clear(&table);
+    EXPECT_EQ(CheckChains(table), 0);
+    for (const auto& [text, object] : present)
+        EXPECT_EQ(dmsNameTable::Find(&table, text), nullptr) << text;
+    chains.clear();
+    present.clear();
+    for (int i = 0; i < 10; ++i)
+        enter(i);
+    check();
+}
+
+namespace {
+class NameTableInTheModel : public ModelStoreTest {};
+}  // namespace
+
+// With the program's dictionary in force, a user's scalar, sensor or function may not take the keyword
+// of a class of any of those three types; any other object may, and so may every other name.
+TEST_F(NameTableInTheModel, KeywordsOfValueClassesAreRefusedOnlyToValueObjects)
+{
+    const dmsDictionary* d = dmsDictionary::Instance();
+    std::map<std::string, bool> reserved;  // by name: whether a function, sensor or scalar class has it
+    for (int i = 0; i < d->ClassCount(); ++i) {
+        const dmsClassInfo& c = d->Classes()[i];
+        if (!c.keyword.empty())
+            reserved[c.keyword] = reserved[c.keyword] || c.typeCode == typecode::FUNCTION ||
+                                  c.typeCode == typecode::SENSOR || c.typeCode == typecode::SCALAR;
+    }
+    std::vector<std::string> keywords;
+    for (const auto& entry : reserved)
+        keywords.push_back(entry.first);
+    for (const std::string& keyword : keywords) {
+        reserved.emplace(keyword + "_1", false);
+        reserved.emplace("my" + keyword, false);
+    }
+    int reservedCount = 0;
+    for (const auto& entry : reserved)
+        reservedCount += entry.second;
+    ASSERT_GT(reservedCount, 3);
+
+    const int types[] = {typecode::SCALAR, typecode::SENSOR, typecode::FUNCTION, typecode::BODY};
+    for (int type : types) {
+        dmsNameTable table;
+        for (const auto& [name, isReserved] : reserved) {
+            auto* object = new CountingObject(type);
+            root->AddChild(object, false, false);
+            store->objectList.Append(object);  // the store frees what it lists
+            const bool refused = isReserved && type != typecode::BODY;
+            MessageLog::instance().truncateMessages(0);
+            ASSERT_EQ(dmsNameTable::Register(&table, name, object, true), refused ? 9 : 0) << name << " " << type;
+            EXPECT_EQ(object->RawName().has_value(), !refused) << name;
+            if (refused) {
+                ASSERT_FALSE(MessageLog::instance().entries().empty());
+                const LogMessage& message = MessageLog::instance().entries().back();
+                EXPECT_EQ(std::make_pair(message.group, message.code), std::make_pair(5, 50)) << name;
+                EXPECT_EQ(message.args.at(1), name);
+            }
+        }
+    }
+    MessageLog::instance().truncateMessages(0);
 }

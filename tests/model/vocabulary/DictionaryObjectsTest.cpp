@@ -334,4 +334,96 @@ TEST_F(DictionaryObjectsTest, RebuildGivesTheSameDescriptorsAndKeepsHandedOutOne
     EXPECT_EQ(snapshot(d), before);
 }
 
+// Names that are and are not class keywords of functions, sensors and scalars, asked of a class table
+// of our own: every type slot of the question counts, a keyword shared with another type counts only
+// for its own types, and a class table set anew replaces the old answers.
+TEST(DictionaryClassKeywords, NamesAreKeywordsOfExactlyTheTypesOfTheirClasses)
+{
+    auto classOf = [](const char* keyword, int32_t type, int32_t method) {
+        dmsClassInfo c;
+        c.keyword = keyword;
+        c.typeCode = type;
+        c.methodCode = method;
+        return c;
+    };
+    dmsDictionary dictionary;
+    dictionary.SetClasses({classOf("sin", typecode::FUNCTION, 20), classOf("velocity", typecode::SENSOR, 30),
+                           classOf("copy", typecode::JOINT, 8), classOf("copy", typecode::SCALAR, 8),
+                           classOf("integral", typecode::SCALAR, 9), classOf("integral", typecode::SENSOR, 31),
+                           classOf("spring", typecode::FORCE, 5), classOf("", typecode::DMS_ALIAS, 6)});
+
+    const int32_t askedTypes[] = {typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR,
+                                  typecode::JOINT,    typecode::FORCE,  typecode::DMS_ALIAS};
+    const struct {
+        std::string_view name;
+        std::set<int32_t> types;  // of the classes the name is the keyword of
+    } cases[] = {
+        {"sin", {typecode::FUNCTION}},
+        {"velocity", {typecode::SENSOR}},
+        {"copy", {typecode::SCALAR, typecode::JOINT}},
+        {"integral", {typecode::SCALAR, typecode::SENSOR}},
+        {"spring", {typecode::FORCE}},
+        {"", {typecode::DMS_ALIAS}},
+        {std::string_view("sinh", 3), {typecode::FUNCTION}},  // a view into a longer text
+        {"Sin", {}},
+        {"si", {}},
+        {"sine", {}},
+        {"copy ", {}},
+        {"a1", {}},
+    };
+    for (const auto& c : cases) {
+        for (int32_t type : askedTypes) {
+            const bool expected = c.types.count(type) > 0;
+            // The type in each of the three places, with the other two asking for no class at all.
+            EXPECT_EQ(dictionary.IsClassKeywordOfTypes(c.name, type, 1, 1), expected) << c.name << " " << type;
+            EXPECT_EQ(dictionary.IsClassKeywordOfTypes(c.name, 1, type, 1), expected) << c.name << " " << type;
+            EXPECT_EQ(dictionary.IsClassKeywordOfTypes(c.name, 1, 1, type), expected) << c.name << " " << type;
+        }
+        const bool reserved =
+            c.types.count(typecode::FUNCTION) || c.types.count(typecode::SENSOR) || c.types.count(typecode::SCALAR);
+        EXPECT_EQ(dictionary.IsClassKeywordOfTypes(c.name, typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR),
+                  reserved)
+            << c.name;
+    }
+
+    dictionary.Clear();
+    EXPECT_FALSE(dictionary.IsClassKeywordOfTypes("sin", typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR));
+    dictionary.SetClasses({classOf("cos", typecode::FUNCTION, 21)});
+    EXPECT_TRUE(dictionary.IsClassKeywordOfTypes("cos", typecode::FUNCTION, 1, 1));
+    EXPECT_FALSE(dictionary.IsClassKeywordOfTypes("sin", typecode::FUNCTION, 1, 1));
+    EXPECT_FALSE(dictionary.IsClassKeywordOfTypes("copy", typecode::SCALAR, 1, 1));
+}
+
+// The built dictionary answers for every keyword of its class table, and for near misses of each,
+// what a walk over the table says.
+TEST_F(DictionaryObjectsTest, EveryKeywordOfTheBuiltTableAnswersAsTheTableSays)
+{
+    const int32_t askedTypes[] = {typecode::FUNCTION, typecode::SENSOR, typecode::SCALAR};
+    auto walk = [this](const std::string& name, int32_t type) {
+        for (int i = 0; i < d->ClassCount(); ++i)
+            if (d->Classes()[i].keyword == name && d->Classes()[i].typeCode == type)
+                return true;
+        return false;
+    };
+    std::set<std::string> names;
+    std::set<int32_t> tableTypes;
+    for (int i = 0; i < d->ClassCount(); ++i) {
+        const std::string& keyword = d->Classes()[i].keyword;
+        names.insert({keyword, keyword + "x", "x" + keyword, keyword.substr(0, keyword.size() / 2)});
+        tableTypes.insert(d->Classes()[i].typeCode);
+    }
+    ASSERT_GT(names.size(), 20u);
+    int keywords = 0;
+    for (const std::string& name : names) {
+        for (int32_t type : askedTypes) {
+            keywords += walk(name, type);
+            EXPECT_EQ(d->IsClassKeywordOfTypes(name, type, type, type), walk(name, type)) << name << " " << type;
+        }
+        for (int32_t type : tableTypes)
+            EXPECT_EQ(d->IsClassKeywordOfTypes(name, 1, 1, type), walk(name, 1) || walk(name, type))
+                << name << " " << type;
+    }
+    EXPECT_GT(keywords, 0) << "the table holds a keyword of one of the three types";
+}
+
 }  // namespace
