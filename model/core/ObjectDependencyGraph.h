@@ -78,7 +78,8 @@ public:
     ObjectDependencyGraph& operator=(const ObjectDependencyGraph&) = delete;
 
     // Room for this many more objects is made at once, so that the table does not move its entries
-    // while they are added (a reader expects about one object per 25 characters of its text).
+    // while they are added. A reader asks for one per 16 characters of its text, about what a dense
+    // model text makes (the table spreads its entries over all of it: room asked for is memory used).
     void ExpectObjects(std::size_t count);
     void AddObject(dmsPassport* object);
     // Drops the object: its own entry, the edges from it and every edge to it, so that an object made
