@@ -1,7 +1,11 @@
 #include "model/core/ObjectDependencyGraph.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -256,8 +260,51 @@ struct ObjectDependencyGraph::Node {
     bool Unused() const { return !dependencies.Present() && dependents.Unused(); }
 };
 
+namespace {
+
+// The memory of a large table comes in huge pages where the system offers them: its entries are
+// spread over all of it, so that with small pages nearly every look-up of a large model also misses
+// the address translation cache.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugePage)
+            return std::allocator<T>().allocate(n);
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = std::aligned_alloc(kHugePage, rounded);
+        if (!memory)
+            throw std::bad_alloc();
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t n)
+    {
+        if (n * sizeof(T) < kHugePage)
+            std::allocator<T>().deallocate(memory, n);
+        else
+            std::free(memory);
+    }
+    friend bool operator==(const TableAllocator&, const TableAllocator&) { return true; }
+};
+
+}  // namespace
+
 struct ObjectDependencyGraph::Tables {
-    boost::unordered_flat_map<const dmsPassport*, Node> nodes;
+    boost::unordered_flat_map<const dmsPassport*, Node, boost::hash<const dmsPassport*>,
+                              std::equal_to<const dmsPassport*>,
+                              TableAllocator<std::pair<const dmsPassport* const, Node>>>
+        nodes;
     std::size_t live = 0;
 
     // Room for `more` entries beyond those there. Reserving always would also shrink a table that has

@@ -276,11 +276,10 @@ TEST_F(DependencyGraph, LivenessDoesNotFollowTheEdges)
     graph.AddObject(gone);
 }
 
-}  // namespace
-
-// A graph told to expect a few objects keeps every answer as it grows far past that: object i depends
-// on i-1, on i/2 and, every fifth, on the next one (before that one has an entry of its own). Every
-// third object is then removed and added again: it comes back live, with no edges either way.
+// A graph told to expect a few objects keeps every answer as it grows far past that, and so does one
+// told to expect very many (a large table takes its memory in large pages): object i depends on i-1,
+// on i/2 and, every fifth, on the next one (before that one has an entry of its own). Every third
+// object is then removed and added again: it comes back live, with no edges either way.
 TEST_F(DependencyGraph, TheTableKeepsItsAnswersWhenItGrowsPastItsHint)
 {
     using List = std::vector<dmsPassport*>;
@@ -301,54 +300,57 @@ TEST_F(DependencyGraph, TheTableKeepsItsAnswersWhenItGrowsPastItsHint)
         return out;
     };
 
-    ObjectDependencyGraph graph;
-    graph.ExpectObjects(4);
-    for (int i = 0; i < kCount; ++i) {
-        graph.AddObject(objects[i]);
-        graph.SetDependencies(objects[i], given(i));
-    }
-    std::vector<bool> removed(kCount, false);
-    for (int i = 0; i < kCount; i += 3) {
-        graph.RemoveObject(objects[i]);
-        graph.AddObject(objects[i]);
-        removed[i] = true;
-    }
+    for (const std::size_t hint : {std::size_t{4}, std::size_t{200000}}) {
+        SCOPED_TRACE(hint);
+        ObjectDependencyGraph graph;
+        graph.ExpectObjects(hint);
+        for (int i = 0; i < kCount; ++i) {
+            graph.AddObject(objects[i]);
+            graph.SetDependencies(objects[i], given(i));
+        }
+        std::vector<bool> removed(kCount, false);
+        for (int i = 0; i < kCount; i += 3) {
+            graph.RemoveObject(objects[i]);
+            graph.AddObject(objects[i]);
+            removed[i] = true;
+        }
 
-    // What each object should answer: its own list less the removed objects (a removed object kept
-    // none of its own), and as dependents the objects naming it, by address.
-    std::vector<List> dependencies(kCount);
-    std::vector<List> dependents(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        if (removed[i])
-            continue;
-        for (dmsPassport* d : kept(given(i))) {
-            const auto j = std::find(objects.begin(), objects.end(), d) - objects.begin();
-            if (removed[j])
+        // What each object should answer: its own list less the removed objects (a removed object kept
+        // none of its own), and as dependents the objects naming it, by address.
+        std::vector<List> dependencies(kCount);
+        std::vector<List> dependents(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            if (removed[i])
                 continue;
-            dependencies[i].push_back(d);
-            dependents[j].push_back(objects[i]);
+            for (dmsPassport* d : kept(given(i))) {
+                const auto j = std::find(objects.begin(), objects.end(), d) - objects.begin();
+                if (removed[j])
+                    continue;
+                dependencies[i].push_back(d);
+                dependents[j].push_back(objects[i]);
+            }
         }
-    }
-    EXPECT_EQ(graph.LiveCount(), static_cast<std::size_t>(kCount));
-    for (int i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(graph.IsLive(objects[i]));
-        const auto* list = graph.DependenciesOf(objects[i]);
-        if (removed[i]) {
-            EXPECT_EQ(list, nullptr);
-        } else {
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(*list, dependencies[i]);
+        EXPECT_EQ(graph.LiveCount(), static_cast<std::size_t>(kCount));
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(graph.IsLive(objects[i]));
+            const auto* list = graph.DependenciesOf(objects[i]);
+            if (removed[i]) {
+                EXPECT_EQ(list, nullptr);
+            } else {
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(*list, dependencies[i]);
+            }
+            std::sort(dependents[i].begin(), dependents[i].end(), std::less<const dmsPassport*>());
+            EXPECT_EQ(graph.DependentsOf(objects[i]), dependents[i]);
         }
-        std::sort(dependents[i].begin(), dependents[i].end(), std::less<const dmsPassport*>());
-        EXPECT_EQ(graph.DependentsOf(objects[i]), dependents[i]);
-    }
 
-    // A cycle closed through the grown table is found and named from the start.
-    graph.SetDependencies(objects[4], {objects[200]});
-    graph.SetDependencies(objects[200], {objects[100]});
-    graph.SetDependencies(objects[100], {objects[4]});
-    EXPECT_EQ(graph.FindCycle(objects[4]).text, Names({objects[4], objects[200], objects[100], objects[4]}));
+        // A cycle closed through the grown table is found and named from the start.
+        graph.SetDependencies(objects[4], {objects[200]});
+        graph.SetDependencies(objects[200], {objects[100]});
+        graph.SetDependencies(objects[100], {objects[4]});
+        EXPECT_EQ(graph.FindCycle(objects[4]).text, Names({objects[4], objects[200], objects[100], objects[4]}));
+    }
 }
 
 // A list emptied by edits or by the removal of what it named stays a list (empty, not missing), in
@@ -406,3 +408,5 @@ TEST_F(DependencyGraph, EmptiedListsStayAndClearingForgetsEverything)
         EXPECT_EQ(graph.DependentsOf(d), List{b});
     }
 }
+
+}  // namespace
