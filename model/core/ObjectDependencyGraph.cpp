@@ -1,6 +1,9 @@
 #include "model/core/ObjectDependencyGraph.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <new>
 
@@ -15,74 +18,110 @@
 
 // ---- Links ----
 
-ObjectDependencyGraph::Links::~Links()
+namespace {
+
+using Block = ObjectDependencyGraph::Links::Block;
+
+// Object addresses leave their lowest bits free for the tags of the graph's words.
+static_assert(alignof(dmsPassport) >= 8);
+
+Block* NewBlock(std::uint32_t capacity)
 {
-    if (capacity_ > kInPlace)
-        delete[] array_;
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
+    block->size = 0;
+    block->capacity = capacity;
+    return block;
 }
 
-ObjectDependencyGraph::Links::Links(Links&& other) noexcept
-    : size_(other.size_), capacity_(other.capacity_), marks_(other.marks_)
+void FreeBlock(Block* block) { ::operator delete(block); }
+
+// Appends to the block, which moves to a larger one when full; answers the block that holds the list.
+Block* Append(Block* block, dmsPassport* object)
 {
-    if (other.capacity_ > kInPlace) {
-        array_ = other.array_;
-        other.capacity_ = kInPlace;
-        other.inPlace_[0] = other.inPlace_[1] = nullptr;
-    } else {
-        inPlace_[0] = other.inPlace_[0];
-        inPlace_[1] = other.inPlace_[1];
+    if (block->size == block->capacity) {
+        Block* grown = NewBlock(block->capacity * 2);
+        std::copy(block->Items(), block->Items() + block->size, grown->Items());
+        grown->size = block->size;
+        FreeBlock(block);
+        block = grown;
     }
-    other.size_ = 0;
-    other.marks_ = 0;
+    block->Items()[block->size++] = object;
+    return block;
 }
 
-ObjectDependencyGraph::Links& ObjectDependencyGraph::Links::operator=(Links&& other) noexcept
-{
-    if (this != &other) {
-        this->~Links();
-        new (this) Links(std::move(other));
-    }
-    return *this;
-}
+// The first room of a block: the lists that leave their single place mostly stay short.
+constexpr std::uint32_t kFirstBlock = 4;
+
+}  // namespace
 
 bool ObjectDependencyGraph::Links::Contains(const dmsPassport* object) const
 {
     return std::find(begin(), end(), object) != end();
 }
 
+void ObjectDependencyGraph::Links::MakePresent()
+{
+    if (!word_)
+        word_ = reinterpret_cast<dmsPassport*>(kBlockTag);
+}
+
 void ObjectDependencyGraph::Links::PushBack(dmsPassport* object)
 {
-    if (size_ == capacity_) {
-        const std::uint32_t capacity = capacity_ * 2;
-        auto* grown = new dmsPassport*[capacity];
-        std::copy(begin(), end(), grown);
-        if (capacity_ > kInPlace)
-            delete[] array_;
-        array_ = grown;
-        capacity_ = capacity;
+    if (!(Bits() & kBlockTag)) {
+        if (!word_) {
+            word_ = object;
+            return;
+        }
+        Block* block = NewBlock(kFirstBlock);
+        block->Items()[0] = word_;
+        block->Items()[1] = object;
+        block->size = 2;
+        word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
+        return;
     }
-    Data()[size_++] = object;
+    Block* block = BlockOf();
+    if (!block) {
+        word_ = object;
+        return;
+    }
+    block = Append(block, object);
+    word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
 }
 
 bool ObjectDependencyGraph::Links::Erase(const dmsPassport* object)
 {
-    dmsPassport** data = Data();
-    dmsPassport** at = std::find(data, data + size_, object);
-    if (at == data + size_)
+    if (!(Bits() & kBlockTag)) {
+        if (!word_ || word_ != object)
+            return false;
+        word_ = reinterpret_cast<dmsPassport*>(kBlockTag);
+        return true;
+    }
+    Block* block = BlockOf();
+    if (!block)
         return false;
-    std::copy(at + 1, data + size_, at);
-    --size_;
+    dmsPassport** data = block->Items();
+    dmsPassport** at = std::find(data, data + block->size, object);
+    if (at == data + block->size)
+        return false;
+    std::copy(at + 1, data + block->size, at);
+    --block->size;
     return true;
 }
 
-bool ObjectDependencyGraph::Links::EraseSwapped(const dmsPassport* object)
+void ObjectDependencyGraph::Links::Clear()
 {
-    dmsPassport** data = Data();
-    dmsPassport** at = std::find(data, data + size_, object);
-    if (at == data + size_)
-        return false;
-    *at = data[--size_];
-    return true;
+    if (Block* block = (Bits() & kBlockTag) ? BlockOf() : nullptr)
+        block->size = 0;
+    else
+        word_ = reinterpret_cast<dmsPassport*>(kBlockTag);
+}
+
+void ObjectDependencyGraph::Links::Release()
+{
+    if (Bits() & kBlockTag)
+        if (Block* block = BlockOf())
+            FreeBlock(block);
+    word_ = nullptr;
 }
 
 bool operator==(const ObjectDependencyGraph::Links& links, const std::vector<dmsPassport*>& objects)
@@ -94,59 +133,201 @@ bool operator==(const ObjectDependencyGraph::Links& links, const std::vector<dms
 
 namespace {
 
-// The marks an entry carries on its two lists.
-constexpr int kHasDependencies = 0;  // on the dependencies: the object has an entry (perhaps empty)
-constexpr int kLive = 0;             // on the dependents: the object is live
-constexpr int kManyDependents = 1;   // on the dependents: they are held in the hashed set instead
-
-// Most objects have a few dependents, kept in their entry's short list; an object that very many
-// depend on (a common parameter) moves them to a hashed set, so that dropping one stays cheap.
+// Most objects have a few dependents, kept in a short list; an object that very many depend on (a
+// common parameter) moves them to a hashed set, so that dropping one stays cheap.
 constexpr std::size_t kFewDependents = 32;
+
+using ManyDependents = boost::unordered_flat_set<dmsPassport*>;
+
+// The dependents of an object and whether it is live, in one word: the live mark and the kind in the
+// lowest bits, above them none or one dependent in place, a block of a few (in no order), or the
+// hashed set of many.
+class Dependents {
+public:
+    static constexpr std::uintptr_t kLive = 1;
+    static constexpr std::uintptr_t kFew = 2;
+    static constexpr std::uintptr_t kMany = 4;
+    static constexpr std::uintptr_t kTags = 7;
+
+    bool Live() const { return word_ & kLive; }
+    void SetLive(bool on) { word_ = on ? (word_ | kLive) : (word_ & ~kLive); }
+    // Neither live nor depended on.
+    bool Unused() const { return word_ == 0; }
+
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        if (word_ & kMany) {
+            for (dmsPassport* o : *Set())
+                f(o);
+        } else if (word_ & kFew) {
+            const Block* block = Few();
+            std::for_each(block->Items(), block->Items() + block->size, f);
+        } else if (dmsPassport* one = One()) {
+            f(one);
+        }
+    }
+
+    void Add(dmsPassport* user)
+    {
+        if (word_ & kMany) {
+            Set()->insert(user);
+            return;
+        }
+        if (word_ & kFew) {
+            Block* block = Few();
+            if (std::find(block->Items(), block->Items() + block->size, user) != block->Items() + block->size)
+                return;
+            if (block->size < kFewDependents) {
+                Keep(Append(block, user), kFew);
+                return;
+            }
+            auto* set = new ManyDependents(block->Items(), block->Items() + block->size);
+            set->insert(user);
+            FreeBlock(block);
+            Keep(set, kMany);
+            return;
+        }
+        dmsPassport* one = One();
+        if (one == user)
+            return;
+        if (!one) {
+            Keep(user, 0);
+            return;
+        }
+        Block* block = NewBlock(kFirstBlock);
+        block->Items()[0] = one;
+        block->Items()[1] = user;
+        block->size = 2;
+        Keep(block, kFew);
+    }
+
+    void Remove(const dmsPassport* user)
+    {
+        if (word_ & kMany) {
+            ManyDependents* set = Set();
+            set->erase(const_cast<dmsPassport*>(user));
+            if (set->empty()) {
+                delete set;
+                Keep(nullptr, 0);
+            }
+        } else if (word_ & kFew) {
+            Block* block = Few();
+            dmsPassport** data = block->Items();
+            dmsPassport** at = std::find(data, data + block->size, user);
+            if (at == data + block->size)
+                return;
+            *at = data[--block->size];
+            if (block->size == 0) {
+                FreeBlock(block);
+                Keep(nullptr, 0);
+            }
+        } else if (One() == user) {
+            Keep(nullptr, 0);
+        }
+    }
+
+    // Gives back the block or set; the live mark stays.
+    void Release()
+    {
+        if (word_ & kMany)
+            delete Set();
+        else if (word_ & kFew)
+            FreeBlock(Few());
+        Keep(nullptr, 0);
+    }
+
+private:
+    dmsPassport* One() const { return reinterpret_cast<dmsPassport*>(word_ & ~kTags); }
+    Block* Few() const { return reinterpret_cast<Block*>(word_ & ~kTags); }
+    ManyDependents* Set() const { return reinterpret_cast<ManyDependents*>(word_ & ~kTags); }
+    void Keep(const void* pointer, std::uintptr_t kind)
+    {
+        word_ = reinterpret_cast<std::uintptr_t>(pointer) | kind | (word_ & kLive);
+    }
+
+    std::uintptr_t word_ = 0;
+};
 
 }  // namespace
 
+// The entry owns its blocks and set; the graph gives them back before it drops an entry (the table
+// moves entries as plain words).
 struct ObjectDependencyGraph::Node {
     Links dependencies;
-    Links dependents;
+    Dependents dependents;
 
-    bool Unused() const
-    {
-        return !dependencies.Mark(kHasDependencies) && !dependents.Mark(kLive) && !dependents.Mark(kManyDependents) &&
-               dependencies.empty() && dependents.empty();
-    }
+    bool Unused() const { return !dependencies.Present() && dependents.Unused(); }
 };
 
+namespace {
+
+// The memory of a large table comes in huge pages where the system offers them: its entries are
+// spread over all of it, so that with small pages nearly every look-up of a large model also misses
+// the address translation cache.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugePage)
+            return std::allocator<T>().allocate(n);
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = std::aligned_alloc(kHugePage, rounded);
+        if (!memory)
+            throw std::bad_alloc();
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t n)
+    {
+        if (n * sizeof(T) < kHugePage)
+            std::allocator<T>().deallocate(memory, n);
+        else
+            std::free(memory);
+    }
+    friend bool operator==(const TableAllocator&, const TableAllocator&) { return true; }
+};
+
+}  // namespace
+
 struct ObjectDependencyGraph::Tables {
-    boost::unordered_flat_map<const dmsPassport*, Node> nodes;
-    boost::unordered_flat_map<const dmsPassport*, std::unique_ptr<boost::unordered_flat_set<dmsPassport*>>> many;
+    boost::unordered_flat_map<const dmsPassport*, Node, boost::hash<const dmsPassport*>,
+                              std::equal_to<const dmsPassport*>,
+                              TableAllocator<std::pair<const dmsPassport* const, Node>>>
+        nodes;
     std::size_t live = 0;
 
-    template <class F>
-    void ForEachDependent(const dmsPassport* object, const Node& node, F&& f) const
+    // Room for `more` entries beyond those there. Reserving always would also shrink a table that has
+    // more room than asked for.
+    void MakeRoom(std::size_t more)
     {
-        if (node.dependents.Mark(kManyDependents)) {
-            for (dmsPassport* o : *many.at(object))
-                f(o);
-        } else {
-            for (dmsPassport* o : node.dependents)
-                f(o);
-        }
+        if (nodes.size() + more > nodes.max_load())
+            nodes.reserve(nodes.size() + more);
     }
 };
 
 ObjectDependencyGraph::ObjectDependencyGraph() : tables_(std::make_unique<Tables>()) {}
 
-ObjectDependencyGraph::~ObjectDependencyGraph() = default;
+ObjectDependencyGraph::~ObjectDependencyGraph() { ReleaseEntries(); }
 
 std::size_t ObjectDependencyGraph::LiveCount() const { return tables_->live; }
 
+void ObjectDependencyGraph::ExpectObjects(std::size_t count) { tables_->MakeRoom(count); }
+
 ObjectDependencyGraph::Node& ObjectDependencyGraph::EntryOf(const dmsPassport* object, std::size_t more)
 {
-    auto& nodes = tables_->nodes;
-    // Reserving always would also shrink a table that has more room than asked for.
-    if (nodes.size() + more + 1 > nodes.max_load())
-        nodes.reserve(nodes.size() + more + 1);
-    return nodes[object];
+    tables_->MakeRoom(more + 1);
+    return tables_->nodes[object];
 }
 
 void ObjectDependencyGraph::AddObject(dmsPassport* object)
@@ -154,8 +335,8 @@ void ObjectDependencyGraph::AddObject(dmsPassport* object)
     if (!object)
         return;
     Node& node = EntryOf(object, 0);
-    if (!node.dependents.Mark(kLive)) {
-        node.dependents.SetMark(kLive, true);
+    if (!node.dependents.Live()) {
+        node.dependents.SetLive(true);
         ++tables_->live;
     }
 }
@@ -163,29 +344,12 @@ void ObjectDependencyGraph::AddObject(dmsPassport* object)
 bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const
 {
     const auto it = tables_->nodes.find(object);
-    return it != tables_->nodes.end() && it->second.dependents.Mark(kLive);
+    return it != tables_->nodes.end() && it->second.dependents.Live();
 }
 
 void ObjectDependencyGraph::AddDependent(dmsPassport* dependency, dmsPassport* user)
 {
-    Links& dependents = tables_->nodes[dependency].dependents;
-    if (dependents.Mark(kManyDependents)) {
-        tables_->many.at(dependency)->insert(user);
-        return;
-    }
-    if (dependents.Contains(user))
-        return;
-    if (dependents.size() < kFewDependents) {
-        dependents.PushBack(user);
-        return;
-    }
-    auto set = std::make_unique<boost::unordered_flat_set<dmsPassport*>>(dependents.begin(), dependents.end());
-    set->insert(user);
-    tables_->many[dependency] = std::move(set);
-    const bool live = dependents.Mark(kLive);
-    dependents = Links();  // gives back the array
-    dependents.SetMark(kLive, live);
-    dependents.SetMark(kManyDependents, true);
+    tables_->nodes[dependency].dependents.Add(user);
 }
 
 void ObjectDependencyGraph::RemoveDependent(const dmsPassport* dependency, const dmsPassport* user)
@@ -194,17 +358,7 @@ void ObjectDependencyGraph::RemoveDependent(const dmsPassport* dependency, const
     const auto it = nodes.find(dependency);
     if (it == nodes.end())
         return;
-    Links& dependents = it->second.dependents;
-    if (dependents.Mark(kManyDependents)) {
-        const auto set = tables_->many.find(dependency);
-        set->second->erase(const_cast<dmsPassport*>(user));
-        if (set->second->empty()) {
-            tables_->many.erase(set);
-            dependents.SetMark(kManyDependents, false);
-        }
-    } else {
-        dependents.EraseSwapped(user);
-    }
+    it->second.dependents.Remove(user);
     if (it->second.Unused())
         nodes.erase(it);
 }
@@ -218,27 +372,28 @@ void ObjectDependencyGraph::RemoveObject(dmsPassport* object)
     if (own == nodes.end())
         return;
     Node& node = own->second;
-    if (node.dependents.Mark(kLive)) {
-        node.dependents.SetMark(kLive, false);
+    if (node.dependents.Live()) {
+        node.dependents.SetLive(false);
         --tables_->live;
     }
-    // The entry stays until the end: it holds the mark of its dependencies, so an object that
-    // depends on itself does not drop it while its own list is walked.
-    node.dependencies.SetMark(kHasDependencies, true);
+    // The entry stays until the end: its list is present, so an object that depends on itself does
+    // not drop it while the list is walked.
+    node.dependencies.MakePresent();
     for (dmsPassport* d : node.dependencies)
         RemoveDependent(d, object);
-    tables_->ForEachDependent(object, node, [&nodes, object](dmsPassport* u) {
+    node.dependents.ForEach([&nodes, object](dmsPassport* u) {
         if (auto entry = nodes.find(u); entry != nodes.end())
             entry->second.dependencies.Erase(object);
     });
-    tables_->many.erase(object);
+    node.dependencies.Release();
+    node.dependents.Release();
     nodes.erase(own);
 }
 
 void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
 {
     Node& node = EntryOf(object, 1);
-    node.dependencies.SetMark(kHasDependencies, true);
+    node.dependencies.MakePresent();
     if (!dependency || node.dependencies.Contains(dependency))
         return;
     node.dependencies.PushBack(dependency);
@@ -248,13 +403,12 @@ void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
 namespace {
 
 // Whether the list (nulls dropped, first occurrences kept) is the same as the kept one, in order.
-bool SameDependencies(const ObjectDependencyGraph::Links& kept, const std::vector<dmsPassport*>& objects)
+bool SameDependencies(const ObjectDependencyGraph::Links& kept, dmsPassport* const* objects, std::size_t count)
 {
     std::size_t next = 0;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         dmsPassport* d = objects[i];
-        if (!d || std::find(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(i), d) !=
-                      objects.begin() + static_cast<std::ptrdiff_t>(i))
+        if (!d || std::find(objects, objects + i, d) != objects + i)
             continue;
         if (next == kept.size() || kept[next] != d)
             return false;
@@ -267,21 +421,27 @@ bool SameDependencies(const ObjectDependencyGraph::Links& kept, const std::vecto
 
 void ObjectDependencyGraph::SetDependencies(dmsPassport* object, const std::vector<dmsPassport*>& objects)
 {
+    SetDependencies(object, objects.data(), objects.size());
+}
+
+void ObjectDependencyGraph::SetDependencies(dmsPassport* object, dmsPassport* const* objects, std::size_t count)
+{
     if (!object)
         return;
     // Room for the entries of every dependency is made first: the object's entry is found once, and
     // stays where it is while they are added.
-    Node& node = EntryOf(object, objects.size());
+    Node& node = EntryOf(object, count);
     Links& list = node.dependencies;
     // Collecting the same dependencies again (an object is checked more than once while it is read)
     // leaves the graph as it is instead of unlinking and linking every edge anew.
-    if (list.Mark(kHasDependencies) && objects.size() <= 16 && SameDependencies(list, objects))
+    if (list.Present() && count <= 16 && SameDependencies(list, objects, count))
         return;
-    list.SetMark(kHasDependencies, true);
+    list.MakePresent();
     for (dmsPassport* d : list)
         RemoveDependent(d, object);
     list.Clear();
-    for (dmsPassport* d : objects) {
+    for (std::size_t i = 0; i < count; ++i) {
+        dmsPassport* d = objects[i];
         if (!d || list.Contains(d))
             continue;
         list.PushBack(d);
@@ -293,7 +453,7 @@ void ObjectDependencyGraph::AddDependencies(dmsPassport* object, const std::vect
 {
     if (!object)
         return;
-    EntryOf(object, 0).dependencies.SetMark(kHasDependencies, true);
+    EntryOf(object, 0).dependencies.MakePresent();
     for (dmsPassport* d : objects)
         Link(object, d);
 }
@@ -308,7 +468,7 @@ void ObjectDependencyGraph::AddDependency(dmsPassport* object, dmsPassport* depe
 void ObjectDependencyGraph::RemoveDependency(dmsPassport* object, dmsPassport* dependency)
 {
     const auto entry = tables_->nodes.find(object);
-    if (entry == tables_->nodes.end() || !entry->second.dependencies.Mark(kHasDependencies))
+    if (entry == tables_->nodes.end() || !entry->second.dependencies.Present())
         return;
     if (entry->second.dependencies.Erase(dependency))
         RemoveDependent(dependency, object);
@@ -317,8 +477,7 @@ void ObjectDependencyGraph::RemoveDependency(dmsPassport* object, dmsPassport* d
 const ObjectDependencyGraph::Links* ObjectDependencyGraph::DependenciesOf(const dmsPassport* object) const
 {
     const auto it = tables_->nodes.find(object);
-    return it == tables_->nodes.end() || !it->second.dependencies.Mark(kHasDependencies) ? nullptr
-                                                                                         : &it->second.dependencies;
+    return it == tables_->nodes.end() || !it->second.dependencies.Present() ? nullptr : &it->second.dependencies;
 }
 
 std::vector<dmsPassport*> ObjectDependencyGraph::DependentsOf(const dmsPassport* object) const
@@ -327,7 +486,7 @@ std::vector<dmsPassport*> ObjectDependencyGraph::DependentsOf(const dmsPassport*
     const auto it = tables_->nodes.find(object);
     if (it == tables_->nodes.end())
         return out;
-    tables_->ForEachDependent(object, it->second, [&out](dmsPassport* o) { out.push_back(o); });
+    it->second.dependents.ForEach([&out](dmsPassport* o) { out.push_back(o); });
     std::sort(out.begin(), out.end(), std::less<const dmsPassport*>());
     return out;
 }
@@ -391,10 +550,18 @@ bool ObjectDependencyGraph::FindCycle(dmsPassport* object, std::string& cycleTex
     return result.found;
 }
 
+void ObjectDependencyGraph::ReleaseEntries()
+{
+    for (auto& [object, node] : tables_->nodes) {
+        node.dependencies.Release();
+        node.dependents.Release();
+    }
+}
+
 void ObjectDependencyGraph::Clear()
 {
+    ReleaseEntries();
     tables_->nodes.clear();
-    tables_->many.clear();
     tables_->live = 0;
 }
 

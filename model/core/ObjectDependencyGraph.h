@@ -12,49 +12,59 @@ class dmsPassport;
 
 class ObjectDependencyGraph {
 public:
-    // A short list of objects: up to two are held in place, more in an array of their own (most
-    // objects depend on, and are depended on by, no more than two others). Two marks ride along for
-    // the graph's own use.
+    // An object's dependencies in their order, held in one word: none (the object has no list), one
+    // object in place, or a block of its own for an empty list and for two or more (most objects depend
+    // on no more than one other). A view into the graph: valid until the graph is next changed.
     class Links {
     public:
-        Links() = default;
-        ~Links();
-        Links(Links&& other) noexcept;
-        Links& operator=(Links&& other) noexcept;
-        Links(const Links&) = delete;
-        Links& operator=(const Links&) = delete;
-
-        std::size_t size() const { return size_; }
-        bool empty() const { return size_ == 0; }
-        dmsPassport* const* begin() const { return Data(); }
-        dmsPassport* const* end() const { return Data() + size_; }
-        dmsPassport* operator[](std::size_t i) const { return Data()[i]; }
+        std::size_t size() const
+        {
+            if (!(Bits() & kBlockTag))
+                return word_ != nullptr;
+            const Block* block = BlockOf();
+            return block ? block->size : 0;
+        }
+        bool empty() const { return size() == 0; }
+        dmsPassport* const* begin() const
+        {
+            if (!(Bits() & kBlockTag))
+                return &word_;
+            const Block* block = BlockOf();
+            return block ? block->Items() : nullptr;
+        }
+        dmsPassport* const* end() const { return begin() + size(); }
+        dmsPassport* operator[](std::size_t i) const { return begin()[i]; }
         bool Contains(const dmsPassport* object) const;
 
         friend bool operator==(const Links& links, const std::vector<dmsPassport*>& objects);
 
+        // A list of objects in the heap, its items right behind it (the graph's own storage).
+        struct Block {
+            std::uint32_t size;
+            std::uint32_t capacity;
+            dmsPassport** Items() { return reinterpret_cast<dmsPassport**>(this + 1); }
+            dmsPassport* const* Items() const { return reinterpret_cast<dmsPassport* const*>(this + 1); }
+        };
+
     private:
         friend class ObjectDependencyGraph;
-        static constexpr std::uint32_t kInPlace = 2;
+        // Set in the word when it holds a block (or, with no block, an empty list).
+        static constexpr std::uintptr_t kBlockTag = 1;
 
-        dmsPassport** Data() { return capacity_ > kInPlace ? array_ : inPlace_; }
-        dmsPassport* const* Data() const { return capacity_ > kInPlace ? array_ : inPlace_; }
+        std::uintptr_t Bits() const { return reinterpret_cast<std::uintptr_t>(word_); }
+        Block* BlockOf() const { return reinterpret_cast<Block*>(Bits() & ~kBlockTag); }
+        bool Present() const { return word_ != nullptr; }
+        // Makes the list present (empty) when it was not.
+        void MakePresent();
         void PushBack(dmsPassport* object);
-        // Both answer whether the object was there: Erase keeps the order of the others, EraseSwapped
-        // puts the last one in its place.
+        // Answers whether the object was there; the others keep their order.
         bool Erase(const dmsPassport* object);
-        bool EraseSwapped(const dmsPassport* object);
-        void Clear() { size_ = 0; }
-        bool Mark(int bit) const { return (marks_ >> bit) & 1u; }
-        void SetMark(int bit, bool on) { marks_ = on ? (marks_ | (1u << bit)) : (marks_ & ~(1u << bit)); }
+        // Empties the list and keeps it present.
+        void Clear();
+        // Gives back the block; the list is not present afterwards.
+        void Release();
 
-        union {
-            dmsPassport* inPlace_[kInPlace]{};
-            dmsPassport** array_;
-        };
-        std::uint32_t size_ = 0;
-        std::uint32_t capacity_ : 30 = kInPlace;
-        std::uint32_t marks_ : 2 = 0;
+        dmsPassport* word_ = nullptr;
     };
 
     struct CycleResult {
@@ -67,6 +77,10 @@ public:
     ObjectDependencyGraph(const ObjectDependencyGraph&) = delete;
     ObjectDependencyGraph& operator=(const ObjectDependencyGraph&) = delete;
 
+    // Room for this many more objects is made at once, so that the table does not move its entries
+    // while they are added. A reader asks for one per 16 characters of its text, about what a dense
+    // model text makes (the table spreads its entries over all of it: room asked for is memory used).
+    void ExpectObjects(std::size_t count);
     void AddObject(dmsPassport* object);
     // Drops the object: its own entry, the edges from it and every edge to it, so that an object made
     // later at the same address inherits none of them.
@@ -77,6 +91,7 @@ public:
     // The object's dependencies become the objects of the list (duplicates and nulls dropped, first
     // occurrence kept); the entry exists afterwards, also for an empty list.
     void SetDependencies(dmsPassport* object, const std::vector<dmsPassport*>& objects);
+    void SetDependencies(dmsPassport* object, dmsPassport* const* objects, std::size_t count);
     // Adds the objects of the list that are not there yet; without an entry the same as SetDependencies.
     void AddDependencies(dmsPassport* object, const std::vector<dmsPassport*>& objects);
     void AddDependency(dmsPassport* object, dmsPassport* dependency);
@@ -96,8 +111,8 @@ public:
     void Clear();
 
 private:
-    // One hashed entry per object, without a node of its own, holding both its dependencies and its
-    // dependents: a model's memory and the cost of a look-up stay flat as it grows.
+    // One hashed entry of two words per object, without a node of its own, holding both its
+    // dependencies and its dependents: a model's memory and the cost of a look-up stay flat as it grows.
     struct Tables;
     struct Node;
 
@@ -108,6 +123,7 @@ private:
     void AddDependent(dmsPassport* dependency, dmsPassport* user);
     // Takes the user out of the dependency's dependents; an entry left with nothing is dropped.
     void RemoveDependent(const dmsPassport* dependency, const dmsPassport* user);
+    void ReleaseEntries();
 
     std::unique_ptr<Tables> tables_;
 };

@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <boost/container/small_vector.hpp>
+
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -548,7 +550,8 @@ bool dmsPassport::UpdateDependencies()
 {
     if (methodCode_ == methodcode::COPY)
         return true;
-    std::vector<dmsPassport*> collected;
+    // Most objects have a few parameters: they are collected without a heap list of their own.
+    boost::container::small_vector<dmsPassport*, 8> collected;
     for (int i = 0; i < parameters_.count; ++i) {
         dmsPassport* p = GetParam(i);
         if (!p)
@@ -567,7 +570,7 @@ bool dmsPassport::UpdateDependencies()
         }
     }
     if (auto* store = dmsObjectStore::Current())
-        store->dependencyGraph.SetDependencies(this, collected);
+        store->dependencyGraph.SetDependencies(this, collected.data(), collected.size());
     return true;
 }
 

@@ -341,6 +341,8 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
         throw dmsFileError(source.Name());
 
     auto* store = dmsObjectStore::Current();
+    if (store)
+        store->dependencyGraph.ExpectObjects(source.Text().size() / 16);
     dmsPassport* shown = model && model->TypeCode() == typecode::INLINE_OPERATOR ? model->GetOwner() : model;
     ModelFrame* frame = &Frame();
     const bool progress = frame->IsPresent() && store && shown && shown == store->Root();

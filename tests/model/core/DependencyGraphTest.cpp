@@ -276,4 +276,137 @@ TEST_F(DependencyGraph, LivenessDoesNotFollowTheEdges)
     graph.AddObject(gone);
 }
 
+// A graph told to expect a few objects keeps every answer as it grows far past that, and so does one
+// told to expect very many (a large table takes its memory in large pages): object i depends on i-1,
+// on i/2 and, every fifth, on the next one (before that one has an entry of its own). Every third
+// object is then removed and added again: it comes back live, with no edges either way.
+TEST_F(DependencyGraph, TheTableKeepsItsAnswersWhenItGrowsPastItsHint)
+{
+    using List = std::vector<dmsPassport*>;
+    constexpr int kCount = 300;
+    List objects;
+    for (int i = 0; i < kCount; ++i)
+        objects.push_back(Make("N" + std::to_string(i), nullptr, typecode::SENSOR));
+    // The dependencies of object i as given, and as kept (nulls and repeats dropped, first kept).
+    const auto given = [&objects](int i) {
+        return List{i > 0 ? objects[i - 1] : nullptr, objects[i / 2],
+                    i % 5 == 0 && i + 1 < kCount ? objects[i + 1] : nullptr};
+    };
+    const auto kept = [](const List& list) {
+        List out;
+        for (dmsPassport* d : list)
+            if (d && std::find(out.begin(), out.end(), d) == out.end())
+                out.push_back(d);
+        return out;
+    };
+
+    for (const std::size_t hint : {std::size_t{4}, std::size_t{200000}}) {
+        SCOPED_TRACE(hint);
+        ObjectDependencyGraph graph;
+        graph.ExpectObjects(hint);
+        for (int i = 0; i < kCount; ++i) {
+            graph.AddObject(objects[i]);
+            graph.SetDependencies(objects[i], given(i));
+        }
+        std::vector<bool> removed(kCount, false);
+        for (int i = 0; i < kCount; i += 3) {
+            graph.RemoveObject(objects[i]);
+            graph.AddObject(objects[i]);
+            removed[i] = true;
+        }
+
+        // What each object should answer: its own list less the removed objects (a removed object kept
+        // none of its own), and as dependents the objects naming it, by address.
+        std::vector<List> dependencies(kCount);
+        std::vector<List> dependents(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            if (removed[i])
+                continue;
+            for (dmsPassport* d : kept(given(i))) {
+                const auto j = std::find(objects.begin(), objects.end(), d) - objects.begin();
+                if (removed[j])
+                    continue;
+                dependencies[i].push_back(d);
+                dependents[j].push_back(objects[i]);
+            }
+        }
+        EXPECT_EQ(graph.LiveCount(), static_cast<std::size_t>(kCount));
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(graph.IsLive(objects[i]));
+            const auto* list = graph.DependenciesOf(objects[i]);
+            if (removed[i]) {
+                EXPECT_EQ(list, nullptr);
+            } else {
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(*list, dependencies[i]);
+            }
+            std::sort(dependents[i].begin(), dependents[i].end(), std::less<const dmsPassport*>());
+            EXPECT_EQ(graph.DependentsOf(objects[i]), dependents[i]);
+        }
+
+        // A cycle closed through the grown table is found and named from the start.
+        graph.SetDependencies(objects[4], {objects[200]});
+        graph.SetDependencies(objects[200], {objects[100]});
+        graph.SetDependencies(objects[100], {objects[4]});
+        EXPECT_EQ(graph.FindCycle(objects[4]).text, Names({objects[4], objects[200], objects[100], objects[4]}));
+    }
+}
+
+// A list emptied by edits or by the removal of what it named stays a list (empty, not missing), in
+// both of its forms: one dependency held in place and several in a block. Clearing the graph forgets
+// every object, and it can be used again afterwards.
+TEST_F(DependencyGraph, EmptiedListsStayAndClearingForgetsEverything)
+{
+    using List = std::vector<dmsPassport*>;
+    auto* a = Make("A", nullptr, typecode::SENSOR);
+    auto* b = Make("B", nullptr, typecode::SENSOR);
+    auto* c = Make("C", nullptr, typecode::SENSOR);
+    auto* d = Make("D", nullptr, typecode::SENSOR);
+    const struct {
+        const char* what;
+        List first;
+        bool byRemoval;
+    } cases[] = {
+        {"one, edited away", {b}, false},
+        {"three, edited away", {b, c, d}, false},
+        {"one, removed", {b}, true},
+        {"three, removed", {b, c, d}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ObjectDependencyGraph graph;
+        for (dmsPassport* o : {a, b, c, d})
+            graph.AddObject(o);
+        graph.SetDependencies(a, k.first);
+        for (dmsPassport* o : k.first) {
+            if (k.byRemoval)
+                graph.RemoveObject(o);
+            else
+                graph.RemoveDependency(a, o);
+        }
+        ASSERT_NE(graph.DependenciesOf(a), nullptr);
+        EXPECT_TRUE(graph.DependenciesOf(a)->empty());
+        EXPECT_EQ(graph.LiveCount(), k.byRemoval ? 4 - k.first.size() : 4u);
+        for (dmsPassport* o : k.first)
+            EXPECT_TRUE(graph.DependentsOf(o).empty());
+        graph.AddDependency(a, c);
+        EXPECT_EQ(*graph.DependenciesOf(a), List{c});
+        EXPECT_EQ(graph.DependentsOf(c), List{a});
+
+        graph.Clear();
+        EXPECT_EQ(graph.LiveCount(), 0u);
+        for (dmsPassport* o : {a, b, c, d}) {
+            EXPECT_FALSE(graph.IsLive(o));
+            EXPECT_EQ(graph.DependenciesOf(o), nullptr);
+            EXPECT_TRUE(graph.DependentsOf(o).empty());
+        }
+        graph.AddObject(b);
+        graph.SetDependencies(b, {d, c});
+        EXPECT_EQ(graph.LiveCount(), 1u);
+        EXPECT_EQ(*graph.DependenciesOf(b), (List{d, c}));
+        EXPECT_EQ(graph.DependentsOf(d), List{b});
+    }
+}
+
 }  // namespace
