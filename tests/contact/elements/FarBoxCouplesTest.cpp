@@ -11,12 +11,8 @@
 #include <vector>
 
 #include "contact/domains/ContactManifold.h"
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/DistanceServices.h"
-#include "contact/elements/MultibodyElement.h"
 #include "contact/topology/ElementPairs.h"
-#include "geometry/ru/KernelSessionFactory.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/BoxStackScene.h"
 
 namespace {
 
@@ -94,43 +90,9 @@ struct CoupleRecorder : RunServices {
     }
 };
 
-class FarBoxCouples : public RunFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterMultibodyElement();
-        Mekvora::Contact::Model::InstallContactDistanceServices();
-    }
-};
+class FarBoxCouples : public ContactElementRun {};
 
-// The ground's top face is at z = 0.
-std::string SceneText(double endTime)
-{
-    std::string text = "body G = body();\n"
-                       "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
-                       "node NG = node(OG, 0 [rad], 0 [rad], 0 [rad]);\n"
-                       "solid Floor = box(NG, 1 [m], 1 [m], 0.2 [m]);\n"
-                       "body G < (Floor);\nset ground = G;\n";
-    const double z[] = {0.1 + 1e-4, 0.3 + 1e-4 + kDrop};
-    for (int k = 0; k < 2; ++k) {
-        const std::string i = std::to_string(k + 1);
-        text += "body B" + i + " = body();\npoint O" + i + " = point(0 [m], 0 [m], " + std::to_string(z[k]) +
-                " [m]);\nnode N" + i + " = node(O" + i + ", 0 [rad], 0 [rad], 0 [rad]);\nsolid S" + i + " = box(N" + i +
-                ", 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\nbody B" + i + " < (S" + i + ");\n";
-    }
-    text += "list boxes = list(G, B1, B2);\n"
-            "template N = kelvinVoigt1(1000000 [N/m], 2000 [N s/m]);\n"
-            "template Fr = brush(0.5);\n"
-            "template T = contactParameters(N, frictionParameters = Fr);\n"
-            "force F = contactMB(boxes, T);\n"
-            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-            "command run = constRK4(" +
-            std::to_string(endTime) + " [s], 0.00025 [s]);\n";
-    return text;
-}
+std::string SceneText(double endTime) { return BoxStackText({0.1 + 1e-4, 0.3 + 1e-4 + kDrop}, endTime); }
 
 // Each contact is critically damped (c = 2 sqrt(k m)); the stack is at rest well before 0.5 s.
 TEST_F(FarBoxCouples, FarCouplesArePassedOverAndTheBoxesFallAndRestAsTheClosedFormsSay)

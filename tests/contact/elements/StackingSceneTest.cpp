@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/DistanceServices.h"
-#include "contact/elements/MultibodyElement.h"
-#include "geometry/ru/KernelSessionFactory.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/BoxStackScene.h"
 
 namespace {
 
@@ -47,52 +43,21 @@ struct StackRecorder : RunServices {
     }
 };
 
-class StackingScene : public RunFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterMultibodyElement();
-        Mekvora::Contact::Model::InstallContactDistanceServices();
-    }
-};
+class StackingScene : public ContactElementRun {};
 
-// The ground box (1 m x 1 m x 0.2 m) has its top face at z = 0; each box starts 0.1 mm above the one below.
+// Each box starts 0.1 mm above the one below.
 std::string StackText(double endTime)
 {
-    std::string text = "body G = body();\n"
-                       "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
-                       "node NG = node(OG, 0 [rad], 0 [rad], 0 [rad]);\n"
-                       "solid Floor = box(NG, 1 [m], 1 [m], 0.2 [m]);\n"
-                       "body G < (Floor);\nset ground = G;\n";
-    std::string names = "G";
-    for (int k = 1; k <= 3; ++k) {
-        const std::string i = std::to_string(k);
-        const double z = 0.2 * k - 0.1 + 1e-4 * k;
-        text += "body B" + i + " = body();\npoint O" + i + " = point(0 [m], 0 [m], " + std::to_string(z) +
-                " [m]);\nnode N" + i + " = node(O" + i + ", 0 [rad], 0 [rad], 0 [rad]);\nsolid S" + i + " = box(N" + i +
-                ", 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\nbody B" + i + " < (S" + i + ");\n";
-        names += ", B" + i;
-    }
-    text += "list stack = list(" + names +
-            ");\n"
-            "template N = kelvinVoigt1(1000000 [N/m], 2000 [N s/m]);\n"
-            "template Fr = brush(0.5);\n"
-            "template T = contactParameters(N, frictionParameters = Fr);\n"
-            "force F = contactMB(stack, T);\n"
-            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-            "command run = constRK4(" +
-            std::to_string(endTime) + " [s], 0.00025 [s]);\n";
-    return text;
+    std::vector<double> centres;
+    for (int k = 1; k <= 3; ++k)
+        centres.push_back(0.2 * k - 0.1 + 1e-4 * k);
+    return BoxStackText(centres, endTime);
 }
 
 // The stack is critically damped per contact (c = 2 sqrt(k m)); the compressions are read at 1 s and the drift
-// and tilt over the next 10 s. The step,
-// 0.25 ms, keeps RK4 inside its stability bound: the stiffest motion of the three boxes along the vertical
-// (the largest eigenvalue of the chain's matrix is 3.247) decays at about 5,950 1/s, and h times that is 1.5
-// against the bound of 2.79 on the real axis.
+// and tilt over the next 10 s. The step, 0.25 ms, keeps RK4 inside its stability bound: the stiffest motion of the
+// three boxes along the vertical (the largest eigenvalue of the chain's matrix is 3.247) decays at about 5,950 1/s, and
+// h times that is 1.5 against the bound of 2.79 on the real axis.
 TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
 {
     const double settled = 1.0, endTime = 11.0;
