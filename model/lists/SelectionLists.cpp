@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/InternalChildren.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -52,20 +53,6 @@ bool IsStartListType(int type)
 }
 
 namespace {
-
-// Makes `made` an internal child of `owner`, listed in the store just before it (last while the owner is not
-// listed yet).
-void AdoptInternal(dmsPassport& owner, dmsPassport* made)
-{
-    made->MarkInternal();
-    owner.AddChild(made, false, true);
-    if (auto* store = dmsObjectStore::Current()) {
-        if (store->objectList.Contains(&owner))
-            store->objectList.InsertBefore(&owner, made);
-        else
-            store->objectList.Append(made);
-    }
-}
 
 // (16,74): element k of the list's n could not be made.
 void LogElementNotMade(std::int64_t k, const dmsPassport* list, std::int64_t n)
@@ -363,7 +350,7 @@ bool dmsTypeList::Criterion(const std::string& text, std::int32_t k, bool& holds
     dmsBoolObj*& object = criteria_[index];
     if (!object) {
         object = new dmsBoolObj();
-        AdoptInternal(*this, object);
+        AdoptInternalChild(*this, object, false);
     }
     // The criterion object is checked as itself here, not through this list.
     object->SetDelegate(nullptr);
@@ -743,7 +730,7 @@ void dmsTypeList::KeepOutsideObjects()
     dmsList* hidden = OutsideObjects();
     if (!hidden) {
         auto* made = new dmsList();
-        AdoptInternal(*this, made);
+        AdoptInternalChild(*this, made, false);
         if (SlotCount() <= kOutsideObjectsSlot)
             GrowParameters(kOutsideObjectsSlot + 1 - SlotCount());
         SetParam(kOutsideObjectsSlot, made);

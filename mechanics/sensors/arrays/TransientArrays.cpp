@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/InternalChildren.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
-#include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -134,16 +133,8 @@ bool dmsTransientParams::Update()
 {
     if (!OutputsCreated()) {
         // The outputs come from the base on its first update; the running mean goes just before the array.
-        auto mean = std::make_unique<dmsSensorMeanProgramm>();
-        mean->MarkInternal();
-        meanSensor_ = mean.release();
-        AddChild(meanSensor_, true, true);
-        if (dmsObjectStore* store = dmsObjectStore::Current()) {
-            if (store->objectList.Contains(this))
-                store->objectList.InsertBefore(this, meanSensor_);
-            else
-                store->objectList.Append(meanSensor_);
-        }
+        meanSensor_ = new dmsSensorMeanProgramm();
+        AdoptInternalChild(*this, meanSensor_, true);
     }
     return dmsSensorArray::Update();
 }
