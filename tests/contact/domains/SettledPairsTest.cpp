@@ -33,6 +33,17 @@ RegularMeshDomainBase& Mesh(ContactManifold& manifold)
     return static_cast<RegularMeshDomainBase&>(*manifold.domains.front());
 }
 
+// Whether a point of the 0.4 m box centred at the origin lies at least 2e-4 from every face of its cell.
+bool ClearOfCellFaces(const Vector3& c, double cell)
+{
+    for (const double v : {c.x, c.y, c.z}) {
+        const double f = (v + 0.2) / cell;
+        if (f - std::floor(f) <= 2e-4 / cell || std::ceil(f) - f <= 2e-4 / cell)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(SettledPairMarks, AnEntryKeepsItsSettledMarkOnlyWhileItHoldsTheSamePair)
@@ -154,12 +165,7 @@ TEST(NeighbourReplay, ListsWhatAFreshWalkListsAndAsksThePreFilterEachTime)
     while (rest.size() < 80) {
         Vector3 c{place(random), place(random), place(random)};
         // Rest places at least 2e-4 from a cell face, so that a jiggle never crosses one.
-        bool inside = true;
-        for (const double v : {c.x, c.y, c.z}) {
-            const double f = (v + 0.2) / cell;
-            inside = inside && f - std::floor(f) > 2e-4 / cell && std::ceil(f) - f > 2e-4 / cell;
-        }
-        if (inside) {
+        if (ClearOfCellFaces(c, cell)) {
             rest.push_back(c);
         }
     }
@@ -224,12 +230,7 @@ TEST(NeighbourReplay, RelistingLeavesTablesAndCacheAsFindingEveryPairWould)
         if (rest.size() >= 60) {
             c = rest[rest.size() - 60] + Vector3{0.5 * r, 0.5 * r, 0};
         }
-        bool inside = true;
-        for (const double v : {c.x, c.y, c.z}) {
-            const double f = (v + 0.2) / cell;
-            inside = inside && f - std::floor(f) > 2e-4 / cell && std::ceil(f) - f > 2e-4 / cell;
-        }
-        if (inside || rest.size() >= 60) {
+        if (ClearOfCellFaces(c, cell) || rest.size() >= 60) {
             rest.push_back(c);
         }
     }

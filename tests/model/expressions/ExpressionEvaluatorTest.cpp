@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,16 +18,31 @@ protected:
         ExpressionTest::SetUp();
         ASSERT_EQ(Read("scalar len = 2 [m]; scalar t = 3 [s]; scalar zero = 0; scalar one = 1;"), 0) << error.code;
     }
+
+    // A typed text with the value in SI and the unit it must evaluate to.
+    struct TypedCase {
+        const char* text;
+        double value;
+        const char* unit;
+    };
+    void ExpectValueAndUnit(const TypedCase& c)
+    {
+        const std::uint64_t mark = messageCount();
+        dmsPassport* object = Typed(c.text);
+        ASSERT_NE(object, nullptr) << c.text << "\n" << MessagesSince(mark);
+        double value = 0.0;
+        ASSERT_TRUE(ValueOf(object, value)) << c.text;
+        EXPECT_NEAR(value, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
+        Unit unit;
+        ASSERT_TRUE(object->GetUnit(unit)) << c.text;
+        EXPECT_EQ(unit.exponents, UnitOf(c.unit).exponents) << c.text;
+    }
 };
 
 // Typed texts that evaluate: value in SI and unit.
 TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
 {
-    const struct {
-        const char* text;
-        double value;
-        const char* unit;
-    } cases[] = {
+    const TypedCase cases[] = {
         {"5 [mm]", 0.005, "m"},
         {"len * 2 + 5 [mm]", 4.005, "m"},
         {"len / t", 2.0 / 3.0, "m/s"},
@@ -54,17 +70,8 @@ TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
         {"len > 1 [m] -> len, 5 [mm]", 2.0, "m"},
         {"len < 1 [m] -> len, 5 [mm]", 0.005, "m"},
     };
-    for (const auto& c : cases) {
-        const std::uint64_t mark = messageCount();
-        dmsPassport* object = Typed(c.text);
-        ASSERT_NE(object, nullptr) << c.text << "\n" << MessagesSince(mark);
-        double value = 0.0;
-        ASSERT_TRUE(ValueOf(object, value)) << c.text;
-        EXPECT_NEAR(value, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
-        Unit unit;
-        ASSERT_TRUE(object->GetUnit(unit)) << c.text;
-        EXPECT_EQ(unit.exponents, UnitOf(c.unit).exponents) << c.text;
-    }
+    for (const TypedCase& c : cases)
+        ExpectValueAndUnit(c);
 }
 
 // Operands of every kind a model text makes give their value and unit: a number, a scalar defined by a
@@ -72,28 +79,15 @@ TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
 TEST_F(Evaluator, OperandsOfEveryKindGiveTheirValueAndUnit)
 {
     ASSERT_EQ(Read("scalar area = len * len; scalar alias = len; scalar twice = alias * 2;"), 0) << error.code;
-    const struct {
-        const char* text;
-        double value;
-        const char* unit;
-    } cases[] = {
+    const TypedCase cases[] = {
         {"area", 4.0, "m^2"},
         {"alias", 2.0, "m"},
         {"twice", 4.0, "m"},
         {"area / alias + len * 3", 8.0, "m"},
         {"twice * t / area", 3.0, "s/m"},
     };
-    for (const auto& c : cases) {
-        const std::uint64_t mark = messageCount();
-        dmsPassport* object = Typed(c.text);
-        ASSERT_NE(object, nullptr) << c.text << "\n" << MessagesSince(mark);
-        double value = 0.0;
-        ASSERT_TRUE(ValueOf(object, value)) << c.text;
-        EXPECT_NEAR(value, c.value, 1e-12 * c.value) << c.text;
-        Unit unit;
-        ASSERT_TRUE(object->GetUnit(unit)) << c.text;
-        EXPECT_EQ(unit.exponents, UnitOf(c.unit).exponents) << c.text;
-    }
+    for (const TypedCase& c : cases)
+        ExpectValueAndUnit(c);
 }
 
 TEST_F(Evaluator, NumbersAreWrittenBackAsEntered)
