@@ -1,11 +1,12 @@
 #include "model/core/dmsNameTable.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/SmallBlockPool.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -98,29 +99,12 @@ void dmsNameTable::Unlink(Entry* entry)
     entry->previous = nullptr;
 }
 
-dmsNameTable::Entry* dmsNameTable::NewEntry()
-{
-    if (Entry* entry = released_) {
-        released_ = entry->next;
-        entry->next = nullptr;
-        return entry;
-    }
-    // Blocks grow from a few entries (most scopes hold a handful of names) to a thousand.
-    const auto blockSize = [](std::size_t block) { return std::size_t{4} << std::min<std::size_t>(block, 8); };
-    if (blocks_.empty() || usedInLastBlock_ == blockSize(blocks_.size() - 1)) {
-        blocks_.push_back(std::make_unique<Entry[]>(blockSize(blocks_.size())));
-        usedInLastBlock_ = 0;
-    }
-    return &blocks_.back()[usedInLastBlock_++];
-}
+dmsNameTable::Entry* dmsNameTable::NewEntry() { return new (SmallBlockPool::Take(sizeof(Entry))) Entry(); }
 
 void dmsNameTable::ReleaseEntry(Entry* entry)
 {
-    std::string().swap(entry->name);  // a long name's text goes now, not when the entry is reused
-    entry->object = nullptr;
-    entry->previous = nullptr;
-    entry->next = released_;
-    released_ = entry;
+    entry->~Entry();
+    SmallBlockPool::Give(entry, sizeof(Entry));
 }
 
 dmsPassport* dmsNameTable::Find(const dmsNameTable* table, std::string_view name)
@@ -186,8 +170,10 @@ void dmsNameTable::Clear(dmsNameTable* table)
     if (!table)
         return;
     table->index_.clear();
-    table->buckets_.fill(nullptr);
-    table->released_ = nullptr;
-    table->usedInLastBlock_ = 0;
-    table->blocks_.clear();
+    for (Entry*& head : table->buckets_) {
+        while (Entry* entry = head) {
+            head = entry->next;
+            ReleaseEntry(entry);
+        }
+    }
 }

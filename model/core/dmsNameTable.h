@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -75,13 +74,10 @@ private:
     Entry* Lookup(std::string_view name) const;
     // Takes the entry out of its chain and the index; the entry stays the table's, no longer linked.
     void Unlink(Entry* entry);
-    // Entries come from blocks the table owns; a released entry is kept for the next name.
-    Entry* NewEntry();
-    void ReleaseEntry(Entry* entry);
+    // Entries come from the pool of small blocks.
+    static Entry* NewEntry();
+    static void ReleaseEntry(Entry* entry);
 
     std::array<Entry*, BucketCount> buckets_{};
     boost::unordered_flat_set<Slot, SlotHash, SlotEqual> index_;
-    std::vector<std::unique_ptr<Entry[]>> blocks_;
-    std::size_t usedInLastBlock_ = 0;
-    Entry* released_ = nullptr;  // released entries, linked through next
 };
