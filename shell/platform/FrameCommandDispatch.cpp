@@ -1,5 +1,7 @@
 #include "shell/platform/FrameCommandDispatch.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -118,7 +120,23 @@ void sendToActiveChild(vdFrameWindow& frame, int id)
         target->OnFrameCommand(id);
 }
 
+std::map<int, FrameCommandHandler>& installedHandlers()
+{
+    static std::map<int, FrameCommandHandler> handlers;
+    return handlers;
+}
+
 }  // namespace
+
+void InstallFrameCommandHandler(int id, FrameCommandHandler handler)
+{
+    if (handler)
+        installedHandlers()[id] = std::move(handler);
+    else
+        installedHandlers().erase(id);
+}
+
+bool HasFrameCommandHandler(int id) { return installedHandlers().count(id) != 0; }
 
 void WarningBeep()
 {
@@ -136,6 +154,12 @@ bool DispatchFrameCommand(vdFrameWindow& frame, int id)
     for (MekvoraDoc* document : shell->Documents()) {
         if (document->Number() == id)
             return ActivateProject(id), true;
+    }
+    if (auto installed = installedHandlers().find(id); installed != installedHandlers().end()) {
+        // A copy: the handler may install or remove handlers while it runs.
+        const FrameCommandHandler handler = installed->second;
+        handler(frame);
+        return true;
     }
     const FrameCommandRow* row = FindFrameCommand(id);
     if (!row) {

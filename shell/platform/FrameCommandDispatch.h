@@ -1,6 +1,8 @@
 // The frame's command dispatch and the state of its menus as they open.
 #pragma once
 
+#include <functional>
+
 class QMenu;
 class vdFrameWindow;
 
@@ -17,6 +19,14 @@ public:
 // current, ids of the table run their handler (ids whose window is not built yet warn), any other id goes
 // to the active MDI child. False for the table's window commands that the frame window runs itself.
 bool DispatchFrameCommand(vdFrameWindow& frame, int id);
+
+// The handler of a command whose window lives outside the frame's own files (an editor, a journal, a
+// dialog). Installed handlers run before the frame's table, so a command the table still answers with
+// "not available" is answered by its window once that window's code installs it. A later install for
+// the same id replaces the earlier one; an empty handler removes it.
+using FrameCommandHandler = std::function<void(vdFrameWindow&)>;
+void InstallFrameCommandHandler(int id, FrameCommandHandler handler);
+bool HasFrameCommandHandler(int id);
 
 // Brings a menu of the frame up to date before it opens: command states by the project's state, the
 // marked mode, the recent-files submenu and the list of open projects after 1699 of the project menu.

@@ -121,7 +121,7 @@ TEST_F(FrameCommandsTest, EveryIdOfTheTableWithoutAndWithAProject)
             ASSERT_NE(vdManager_5s::Current(), nullptr);
         }
         for (const FrameCommandRow& row : FrameCommandTable()) {
-            if (elsewhere.count(row.id))
+            if (elsewhere.count(row.id) || HasFrameCommandHandler(row.id))
                 continue;
             boxes.clear();
             const std::size_t documents = shell->DocumentCount();
@@ -183,6 +183,33 @@ TEST_F(FrameCommandsTest, UnknownIdsGoToTheActiveChildAndTheWindowListIsLeftAlon
     frame->OnFrameCommand(1524);
     QApplication::processEvents();
     EXPECT_TRUE(frame->mdiClient()->subWindowList().isEmpty());
+}
+
+TEST_F(FrameCommandsTest, AnInstalledHandlerAnswersInPlaceOfTheWarningUntilRemoved)
+{
+    MakeAnsweringFrame();
+    const FrameCommandRow* awaiting = nullptr;
+    for (const FrameCommandRow& row : FrameCommandTable())
+        if (row.kind == FrameCommandKind::Awaiting && !HasFrameCommandHandler(row.id)) {
+            awaiting = &row;
+            break;
+        }
+    ASSERT_NE(awaiting, nullptr);
+    int calls = 0;
+    InstallFrameCommandHandler(awaiting->id, [&](vdFrameWindow& target) {
+        EXPECT_EQ(&target, frame);
+        ++calls;
+        // A handler may remove itself while it runs.
+        InstallFrameCommandHandler(awaiting->id, nullptr);
+    });
+    EXPECT_TRUE(HasFrameCommandHandler(awaiting->id));
+    frame->OnFrameCommand(awaiting->id);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(HasFrameCommandHandler(awaiting->id));
+    frame->OnFrameCommand(awaiting->id);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(FrameCommandsTest, CommandStatesFollowTheProject)
