@@ -87,6 +87,11 @@ void BackgroundTask::ThreadMain()
         value = false;
     }
     result_.store(value);
+    {
+        std::lock_guard lock(pauseMutex_);
+        callbackReturned_ = true;
+    }
+    parkedChanged_.notify_all();
     if (notify_) {
         vdShell_0E* frame = vdShell_0E::Instance();
         TaskNotifyTarget* target = notify_;
@@ -118,6 +123,11 @@ bool BackgroundTask::Run(TaskNotifyTarget* notify, bool wait)
         return result_.load();
     JoinWorker();
     waitForCompletion_ = wait;
+    {
+        std::lock_guard lock(pauseMutex_);
+        callbackReturned_ = false;
+        parked_ = false;
+    }
     done_.store(false);
     running_.store(true);
     g_current.store(this);
@@ -179,7 +189,35 @@ void BackgroundTask::PausePoint()
     if (!task)
         return;
     std::unique_lock lock(task->pauseMutex_);
-    task->pauseChanged_.wait(lock, [task] { return !task->suspended_.load(); });
+    if (!task->suspended_.load() && !task->holdRequested_)
+        return;
+    task->parked_ = true;
+    task->parkedChanged_.notify_all();
+    task->pauseChanged_.wait(lock, [task] { return !task->suspended_.load() && !task->holdRequested_; });
+    task->parked_ = false;
+}
+
+bool BackgroundTask::HoldAtPausePoint(std::chrono::milliseconds timeout)
+{
+    if (!usesThread_ || !running_.load())
+        return true;
+    std::unique_lock lock(pauseMutex_);
+    holdRequested_ = true;
+    if (parkedChanged_.wait_for(lock, timeout, [this] { return parked_ || callbackReturned_; }))
+        return true;
+    holdRequested_ = false;
+    lock.unlock();
+    pauseChanged_.notify_all();
+    return false;
+}
+
+void BackgroundTask::ReleaseHold()
+{
+    {
+        std::lock_guard lock(pauseMutex_);
+        holdRequested_ = false;
+    }
+    pauseChanged_.notify_all();
 }
 
 void StopCurrentTask()

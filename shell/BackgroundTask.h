@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,12 @@ public:
     bool Suspend();
     bool Resume();
 
+    // Holds the worker at its next pause point so that the frame's thread may read what the calculation
+    // writes (the drawing follows a run this way). True once the worker waits there, has returned or there is
+    // none; false, with the hold given up, when it did not get there within the time. Every true answer is
+    // followed by ReleaseHold; a pause by Suspend outlasts the hold.
+    bool HoldAtPausePoint(std::chrono::milliseconds timeout);
+    void ReleaseHold();
     bool UsesThread() const { return usesThread_; }
     bool Finished() const { return done_.load(); }
     bool Running() const { return running_.load(); }
@@ -76,6 +83,11 @@ private:
     std::atomic<bool> suspended_{false};
     std::mutex pauseMutex_;
     std::condition_variable pauseChanged_;
+    // Guarded by pauseMutex_: the frame's hold, the worker waiting at its pause point, the callback returned.
+    bool holdRequested_ = false;
+    bool parked_ = false;
+    bool callbackReturned_ = false;
+    std::condition_variable parkedChanged_;
 };
 
 // Stops the worker of the current task: sets the stop flags and handles messages until it has returned,

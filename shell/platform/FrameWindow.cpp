@@ -440,20 +440,43 @@ void RefreshScene()
     }
 }
 
-void RefreshSceneThrottled()
+namespace {
+
+// Drawing takes at most about a fifth of a run: the pause between two pictures grows with the time a picture
+// takes to paint (a software renderer draws a large model slowly). True, and the time taken, when one is due.
+bool sceneRefreshDue()
 {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last{};
     const Clock::time_point now = Clock::now();
-    // Drawing takes at most about a fifth of a run on this thread: the pause grows with the time a frame
-    // takes to draw (a software renderer draws a large model slowly).
     double pause = 40;
     if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench())
         pause = std::max(pause, 4 * workbench->last_paint_ms());
     if (now - last < std::chrono::duration<double, std::milli>(pause))
-        return;
+        return false;
     last = now;
-    RefreshScene();
+    return true;
+}
+
+// A run on a worker: the worker waits at its next pause point while the draw objects read the model, and goes
+// on while the view paints what they took. A step that does not reach its pause point soon is not waited for.
+void refreshSceneFromWorker(BackgroundTask& task)
+{
+    auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
+    if (!workbench || !sceneRefreshDue() || !task.HoldAtPausePoint(std::chrono::milliseconds(50)))
+        return;
+    workbench->update_draw_objects();
+    task.ReleaseHold();
+    workbench->invalidate_views();
+    workbench->redraw();
+}
+
+}  // namespace
+
+void RefreshSceneThrottled()
+{
+    if (sceneRefreshDue())
+        RefreshScene();
 }
 
 bool CreateMainFrame(int showCommand)
@@ -524,10 +547,11 @@ bool CreateMainFrame(int showCommand)
     hooks.updateRunStatus = [] {
         if (ProgressWindow* progress = ProgressWindow::instance())
             progress->UpdateRunStatus();
-        // The drawing follows a run computed on this thread; a worker's run is drawn when it ends (the model
-        // is not read while the worker writes it).
-        const BackgroundTask* task = BackgroundTask::Current();
-        if (!(task && task->UsesThread() && !task->Finished()))
+        // The drawing follows the run, on this thread or on a worker (held while the model is read).
+        BackgroundTask* task = BackgroundTask::Current();
+        if (task && task->UsesThread() && !task->Finished())
+            refreshSceneFromWorker(*task);
+        else
             RefreshSceneThrottled();
     };
     hooks.setTitle = [](const std::string& title) {

@@ -153,6 +153,82 @@ TEST_P(BackgroundTaskTest, PauseIsCooperativeAndResumeGoesOn)
     EXPECT_TRUE(task.result());
 }
 
+TEST_P(BackgroundTaskTest, AHoldKeepsTheWorkerAtItsPausePointUntilReleased)
+{
+    std::atomic<int> steps{0};
+    std::atomic<bool> release{false};
+    BackgroundTask task([&](void*) {
+        while (!release) {
+            BackgroundTask::PausePoint();
+            ++steps;
+            std::this_thread::sleep_for(100us);
+        }
+        return true;
+    });
+    if (!GetParam()) {
+        // Inline there is no worker: nothing writes while the frame reads.
+        EXPECT_TRUE(task.HoldAtPausePoint(1ms));
+        task.ReleaseHold();
+        return;
+    }
+    task.Run(nullptr, false);
+    while (steps < 10)
+        std::this_thread::yield();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(task.HoldAtPausePoint(2s));
+        const int held = steps;
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(steps, held) << round;
+        task.ReleaseHold();
+        while (steps < held + 5)
+            std::this_thread::yield();
+    }
+    // A pause by Suspend outlasts a hold.
+    task.Suspend();
+    ASSERT_TRUE(task.HoldAtPausePoint(2s));
+    task.ReleaseHold();
+    const int paused = steps;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(steps, paused);
+    task.Resume();
+    release = true;
+    task.WaitPumping();
+    EXPECT_TRUE(task.result());
+    // With the worker gone a hold has nothing to wait for.
+    EXPECT_TRUE(task.HoldAtPausePoint(1ms));
+    task.ReleaseHold();
+}
+
+TEST_P(BackgroundTaskTest, AHoldOnAWorkerThatNeverPausesGivesUpAndLeavesItRunning)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "an inline task has no worker to hold";
+    std::atomic<int> steps{0};
+    std::atomic<bool> pausing{false};
+    std::atomic<bool> release{false};
+    BackgroundTask task([&](void*) {
+        while (!release) {
+            if (pausing)
+                BackgroundTask::PausePoint();
+            ++steps;
+            std::this_thread::sleep_for(100us);
+        }
+        return true;
+    });
+    task.Run(nullptr, false);
+    while (steps < 10)
+        std::this_thread::yield();
+    EXPECT_FALSE(task.HoldAtPausePoint(20ms));
+    // The hold was given up: a pause point reached afterwards does not stop the worker.
+    pausing = true;
+    const int before = steps;
+    while (steps < before + 10)
+        std::this_thread::yield();
+    release = true;
+    task.WaitPumping();
+    EXPECT_TRUE(task.result());
+}
+
 TEST_P(BackgroundTaskTest, DestroyingARunningTaskWaitsWithoutDeadlock)
 {
     // The worker keeps sending messages to the frame's thread while the owner destroys the task: the

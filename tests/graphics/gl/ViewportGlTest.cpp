@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/DrawObjects.h"
@@ -82,10 +83,13 @@ TEST_F(ViewportGlTest, AnOpenGLContextExistsAndAnEmptySceneFitsTheUnitSquareToTh
         EXPECT_NEAR(b, -0.5, 1e-9);
         EXPECT_NEAR(t, 0.5, 1e-9);
         // An empty scene: the white background everywhere but in the orientation triad's corner.
-        for (int y = 0; y < image.height(); y += 37)
-            for (int x = 0; x < image.width(); x += 41)
-                if (x < image.width() - 100 || y >= 100)
+        for (int y = 0; y < image.height(); y += 37) {
+            for (int x = 0; x < image.width(); x += 41) {
+                if (x < image.width() - 100 || y >= 100) {
                     ASSERT_TRUE(isBackground(image.pixel(x, y))) << x << "," << y;
+                }
+            }
+        }
         view->close();
     }
     SetCurrentWorkbench(nullptr);
@@ -297,5 +301,46 @@ TEST_F(ViewportGlTest, ARunOnAWorkerMovesTheDrawingWhenItEnds)
         for (int x = 0; x < after.width(); x += 2)
             changed += after.pixel(x, y) != before.pixel(x, y);
     EXPECT_GT(changed, 50);
+    SetBackgroundThreadsEnabledForTesting(false);
+}
+
+// A long run on a worker: the drawing follows it while it goes (the worker waits at a pause point while the
+// draw objects read the model), and stopping it leaves the frame in its edit-ready state.
+TEST_F(ViewportGlTest, ARunOnAWorkerMovesTheDrawingWhileItGoes)
+{
+    ru::install_kernel_session_factory();
+    SetBackgroundThreadsEnabledForTesting(true);
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar-solids.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    auto* crankRod = dynamic_cast<dmsSolid*>(named("crankRod"));
+    ASSERT_NE(crankRod, nullptr);
+    auto* drawn = dynamic_cast<SolidDrawObject*>(crankRod->DrawObject());
+    ASSERT_NE(drawn, nullptr);
+    const osg::Matrixd placedBefore = drawn->face_transform->getMatrix();
+    frame->action(1201)->trigger();
+    auto* dynamics = dynamic_cast<dmsComDynamics*>(named("comDynamics"));
+    ASSERT_NE(dynamics, nullptr);
+    dynamics->params.interval = 1000.0;
+    dynamics->params.step = dynamics->params.constantStep = 0.0005;
+
+    int movedDuringRun = 0;
+    int probes = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++probes;
+        const BackgroundTask* task = BackgroundTask::Current();
+        if (task && task->UsesThread() && !task->Finished() &&
+            drawn->face_transform->getMatrix() != placedBefore)
+            ++movedDuringRun;
+        // Stopped once the drawing has moved a few times, or after about four seconds.
+        if (movedDuringRun >= 3 || probes >= 200)
+            frame->OnFrameCommand(1212);
+    });
+    probe.start(20);
+    frame->action(1204)->trigger();
+    probe.stop();
+    EXPECT_GE(movedDuringRun, 3);
+    EXPECT_EQ(shell->RunState(), 1);
     SetBackgroundThreadsEnabledForTesting(false);
 }
