@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "base/PathSettings.h"
+#include "base/Unit.h"
 #include "base/ProductTitle.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -705,6 +706,33 @@ TEST_F(FrameCommandsTest, TwoProjectsSideBySide)
     EXPECT_EQ(UpdateSection::QueuedCount(), 0u);
     QApplication::processEvents();
     EXPECT_EQ(vdManager_5s::Current(), first);
+}
+
+TEST_F(FrameCommandsTest, SwitchingProjectsSwitchesTheirUnitSystems)
+{
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    // The pendulum written in centimetre-gram-second units.
+    const fs::path cgs = dir.path() / "pendulum cgs.mlr";
+    std::string text = readFile(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr");
+    const std::size_t at = text.find("set units = SI;");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "set units = CGS;");
+    mekvora::test::writeFile(cgs, text);
+    OpenThroughMenu(fromUtf8(cgs.string()));
+    ASSERT_EQ(shell->DocumentCount(), 2u) << OutputText();
+    const std::vector<MekvoraDoc*> documents = shell->Documents();
+    ASSERT_NE(currentUnitSystem(), nullptr);
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    frame->OnFrameCommand(documents[0]->Number());
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+    frame->OnFrameCommand(documents[1]->Number());
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    // Closing the CGS project leaves the other one current with its own system.
+    frame->OnFrameCommand(1111);
+    ASSERT_EQ(shell->DocumentCount(), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
 }
 
 TEST_F(FrameCommandsTest, AFailedOpenGivesTheCurrentProjectBack)
