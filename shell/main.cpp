@@ -55,6 +55,7 @@
 #include "tire/soil/TireSoil.h"
 #include "flexbody/FlexMeshSensors.h"
 #include "flexbody/dmsFEMModel.h"
+#include "flexbody/ui/dlgFlexBodyImport.h"
 #include "contact/domains/ContactManifold.h"
 
 namespace {
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
+                vd::window::InstallFlexBodyImportCommand();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

@@ -38,6 +38,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/MekvoraDoc.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -679,6 +680,11 @@ dlgFlexBodyImport* openFlexBodyImport()
     }
     wizard->show();
     return wizard;
+}
+
+void InstallFlexBodyImportCommand()
+{
+    InstallFrameCommandHandler(1185, [](vdFrameWindow&) { openFlexBodyImport(); });
 }
 
 }  // namespace vd::window

@@ -103,8 +103,11 @@ private:
     bool closed_ = false;
 };
 
-// Frame command 1117: the wizard on the frame's widget, shown without a modal loop; null, with the
-// reason logged and shown, when its project could not be made.
+// The wizard on the frame's widget, shown without a modal loop; null, with the reason logged and shown,
+// when its project could not be made.
 dlgFlexBodyImport* openFlexBodyImport();
+
+// The frame's command 1185 opens the wizard.
+void InstallFlexBodyImportCommand();
 
 }  // namespace vd::window
