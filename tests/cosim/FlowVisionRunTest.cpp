@@ -107,7 +107,12 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
     bool named = false;
     for (const std::string& line : Logged())
         named = named || line.find("read") != std::string::npos;
-    EXPECT_TRUE(named) << [&] { std::string all; for (const std::string& l : Logged()) all += l + "\n"; return all; }();
+    EXPECT_TRUE(named) << [&] {
+        std::string all;
+        for (const std::string& l : Logged())
+            all += l + "\n";
+        return all;
+    }();
     // Exchanges at 0, 0.01 and 0.02 were answered, the one after the step to 0.03 failed: the run's frames up
     // to that last accepted step were recorded, none beyond, and its record was closed.
     ASSERT_GE(frameTimes.size(), 3u);

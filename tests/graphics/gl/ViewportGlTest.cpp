@@ -330,8 +330,7 @@ TEST_F(ViewportGlTest, ARunOnAWorkerMovesTheDrawingWhileItGoes)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++probes;
         const BackgroundTask* task = BackgroundTask::Current();
-        if (task && task->UsesThread() && !task->Finished() &&
-            drawn->face_transform->getMatrix() != placedBefore)
+        if (task && task->UsesThread() && !task->Finished() && drawn->face_transform->getMatrix() != placedBefore)
             ++movedDuringRun;
         // Stopped once the drawing has moved a few times, or after about four seconds.
         if (movedDuringRun >= 3 || probes >= 200)
