@@ -24,6 +24,12 @@ public:
     // The body's current modal coordinates (GeneralizedCoordinateCount of them), owned by its solver state; null
     // while the body has none (rigid, frozen or not in a run).
     virtual const double* ModalCoordinates() const { return nullptr; }
+    // The velocity of the body frame's origin and the body's angular velocity (global), and the rates of its modal
+    // coordinates (GeneralizedCoordinateCount of them; null while it has none): the soil damps the motion of the
+    // body's surface with them.
+    virtual Vector3 OriginVelocity() const { return {}; }
+    virtual Vector3 AngularVelocity() const { return {}; }
+    virtual const double* ModalRates() const { return nullptr; }
     // Registers a load for the run; the body's solver atom evaluates it.
     virtual void AddLoad(AtomFlexLoad* load) = 0;
 };

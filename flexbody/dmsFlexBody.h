@@ -108,6 +108,9 @@ public:
     const FlexMeshData* MeshData() const override;
     int ModeCount() const override { return AtomFlex::ModeCount(); }
     const double* ModalCoordinates() const override { return q.data(); }
+    Vector3 OriginVelocity() const override { return velocity; }
+    Vector3 AngularVelocity() const override { return angularVelocity; }
+    const double* ModalRates() const override { return qDot.data(); }
     void AddOutputNode(const dmsPassport* sensor, int nodeIndex) override;
     bool OutputFor(const dmsPassport* sensor, Vector3& position, Vector3& velocity,
                    Vector3& acceleration) const override;

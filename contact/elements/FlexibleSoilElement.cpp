@@ -93,8 +93,8 @@ void dmsContactFlexSoil::BuildSoilSurfaces(dmsPassport* soil)
     }
     meshFrame_ = flexBody_->MeshPlacement();
     common_.frames.push_back(&meshFrame_);
-    common_.velocities.push_back(&rest_);
-    common_.angularVelocities.push_back(&rest_);
+    common_.velocities.push_back(&meshVelocity_);
+    common_.angularVelocities.push_back(&meshAngularVelocity_);
     surfaceData_->Surface()->bodyFrame = &meshFrame_;
 }
 
@@ -166,12 +166,15 @@ bool dmsContactFlexSoil::ComputeForces()
         surfaceData_->ClearNodeForces();
         if (IsActive()) {
             meshFrame_ = flexBody_->MeshPlacement();
+            meshVelocity_ = flexBody_->OriginVelocity();
+            meshAngularVelocity_ = flexBody_->AngularVelocity();
             surfaceData_->SetPlacement(flexBody_->BodyFrame(), meshFrame_);
-            // The surface presses the soil where the body's modes have moved it.
+            // The surface presses the soil where the body's modes have moved it, and moves with their rates.
             if (const auto& surface = surfaceData_->Surface()) {
                 const int modes = flexBody_->GeneralizedCoordinateCount();
                 surface->modalCoordinates = modes > 0 ? flexBody_->ModalCoordinates() : nullptr;
                 surface->modeCount = surface->modalCoordinates ? static_cast<std::size_t>(modes) : 0;
+                surface->modalRates = surface->modeCount > 0 ? flexBody_->ModalRates() : nullptr;
                 surface->Deform();
             }
             if (!pointsModel_->Calculate())

@@ -68,6 +68,8 @@ private:
     bool onSoilPoints_ = false;
     std::unique_ptr<VDCBodyBinding> soilBinding_;
     CoordinateFrame meshFrame_;
+    // The velocities of the mesh frame's origin and of the body (global), read with its placement.
+    Vector3 meshVelocity_, meshAngularVelocity_;
     std::vector<CoordinateFrame> restingFrames_;
     Vector3 rest_;
     SoilSystemSensors sensors_;

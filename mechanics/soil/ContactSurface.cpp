@@ -179,6 +179,16 @@ void FlexSurface::Deform()
         triangle.UpdateCentre();
 }
 
+Vector3 FlexSurface::NodeDeformationVelocity(std::size_t node) const
+{
+    Vector3 rate;
+    if (!modalRates || node >= flexData.nodeCoordinates.size())
+        return rate;
+    for (std::size_t k = 0; k < modeCount && k < flexData.modePositions.size(); ++k)
+        rate += flexData.ModeTranslation(static_cast<std::size_t>(flexData.modePositions[k]), node) * modalRates[k];
+    return rate;
+}
+
 void FlexSurface::ResetShape()
 {
     const std::size_t nodes = std::min(nodeList.size(), flexData.nodeCoordinates.size());

@@ -140,9 +140,15 @@ public:
     void Deform();
     void ResetShape();
 
+    // The velocity of node i in the body's axes from the modal rates (zero without them): the sum over the modes
+    // in use of rate k times the node's translation in mode m_k.
+    Vector3 NodeDeformationVelocity(std::size_t node) const;
+
     const AtomFlexData& flexData;
     const double* modalCoordinates;
     std::size_t modeCount;
+    // The rates of the modal coordinates (modeCount of them), owned by the body's solver state; null while none.
+    const double* modalRates = nullptr;
 };
 
 // The tire surface of the segment geometry: node i m + j = (r_i cos(2 pi j / m), y_i, r_i sin(2 pi j / m)) for

@@ -213,9 +213,23 @@ bool FlexPressInteractionModel::Compute()
 
 FlexBodyInteractionModel::FlexBodyInteractionModel(const CommonCalcData& common,
                                                    std::shared_ptr<Contact::FlexSurface> surface, SensorValues& values)
-    : BaseInteraction<1>(common, std::move(surface), values)
+    : BaseInteraction<1>(common, surface, values), flexSurface_(std::move(surface))
 {
     nodalForces_.assign(surface_ ? surface_->nodeList.size() : 0, Vector3{});
+}
+
+Vector3 FlexBodyInteractionModel::NodeVelocity(std::uint64_t node) const
+{
+    const Vector3 v0 =
+        !common_.velocities.empty() && common_.velocities.back() ? *common_.velocities.back() : Vector3{};
+    const Vector3 omega = !common_.angularVelocities.empty() && common_.angularVelocities.back()
+                              ? *common_.angularVelocities.back()
+                              : Vector3{};
+    if (!flexSurface_ || node >= flexSurface_->nodeList.size())
+        return v0;
+    const Matrix3& R = BodyFrame().axes;
+    return v0 + cross(omega, R * flexSurface_->nodeList[node]) +
+           R * flexSurface_->NodeDeformationVelocity(static_cast<std::size_t>(node));
 }
 
 void FlexBodyInteractionModel::IntegratePointLoads(bool shear)
@@ -225,14 +239,30 @@ void FlexBodyInteractionModel::IntegratePointLoads(bool shear)
         if (!common_.pairs[i])
             continue;
         const Matrix3& R = common_.frames[i]->axes;
+        const Matrix3 toSoil = R.transposed();
         Wrench w;
         common_.pairs[i]->VisitPointLoads(shear, [&](const SurfaceSoilPair::PointLoad& load) {
             const auto* triangle = static_cast<const Contact::Triangle*>(load.element);
             if (!triangle)
                 return;
-            const Vector3 G = R * load.force;
             const auto weights = Contact::Triangle::BarycentricWeights(load.local);
             const std::uint64_t nodes[] = {triangle->a, triangle->b, triangle->c};
+            // The body surface's velocity at the point, soil axes, and the soil's damping of it: along the mean
+            // normal for the normal load, across it for the shear load.
+            Vector3 v;
+            for (int k = 0; k < 3; ++k)
+                v += NodeVelocity(nodes[k]) * weights[static_cast<std::size_t>(k)];
+            const Vector3 vs = toSoil * v;
+            const Vector3& n = load.meanNormal;
+            Vector3 F = load.force;
+            if (!shear) {
+                F -= n * (load.normalDamping * dot(n, vs));
+            } else {
+                const Vector3 s = vs * dot(n, n) - n * dot(n, vs);
+                if (length(s) > 1e-8)
+                    F -= s * load.tangentialDamping;
+            }
+            const Vector3 G = R * F;
             for (int k = 0; k < 3; ++k)
                 if (nodes[k] < nodalForces_.size())
                     nodalForces_[nodes[k]] += G * weights[static_cast<std::size_t>(k)];

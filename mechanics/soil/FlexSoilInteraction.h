@@ -109,11 +109,13 @@ private:
     bool active_ = true;
 };
 
-// The flexible body on soils that keep their points. Each contact point's load (the mean force of the soil
-// triangles around it) goes to the three nodes of the body triangle it lies under, by its barycentric weights;
-// the sums make the soils' reactions (moments about the surface frame's origin) and the sensor values. The surface
-// is the body's mesh as it stands at its placement, the last entry of `frames`: the body's velocities and modal
-// coordinates are not offered to its loads, so neither damping nor deformation enters.
+// The flexible body on soils that keep their points. Each contact point's load (its share of the soil triangles'
+// forces around it, less the soil's damping of the body surface's velocity there) goes to the three nodes of the
+// body triangle it lies under, by its barycentric weights; the sums make the soils' reactions (moments about the
+// surface frame's origin) and the sensor values. The surface is the body's mesh at its placement, the last entry
+// of `frames`, deformed by the modal coordinates; a node moves with v0 + w x (R x) + R u', where v0 and w are the
+// last entries of `velocities` and `angularVelocities` and u' the surface's modal rates times the node's mode
+// translations.
 class FlexBodyInteractionModel : public BaseInteraction<1> {
 public:
     FlexBodyInteractionModel(const CommonCalcData& common, std::shared_ptr<Contact::FlexSurface> surface,
@@ -122,10 +124,14 @@ public:
     // The soil force on every node of the mesh in the last Calculate, global axes.
     const std::vector<Vector3>& NodalForces() const { return nodalForces_; }
 
+    // The velocity of node m of the surface, global axes.
+    Vector3 NodeVelocity(std::uint64_t node) const;
+
 private:
     void IntegratePointLoads(bool shear);
     void DistributeToSoils();
 
+    std::shared_ptr<Contact::FlexSurface> flexSurface_;
     std::vector<Vector3> nodalForces_;
 };
 

@@ -100,6 +100,8 @@ public:
         const Contact::SurfaceElement* element = nullptr;
         Contact::Local local{};
         Vector3 force, meanNormal;
+        // The soil's normal and tangential damping coefficients, N s/m.
+        double normalDamping = 0.0, tangentialDamping = 0.0;
     };
     // Updates the current triangles' normal (shear false) or shear forces, then visits every current contact point.
     virtual void VisitPointLoads(bool shear, const std::function<void(const PointLoad&)>& visit) = 0;

@@ -321,6 +321,8 @@ void SurfaceSoilPairCommon<J>::VisitPointLoads(bool shear, const std::function<v
         PointLoad load;
         load.element = p->contactElement;
         load.local = p->contactLocal;
+        load.normalDamping = soil.parameters.bn;
+        load.tangentialDamping = soil.parameters.bt;
         int count = 0;
         const auto range = soilGeometry->elementsOfPoint.equal_range(p);
         for (auto it = range.first; it != range.second; ++it) {

@@ -54,11 +54,16 @@ public:
     CoordinateFrame MeshPlacement() const override { return mesh; }
     int GeneralizedCoordinateCount() const override { return 1; }
     const double* ModalCoordinates() const override { return &heave; }
+    Vector3 OriginVelocity() const override { return velocity; }
+    Vector3 AngularVelocity() const override { return angularVelocity; }
+    const double* ModalRates() const override { return &heaveRate; }
     void AddLoad(AtomFlexLoad*) override {}
 
     AtomFlexData modal;
     CoordinateFrame mesh;
     double heave = 0.0;  // the one modal coordinate: every node moves by it along z
+    double heaveRate = 0.0;
+    Vector3 velocity, angularVelocity;
 };
 
 class SoilContactTest : public RunFixture {
@@ -413,4 +418,62 @@ TEST_F(SoilContactTest, AFlexiblePlatePressesWithItsDeformedSurface)
     const double A = 0.16;
     EXPECT_NEAR(element->ResultantForce().z, A * Bekker(0.05), 0.03 * A * Bekker(0.05));
     EXPECT_NEAR(element->SensorValue(6), 0.05, 1e-9);
+}
+
+TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
+{
+    // The plate of the first test, 50 mm deep over 20 x 20 points, evaluated in one state with different velocities
+    // of its surface. The soil's damping (bn = 100, bt = 50 N s/m) acts at every point: -bn (n.v) n along the mean
+    // normal n of the soil triangles around it, -bt times the tangential velocity across it. The 18 x 18 inner points
+    // lie among pressed triangles only (n vertical), so sinking at 0.1 m/s adds between 324 and 400 times bn 0.1
+    // upwards, and sliding at 0.2 m/s along x between 324 and 400 times bt 0.2 against the motion.
+    ASSERT_EQ(Read(SoilText()), 0) << Last();
+    auto* plate = new FlexPlate();
+    root->AddChild(plate, true, true);
+    plate->mesh.origin = {0.81, -0.19, -0.05};
+    auto* element = new dmsContactFlexSoil();
+    element->SetName("E");
+    root->AddChild(element, true, true);
+    store->objectList.Append(element);
+    element->SetParam(0, store->FindByName("S"));
+    element->SetParam(1, plate);
+    ASSERT_TRUE(element->Update()) << Last();
+    ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
+    ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
+    ASSERT_TRUE(element->Fixation()) << Last();
+    const auto force = [&] {
+        EXPECT_TRUE(element->ComputeForces());
+        element->Evaluate();
+        return element->ResultantForce();
+    };
+    const Vector3 still = force();
+    EXPECT_NEAR(force().z, still.z, 1e-9 * std::abs(still.z)) << "the same state gives the same force";
+
+    plate->velocity = {0, 0, -0.1};
+    const Vector3 sinking = force();
+    EXPECT_GE(sinking.z - still.z, 324 * 100 * 0.1 - 1e-6);
+    EXPECT_LE(sinking.z - still.z, 400 * 100 * 0.1 + 1e-6);
+    // The heave mode's rate moves every node alike: the same damping.
+    plate->velocity = {};
+    plate->heaveRate = -0.1;
+    const Vector3 heaving = force();
+    EXPECT_NEAR(heaving.z, sinking.z, 1e-9 * std::abs(sinking.z));
+    EXPECT_NEAR(element->GeneralizedForces()[0], heaving.z, 1e-9 * std::abs(heaving.z));
+    // A turn about the plate's centre moves its corners but not its centre: the damping forces balance, and
+    // their moment turns against it.
+    plate->heaveRate = 0;
+    const Vector3 centre = {0.2, 0.2, 0};
+    plate->angularVelocity = {0, 0, 0.5};
+    plate->velocity = -cross(plate->angularVelocity, centre);
+    force();
+    const Vector3 turningMoment = element->ResultantMoment();
+    plate->angularVelocity = {};
+    plate->velocity = {};
+    force();
+    EXPECT_LT(turningMoment.z - element->ResultantMoment().z, 0.0);
+
+    plate->velocity = {0.2, 0, 0};
+    const Vector3 sliding = force();
+    EXPECT_LE(sliding.x - still.x, -(324 * 50 * 0.2) + 1e-6);
+    EXPECT_GE(sliding.x - still.x, -(400 * 50 * 0.2) - 1e-6);
 }
