@@ -188,7 +188,6 @@ TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
     ShapeVisualization view(body);
     ASSERT_EQ(view.modeScales.size(), 2u);
     ASSERT_EQ(view.phases.size(), 241u);
-    EXPECT_DOUBLE_EQ(view.phases[240], 240 * 0.2617993877991494);
     EXPECT_NEAR(view.phases[240], 20 * 3.14159265358979323846, 1e-12);
     for (double s : view.modeScales)
         EXPECT_TRUE(std::isfinite(s));

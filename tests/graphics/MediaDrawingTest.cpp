@@ -15,6 +15,7 @@
 #include "mechanics/aero/AeroElements.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
+#include "geometry/construction/Node.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/dmsSoil.h"
@@ -43,6 +44,7 @@ protected:
         Mekvora::Soil::RegisterSoilContactPairs();
         RegisterTireTemplates();
         RunFixture::SetUpTestSuite();
+        InstallSoilContactElements();
     }
     void SetUp() override
     {
@@ -68,7 +70,7 @@ protected:
         mekvora::test::writeFile(loam, kMediaLoam);
         return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
                "body base < (N);\ntemplate T = soilMechProps(\"" +
-               loam + "\");\nsoil S = plane(N, 2 [m], 1 [m], T, step = 0.1 [m], quality = 1);\nset ground = base;\n" +
+               loam + "\");\nsoil S = plane(N, 2 [m], 1 [m], T, step = 0.05 [m], quality = 1);\nset ground = base;\n" +
                extra;
     }
     static osg::Vec3 Vertex(const osg::Geometry& g, unsigned i)
@@ -120,10 +122,15 @@ TEST_F(MediaDrawing, APlaneRoadIsARectangleInItsNodeFrameAndHighlightsOnlyItsOut
     EXPECT_EQ(road->outline->getPrimitiveSet(0)->getMode(), static_cast<GLenum>(GL_LINE_LOOP));
     EXPECT_EQ(road->outline->getVertexArray(), road->geometry->getVertexArray());
     EXPECT_EQ(Vertex(*road->geometry, 2), osg::Vec3(4, -1, 0));
-    // The label at the node-frame point (0, -W/2): turned a quarter about z it lies at O + (1, 0, 0).
+    // The label at the node-frame point (0, -W/2): the node's origin less its Y axis.
+    const CoordinateFrame& frame = dynamic_cast<dmsPlaneRoad*>(store->FindByName("R"))->BaseNode()->get_LSK_in_SKP();
+    const Vector3 expected = frame.origin - frame.axes.column(1);
+    ASSERT_GT(length(frame.axes.column(1) - Vector3{0, 1, 0}), 0.5);  // the node is turned
     const osg::Vec3 label = road->label->getPosition();
-    EXPECT_NEAR(label.x(), 2, 1e-6);
-    EXPECT_NEAR(label.y(), 2, 1e-6);
+    EXPECT_NEAR(label.x(), expected.x, 1e-6);
+    EXPECT_NEAR(label.y(), expected.y, 1e-6);
+    EXPECT_NEAR(label.z(), expected.z, 1e-6);
+    EXPECT_EQ(road->transform->getMatrix(), FrameMatrix(frame));
     EXPECT_TRUE(Group(MekvoraScene::Model, 7)->containsNode(road->transform.get()));
     EXPECT_TRUE(Group(MekvoraScene::Model, 8)->containsNode(road->outline_transform.get()));
     EXPECT_TRUE(Group(MekvoraScene::Labels, 5)->containsNode(road->label.get()));
@@ -346,8 +353,9 @@ TEST_F(MediaDrawing, AnAerodynamicElementShowsACrossAtItsBaseAndAHollowDotAtItsI
     EXPECT_TRUE(Group(MekvoraScene::Pictograms, 1)->containsNode(off->pictogram.transform.get()));
     EXPECT_TRUE(Group(MekvoraScene::Labels, 11)->containsNode(off->label.get()));
     // Nothing carries picking data: a click selects nothing.
-    for (osg::Node* node : {static_cast<osg::Node*>(off->polyline.lines.get()), off->polyline.root.get(),
-                            static_cast<osg::Node*>(off->pictogram.quad.get()), off->pictogram.transform.get()})
+    const std::vector<osg::Node*> nodes = {off->polyline.lines.get(), off->polyline.root.get(),
+                                           off->pictogram.quad.get(), off->pictogram.transform.get()};
+    for (osg::Node* node : nodes)
         EXPECT_EQ(node->getUserData(), nullptr);
     EXPECT_EQ(AeroPictogram(*dynamic_cast<dmsAeroElement*>(store->FindByName("in"))),
               ":/Workbench/pictograms/forces/aero8.png");
