@@ -3,6 +3,7 @@
 #include <osg/Uniform>
 #include <osgUtil/SmoothingVisitor>
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -72,6 +73,44 @@ osg::ref_ptr<osg::DrawElementsUInt> elementsOf(GLenum mode, const std::vector<st
     for (std::uint32_t i : indices)
         list->push_back(i);
     return list;
+}
+
+// Averaged vertex normals: every face adds its (area-weighted) normal to its vertices, each sum is then
+// normalised. The soil's faces keep their indices from frame to frame, so this runs in one pass per update.
+void averageNormals(osg::Geometry& geometry)
+{
+    auto* v = dynamic_cast<osg::Vec3Array*>(geometry.getVertexArray());
+    if (!v)
+        return;
+    auto* n = dynamic_cast<osg::Vec3Array*>(geometry.getNormalArray());
+    if (!n || n->size() != v->size()) {
+        n = new osg::Vec3Array(v->size());
+        geometry.setNormalArray(n, osg::Array::BIND_PER_VERTEX);
+    }
+    std::fill(n->begin(), n->end(), osg::Vec3());
+    auto add = [&](unsigned a, unsigned b, unsigned c) {
+        const osg::Vec3 f = ((*v)[b] - (*v)[a]) ^ ((*v)[c] - (*v)[a]);
+        (*n)[a] += f;
+        (*n)[b] += f;
+        (*n)[c] += f;
+    };
+    for (unsigned k = 0; k < geometry.getNumPrimitiveSets(); ++k) {
+        const auto* list = dynamic_cast<const osg::DrawElementsUInt*>(geometry.getPrimitiveSet(k));
+        if (!list)
+            continue;
+        const std::size_t size = list->getMode() == GL_QUADS ? 4 : list->getMode() == GL_TRIANGLES ? 3 : 0;
+        if (size == 0)
+            continue;
+        for (std::size_t i = 0; i + size <= list->size(); i += size) {
+            const unsigned a = (*list)[i], b = (*list)[i + 1], c = (*list)[i + 2];
+            add(a, b, c);
+            if (size == 4)
+                add(a, c, (*list)[i + 3]);
+        }
+    }
+    for (osg::Vec3& x : *n)
+        x.normalize();
+    n->dirty();
 }
 
 bool bringUp(dmsPassport* object)
@@ -427,7 +466,7 @@ void SoilDrawObject::update_vertices()
         (*vertices)[i] = toVec(drawing->worldPositions[i]);
     vertices->dirty();
     if (n > 0)
-        osgUtil::SmoothingVisitor::smooth(*geometry, kPi);
+        averageNormals(*geometry);
     geometry->dirtyBound();
 }
 

@@ -233,6 +233,16 @@ TEST_F(MediaDrawing, TheSoilDrawingFollowsARutAtItsNextUpdate)
     EXPECT_EQ(drawing->geometry->getPrimitiveSet(1)->getMode(), static_cast<GLenum>(GL_QUADS));
     EXPECT_TRUE(Group(MekvoraScene::Model, 7)->containsNode(drawing->geometry.get()));
 
+    // Undisturbed, the surface's averaged normals stand upright inside the soil.
+    const auto* normals = static_cast<const osg::Vec3Array*>(drawing->geometry->getNormalArray());
+    ASSERT_NE(normals, nullptr);
+    ASSERT_EQ(normals->size(), drawing->vertices->size());
+    for (std::size_t i = 0; i < vis.vertices.size(); ++i) {
+        const Vector3& p = vis.vertices[i].position;
+        if (p.x > 0.2 && p.x < 1.8 && std::fabs(p.y) < 0.3)
+            EXPECT_GT((*normals)[i].z(), 0.999) << i;
+    }
+
     // A wheel has crossed along 0.8 <= x <= 1.2: those points sank by 0.05 m.
     const std::vector<osg::Vec3> before(drawing->vertices->begin(), drawing->vertices->end());
     const double sinkage = 0.05;
