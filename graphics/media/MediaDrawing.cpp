@@ -29,6 +29,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A medium the model gives no colour (all bits set) is drawn grey, not white on the white background.
+osg::Vec4 mediumColour(std::uint32_t c)
+{
+    return c == 0xFFFFFFFFu ? osg::Vec4(0.5f, 0.5f, 0.5f, 1) : ColorRefToVec4(c, 1);
+}
+
 osg::Vec3 toVec(const Vector3& v)
 {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -352,7 +358,7 @@ void RoadDrawObject::give_highlight(std::uint32_t c)
 void RoadDrawObject::remove_highlight()
 {
     takeOutOfHighlight(highlight_node(), highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
+    SetLabelColor(label.get(), mediumColour(color));
     SetLabelFont(label.get(), 0);
 }
 
@@ -378,7 +384,7 @@ void RoadDrawObject::unhighlight()
 
 void RoadDrawObject::apply_color(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
+    const osg::Vec4 v = mediumColour(c);
     SetOverallColor(geometry.get(), v);
     if (outline)
         SetOverallColor(outline.get(), v);
@@ -388,8 +394,9 @@ void RoadDrawObject::apply_color(std::uint32_t c)
 void RoadDrawObject::update_color()
 {
     const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (c == color && coloured_)
         return;
+    coloured_ = true;
     color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
@@ -518,7 +525,7 @@ void SoilDrawObject::give_highlight(std::uint32_t c)
 void SoilDrawObject::remove_highlight()
 {
     takeOutOfHighlight(geometry.get(), highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
+    SetLabelColor(label.get(), mediumColour(color));
     SetLabelFont(label.get(), 0);
 }
 
@@ -544,7 +551,7 @@ void SoilDrawObject::unhighlight()
 
 void SoilDrawObject::apply_color(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
+    const osg::Vec4 v = mediumColour(c);
     SetOverallColor(geometry.get(), v);
     SetLabelColor(label.get(), v);
 }
@@ -552,8 +559,9 @@ void SoilDrawObject::apply_color(std::uint32_t c)
 void SoilDrawObject::update_color()
 {
     const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (c == color && coloured_)
         return;
+    coloured_ = true;
     color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
@@ -702,7 +710,7 @@ void SoilContactDrawObject::give_highlight(std::uint32_t c)
 
 void SoilContactDrawObject::remove_highlight()
 {
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
+    SetLabelColor(label.get(), mediumColour(color));
     takeOutOfHighlight(transform.get(), highlight_group_);
     SetLabelFont(label.get(), 0);
 }
@@ -730,11 +738,12 @@ void SoilContactDrawObject::unhighlight()
 void SoilContactDrawObject::update_color()
 {
     const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (c == color && coloured_)
         return;
+    coloured_ = true;
     color = c;
     Recolour(
-        highlighted, attached, [this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); },
+        highlighted, attached, [this] { SetLabelColor(label.get(), mediumColour(color)); },
         [this] { give_highlight(255); }, [this] { remove_highlight(); });
 }
 
@@ -811,7 +820,7 @@ void AeroDrawObject::update() { update_placement(); }
 
 void AeroDrawObject::apply_color(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
+    const osg::Vec4 v = mediumColour(c);
     polyline.set_color(v);
     SetLabelColor(label.get(), v);
 }
@@ -871,8 +880,9 @@ void AeroDrawObject::unhighlight()
 void AeroDrawObject::update_color()
 {
     const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (c == color && coloured_)
         return;
+    coloured_ = true;
     color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },

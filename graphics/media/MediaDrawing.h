@@ -76,6 +76,7 @@ private:
     void remove_highlight();
     osg::MatrixTransform* highlight_node() const;
     osg::ref_ptr<osg::Group> highlight_group_;
+    bool coloured_ = false;  // the first colour update always applies
 };
 
 // A complex road or soil: no nodes; a highlight goes to each member that has a drawing.
@@ -127,6 +128,7 @@ private:
     void give_highlight(std::uint32_t c);
     void remove_highlight();
     osg::ref_ptr<osg::Group> highlight_group_;
+    bool coloured_ = false;  // the first colour update always applies
 };
 
 // ---- soil contacts ----
@@ -160,6 +162,7 @@ private:
     void give_highlight(std::uint32_t c);
     void remove_highlight();
     osg::ref_ptr<osg::Group> highlight_group_;
+    bool coloured_ = false;  // the first colour update always applies
 };
 
 // ---- aerodynamic forces ----
@@ -195,6 +198,7 @@ private:
     void apply_color(std::uint32_t c);
     void give_highlight(std::uint32_t c);
     void remove_highlight();
+    bool coloured_ = false;
 };
 
 // Gives a road, soil, soil contact or aerodynamic element of the store its drawing maker and makes the
