@@ -324,6 +324,8 @@ void FlexBodyDrawObject::show_label(bool shown)
 
 ShapeVisualization::ShapeVisualization(dmsFlexBody* b) : body(b), timer(new QTimer)
 {
+    // While the display exists the body's drawing shows its pictures instead of a solution's.
+    SetModeViewActive(body, true);
     prepareScales();
     timer->setInterval(125);
     connect(timer, &QTimer::timeout, this, [this] { tick(); });
@@ -333,6 +335,7 @@ ShapeVisualization::~ShapeVisualization()
 {
     timer->stop();
     delete timer;
+    SetModeViewActive(body, false);  // only the address is used: the body may be gone already
 }
 
 void ShapeVisualization::prepareScales()

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/dmsFEMModel.h"
@@ -54,6 +55,10 @@ AtomFlexData Masses()
     d.faceNodes = {2, 0, 1};
     d.faceOffsets = {0};
     d.faceSizes = {3};
+    // Mode 0 has a force scale; mode 1's is 0 (not given).
+    d.axesSize = 2;
+    d.modeForceScales = {0.5, 0};
+    d.modeMomentScales = {1, 1};
     return d;
 }
 
@@ -71,7 +76,7 @@ protected:
         ReaderTest::SetUp();
         SetCurrentWorkbench(&workbench);
         AtomFlexData d = Masses();
-        for (int id : {3, 5, 6, 7, 8, 9, 10, 11})
+        for (int id : {3, 5, 6, 7, 8, 9, 10, 11, 13})
             d.blocks[Mekvora::FlexBody::mfbBlockNames.at(id)].present = true;
         ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(d, dir / "masses.mfb", 1));
     }
@@ -185,20 +190,28 @@ TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
     ASSERT_NE(body, nullptr);
     DrawStoreObjects();
     const AtomFlexData& d = *body->ModalData();
-    ShapeVisualization view(body);
+    auto owned = std::make_unique<ShapeVisualization>(body);
+    ShapeVisualization& view = *owned;
+    EXPECT_TRUE(ModeViewActive(body));
     ASSERT_EQ(view.modeScales.size(), 2u);
     ASSERT_EQ(view.phases.size(), 241u);
     EXPECT_NEAR(view.phases[240], 20 * 3.14159265358979323846, 1e-12);
-    for (double s : view.modeScales)
-        EXPECT_TRUE(std::isfinite(s));
+    // Mode 0: 0.02 · 2 / 0.5. Mode 1 has no force scale: its largest translation component (0.6) is shown as
+    // 2 % of the axes size, never an infinite or undefined one.
+    ASSERT_EQ(d.axesSize, 2.0);
+    EXPECT_NEAR(view.modeScales[0], 0.08, 1e-15);
+    EXPECT_NEAR(view.modeScales[1] * 0.6, 0.04, 1e-15);
+    // The top of mode 1's colour range: its longest scaled translation, |(-0.1, 0.1, 0.6)| at node 2.
+    EXPECT_NEAR(view.modeMaxDisplacements[1], view.modeScales[1] * std::sqrt(0.38), 1e-15);
 
-    SetModeViewActive(body, true);
     view.showStill(1);
     const auto& drawn = body->ResultFields().DrawnPositions();
     for (std::size_t j = 0; j < 3; ++j) {
         const Vector3 expected = d.nodeCoordinates[j] + view.modeScales[1] * d.ModeTranslation(1, j);
         EXPECT_NEAR(length(drawn[j] - expected), 0, 1e-12) << j;
     }
+    // Coloured by the length of the displacement: node 2 moves most (red), the rest lower on the scale.
+    EXPECT_EQ(body->VertexColours().Colours()[2], 0x0000FFu);
     // The drawing shows what the view left (it does not recompute while the mode view is on).
     body->DrawObject()->update();
     auto* drawing = dynamic_cast<FlexBodyDrawObject*>(body->DrawObject());
@@ -208,7 +221,6 @@ TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
         const double full = length(view.modeScales[0] * d.ModeTranslation(0, j));
         EXPECT_LE(length(drawn[j] - d.nodeCoordinates[j]), 1e-15 * std::max(full, 1.0)) << j;
     }
-    SetModeViewActive(body, false);
 
     // After the 241st picture the timer stops without a further picture; a new start begins at phase 0.
     view.start(0);
@@ -225,6 +237,8 @@ TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
     EXPECT_EQ(view.mode, 1u);
     view.stop();
     EXPECT_FALSE(view.isRunning());
+    owned.reset();
+    EXPECT_FALSE(ModeViewActive(body));
 }
 
 // ---- the settings dialog and the legend ----
