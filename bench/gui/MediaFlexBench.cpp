@@ -156,11 +156,12 @@ int main()
                                            "bn = 100\nbt = 50\n</SoilMechProps>\n";
         assembly2* root = nullptr;
         auto store = newStore(root);
-        const std::string text = "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
-                                 "body base < (N);\ntemplate T = soilMechProps(\"" +
-                                 (dir / "loam.txt").string() +
-                                 "\");\nsoil S = plane(N, 2 [m], 2 [m], T, step = 0.01 [m], quality = 1);\n"
-                                 "set ground = base;\n";
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
+            "body base < (N);\ntemplate T = soilMechProps(\"" +
+            (dir / "loam.txt").string() +
+            "\");\nsoil S = plane(N, 2 [m], 2 [m], T, step = 0.01 [m], quality = 1);\n"
+            "set ground = base;\n";
         if (readModel(root, text) != 0) {
             std::printf("the soil could not be read\n");
             return 1;

@@ -122,7 +122,9 @@ FlexMeshIndices BuildFlexMeshIndices(const std::vector<std::int32_t>& face_nodes
             ++out.dropped;
             continue;
         }
-        auto node = [&](std::int32_t i) { return static_cast<std::uint32_t>(face_nodes[static_cast<std::size_t>(s + i)]); };
+        auto node = [&](std::int32_t i) {
+            return static_cast<std::uint32_t>(face_nodes[static_cast<std::size_t>(s + i)]);
+        };
         if (d == 2) {
             out.beams.push_back(node(0));
             out.beams.push_back(node(1));

@@ -84,9 +84,10 @@ private:
     std::vector<DrawObjectBase*> child_drawings() const;
 };
 
-// Shows one natural mode of a flexible body (the body is in mode view while the display exists): the drawn mesh deformed by the scaled mode shape times the
-// cosine of a phase, the interface nodes and the CS0 frame moved with it, the mesh coloured by the length
-// of the displacement; a timer of 125 ms steps the phase through 241 pictures (ten periods).
+// Shows one natural mode of a flexible body (the body is in mode view while the display exists): the drawn mesh
+// deformed by the scaled mode shape times the cosine of a phase, the interface nodes and the CS0 frame moved with it,
+// the mesh coloured by the length of the displacement; a timer of 125 ms steps the phase through 241 pictures (ten
+// periods).
 class ShapeVisualization : public QObject, public FlexBody::IModeShapeView {
     Q_OBJECT
 public:

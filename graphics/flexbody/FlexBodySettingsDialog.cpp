@@ -66,15 +66,24 @@ std::string fieldName(int field)
 const std::unordered_map<int, std::string>& FlexFieldNames()
 {
     static const std::unordered_map<int, std::string> names = {
-        {0, "Длина вектора перемещения"},   {1, "Перемещение X"},
-        {2, "Перемещение Y"},               {3, "Перемещение Z"},
-        {4, "Экв. деформация по Мизесу"},   {5, "Линейная деформация XX"},
-        {6, "Линейная деформация YY"},      {7, "Линейная деформация ZZ"},
-        {8, "Сдвиговая деформация XY"},     {9, "Сдвиговая деформация XZ"},
-        {10, "Сдвиговая деформация YZ"},    {11, "Экв. напряжение по Мизесу"},
-        {12, "Нормальное напряжение XX"},   {13, "Нормальное напряжение YY"},
-        {14, "Нормальное напряжение ZZ"},   {15, "Касательное напряжение XY"},
-        {16, "Касательное напряжение XZ"},  {17, "Касательное напряжение YZ"},
+        {0, "Длина вектора перемещения"},
+        {1, "Перемещение X"},
+        {2, "Перемещение Y"},
+        {3, "Перемещение Z"},
+        {4, "Экв. деформация по Мизесу"},
+        {5, "Линейная деформация XX"},
+        {6, "Линейная деформация YY"},
+        {7, "Линейная деформация ZZ"},
+        {8, "Сдвиговая деформация XY"},
+        {9, "Сдвиговая деформация XZ"},
+        {10, "Сдвиговая деформация YZ"},
+        {11, "Экв. напряжение по Мизесу"},
+        {12, "Нормальное напряжение XX"},
+        {13, "Нормальное напряжение YY"},
+        {14, "Нормальное напряжение ZZ"},
+        {15, "Касательное напряжение XY"},
+        {16, "Касательное напряжение XZ"},
+        {17, "Касательное напряжение YZ"},
     };
     return names;
 }
@@ -513,8 +522,8 @@ void FlexBodySettingsDialog::showEvent(QShowEvent* event)
     if (fresh.empty())
         return;
     bodies_ = std::move(fresh);
-    const bool known = std::any_of(bodies_.begin(), bodies_.end(),
-                                   [this](const FlexBodyRecord& r) { return r.settings == current_; });
+    const bool known =
+        std::any_of(bodies_.begin(), bodies_.end(), [this](const FlexBodyRecord& r) { return r.settings == current_; });
     if (!known)
         current_ = bodies_.front().settings;
     fill(true);

@@ -170,18 +170,10 @@ RoadDrawObject::RoadDrawObject(dmsSimpleRoad* r, Kind k)
         outline_transform->addChild(outline.get());
     }
     switch (kind) {
-    case Plane:
-        build_plane();
-        break;
-    case MicroProfile:
-        build_micro_profile();
-        break;
-    case Surface:
-        build_surface();
-        break;
-    case OpenCRG:
-        build_open_crg();
-        break;
+    case Plane: build_plane(); break;
+    case MicroProfile: build_micro_profile(); break;
+    case Surface: build_surface(); break;
+    case OpenCRG: build_open_crg(); break;
     }
     if (kind != Plane && !failed)
         osgUtil::SmoothingVisitor::smooth(*geometry, kPi);
@@ -916,9 +908,8 @@ bool DrawMediaObject(dmsPassport* object)
     if (auto* road = dynamic_cast<dmsRoad*>(object)) {
         if (auto* complex = dynamic_cast<dmsComplexRoad*>(road)) {
             give(complex, [](dmsComplexRoad* c) {
-                return DrawObjectPtr(new MemberHighlightDrawObject([c] {
-                    return std::vector<dmsPassport*>(c->roads.begin(), c->roads.end());
-                }));
+                return DrawObjectPtr(new MemberHighlightDrawObject(
+                    [c] { return std::vector<dmsPassport*>(c->roads.begin(), c->roads.end()); }));
             });
             return true;
         }
@@ -938,9 +929,8 @@ bool DrawMediaObject(dmsPassport* object)
     if (auto* soil = dynamic_cast<dmsSoil*>(object)) {
         if (auto* complex = dynamic_cast<dmsComplexSoil*>(soil)) {
             give(complex, [](dmsComplexSoil* c) {
-                return DrawObjectPtr(new MemberHighlightDrawObject([c] {
-                    return std::vector<dmsPassport*>(c->soils.begin(), c->soils.end());
-                }));
+                return DrawObjectPtr(new MemberHighlightDrawObject(
+                    [c] { return std::vector<dmsPassport*>(c->soils.begin(), c->soils.end()); }));
             });
             return true;
         }

@@ -83,8 +83,7 @@ private:
 // The members are read at each call, so a member list changed by a later check is followed.
 class MemberHighlightDrawObject : public DrawObjectBase {
 public:
-    explicit MemberHighlightDrawObject(std::function<std::vector<dmsPassport*>()> members)
-        : members(std::move(members))
+    explicit MemberHighlightDrawObject(std::function<std::vector<dmsPassport*>()> members) : members(std::move(members))
     {
     }
     void highlight(std::uint32_t colour) override;

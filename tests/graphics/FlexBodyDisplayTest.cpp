@@ -363,7 +363,8 @@ TEST(FlexSettingsDialog, TheLegendsLabelsFitTheViewAndShowTheRangeEnds)
         font.setPointSize(14);
         const QFontMetrics metrics(font);
         for (const QString& label : labels)
-            EXPECT_LE(size.width() - 175 + 30 + 18 + metrics.horizontalAdvance(label), size.width()) << label.toStdString();
+            EXPECT_LE(size.width() - 175 + 30 + 18 + metrics.horizontalAdvance(label), size.width())
+                << label.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // faces naming missing vertices left out with one message. Expected values are worked by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -266,6 +267,16 @@ TEST_F(MediaDrawing, TheSoilDrawingFollowsARutAtItsNextUpdate)
     }
     EXPECT_GT(lowered, 0u);
     EXPECT_GT(kept, 0u);
+
+    // Without its surface model the soil is drawn from the positions as they stand: no recompute, no move.
+    soil->geometryReady = false;
+    const std::vector<osg::Vec3> rutted(drawing->vertices->begin(), drawing->vertices->end());
+    for (const auto& p : points)
+        p->position.z = p->initialPosition.z - 2 * sinkage;
+    soil->PublishDrawingHeights();
+    drawing->update();
+    EXPECT_TRUE(std::equal(rutted.begin(), rutted.end(), drawing->vertices->begin()));
+    soil->geometryReady = true;
 
     drawing->highlight(255);
     EXPECT_TRUE(Group(MekvoraScene::Model, 9)->containsNode(drawing->geometry.get()));
