@@ -214,6 +214,8 @@ int main()
             body->ResultFields().UpdateDeformation();
             drawing->update();
         });
+        std::printf("field range of the last frame: %.4g .. %.4g m\n", body->DisplaySettings().minimum,
+                    body->DisplaySettings().maximum);
         frames("flexible body: colours and mesh alone", [&](int) { drawing->update(); });
         store.reset();
     }
