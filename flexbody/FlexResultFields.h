@@ -101,6 +101,8 @@ public:
     void UpdateDeformation();
     std::vector<Vector3> Displacements() const { return displacements_; }
     const std::vector<Vector3>& DrawnPositions() const { return drawnPositions_; }
+    // The positions a mode-shape display writes while it drives the drawing.
+    std::vector<Vector3>& DisplayedPositions() { return drawnPositions_; }
 
     // Result frame k: 0 the atom's current frame, 1 the global frame, 2 + j interface node j's frame.
     CoordinateFrame ResultFrame(int k) const;

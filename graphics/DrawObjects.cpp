@@ -17,6 +17,8 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/JointDrawing.h"
+#include "graphics/flexbody/FlexBodyDrawing.h"
+#include "graphics/media/MediaDrawing.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/sensors/DistanceSensor.h"
@@ -660,6 +662,8 @@ void DrawStoreObjects()
     if (!store)
         return;
     for (dmsPassport* object : store->objectList.ToVector()) {
+        if (DrawMediaObject(object) || DrawFlexBodyObject(object))
+            continue;
         if (auto* joint = dynamic_cast<dmsJointConstraint*>(object)) {
             joint->SetDrawFactory([joint](dmsPassport&) { return MakeJointDrawObject(*joint); });
             if (!joint->DrawObject())

@@ -131,8 +131,12 @@ void GraphicsWorkbench::object_deleted(const dmsPassport* object)
         selected_object = nullptr;
     callbacks_->forget_object(object);
     for (const auto& view : scene_views_->views())
+    {
         if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
             bar->forget_node(object);
+        if (FlexBodySettingsDialog* dialog = view ? view->flexbody_settings() : nullptr)
+            dialog->forget_body(object);
+    }
 }
 
 void GraphicsWorkbench::repaint_views()

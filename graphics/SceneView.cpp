@@ -37,6 +37,12 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
 {
     setWindowTitle(QString::fromStdString(title));
     setObjectName(QStringLiteral("SceneView"));
+    flexbody_settings_ = new FlexBodySettingsDialog(&color_legend_, this);
+    connect(flexbody_settings_, &FlexBodySettingsDialog::settings_changed, this, [this] {
+        if (Workbench* workbench = CurrentWorkbench())
+            workbench->update_draw_objects();
+        redraw();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (OpenGLAvailable() && scene) {
@@ -161,7 +167,10 @@ void SceneView::create_actions()
     mode_manager_->add_mode(RotateAroundCursor, std::make_unique<OSGViewportRotateAroundCursorMode>(viewport_), around,
                             true, {Qt::MiddleButton, Qt::NoModifier});
     mode_manager_->set_current_mode(SelectSingle);
-    connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) { mode_manager_->paint(v); });
+    connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) {
+        color_legend_.paint(v);
+        mode_manager_->paint(v);
+    });
     apply_settings();
     // Scoped to this view, the filter may stay installed; activation only decides the current view.
     mode_manager_->install_key_filter();
@@ -335,6 +344,20 @@ void SceneViewContainer::remove_scene_view(SceneView* scene_view)
             dropped->set_container(nullptr);
     }
     current_view_ = views_.empty() ? nullptr : views_.back().get();
+}
+
+void SceneView::show_flexbody_settings()
+{
+    flexbody_settings_->show();
+    flexbody_settings_->raise();
+    flexbody_settings_->activateWindow();
+}
+
+void SceneView::update_flexbody_display()
+{
+    if (flexbody_settings_->isVisible())
+        flexbody_settings_->refresh_range();
+    color_legend_.refresh_auto_range();
 }
 
 }  // namespace Mekvora::Graphics

@@ -13,6 +13,7 @@
 #include "graphics/SceneNodes.h"
 #include "graphics/SceneViewSettings.h"
 #include "graphics/ViewportModes.h"
+#include "graphics/flexbody/FlexBodySettingsDialog.h"
 
 class QAction;
 class QLabel;
@@ -54,6 +55,14 @@ public:
     void toggle_display_mode(bool solid);
     int display_mode() const { return display_mode_; }
 
+    // The flexible-body display settings of this view and the colour legend painted over its viewport.
+    ColorLegend& color_legend() { return color_legend_; }
+    FlexBodySettingsDialog* flexbody_settings() const { return flexbody_settings_; }
+    // Shows, raises and activates the settings dialog (not modal).
+    void show_flexbody_settings();
+    // After a calculation or a move through the results: the dialog's and the legend's automatic range.
+    void update_flexbody_display();
+
     // Interaction mode places.
     enum ModePlace {
         SelectSingle = 1,
@@ -94,6 +103,8 @@ private:
     QLabel* no_gl_text_ = nullptr;
     SceneViewContainer* container_ = nullptr;
     bool destroying_ = false;
+    ColorLegend color_legend_;
+    FlexBodySettingsDialog* flexbody_settings_ = nullptr;
 };
 
 // Whether this process can make an OpenGL context (checked once).

@@ -82,6 +82,9 @@ public:
     const Vector3& SamplePoint() const { return samplePoint_; }
     const Vector3& PressureCentre() const { return pressureCentre_; }
     Mekvora::Medium::MediumState* Medium() const { return medium_; }
+    // The interaction point (key "pointFlow") the last check found, and whether there is one.
+    bool HasInteractionPoint() const { return hasInteractionPoint_; }
+    dmsPassport* InteractionPoint() const { return interactionPoint_; }
 
 protected:
     bool EvaluateActiveForces() override;

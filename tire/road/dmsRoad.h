@@ -128,6 +128,9 @@ public:
     std::vector<dmsRoad*> roads;
 };
 
+// True for a plane road (the tire on a road picks its contact by it).
+inline bool IsPlaneRoad(const dmsRoad* road) { return dynamic_cast<const dmsPlaneRoad*>(road) != nullptr; }
+
 // Fills the constructor slots of the plane, micro-profile, surface and composite roads.
 void RegisterRoadClassConstructors();
 // Fills the slot of the OpenCRG road (kept apart: it brings the OpenCRG reader with it).
