@@ -55,7 +55,9 @@
 #include "tire/soil/TireSoil.h"
 #include "flexbody/FlexMeshSensors.h"
 #include "flexbody/dmsFEMModel.h"
+#include "flexbody/ui/ModeShapeView.h"
 #include "flexbody/ui/dlgFlexBodyImport.h"
+#include "graphics/flexbody/FlexBodyDrawing.h"
 #include "contact/domains/ContactManifold.h"
 
 namespace {
@@ -315,6 +317,10 @@ int main(int argc, char** argv)
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
                 vd::window::InstallFlexBodyImportCommand();
+                // The import wizard animates the modes it offers in its own drawing.
+                Mekvora::FlexBody::SetModeShapeViewFactory([](dmsFlexBody& body) {
+                    return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body);
+                });
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {
