@@ -40,6 +40,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/files/FilesCommands.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -313,6 +314,8 @@ int main(int argc, char** argv)
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
+                InstallFilesCommands();
+                InstallFilesStart();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

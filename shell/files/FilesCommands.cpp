@@ -1,0 +1,69 @@
+#include "shell/files/FilesCommands.h"
+
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+
+#include "base/MessageLog.h"
+#include "shell/FrameProjects.h"
+#include "shell/files/DropTargets.h"
+#include "shell/files/FileTypes.h"
+#include "shell/files/FrameTools.h"
+#include "shell/files/WelcomeDialog.h"
+#include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameWindow.h"
+#include "shell/platform/WindowedStart.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+// Commands that change the project wait while an object is being edited ((4,95)).
+bool editingAllowed()
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (shell && !shell->CanEditModel()) {
+        logError(4, 95);
+        flushMessages();
+        return false;
+    }
+    return true;
+}
+
+void openWithChooser(vdFrameWindow& frame)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!shell || !editingAllowed())
+        return;
+    const std::string path = shell->ChooseFile({}, {}, 1, {});
+    // A failed open has removed what it made and given the previous project back.
+    if (!path.empty() && OpenProjectFile(path))
+        frame.OpenNewProjectWindows();
+}
+
+}  // namespace
+
+void InstallFilesCommands()
+{
+    setFileChooserHook([](std::string_view fileName, std::string_view, int mode, std::string_view) {
+        return ChooseFileByKind(fileName, mode);
+    });
+    InstallFrameCommandHandler(1101, openWithChooser);
+    InstallFrameCommandHandler(1182, openWithChooser);
+    InstallFrameCommandHandler(1106, [](vdFrameWindow&) { OpenExamplesBrowser(); });
+    InstallFrameCommandHandler(1117, [](vdFrameWindow&) { LaunchShapeBridge(); });
+    InstallFrameCommandHandler(1124, [](vdFrameWindow&) { CopyProjectFiles(); });
+    InstallFrameCommandHandler(1127, [](vdFrameWindow&) {
+        if (vdManager_5s::Current() && editingAllowed())
+            EditModelForm(nullptr);
+    });
+    InstallFrameCommandHandler(1187, [](vdFrameWindow&) { RecoverResults(); });
+    InstallFrameCommandHandler(1421, [](vdFrameWindow&) { TogglePositionVerification(); });
+    InstallFrameCommandHandler(1422, [](vdFrameWindow&) { EditPositionVerification(); });
+}
+
+void InstallFilesStart()
+{
+    AddFrameExtension([] { InstallFrameDropTarget(vdFrameWindow::instance()); });
+    SetStartWithoutFile([] { ShowWelcomeDialog(); });
+}
