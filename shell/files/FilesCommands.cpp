@@ -6,6 +6,7 @@
 
 #include "base/MessageLog.h"
 #include "shell/FrameProjects.h"
+#include "shell/ModelFormHook.h"
 #include "shell/files/DropTargets.h"
 #include "shell/files/FileTypes.h"
 #include "shell/files/FrameTools.h"
@@ -57,6 +58,7 @@ void InstallFilesCommands()
         if (vdManager_5s::Current() && editingAllowed())
             EditModelForm(nullptr);
     });
+    SetModelFormAvailability([] { return HasModelForm(nullptr); });
     InstallFrameCommandHandler(1187, [](vdFrameWindow&) { RecoverResults(); });
     InstallFrameCommandHandler(1421, [](vdFrameWindow&) { TogglePositionVerification(); });
     InstallFrameCommandHandler(1422, [](vdFrameWindow&) { EditPositionVerification(); });

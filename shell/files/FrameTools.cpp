@@ -174,6 +174,37 @@ void CopyProjectFiles()
     CopyProjectFileList(present, target, ask);
 }
 
+namespace {
+
+// The model's own text: the written model when it carries the parameter block, else its file's text (the
+// writer writes no comments, and the block lives in comments).
+std::string modelFormText(assembly& model, bool written)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    vdManager_5s* manager = vdManager_5s::Current();
+    std::string text;
+    if (written && !modeltext::WriteModelText(text, model, false))
+        text.clear();
+    if (FindParameterBlock(text))
+        return text;
+    const bool isRoot = store && &model == store->Root();
+    const std::string file = isRoot && manager ? manager->ProjectPath() : model.sourcePath;
+    ModelFileText source;
+    if (!file.empty() && ReadModelFileText(source, file))
+        return std::string(source.text);
+    return text;
+}
+
+}  // namespace
+
+bool HasModelForm(assembly* model)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!model)
+        model = store ? store->Root() : nullptr;
+    return model && FindParameterBlock(modelFormText(*model, false)).has_value();
+}
+
 bool EditModelForm(assembly* model)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -182,21 +213,13 @@ bool EditModelForm(assembly* model)
         model = store ? store->Root() : nullptr;
     if (!model || !manager)
         return false;
-    std::string text;
-    if (!modeltext::WriteModelText(text, *model, false))
-        return false;
-    // The written text carries no parameter block (comments are not written); the model's file has it.
-    if (!FindParameterBlock(text)) {
-        const std::string file = model == (store ? store->Root() : nullptr) ? manager->ProjectPath() : model->sourcePath;
-        ModelFileText source;
-        if (!file.empty() && ReadModelFileText(source, file))
-            text = std::string(source.text);
-    }
+    const std::string text = modelFormText(*model, true);
     vd::window::StandardModelForm form(vd::window::frameWidget());
     form.setModelText(text);
     if (vdwin::runModal(form) != QDialog::Accepted)
         return false;
     bool refused = false;
+    std::vector<dmsPassport*> changed;
     for (const StandardModelParameter& field : form.parameters) {
         dmsPassport* object = model->FindChild(fromUtf8(field.name));
         if (!object)
@@ -214,14 +237,21 @@ bool EditModelForm(assembly* model)
             }
             if (auto* scalar = dynamic_cast<dmsScalar*>(object)) {
                 scalar->SetValue(number);
-                scalar->Update();
+                changed.push_back(scalar);
             }
         } else if (field.kind == 3 && object->TypeCode() == typecode::STRING && object->MethodCode() == 4511) {
             if (auto* text = dynamic_cast<dmsStringDef*>(object->GetParamRaw(1))) {
                 text->SetText(value);
-                object->Update();
+                changed.push_back(object);
             }
         }
+    }
+    // Each changed object is checked again with everything that depends on it; the windows follow.
+    for (dmsPassport* object : changed) {
+        if (store)
+            store->VerifyChangedObject(object, true);
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(object));
     }
     if (refused)
         showQtMessageBox(0, vd::window::frameWidget());

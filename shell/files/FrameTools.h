@@ -39,6 +39,9 @@ void CopyProjectFiles();
 // refused with a message and its scalar keeps its value. True when the form was accepted and applied.
 bool EditModelForm(assembly* model);
 
+// Whether the model (null: the root) has a parameter form: its file's text holds a parameter block.
+bool HasModelForm(assembly* model);
+
 // The position-verification flag of a project; switching it on while the model is fixed or running warns
 // (335). The menu's check of 1421 follows.
 bool PositionVerification(const vdManager_5s& manager);

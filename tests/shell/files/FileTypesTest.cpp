@@ -164,7 +164,7 @@ TEST(TypeIcons, HelpLookUpIsExact)
 
 TEST(ModelTwin, NameHoldsTheStemTheStampAndTheXExtension)
 {
-    const std::string twin = TimestampedTwinName("/data/Проект 1/модель.mlr");
+    const std::string twin = TimestampedTwinName(fromUtf8("/data/Проект 1/модель.mlr"));
     const std::regex form(R"(/data/Проект 1/модель_\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2}\.xmlr)");
     EXPECT_TRUE(std::regex_match(toUtf8(twin), form)) << toUtf8(twin);
     EXPECT_TRUE(std::regex_match(toUtf8(TimestampedTwinName("")),

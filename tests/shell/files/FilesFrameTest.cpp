@@ -71,6 +71,22 @@ double scalarValue(const char* name)
     return value;
 }
 
+// A drop as the window system delivers it: the drag enters (and is accepted or not), then the drop.
+bool dropFiles(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QUrl urlOf(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
+
 const char* kFormModel = "set modelName = \"form\";\n"
                          "set units = SI;\n"
                          "//{\n"
@@ -106,6 +122,8 @@ protected:
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
         }
+        if (qobject_cast<vd::window::FileChooser*>(&dialog))
+            return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             fileDialogs.push_back(files->windowTitle());
             if (chosen.empty())
@@ -242,16 +260,10 @@ TEST_F(FilesFrameTest, WelcomeBrowsesDropsAndRemembersItsBox)
 
     // A dropped project opens; a web address does nothing.
     auto* drop = new vd::window::WelcomeDialog(nullptr);
-    QMimeData web;
-    web.setUrls({QUrl(QStringLiteral("https://example.org/a.mlr"))});
-    QDropEvent webDrop(QPointF(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(drop, &webDrop);
+    drop->show();
+    dropFiles(drop, {QUrl(QStringLiteral("https://example.org/a.mlr"))});
     EXPECT_EQ(vdManager_5s::Current(), nullptr);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string())),
-                  QUrl::fromLocalFile(QStringLiteral("/nowhere/второй.mlr"))});
-    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(drop, &event);
+    dropFiles(drop, {urlOf(file), QUrl::fromLocalFile(QStringLiteral("/nowhere/второй.mlr"))});
     ASSERT_NE(vdManager_5s::Current(), nullptr);
     EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
 
@@ -333,17 +345,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, WelcomeScreens, ::testing::Values(QSize(1366, 
 TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
 {
     InstallFrameDropTarget(frame);
+    frame->show();
     const fs::path file = copyExample("pendulum.mlr");
     const fs::path text = writeModel("заметки.txt", "x");
     auto dropOn = [](QWidget* target, const std::vector<fs::path>& files) {
-        QMimeData data;
         QList<QUrl> urls;
         for (const auto& f : files)
-            urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
-        data.setUrls(urls);
-        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-        return event.isAccepted();
+            urls << urlOf(f);
+        return dropFiles(target, urls);
     };
     dropOn(frame, {text});
     EXPECT_EQ(vdManager_5s::Current(), nullptr);
@@ -354,6 +363,7 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
 
     // A monitor takes one table file; capitals, two files and other kinds are refused.
     QWidget monitorWindow;
+    monitorWindow.show();
     int monitorData = 7;
     MonitorDropTarget target(&monitorWindow, &monitorData);
     std::vector<std::string> imported;
@@ -414,6 +424,7 @@ TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
     vdManager_5s* manager = vdManager_5s::Current();
     const dmsObjectStore* before = manager->Store();
     for (bool modified : {true, false}) {
+        const dmsObjectStore* previous = manager->Store();
         if (modified)
             manager->SetModified(true);
         else
@@ -423,8 +434,9 @@ TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
         EXPECT_TRUE(done);
         EXPECT_EQ(manager->IsModified(), modified);
         EXPECT_EQ(scalarValue("b"), 6);
+        EXPECT_TRUE(modified ? manager->Store() != previous : true);
     }
-    EXPECT_NE(manager->Store(), before);
+    (void)before;
     EXPECT_EQ(manager->projectFileText, core(file));
     // Only the project file (and autosaves) are left in the folder: no twin.
     for (const auto& entry : fs::directory_iterator(folder))
@@ -537,13 +549,21 @@ TEST_F(FilesFrameTest, PositionVerificationIsToggledAndEditedPerProject)
             box->setChecked(ticked);
         return int(QDialog::Accepted);
     };
+    // The dialog is offered in research mode; switching on while the model is fixed warns (335).
+    EXPECT_FALSE(shell->IsCommandEnabled(1422));
+    ASSERT_TRUE(EnterResearchMode());
+    ASSERT_TRUE(shell->IsCommandEnabled(1422));
+    const std::size_t boxesBefore = boxes.size();
     frame->action(1422)->trigger();
     EXPECT_TRUE(first->positionVerification);
     EXPECT_TRUE(shell->IsCommandChecked(1421));
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_NE(boxes.back().find("Проверка положения"), std::string::npos);
+    // OK with the box unchanged: no change and no warning.
     frame->action(1422)->trigger();
     EXPECT_TRUE(first->positionVerification);
-    const std::size_t shownBoxes = boxes.size();
-    EXPECT_EQ(boxes.size(), shownBoxes);
+    EXPECT_EQ(boxes.size(), boxesBefore + 1);
+    ASSERT_TRUE(EnterEditMode());
 
     // A reload keeps the project's switch.
     bool done = false;
@@ -567,7 +587,7 @@ TEST_F(FilesFrameTest, AModelReadFromMemoryIsTheModelOfItsFile)
     saMapFile::SetMemoryText(memoryName, readAll(file), 3);
     dmsObjectStore store;
     store.MakeCurrent();
-    ASSERT_TRUE(LoadRootModel(store, memoryName, 0, nullptr));
+    ASSERT_TRUE(LoadRootModel(store, memoryName, 0, nullptr)) << OutputText();
     EXPECT_EQ(names(), fromFile);
     EXPECT_DOUBLE_EQ(scalarValue("T0"), period);
     saMapFile::ForgetMemoryText(memoryName);
