@@ -155,6 +155,8 @@ void saMapFile::SetMemoryText(const std::string& name, std::string text, int tag
 
 void saMapFile::ForgetMemoryText(const std::string& name) { MemoryTexts().erase(name); }
 
+bool saMapFile::HasMemoryText(const std::string& name) { return MemoryTexts().count(name) != 0; }
+
 bool saMapFile::Close()
 {
     content_.clear();

@@ -79,6 +79,7 @@ public:
     // a file. A text set again under the same name replaces the earlier one.
     static void SetMemoryText(const std::string& name, std::string text, int tag = 0);
     static void ForgetMemoryText(const std::string& name);
+    static bool HasMemoryText(const std::string& name);
 
     static void SetCacheEnabled(bool on);
     static bool CacheEnabled();

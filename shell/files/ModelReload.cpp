@@ -23,6 +23,12 @@ namespace {
 
 bool g_reloading = false;
 
+std::function<void(const std::string&)>& twinObserver()
+{
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 void logWithArg(int group, int code, const std::string& arg)
 {
     logError(group, code);
@@ -105,8 +111,10 @@ bool WriteModelTextFile(vdManager_5s& manager, const std::string& fileName)
         written = written && !out.fail();
     }
     if (!written) {
+        // Only a file of ours goes: never a device or anything else that stood under the name.
         std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+        if (std::filesystem::is_regular_file(file, ignored))
+            std::filesystem::remove(file, ignored);
         logUtf8Message("E: Не удалось записать файл <@1>");
         addMessageArg(fileName);
         flushMessages();
@@ -163,6 +171,8 @@ bool UpdateProjectModel(vdManager_5s& manager, bool& done, bool interactive)
     const std::string twin = TimestampedTwinName(base);
     if (!WriteModelTextFile(manager, twin))
         return true;
+    if (twinObserver())
+        twinObserver()(twin);
     const bool firstLevel = !g_reloading;
     g_reloading = true;
     const bool wasModified = manager.IsModified();
@@ -189,6 +199,8 @@ bool UpdateProjectModel(vdManager_5s& manager, bool& done, bool interactive)
     done = true;
     return true;
 }
+
+void SetTwinObserver(std::function<void(const std::string&)> observer) { twinObserver() = std::move(observer); }
 
 bool ReloadOrUpdateAfterChange(vdManager_5s& manager, bool& done, bool preferReload, bool interactive)
 {

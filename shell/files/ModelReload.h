@@ -3,6 +3,7 @@
 // takes the project's place only when it read; a model that does not read leaves the project as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class vdManager_5s;
@@ -23,5 +24,8 @@ bool ReloadProject(vdManager_5s& manager, bool& done, bool interactive, const st
 // Writes the model into its twin and reads it back; the modified flag stays as it was. The twin is deleted
 // after a good rebuild; after a failed one it is kept (it is the only copy of the edits) and its path logged.
 bool UpdateProjectModel(vdManager_5s& manager, bool& done, bool interactive);
+// Sees each twin after it was written and before it is read (tests change it there).
+void SetTwinObserver(std::function<void(const std::string& twin)> observer);
+
 // Reload when preferred or when the project is unmodified, else update; CAD structure files always reload.
 bool ReloadOrUpdateAfterChange(vdManager_5s& manager, bool& done, bool preferReload, bool interactive);

@@ -444,6 +444,44 @@ TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
     EXPECT_NE(OutputText().find("был обновлен"), std::string::npos);
 }
 
+TEST_F(FilesFrameTest, ATwinThatDoesNotReadKeepsTheProjectAndTheTwin)
+{
+    const fs::path file = writeModel("двойник.mlr", "set units = SI;\nscalar a = 3;\n");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    dmsObjectStore* before = manager->Store();
+    manager->SetModified(true);
+    std::string twin;
+    SetTwinObserver([&](const std::string& name) {
+        twin = name;
+        std::ofstream(projectstorage::AnsiToPath(name), std::ios::app) << "scalar broken = ;;; (\n";
+    });
+    bool done = true;
+    EXPECT_FALSE(UpdateProjectModel(*manager, done, true));
+    SetTwinObserver(nullptr);
+    EXPECT_FALSE(done);
+    // The project is as it was, still open and current; the twin is kept and its path is in the log.
+    EXPECT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_EQ(manager->Store(), before);
+    EXPECT_EQ(dmsObjectStore::Current(), before);
+    EXPECT_EQ(scalarValue("a"), 3);
+    EXPECT_TRUE(manager->IsModified());
+    ASSERT_FALSE(twin.empty());
+    EXPECT_TRUE(fs::exists(projectstorage::AnsiToPath(twin)));
+    EXPECT_NE(OutputText().find(toUtf8(twin)), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, AModelTextThatDoesNotWriteWholeIsReported)
+{
+    ASSERT_TRUE(OpenProjectFile(core(copyExample("pendulum.mlr"))));
+    // A full device: the write seems to go, the flush fails.
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    EXPECT_FALSE(WriteModelTextFile(*vdManager_5s::Current(), "/dev/full"));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_NE(OutputText().find("Не удалось записать файл </dev/full>"), std::string::npos);
+}
+
 TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
 {
     const fs::path file = writeModel("форма.mlr", kFormModel);
