@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -42,6 +43,8 @@
 #include "shell/files/FrameTools.h"
 #include "shell/files/ModelReload.h"
 #include "shell/files/WelcomeDialog.h"
+#include "shell/platform/WindowedStart.h"
+#include "shell/CommandLine.h"
 #include "shell/vdManager_5s.h"
 
 namespace fs = std::filesystem;
@@ -630,6 +633,46 @@ TEST_F(FilesFrameTest, AModelReadFromMemoryIsTheModelOfItsFile)
     EXPECT_DOUBLE_EQ(scalarValue("T0"), period);
     saMapFile::ForgetMemoryText(memoryName);
     vdManager_5s::Current()->Store()->MakeCurrent();
+}
+
+}  // namespace
+
+namespace {
+
+class WelcomeStartTest : public FrameFixture {};
+
+TEST_F(WelcomeStartTest, TheWelcomeDialogShowsOnlyAtAStartWithoutAFile)
+{
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    VisualSettings::instance().welcome_show = true;
+    InstallFilesStart();
+    int welcomes = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* welcome = qobject_cast<vd::window::WelcomeDialog*>(&dialog)) {
+            ++welcomes;
+            welcome->createProject();
+            return welcome->result();
+        }
+        return int(QMessageBox::No);
+    });
+    for (const bool withFile : {true, false}) {
+        const CommandLine line = withFile ? SplitCommandLine(ExampleCopy("fourbar.mlr")) : CommandLine{};
+        std::size_t documents = 0;
+        QTimer::singleShot(0, [&] {
+            documents = shell->DocumentCount();
+            vdFrameWindow::instance()->close();
+        });
+        EXPECT_EQ(RunWindowedApplication(line), 0);
+        EXPECT_EQ(welcomes, withFile ? 0 : 1);
+        EXPECT_EQ(documents, 1u);  // the file's project, or the one the dialog created
+        startQt();
+        vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    }
+    SetStartWithoutFile(nullptr);
 }
 
 }  // namespace
