@@ -26,8 +26,7 @@ fs::path backupOf(const fs::path& target, int n)
 
 bool isDiskFull(const std::error_code& error)
 {
-    return error == std::errc::no_space_on_device || error == std::errc::file_too_large ||
-           error == std::errc::io_error;
+    return error == std::errc::no_space_on_device || error == std::errc::file_too_large || error == std::errc::io_error;
 }
 
 }  // namespace
@@ -62,8 +61,7 @@ bool CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite, std::
         error = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    return fs::copy_file(from, to,
-                         overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
+    return fs::copy_file(from, to, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
 }
 
 ProjectCopyResult CopyProjectFileList(const ProjectFileList& list, const std::string& targetFolder,

@@ -28,9 +28,8 @@ std::string CommonBaseFolder(const std::vector<ProjectFileRecord>& files);
 // MessageBoxStyle flags); the answer (kAnswer* values: 1 OK, 2 Cancel, 6 Yes, 7 No).
 using CopyQuestion = std::function<int(int messageId, const std::string& argument, unsigned style)>;
 // Copies one file; with overwrite false an existing target is an error (file_exists). Tests put their own in.
-using FileCopier =
-    std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite,
-                       std::error_code& error)>;
+using FileCopier = std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to,
+                                      bool overwrite, std::error_code& error)>;
 // The plain copy of the file system.
 bool CopyOneFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite,
                  std::error_code& error);

@@ -69,11 +69,12 @@ bool waitForPaint(Clock::time_point& at)
     if (!view || !view->viewport())
         return false;
     bool painted = false;
-    const QMetaObject::Connection watch = QObject::connect(view->viewport(), &Mekvora::Graphics::OSGViewport::paint, [&] {
-        if (!painted)
-            at = Clock::now();
-        painted = true;
-    });
+    const QMetaObject::Connection watch =
+        QObject::connect(view->viewport(), &Mekvora::Graphics::OSGViewport::paint, [&] {
+            if (!painted)
+                at = Clock::now();
+            painted = true;
+        });
     view->viewport()->update();
     for (int i = 0; i < 4000 && !painted; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -119,6 +120,7 @@ int main()
     // The dialog opens; Enter on its list opens the newest recent project.
     Clock::time_point start{};
     Clock::time_point painted{};
+    Clock::time_point readEnd{};
     bool paintedOk = false;
     vdwin::setModalHook([&](QDialog& dialog) {
         auto* welcome = qobject_cast<vd::window::WelcomeDialog*>(&dialog);
@@ -127,6 +129,7 @@ int main()
         dialog.show();
         start = Clock::now();
         welcome->openCurrent();
+        readEnd = Clock::now();
         paintedOk = waitForPaint(painted);
         return welcome->result();
     });
@@ -136,16 +139,28 @@ int main()
         return 1;
     }
     const double open = ms(painted - start);
+    std::printf("of the open: the model read %.0f ms\n", ms(readEnd - start));
 
     bool done = false;
     const Clock::time_point reloadStart = Clock::now();
     const bool reloaded = ReloadProject(*vdManager_5s::Current(), done, false);
-    frame->OpenNewProjectWindows();
+    const double readMs = ms(Clock::now() - reloadStart);
     Clock::time_point repainted{};
     const bool again = reloaded && done && waitForPaint(repainted);
     std::printf("welcome dialog to the first painted view of 1,000 bodies: %.0f ms (goal 3000)\n", open);
-    std::printf("reload of 1,000 bodies to the next painted view: %.0f ms (goal 2000)%s\n",
-                again ? ms(repainted - reloadStart) : -1.0, again ? "" : " - not repainted");
+    std::printf("reload of 1,000 bodies to the next painted view: %.0f ms (goal 2000)%s; of which the model read "
+                "into a fresh store and drawn %.0f ms\n",
+                again ? ms(repainted - reloadStart) : -1.0, again ? "" : " - not repainted", readMs);
+    // The same open once more, with the program's one-time start costs (kernel, fonts, the first view) behind it.
+    CloseAllProjects();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    paintedOk = false;
+    ShowWelcomeDialog();
+    if (paintedOk)
+        std::printf("the same from the welcome dialog a second time: %.0f ms, of which the model read and its windows "
+                    "made %.0f ms\n",
+                    ms(painted - start), ms(readEnd - start));
     CloseAllProjects();
     ShutdownMainFrame();
     SetRunServices(nullptr);

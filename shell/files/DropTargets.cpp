@@ -1,4 +1,5 @@
 #include "shell/files/DropTargets.h"
+#include "shell/files/FileTypes.h"
 
 #include <QDockWidget>
 #include <QMdiSubWindow>
@@ -38,7 +39,7 @@ std::vector<std::string> droppedFiles(const QMimeData* data)
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl& url : data->urls())
-        files.push_back(fromUtf8(url.toLocalFile().toStdString()));
+        files.push_back(CorePathOf(url.toLocalFile()));
     return files;
 }
 
@@ -117,7 +118,8 @@ void InstallFrameDropTarget(QWidget* frame)
 
 void SetMonitorTableImporter(MonitorTableImporter hook) { importer() = std::move(hook); }
 
-MonitorDropTarget::MonitorDropTarget(QWidget* window, void* monitor) : QObject(window), window_(window), monitor_(monitor)
+MonitorDropTarget::MonitorDropTarget(QWidget* window, void* monitor)
+    : QObject(window), window_(window), monitor_(monitor)
 {
     window_->setAcceptDrops(true);
     window_->installEventFilter(this);

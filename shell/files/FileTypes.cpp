@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/MessageLog.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
 #include "model/core/assembly.h"
@@ -113,6 +114,18 @@ void FileChooser::chooseFile(const QString& path)
 
 }  // namespace vd::window
 
+std::string CorePathOf(const QString& path)
+{
+    const std::string utf8 = path.toStdString();
+    std::string core = fromUtf8(utf8);
+    if (toUtf8(core) == utf8)
+        return core;
+    logUtf8Message("E: Путь <@1> содержит знаки, которых нет в кодировке программы; файл не открыт");
+    addMessageArg(core);
+    flushMessages();
+    return {};
+}
+
 std::pair<QString, std::vector<std::uint32_t>> fileDialogKind(int kind)
 {
     switch (kind) {
@@ -153,7 +166,7 @@ std::string ChooseFileByKind(std::string_view name, int kind)
     } else if (kind >= 1 && kind <= 7) {
         QFileDialog dialog(vd::window::frameWidget(), title);
         const QString start = kind == 5 && !name.empty() ? QString::fromStdString(toUtf8(name))
-                                                          : QString::fromStdString(toUtf8(defaultFileFolder()));
+                                                         : QString::fromStdString(toUtf8(defaultFileFolder()));
         if (kind == 5 && !name.empty())
             dialog.selectFile(start);
         else
@@ -170,6 +183,5 @@ std::string ChooseFileByKind(std::string_view name, int kind)
     }
     if (shell && shell->WindowHooks().enableWindows)
         shell->WindowHooks().enableWindows(true);
-    // Paths keep their letters: the core's code page holds every Cyrillic letter.
-    return fromUtf8(chosen.toStdString());
+    return CorePathOf(chosen);
 }

@@ -60,6 +60,11 @@ private:
 // (kind 5) in the core's code page; so is the answer, empty when nothing was chosen. Dialogs run through the
 // modal hook (vdwin::runModal).
 std::string ChooseFileByKind(std::string_view name, int kind);
+// A path from the window system in the core's code page. The core keeps paths in Windows-1251, which holds
+// every Cyrillic letter; a path with a character it lacks would lose that character and name another file,
+// so such a path is refused (empty, with a message in the log) instead.
+std::string CorePathOf(const QString& path);
+
 // Whether the chooser of kind 2 offers relative paths: the current model has a file of its own.
 bool RelativePathsAllowed();
 // The title and the file-type ids of a dialog kind (empty ids for kind 2 means all 17; kinds outside 1-7 give

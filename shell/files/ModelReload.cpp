@@ -1,5 +1,9 @@
 #include "shell/files/ModelReload.h"
 
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +20,8 @@
 #include "project/PathText.h"
 #include "project/ProjectFilePath.h"
 #include "shell/FrameProjects.h"
+#include "shell/platform/FrameWindow.h"
+#include "graphics/DrawObjects.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -71,6 +77,11 @@ bool reloadModelFrom(vdManager_5s& manager, const std::string& source)
     if (shell) {
         shell->SetRunState(0);
         shell->ShowProjectMenu();
+    }
+    // The project's views draw the new objects.
+    if (vdFrameWindow::instance()) {
+        Mekvora::Graphics::DrawStoreObjects();
+        RefreshScene();
     }
     return true;
 }

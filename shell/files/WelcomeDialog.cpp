@@ -145,9 +145,14 @@ WelcomeDialog::~WelcomeDialog() = default;
 
 void WelcomeDialog::openProject(const QString& input_path)
 {
-    const std::string path = fromUtf8(input_path.trimmed().toStdString());
-    if (path.empty()) {
+    const QString text = input_path.trimmed();
+    if (text.isEmpty()) {
         createProject();
+        return;
+    }
+    const std::string path = CorePathOf(text);
+    if (path.empty()) {
+        reject();
         return;
     }
     // A failed open leaves no document behind (the open removes it and gives the previous project back);

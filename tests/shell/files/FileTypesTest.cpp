@@ -39,7 +39,8 @@ TEST(FileTypes, FiltersOfNoneOneAndSeveralTypes)
     const Case cases[] = {
         {{}, "Все файлы (*)", "Все файлы (*)"},
         {{1}, "Все файлы (*);;Проект (*.mlr)", "Проект (*.mlr)"},
-        {{1, 4}, "Все файлы (*);;Все поддерживаемые файлы (*.mlr *.mpp);;Проект (*.mlr);;Упакованный проект (*.mpp)",
+        {{1, 4},
+         "Все файлы (*);;Все поддерживаемые файлы (*.mlr *.mpp);;Проект (*.mlr);;Упакованный проект (*.mpp)",
          "Все поддерживаемые файлы (*.mlr *.mpp)"},
         {{1, 2, 3, 4, 9, 8},
          "Все файлы (*);;Все поддерживаемые файлы (*.mlr *.mlt *.mlf *.mpp *.mct *.rgk_xml);;Проект (*.mlr);;"
@@ -105,10 +106,18 @@ TEST(DroppedFiles, OneFileOfTheSixExtensionsAsWritten)
         const char* expected;
     };
     const Case cases[] = {
-        {{"/a/b.mlr"}, "/a/b.mlr"},   {{"/a/b.tbl"}, "/a/b.tbl"},  {{"/a/b.mpp"}, "/a/b.mpp"},
-        {{"/a/b.mbp"}, "/a/b.mbp"},   {{"/a/b.mct"}, "/a/b.mct"},  {{"/a/b.mbg"}, "/a/b.mbg"},
-        {{"/a/b.TBL"}, ""},           {{"/a/b.txt"}, ""},          {{"/a.d/b"}, ""},
-        {{"/a/b"}, ""},               {{"/a/x.tbl", "/a/y.tbl"}, ""}, {{}, ""},
+        {{"/a/b.mlr"}, "/a/b.mlr"},
+        {{"/a/b.tbl"}, "/a/b.tbl"},
+        {{"/a/b.mpp"}, "/a/b.mpp"},
+        {{"/a/b.mbp"}, "/a/b.mbp"},
+        {{"/a/b.mct"}, "/a/b.mct"},
+        {{"/a/b.mbg"}, "/a/b.mbg"},
+        {{"/a/b.TBL"}, ""},
+        {{"/a/b.txt"}, ""},
+        {{"/a.d/b"}, ""},
+        {{"/a/b"}, ""},
+        {{"/a/x.tbl", "/a/y.tbl"}, ""},
+        {{}, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readDroppedFile(c.files), c.expected);

@@ -185,6 +185,25 @@ TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
     EXPECT_EQ(reread.recent_files.back(), core(file));
 }
 
+TEST_F(FilesFrameTest, APathWithCharactersTheProgramCannotKeepIsRefusedNotMangled)
+{
+    // The same model under a name with letters outside the program's code page, and under that name with
+    // those letters dropped: opening the first must never open the second.
+    const fs::path file = copyExample("pendulum.mlr");
+    const fs::path foreign = folder / "модель_文件.mlr";
+    const fs::path mangled = folder / "модель_.mlr";
+    fs::copy_file(file, foreign);
+    fs::copy_file(file, mangled);
+    chosen = foreign;
+    frame->action(1101)->trigger();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(OutputText().find("нет в кодировке программы"), std::string::npos);
+    InstallFrameDropTarget(frame);
+    frame->show();
+    dropFiles(frame, {urlOf(foreign)});
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+}
+
 TEST_F(FilesFrameTest, TheFrameChooserOfEveryKind)
 {
     setFileChooserHook(nullptr);

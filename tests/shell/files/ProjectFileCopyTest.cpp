@@ -56,7 +56,10 @@ protected:
         const auto it = answers.find(id);
         return it == answers.end() ? 1 : it->second;
     }
-    CopyQuestion question() { return [this](int id, const std::string& a, unsigned s) { return ask(id, a, s); }; }
+    CopyQuestion question()
+    {
+        return [this](int id, const std::string& a, unsigned s) { return ask(id, a, s); };
+    }
 
     mekvora::test::TempDir dir;
     fs::path source, target;
