@@ -42,10 +42,25 @@ void openWithChooser(vdFrameWindow& frame)
         frame.OpenNewProjectWindows();
 }
 
+// The check of 1421 follows the project that becomes current.
+class PositionCheckFollower : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        vdShell_0E* shell = vdShell_0E::Instance();
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (message == 6024 && shell && manager)
+            shell->CheckCommandButton(1421, manager->positionVerification);
+    }
+};
+
 }  // namespace
 
 void InstallFilesCommands()
 {
+    static PositionCheckFollower follower;
+    if (vdShell_0E* shell = vdShell_0E::Instance(); shell && !shell->FindModelessWindow("FilesPositionCheck"))
+        shell->AddModelessWindow(&follower, "FilesPositionCheck");
     setFileChooserHook([](std::string_view fileName, std::string_view, int mode, std::string_view) {
         return ChooseFileByKind(fileName, mode);
     });

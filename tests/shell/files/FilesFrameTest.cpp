@@ -37,6 +37,8 @@
 #include "project/PathText.h"
 #include "project/ui/StandardModelForm.h"
 #include "shell/FrameCommands.h"
+#include "shell/MekvoraDoc.h"
+#include "shell/ProjectLife.h"
 #include "shell/files/DropTargets.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/files/FileTypes.h"
@@ -629,6 +631,14 @@ TEST_F(FilesFrameTest, PositionVerificationIsToggledAndEditedPerProject)
     bool done = false;
     ASSERT_TRUE(ReloadProject(*first, done, false));
     EXPECT_TRUE(first->positionVerification);
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+
+    // Each project has its own switch; the menu's check follows the current project.
+    ASSERT_TRUE(OpenProjectFile(core(copyExample("fourbar.mlr"))));
+    EXPECT_FALSE(vdManager_5s::Current()->positionVerification);
+    EXPECT_FALSE(shell->IsCommandChecked(1421));
+    ASSERT_TRUE(ActivateProject(shell->FindDocument(first)->Number()));
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
 }
 
 TEST_F(FilesFrameTest, AModelReadFromMemoryIsTheModelOfItsFile)
