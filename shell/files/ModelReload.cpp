@@ -74,9 +74,10 @@ bool reloadModelFrom(vdManager_5s& manager, const std::string& source)
     // The old store goes with the project's old windows' contents; the windows are told to refill.
     ReplaceProjectStore(&manager, std::move(fresh));
     manager.MakeCurrent();
+    // The windows were told of the new store (6024) when it took the old one's place; the menu stays.
     if (shell) {
         shell->SetRunState(0);
-        shell->ShowProjectMenu();
+        shell->UpdateCommandStates();
     }
     // The project's views draw the new objects.
     if (vdFrameWindow::instance()) {
