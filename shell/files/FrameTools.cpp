@@ -202,7 +202,26 @@ bool HasModelForm(assembly* model)
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!model)
         model = store ? store->Root() : nullptr;
-    return model && FindParameterBlock(modelFormText(*model, false)).has_value();
+    if (!model)
+        return false;
+    // The menus ask often: the answer of a file is kept until the file changes.
+    vdManager_5s* manager = vdManager_5s::Current();
+    const bool isRoot = store && model == store->Root();
+    const std::string file = isRoot && manager ? manager->ProjectPath() : model->sourcePath;
+    struct Known {
+        std::string file;
+        std::filesystem::file_time_type time;
+        bool hasForm = false;
+    };
+    static Known known;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(projectstorage::AnsiToPath(file), error);
+    if (!file.empty() && !error && known.file == file && known.time == time)
+        return known.hasForm;
+    const bool hasForm = FindParameterBlock(modelFormText(*model, false)).has_value();
+    if (!file.empty() && !error)
+        known = {file, time, hasForm};
+    return hasForm;
 }
 
 bool EditModelForm(assembly* model)
