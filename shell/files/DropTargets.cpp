@@ -15,6 +15,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameProjects.h"
 #include "shell/platform/FrameWindow.h"
@@ -56,7 +57,7 @@ public:
     {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasUrls() && !IsModalActive())
+            if (drag->mimeData()->hasUrls() && FrameTakesDrop(readDroppedFile(droppedFiles(drag->mimeData()))))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
@@ -84,6 +85,20 @@ std::string readDroppedFile(const std::vector<std::string>& files)
         if (extension == accepted)
             return path;
     return {};
+}
+
+bool FrameTakesDrop(const std::string& path)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (IsModalActive() || (shell && !shell->CanEditModel()))
+        return false;
+    const vdManager_5s* current = vdManager_5s::Current();
+    if (!current)
+        return true;
+    // Not while the model is fixed or a command runs, and not the project that is open already.
+    if ((current->Store() && current->Store()->IsFixed()) || (shell && shell->IsCalculating()))
+        return false;
+    return path.empty() || path != current->projectFileText;
 }
 
 bool OpenDroppedProject(const std::string& path)

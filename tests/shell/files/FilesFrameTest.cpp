@@ -384,6 +384,15 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
     dropOn(frame, {file});
     ASSERT_NE(vdManager_5s::Current(), nullptr);
     EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
+    // The project that is open already, and any project while the model is fixed, are refused at the drag.
+    EXPECT_FALSE(FrameTakesDrop(core(file)));
+    const fs::path second = copyExample("fourbar.mlr");
+    EXPECT_TRUE(FrameTakesDrop(core(second)));
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_FALSE(FrameTakesDrop(core(second)));
+    EXPECT_FALSE(dropOn(frame, {second}));
+    EXPECT_EQ(shell->DocumentCount(), 1u);
+    ASSERT_TRUE(EnterEditMode());
 
     // A monitor takes one table file; capitals, two files and other kinds are refused.
     QWidget monitorWindow;
