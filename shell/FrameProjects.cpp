@@ -74,6 +74,32 @@ void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> st
     projects().push_back(OpenedProject{manager, std::move(store)});
 }
 
+void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store)
+{
+    std::unique_ptr<dmsObjectStore> old;
+    bool found = false;
+    for (auto& project : projects()) {
+        if (project.manager == manager) {
+            old = std::move(project.store);
+            project.store = std::move(store);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        projects().push_back(OpenedProject{manager, std::move(store)});
+    dmsObjectStore* current = ProjectStore(manager);
+    manager->SetStore(current);
+    if (current)
+        current->MakeCurrent();
+    // The windows drop what they hold of the old objects before those go.
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(6024, 0, 0);
+    old.reset();
+    if (current)
+        current->MakeCurrent();
+}
+
 dmsObjectStore* ProjectStore(const vdManager_5s* manager)
 {
     for (const auto& project : projects())

@@ -20,6 +20,9 @@ bool CloseCurrentProject();
 void CloseAllProjects();
 // The store of a project made elsewhere (a new project) is kept and dropped with its project here.
 void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store);
+// The manager's project takes the store in place of its old one, which goes (after the windows were told
+// through 6024 to refill); the manager's store pointer follows.
+void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store);
 // The object store of a manager opened here; null for others.
 dmsObjectStore* ProjectStore(const vdManager_5s* manager);
 

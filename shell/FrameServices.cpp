@@ -10,6 +10,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
+#include "shell/ModelFormHook.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -204,8 +205,7 @@ bool vdShell_0E::IsCommandAvailable(int id) const
     const bool designDocument = DocumentCount() > 0 && store && !store->IsFixed();
     switch (id) {
     case 1104: return mode == 1;
-    // The forms of the root model are not built yet: no form file is ever found.
-    case 1127:
+    case 1127: return root && ModelFormAvailable();
     case 1183: return false;
     case 1128: return editable && designDocument;
     case 1129: return editable && designDocument && manager && !manager->ProjectPath().empty();
@@ -388,3 +388,15 @@ void vdShell_0E::RequestStopByRunState()
     }
     SetStopRequested(true);
 }
+
+namespace {
+std::function<bool()>& modelFormTest()
+{
+    static std::function<bool()> test;
+    return test;
+}
+}  // namespace
+
+void SetModelFormAvailability(std::function<bool()> available) { modelFormTest() = std::move(available); }
+
+bool ModelFormAvailable() { return modelFormTest() && modelFormTest()(); }

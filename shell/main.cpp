@@ -40,6 +40,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/files/FilesCommands.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -321,6 +322,8 @@ int main(int argc, char** argv)
                 Mekvora::FlexBody::SetModeShapeViewFactory([](dmsFlexBody& body) {
                     return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body);
                 });
+                InstallFilesCommands();
+                InstallFilesStart();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

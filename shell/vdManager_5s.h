@@ -142,6 +142,8 @@ public:
     std::string Title() const;
     // Set while the recorded results are shown (the results view).
     bool resultsView = false;
+    // Whether positions are verified (the frame's switch 1421); kept with the project, also across a reload.
+    bool positionVerification = false;
 
     bool IsModified() const { return modified_; }
     // Setting the mark autosaves the project; the title follows.

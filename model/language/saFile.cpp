@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "base/TextCodec.h"
@@ -70,6 +71,17 @@ TextCache& Cache()
     return cache;
 }
 
+struct MemoryText {
+    std::string content;
+    int tag = 0;
+};
+
+std::map<std::string, MemoryText>& MemoryTexts()
+{
+    static std::map<std::string, MemoryText> texts;
+    return texts;
+}
+
 }  // namespace
 
 std::string FoldLineEnds(std::string_view bytes)
@@ -89,6 +101,12 @@ bool saMapFile::Open()
     position_ = 0;
     if (name_.empty())
         return false;
+    if (const auto memory = MemoryTexts().find(name_); memory != MemoryTexts().end()) {
+        content_ = FoldLineEnds(memory->second.content);
+        tag_ = memory->second.tag;
+        lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;
+        return true;
+    }
     if (!content_.empty())
         return true;
     TextCache& cache = Cache();
@@ -129,6 +147,15 @@ bool saMapFile::Open()
         cache.entries.push_back({name_, content_, lineCount_});
     return true;
 }
+
+void saMapFile::SetMemoryText(const std::string& name, std::string text, int tag)
+{
+    MemoryTexts()[name] = MemoryText{std::move(text), tag};
+}
+
+void saMapFile::ForgetMemoryText(const std::string& name) { MemoryTexts().erase(name); }
+
+bool saMapFile::HasMemoryText(const std::string& name) { return MemoryTexts().count(name) != 0; }
 
 bool saMapFile::Close()
 {

@@ -72,6 +72,15 @@ public:
     int LineCount() const override { return lineCount_; }
     std::string_view Text() const override { return content_; }
 
+    // The tag of the in-memory text the source took (0 for a file).
+    int Tag() const { return tag_; }
+
+    // Texts kept in memory under a name: a source of that name takes the text (and its tag) in place of
+    // a file. A text set again under the same name replaces the earlier one.
+    static void SetMemoryText(const std::string& name, std::string text, int tag = 0);
+    static void ForgetMemoryText(const std::string& name);
+    static bool HasMemoryText(const std::string& name);
+
     static void SetCacheEnabled(bool on);
     static bool CacheEnabled();
     static void ForgetCachedText(const std::string& name);
@@ -84,6 +93,7 @@ private:
     std::string content_;
     std::int64_t position_ = 0;
     int lineCount_ = 0;
+    int tag_ = 0;
 };
 
 // Folds CR LF pairs to LF (a lone CR stays).

@@ -147,7 +147,8 @@ bool IsReadByAnOuterModel(assembly& model, const dmsObjectStore& store, const st
 bool IsReadableModelFile(const std::string& path, const ProjectFilePath& file, bool archive)
 {
     const bool library = !path.empty() && path.front() == ':';
-    if (archive || library)
+    // A text kept in memory under the name is read in place of a file.
+    if (archive || library || saMapFile::HasMemoryText(path))
         return true;
     if (!file.Exists()) {
         logErrorArg(3, 2, path);

@@ -35,6 +35,16 @@ std::vector<std::function<void()>>& FrameExtensions()
 
 void AddFrameExtension(std::function<void()> extension) { FrameExtensions().push_back(std::move(extension)); }
 
+namespace {
+std::function<void()>& startWithoutFile()
+{
+    static std::function<void()> start;
+    return start;
+}
+}  // namespace
+
+void SetStartWithoutFile(std::function<void()> start) { startWithoutFile() = std::move(start); }
+
 int RunWindowedApplication(const CommandLine& line)
 {
     if (!CreateMainFrame(1)) {
@@ -50,6 +60,8 @@ int RunWindowedApplication(const CommandLine& line)
         if (OpenProjectFile(line.filePart) && !hide)
             if (vdFrameWindow* frame = vdFrameWindow::instance())
                 frame->OpenNewProjectWindows();
+    } else if (startWithoutFile()) {
+        startWithoutFile()();
     }
     flushMessages();
     const int code = MessageLoop();

@@ -13,3 +13,5 @@ bool WindowedStartWanted(const CommandLine& line);
 int RunWindowedApplication(const CommandLine& line);
 // Side panels and bars that the program adds to the frame once it is made (run in the order added).
 void AddFrameExtension(std::function<void()> extension);
+// What the windowed start does when the command line names no file (the welcome dialog).
+void SetStartWithoutFile(std::function<void()> start);

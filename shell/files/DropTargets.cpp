@@ -1,0 +1,175 @@
+#include "shell/files/DropTargets.h"
+#include "shell/files/FileTypes.h"
+
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "shell/CommandLine.h"
+#include "shell/FrameProjects.h"
+#include "shell/platform/FrameWindow.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+std::string extensionOf(const std::string& path)
+{
+    const auto dot = path.rfind('.');
+    const auto slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+// The local files of the dropped data in the core's code page.
+std::vector<std::string> droppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        files.push_back(CorePathOf(url.toLocalFile()));
+    return files;
+}
+
+MonitorTableImporter& importer()
+{
+    static MonitorTableImporter hook;
+    return hook;
+}
+
+class FrameDropFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData()->hasUrls() && FrameTakesDrop(readDroppedFile(droppedFiles(drag->mimeData()))))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->acceptProposedAction();
+            OpenDroppedProject(readDroppedFile(droppedFiles(drop->mimeData())));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+std::string readDroppedFile(const std::vector<std::string>& files)
+{
+    if (files.size() != 1)
+        return {};
+    const std::string& path = files.front();
+    const std::string extension = extensionOf(path);
+    for (const char* accepted : {"mlr", "tbl", "mbp", "mpp", "mct", "mbg"})
+        if (extension == accepted)
+            return path;
+    return {};
+}
+
+bool FrameTakesDrop(const std::string& path)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (IsModalActive() || (shell && !shell->CanEditModel()))
+        return false;
+    const vdManager_5s* current = vdManager_5s::Current();
+    if (!current)
+        return true;
+    // Not while the model is fixed or a command runs, and not the project that is open already.
+    if ((current->Store() && current->Store()->IsFixed()) || (shell && shell->IsCalculating()))
+        return false;
+    return path.empty() || path != current->projectFileText;
+}
+
+bool OpenDroppedProject(const std::string& path)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    const bool busy = shell && (!shell->CanEditModel() || shell->IsCalculating());
+    if (path.empty() || busy || !IsProjectExtension(extensionOf(path))) {
+        logUtf8Message(busy ? "E: Файл не принят: сначала завершите текущее действие"
+                            : "E: Перенесённый файл не является файлом проекта и не открыт");
+        flushMessages();
+        return false;
+    }
+    if (shell)
+        shell->BeginWaitCursor();
+    // A failed open has removed its document and given the previous project back; nothing more to undo.
+    const bool opened = OpenProjectFile(path);
+    if (opened)
+        if (vdFrameWindow* frame = vdFrameWindow::instance())
+            frame->OpenNewProjectWindows();
+    if (shell)
+        shell->EndWaitCursor();
+    return opened;
+}
+
+void InstallFrameDropTarget(QWidget* frame)
+{
+    if (!frame)
+        return;
+    frame->setAcceptDrops(true);
+    frame->installEventFilter(new FrameDropFilter(frame));
+}
+
+void SetMonitorTableImporter(MonitorTableImporter hook) { importer() = std::move(hook); }
+
+MonitorDropTarget::MonitorDropTarget(QWidget* window, void* monitor)
+    : QObject(window), window_(window), monitor_(monitor)
+{
+    window_->setAcceptDrops(true);
+    window_->installEventFilter(this);
+}
+
+MonitorDropTarget::~MonitorDropTarget() = default;
+
+bool MonitorDropTarget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_)
+        return QObject::eventFilter(watched, event);
+    auto tableOf = [](const QMimeData* data) {
+        const std::string path = readDroppedFile(droppedFiles(data));
+        return extensionOf(path) == "tbl" ? path : std::string();
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!IsModalActive() && !tableOf(drag->mimeData()).empty()) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::string path = tableOf(drop->mimeData());
+        if (!path.empty() && !IsModalActive() && importer() && importer()(monitor_, path)) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,716 @@
+// Project files and start on the real frame, offscreen: the open command through the chooser, the welcome
+// dialog, drops, reload and update, forms, the programs beside ours, recovery and position verification.
+// Project folders carry Cyrillic letters and blanks; every dialog is answered through the modal hook.
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "FrameFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "base/PathSettings.h"
+#include "base/VisualSettings.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/language/saFile.h"
+#include "project/PathText.h"
+#include "project/ui/StandardModelForm.h"
+#include "shell/FrameCommands.h"
+#include "shell/MekvoraDoc.h"
+#include "shell/ProjectLife.h"
+#include "shell/files/DropTargets.h"
+#include "shell/files/FilesCommands.h"
+#include "shell/files/FileTypes.h"
+#include "shell/files/FrameTools.h"
+#include "shell/files/ModelReload.h"
+#include "shell/files/WelcomeDialog.h"
+#include "shell/platform/WindowedStart.h"
+#include "shell/CommandLine.h"
+#include "shell/vdManager_5s.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::filesystem::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double scalarValue(const char* name)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    dmsPassport* object = store && store->Root() ? store->Root()->FindChild(name) : nullptr;
+    double value = -1;
+    if (auto* variable = dynamic_cast<dmsBaseVariable*>(object))
+        variable->Value(value);
+    return value;
+}
+
+// A drop as the window system delivers it: the drag enters (and is accepted or not), then the drop.
+bool dropFiles(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QUrl urlOf(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
+
+const char* kFormModel = "set modelName = \"form\";\n"
+                         "set units = SI;\n"
+                         "//{\n"
+                         "// Рама\n"
+                         "scalar mass \"Масса\" = 120 [kg];\n"
+                         "scalar count \"Число\" = 4;\n"
+                         "//}\n"
+                         "scalar twice = 2 * count;\n";
+
+class FilesFrameTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        InstallFilesCommands();
+        folder = dir.path() / "Проекты и модели" / "папка 1";
+        fs::create_directories(folder);
+        PathSettings::instance().recent_files.clear();
+        // Dialogs of files go to the answer the test sets; boxes are counted as before.
+        vdwin::setModalHook([this](QDialog& dialog) { return answer(dialog); });
+    }
+
+    void TearDown() override
+    {
+        SetProgramFolder({});
+        VisualSettings::instance().welcome_show = true;
+        FrameFixture::TearDown();
+    }
+
+    int answer(QDialog& dialog)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (qobject_cast<vd::window::FileChooser*>(&dialog))
+            return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            fileDialogs.push_back(files->windowTitle());
+            if (chosen.empty())
+                return QDialog::Rejected;
+            files->selectFile(QString::fromStdString(chosen.string()));
+            return QDialog::Accepted;
+        }
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
+    // A model file in the test's Cyrillic folder.
+    fs::path writeModel(const char* name, const std::string& text)
+    {
+        const fs::path file = folder / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    fs::path copyExample(const char* name)
+    {
+        const fs::path file = folder / name;
+        fs::copy_file(fs::path(MEKVORA_EXAMPLES) / name, file, fs::copy_options::overwrite_existing);
+        return file;
+    }
+    static std::string core(const fs::path& file) { return projectstorage::PathToAnsi(file); }
+
+    fs::path folder;
+    fs::path chosen;
+    std::vector<QString> fileDialogs;
+    std::function<int(QDialog&)> onDialog;
+};
+
+TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
+{
+    const fs::path file = copyExample("pendulum.mlr");
+    // Cancel: nothing opens.
+    frame->action(1101)->trigger();
+    ASSERT_EQ(fileDialogs.size(), 1u);
+    EXPECT_EQ(fileDialogs.back(), QStringLiteral("Открыть проект"));
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+
+    chosen = file;
+    frame->action(1101)->trigger();
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->projectFileText, core(file));
+    EXPECT_EQ(toUtf8(manager->projectFileText), file.string());
+    // The recent files keep it, also through the settings file (a restart reads it back).
+    manager->SaveProject(true);
+    ASSERT_FALSE(PathSettings::instance().recent_files.empty());
+    EXPECT_EQ(PathSettings::instance().recent_files.back(), core(file));
+    const fs::path settings = dir.path() / "PathSettings.json";
+    ASSERT_TRUE(PathSettings::instance().saveTo(settings));
+    PathSettings reread;
+    reread.loadFrom(settings);
+    ASSERT_FALSE(reread.recent_files.empty());
+    EXPECT_EQ(reread.recent_files.back(), core(file));
+}
+
+TEST_F(FilesFrameTest, APathWithCharactersTheProgramCannotKeepIsRefusedNotMangled)
+{
+    // The same model under a name with letters outside the program's code page, and under that name with
+    // those letters dropped: opening the first must never open the second.
+    const fs::path file = copyExample("pendulum.mlr");
+    const fs::path foreign = folder / "модель_文件.mlr";
+    const fs::path mangled = folder / "модель_.mlr";
+    fs::copy_file(file, foreign);
+    fs::copy_file(file, mangled);
+    chosen = foreign;
+    frame->action(1101)->trigger();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(OutputText().find("нет в кодировке программы"), std::string::npos);
+    InstallFrameDropTarget(frame);
+    frame->show();
+    dropFiles(frame, {urlOf(foreign)});
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+}
+
+TEST_F(FilesFrameTest, TheFrameChooserOfEveryKind)
+{
+    setFileChooserHook(nullptr);
+    InstallFilesCommands();
+    chosen = folder / "выбор.mlr";
+    EXPECT_EQ(shell->ChooseFile({}, {}, 3), core(chosen));
+    EXPECT_EQ(fileDialogs.back(), QStringLiteral("Сохранить проект"));
+    // Kind 8 shows nothing.
+    const std::size_t shown = fileDialogs.size();
+    EXPECT_EQ(shell->ChooseFile({}, {}, 8), "");
+    EXPECT_EQ(fileDialogs.size(), shown);
+    // Kind 2 is the chooser; without a project file its box is greyed and the path absolute.
+    bool greyed = false;
+    onDialog = [&](QDialog& dialog) {
+        auto* chooser = qobject_cast<vd::window::FileChooser*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        greyed = !chooser->relativeBox()->isEnabled();
+        chooser->chooseFile(QString::fromStdString(chosen.string()));
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(shell->ChooseFile({}, {}, 2), core(chosen));
+    EXPECT_TRUE(greyed);
+}
+
+TEST_F(FilesFrameTest, WelcomeListsRecentProjectsAndOpensTheChosenOne)
+{
+    const fs::path first = copyExample("pendulum.mlr");
+    const fs::path second = copyExample("fourbar.mlr");
+    const fs::path gone = folder / "удалённый.mlr";
+    PathSettings::instance().recent_files = {core(first), core(gone), core(second)};
+    VisualSettings::instance().welcome_open_on_select = false;
+    auto* dialog = new vd::window::WelcomeDialog(nullptr);
+    QComboBox* list = dialog->form().file_list;
+    ASSERT_EQ(list->count(), 2);  // the deleted file is left out, newest first
+    EXPECT_EQ(list->itemText(0).toStdString(), second.string());
+    EXPECT_EQ(list->itemText(1).toStdString(), first.string());
+    list->setCurrentIndex(1);
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);  // choosing alone opens nothing while open_on_select is off
+    QTest::mouseClick(dialog->form().button_open, Qt::LeftButton);
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(first));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QApplication::processEvents();
+    VisualSettings::instance().welcome_open_on_select = true;
+
+    // With check_exist off the deleted file is listed too.
+    VisualSettings::instance().welcome_check_exist = false;
+    auto* all = new vd::window::WelcomeDialog(nullptr);
+    EXPECT_EQ(all->form().file_list->count(), 3);
+    all->reject();
+    VisualSettings::instance().welcome_check_exist = true;
+}
+
+TEST_F(FilesFrameTest, WelcomeCreatesANewProjectOfFourObjectsAlsoFromABlankText)
+{
+    auto* dialog = new vd::window::WelcomeDialog(nullptr);
+    dialog->form().file_list->setEditText(QStringLiteral("   "));
+    QTest::mouseClick(dialog->form().button_open, Qt::LeftButton);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->Store(), nullptr);
+    EXPECT_EQ(manager->Store()->objectList.ToVector().size(), 4u);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(FilesFrameTest, WelcomeBrowsesDropsAndRemembersItsBox)
+{
+    const fs::path file = copyExample("pendulum.mlr");
+    auto* browse = new vd::window::WelcomeDialog(nullptr);
+    chosen = file;
+    QTest::mouseClick(browse->form().button_browse, Qt::LeftButton);
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
+    ASSERT_TRUE(CloseCurrentProject());
+
+    // A dropped project opens; a web address does nothing.
+    auto* drop = new vd::window::WelcomeDialog(nullptr);
+    drop->show();
+    dropFiles(drop, {QUrl(QStringLiteral("https://example.org/a.mlr"))});
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    dropFiles(drop, {urlOf(file), QUrl::fromLocalFile(QStringLiteral("/nowhere/второй.mlr"))});
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
+
+    // Unchecking the box keeps the dialog away at the next start; the width is kept.
+    auto* closing = new vd::window::WelcomeDialog(nullptr);
+    closing->resize(640, closing->height());
+    closing->form().do_show->setChecked(false);
+    closing->reject();
+    EXPECT_FALSE(VisualSettings::instance().welcome_show);
+    EXPECT_EQ(VisualSettings::instance().welcome_width, 640);
+    bool shown = false;
+    onDialog = [&](QDialog&) { return shown = true, int(QDialog::Rejected); };
+    EXPECT_FALSE(ShowWelcomeDialog());
+    EXPECT_FALSE(shown);
+    VisualSettings::instance().welcome_show = true;
+    EXPECT_TRUE(ShowWelcomeDialog());
+    EXPECT_TRUE(shown);
+    QApplication::processEvents();
+}
+
+TEST_F(FilesFrameTest, AFailedOpenFromTheWelcomeDialogLeavesNoProject)
+{
+    const fs::path broken = writeModel("сломанный.mlr", "scalar a = ;;; (\n");
+    auto* dialog = new vd::window::WelcomeDialog(nullptr);
+    dialog->openProject(QString::fromStdString(broken.string()));
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+class WelcomeScreens : public FilesFrameTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(WelcomeScreens, PicturesOfTheWelcomeDialogAndTheChooser)
+{
+    const QSize size = GetParam();
+    frame->resize(size);
+    frame->show();
+    PathSettings::instance().recent_files = {core(copyExample("pendulum.mlr"))};
+    auto* dialog = new vd::window::WelcomeDialog(frame);
+    dialog->show();
+    QApplication::processEvents();
+    const auto out = screensFolder();
+    fs::create_directories(out);
+    const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png";
+    const QImage welcome = dialog->grab().toImage();
+    EXPECT_FALSE(welcome.isNull());
+    EXPECT_TRUE(welcome.save(QString::fromStdString((out / ("welcome-" + suffix)).string())));
+    EXPECT_EQ(dialog->height(), 95);
+    // No text is cut: each widget is at least as wide as its size hint asks.
+    for (QWidget* widget : std::initializer_list<QWidget*>{dialog->form().do_show, dialog->form().button_create}) {
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->objectName().toStdString();
+        EXPECT_TRUE(dialog->rect().contains(widget->geometry())) << widget->objectName().toStdString();
+    }
+    std::set<QRgb> colours;
+    for (int y = 0; y < welcome.height(); y += 3)
+        for (int x = 0; x < welcome.width(); x += 3)
+            colours.insert(welcome.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+    dialog->reject();
+
+    vd::window::FileChooser chooser(true, frame);
+    setFileTypeFilter(chooser, fileDialogKind(2).second);
+    chooser.show();
+    QApplication::processEvents();
+    const QImage picture = chooser.grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(800, 600));
+    EXPECT_TRUE(picture.save(QString::fromStdString((out / ("file-chooser-" + suffix)).string())));
+    QCheckBox* box = chooser.relativeBox();
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_TRUE(chooser.rect().contains(box->geometry()));
+    chooser.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WelcomeScreens, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
+{
+    InstallFrameDropTarget(frame);
+    frame->show();
+    const fs::path file = copyExample("pendulum.mlr");
+    const fs::path text = writeModel("заметки.txt", "x");
+    auto dropOn = [](QWidget* target, const std::vector<fs::path>& files) {
+        QList<QUrl> urls;
+        for (const auto& f : files)
+            urls << urlOf(f);
+        return dropFiles(target, urls);
+    };
+    dropOn(frame, {text});
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(OutputText().find("не является файлом проекта"), std::string::npos);
+    dropOn(frame, {file});
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
+    // The project that is open already, and any project while the model is fixed, are refused at the drag.
+    EXPECT_FALSE(FrameTakesDrop(core(file)));
+    const fs::path second = copyExample("fourbar.mlr");
+    EXPECT_TRUE(FrameTakesDrop(core(second)));
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_FALSE(FrameTakesDrop(core(second)));
+    EXPECT_FALSE(dropOn(frame, {second}));
+    EXPECT_EQ(shell->DocumentCount(), 1u);
+    ASSERT_TRUE(EnterEditMode());
+
+    // A monitor takes one table file; capitals, two files and other kinds are refused.
+    QWidget monitorWindow;
+    monitorWindow.show();
+    int monitorData = 7;
+    MonitorDropTarget target(&monitorWindow, &monitorData);
+    std::vector<std::string> imported;
+    SetMonitorTableImporter([&](void* monitor, const std::string& path) {
+        EXPECT_EQ(monitor, &monitorData);
+        imported.push_back(path);
+        return true;
+    });
+    const fs::path table = writeModel("кривая.tbl", "0 0\n1 1\n");
+    const fs::path capital = writeModel("кривая2.TBL", "0 0\n");
+    EXPECT_TRUE(dropOn(&monitorWindow, {table}));
+    EXPECT_FALSE(dropOn(&monitorWindow, {capital}));
+    EXPECT_FALSE(dropOn(&monitorWindow, {table, table}));
+    EXPECT_FALSE(dropOn(&monitorWindow, {file}));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front(), core(table));
+    SetMonitorTableImporter(nullptr);
+}
+
+TEST_F(FilesFrameTest, ReloadShowsTheChangeOnDiskAndABrokenFileKeepsTheProject)
+{
+    const fs::path file = writeModel("перезагрузка.mlr", "set units = SI;\nscalar a = 1;\n");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    EXPECT_EQ(scalarValue("a"), 1);
+    writeModel("перезагрузка.mlr", "set units = SI;\nscalar a = 5;\nscalar b = 2;\n");
+    bool done = false;
+    ASSERT_TRUE(ReloadProject(*manager, done, true));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(scalarValue("a"), 5);
+    EXPECT_EQ(scalarValue("b"), 2);
+    EXPECT_FALSE(manager->IsModified());
+    EXPECT_EQ(manager->projectFileText, core(file));
+    EXPECT_NE(OutputText().find("был перезагружен с диска"), std::string::npos);
+
+    // A file that does not read: the project stays open with its model as it was.
+    dmsObjectStore* before = manager->Store();
+    writeModel("перезагрузка.mlr", "scalar a = ;;; (\n");
+    ASSERT_FALSE(ReloadProject(*manager, done, false));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_EQ(manager->Store(), before);
+    EXPECT_EQ(dmsObjectStore::Current(), before);
+    EXPECT_EQ(scalarValue("a"), 5);
+
+    // From another file the project counts as modified.
+    const fs::path other = writeModel("другой.mlr", "set units = SI;\nscalar a = 9;\n");
+    ASSERT_TRUE(ReloadProject(*manager, done, false, core(other)));
+    EXPECT_EQ(scalarValue("a"), 9);
+    EXPECT_TRUE(manager->IsModified());
+    EXPECT_EQ(manager->projectFileText, core(file));
+}
+
+TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
+{
+    const fs::path file = writeModel("обновление.mlr", "set units = SI;\nscalar a = 3;\nscalar b = 2 * a;\n");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    const dmsObjectStore* before = manager->Store();
+    for (bool modified : {true, false}) {
+        const dmsObjectStore* previous = manager->Store();
+        if (modified)
+            manager->SetModified(true);
+        else
+            manager->ClearModified();
+        bool done = false;
+        ASSERT_TRUE(UpdateProjectModel(*manager, done, true));
+        EXPECT_TRUE(done);
+        EXPECT_EQ(manager->IsModified(), modified);
+        EXPECT_EQ(scalarValue("b"), 6);
+        EXPECT_TRUE(modified ? manager->Store() != previous : true);
+    }
+    (void)before;
+    EXPECT_EQ(manager->projectFileText, core(file));
+    // Only the project file (and autosaves) are left in the folder: no twin.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".xmlr"), std::string::npos) << entry.path();
+    EXPECT_NE(OutputText().find("был обновлен"), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, ATwinThatDoesNotReadKeepsTheProjectAndTheTwin)
+{
+    const fs::path file = writeModel("двойник.mlr", "set units = SI;\nscalar a = 3;\n");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    dmsObjectStore* before = manager->Store();
+    manager->SetModified(true);
+    std::string twin;
+    SetTwinObserver([&](const std::string& name) {
+        twin = name;
+        std::ofstream(projectstorage::AnsiToPath(name), std::ios::app) << "scalar broken = ;;; (\n";
+    });
+    bool done = true;
+    EXPECT_FALSE(UpdateProjectModel(*manager, done, true));
+    SetTwinObserver(nullptr);
+    EXPECT_FALSE(done);
+    // The project is as it was, still open and current; the twin is kept and its path is in the log.
+    EXPECT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_EQ(manager->Store(), before);
+    EXPECT_EQ(dmsObjectStore::Current(), before);
+    EXPECT_EQ(scalarValue("a"), 3);
+    EXPECT_TRUE(manager->IsModified());
+    ASSERT_FALSE(twin.empty());
+    EXPECT_TRUE(fs::exists(projectstorage::AnsiToPath(twin)));
+    EXPECT_NE(OutputText().find(toUtf8(twin)), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, AModelTextThatDoesNotWriteWholeIsReported)
+{
+    ASSERT_TRUE(OpenProjectFile(core(copyExample("pendulum.mlr"))));
+    // A full device: the write seems to go, the flush fails.
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    EXPECT_FALSE(WriteModelTextFile(*vdManager_5s::Current(), "/dev/full"));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_NE(OutputText().find("Не удалось записать файл </dev/full>"), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
+{
+    const fs::path file = writeModel("форма.mlr", kFormModel);
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    EXPECT_EQ(scalarValue("count"), 4);
+    onDialog = [](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (StandardModelParameter& field : form->parameters) {
+            if (field.name == "count")
+                field.value = " 7 ";
+            if (field.name == "mass")
+                field.value = "сто";
+        }
+        return int(QDialog::Accepted);
+    };
+    frame->action(1127)->trigger();
+    EXPECT_EQ(scalarValue("count"), 7);
+    EXPECT_EQ(scalarValue("twice"), 14);
+    EXPECT_EQ(scalarValue("mass"), 120);
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("не является числом"), std::string::npos);
+
+    // A form closed without acceptance changes nothing.
+    onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    vdManager_5s::Current()->ClearModified();
+    frame->action(1127)->trigger();
+    EXPECT_EQ(scalarValue("count"), 7);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)
+{
+    const fs::path programs = dir.path() / "программа с пробелом";
+    fs::create_directories(programs);
+    SetProgramFolder(QString::fromStdString(programs.string()));
+    // Missing: a clear message, nothing started.
+    frame->action(1117)->trigger();
+    EXPECT_NE(OutputText().find("ShapeBridge"), std::string::npos);
+    frame->action(1106)->trigger();
+    EXPECT_NE(OutputText().find("ExamplesBrowser"), std::string::npos);
+
+    // Stand-ins that record their arguments.
+    for (const char* name : {"ShapeBridge", "ExamplesBrowser"}) {
+        const fs::path program = programs / name;
+        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    const fs::path work = dir.path() / "рабочая папка";
+    fs::create_directories(work);
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(work.string()));
+    frame->action(1117)->trigger();
+    frame->action(1106)->trigger();
+    QDir::setCurrent(oldCurrent);
+    const fs::path bridgeArgs = programs / "ShapeBridge.args";
+    const fs::path examplesArgs = programs / "ExamplesBrowser.args";
+    for (int i = 0; i < 200 && !(fs::exists(bridgeArgs) && fs::exists(examplesArgs)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readAll(bridgeArgs), programs.string() + "\n" + work.string() + "\n");
+    EXPECT_TRUE(fs::exists(examplesArgs));
+}
+
+TEST_F(FilesFrameTest, RecoveryOfAnUnrecoverableFileSaysSo)
+{
+    const fs::path file = writeModel("результаты.mpp", "not an archive");
+    chosen = file;
+    frame->action(1187)->trigger();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("не удалось восстановить"), std::string::npos);
+    EXPECT_NE(OutputText().find(file.string()), std::string::npos);
+    // Cancelled: the empty path is reported between the brackets.
+    chosen.clear();
+    frame->action(1187)->trigger();
+    EXPECT_NE(OutputText().find("Файл результатов <> не удалось восстановить"), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, PositionVerificationIsToggledAndEditedPerProject)
+{
+    // Without a project neither command does anything.
+    frame->action(1421)->trigger();
+    frame->action(1422)->trigger();
+    ASSERT_TRUE(OpenProjectFile(core(copyExample("pendulum.mlr"))));
+    vdManager_5s* first = vdManager_5s::Current();
+    EXPECT_FALSE(first->positionVerification);
+    frame->action(1421)->trigger();
+    EXPECT_TRUE(first->positionVerification);
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+    frame->action(1421)->trigger();
+    EXPECT_FALSE(first->positionVerification);
+    EXPECT_FALSE(shell->IsCommandChecked(1421));
+
+    // The dialog: OK with the box ticked switches it on; OK unchanged leaves it.
+    bool ticked = true;
+    onDialog = [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("POSVERIFY"));
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("100"));
+        EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("300")), nullptr);
+        if (box)
+            box->setChecked(ticked);
+        return int(QDialog::Accepted);
+    };
+    // The dialog is offered in research mode; switching on while the model is fixed warns (335).
+    EXPECT_FALSE(shell->IsCommandEnabled(1422));
+    ASSERT_TRUE(EnterResearchMode());
+    ASSERT_TRUE(shell->IsCommandEnabled(1422));
+    const std::size_t boxesBefore = boxes.size();
+    frame->action(1422)->trigger();
+    EXPECT_TRUE(first->positionVerification);
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_NE(boxes.back().find("Проверка положения"), std::string::npos);
+    // OK with the box unchanged: no change and no warning.
+    frame->action(1422)->trigger();
+    EXPECT_TRUE(first->positionVerification);
+    EXPECT_EQ(boxes.size(), boxesBefore + 1);
+    ASSERT_TRUE(EnterEditMode());
+
+    // A reload keeps the project's switch.
+    bool done = false;
+    ASSERT_TRUE(ReloadProject(*first, done, false));
+    EXPECT_TRUE(first->positionVerification);
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+
+    // Each project has its own switch; the menu's check follows the current project.
+    ASSERT_TRUE(OpenProjectFile(core(copyExample("fourbar.mlr"))));
+    EXPECT_FALSE(vdManager_5s::Current()->positionVerification);
+    EXPECT_FALSE(shell->IsCommandChecked(1421));
+    ASSERT_TRUE(ActivateProject(shell->FindDocument(first)->Number()));
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+}
+
+TEST_F(FilesFrameTest, AModelReadFromMemoryIsTheModelOfItsFile)
+{
+    const fs::path file = copyExample("pendulum.mlr");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    const auto names = [] {
+        std::vector<std::string> out;
+        for (dmsPassport* object : dmsObjectStore::Current()->objectList.ToVector())
+            out.push_back(object->GetName() + "/" + std::to_string(object->TypeCode()));
+        return out;
+    };
+    const std::vector<std::string> fromFile = names();
+    const double period = scalarValue("T0");
+    const std::string memoryName = core(folder / "в памяти.mlr");
+    saMapFile::SetMemoryText(memoryName, readAll(file), 3);
+    dmsObjectStore store;
+    store.MakeCurrent();
+    ASSERT_TRUE(LoadRootModel(store, memoryName, 0, nullptr)) << OutputText();
+    EXPECT_EQ(names(), fromFile);
+    EXPECT_DOUBLE_EQ(scalarValue("T0"), period);
+    saMapFile::ForgetMemoryText(memoryName);
+    vdManager_5s::Current()->Store()->MakeCurrent();
+}
+
+}  // namespace
+
+namespace {
+
+class WelcomeStartTest : public FrameFixture {};
+
+TEST_F(WelcomeStartTest, TheWelcomeDialogShowsOnlyAtAStartWithoutAFile)
+{
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    VisualSettings::instance().welcome_show = true;
+    InstallFilesStart();
+    int welcomes = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* welcome = qobject_cast<vd::window::WelcomeDialog*>(&dialog)) {
+            ++welcomes;
+            welcome->createProject();
+            return welcome->result();
+        }
+        return int(QMessageBox::No);
+    });
+    for (const bool withFile : {true, false}) {
+        const CommandLine line = withFile ? SplitCommandLine(ExampleCopy("fourbar.mlr")) : CommandLine{};
+        std::size_t documents = 0;
+        QTimer::singleShot(0, [&] {
+            documents = shell->DocumentCount();
+            vdFrameWindow::instance()->close();
+        });
+        EXPECT_EQ(RunWindowedApplication(line), 0);
+        EXPECT_EQ(welcomes, withFile ? 0 : 1);
+        EXPECT_EQ(documents, 1u);  // the file's project, or the one the dialog created
+        startQt();
+        vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    }
+    SetStartWithoutFile(nullptr);
+}
+
+}  // namespace
