@@ -460,7 +460,8 @@ void JournalWindow::FillJournalFrameList(int index)
 {
     ResultsHistory* history = CurrentJournal();
     const std::uint64_t n = FrameCountOf(history);
-    const std::uint64_t cur = history ? history->currentFrame : 0;
+    // After a run the history stands past its last frame: the last one counts as the current one.
+    const std::uint64_t cur = history && n > 0 ? std::min(history->currentFrame, n - 1) : 0;
     counter_->setText(QStringLiteral("%1/%2").arg(cur + 1).arg(n));
     if (index >= 0) {
         int item = -1;

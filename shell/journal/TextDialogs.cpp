@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +34,28 @@ void OnlyTaller(QDialog& dialog)
     dialog.setMaximumWidth(dialog.width());
 }
 
+class ConfirmKeyFilter : public QObject {
+public:
+    explicit ConfirmKeyFilter(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & Qt::ControlModifier)) {
+                if (event->type() == QEvent::KeyPress)
+                    dialog_.accept();
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog& dialog_;
+};
+
 }  // namespace
 
 void AddOkCancelRow(QDialog& dialog, QVBoxLayout& layout)
@@ -53,10 +75,9 @@ void AddOkCancelRow(QDialog& dialog, QVBoxLayout& layout)
     layout.addLayout(row);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    auto* confirm = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &dialog);
-    QObject::connect(confirm, &QShortcut::activated, &dialog, &QDialog::accept);
-    auto* confirm2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &dialog);
-    QObject::connect(confirm2, &QShortcut::activated, &dialog, &QDialog::accept);
+    // Ctrl+Enter confirms from inside the text, where Enter alone breaks the line.
+    for (QPlainTextEdit* edit : dialog.findChildren<QPlainTextEdit*>())
+        edit->installEventFilter(new ConfirmKeyFilter(dialog));
 }
 
 TextBlockDialog::TextBlockDialog(TextLines* lines, QWidget* parent) : QDialog(parent), lines_(lines)

@@ -80,13 +80,16 @@ PdfFacts ReadPdf(const std::filesystem::path& path)
         };
         const int width = number("/Width ");
         const int height = number("/Height ");
-        const int length = number("/Length ");
         std::size_t data = streamAt + 6;
         while (pdf[data] == '\r' || pdf[data] == '\n')
             ++data;
-        if (length <= 0 || dict.find("/SMask") != std::string::npos)
+        // The length may be an indirect object: the data ends where "endstream" begins.
+        std::size_t end = pdf.find("endstream", data);
+        if (end == std::string::npos || dict.find("/SMask") != std::string::npos)
             continue;
-        const std::string bytes = pdf.substr(data, static_cast<std::size_t>(length));
+        while (end > data && (pdf[end - 1] == '\n' || pdf[end - 1] == '\r'))
+            --end;
+        const std::string bytes = pdf.substr(data, end - data);
         if (dict.find("/DCTDecode") != std::string::npos) {
             facts.images.push_back(QImage::fromData(QByteArray::fromStdString(bytes), "JPEG"));
         } else if (dict.find("/FlateDecode") != std::string::npos && dict.find("/DeviceRGB") != std::string::npos) {
@@ -235,7 +238,7 @@ TEST_F(ComposerTest, APrintedPageHoldsThePictureAndTheText)
         ASSERT_NE(item, nullptr);
         ASSERT_NE(item->itemWindow, nullptr);
         // 0.7 of the page's width, the source's aspect 2.
-        const QSize placed = PlacedPictureSize(page, QSize(400, 200));
+        const QSize placed = PlacedPictureSize(page, disc->size());
         EXPECT_EQ(item->itemWindow->geometry().adjusted(3, 3, -3, -3).size(), placed);
         composer.button(106)->click();
         ASSERT_NE(composer.FindItem(fromUtf8("текст 1")), nullptr);
@@ -297,6 +300,9 @@ TEST_F(ComposerTest, AWindowPictureOnPaperIsThePicturesOwnImage)
         composer.PlaceItem(*item);
         ASSERT_TRUE(composer.Print());
     });
+    std::filesystem::create_directories(std::filesystem::path(MEKVORA_ARTIFACTS_DIR));
+    std::filesystem::copy_file(pdf, std::filesystem::path(MEKVORA_ARTIFACTS_DIR) / "composer-copies.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
     const PdfFacts facts = ReadPdf(pdf);
     EXPECT_EQ(facts.pages, 3);
     ASSERT_FALSE(facts.images.empty());

@@ -54,7 +54,7 @@ TEST(JournalRules, TimesAreWrittenInExponentFormOfWidth15)
     EXPECT_TRUE(text.startsWith(QString::fromLatin1(expected))) << text.toStdString();
     EXPECT_EQ(QString::fromLatin1(expected).size(), 15);
     const QString item = QString::fromStdString(toUtf8(JournalItemText(49, 0.49)));
-    EXPECT_TRUE(item.startsWith(QStringLiteral("50)    4.9000000e-01"))) << item.toStdString();
+    EXPECT_TRUE(item.startsWith(QStringLiteral("50)  4.9000000e-01"))) << item.toStdString();
 }
 
 TEST(JournalRules, ThinnedFramesTable)

@@ -84,10 +84,9 @@ TEST_F(TableEditorTest, ListsTheColumnsWithBlanksBelowAShorterColumn)
     EXPECT_EQ(list->item(4, 2)->text(), QStringLiteral("  "));
     // Cells are read-only.
     EXPECT_FALSE(list->item(0, 0)->flags() & Qt::ItemIsEditable);
-    // A row added to the table reaches its editors through the frame's hooks.
+    // A row added to the table reaches its editors (the table calls the frame's hook).
     const double row[3] = {1.25, 5.5, 0};
     table->AddRow(row);
-    GetTableViewHooks().refreshViews(*table);
     EXPECT_EQ(list->rowCount(), 6);
     // The table closes its editors when it goes.
     table.reset();
@@ -96,7 +95,8 @@ TEST_F(TableEditorTest, ListsTheColumnsWithBlanksBelowAShorterColumn)
 
 TEST_F(TableEditorTest, AnArgumentColumnIsNotShownAndATableWithoutColumnsGetsNoEditor)
 {
-    Table withArgument(3, 4, true);
+    Table withArgument(2, 4, true);
+    ASSERT_EQ(withArgument.ColumnCount(), 3);
     TableEditor* editor = OpenTableEditor(withArgument, "arg");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->list()->columnCount(), 2);
@@ -210,7 +210,7 @@ TEST_F(TableEditorTest, NumberFormatLimits)
         }
     }
     // The rows follow the last accepted format (exponent, 10, 2).
-    EXPECT_EQ(editor->list()->item(1, 1)->text(), QStringLiteral("  -5.00e-01"));
+    EXPECT_EQ(editor->list()->item(1, 1)->text(), QStringLiteral(" -5.00e-01"));  // %10.2e
 }
 
 TEST_F(TableEditorTest, PictureOfTheTableEditor)
