@@ -126,6 +126,9 @@ public:
     bool timesAdvance() const { return timesAdvance_; }
     int spinUpper() const { return spinUpper_; }
 
+    // Esc closes the window (it is destroyed, as by its close button).
+    void reject() override { close(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

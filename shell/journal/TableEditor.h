@@ -114,6 +114,9 @@ public:
     QTableWidget* list() const { return list_; }
     void detach() { editor_ = nullptr; }
 
+    // Esc closes the window as its close button does.
+    void reject() override { close(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

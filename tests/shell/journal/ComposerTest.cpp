@@ -244,6 +244,18 @@ TEST_F(ComposerTest, APrintedPageHoldsThePictureAndTheText)
         ASSERT_NE(composer.FindItem(fromUtf8("текст 1")), nullptr);
         EXPECT_EQ(composer.FindItem(fromUtf8("текст 1"))->lines.size(), 2u);
         EXPECT_EQ(composer.textCounter(), 1);
+        // The typed text stands on the page: dark pixels inside the text item.
+        {
+            QApplication::processEvents();
+            IllustrateWindow* text = composer.FindItem(fromUtf8("текст 1"))->itemWindow;
+            ASSERT_NE(text, nullptr);
+            const QImage shown = text->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 4; x < shown.width() - 4; ++x)
+                    dark += qGray(shown.pixel(x, y)) < 80 ? 1 : 0;
+            EXPECT_GT(dark, 50);
+        }
 
         // Preview: no frames, no menus, the placing controls grey.
         composer.previewRadio()->click();
