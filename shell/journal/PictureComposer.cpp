@@ -130,6 +130,16 @@ QSize PlacedPictureSize(const QSize& page, const QSize& source)
     return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
+QImage PictureOf(QWidget* source)
+{
+    if (!source)
+        return {};
+    QWidget* shown = source;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(source); sub && sub->widget())
+        shown = sub->widget();
+    return shown->grab().toImage();
+}
+
 void RequestPicture(QWidget* source, QPainter& painter, const DrawArea& area)
 {
     const QRect target(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1));
@@ -143,8 +153,7 @@ void RequestPicture(QWidget* source, QPainter& painter, const DrawArea& area)
         drawing->DrawPicture(painter, area);
         painter.restore();
     } else {
-        const QImage image = shown->grab().toImage();
-        painter.drawImage(target, image);
+        painter.drawImage(target, PictureOf(shown));
     }
     if (area.framed) {
         painter.save();

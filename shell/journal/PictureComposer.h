@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -44,6 +45,9 @@ public:
     virtual void DrawPicture(QPainter& painter, const DrawArea& area) = 0;
 };
 
+// The picture of a window as it is on the screen, at the size of its client area (of the MDI child's own
+// widget for an MDI window; the 3-D view's picture comes from its OpenGL frame buffer).
+QImage PictureOf(QWidget* source);
 // Draws the source window into the painter's rectangle of the area (white when the window is gone).
 void RequestPicture(QWidget* source, QPainter& painter, const DrawArea& area);
 
