@@ -56,18 +56,22 @@ bool ChoosePrinter(QPrinter& printer, QWidget* parent)
     return vdwin::runModal(dialog) == QDialog::Accepted;
 }
 
-// Text of the given character height and width in the face, drawn with its baseline at (x, y).
+// Text of the given character height (the line's full height) and width in the face, its reference point
+// (x, y) at the top left of the line.
 void DrawTextLine(QPainter& painter, const std::string& faceName, const QString& text, double x, double y,
                   double height, double charWidth)
 {
     QFont font(qt(faceName));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(height))));
+    const double full = QFontMetricsF(font).ascent() + QFontMetricsF(font).descent();
+    if (full > 0)
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / full))));
     const double natural = QFontMetricsF(font).averageCharWidth();
     if (natural > 0)
         font.setStretch(std::clamp(static_cast<int>(std::lround(100 * charWidth / natural)), 1, 4000));
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(x, y), text);
+    painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void RequestPicture(QWidget* source, QPainter& painter, const DrawArea& area);
 enum ComposerMode { kLayout = 0, kPreview = 1, kPrinting = 2 };
 
 // The text block layout of an item of W x H: line height, spacing, character width, left margin, and the
-// baselines of the lines measured from the bottom (the first line highest).
+// reference heights of the lines (the tops of their characters) measured from the bottom (the first line
+// highest).
 struct TextLayout {
     double lineHeight = 0, spacing = 0, charWidth = 0, margin = 0;
     std::vector<double> baselines;
