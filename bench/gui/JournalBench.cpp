@@ -58,9 +58,10 @@ namespace fs = std::filesystem;
 
 std::string BodiesModel(int n)
 {
-    std::string text = "set modelName = \"bodies\";\nset units = SI;\n"
-                       "tensor rod = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-                       "body base = body();\npoint o = point(0 [m], 0 [m], -1 [m]);\nbody base < (o);\nset ground = base;\n";
+    std::string text =
+        "set modelName = \"bodies\";\nset units = SI;\n"
+        "tensor rod = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "body base = body();\npoint o = point(0 [m], 0 [m], -1 [m]);\nbody base < (o);\nset ground = base;\n";
     for (int i = 0; i < n; ++i) {
         const std::string k = std::to_string(i);
         const std::string x = std::to_string(0.1 * i);
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
                 const int target = static_cast<int>((i * 7) % frames);
                 clock.restart();
                 window->trackbar()->setValue(target == window->trackbar()->value() ? (target + 1) % int(frames)
-                                                                                    : target);
+                                                                                   : target);
                 QApplication::processEvents();
                 times.push_back(clock.nsecsElapsed() / 1e6);
             }

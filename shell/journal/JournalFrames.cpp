@@ -115,8 +115,8 @@ bool ThinJournalFrames(ResultsHistory& history, std::uint64_t n, bool thinRepeat
             return false;
         left = begin;
         if (progress)
-            progress->percent.store(
-                static_cast<int>(100 - (100 * static_cast<std::uint64_t>(left)) / std::max<std::size_t>(removed.size(), 1)));
+            progress->percent.store(static_cast<int>(100 - (100 * static_cast<std::uint64_t>(left)) /
+                                                               std::max<std::size_t>(removed.size(), 1)));
         if (betweenPortions)
             betweenPortions();
     }

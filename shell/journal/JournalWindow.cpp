@@ -145,9 +145,7 @@ void JournalTrackbar::paintEvent(QPaintEvent* event)
     initStyleOption(&option);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const int span = std::max(groove.width() - 10, 1);
-    auto x = [&](int v) {
-        return groove.left() + 5 + QStyle::sliderPositionFromValue(minimum(), maximum(), v, span);
-    };
+    auto x = [&](int v) { return groove.left() + 5 + QStyle::sliderPositionFromValue(minimum(), maximum(), v, span); };
     QPainter painter(this);
     painter.fillRect(QRect(QPoint(x(selStart_), groove.top()), QPoint(x(selEnd_), groove.top() + 3)),
                      palette().highlight());
@@ -692,7 +690,8 @@ void JournalWindow::DeleteJournalFrame()
     const int shownAt = pos > 0 ? pos - 1 : 0;
     int kind = 0;
     ShowJournalFrame(shownAt, kind);
-    Broadcast(kMsgJournalChanged, 0, PackDeletedRange(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos)));
+    Broadcast(kMsgJournalChanged, 0,
+              PackDeletedRange(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos)));
     AnnounceJournalFrame(kind, shownAt);
     RefreshAfterChange();
 }

@@ -100,9 +100,9 @@ public:
     void FillJournalFrameList(int index);
 
     // Commands of the window (ids of the native template).
-    void MarkStart();      // 543
-    void MarkEnd();        // 544
-    void ClearInterval();  // 545
+    void MarkStart();              // 543
+    void MarkEnd();                // 544
+    void ClearInterval();          // 545
     void DeleteJournalFrame();     // 106
     void DeleteJournalInterval();  // 107
     void ThinJournal();            // 108

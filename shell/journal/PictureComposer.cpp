@@ -554,8 +554,8 @@ bool PictureComposer::NewTextBlock()
     if (page_) {
         const int quarter = page_->height() / 4;
         auto* window = new IllustrateWindow(*item, *this, page_);
-        window->setGeometry(QRect(0, page_->height() - quarter, page_->width(), quarter)
-                                .adjusted(-kFrame, -kFrame, kFrame, kFrame));
+        window->setGeometry(
+            QRect(0, page_->height() - quarter, page_->width(), quarter).adjusted(-kFrame, -kFrame, kFrame, kFrame));
         window->show();
         window->raise();
         item->itemWindow = window;
@@ -598,9 +598,8 @@ void PictureComposer::DrawAllItems(int mode, QPainter* painter)
     // The bottom of the z-order first, so upper items cover lower ones.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         IllustrateWindow* window = *it;
-        const QRect content = window->thickFrame()
-                                  ? window->geometry().adjusted(kFrame, kFrame, -kFrame, -kFrame)
-                                  : window->geometry();
+        const QRect content =
+            window->thickFrame() ? window->geometry().adjusted(kFrame, kFrame, -kFrame, -kFrame) : window->geometry();
         const QRect target(static_cast<int>(content.left() * scaleX_), static_cast<int>(content.top() * scaleY_),
                            static_cast<int>(content.width() * scaleX_), static_cast<int>(content.height() * scaleY_));
         DrawArea area;

@@ -306,8 +306,7 @@ void TableEditorWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-NumberFormatDialog::NumberFormatDialog(NumberFormatRecord& record, QWidget* parent)
-    : QDialog(parent), record_(record)
+NumberFormatDialog::NumberFormatDialog(NumberFormatRecord& record, QWidget* parent) : QDialog(parent), record_(record)
 {
     setObjectName(QStringLiteral("dmsDigitalFormat"));
     setWindowTitle(QStringLiteral("Формат чисел"));

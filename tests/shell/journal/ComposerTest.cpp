@@ -3,7 +3,9 @@
 // font choice (1410) with 6044 and its keeping, and a page printed to PDF with the picture on it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QMdiArea>
@@ -267,10 +269,10 @@ TEST_F(ComposerTest, APrintedPageHoldsThePictureAndTheText)
             frame->resize(size);
             const QImage picture = composer.grab().toImage();
             std::filesystem::create_directories(screensFolder());
-            EXPECT_TRUE(picture.save(QString::fromStdString(
-                (screensFolder() /
-                 ("composer-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png"))
-                    .string())));
+            EXPECT_TRUE(
+                picture.save(QString::fromStdString((screensFolder() / ("composer-" + std::to_string(size.width()) +
+                                                                        "x" + std::to_string(size.height()) + ".png"))
+                                                        .string())));
             EXPECT_GT(RedPixels(picture), 100);
             for (QPushButton* button : composer.findChildren<QPushButton*>())
                 EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
@@ -399,4 +401,64 @@ TEST_F(ComposerTest, TheDrawingFontIsChosenBroadcastAndKept)
     EXPECT_EQ(listener.fonts, 1);
     SetDrawingFontName("Arial");
     shell->RemoveBroadcastListener(&listener);
+}
+
+TEST_F(ComposerTest, AClosedSourceWindowPrintsAnEmptyPicture)
+{
+    Compose([&](PictureComposer& composer) {
+        dmsIllustrate* item = composer.FindItem(fromUtf8("Диск"));
+        ASSERT_NE(item, nullptr);
+        composer.PlaceItem(*item);
+        delete sub;
+        sub = nullptr;
+        EXPECT_TRUE(item->source.isNull());
+        EXPECT_TRUE(composer.Print());
+    });
+    EXPECT_EQ(ReadPdf(pdf).pages, 1);
+}
+
+TEST(FontRecord, AWholeFontRecordOpensTheSystemFontDialogWithItsFaceAndHeight)
+{
+    startQt();
+    FontChoice record;
+    record.faceName = "DejaVu Sans";
+    record.faceNameOnly = false;
+    record.extended = 1;
+    QString initialFamily;
+    int initialPixels = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* system = qobject_cast<QFontDialog*>(&dialog)) {
+            initialFamily = QString::fromStdString(record.font.faceName);
+            initialPixels = record.font.height;
+            QFont chosen(QStringLiteral("DejaVu Sans"));
+            chosen.setPointSize(12);
+            system->setCurrentFont(chosen);
+            system->accept();
+        }
+        return dialog.result();
+    });
+    BindFontRecord(&record);
+    {
+        FontChoiceDialog page(&record, nullptr);
+        // Opened at once: the record took the face name and the height -16.
+        EXPECT_EQ(initialFamily, QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(initialPixels, -16);
+        EXPECT_EQ(record.pointSize, 120);
+        EXPECT_FALSE(page.families()->isEnabled());
+        EXPECT_TRUE(page.optionBox()->isEnabled());
+        // Back to the face name alone: the option is cleared.
+        page.ToggleOption();
+        EXPECT_TRUE(record.option);
+        page.ToggleFaceNameOnly();
+        EXPECT_TRUE(record.faceNameOnly);
+        EXPECT_FALSE(record.option);
+        EXPECT_TRUE(page.families()->isEnabled());
+        // Off again, the system dialog cancelled: back to the face name alone.
+        vdwin::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
+        page.ToggleFaceNameOnly();
+        EXPECT_TRUE(record.faceNameOnly);
+        EXPECT_TRUE(page.faceNameOnlyBox()->isChecked());
+    }
+    BindFontRecord(nullptr);
+    vdwin::setModalHook(nullptr);
 }

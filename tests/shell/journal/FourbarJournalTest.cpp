@@ -137,7 +137,8 @@ TEST_P(FourbarJournalTest, PictureOfTheJournal)
         EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
     for (QLineEdit* field : {window->firstField(), window->lastField()})
         EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text())) << field->text().toStdString();
-    EXPECT_GE(window->counter()->width(), window->counter()->fontMetrics().horizontalAdvance(window->counter()->text()));
+    EXPECT_GE(window->counter()->width(),
+              window->counter()->fontMetrics().horizontalAdvance(window->counter()->text()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FourbarJournalTest, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)),

@@ -46,5 +46,6 @@ TEST_F(PictureGlTest, APictureOfTheSceneViewHasTheViewsSizeAndShowsTheModel)
         }
     EXPECT_GT(coloured, 100);
     std::filesystem::create_directories(MEKVORA_SCREENS_DIR);
-    image.save(QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "composer-view-item.png").string()));
+    image.save(
+        QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "composer-view-item.png").string()));
 }
