@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "base/Unit.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFolder.h"
 #include "shell/journal/JournalFrames.h"
@@ -48,6 +49,10 @@ TEST(JournalRules, TrackbarPageAndTicks)
 
 TEST(JournalRules, TimesAreWrittenInExponentFormOfWidth15)
 {
+    if (!currentUnitSystem()) {
+        buildUnitSystems();
+        selectUnitSystem("SI");
+    }
     const QString text = QString::fromStdString(toUtf8(JournalTimeText(0.5)));
     char expected[32];
     std::snprintf(expected, sizeof expected, "%15.7e", 0.5);
