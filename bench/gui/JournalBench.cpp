@@ -171,6 +171,23 @@ int main(int argc, char** argv)
                 QApplication::processEvents();
                 times.push_back(clock.nsecsElapsed() / 1e6);
             }
+            // The parts: the restore, the announcement to the windows, and the repaint that follows.
+            std::vector<double> restore, announce, paint;
+            for (int i = 0; i < 20; ++i) {
+                const int target = static_cast<int>((i * 7 + 3) % frames);
+                int kind = 0;
+                clock.restart();
+                vdjournal::ShowJournalFrame(target, kind);
+                restore.push_back(clock.nsecsElapsed() / 1e6);
+                clock.restart();
+                vdjournal::AnnounceJournalFrame(kind, target);
+                announce.push_back(clock.nsecsElapsed() / 1e6);
+                clock.restart();
+                QApplication::processEvents();
+                paint.push_back(clock.nsecsElapsed() / 1e6);
+            }
+            std::printf("  of which restore %.2f ms, announcement %.2f ms, repaint %.2f ms (medians)\n",
+                        Median(restore), Median(announce), Median(paint));
             std::printf("frame from the trackbar, 1,000 bodies (%llu frames): median %.2f ms, max %.2f ms\n",
                         static_cast<unsigned long long>(frames), Median(times),
                         *std::max_element(times.begin(), times.end()));
