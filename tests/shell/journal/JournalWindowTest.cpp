@@ -10,10 +10,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 
+#include "base/Unit.h"
 #include "shell/journal/JournalWindow.h"
 #include "tests/shell/journal/JournalFixture.h"
 
@@ -376,4 +378,54 @@ TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->results.EntryCount(), left);
     SetBackgroundThreadsEnabledForTesting(false);
+}
+
+TEST_F(JournalWindowTest, TimesFollowTheUnitSystemAndTheWindowClosesWithTheResults)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(11, 0.6));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  6.0000000e+00")));
+    UnitSystem* system = currentUnitSystem();
+    ASSERT_NE(system, nullptr);
+    const std::string saved = system->text(3);
+    system->text(3) = "min";
+    shell->Broadcast(6042, 0, 0);
+    // 6 s is 0.1 min: both fields and every list entry are written anew.
+    EXPECT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  1.0000000e-01")))
+        << window->lastField()->text().toStdString();
+    EXPECT_TRUE(window->frameList()->itemText(10).startsWith(QStringLiteral("11)  1.0000000e-01")))
+        << window->frameList()->itemText(10).toStdString();
+    system->text(3) = saved;
+
+    // The results go (6031): the window closes and the button is released.
+    QPointer<JournalWindow> guard(window);
+    shell->Broadcast(6031, 0, 0);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(JournalWindowInstance(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1115));
+}
+
+TEST_F(JournalWindowTest, CancellingTheListBuildingRemovesTheList)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(5000, 0.001));
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("GRAPHPROGRESS") && widget->isVisible()) {
+                widget->close();
+                closed = true;
+            }
+    });
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(window->frameList(), nullptr);
+    // The window goes on without its list.
+    window->trackbar()->setValue(40);
+    EXPECT_NEAR(currentModelTime, 0.04, 1e-12);
+    window->FillJournalFrameList(-1);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("41/5000"));
 }
