@@ -49,6 +49,9 @@ class FourbarJournalTest : public FrameFixture, public ::testing::WithParamInter
 protected:
     void RunFourbar()
     {
+        // As in a fresh program: a model time left by an earlier test would be recorded as the first frame's
+        // time (the run's first frame takes the model time as it stands; see the closing note).
+        currentModelTime = 0;
         MakeFrame();
         InstallJournalCommands();
         OpenThroughMenu(ExampleCopy("fourbar.mlr"));
@@ -95,7 +98,8 @@ TEST_F(FourbarJournalTest, TheTrackbarRestoresTheModelToTheChosenFrame)
     // Times as exponent texts of width 15.
     EXPECT_TRUE(window->frameList()->itemText(50).startsWith(QStringLiteral("51)  5.0000000e-01")))
         << window->frameList()->itemText(50).toStdString();
-    EXPECT_TRUE(window->firstField()->text().startsWith(QStringLiteral("  0.0000000e+00")));
+    EXPECT_TRUE(window->firstField()->text().startsWith(QStringLiteral("  0.0000000e+00")))
+        << window->firstField()->text().toStdString();
     EXPECT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  1.0000000e+00")));
 
     frame->action(547)->trigger();
@@ -103,7 +107,7 @@ TEST_F(FourbarJournalTest, TheTrackbarRestoresTheModelToTheChosenFrame)
     EXPECT_NEAR(currentModelTime, 1.0, 1e-9);
     frame->action(546)->trigger();
     EXPECT_EQ(window->trackbar()->value(), 0);
-    EXPECT_NEAR(currentModelTime, 0.0, 1e-9);
+    EXPECT_NEAR(currentModelTime, 0.0, 1e-9) << window->trackbar()->value();
 
     frame->action(1115)->trigger();
     EXPECT_EQ(JournalWindowInstance(), nullptr);
