@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -148,7 +149,8 @@ void TableEditor::AddRow(std::int64_t r)
     view->insertRow(at);
     for (int c = 0; c < columnCount_; ++c) {
         auto* item = new QTableWidgetItem(QString::fromStdString(CellText(c, r)));
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        // Editable only in the sense of the read-only cell editor: nothing typed is taken.
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         view->setItem(at, c, item);
     }
@@ -250,6 +252,25 @@ void TableEditor::Close()
 
 namespace vdjournal {
 
+namespace {
+
+// A click on a cell opens a read-only editor over it, so its text can be selected and copied; nothing is
+// written back.
+class ReadOnlyCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return edit;
+    }
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+};
+
+}  // namespace
+
 TableEditorWindow::TableEditorWindow(TableEditor& editor, QWidget* parent) : QDialog(parent), editor_(&editor)
 {
     setObjectName(QStringLiteral("dmsTable"));
@@ -293,7 +314,8 @@ TableEditorWindow::TableEditorWindow(TableEditor& editor, QWidget* parent) : QDi
     list_->setObjectName(QStringLiteral("130"));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setShowGrid(true);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked);
+    list_->setItemDelegate(new ReadOnlyCellDelegate(list_));
     layout->addWidget(list_, 1);
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -82,8 +83,19 @@ TEST_F(TableEditorTest, ListsTheColumnsWithBlanksBelowAShorterColumn)
     EXPECT_EQ(list->item(4, 1)->text().toStdString(), expected);
     EXPECT_EQ(list->item(3, 2)->text(), QStringLiteral("  "));
     EXPECT_EQ(list->item(4, 2)->text(), QStringLiteral("  "));
-    // Cells are read-only.
-    EXPECT_FALSE(list->item(0, 0)->flags() & Qt::ItemIsEditable);
+    // A click opens a read-only editor over the cell; nothing typed reaches the table.
+    list->show();
+    QApplication::processEvents();
+    const QRect cell = list->visualItemRect(list->item(1, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* inline_ = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_TRUE(inline_->isReadOnly());
+    EXPECT_EQ(inline_->text(), list->item(1, 1)->text());
+    inline_->setText(QStringLiteral("99"));
+    QTest::keyClick(inline_, Qt::Key_Return);
+    EXPECT_NE(list->item(1, 1)->text(), QStringLiteral("99"));
+    EXPECT_DOUBLE_EQ(table->Cell(1, 1), -0.5);
     // A row added to the table reaches its editors (the table calls the frame's hook).
     const double row[3] = {1.25, 5.5, 0};
     table->AddRow(row);
