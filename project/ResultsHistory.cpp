@@ -494,3 +494,34 @@ void ResultsHistory::DeleteFrames(const std::vector<std::uint64_t>& frames)
         e.firstFrame -= before;
     }
 }
+
+bool ResultsHistory::RemoveFrames(std::vector<std::uint64_t> frames)
+{
+    if (!Flush())
+        return false;
+    const std::uint64_t n = FrameCount();
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    frames.erase(std::lower_bound(frames.begin(), frames.end(), n), frames.end());
+    if (!frames.empty()) {
+        store_.results.DeleteFrames(frames);
+        DeleteFrames(frames);
+        if (frameTimes.size() == n) {
+            std::size_t out = 0;
+            std::size_t next = 0;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                if (next < frames.size() && frames[next] == i) {
+                    ++next;
+                    continue;
+                }
+                frameTimes[out++] = frameTimes[i];
+            }
+            frameTimes.resize(out);
+        } else {
+            frameTimes.clear();
+        }
+    }
+    currentFrame = 0;
+    SeekFrame(0);
+    return true;
+}

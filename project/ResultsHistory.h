@@ -114,6 +114,11 @@ public:
     bool LoadFromStore(int mode);
     bool SaveToStore();
     void DeleteFrames(const std::vector<std::uint64_t>& frames);
+    // Takes the frames (indices as numbered before the call) out of the journal: buffered frames are
+    // written first, the frames leave the store, the command entries and the time table close the
+    // gap, and the position goes to frame 0 (not loaded). False when the buffered frames cannot be
+    // written; nothing is removed then.
+    bool RemoveFrames(std::vector<std::uint64_t> frames);
     // The named sensors' values over the frames from firstFrame on (0 where a sensor is missing or
     // invalid) and the frames' times; the model shows the current frame again afterwards.
     void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,

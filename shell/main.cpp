@@ -41,6 +41,7 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
+#include "shell/journal/JournalCommands.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -324,6 +325,7 @@ int main(int argc, char** argv)
                 });
                 InstallFilesCommands();
                 InstallFilesStart();
+                vdjournal::InstallJournalCommands();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

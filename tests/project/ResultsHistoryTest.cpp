@@ -394,3 +394,34 @@ TEST(CacheFileName, LocalTimeFormatAndPlacesMadeUnique)
 }
 
 }  // namespace
+
+TEST_F(HistoryTest, RemovedFramesLeaveTheStoreTheEntriesAndTheTimeTable)
+{
+    // Two commands; the last frames of the second are still buffered when the removal comes.
+    ASSERT_NO_FATAL_FAILURE(Run(6, 0.1));
+    ASSERT_TRUE(history->BeginCommand({"model.run", "model.run", 1801, &model}));
+    for (int i = 0; i < 4; ++i) {
+        model.At(1.0 + 0.1 * i);
+        ASSERT_TRUE(history->RecordFrame());
+    }
+    ASSERT_EQ(history->FrameCount(), 10u);
+    ASSERT_TRUE(history->LoadFrameTimes());
+    // Frames 2, 3 of the first command and 7, 9 of the second; an index past the end is ignored.
+    ASSERT_TRUE(history->RemoveFrames({9, 2, 3, 7, 3, 42}));
+    EXPECT_EQ(history->FrameCount(), 6u);
+    EXPECT_EQ(car->results.EntryCount(), 6u);
+    ASSERT_EQ(history->entries.size(), 2u);
+    EXPECT_EQ(history->entries[0].frameCount, 4u);
+    EXPECT_EQ(history->entries[1].firstFrame, 4u);
+    EXPECT_EQ(history->entries[1].frameCount, 2u);
+    EXPECT_EQ(history->currentFrame, 0u);
+    const std::vector<double> kept = {0.0, 0.1, 0.4, 0.5, 1.0, 1.2};
+    ASSERT_EQ(history->frameTimes.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NEAR(history->frameTimes[i], kept[i], 1e-12) << i;
+    // The same times read afresh from the store.
+    history->frameTimes.clear();
+    ASSERT_TRUE(history->LoadFrameTimes());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NEAR(history->frameTimes[i], kept[i], 1e-12) << i;
+}

@@ -1,0 +1,431 @@
+// The journal window on a recorded history: toggling with 1115, walking with the trackbar, the spin and the
+// keys, marking intervals, deleting and thinning with their questions and limits, 6046, and a thinning of
+// 100,000 frames behind its progress dialog (progress, cancel, a responsive frame, the end closing it).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+#include "base/Unit.h"
+#include "shell/journal/JournalWindow.h"
+#include "tests/shell/journal/JournalFixture.h"
+
+using namespace vdjournal;
+
+namespace {
+
+struct Heard : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override
+    {
+        if (message == 6046 || message == 6035 || message == 6036)
+            messages.push_back({message, wParam, lParam});
+    }
+    struct Message {
+        unsigned message;
+        std::intptr_t wParam, lParam;
+    };
+    std::vector<Message> messages;
+    const Message* Last(unsigned message) const
+    {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->message == message)
+                return &*it;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+class JournalWindowTest : public JournalFixture {
+protected:
+    void Open()
+    {
+        frame->action(1115)->trigger();
+        window = JournalWindowInstance();
+        ASSERT_NE(window, nullptr);
+        shell->AddBroadcastListener(&heard);
+    }
+    void TearDown() override
+    {
+        if (shell)
+            shell->RemoveBroadcastListener(&heard);
+        delete JournalWindowInstance();
+        JournalFixture::TearDown();
+    }
+    // Answers the boxes with answer and the thinning dialog with the step.
+    void Answer(int answer, const QString& step = QStringLiteral("3"))
+    {
+        vdwin::setModalHook([this, answer, step](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return answer;
+            }
+            if (auto* ask = qobject_cast<ThinStepDialog*>(&dialog)) {
+                ask->edit()->setText(step);
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Accepted);
+        });
+    }
+    bool Said(const char* text) const
+    {
+        for (const std::string& box : boxes)
+            if (box.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    JournalWindow* window = nullptr;
+    Heard heard;
+};
+
+TEST_F(JournalWindowTest, CommandToggles1115OpensAndClosesWithItsButtonPressed)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shell->IsCommandChecked(1115));
+    EXPECT_EQ(shell->FindModelessWindow("LookBox"), static_cast<BroadcastListener*>(window));
+    EXPECT_EQ(window->frameList()->count(), 10);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("10/10"));
+    EXPECT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  9.0000000e-01")));
+    frame->action(1115)->trigger();
+    EXPECT_EQ(JournalWindowInstance(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1115));
+    // The place is kept for the next opening.
+    EXPECT_GT(VisualSettings::instance().journal_width, 0);
+}
+
+TEST_F(JournalWindowTest, TrackbarSpinKeysAndProjectBarCommandsShowFrames)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(101, 0.01));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    JournalTrackbar* bar = window->trackbar();
+    bar->setValue(50);  // a move by key or click ends its track at once
+    EXPECT_NEAR(currentModelTime, 0.5, 1e-12);
+    EXPECT_NEAR(body.value, 5.0, 1e-12);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("51/101"));
+    EXPECT_EQ(window->frameList()->currentIndex(), 50);
+    // 6036 carries the number counted from 1, 6035 the index (by the kind of the results).
+    const auto* shownAt = heard.Last(6036);
+    const auto* shownIndex = heard.Last(6035);
+    ASSERT_TRUE(shownAt || shownIndex);
+    EXPECT_EQ(shownAt ? shownAt->wParam - 1 : shownIndex->wParam, 50);
+
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_NEAR(currentModelTime, 0.51, 1e-12);
+    QTest::keyClick(bar, Qt::Key_Left);
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_NEAR(currentModelTime, 0.49, 1e-12);
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_NEAR(currentModelTime, 1.0, 1e-12);
+    QTest::keyClick(bar, Qt::Key_Home);
+    EXPECT_NEAR(currentModelTime, 0.0, 1e-12);
+
+    // The spin steps through the broadcast the trackbar follows.
+    window->Step(1);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_NEAR(body.value, 0.1, 1e-12);
+
+    frame->action(547)->trigger();
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_NEAR(currentModelTime, 1.0, 1e-12);
+    frame->action(546)->trigger();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_NEAR(currentModelTime, 0.0, 1e-12);
+}
+
+TEST_F(JournalWindowTest, IntervalMarksListOnlyTheIntervalAndLimitTheSpin)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(101, 0.01));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    JournalTrackbar* bar = window->trackbar();
+    // 544 first at 30, then 543 at 40: the interval is [30, 40].
+    bar->setValue(30);
+    window->MarkEnd();
+    EXPECT_TRUE(window->markPending());
+    bar->setValue(40);
+    window->MarkStart();
+    EXPECT_TRUE(window->rangeShown());
+    EXPECT_EQ(JournalRangeStart(), 30);
+    EXPECT_EQ(JournalRangeEnd(), 40);
+    EXPECT_EQ(window->frameList()->count(), 11);
+
+    // [20, 30] with the current frame at 5: the list holds 21 … 31 and selects 21; the trackbar goes to 20.
+    window->ClearInterval();
+    bar->setValue(20);
+    window->MarkStart();
+    bar->setValue(30);
+    window->MarkEnd();
+    int kind = 0;
+    ASSERT_TRUE(ShowJournalFrame(5, kind));
+    window->FillJournalFrameList(-1);
+    EXPECT_EQ(window->frameList()->count(), 11);
+    EXPECT_TRUE(window->frameList()->itemText(0).startsWith(QStringLiteral("21)")));
+    EXPECT_EQ(window->frameList()->currentIndex(), 0);
+    EXPECT_EQ(bar->value(), 20);
+    // A spin step out of the interval does nothing.
+    window->Step(-1);
+    EXPECT_EQ(bar->value(), 20);
+    // The thumb is held inside the interval.
+    bar->setValue(60);
+    EXPECT_EQ(bar->value(), 30);
+}
+
+TEST_F(JournalWindowTest, ThinningTenFramesByThreeKeepsFourAndTellsTheWindows)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Answer(QMessageBox::Yes, QStringLiteral("3"));
+    window->ThinJournal();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();  // no repeated times: no question
+    ASSERT_EQ(History().FrameCount(), 4u);
+    const std::vector<double> times = Times();
+    EXPECT_NEAR(times[1], 0.3, 1e-12);
+    EXPECT_NEAR(times[3], 0.9, 1e-12);
+    const auto* changed = heard.Last(6046);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->wParam, 1);
+    EXPECT_EQ(changed->lParam, 3);
+    EXPECT_EQ(window->frameList()->count(), 4);
+    EXPECT_EQ(window->trackbar()->maximum(), 3);
+}
+
+TEST_F(JournalWindowTest, ThinningByZeroOrByTheFrameCountIsRefused)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const char* step : {"10", "0", "abc"}) {
+        boxes.clear();
+        Answer(QMessageBox::Ok, QString::fromLatin1(step));
+        window->ThinJournal();
+        EXPECT_TRUE(Said("Удалить указанное количество точек невозможно")) << step;
+        EXPECT_EQ(History().FrameCount(), 10u) << step;
+    }
+    EXPECT_EQ(heard.Last(6046), nullptr);
+}
+
+TEST_F(JournalWindowTest, RepeatedTimesAreAskedAboutAndKeptOrThinned)
+{
+    MakeJournalFrame();
+    // Frames 3 and 4 share their time (an event).
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1, {4}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Answer(QMessageBox::Yes, QStringLiteral("3"));
+    window->ThinJournal();
+    ASSERT_EQ(boxes.size(), 1u);
+    // Kept: 0, 3, 4 (same time as 3), 6, 9.
+    EXPECT_EQ(History().FrameCount(), 5u);
+}
+
+TEST_F(JournalWindowTest, RepeatedTimesThinnedLikeTheOthersOnNo)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1, {4}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Answer(QMessageBox::No, QStringLiteral("3"));
+    window->ThinJournal();
+    EXPECT_EQ(History().FrameCount(), 4u);
+}
+
+TEST_F(JournalWindowTest, DeletingIntervalsKeepsAtLeastTwoFrames)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    JournalTrackbar* bar = window->trackbar();
+    Answer(QMessageBox::Yes);
+    // No interval shown.
+    window->DeleteJournalInterval();
+    EXPECT_TRUE(Said("необходимо задать интервал"));
+    // [1, 9] would leave one frame: refused, and the marking is gone.
+    boxes.clear();
+    bar->setValue(1);
+    window->MarkStart();
+    bar->setValue(9);
+    window->MarkEnd();
+    window->DeleteJournalInterval();
+    EXPECT_TRUE(Said("Удалить указанное количество точек невозможно"));
+    EXPECT_FALSE(window->rangeShown());
+    EXPECT_EQ(History().FrameCount(), 10u);
+    // [2, 9] leaves two.
+    bar->setValue(2);
+    window->MarkStart();
+    bar->setValue(9);
+    window->MarkEnd();
+    window->DeleteJournalInterval();
+    ASSERT_EQ(History().FrameCount(), 2u);
+    const auto* changed = heard.Last(6046);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->wParam, 0);
+    EXPECT_EQ(UnpackDeletedRange(changed->lParam), (std::pair<std::uint32_t, std::uint32_t>{2, 9}));
+    // The frame before the interval is shown.
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_NEAR(currentModelTime, 0.1, 1e-12);
+}
+
+TEST_F(JournalWindowTest, DeletingTheShownFrameOfThree)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(3, 0.5));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->trackbar()->setValue(0);
+    // Cancel keeps it.
+    Answer(QMessageBox::Cancel);
+    window->DeleteJournalFrame();
+    EXPECT_EQ(History().FrameCount(), 3u);
+    Answer(QMessageBox::Yes);
+    window->DeleteJournalFrame();
+    ASSERT_EQ(History().FrameCount(), 2u);
+    EXPECT_NEAR(currentModelTime, 0.5, 1e-12);  // frame 0 is the former frame 1
+    EXPECT_EQ(UnpackDeletedRange(heard.Last(6046)->lParam), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+    // Two frames are the least a journal keeps.
+    boxes.clear();
+    window->DeleteJournalFrame();
+    EXPECT_TRUE(Said("Удалить указанное количество точек невозможно"));
+    EXPECT_EQ(History().FrameCount(), 2u);
+}
+
+// 100,000 frames thinned on a worker: the dialog shows progress, the frame's timer keeps firing, Cancel stops
+// the removal at a portion's end and the task's end closes the dialog; a second thinning completes, and the
+// saved cache holds exactly the frames that remain.
+TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
+{
+    SetBackgroundThreadsEnabledForTesting(true);
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(100000, 0.001));
+    ASSERT_NO_FATAL_FAILURE(Open());
+
+    int largestLateness = 0;
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setInterval(20);
+    qint64 lastTick = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largestLateness = std::max<int>(largestLateness, static_cast<int>(now - lastTick - 20));
+        lastTick = now;
+    });
+
+    int seenPercent = -1;
+    bool cancel = true;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* ask = qobject_cast<ThinStepDialog*>(&dialog)) {
+            ask->edit()->setText(QStringLiteral("2"));
+            return int(QDialog::Accepted);
+        }
+        if (auto* progress = qobject_cast<RemovalProgressDialog*>(&dialog)) {
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                progress->Poll();
+                const int value = progress->bar()->value();
+                if (value > 0 && seenPercent < 0) {
+                    seenPercent = value;
+                    if (cancel)
+                        progress->cancelButton()->click();
+                }
+            });
+            watch.start();
+            return dialog.exec();
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QDialog::Accepted);
+    });
+    clock.start();
+    probe.start();
+    window->ThinJournal();
+    probe.stop();
+    EXPECT_GT(seenPercent, 0);
+    const std::uint64_t afterCancel = History().FrameCount();
+    EXPECT_LT(afterCancel, 100000u);
+    EXPECT_GT(afterCancel, 50001u);  // stopped before the end
+    EXPECT_EQ(heard.Last(6046), nullptr);
+    EXPECT_LE(largestLateness, 100);
+
+    // The same again without cancelling: every second frame stays.
+    cancel = false;
+    seenPercent = -1;
+    window->ThinJournal();
+    const std::uint64_t left = History().FrameCount();
+    ASSERT_NE(heard.Last(6046), nullptr);
+    EXPECT_LE(left, 50001u);
+    const std::vector<double> times = Times();
+    ASSERT_EQ(times.size(), left);
+    EXPECT_NEAR(times.back(), 99.999, 1e-9);
+
+    const std::string cache = manager.CachePath();
+    ASSERT_TRUE(manager.SaveResults(""));
+    manager.CloseResults();
+    ProjectDirectory saved;
+    ASSERT_TRUE(saved.Open(cache, 1));
+    ProjectFolder* folder = saved.GetFolder("journal");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->results.EntryCount(), left);
+    SetBackgroundThreadsEnabledForTesting(false);
+}
+
+TEST_F(JournalWindowTest, TimesFollowTheUnitSystemAndTheWindowClosesWithTheResults)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(11, 0.6));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  6.0000000e+00")));
+    UnitSystem* system = currentUnitSystem();
+    ASSERT_NE(system, nullptr);
+    const std::string saved = system->text(3);
+    system->text(3) = "min";
+    shell->Broadcast(6042, 0, 0);
+    // 6 s is 0.1 min: both fields and every list entry are written anew.
+    EXPECT_TRUE(window->lastField()->text().startsWith(QStringLiteral("  1.0000000e-01")))
+        << window->lastField()->text().toStdString();
+    EXPECT_TRUE(window->frameList()->itemText(10).startsWith(QStringLiteral("11)  1.0000000e-01")))
+        << window->frameList()->itemText(10).toStdString();
+    system->text(3) = saved;
+
+    // The results go (6031): the window closes and the button is released.
+    QPointer<JournalWindow> guard(window);
+    shell->Broadcast(6031, 0, 0);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(JournalWindowInstance(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1115));
+}
+
+TEST_F(JournalWindowTest, CancellingTheListBuildingRemovesTheList)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(5000, 0.001));
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("GRAPHPROGRESS") && widget->isVisible()) {
+                widget->close();
+                closed = true;
+            }
+    });
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(window->frameList(), nullptr);
+    // The window goes on without its list.
+    window->trackbar()->setValue(40);
+    EXPECT_NEAR(currentModelTime, 0.04, 1e-12);
+    window->FillJournalFrameList(-1);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("41/5000"));
+}

@@ -1,0 +1,249 @@
+// The table editor on a model table: columns and cells as the table holds them (blanks below a shorter
+// column, the argument column left out), the export to "*.tbl" read back, the head lines, the number format
+// dialog's limits, the wrong extension, closing, and the table closing its editors when it goes.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/PathSettings.h"
+#include "model/language/saFile.h"
+#include "model/tables/Table.h"
+#include "shell/journal/JournalCommands.h"
+#include "shell/journal/TableEditor.h"
+#include "shell/journal/TextDialogs.h"
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "tests/shell/platform/FrameFixture.h"
+
+using namespace vdjournal;
+
+namespace {
+
+std::filesystem::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+// Three columns; the third is two rows shorter.
+std::unique_ptr<Table> MakeTable()
+{
+    auto table = std::make_unique<Table>(3, 5, false);
+    table->SetColumnName(0, "t");
+    table->SetColumnName(1, "x");
+    table->SetColumnName(2, "v");
+    table->SetColumnLabel(0, "[s]");
+    table->SetColumnLabel(1, "[m]");
+    table->SetColumnLabel(2, "[m/s]");
+    for (int r = 0; r < 5; ++r) {
+        const double row[3] = {0.25 * r, 1.5 * r - 2, -0.125 * r};
+        table->AddRow(row);
+    }
+    table->SetColumnLength(2, 3);
+    table->Format() = NumberFormat{1, 13, 5};
+    return table;
+}
+
+}  // namespace
+
+class TableEditorTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        InstallJournalCommands();
+    }
+};
+
+TEST_F(TableEditorTest, ListsTheColumnsWithBlanksBelowAShorterColumn)
+{
+    auto table = MakeTable();
+    TableEditor* editor = OpenTableEditor(*table, "Таблица");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(table->Views().size(), 1u);
+    QTableWidget* list = editor->list();
+    ASSERT_EQ(list->columnCount(), 3);
+    ASSERT_EQ(list->rowCount(), 5);
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("2.x [m]"));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%13.5e", 1.5 * 4 - 2);
+    EXPECT_EQ(list->item(4, 1)->text().toStdString(), expected);
+    EXPECT_EQ(list->item(3, 2)->text(), QStringLiteral("  "));
+    EXPECT_EQ(list->item(4, 2)->text(), QStringLiteral("  "));
+    // A click opens a read-only editor over the cell; nothing typed reaches the table.
+    list->show();
+    QApplication::processEvents();
+    const QRect cell = list->visualItemRect(list->item(1, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* inline_ = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_TRUE(inline_->isReadOnly());
+    EXPECT_EQ(inline_->text(), list->item(1, 1)->text());
+    inline_->setText(QStringLiteral("99"));
+    QTest::keyClick(inline_, Qt::Key_Return);
+    EXPECT_NE(list->item(1, 1)->text(), QStringLiteral("99"));
+    EXPECT_DOUBLE_EQ(table->Cell(1, 1), -0.5);
+    // A row added to the table reaches its editors (the table calls the frame's hook).
+    const double row[3] = {1.25, 5.5, 0};
+    table->AddRow(row);
+    EXPECT_EQ(list->rowCount(), 6);
+    // The table closes its editors when it goes.
+    table.reset();
+    EXPECT_TRUE(TableEditor::Registry().empty());
+}
+
+TEST_F(TableEditorTest, AnArgumentColumnIsNotShownAndATableWithoutColumnsGetsNoEditor)
+{
+    Table withArgument(2, 4, true);
+    ASSERT_EQ(withArgument.ColumnCount(), 3);
+    TableEditor* editor = OpenTableEditor(withArgument, "arg");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->list()->columnCount(), 2);
+    editor->Close();
+    EXPECT_TRUE(withArgument.Views().empty());
+    Table empty;
+    EXPECT_EQ(OpenTableEditor(empty, "none"), nullptr);
+}
+
+TEST_F(TableEditorTest, ExportWritesTheHeadLinesAndReadsBackToTheSameNumbers)
+{
+    auto table = MakeTable();
+    table->SetColumnLength(2, 5);
+    TableEditor* editor = OpenTableEditor(*table, "Результаты");
+    // The head lines edited in the text dialog: an empty line vanishes.
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (auto* text = qobject_cast<TextBlockDialog*>(&dialog)) {
+            text->edit()->setPlainText(QStringLiteral("Результаты\n\nвторая строка"));
+            text->accept();
+        }
+        return dialog.result();
+    });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("103"))->click();
+    ASSERT_EQ(editor->textLines().size(), 2u);
+
+    const auto wrong = dir.path() / "out.txt";
+    const auto path = dir.path() / "out.tbl";
+    int asked = 0;
+    std::vector<std::string> answers = {fromUtf8(wrong.string()), fromUtf8(path.string())};
+    setFileChooserHook([&](std::string_view, std::string_view filter, int, std::string_view) {
+        EXPECT_NE(std::string(filter).find("*.tbl"), std::string::npos);
+        return answers[static_cast<std::size_t>(std::min(asked++, 1))];
+    });
+    vdwin::setModalHook([this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QMessageBox::Ok);
+    });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("105"))->click();
+    // The other extension was refused with a warning and the dialog asked again.
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(wrong));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(PathSettings::instance().data_export_dir, dir.path().string());
+
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("//" + fromUtf8("Результаты") + "\n//" + fromUtf8("вторая строка") + "\n", 0), 0u)
+        << text.str();
+    Table back;
+    saMapFile source(path.string());
+    ASSERT_TRUE(back.Read(source));
+    ASSERT_EQ(back.ValueColumnCount(), 3);
+    ASSERT_EQ(back.RowCount(), 5);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_DOUBLE_EQ(back.Cell(c, r), table->Cell(c, r)) << r << "," << c;
+}
+
+TEST_F(TableEditorTest, NumberFormatLimits)
+{
+    auto table = MakeTable();
+    TableEditor* editor = OpenTableEditor(*table, "f");
+    struct Case {
+        bool exponent;
+        const char* width;
+        const char* precision;
+        bool accepted;
+        const char* message;
+    } cases[] = {
+        {true, "20", "12", true, nullptr},
+        {true, "21", "5", false, "не должна превышать 20"},
+        {true, "x", "5", false, "Некорректно определена длина числа"},
+        {false, "10", "8", true, nullptr},
+        {false, "10", "9", false, "дробной части, она не должна превышать 8"},
+        {true, "10", "2", true, nullptr},
+        {true, "10", "3", false, "мантиссы, она не должна превышать 2"},
+        {false, "10", "-", false, "Некорректно определена длина дробной части"},
+        {true, "10", "", false, "Некорректно определена длина мантиссы"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        bool accepted = false;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(QMessageBox::Ok);
+            }
+            if (auto* format = qobject_cast<NumberFormatDialog*>(&dialog)) {
+                (c.exponent ? format->exponent() : format->fixed())->setChecked(true);
+                format->widthEdit()->setText(QString::fromLatin1(c.width));
+                format->precisionEdit()->setText(QString::fromLatin1(c.precision));
+                format->findChild<QPushButton*>(QStringLiteral("506"))->click();
+                accepted = format->result() == QDialog::Accepted;
+                if (!accepted)
+                    format->reject();  // Esc after the message
+            }
+            return dialog.result();
+        });
+        editor->EditNumberFormat();
+        EXPECT_EQ(accepted, c.accepted) << c.width << " " << c.precision;
+        if (c.message) {
+            ASSERT_EQ(boxes.size(), 1u) << c.width << " " << c.precision;
+            EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(table->Format().width, std::atoi(c.width));
+            EXPECT_EQ(table->Format().form, c.exponent ? 1 : 0);
+        }
+    }
+    // The rows follow the last accepted format (exponent, 10, 2).
+    EXPECT_EQ(editor->list()->item(1, 1)->text(), QStringLiteral(" -5.00e-01"));  // %10.2e
+}
+
+TEST_F(TableEditorTest, PictureOfTheTableEditor)
+{
+    auto table = MakeTable();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        TableEditor* editor = OpenTableEditor(*table, "Таблица результатов");
+        QApplication::processEvents();
+        const QImage picture = editor->window()->grab().toImage();
+        const auto folder = screensFolder();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(picture.save(QString::fromStdString(
+            (folder / ("table-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png"))
+                .string())));
+        for (QPushButton* button : editor->window()->findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        QHeaderView* header = editor->list()->horizontalHeader();
+        for (int c = 0; c < editor->list()->columnCount(); ++c)
+            EXPECT_GE(header->sectionSize(c),
+                      header->fontMetrics().horizontalAdvance(editor->list()->horizontalHeaderItem(c)->text()));
+        editor->Close();
+    }
+}
