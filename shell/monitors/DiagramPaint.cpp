@@ -258,8 +258,9 @@ void TableDiagram::DrawValueAxis(int i)
     }
     const std::string title = AxisTitle(a, true);
     const int d = TickLabelDigits();
-    const double tx = ((double(margins.tickGap) + margins.titleTextHeight + d * margins.digitWidth) * i +
-                       margins.leftMargin + margins.tickGap) * u;
+    // The strip's left edge plus the gap, so that the title stays clear of the labels of the strip before.
+    (void)d;
+    const double tx = (AxisStripWidth(margins, TickLabelDigits()) * i + margins.leftMargin + margins.tickGap) * u;
     double charWidth = w;
     const double titleHeight = margins.titleTextHeight * u;
     if (mappingKind == 0 && !title.empty()) {

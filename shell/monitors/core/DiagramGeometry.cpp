@@ -103,11 +103,16 @@ bool ClipSegment(const ClipBox& box, double& x0, double& y0, double& x1, double&
         if (t0 > t1)
             return false;
     }
+    // Ends inside the box stay exactly as given (sx + 1 x dx need not give x1 back).
     const double sx = x0, sy = y0;
-    x0 = sx + t0 * dx;
-    y0 = sy + t0 * dy;
-    x1 = sx + t1 * dx;
-    y1 = sy + t1 * dy;
+    if (t0 > 0) {
+        x0 = sx + t0 * dx;
+        y0 = sy + t0 * dy;
+    }
+    if (t1 < 1) {
+        x1 = sx + t1 * dx;
+        y1 = sy + t1 * dy;
+    }
     // Crossings land exactly on the edges they cross.
     x0 = std::clamp(x0, box.xlo, box.xhi);
     x1 = std::clamp(x1, box.xlo, box.xhi);
