@@ -485,10 +485,17 @@ void EaselPolyline::Draw()
         return;
     }
     // Runs of at most 64000 points; each run after the first starts at the last point of the one before.
+    // A run goes out as its segments, so that a curve drawn at once and one grown segment by segment
+    // (live append) set the same pixels.
+    std::vector<QLineF> lines;
     std::int64_t start = 0;
     while (start < count_ - 1) {
         const std::int64_t n = std::min<std::int64_t>(kPolylineRun, count_ - start);
-        p.drawPolyline(points_.data() + start, static_cast<int>(n));
+        lines.clear();
+        lines.reserve(static_cast<std::size_t>(n));
+        for (std::int64_t k = start; k + 1 < start + n; ++k)
+            lines.emplace_back(points_[static_cast<std::size_t>(k)], points_[static_cast<std::size_t>(k) + 1]);
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
         ++lastRuns_;
         start += n - 1;
     }

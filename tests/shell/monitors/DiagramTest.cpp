@@ -318,11 +318,7 @@ TEST_F(Diagram, LiveAppendDrawsTheSamePictureAsAFullPaint)
     for (int i = 0; i <= 200; ++i) {
         const double t = i * 0.05;
         const double row[3] = {t, std::sin(t), std::cos(t)};
-        const QRgb before = live.pixel(422, 32);
         d->AppendPoint(row, &live);
-        if (live.pixel(422, 32) != before)
-            ADD_FAILURE() << "row " << i << " paints " << d->FullPaints() << std::hex << " " << live.pixel(422, 32) << std::dec << " X " << d->ArgumentAxis().low << ".." << d->ArgumentAxis().high << " A "
-                              << d->ValueAxis(0)->low << ".." << d->ValueAxis(0)->high;
     }
     EXPECT_GE(d->FullPaints(), 1);
     EXPECT_LT(d->FullPaints(), 20);  // ranges grow by half their width: full paints stay rare
@@ -334,12 +330,6 @@ TEST_F(Diagram, LiveAppendDrawsTheSamePictureAsAFullPaint)
         for (int x = 0; x < live.width(); ++x)
             differing += live.pixel(x, y) != full.pixel(x, y);
     EXPECT_EQ(differing, 0);
-    for (int y = 0; y < live.height(); ++y)
-        for (int x = 0; x < live.width(); ++x)
-            if (live.pixel(x, y) != full.pixel(x, y))
-                ADD_FAILURE() << x << "," << y << " " << std::hex << live.pixel(x, y) << " " << full.pixel(x, y) << std::dec
-                              << " X " << d->ArgumentAxis().low << ".." << d->ArgumentAxis().high << " A "
-                              << d->ValueAxis(0)->low << ".." << d->ValueAxis(0)->high << " paints " << d->FullPaints();
 }
 
 TEST_F(Diagram, AppendGrowsTheArgumentAtTheHighEndAndSkipsCurvesNotLive)
