@@ -335,7 +335,8 @@ void TableDiagram::DrawCurve(int curve)
     SetViewport(plot.left, plot.bottom, plot.right, plot.top);
     if (linear && !Zoom(X.low, A.low, X.high, A.high))
         return;
-    EaselPolyline line(this, MaxRowCount());
+    EaselPolyline& line = curveLine_;
+    line.Reset(this, MaxRowCount());
     line.pen = pens[static_cast<std::size_t>(c)];
     line.pen.width = MillimetresToWorld(line.pen.width);
     std::int64_t count = 0;

@@ -461,6 +461,14 @@ EaselPolyline::EaselPolyline(Easel* canvas, std::int64_t capacity)
     points_.resize(static_cast<std::size_t>(capacity));
 }
 
+void EaselPolyline::Reset(Easel* canvas, std::int64_t capacity)
+{
+    canvas_ = canvas;
+    count_ = 0;
+    if (capacity > 0 && points_.size() < static_cast<std::size_t>(capacity))
+        points_.resize(static_cast<std::size_t>(capacity));
+}
+
 void EaselPolyline::SetPoint(std::int64_t index, double x, double y)
 {
     if (!canvas_ || index < 0)
@@ -493,9 +501,17 @@ void EaselPolyline::Draw()
         const std::int64_t n = std::min<std::int64_t>(kPolylineRun, count_ - start);
         lines.clear();
         lines.reserve(static_cast<std::size_t>(n));
-        for (std::int64_t k = start; k + 1 < start + n; ++k)
-            lines.emplace_back(points_[static_cast<std::size_t>(k)], points_[static_cast<std::size_t>(k) + 1]);
-        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        // Lines between equal device points set no pixel their neighbours do not set already.
+        for (std::int64_t k = start; k + 1 < start + n; ++k) {
+            const QPointF& a = points_[static_cast<std::size_t>(k)];
+            const QPointF& b = points_[static_cast<std::size_t>(k) + 1];
+            if (a != b)
+                lines.emplace_back(a, b);
+        }
+        if (lines.empty())
+            p.drawPoint(points_[static_cast<std::size_t>(start)]);
+        else
+            p.drawLines(lines.data(), static_cast<int>(lines.size()));
         ++lastRuns_;
         start += n - 1;
     }

@@ -121,6 +121,8 @@ protected:
 class EaselPolyline {
 public:
     EaselPolyline(Easel* canvas, std::int64_t capacity);
+    // Starts over on a canvas with room for at least `capacity` points, keeping the storage.
+    void Reset(Easel* canvas, std::int64_t capacity);
     void SetPoint(std::int64_t index, double x, double y);
     void Draw();
     std::int64_t Count() const { return count_; }

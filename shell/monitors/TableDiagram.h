@@ -262,6 +262,7 @@ private:
     void PixelToWorld(int x, int y, double& wx, double& wy) const { PixelToBaseWorld(x, y, wx, wy); }
 
     int fullPaints_ = 0;
+    EaselPolyline curveLine_{nullptr, 0};  // one buffer for every curve of every paint
     std::unique_ptr<DiagramOptions> ownOptions_;
 };
 
