@@ -251,6 +251,16 @@ void TableDiagram::ScrollValuesUp(bool all, QPaintDevice* device)
     Redraw(device);
 }
 
+void TableDiagram::ScrollCurrentValuesDown(QPaintDevice* device)
+{
+    ScrollValuesDown(!options->currentCurveOnly, device);
+}
+
+void TableDiagram::ScrollCurrentValuesUp(QPaintDevice* device)
+{
+    ScrollValuesUp(!options->currentCurveOnly, device);
+}
+
 void TableDiagram::ScrollArgumentLeft(QPaintDevice* device)
 {
     if (!argumentAxis)

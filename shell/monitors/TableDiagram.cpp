@@ -457,6 +457,41 @@ void TableDiagram::ClearLiveRows()
     }
 }
 
+void TableDiagram::DeleteRecordRange(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t ra = RowOfRecord(a), rb = RowOfRecord(b);
+    if (tables.empty()) {
+        if (RowCount() > 0)
+            DeleteRows(std::min(ra, rb), std::min(std::max(ra, rb), RowCount() - 1));
+        return;
+    }
+    int curve = 0;
+    for (auto& t : tables) {
+        if (curve < static_cast<int>(valueAxes.size()) && valueAxes[static_cast<std::size_t>(curve)]->live &&
+            t->RowCount() > 0)
+            t->DeleteRows(std::min(ra, rb), std::min(std::max(ra, rb), t->RowCount() - 1));
+        curve += std::max(t->ValueColumnCount() - 1, 0);
+    }
+}
+
+const DiagramSettings* TableDiagram::ColumnDiagramSettings(int c) const
+{
+    if (tables.empty())
+        return Diagram();
+    if (c <= 0)
+        return nullptr;
+    return Locate(c).table->Diagram();
+}
+
+bool TableDiagram::HasDiagramSettings() const
+{
+    if (tables.empty())
+        return Diagram() != nullptr;
+    return std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t->Diagram() != nullptr; });
+}
+
+bool TableDiagram::ColumnHasDiagramSettings(int c) const { return ColumnDiagramSettings(c) != nullptr; }
+
 TableD& TableDiagram::ExtractColumnTable(TableD& out, int c, bool recordColumn)
 {
     out = TableD(2, 0, recordColumn);

@@ -125,6 +125,11 @@ public:
     void RemoveCurve(int i);
     void SwapCurves(int a, int b);
     void ClearLiveRows();
+    // Drops the rows from record a to record b of the own table, or of every table of a live curve.
+    void DeleteRecordRange(std::int64_t a, std::int64_t b);
+    const DiagramSettings* ColumnDiagramSettings(int c) const;
+    bool HasDiagramSettings() const;
+    bool ColumnHasDiagramSettings(int c) const;
     TableD& ExtractColumnTable(TableD& out, int c, bool recordColumn);
     void ColumnRange(int column, double& min, double& max);
     Range CommonRange();
@@ -140,6 +145,9 @@ public:
     void AppendPoint(const double* values, QPaintDevice* device);
     void ScrollValuesDown(bool all, QPaintDevice* device = nullptr);
     void ScrollValuesUp(bool all, QPaintDevice* device = nullptr);
+    // All curves while only the current one is not asked for, else the current curve's (or common) axis.
+    void ScrollCurrentValuesDown(QPaintDevice* device = nullptr);
+    void ScrollCurrentValuesUp(QPaintDevice* device = nullptr);
     void ScrollArgumentLeft(QPaintDevice* device = nullptr);
     void ScrollArgumentRight(QPaintDevice* device = nullptr);
     void ZoomArgumentIn(QPaintDevice* device = nullptr);

@@ -561,3 +561,45 @@ TEST_F(Diagram, PicturesOfThreeCurves)
         EXPECT_TRUE(image.save(dir + QString("/diagram-%1x%2.png").arg(size.width()).arg(size.height())));
     }
 }
+
+TEST_F(Diagram, RecordNumbersOfAThinnedTable)
+{
+    std::vector<EaselPen> pens(2);
+    TableDiagram d(nullptr, 2, pens, {"t", "x"}, {}, true, nullptr, true);
+    for (int i = 0; i <= 8192; ++i) {
+        const double row[2] = {double(i), double(i)};
+        d.AddRow(row);
+    }
+    ASSERT_LT(d.RowCount(), 8193);                    // thinning kept every second row
+    ASSERT_EQ(d.RowArgument(2), 4);                    // records 0, 2, 4, ...
+    EXPECT_EQ(d.RowOfRecord(5), 2);                    // between two kept rows: the earlier
+    EXPECT_EQ(d.RowOfRecord(-3), 0);                   // below the first
+    EXPECT_EQ(d.RowOfRecord(1 << 30), d.RowCount() - 1);  // above the last
+    d.cursorHintRow = 3;
+    EXPECT_EQ(d.RowOfRecord(6), 3);                    // the cached row at once
+    const std::int64_t before = d.RowCount();
+    d.DeleteRecordRange(4, 8);  // rows 2 .. 4
+    EXPECT_EQ(d.RowCount(), before - 3);
+}
+
+TEST_F(Diagram, ValueScrollStepsMoveByOneDivision)
+{
+    auto d = LinearDiagram();
+    QImage image = Blank(400, 300);
+    d->Paint(&image);
+    ASSERT_FLOAT_EQ(d->ValueAxis(0)->low, 0);
+    ASSERT_FLOAT_EQ(d->ValueAxis(0)->high, 5);
+    d->ScrollCurrentValuesUp(&image);
+    EXPECT_FLOAT_EQ(d->ValueAxis(0)->low, 0.5f);
+    EXPECT_FLOAT_EQ(d->ValueAxis(0)->high, 5.5f);
+    EXPECT_TRUE(d->ValueAxis(0)->fixedRange);
+    d->ScrollValuesDown(true, &image);
+    EXPECT_FLOAT_EQ(d->ValueAxis(0)->low, 0);
+    d->ScrollArgumentRight(&image);
+    EXPECT_FLOAT_EQ(d->ArgumentAxis().low, 1);
+    // a logarithmic argument axis scrolls by the base to the power of the step
+    d->SetArgumentLog(LogScale{}, false);
+    d->ArgumentAxis().SetRange({1, 1e10});
+    d->ScrollArgumentRight(&image);
+    EXPECT_NEAR(d->ArgumentAxis().low, 10, 1e-4);
+}
