@@ -603,3 +603,28 @@ TEST_F(Diagram, ValueScrollStepsMoveByOneDivision)
     d->ScrollArgumentRight(&image);
     EXPECT_NEAR(d->ArgumentAxis().low, 10, 1e-4);
 }
+
+TEST_F(Diagram, UpdateWithTheSameArgumentAndLogarithmicAxes)
+{
+    auto d = LinearDiagram();
+    d->SetValueLog(0, LogScale{1, 10, 1}, false);
+    TableD more(3, 0, false);
+    for (int i = 0; i <= 10; ++i) {
+        const double row[3] = {double(i), 2.0 * i, 3.0 * i};
+        more.AddRow(row);
+    }
+    std::vector<std::string> names{"t", "y", "z"};
+    more.SetColumnNames(&names);
+    UpdateDiagramFromTable(*d, more, true, false);
+    ASSERT_EQ(d->CurveCount(), 3);
+    EXPECT_TRUE(d->Tables().empty());  // columns of the own table, sharing its argument
+    EXPECT_DOUBLE_EQ(*d->ValuePtr(3, 4), 12);
+    EXPECT_EQ(d->ColumnName(2), "y");
+    // any logarithmic value axis makes the new curves' axes logarithmic with the first curve's scale
+    EXPECT_TRUE(d->ValueAxis(0)->IsLog());
+    EXPECT_TRUE(d->ValueAxis(2)->IsLog());
+    EXPECT_FALSE(d->IsCurveLive(2));
+    QImage image = Blank(400, 300);
+    d->Paint(&image);  // a zero on a logarithmic axis leaves a gap, not a fault
+    EXPECT_GT(d->ValueAxis(1)->high, d->ValueAxis(1)->low);
+}
