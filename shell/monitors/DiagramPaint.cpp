@@ -158,6 +158,25 @@ void TableDiagram::Paint(QPaintDevice* device)
     paintedOnce = true;
 }
 
+void TableDiagram::TitleText(const std::string& text, std::uint32_t colour, double height, double width, double x,
+                             double y, int escapement)
+{
+    if (options->useFaceName) {
+        DrawText(text.c_str(), colour, height, width, x, y, fontFace, escapement);
+        return;
+    }
+    // The font of the options (its face and pixel height), turned for upward titles.
+    QFont font;
+    QStringList families;
+    if (!options->fontFace.empty() && options->fontFace != "None")
+        families << QString::fromStdString(options->fontFace);
+    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
+    font.setFamilies(families);
+    font.setPixelSize(std::max(1, options->fontHeight));
+    const std::uint32_t out = OutputColour(colour);
+    WriteText(QString::fromUtf8(text.c_str()), ColourFromRef(out), font, DevicePoint(x, y), escapement);
+}
+
 void TableDiagram::DrawGrid()
 {
     if (valueAxes.empty() || !argumentAxis)
@@ -233,8 +252,8 @@ void TableDiagram::DrawArgumentAxis()
     }
     const std::string title = AxisTitle(a, true);
     const double titleHeight = options->useFaceName ? margins.titleTextHeight : options->fontSize;
-    DrawText(title.c_str(), colour, h, w, plot.left + (double(plot.right) - plot.left - title.size() * w) / 2,
-             (margins.bottomMargin + titleHeight) * u, fontFace, 0);
+    TitleText(title, colour, h, w, plot.left + (double(plot.right) - plot.left - title.size() * w) / 2,
+              (margins.bottomMargin + titleHeight) * u, 0);
 }
 
 void TableDiagram::DrawValueAxis(int i)
@@ -268,7 +287,7 @@ void TableDiagram::DrawValueAxis(int i)
         if (end > plot.top)
             charWidth = (double(plot.top) - plot.bottom) / title.size();
     }
-    DrawText(title.c_str(), colour, titleHeight, charWidth, tx, plot.bottom, fontFace, 900);
+    TitleText(title, colour, titleHeight, charWidth, tx, plot.bottom, 900);
     // A sample of the curve's line beside the title.
     const double xt = tx + 1.2 * f;
     EaselPen sample = pens[static_cast<std::size_t>(i) + 1];
@@ -297,8 +316,8 @@ void TableDiagram::DrawCommonValueAxis()
         DrawText(label.c_str(), colour, f, w, x - LabelWidth(label), y + f, fontFace, 0);
     }
     const std::string title = AxisTitle(a, false);
-    DrawText(title.c_str(), colour, margins.titleTextHeight * u, w, (double(margins.tickGap) + margins.leftMargin) * u,
-             plot.bottom, fontFace, 900);
+    TitleText(title, colour, margins.titleTextHeight * u, w, (double(margins.tickGap) + margins.leftMargin) * u,
+              plot.bottom, 900);
 }
 
 double TableDiagram::TransformX(const DiagramAxis& x, double v) const

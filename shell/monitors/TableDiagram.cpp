@@ -629,6 +629,8 @@ void UpdateDiagramFromTable(TableDiagram& d, TableD& table, bool sameArgument, b
     std::string argumentTitle, commonTitle;
     DiagramOptions saved = d.Options();
     std::string face = d.fontFace;
+    // The options' font keeps its size in pixels across the rebuild.
+    const double fontDevice = std::trunc(10 * d.WorldToDeviceLengthY(saved.fontSize));
     if (c > 0) {
         const Unit* argUnit = d.GetDiagramColumnUnit(0);
         const double si = argUnit ? argUnit->factor : 1.0;
@@ -745,7 +747,8 @@ void UpdateDiagramFromTable(TableDiagram& d, TableD& table, bool sameArgument, b
     o.measureFont = saved.measureFont;
     o.fontFace = saved.fontFace;
     o.fontHeight = saved.fontHeight;
-    o.fontSize = saved.fontSize;
+    o.fontSize = saved.useFaceName || d.scaleY == 0 ? saved.fontSize
+                                                     : static_cast<float>(std::fabs(d.DeviceToWorldLengthY(fontDevice / 10)));
     d.SetArgumentDivisions(saved.xDivisions);
     d.SetValueDivisions(saved.yDivisions, false);
     o.autoScale = saved.autoScale;

@@ -255,6 +255,9 @@ private:
     void Redraw(QPaintDevice* device);
     void AutomaticRange(DiagramAxis& axis, int column, bool common, int divisions);
     void DrawGrid();
+    // Axis titles: in the diagram face at world sizes, or in the font of the options.
+    void TitleText(const std::string& text, std::uint32_t colour, double height, double width, double x, double y,
+                   int escapement);
     void DrawArgumentAxis();
     void DrawValueAxis(int i);
     void DrawCommonValueAxis();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -627,4 +628,32 @@ TEST_F(Diagram, UpdateWithTheSameArgumentAndLogarithmicAxes)
     QImage image = Blank(400, 300);
     d->Paint(&image);  // a zero on a logarithmic axis leaves a gap, not a fault
     EXPECT_GT(d->ValueAxis(1)->high, d->ValueAxis(1)->low);
+}
+
+TEST_F(Diagram, TitlesInTheOptionsFontKeepTheirPixelSize)
+{
+    auto d = LinearDiagram();
+    d->Options().useFaceName = false;
+    d->Options().fontFace = "DejaVu Sans";
+    d->Options().fontHeight = 12;
+    QFont font;
+    font.setFamilies({"DejaVu Sans"});
+    font.setPixelSize(12);
+    const double expected = QFontMetricsF(font).height();
+    auto titlesOfHeight = [&] {
+        int n = 0;
+        for (const QRectF& box : d->TextBoxes())
+            n += std::fabs(std::min(box.height(), box.width()) - expected) < 0.5;
+        return n;
+    };
+    QImage small = Blank(500, 300);
+    d->Paint(&small);
+    EXPECT_EQ(titlesOfHeight(), 2);  // the argument title and the curve's upward title
+    TableD extra(2, 0, false);
+    const double row[2] = {1, 1};
+    extra.AddRow(row);
+    UpdateDiagramFromTable(*d, extra, false, false);
+    QImage large = Blank(1500, 900);
+    d->Paint(&large);
+    EXPECT_EQ(titlesOfHeight(), 3);
 }
