@@ -409,24 +409,31 @@ void TableDiagram::DrawValueCursor(std::int64_t row, QPaintDevice* device)
     if (h != 0) {
         SetWorld(0, 0, 1, h);
         for (int i = 0; i < CurveCount(); ++i) {
-            if (!valueAxes[static_cast<std::size_t>(i)]->live || row >= ColumnRowCount(i + 1))
+            if (!valueAxes[static_cast<std::size_t>(i)]->live || !SetCurveTransform(i))
                 continue;
-            const DiagramAxis& X = *argumentAxis;
-            const DiagramAxis& A = CurveAxis(i);
-            SetViewport(plot.left, plot.bottom, plot.right, plot.top);
-            const double x = *ArgumentPtr(i + 1, row), y = *ValuePtr(i + 1, row);
-            if (BothLinear(X, A)) {
-                if (Zoom(X.low, A.low, X.high, A.high))
-                    DrawCross(static_cast<std::uint32_t>(pens[static_cast<std::size_t>(i) + 1].colour), x, y);
-            } else {
-                DrawCross(static_cast<std::uint32_t>(pens[static_cast<std::size_t>(i) + 1].colour), TransformX(X, x),
-                          TransformY(A, y));
+            if (ValueCursorShown())
+                EraseValueCursor(i);
+            if (row < ColumnRowCount(i + 1)) {
+                const QPointF p = CurvePoint(i, *ArgumentPtr(i + 1, row), *ValuePtr(i + 1, row));
+                DrawCross(static_cast<std::uint32_t>(pens[static_cast<std::size_t>(i) + 1].colour), p.x(), p.y());
             }
         }
     }
     EndDraw();
     cursorRow = static_cast<std::int32_t>(row);
     ValueCursorShown() = true;
+}
+
+void TableDiagram::EraseValueCursor(int curve)
+{
+    const std::int64_t rows = ColumnRowCount(curve + 1);
+    if (!IsCurveLive(curve) || cursorRow >= MaxRowCount() || cursorRow >= rows || !mapped)
+        return;
+    const QPointF p = CurvePoint(curve, *ArgumentPtr(curve + 1, cursorRow), *ValuePtr(curve + 1, cursorRow));
+    EraseCross(p.x(), p.y());
+    // The curve under the cross comes back: the segments that meet at the cursor point.
+    if (cursorRow >= 1)
+        DrawRows(curve, cursorRow - 2, std::min<std::int64_t>(cursorRow + 1, rows - 1));
 }
 
 namespace {

@@ -46,56 +46,64 @@ std::vector<DiagramAxis*> TableDiagram::TargetAxes()
 
 // ---- Live append ----------------------------------------------------------------------------------------
 
-void TableDiagram::DrawSegment(int curve)
+bool TableDiagram::SetCurveTransform(int curve)
 {
-    const int c = curve + 1;
-    const std::int64_t rows = ColumnRowCount(c);
-    if (rows < 2)
-        return;
     const DiagramAxis& X = *argumentAxis;
     const DiagramAxis& A = CurveAxis(curve);
     if (IsWithinZeroTolerance(double(X.high) - X.low) || IsWithinZeroTolerance(double(A.high) - A.low))
-        return;
-    const bool linear = BothLinear(X, A);
+        return false;
     SetViewport(plot.left, plot.bottom, plot.right, plot.top);
-    if (linear && !Zoom(X.low, A.low, X.high, A.high))
-        return;
-    double x0 = *ArgumentPtr(c, rows - 2), y0 = *ValuePtr(c, rows - 2);
-    double x1 = *ArgumentPtr(c, rows - 1), y1 = *ValuePtr(c, rows - 1);
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return;
+    return !BothLinear(X, A) || Zoom(X.low, A.low, X.high, A.high);
+}
+
+QPointF TableDiagram::CurvePoint(int curve, double x, double y) const
+{
+    const DiagramAxis& X = *argumentAxis;
+    const DiagramAxis& A = const_cast<TableDiagram*>(this)->CurveAxis(curve);
+    if (BothLinear(X, A))
+        return {x, y};
+    return {TransformX(X, x), TransformY(A, y)};
+}
+
+void TableDiagram::DrawRows(int curve, std::int64_t from, std::int64_t to)
+{
+    const int c = curve + 1;
+    const DiagramAxis& X = *argumentAxis;
+    const DiagramAxis& A = CurveAxis(curve);
     auto logFix = [](const DiagramAxis& a, double& v) {
-        if (a.IsLog() && (v <= 0 || IsWithinZeroTolerance(v)))
+        if (a.IsLog() && std::isfinite(v) && (v <= 0 || IsWithinZeroTolerance(v)))
             v = a.low - 0.001 * a.low;
     };
-    logFix(X, x0);
-    logFix(X, x1);
-    logFix(A, y0);
-    logFix(A, y1);
-    // The same pieces the full paint draws: the clipper's polyline of two points or its edge crossings.
+    // The same pieces the full paint draws: the clipper's polylines, one segment at a time.
     std::vector<std::pair<double, double>> points;
+    EaselPen pen = pens[static_cast<std::size_t>(c)];
+    pen.width = MillimetresToWorld(pen.width);
     CurveClipper clipper(
         {X.low, X.high, A.low, A.high}, [&](double x, double y) { points.emplace_back(x, y); },
         [&] {
-            EaselPen pen = pens[static_cast<std::size_t>(c)];
-            pen.width = MillimetresToWorld(pen.width);
             for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-                auto [ax, ay] = points[k];
-                auto [bx, by] = points[k + 1];
-                if (!linear) {
-                    ax = TransformX(X, ax);
-                    ay = TransformY(A, ay);
-                    bx = TransformX(X, bx);
-                    by = TransformY(A, by);
-                }
-                MoveTo(ax, ay);
-                LineTo(pen, bx, by);
+                const QPointF a = CurvePoint(curve, points[k].first, points[k].second);
+                const QPointF b = CurvePoint(curve, points[k + 1].first, points[k + 1].second);
+                MoveTo(a.x(), a.y());
+                LineTo(pen, b.x(), b.y());
             }
             points.clear();
         });
-    clipper.Add(x0, y0);
-    clipper.Add(x1, y1);
+    for (std::int64_t r = std::max<std::int64_t>(from, 0); r <= to && r < ColumnRowCount(c); ++r) {
+        double x = *ArgumentPtr(c, r), y = *ValuePtr(c, r);
+        logFix(X, x);
+        logFix(A, y);
+        clipper.Add(x, y);
+    }
     clipper.Finish();
+}
+
+void TableDiagram::DrawSegment(int curve)
+{
+    const std::int64_t rows = ColumnRowCount(curve + 1);
+    if (rows < 2 || !SetCurveTransform(curve))
+        return;
+    DrawRows(curve, rows - 2, rows - 1);
 }
 
 void TableDiagram::AppendPoint(const double* values, QPaintDevice* device)

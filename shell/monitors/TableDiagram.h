@@ -140,6 +140,8 @@ public:
     void Layout();
     void SelectNextCurve(QPaintDevice* device);
     void DrawValueCursor(std::int64_t row, QPaintDevice* device = nullptr);
+    // Removes the cross of one curve and redraws the curve under it (inside a drawing pass).
+    void EraseValueCursor(int curve);
 
     // Live data and scale steps.
     void AppendPoint(const double* values, QPaintDevice* device);
@@ -268,6 +270,11 @@ private:
     double TransformY(const DiagramAxis& y, double v) const;
     bool BothLinear(const DiagramAxis& x, const DiagramAxis& y) const { return !x.IsLog() && !y.IsLog(); }
     void DrawSegment(int curve);
+    // Viewport and zoom of a curve's transform; false when an axis range is degenerate.
+    bool SetCurveTransform(int curve);
+    QPointF CurvePoint(int curve, double x, double y) const;
+    // The pieces of the curve between two rows, clipped as the full paint clips them.
+    void DrawRows(int curve, std::int64_t from, std::int64_t to);
     void ShiftRange(DiagramAxis& axis, double d, int step, bool argument);
     bool BoxZoomAxis(DiagramAxis& axis, double blo, double bhi, double plo, double phi, bool in, bool argument);
     void PixelToWorld(int x, int y, double& wx, double& wy) const { PixelToBaseWorld(x, y, wx, wy); }

@@ -5,7 +5,13 @@
 
 #include <QDir>
 #include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFontInfo>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <QImage>
 #include <QPainter>
 
@@ -22,7 +28,7 @@ using namespace monitors;
 
 namespace {
 
-QGuiApplication& app()
+QApplication& app()
 {
     static int argc = 1;
     static char name[] = "shell_monitors_tests";
@@ -31,7 +37,7 @@ QGuiApplication& app()
     if (!currentUnitSystem())
         buildUnitSystems();
     // Made once and left to the process's end.
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    static QApplication* application = new QApplication(argc, argv);
     return *application;
 }
 
@@ -656,4 +662,87 @@ TEST_F(Diagram, TitlesInTheOptionsFontKeepTheirPixelSize)
     QImage large = Blank(1500, 900);
     d->Paint(&large);
     EXPECT_EQ(titlesOfHeight(), 3);
+}
+
+TEST_F(Diagram, ValueCursorMovesItsCross)
+{
+    auto d = LinearDiagram();
+    d->pens[1].colour = static_cast<std::int32_t>(Rgb(255, 0, 0));
+    const QColor red(255, 0, 0);
+    auto redMask = [&](const QImage& image) {
+        std::vector<bool> mask;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                mask.push_back(image.pixelColor(x, y) == red);
+        return mask;
+    };
+    ValueCursorShown() = false;
+    QImage moved = Blank(600, 400);
+    d->Paint(&moved);
+    const auto plain = redMask(moved);
+    d->DrawValueCursor(4, &moved);
+    EXPECT_NE(redMask(moved), plain);  // the cross adds pixels off the curve
+    d->DrawValueCursor(8, &moved);
+    EXPECT_EQ(d->cursorRow, 8);
+    // The same red pixels as a cross drawn at row 8 on a fresh picture: the old cross is gone, the curve back.
+    ValueCursorShown() = false;
+    QImage direct = Blank(600, 400);
+    d->Paint(&direct);
+    d->DrawValueCursor(8, &direct);
+    EXPECT_EQ(redMask(moved), redMask(direct));
+    ValueCursorShown() = false;
+}
+
+TEST_F(Canvas, OutputTargetsWindowSvgAndPdf)
+{
+    QWidget window;
+    window.resize(300, 200);
+    Easel canvas(&window, 0);
+    ASSERT_TRUE(canvas.BeginDraw(nullptr));  // the window's backing image
+    ASSERT_TRUE(canvas.SetWorld(0, 0, 1, 1));
+    canvas.FillWorldRect(Rgb(0, 128, 0), 0, 0, 1, 1);
+    canvas.EndDraw();
+    EXPECT_EQ(canvas.BackingImage().size(), QSize(300, 200));
+    EXPECT_EQ(canvas.BackingImage().pixelColor(150, 100), QColor(0, 128, 0));
+
+    QTemporaryDir dir;
+    auto d = LinearDiagram();
+    {
+        QSvgGenerator svg;
+        svg.setFileName(dir.filePath("diagram.svg"));
+        svg.setSize(QSize(800, 600));
+        svg.setViewBox(QRect(0, 0, 800, 600));
+        EaselOutputTarget target;
+        target.right = 800;
+        target.bottom = 600;
+        d->SetOutputTarget(target, 96);
+        d->Paint(&svg);
+        d->ClearOutputTarget();
+    }
+    QFile svgFile(dir.filePath("diagram.svg"));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    const QByteArray text = svgFile.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("<text") || text.contains("<path"));
+    {
+        QPdfWriter pdf(dir.filePath("diagram.pdf"));
+        pdf.setResolution(300);
+        EaselOutputTarget target;
+        target.right = pdf.width();
+        target.bottom = pdf.height();
+        target.printing = 1;
+        target.dpiY = 300;
+        d->SetOutputTarget(target, 96);
+        d->Paint(&pdf);
+        d->ClearOutputTarget();
+    }
+    EXPECT_GT(QFileInfo(dir.filePath("diagram.pdf")).size(), 1000);
+}
+
+TEST_F(Canvas, MonospaceFontOfTheExpressionEditors)
+{
+    QWidget editor;
+    SetMonospaceFont(&editor);
+    EXPECT_EQ(editor.font().pixelSize(), 16);
+    EXPECT_TRUE(QFontInfo(editor.font()).fixedPitch());
 }
