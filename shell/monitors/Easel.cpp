@@ -214,7 +214,7 @@ QPointF Easel::DevicePoint(double x, double y) const
     WorldToDevice(x, y);
     QPointF p;
     LogicalToPixel(x, y, p.rx(), p.ry());
-    return {std::round(p.x()), std::round(p.y())};
+    return {std::floor(p.x() + 0.5), std::floor(p.y() + 0.5)};
 }
 
 QColor Easel::LineColour(std::uint32_t colour) const

@@ -280,17 +280,6 @@ bool EaselMapping::WorldToDevice(double& x, double& y) const
     return true;
 }
 
-void EaselMapping::LogicalToPixel(double lx, double ly, double& px, double& py) const
-{
-    if (mappingKind != 0 || mapMode == MapMode::Text) {
-        px = lx;
-        py = ly;
-        return;
-    }
-    px = vpCX + (lx - winCX) * vpExtX / winExtX;
-    py = vpCY + (ly - winCY) * vpExtY / winExtY;
-}
-
 void EaselMapping::PixelToLogical(double px, double py, double& lx, double& ly) const
 {
     if (mappingKind != 0 || mapMode == MapMode::Text || vpExtX == 0 || vpExtY == 0) {

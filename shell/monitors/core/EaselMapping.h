@@ -65,7 +65,16 @@ public:
     double WorldToDeviceLengthY(double length) const { return LimitedLength(length * scaleY); }
     // Logical coordinates to pixels of the device (kind 0 flips y about the rectangle's centre and follows
     // the viewport of a zoom; other kinds draw in logical = device units).
-    void LogicalToPixel(double lx, double ly, double& px, double& py) const;
+    void LogicalToPixel(double lx, double ly, double& px, double& py) const
+    {
+        if (mappingKind != 0 || mapMode == MapMode::Text) {
+            px = lx;
+            py = ly;
+            return;
+        }
+        px = vpCX + (lx - winCX) * vpExtX / winExtX;
+        py = vpCY + (ly - winCY) * vpExtY / winExtY;
+    }
     void PixelToLogical(double px, double py, double& lx, double& ly) const;
 
     void SetOutputTarget(const EaselOutputTarget& target, double screenDpiY);
