@@ -168,7 +168,9 @@ void EaselMapping::SetViewport(double x0, double y0, double x1, double y1)
 
 bool EaselMapping::Zoom(double x0, double y0, double x1, double y1)
 {
-    if (!mapped || mapMode == MapMode::Text)
+    // The canvas keeps the mode of the contexts it maps itself (kind 0); the other kinds draw in device units
+    // of a target whose own mapping is left alone.
+    if (!mapped || (mappingKind == 0 && mapMode == MapMode::Text))
         return false;
     const double ex = x1 - x0, ey = y1 - y0;
     if (IsWithinZeroTolerance(ex) || IsWithinZeroTolerance(ey))

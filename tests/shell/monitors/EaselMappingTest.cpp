@@ -119,3 +119,50 @@ TEST(EaselMapping, OutputTargetSetsScaleAndMonochrome)
     EXPECT_FALSE(EaselMapping::MonochromeOutput());
     EXPECT_FALSE(c.targetSet);
 }
+
+TEST(EaselMapping, OtherMappingKindsComputeDeviceCoordinatesThemselves)
+{
+    FixedCanvas c({10, 20, 210, 120});
+    EaselOutputTarget t;
+    t.left = 10;
+    t.top = 20;
+    t.right = 210;
+    t.bottom = 120;
+    t.mappingKind = 1;  // y up, device origin at the bottom left
+    c.SetOutputTarget(t, 96);
+    c.drawing = true;
+    ASSERT_TRUE(c.SetWorld(0, 0, 2, 1));
+    double x = 0, y = 0;
+    c.WorldToDevice(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 120);
+    x = 2;
+    y = 1;
+    c.WorldToDevice(x, y);
+    EXPECT_EQ(x, 210);
+    EXPECT_EQ(y, 20);
+    EXPECT_DOUBLE_EQ(c.DeviceToWorldY(70), 0.5);
+    // any other kind: y down from the top left
+    FixedCanvas down({0, 0, 100, 100});
+    t = {};
+    t.right = 100;
+    t.bottom = 100;
+    t.mappingKind = 2;
+    down.SetOutputTarget(t, 96);
+    down.drawing = true;
+    ASSERT_TRUE(down.SetWorld(0, 0, 1, 1));
+    x = 0.25;
+    y = 0.75;
+    down.WorldToDevice(x, y);
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(y, 75);
+    // a zoom maps its window onto the current area
+    ASSERT_TRUE(down.Zoom(0, 0, 10, 10));
+    x = 5;
+    y = 5;
+    down.WorldToDevice(x, y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 50);
+    down.ClearOutputTarget();
+    c.ClearOutputTarget();
+}
