@@ -116,7 +116,7 @@ void TableDiagram::Paint(QPaintDevice* device)
     ++fullPaints_;
     FillBackground();
     DrawGrid();
-    const int curves = CurveCount();
+    const int curves = std::min(CurveCount(), static_cast<int>(valueAxes.size()));
     if (argumentAxis && GetDiagramColumnCount() > 0) {
         DrawArgumentAxis();
         if (separateAxes) {
@@ -384,7 +384,7 @@ void TableDiagram::DrawCurve(int curve)
 
 void TableDiagram::SelectNextCurve(QPaintDevice* device)
 {
-    const int curves = CurveCount();
+    const int curves = std::min(CurveCount(), static_cast<int>(valueAxes.size()));
     if (!separateAxes || curves < 2)
         return;
     appending = false;
@@ -408,7 +408,7 @@ void TableDiagram::DrawValueCursor(std::int64_t row, QPaintDevice* device)
     const double h = SetWorldIsotropic(0, 0, 1);
     if (h != 0) {
         SetWorld(0, 0, 1, h);
-        for (int i = 0; i < CurveCount(); ++i) {
+        for (int i = 0; i < std::min(CurveCount(), static_cast<int>(valueAxes.size())); ++i) {
             if (!valueAxes[static_cast<std::size_t>(i)]->live || !SetCurveTransform(i))
                 continue;
             if (ValueCursorShown())

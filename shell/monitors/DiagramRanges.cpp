@@ -129,7 +129,7 @@ void TableDiagram::AppendPoint(const double* values, QPaintDevice* device)
             curve += own;
         }
     }
-    const int curves = CurveCount();
+    const int curves = std::min(CurveCount(), static_cast<int>(valueAxes.size()));
     if (curves < 1 || !argumentAxis)
         return;
     bool anyLive = false;
@@ -1052,6 +1052,10 @@ void TableDiagram::ToggleRememberedScales(QPaintDevice* device)
         separateAxes = savedSeparateAxes;
         zoomSaved = false;
     } else if (homeScales) {
+        if (homeScales->values.size() != valueAxes.size() || !homeScales->argument) {
+            homeScales.reset();  // remembered for another set of curves
+            return;
+        }
         savedArgumentAxis = std::move(argumentAxis);
         savedValueAxes = std::move(valueAxes);
         valueAxes.clear();

@@ -746,3 +746,21 @@ TEST_F(Canvas, MonospaceFontOfTheExpressionEditors)
     EXPECT_EQ(editor.font().pixelSize(), 16);
     EXPECT_TRUE(QFontInfo(editor.font()).fixedPitch());
 }
+
+TEST_F(Diagram, ScalesRememberedForOtherCurvesAreDropped)
+{
+    auto d = LinearDiagram();
+    QImage image = Blank(400, 300);
+    d->Paint(&image);
+    d->RememberScales(&image);
+    d->ToggleRememberedScales(&image);
+    TableD extra(2, 0, false);
+    const double row[2] = {1, 1};
+    extra.AddRow(row);
+    UpdateDiagramFromTable(*d, extra, false, false);
+    ASSERT_EQ(d->CurveCount(), 2);
+    d->ToggleRememberedScales(&image);  // one remembered value axis for two curves: dropped, nothing shown
+    EXPECT_FALSE(d->zoomSaved);
+    EXPECT_EQ(d->homeScales, nullptr);
+    d->Paint(&image);
+}
