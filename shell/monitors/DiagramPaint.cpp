@@ -49,12 +49,47 @@ float TableDiagram::MillimetresToWorld(double mm) const
     return static_cast<float>(std::fabs(DeviceToWorldLengthY(MillimetresToLogical(mm))));
 }
 
+QFont TableDiagram::OptionsFont() const
+{
+    QFont font;
+    QStringList families;
+    if (!options->fontFace.empty() && options->fontFace != "None")
+        families << QString::fromStdString(options->fontFace);
+    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
+    font.setFamilies(families);
+    font.setPixelSize(std::max(1, options->fontHeight));
+    return font;
+}
+
 double TableDiagram::LabelWidth(const std::string& label)
 {
     const double u = margins.layoutUnit;
     if (mappingKind != 0)
         return label.size() * margins.digitWidth * u;
+    if (options->measureFont) {
+        // Measured on the device with the options' font (or the painter's own when the face is used).
+        const QFont font = options->useFaceName && painter_ ? painter_->font() : OptionsFont();
+        return std::fabs(DeviceToWorldLengthX(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(label))));
+    }
     return TextWorldLength(label.c_str(), margins.labelTextHeight * u, margins.digitWidth * u, fontFace, 0);
+}
+
+void TableDiagram::LabelText(const std::string& label, std::uint32_t colour, double height, double width, double x,
+                             double y)
+{
+    if (options->measureFont) {
+        const QFont font = options->useFaceName && painter_ ? painter_->font() : OptionsFont();
+        TextOutWorld(label.c_str(), colour, x, y, font);
+        return;
+    }
+    DrawText(label.c_str(), colour, height, width, x, y, fontFace, 0);
+}
+
+double TableDiagram::LabelHeight() const
+{
+    if (!options->useFaceName && options->measureFont)
+        return std::fabs(DeviceToWorldLengthY(QFontMetricsF(OptionsFont()).height()));
+    return margins.labelTextHeight * margins.layoutUnit;
 }
 
 void TableDiagram::AutomaticRange(DiagramAxis& axis, int column, bool common, int divisions)
@@ -166,13 +201,7 @@ void TableDiagram::TitleText(const std::string& text, std::uint32_t colour, doub
         return;
     }
     // The font of the options (its face and pixel height), turned for upward titles.
-    QFont font;
-    QStringList families;
-    if (!options->fontFace.empty() && options->fontFace != "None")
-        families << QString::fromStdString(options->fontFace);
-    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
-    font.setFamilies(families);
-    font.setPixelSize(std::max(1, options->fontHeight));
+    const QFont font = OptionsFont();
     const std::uint32_t out = OutputColour(colour);
     WriteText(QString::fromUtf8(text.c_str()), ColourFromRef(out), font, DevicePoint(x, y), escapement);
 }
@@ -235,7 +264,7 @@ void TableDiagram::DrawArgumentAxis()
         }
     auto label = [&](int i) {
         const double x = plot.left + i * v - widths[static_cast<std::size_t>(i)];
-        DrawText(a.tickLabels[static_cast<std::size_t>(i)].c_str(), colour, h, w, x, plot.bottom - gap, fontFace, 0);
+        LabelText(a.tickLabels[static_cast<std::size_t>(i)], colour, h, w, x, plot.bottom - gap);
     };
     label(0);
     int lastDrawn = 0;
@@ -263,7 +292,7 @@ void TableDiagram::DrawValueAxis(int i)
     AutomaticRange(a, i + 1, false, m);
     const double u = margins.layoutUnit;
     const double x = axisStripRight[static_cast<std::size_t>(i)];
-    const double f = margins.labelTextHeight * u, w = margins.digitWidth * u;
+    const double f = LabelHeight(), w = margins.digitWidth * u;
     const std::uint32_t colour = static_cast<std::uint32_t>(pens[static_cast<std::size_t>(i) + 1].colour);
     const EaselPen axisPen{pens[static_cast<std::size_t>(i) + 1].colour, kPenSolid, 0};
     MoveTo(x, plot.bottom);
@@ -273,7 +302,7 @@ void TableDiagram::DrawValueAxis(int i)
         MoveTo(x, y);
         LineTo(axisPen, x - margins.tickGap * u, y);
         const std::string& label = a.tickLabels[static_cast<std::size_t>(j)];
-        DrawText(label.c_str(), colour, f, w, x - LabelWidth(label), y + f, fontFace, 0);
+        LabelText(label, colour, f, w, x - LabelWidth(label), y + f);
     }
     const std::string title = AxisTitle(a, true);
     const int d = TickLabelDigits();
@@ -313,7 +342,7 @@ void TableDiagram::DrawCommonValueAxis()
         MoveTo(x, y);
         LineTo(axisPen, x - margins.tickGap * u, y);
         const std::string& label = a.tickLabels[static_cast<std::size_t>(j)];
-        DrawText(label.c_str(), colour, f, w, x - LabelWidth(label), y + f, fontFace, 0);
+        LabelText(label, colour, f, w, x - LabelWidth(label), y + f);
     }
     const std::string title = AxisTitle(a, false);
     TitleText(title, colour, margins.titleTextHeight * u, w, (double(margins.tickGap) + margins.leftMargin) * u,

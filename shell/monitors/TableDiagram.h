@@ -265,6 +265,9 @@ private:
     void DrawCommonValueAxis();
     void DrawCurve(int curve);
     double LabelWidth(const std::string& label);
+    void LabelText(const std::string& label, std::uint32_t colour, double height, double width, double x, double y);
+    double LabelHeight() const;
+    QFont OptionsFont() const;
     std::vector<DiagramAxis*> TargetAxes();
     double TransformX(const DiagramAxis& x, double v) const;
     double TransformY(const DiagramAxis& y, double v) const;

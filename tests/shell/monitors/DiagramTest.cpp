@@ -764,3 +764,26 @@ TEST_F(Diagram, ScalesRememberedForOtherCurvesAreDropped)
     EXPECT_EQ(d->homeScales, nullptr);
     d->Paint(&image);
 }
+
+TEST_F(Diagram, LabelsMeasuredAndWrittenInTheOptionsFont)
+{
+    auto d = LinearDiagram();
+    d->Options().useFaceName = false;
+    d->Options().measureFont = true;
+    d->Options().fontFace = "DejaVu Sans";
+    d->Options().fontHeight = 12;
+    QFont font;
+    font.setFamilies({"DejaVu Sans"});
+    font.setPixelSize(12);
+    const double expected = QFontMetricsF(font).height();
+    QImage image = Blank(800, 600);
+    d->Paint(&image);
+    int inFont = 0;
+    const std::vector<QRectF>& boxes = d->TextBoxes();
+    for (const QRectF& box : boxes)
+        inFont += std::fabs(std::min(box.height(), box.width()) - expected) < 0.5;
+    EXPECT_GE(inFont, 22 + 2);  // eleven labels on each axis and the two titles
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1))) << i << " " << j;
+}
