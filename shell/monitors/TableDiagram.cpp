@@ -20,6 +20,11 @@ std::int32_t& MonitorBackgroundValue()
     static std::int32_t colour = -1;
     return colour;
 }
+std::function<std::int32_t(const char*)>& ClassColourLookup()
+{
+    static std::function<std::int32_t(const char*)> lookup;
+    return lookup;
+}
 std::function<void(int, int)>& WarningHook()
 {
     static std::function<void(int, int)> hook;
@@ -39,10 +44,14 @@ const CurveColoursRecord& CurveColours()
     return record;
 }
 
+void SetClassColourLookup(std::function<std::int32_t(const char*)> lookup) { ClassColourLookup() = std::move(lookup); }
+
 std::int32_t GridColour()
 {
-    if (GridColourValue() == -1)
-        GridColourValue() = static_cast<std::int32_t>(PaletteColor(nullptr, 4));
+    if (GridColourValue() == -1) {
+        const std::int32_t named = ClassColourLookup() ? ClassColourLookup()("Net") : -1;
+        GridColourValue() = named != -1 ? named : static_cast<std::int32_t>(PaletteColor(nullptr, 4));
+    }
     return GridColourValue();
 }
 std::int32_t SetGridColour(std::int32_t colour)
@@ -53,8 +62,10 @@ std::int32_t SetGridColour(std::int32_t colour)
 }
 std::int32_t MonitorBackgroundColour()
 {
-    if (MonitorBackgroundValue() == -1)
-        MonitorBackgroundValue() = 0xffffff;
+    if (MonitorBackgroundValue() == -1) {
+        const std::int32_t named = ClassColourLookup() ? ClassColourLookup()("Monitor") : -1;
+        MonitorBackgroundValue() = named != -1 ? named : 0xffffff;
+    }
     return MonitorBackgroundValue();
 }
 bool& ValueCursorShown()
@@ -183,7 +194,8 @@ void TableDiagram::Init(int n, const std::vector<EaselPen>& pensIn, const std::v
     ValueCursorShown() = false;
     cursorHintRow = 0;
     fontFace = DiagramFontFace();
-    GridColour();
+    if (GridColourValue() == -1)
+        GridColourValue() = static_cast<std::int32_t>(PaletteColor(nullptr, 4));
     separateAxesAllowed = separateAxes = true;
     margins = DiagramMargins{};
     TickLabelDigits() = 5;

@@ -83,7 +83,10 @@ struct CurveColoursRecord {
 };
 const CurveColoursRecord& CurveColours();
 
-// Shared by all diagrams: the grid colour (palette grey until set) and the monitor background.
+// The colour the frame holds for a named window class (-1 when none); installed by the frame. Without it the
+// grid takes the palette grey and the monitor background white.
+void SetClassColourLookup(std::function<std::int32_t(const char* name)> lookup);
+// Shared by all diagrams: the grid colour ("Net", else palette grey) and the monitor background ("Monitor").
 std::int32_t GridColour();
 std::int32_t SetGridColour(std::int32_t colour);
 std::int32_t MonitorBackgroundColour();

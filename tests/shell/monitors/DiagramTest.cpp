@@ -787,3 +787,16 @@ TEST_F(Diagram, LabelsMeasuredAndWrittenInTheOptionsFont)
         for (std::size_t j = i + 1; j < boxes.size(); ++j)
             EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1))) << i << " " << j;
 }
+
+TEST_F(Diagram, SharedColoursFollowTheFramesClassColours)
+{
+    const std::int32_t previous = SetGridColour(-1);
+    SetClassColourLookup([](const char* name) { return std::string(name) == "Net" ? 0x123456 : -1; });
+    EXPECT_EQ(GridColour(), 0x123456);
+    EXPECT_EQ(SetGridColour(0x999999), 0x123456);
+    EXPECT_EQ(GridColour(), 0x999999);  // two diagrams share it
+    SetGridColour(-1);
+    SetClassColourLookup(nullptr);
+    EXPECT_EQ(GridColour(), 0x999999);  // palette grey without the frame
+    SetGridColour(previous == -1 ? 0x999999 : previous);
+}
