@@ -694,9 +694,7 @@ void UpdateDiagramFromTable(TableDiagram& d, TableD& table, bool sameArgument, b
             d.tables.push_back(std::make_unique<TableD>(table));
         else
             for (int k = 1; k < table.ValueColumnCount(); ++k) {
-                auto t = std::make_unique<TableD>();
-                d.ExtractColumnTable(*t, 0, false);  // shape only; refilled below
-                *t = TableD(2, 0, false);
+                auto t = std::make_unique<TableD>(2, 0, false);
                 for (std::int64_t r = 0; r < table.ColumnLength(k); ++r) {
                     const double row[2] = {table.Cell(0, r), table.Cell(k, r)};
                     t->AddRow(row);

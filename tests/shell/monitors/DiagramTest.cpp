@@ -224,6 +224,12 @@ TEST_F(Diagram, ZoomStepsBoxesAndScrolling)
     EXPECT_FLOAT_EQ(d->ArgumentAxis().low, 0);
     EXPECT_FLOAT_EQ(d->ArgumentAxis().high, 10);
 
+    d->ZoomInStep(&image);  // the argument and the value axes, each by one step
+    EXPECT_FLOAT_EQ(d->ArgumentAxis().low, 2.5f);
+    // values 0..5 (step 0.5, mantissa 5): factor 0.4 about 2.5 gives 1.5..3.5, step 0.2 from the floor: 1.4..3.4
+    EXPECT_FLOAT_EQ(d->ValueAxis(0)->low, 1.4f);
+    EXPECT_FLOAT_EQ(d->ValueAxis(0)->high, 3.4f);
+    d->FitArgumentAxis({0, 10});
     d->ZoomArgumentIn(&image);
     EXPECT_FLOAT_EQ(d->ArgumentAxis().low, 2.5f);
     EXPECT_FLOAT_EQ(d->ArgumentAxis().high, 7.5f);
@@ -501,12 +507,6 @@ TEST_F(Diagram, UpdatesFromTablesAndCurveCopies)
 TEST_F(Diagram, RecordsCurveRemovalAndExtraction)
 {
     auto d = MakeDiagram(4, {"t", "a", "b", "c"}, {"s", "m", "m", "m"});
-    std::vector<EaselPen> pens(4);
-    TableDiagram recorded(nullptr, 2, pens, {"t", "x"}, {}, true, nullptr, false);
-    for (int i = 0; i < 6; ++i) {
-        const double row[1] = {double(i)};
-        (void)row;
-    }
     d->Options().currentCurve = 2;
     d->RemoveCurve(2);  // the current curve was the last one: curve 0 becomes current
     EXPECT_EQ(d->Options().currentCurve, 0);
