@@ -800,3 +800,30 @@ TEST_F(Diagram, SharedColoursFollowTheFramesClassColours)
     EXPECT_EQ(GridColour(), 0x999999);  // palette grey without the frame
     SetGridColour(previous == -1 ? 0x999999 : previous);
 }
+
+TEST_F(Diagram, TabCyclesTheCurrentCurveAndZeroLinesGetBold)
+{
+    auto d = MakeDiagram(4, {"t", "a", "b", "c"}, {"s", "m", "m", "m"});
+    for (int i = 0; i <= 10; ++i) {
+        const double row[4] = {double(i), i - 5.0, 5.0 - i, 0.5 * (i - 5)};
+        d->AddRow(row);
+    }
+    QImage image = Blank(1000, 600);
+    d->Paint(&image);
+    std::vector<int> seen{d->Options().currentCurve};
+    for (int k = 0; k < 3; ++k) {
+        d->SelectNextCurve(&image);
+        seen.push_back(d->Options().currentCurve);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
+
+    const QColor grid = ColourFromRef(static_cast<std::uint32_t>(GridColour()));
+    const int thin = CountColour(image, grid);
+    d->Options().boldZeroLines = true;
+    d->Paint(&image);
+    const int bold = CountColour(image, grid);
+    EXPECT_GT(bold, thin + 500);  // the line through 0 of all value axes is drawn thicker
+    d->ValueAxis(2)->unitText = "N";  // units differ: no bold line
+    d->Paint(&image);
+    EXPECT_LT(CountColour(image, grid), bold - 500);
+}
