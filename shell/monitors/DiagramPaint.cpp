@@ -181,7 +181,8 @@ void TableDiagram::Paint(QPaintDevice* device)
         const int current = std::clamp<int>(options->currentCurve, 0, curves - 1);
         const double width = margins.markerTextHeight * u;
         DrawText("A", static_cast<std::uint32_t>(pens[current + 1].colour), margins.titleTextHeight * u, width,
-                 axisStripRight[current] - width / 2, (margins.bottomMargin + margins.titleTextHeight) * u, fontFace, 0);
+                 axisStripRight[current] - width / 2, (margins.bottomMargin + margins.titleTextHeight) * u, fontFace,
+                 0);
     }
     SetWorld(0, 0, 1, h);
     SetViewport(plot.left, plot.bottom, plot.right, plot.top);
@@ -260,8 +261,7 @@ void TableDiagram::DrawArgumentAxis()
     const double v = (double(plot.right) - plot.left) / n;
     int k = 1;
     if (widest > v)
-        for (k = 2; k < 32767 && widest > k * v; ++k) {
-        }
+        for (k = 2; k < 32767 && widest > k * v; ++k) {}
     auto label = [&](int i) {
         const double x = plot.left + i * v - widths[static_cast<std::size_t>(i)];
         LabelText(a.tickLabels[static_cast<std::size_t>(i)], colour, h, w, x, plot.bottom - gap);

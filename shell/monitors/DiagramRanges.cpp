@@ -34,9 +34,8 @@ std::vector<DiagramAxis*> TableDiagram::TargetAxes()
             out.push_back(commonAxis.get());
     } else if (options->currentCurveOnly) {
         if (!valueAxes.empty())
-            out.push_back(valueAxes[static_cast<std::size_t>(
-                                        std::clamp<int>(options->currentCurve, 0, CurveCount() - 1))]
-                              .get());
+            out.push_back(
+                valueAxes[static_cast<std::size_t>(std::clamp<int>(options->currentCurve, 0, CurveCount() - 1))].get());
     } else {
         for (auto& a : valueAxes)
             out.push_back(a.get());
@@ -264,10 +263,7 @@ void TableDiagram::ScrollCurrentValuesDown(QPaintDevice* device)
     ScrollValuesDown(!options->currentCurveOnly, device);
 }
 
-void TableDiagram::ScrollCurrentValuesUp(QPaintDevice* device)
-{
-    ScrollValuesUp(!options->currentCurveOnly, device);
-}
+void TableDiagram::ScrollCurrentValuesUp(QPaintDevice* device) { ScrollValuesUp(!options->currentCurveOnly, device); }
 
 void TableDiagram::ScrollArgumentLeft(QPaintDevice* device)
 {
@@ -883,7 +879,8 @@ bool TableDiagram::BoxZoomAxis(DiagramAxis& a, double blo, double bhi, double pl
             const int ilo = BoundaryAfter(blo, plo, wd, n, 0);
             const int ihi = BoundaryAfter(bhi, plo, wd, n, n);
             const std::vector<double> grid = LogPowerSeries(a.low, a.log.base, c * (n + 1));
-            const std::size_t i0 = static_cast<std::size_t>(c * ilo), i1 = static_cast<std::size_t>(c * std::max(ihi - 1, 0));
+            const std::size_t i0 = static_cast<std::size_t>(c * ilo),
+                              i1 = static_cast<std::size_t>(c * std::max(ihi - 1, 0));
             if (i0 >= grid.size() || i1 >= grid.size())
                 return false;
             out = {grid[i0], grid[i1]};

@@ -235,10 +235,7 @@ int Easel::PenWidthPixels(const EaselPen& pen) const
     return static_cast<int>(w);
 }
 
-double Easel::MillimetresToLogical(double millimetres)
-{
-    return std::trunc(kScreenDpi * millimetres / 25.4);
-}
+double Easel::MillimetresToLogical(double millimetres) { return std::trunc(kScreenDpi * millimetres / 25.4); }
 
 static Qt::PenStyle QtStyle(int style)
 {
@@ -302,7 +299,7 @@ void Easel::DrawCross(std::uint32_t colour, double x, double y)
         return;
     }
     painter_->setPen(QPen(c, 0));
-    static const int offsets[13][2] = {{-3, -3}, {-2, -2}, {-1, -1}, {0, 0},  {1, 1},  {2, 2},  {3, 3},
+    static const int offsets[13][2] = {{-3, -3}, {-2, -2}, {-1, -1}, {0, 0},  {1, 1},  {2, 2}, {3, 3},
                                        {-3, 3},  {-2, 2},  {-1, 1},  {1, -1}, {2, -2}, {3, -3}};
     for (const auto& o : offsets)
         painter_->drawPoint(p + QPointF(o[0], o[1]));
@@ -372,8 +369,8 @@ void Easel::DrawText(const char* text, std::uint32_t colour, double height, doub
     WriteText(QString::fromUtf8(text), c, font, DevicePoint(x, y), escapement);
 }
 
-void Easel::DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x,
-                                double y, int escapement)
+void Easel::DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                                int escapement)
 {
     DrawText(text, colour, height, width, x, y, DiagramFontFace(), escapement);
 }
@@ -522,7 +519,8 @@ void SetMonospaceFont(QWidget* window)
     if (!window)
         return;
     QFont font;
-    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    font.setFamilies(
+        {QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(16);
     font.setWeight(QFont::Normal);

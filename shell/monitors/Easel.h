@@ -67,12 +67,12 @@ public:
 
     void DrawText(const char* text, std::uint32_t colour, double height, double width, double x, double y,
                   const std::string& face, int escapement);
-    void DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x,
-                             double y, int escapement);
+    void DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                             int escapement);
     void TextOutWorld(const char* text, std::uint32_t colour, double x, double y, const QFont& font);
     void TextOutDevice(int x, int y, const char* text, std::uint32_t colour, const QFont& font);
-    void FillTextBackground(const char* text, double height, double width, double x, double y,
-                            const std::string& face, int escapement, std::int64_t colour);
+    void FillTextBackground(const char* text, double height, double width, double x, double y, const std::string& face,
+                            int escapement, std::int64_t colour);
     double TextWorldLength(const char* text, double height, double width, const std::string& face, int escapement);
     double TextExtentAsWorldPosition(const char* text, double height, double width, const std::string& face,
                                      int escapement);
@@ -112,8 +112,8 @@ protected:
     double currentX_ = 0, currentY_ = 0;  // world
     std::vector<QRectF> textBoxes_;
     // Frames of the base mapping, kept for the pointer after the pass ends.
-    double hitWinCX_ = 0, hitWinCY_ = 0, hitWinExtX_ = 1, hitWinExtY_ = 1, hitVpCX_ = 0, hitVpCY_ = 0,
-           hitVpExtX_ = 1, hitVpExtY_ = -1;
+    double hitWinCX_ = 0, hitWinCY_ = 0, hitWinExtX_ = 1, hitWinExtY_ = 1, hitVpCX_ = 0, hitVpCY_ = 0, hitVpExtX_ = 1,
+           hitVpExtY_ = -1;
     bool hitFlip_ = false;
 };
 

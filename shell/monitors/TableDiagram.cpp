@@ -201,7 +201,9 @@ void TableDiagram::Init(int n, const std::vector<EaselPen>& pensIn, const std::v
     TickLabelDigits() = 5;
     if (n <= 0)
         return;
-    auto at = [](const auto& v, int i) { return static_cast<std::size_t>(i) < v.size() ? v[i] : typename std::decay_t<decltype(v)>::value_type{}; };
+    auto at = [](const auto& v, int i) {
+        return static_cast<std::size_t>(i) < v.size() ? v[i] : typename std::decay_t<decltype(v)>::value_type{};
+    };
     valueAxes.clear();
     for (int i = 0; i + 1 < n; ++i) {
         auto axis = std::make_unique<DiagramAxis>(options->yDivisions, 0);
@@ -757,8 +759,9 @@ void UpdateDiagramFromTable(TableDiagram& d, TableD& table, bool sameArgument, b
     o.measureFont = saved.measureFont;
     o.fontFace = saved.fontFace;
     o.fontHeight = saved.fontHeight;
-    o.fontSize = saved.useFaceName || d.scaleY == 0 ? saved.fontSize
-                                                     : static_cast<float>(std::fabs(d.DeviceToWorldLengthY(fontDevice / 10)));
+    o.fontSize = saved.useFaceName || d.scaleY == 0
+                     ? saved.fontSize
+                     : static_cast<float>(std::fabs(d.DeviceToWorldLengthY(fontDevice / 10)));
     d.SetArgumentDivisions(saved.xDivisions);
     d.SetValueDivisions(saved.yDivisions, false);
     o.autoScale = saved.autoScale;
@@ -779,8 +782,8 @@ void ResetColumns(TableDiagram& d)
         const Unit* u = d.GetDiagramColumnUnit(col);
         units.push_back(u ? *u : Unit{});
         labels.push_back(d.DiagramColumnLabel(col));
-        pens[col] = {static_cast<std::int32_t>(colours.colours[col == 0 ? 0 : (col - 1) % colours.count]),
-                     kPenSolid, 0};
+        pens[col] = {static_cast<std::int32_t>(colours.colours[col == 0 ? 0 : (col - 1) % colours.count]), kPenSolid,
+                     0};
     }
     d.Init(n, pens, names, units, &labels, true);
     d.Paint(nullptr);

@@ -213,7 +213,10 @@ public:
     // The axis of curve i (its own, or the common axis without separate axes).
     DiagramAxis& CurveAxis(int i);
     DiagramAxis& ArgumentAxis() { return *argumentAxis; }
-    DiagramAxis* ValueAxis(int i) { return i >= 0 && i < static_cast<int>(valueAxes.size()) ? valueAxes[i].get() : nullptr; }
+    DiagramAxis* ValueAxis(int i)
+    {
+        return i >= 0 && i < static_cast<int>(valueAxes.size()) ? valueAxes[i].get() : nullptr;
+    }
     DiagramOptions& Options() { return *options; }
     const PlotArea& Plot() const { return plot; }
     std::vector<EaselPen>& Pens() { return pens; }

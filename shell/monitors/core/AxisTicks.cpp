@@ -262,8 +262,7 @@ void ComputeLinearTicks(Range in, int n, int alignment, Range& out, std::vector<
         LinearLabels(out, n, s, p, labels, exponent);
 }
 
-void FitLinearTicks(Range in, int n, int alignment, Range& out, std::vector<std::string>* labels,
-                    std::string* exponent)
+void FitLinearTicks(Range in, int n, int alignment, Range& out, std::vector<std::string>* labels, std::string* exponent)
 {
     BlankLabels(labels, n);
     if (exponent)
@@ -312,8 +311,7 @@ void FitLinearTicks(Range in, int n, int alignment, Range& out, std::vector<std:
 }
 
 bool ComputeLogTicks(double base, double anchor, Range in, int n, int /*alignment*/, Range& out,
-                     std::vector<std::string>* labels, std::string* exponent, std::int32_t* stepOut,
-                     bool labelsWanted)
+                     std::vector<std::string>* labels, std::string* exponent, std::int32_t* stepOut, bool labelsWanted)
 {
     if (labelsWanted)
         BlankLabels(labels, n);

@@ -61,8 +61,7 @@ void FitLinearTicks(Range in, int n, int alignment, Range& out, std::vector<std:
 // The logarithmic grid range of n divisions over in; false (out = in, no labels) for a base not above 1 or
 // ends that are not finite.
 bool ComputeLogTicks(double base, double anchor, Range in, int n, int alignment, Range& out,
-                     std::vector<std::string>* labels, std::string* exponent, std::int32_t* stepOut,
-                     bool labelsWanted);
+                     std::vector<std::string>* labels, std::string* exponent, std::int32_t* stepOut, bool labelsWanted);
 bool FitLogTicks(double base, double anchor, Range in, int n, int alignment, Range& out,
                  std::vector<std::string>* labels, std::string* exponent, std::int32_t* stepOut);
 void FormatLogTickLabels(int n, int digits, int step, const std::vector<double>& grid, Range range,
@@ -75,4 +74,3 @@ void LinearZoomStep(Range in, int n, bool zoomOut, Range& out);
 double InterpolateAt(double y0, double y1, double x0, double x1, double x);
 
 }  // namespace monitors
-

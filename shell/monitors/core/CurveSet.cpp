@@ -75,10 +75,8 @@ void CurveSet::SetPen(std::size_t index, const EaselPen& pen)
 void CurveSet::SetTable(std::unique_ptr<Table> table) { table_ = std::move(table); }
 
 DiagramColumn::DiagramColumn(std::int16_t n, std::int16_t columnNumber)
-    : labelCount(n),
-      column(columnNumber),
-      labels(static_cast<std::size_t>(std::max<int>(n, 0) + 1), std::string(10, ' ')),
-      text(39, ' ')
+    : labelCount(n), column(columnNumber),
+      labels(static_cast<std::size_t>(std::max<int>(n, 0) + 1), std::string(10, ' ')), text(39, ' ')
 {
 }
 

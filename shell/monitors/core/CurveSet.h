@@ -16,8 +16,7 @@ namespace monitors {
 // Colours are 0x00BBGGRR values.
 constexpr std::uint32_t Rgb(int r, int g, int b)
 {
-    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
-           (static_cast<std::uint32_t>(b) << 16);
+    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
 }
 
 // Solid pen style; widths are in millimetres for curves (0: the thinnest line).

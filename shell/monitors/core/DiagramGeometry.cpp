@@ -26,8 +26,8 @@ bool LayoutDiagram(DiagramMargins& m, double h, int columns, int digits, bool se
         g = (m.leftMargin + s) * u;
     }
     plot.left = static_cast<float>(g);
-    plot.bottom = static_cast<float>((double(m.bottomMargin) + m.titleTextHeight + m.tickGap + m.labelTextHeight +
-                                      m.tickGap) * u);
+    plot.bottom = static_cast<float>(
+        (double(m.bottomMargin) + m.titleTextHeight + m.tickGap + m.labelTextHeight + m.tickGap) * u);
     plot.right = static_cast<float>(1 - u * m.rightMargin);
     plot.top = static_cast<float>(h - u * m.topMargin);
     axisStripRight.assign(static_cast<std::size_t>(std::max(curves, 1)), 0.0);
@@ -72,8 +72,8 @@ void CurveClipper::MoveOnto(double ix, double iy, double& ox, double& oy) const
     }
 }
 
-bool CurveClipper::CrossBothOutside(double x0, double y0, double x1, double y1, double& ax, double& ay,
-                                    double& bx, double& by) const
+bool CurveClipper::CrossBothOutside(double x0, double y0, double x1, double y1, double& ax, double& ay, double& bx,
+                                    double& by) const
 {
     ax = x0;
     ay = y0;

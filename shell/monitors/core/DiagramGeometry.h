@@ -38,8 +38,8 @@ bool LayoutDiagram(DiagramMargins& m, double h, int columns, int digits, bool se
                    std::vector<double>& axisStripRight);
 
 // The value-axis strip under a world point (index), -1 the argument strip, -2 none.
-int AxisStripAt(double wx, double wy, bool separate, const std::vector<double>& axisStripRight,
-                const DiagramMargins& m, const PlotArea& plot);
+int AxisStripAt(double wx, double wy, bool separate, const std::vector<double>& axisStripRight, const DiagramMargins& m,
+                const PlotArea& plot);
 
 struct ClipBox {
     double xlo, xhi, ylo, yhi;
@@ -54,7 +54,10 @@ class CurveClipper {
 public:
     using PointSink = std::function<void(double x, double y)>;
     using Flush = std::function<void()>;
-    CurveClipper(const ClipBox& box, PointSink point, Flush flush) : box_(box), point_(std::move(point)), flush_(std::move(flush)) {}
+    CurveClipper(const ClipBox& box, PointSink point, Flush flush)
+        : box_(box), point_(std::move(point)), flush_(std::move(flush))
+    {
+    }
 
     void Add(double x, double y);
     // Draws the open polyline.

@@ -43,7 +43,7 @@ TEST(DiagramLayout, AxisStripAtFindsStripsAndTheArgumentStrip)
     EXPECT_EQ(AxisStripAt(0.1, mid, true, strips, m, plot), 0);
     EXPECT_EQ(AxisStripAt(0.2, mid, true, strips, m, plot), 1);
     EXPECT_EQ(AxisStripAt(0.6, mid, true, strips, m, plot), -2);   // on the plot
-    EXPECT_EQ(AxisStripAt(0.6, 0.1, true, strips, m, plot), -1);  // below it, above the bottom margin
+    EXPECT_EQ(AxisStripAt(0.6, 0.1, true, strips, m, plot), -1);   // below it, above the bottom margin
     EXPECT_EQ(AxisStripAt(0.6, 0.02, true, strips, m, plot), -2);  // in the bottom margin
     EXPECT_EQ(AxisStripAt(0.2, mid, false, strips, m, plot), -2);  // only strip 0 without separate axes
 }

@@ -368,7 +368,7 @@ TEST_F(Diagram, AppendGrowsTheArgumentAtTheHighEndAndSkipsCurvesNotLive)
         const double row[3] = {double(i), 2 + i * 0.1, 5 - i * 0.3};
         d->AppendPoint(row, &image);
     }
-    EXPECT_EQ(d->FullPaints(), paints);         // all inside: segments only
+    EXPECT_EQ(d->FullPaints(), paints);                   // all inside: segments only
     EXPECT_EQ(CountColour(image, red), afterFirstPaint);  // the curve that is not live got no segment
     // A point beyond the linear argument axis: data (0, 10.5) widened by half at the high end, fitted.
     const double row[3] = {10.5, 3, 5};
@@ -484,9 +484,7 @@ TEST_F(Diagram, UpdatesFromTablesAndCurveCopies)
 
     auto copies = LinearDiagram();
     int warnings = 0;
-    SetDiagramWarningHook([&](int message, int caption) {
-        warnings += message == 483 && caption == 44;
-    });
+    SetDiagramWarningHook([&](int message, int caption) { warnings += message == 483 && caption == 44; });
     EXPECT_TRUE(KeepCurveCopies(*copies, 0));
     ASSERT_EQ(copies->CurveCount(), 2);
     EXPECT_EQ(copies->ColumnName(1), "x*");
@@ -562,8 +560,7 @@ TEST_F(Diagram, PicturesOfThreeCurves)
         const QPoint a = PixelOf(image, p.left, p.top), b = PixelOf(image, p.right, p.bottom);
         const QRect plotPixels = QRect(a, b).adjusted(2, 2, -2, -2);
         for (int c = 1; c <= 3; ++c)
-            EXPECT_GT(CountColour(image, ColourFromRef(static_cast<std::uint32_t>(d->pens[c].colour)), plotPixels),
-                      200)
+            EXPECT_GT(CountColour(image, ColourFromRef(static_cast<std::uint32_t>(d->pens[c].colour)), plotPixels), 200)
                 << c;
         EXPECT_TRUE(image.save(dir + QString("/diagram-%1x%2.png").arg(size.width()).arg(size.height())));
     }
@@ -577,13 +574,13 @@ TEST_F(Diagram, RecordNumbersOfAThinnedTable)
         const double row[2] = {double(i), double(i)};
         d.AddRow(row);
     }
-    ASSERT_LT(d.RowCount(), 8193);                    // thinning kept every second row
-    ASSERT_EQ(d.RowArgument(2), 4);                    // records 0, 2, 4, ...
-    EXPECT_EQ(d.RowOfRecord(5), 2);                    // between two kept rows: the earlier
-    EXPECT_EQ(d.RowOfRecord(-3), 0);                   // below the first
+    ASSERT_LT(d.RowCount(), 8193);                        // thinning kept every second row
+    ASSERT_EQ(d.RowArgument(2), 4);                       // records 0, 2, 4, ...
+    EXPECT_EQ(d.RowOfRecord(5), 2);                       // between two kept rows: the earlier
+    EXPECT_EQ(d.RowOfRecord(-3), 0);                      // below the first
     EXPECT_EQ(d.RowOfRecord(1 << 30), d.RowCount() - 1);  // above the last
     d.cursorHintRow = 3;
-    EXPECT_EQ(d.RowOfRecord(6), 3);                    // the cached row at once
+    EXPECT_EQ(d.RowOfRecord(6), 3);  // the cached row at once
     const std::int64_t before = d.RowCount();
     d.DeleteRecordRange(4, 8);  // rows 2 .. 4
     EXPECT_EQ(d.RowCount(), before - 3);
@@ -822,7 +819,7 @@ TEST_F(Diagram, TabCyclesTheCurrentCurveAndZeroLinesGetBold)
     d->Options().boldZeroLines = true;
     d->Paint(&image);
     const int bold = CountColour(image, grid);
-    EXPECT_GT(bold, thin + 500);  // the line through 0 of all value axes is drawn thicker
+    EXPECT_GT(bold, thin + 500);      // the line through 0 of all value axes is drawn thicker
     d->ValueAxis(2)->unitText = "N";  // units differ: no bold line
     d->Paint(&image);
     EXPECT_LT(CountColour(image, grid), bold - 500);

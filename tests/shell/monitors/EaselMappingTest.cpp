@@ -28,9 +28,9 @@ TEST(EaselMapping, ClampKeepsDeviceCoordinatesInSixteenBits)
         bool ok;
     };
     const double d = std::round(32767 * std::cos(M_PI / 4));
-    for (const Case& k : {Case{0.3, 40000, 0, 32767, false}, Case{100000, 100000, d, d, false},
-                          Case{0.3, -5.5, 0, -6, true}, Case{40000, 0.2, 32767, 0, false},
-                          Case{-100000, 100000, -d, d, false}, Case{12.4, -7.6, 12, -8, true}}) {
+    for (const Case& k :
+         {Case{0.3, 40000, 0, 32767, false}, Case{100000, 100000, d, d, false}, Case{0.3, -5.5, 0, -6, true},
+          Case{40000, 0.2, 32767, 0, false}, Case{-100000, 100000, -d, d, false}, Case{12.4, -7.6, 12, -8, true}}) {
         double x = k.x, y = k.y;
         EXPECT_EQ(c.WorldToDevice(x, y), k.ok) << k.x << "," << k.y;
         EXPECT_EQ(x, k.ex);

@@ -47,7 +47,7 @@ TEST(ScaleArithmetic, SnapSeriesAndScales)
     EXPECT_DOUBLE_EQ(SnapToScale(10, 1, 40), 10);
     EXPECT_DOUBLE_EQ(SnapToScale(10, 1, 60), 100);
     EXPECT_DOUBLE_EQ(SnapToScale(10, 1, 55), 100);  // halfway between 10 and 100: the ceiling
-    EXPECT_DOUBLE_EQ(SnapToScale(2, 1, 3), 4);       // halfway between 2 and 4
+    EXPECT_DOUBLE_EQ(SnapToScale(2, 1, 3), 4);      // halfway between 2 and 4
     EXPECT_NEAR(SnapToScale(10, 1, -5), geomZeroTolerance(), 1e-18);
 
     RealArray series;
@@ -105,9 +105,9 @@ TEST(CurveSet, NamesArgumentModeAndDefaultPens)
         set.AddName(n);
     const std::vector<EaselPen> pens = set.GetPens();
     ASSERT_EQ(pens.size(), 10u);
-    const std::uint32_t expected[9] = {Rgb(0, 0, 0),     Rgb(255, 0, 0),    Rgb(51, 153, 102),
-                                       Rgb(0, 0, 255),   Rgb(204, 51, 153), Rgb(0, 204, 255),
-                                       Rgb(204, 76, 0),  Rgb(0, 0, 0),      Rgb(255, 0, 0)};
+    const std::uint32_t expected[9] = {Rgb(0, 0, 0),    Rgb(255, 0, 0),    Rgb(51, 153, 102),
+                                       Rgb(0, 0, 255),  Rgb(204, 51, 153), Rgb(0, 204, 255),
+                                       Rgb(204, 76, 0), Rgb(0, 0, 0),      Rgb(255, 0, 0)};
     for (int i = 1; i <= 9; ++i) {
         EXPECT_EQ(static_cast<std::uint32_t>(pens[i].colour), expected[i - 1]) << i;
         EXPECT_EQ(pens[i].width, 0.5);
