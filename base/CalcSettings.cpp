@@ -86,11 +86,11 @@ CalcSettings& calcSettings()
 double zeroTolerance() { return calcSettings().zero; }
 double geomZeroTolerance() { return calcSettings().geom_zero; }
 
-bool IsWithinZeroTolerance(double x)
-{
-    const double z = zeroTolerance();
-    return -z <= x && x <= z;
-}
+bool IsWithinTolerance(double x, double tolerance) { return -tolerance <= x && x <= tolerance; }
+
+bool IsWithinZeroTolerance(double x) { return IsWithinTolerance(x, zeroTolerance()); }
+
+bool IsWithinGeomZeroTolerance(double x) { return IsWithinTolerance(x, geomZeroTolerance()); }
 
 void loadCalcSettings(const std::filesystem::path& file, CalcSettings& settings)
 {

@@ -63,8 +63,12 @@ CalcSettings& calcSettings();
 double zeroTolerance();
 double geomZeroTolerance();
 
-// -z <= x <= z with z the general zero tolerance.
+// -tolerance <= x <= tolerance; a negative tolerance or a NaN is never within.
+bool IsWithinTolerance(double x, double tolerance);
+// -z <= x <= z with z the general zero tolerance ("zero"), read at each call.
 bool IsWithinZeroTolerance(double x);
+// The same with the geometric zero tolerance ("geom_zero"), read at each call.
+bool IsWithinGeomZeroTolerance(double x);
 
 // CalcSettings.json in the user data folder.
 void loadCalcSettings();

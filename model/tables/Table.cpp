@@ -419,6 +419,10 @@ void Table::SwapColumns(std::int16_t a, std::int16_t b)
 // TableD
 
 TableD::TableD(std::int32_t columns, std::int64_t rows, bool withArgument) : Table(columns, rows, withArgument) {}
+TableD::TableD(bool thinning, std::int32_t columns, std::int64_t rows, bool withArgument)
+    : Table(thinning, columns, rows, withArgument)
+{
+}
 
 TableD::TableD(const TableD& other) : Table(other)
 {

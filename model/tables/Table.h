@@ -152,6 +152,8 @@ class TableD : public Table {
 public:
     TableD() = default;
     TableD(std::int32_t columns, std::int64_t rows, bool withArgument);
+    // A thinning (or plain) table of the given shape, without factors.
+    TableD(bool thinning, std::int32_t columns, std::int64_t rows, bool withArgument);
     TableD(const TableD& other);
     explicit TableD(const Table& other);
     TableD& operator=(const TableD& other);

@@ -316,6 +316,13 @@ void OutputWindow::UpdateOutputMenu(QMenu& menu) const
     }
 }
 
+int OutputWindow::OnSize(std::intptr_t lParam)
+{
+    if (text_)
+        text_->setGeometry(0, 0, static_cast<int>(lParam & 0xffff), static_cast<int>((lParam >> 16) & 0xffff));
+    return 0;
+}
+
 bool OutputWindow::FilterEvent(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && modelOpen()) {

@@ -52,6 +52,9 @@ public:
     void UpdateOutputMenu(QMenu& menu) const;
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    // The size handler: the text control fills the new client area (width in the low 16 bits of lParam,
+    // height in the high 16 bits) from (0, 0); answers 0.
+    int OnSize(std::intptr_t lParam);
 
     // The process's one output window; null when none.
     static OutputWindow* instance();

@@ -278,3 +278,21 @@ TEST(TableD, DeletingAColumnAndTheArgumentColumn)
 }
 
 }  // namespace
+
+TEST(TableD, ThinningTableFromDimensionsHasNoFactorsUntilAUnitIsSet)
+{
+    TableD table(true, 1, 0, true);
+    EXPECT_TRUE(table.Thinning());
+    EXPECT_TRUE(table.HasArgumentColumn());
+    for (int i = 0; i <= 8192; ++i) {
+        const double v = i;
+        table.AddRow(&v);
+    }
+    EXPECT_LE(table.RowCount(), kThinnedTableRows);
+    EXPECT_EQ(table.RowArgument(1), 2);  // every second record kept
+    EXPECT_FALSE(table.HasFactors());
+    EXPECT_EQ(table.Value(0, 1), 2.0);
+    table.SetColumnUnitD(0, Parsed("mm"));
+    EXPECT_TRUE(table.HasFactors());
+    EXPECT_DOUBLE_EQ(table.Value(0, 1), 0.002);
+}

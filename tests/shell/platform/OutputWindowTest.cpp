@@ -99,3 +99,13 @@ TEST_F(OutputWindowTest, SwitchingModesKeepsTheTextAndClearEmptiesIt)
     EXPECT_TRUE(output->textControl()->toPlainText().isEmpty());
     EXPECT_TRUE(output->queue().empty());
 }
+
+TEST_F(OutputWindowTest, SizeHandlerFitsTheTextControlToTheClientArea)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    output->Show(true);
+    ASSERT_NE(output->textControl(), nullptr);
+    EXPECT_EQ(output->OnSize((240 << 16) | 640), 0);
+    EXPECT_EQ(output->textControl()->geometry(), QRect(0, 0, 640, 240));
+}

@@ -1,0 +1,531 @@
+#include "shell/monitors/Easel.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/core/EditingServices.h"
+#include "shell/monitors/core/DiagramGeometry.h"
+
+namespace monitors {
+namespace {
+
+std::string& FaceName()
+{
+    static std::string face;
+    return face;
+}
+int& Charset()
+{
+    static int charset = 204;
+    return charset;
+}
+std::optional<QRect>& GlobalClip()
+{
+    static std::optional<QRect> clip;
+    return clip;
+}
+constexpr double kScreenDpi = 96.0;
+
+}  // namespace
+
+void SetDiagramFontFace(const char* face)
+{
+    if (face)
+        FaceName() = face;
+}
+const std::string& DiagramFontFace() { return FaceName(); }
+int GetFontCharset() { return Charset(); }
+void SetFontCharset(int charset) { Charset() = charset; }
+void SetEaselClip(const QRect& rect) { GlobalClip() = rect; }
+void ClearEaselClip() { GlobalClip().reset(); }
+
+QColor ColourFromRef(std::uint32_t ref) { return QColor(ref & 0xff, (ref >> 8) & 0xff, (ref >> 16) & 0xff); }
+std::uint32_t RefFromColour(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }
+std::uint32_t OutputColour(std::uint32_t colour)
+{
+    return TextColorOrDefault(EaselMapping::MonochromeOutput() ? "1" : nullptr, colour);
+}
+
+Easel::Easel(QWidget* window, int background) : backgroundColor(background), hWnd(window) {}
+Easel::~Easel() = default;
+
+int Easel::SetBackgroundColor(int colour)
+{
+    const int previous = backgroundColor;
+    backgroundColor = colour;
+    if (hWnd)
+        classBrush_ = static_cast<std::uint32_t>(colour);
+    return previous;
+}
+
+void Easel::GetBackgroundRGB(int& red, int& green, int& blue)
+{
+    std::uint32_t ref;
+    if (hWnd && (printing || monochrome))
+        ref = 0xffffff;
+    else if (hWnd && classBrush_)
+        ref = *classBrush_;
+    else if (backgroundColor >= 0 && backgroundColor <= 99)
+        ref = PaletteColor(nullptr, backgroundColor);
+    else
+        ref = static_cast<std::uint32_t>(backgroundColor) & 0xffffff;  // a colour, not a palette index
+    red = ref & 0xff;
+    green = (ref >> 8) & 0xff;
+    blue = (ref >> 16) & 0xff;
+}
+
+std::array<int, 3> Easel::BackgroundRGB()
+{
+    std::array<int, 3> rgb{};
+    GetBackgroundRGB(rgb[0], rgb[1], rgb[2]);
+    return rgb;
+}
+
+DeviceRect Easel::DeviceBounds() const
+{
+    if (device_)
+        return {0, 0, device_->width(), device_->height()};
+    if (hWnd)
+        return {0, 0, hWnd->width(), hWnd->height()};
+    return {};
+}
+
+bool Easel::BeginDraw(QPaintDevice* device)
+{
+    if (!device && !hWnd)
+        return false;
+    if (drawing)
+        EndDraw();
+    if (!device) {
+        const QSize size = hWnd->size();
+        if (backing_.size() != size) {
+            backing_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            backing_.fill(Qt::white);
+        }
+        device = &backing_;
+    }
+    device_ = device;
+    painter_ = std::make_unique<QPainter>(device);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setBackgroundMode(Qt::TransparentMode);
+    textBoxes_.clear();
+    colourDevice = !(printing && device->depth() < 2);
+    drawing = true;
+    mapMode = MapMode::Text;
+    mapModeSaved = false;
+    if (printing && !noBackgroundFill) {
+        ApplyClip();
+        FillBackground();
+    }
+    return true;
+}
+
+void Easel::EndDraw()
+{
+    if (!drawing)
+        return;
+    mapped = false;
+    ResetZoom();
+    hitWinCX_ = winCX;
+    hitWinCY_ = winCY;
+    hitWinExtX_ = winExtX;
+    hitWinExtY_ = winExtY;
+    hitVpCX_ = vpCX;
+    hitVpCY_ = vpCY;
+    hitVpExtX_ = vpExtX;
+    hitVpExtY_ = vpExtY;
+    hitFlip_ = mappingKind == 0 && mapMode != MapMode::Text;
+    if (mappingKind == 0) {
+        RemoveClip();
+        if (drawFrame && painter_) {
+            const DeviceRect r = GetDrawRect();
+            painter_->setPen(QPen(ColourFromRef(1), 0));
+            painter_->setBrush(Qt::NoBrush);
+            painter_->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        }
+        if (mapModeSaved)
+            mapMode = savedMapMode;
+        mapModeSaved = false;
+    }
+    painter_.reset();
+    if (device_ == &backing_ && hWnd)
+        hWnd->update();
+    device_ = nullptr;
+    drawing = false;
+    deviceScale = 0;
+}
+
+void Easel::ApplyClip()
+{
+    if (!painter_ || mappingKind != 0)
+        return;
+    QRectF clip;
+    if (viewportSet) {
+        double ax = viewportX0, ay = viewportY0, bx = viewportX1, by = viewportY1;
+        WorldToDevice(ax, ay);
+        WorldToDevice(bx, by);
+        QPointF a, b;
+        LogicalToPixel(ax, ay, a.rx(), a.ry());
+        LogicalToPixel(bx, by, b.rx(), b.ry());
+        // GDI regions hold the pixels from the first corner up to, not including, the second.
+        clip = QRectF(a, b).normalized();
+        clip.adjust(0, 0, 1, 1);
+    } else {
+        const DeviceRect r = targetSet ? DeviceRect{targetLeft, targetTop, targetRight, targetBottom} : DeviceBounds();
+        clip = QRectF(r.left, r.top, r.Width(), r.Height());
+    }
+    if (GlobalClip())
+        clip = clip.intersected(QRectF(*GlobalClip()));
+    painter_->setClipRect(clip);
+}
+
+void Easel::RemoveClip()
+{
+    if (!painter_)
+        return;
+    if (GlobalClip())
+        painter_->setClipRect(*GlobalClip());
+    else
+        painter_->setClipping(false);
+}
+
+void Easel::FillBackground()
+{
+    if (!painter_ || noBackgroundFill || mappingKind != 0)
+        return;
+    const DeviceRect r = targetSet ? DeviceRect{targetLeft, targetTop, targetRight, targetBottom} : DeviceBounds();
+    const bool clipped = painter_->hasClipping();
+    const QRegion region = painter_->clipRegion();
+    if (viewportSet)
+        painter_->setClipping(false);
+    const auto rgb = BackgroundRGB();
+    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(rgb[0], rgb[1], rgb[2]));
+    if (viewportSet && clipped)
+        painter_->setClipRegion(region);
+}
+
+QPointF Easel::DevicePoint(double x, double y) const
+{
+    WorldToDevice(x, y);
+    QPointF p;
+    LogicalToPixel(x, y, p.rx(), p.ry());
+    return {std::floor(p.x() + 0.5), std::floor(p.y() + 0.5)};
+}
+
+QColor Easel::LineColour(std::uint32_t colour) const
+{
+    colour = OutputColour(colour);
+    if (!colourDevice && colour != 0)
+        colour = 1;
+    return ColourFromRef(colour);
+}
+
+int Easel::PenWidthPixels(const EaselPen& pen) const
+{
+    if (pen.width == 0)
+        return 0;
+    double w = LimitedLength(pen.width * scaleY);
+    if (printing || mappingKind != 0)
+        w = std::trunc(w * deviceScale);
+    return static_cast<int>(w);
+}
+
+double Easel::MillimetresToLogical(double millimetres) { return std::trunc(kScreenDpi * millimetres / 25.4); }
+
+static Qt::PenStyle QtStyle(int style)
+{
+    switch (style) {
+    case kPenDash: return Qt::DashLine;
+    case kPenDot: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
+}
+
+void Easel::MoveTo(double x, double y)
+{
+    if (!mapped)
+        return;
+    currentX_ = x;
+    currentY_ = y;
+}
+
+bool Easel::LineTo(const EaselPen& pen, double x, double y)
+{
+    if (!mapped || !painter_)
+        return false;
+    double x0 = currentX_, y0 = currentY_, x1 = x, y1 = y;
+    currentX_ = x;
+    currentY_ = y;
+    // Clipped in doubles to the shown world window first, so that far points keep their direction.
+    const double wx0 = std::min(originX, originX + worldWidth), wx1 = std::max(originX, originX + worldWidth);
+    const double wy0 = std::min(originY, originY + worldHeight), wy1 = std::max(originY, originY + worldHeight);
+    if (!ClipSegment({wx0, wx1, wy0, wy1}, x0, y0, x1, y1))
+        return true;
+    QPen qpen(LineColour(static_cast<std::uint32_t>(pen.colour)), PenWidthPixels(pen), QtStyle(pen.style));
+    painter_->setPen(qpen);
+    painter_->drawLine(DevicePoint(x0, y0), DevicePoint(x1, y1));
+    return true;
+}
+
+bool Easel::FillWorldRect(std::uint32_t colour, double x0, double y0, double x1, double y1)
+{
+    if (!mapped || !painter_)
+        return false;
+    const QPointF a = DevicePoint(x0, y1), b = DevicePoint(x1, y0);
+    // FillRect covers from the first corner up to, not including, the second.
+    painter_->fillRect(QRectF(a, b).normalized(), ColourFromRef(OutputColour(colour)));
+    return true;
+}
+
+void Easel::DrawCross(std::uint32_t colour, double x, double y)
+{
+    if (!mapped || !painter_)
+        return;
+    const QPointF p = DevicePoint(x, y);
+    const QColor c = ColourFromRef(OutputColour(colour));
+    if (printing || mappingKind != 0) {
+        const int a = static_cast<int>(3 * deviceScale);
+        painter_->setPen(QPen(c, 0));
+        painter_->drawLine(p + QPointF(-a, -a), p + QPointF(a, a));
+        painter_->drawLine(p + QPointF(a, -a), p + QPointF(-a, a));
+        return;
+    }
+    painter_->setPen(QPen(c, 0));
+    static const int offsets[13][2] = {{-3, -3}, {-2, -2}, {-1, -1}, {0, 0},  {1, 1},  {2, 2}, {3, 3},
+                                       {-3, 3},  {-2, 2},  {-1, 1},  {1, -1}, {2, -2}, {3, -3}};
+    for (const auto& o : offsets)
+        painter_->drawPoint(p + QPointF(o[0], o[1]));
+}
+
+void Easel::EraseCross(double x, double y)
+{
+    if (!mapped)
+        return;
+    const auto rgb = BackgroundRGB();
+    const bool saved = MonochromeOutput();
+    MonochromeOutput() = false;  // the background is used unchanged
+    DrawCross(Rgb(rgb[0], rgb[1], rgb[2]), x, y);
+    MonochromeOutput() = saved;
+}
+
+QFont Easel::MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const
+{
+    const bool upright = std::abs(escapement) < 450;
+    const int h = static_cast<int>(LimitedLength(height * (upright ? scaleY : scaleX)));
+    const int w = static_cast<int>(LimitedLength(width * (upright ? scaleX : scaleY)));
+    QFont font;
+    QStringList families;
+    if (!face.empty() && face != "None")
+        families << QString::fromStdString(face);
+    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
+    font.setFamilies(families);
+    font.setPixelSize(std::clamp(h, 1, 100000));
+    font.setWeight(QFont::Normal);
+    if (w > 0) {
+        const double natural = QFontMetricsF(font).averageCharWidth();
+        if (natural > 0)
+            font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * w / natural)), 1, 4000));
+    }
+    if (pixelHeight)
+        *pixelHeight = h;
+    return font;
+}
+
+void Easel::WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement)
+{
+    if (!painter_)
+        return;
+    const QFontMetricsF metrics(font);
+    painter_->save();
+    painter_->setFont(font);
+    painter_->setPen(colour);
+    painter_->translate(at);
+    painter_->rotate(-escapement / 10.0);
+    // The point is the text's top left corner.
+    painter_->drawText(QPointF(0, metrics.ascent()), text);
+    const QRectF box(0, 0, metrics.horizontalAdvance(text), metrics.height());
+    textBoxes_.push_back(painter_->transform().mapRect(box));
+    painter_->restore();
+}
+
+void Easel::DrawText(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                     const std::string& face, int escapement)
+{
+    if (!text || !painter_)
+        return;
+    const QFont font = MakeFont(height, width, face, escapement, nullptr);
+    QColor c = painter_->pen().color();
+    const std::uint32_t out = OutputColour(colour);
+    if (colourDevice || out == 0)
+        c = ColourFromRef(out);
+    WriteText(QString::fromUtf8(text), c, font, DevicePoint(x, y), escapement);
+}
+
+void Easel::DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                                int escapement)
+{
+    DrawText(text, colour, height, width, x, y, DiagramFontFace(), escapement);
+}
+
+void Easel::TextOutWorld(const char* text, std::uint32_t colour, double x, double y, const QFont& font)
+{
+    if (!text || !painter_)
+        return;
+    const std::uint32_t out = OutputColour(colour);
+    QColor c = painter_->pen().color();
+    if (colourDevice || out == 0)
+        c = ColourFromRef(out);
+    WriteText(QString::fromUtf8(text), c, font, DevicePoint(x, y), 0);
+}
+
+void Easel::TextOutDevice(int x, int y, const char* text, std::uint32_t colour, const QFont& font)
+{
+    if (!text || !painter_)
+        return;
+    QFont used = font;
+    if ((printing || mappingKind != 0) && deviceScale > 0 && font.pixelSize() > 0)
+        used.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * deviceScale)));
+    const std::uint32_t out = OutputColour(colour);
+    QColor c = painter_->pen().color();
+    if (colourDevice || out == 0)
+        c = ColourFromRef(out);
+    WriteText(QString::fromUtf8(text), c, used, QPointF(x, y), 0);
+}
+
+void Easel::FillTextBackground(const char* text, double height, double width, double x, double y,
+                               const std::string& face, int escapement, std::int64_t colour)
+{
+    if (!text || !painter_)
+        return;
+    const QFont font = MakeFont(height, width, face, escapement, nullptr);
+    const QFontMetricsF metrics(font);
+    const QPointF at = DevicePoint(x, y);
+    QColor c;
+    if (colour < 0) {
+        const auto rgb = BackgroundRGB();
+        c = QColor(rgb[0], rgb[1], rgb[2]);
+    } else
+        c = ColourFromRef(OutputColour(static_cast<std::uint32_t>(colour)));
+    painter_->fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(QString::fromUtf8(text)), metrics.height())), c);
+}
+
+double Easel::TextWorldLength(const char* text, double height, double width, const std::string& face, int escapement)
+{
+    if (!text)
+        return 0;
+    const QFont font = MakeFont(height, width, face, escapement, nullptr);
+    const double cx = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(text));
+    const double scale = std::abs(escapement) >= 450 ? scaleY : scaleX;
+    return scale != 0 ? cx / std::fabs(scale) : 0;
+}
+
+double Easel::TextExtentAsWorldPosition(const char* text, double height, double width, const std::string& face,
+                                        int escapement)
+{
+    if (!text)
+        return 0;
+    const QFont font = MakeFont(height, width, face, escapement, nullptr);
+    const double cx = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(text));
+    if (std::abs(escapement) >= 450)
+        return scaleY != 0 ? (cx - deviceOriginY) / scaleY + originY : 0;
+    return scaleX != 0 ? (cx - deviceOriginX) / scaleX + originX : 0;
+}
+
+void Easel::PixelToBaseWorld(int px, int py, double& wx, double& wy) const
+{
+    double lx = px, ly = py;
+    if (hitFlip_ && hitVpExtX_ != 0 && hitVpExtY_ != 0) {
+        lx = hitWinCX_ + (px - hitVpCX_) * hitWinExtX_ / hitVpExtX_;
+        ly = hitWinCY_ + (py - hitVpCY_) * hitWinExtY_ / hitVpExtY_;
+    }
+    wx = baseScaleX != 0 ? (lx - deviceOriginX) / baseScaleX + baseOriginX : 0;
+    wy = baseScaleY != 0 ? (ly - deviceOriginY) / baseScaleY + baseOriginY : 0;
+}
+
+EaselPolyline::EaselPolyline(Easel* canvas, std::int64_t capacity)
+{
+    if (!canvas || capacity < 0)
+        return;
+    canvas_ = canvas;
+    points_.resize(static_cast<std::size_t>(capacity));
+}
+
+void EaselPolyline::Reset(Easel* canvas, std::int64_t capacity)
+{
+    canvas_ = canvas;
+    count_ = 0;
+    if (capacity > 0 && points_.size() < static_cast<std::size_t>(capacity))
+        points_.resize(static_cast<std::size_t>(capacity));
+}
+
+void EaselPolyline::SetPoint(std::int64_t index, double x, double y)
+{
+    if (!canvas_ || index < 0)
+        return;
+    if (static_cast<std::size_t>(index) >= points_.size())
+        points_.resize(static_cast<std::size_t>(index) + 1);
+    points_[static_cast<std::size_t>(index)] = canvas_->DevicePoint(x, y);
+    count_ = index + 1;
+}
+
+void EaselPolyline::Draw()
+{
+    lastRuns_ = 0;
+    if (!canvas_ || !canvas_->painter_ || count_ < 1)
+        return;
+    QPainter& p = *canvas_->painter_;
+    p.setPen(QPen(canvas_->LineColour(static_cast<std::uint32_t>(pen.colour)), canvas_->PenWidthPixels(pen),
+                  QtStyle(pen.style)));
+    if (count_ == 1) {
+        p.drawPoint(points_[0]);
+        lastRuns_ = 1;
+        return;
+    }
+    // Runs of at most 64000 points; each run after the first starts at the last point of the one before.
+    // A run goes out as its segments, so that a curve drawn at once and one grown segment by segment
+    // (live append) set the same pixels.
+    std::vector<QLineF> lines;
+    std::int64_t start = 0;
+    while (start < count_ - 1) {
+        const std::int64_t n = std::min<std::int64_t>(kPolylineRun, count_ - start);
+        lines.clear();
+        lines.reserve(static_cast<std::size_t>(n));
+        // Lines between equal device points set no pixel their neighbours do not set already.
+        for (std::int64_t k = start; k + 1 < start + n; ++k) {
+            const QPointF& a = points_[static_cast<std::size_t>(k)];
+            const QPointF& b = points_[static_cast<std::size_t>(k) + 1];
+            if (a != b)
+                lines.emplace_back(a, b);
+        }
+        if (lines.empty())
+            p.drawPoint(points_[static_cast<std::size_t>(start)]);
+        else
+            p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        ++lastRuns_;
+        start += n - 1;
+    }
+}
+
+void SetMonospaceFont(QWidget* window)
+{
+    if (!window)
+        return;
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(16);
+    font.setWeight(QFont::Normal);
+    window->setFont(font);
+    window->update();
+}
+
+}  // namespace monitors

@@ -1,0 +1,146 @@
+// The drawing canvas of the result windows on QPainter: world coordinates mapped onto a drawing rectangle
+// (EaselMapping), lines, polylines, filled rectangles, cross markers and texts with fonts made from world
+// sizes. It draws into a window's backing image (the window repaints what was touched), a QImage, a
+// QPdfWriter or printer page, or a QSvgGenerator; the output target record says which rectangle to fill.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/monitors/core/CurveSet.h"
+#include "shell/monitors/core/EaselMapping.h"
+
+class QPainter;
+class QPaintDevice;
+
+namespace monitors {
+
+// The face name of diagram texts (null text: no change); the frame sets it from the visual settings.
+void SetDiagramFontFace(const char* face);
+const std::string& DiagramFontFace();
+// The character set native fonts are made with (204 at start).
+int GetFontCharset();
+void SetFontCharset(int charset);
+// A clip every canvas intersects its own clips with, in pixels of the device being drawn.
+void SetEaselClip(const QRect& rect);
+void ClearEaselClip();
+
+// 0x00BBGGRR to QColor and back.
+QColor ColourFromRef(std::uint32_t ref);
+std::uint32_t RefFromColour(const QColor& colour);
+// The caller's colour after the monochrome rule (white turns black while monochrome output is on).
+std::uint32_t OutputColour(std::uint32_t colour);
+
+class Easel : public EaselMapping {
+public:
+    Easel(QWidget* window, int backgroundColor);
+    ~Easel() override;
+    Easel(const Easel&) = delete;
+    Easel& operator=(const Easel&) = delete;
+
+    virtual int SetBackgroundColor(int colour);
+    virtual int BackgroundColor() const { return backgroundColor; }
+    virtual void GetBackgroundRGB(int& red, int& green, int& blue);
+    virtual std::array<int, 3> BackgroundRGB();
+
+    // Opens a drawing pass into the device, or into the window's backing image when none is given;
+    // false without either.
+    bool BeginDraw(QPaintDevice* device);
+    void EndDraw();
+    void FillBackground();
+
+    void MoveTo(double x, double y);
+    bool LineTo(const EaselPen& pen, double x, double y);
+    bool FillWorldRect(std::uint32_t colour, double x0, double y0, double x1, double y1);
+    void DrawCross(std::uint32_t colour, double x, double y);
+    void EraseCross(double x, double y);
+
+    void DrawText(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                  const std::string& face, int escapement);
+    void DrawTextDiagramFont(const char* text, std::uint32_t colour, double height, double width, double x, double y,
+                             int escapement);
+    void TextOutWorld(const char* text, std::uint32_t colour, double x, double y, const QFont& font);
+    void TextOutDevice(int x, int y, const char* text, std::uint32_t colour, const QFont& font);
+    void FillTextBackground(const char* text, double height, double width, double x, double y, const std::string& face,
+                            int escapement, std::int64_t colour);
+    double TextWorldLength(const char* text, double height, double width, const std::string& face, int escapement);
+    double TextExtentAsWorldPosition(const char* text, double height, double width, const std::string& face,
+                                     int escapement);
+
+    // The pen's width in device pixels (0: the thinnest line).
+    int PenWidthPixels(const EaselPen& pen) const;
+    // Millimetres as logical units of the screen (96 dots per inch).
+    static double MillimetresToLogical(double millimetres);
+
+    // Device pixels of the window or image to world coordinates of the last base mapping.
+    void PixelToBaseWorld(int px, int py, double& wx, double& wy) const;
+
+    QWidget* Window() const { return hWnd; }
+    QImage& BackingImage() { return backing_; }
+    QPainter* Painter() const { return painter_.get(); }
+    // Pixel rectangles of the texts written since BeginDraw (for the picture checks).
+    const std::vector<QRectF>& TextBoxes() const { return textBoxes_; }
+
+    int backgroundColor = 0;
+
+protected:
+    DeviceRect DeviceBounds() const override;
+    void ApplyClip() override;
+    void RemoveClip() override;
+
+    friend class EaselPolyline;
+    QPointF DevicePoint(double x, double y) const;
+    QColor LineColour(std::uint32_t colour) const;
+    QFont MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const;
+    void WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement);
+
+    QPointer<QWidget> hWnd;
+    std::optional<std::uint32_t> classBrush_;  // the window's background brush
+    QImage backing_;
+    std::unique_ptr<QPainter> painter_;
+    QPaintDevice* device_ = nullptr;
+    double currentX_ = 0, currentY_ = 0;  // world
+    std::vector<QRectF> textBoxes_;
+    // Frames of the base mapping, kept for the pointer after the pass ends.
+    double hitWinCX_ = 0, hitWinCY_ = 0, hitWinExtX_ = 1, hitWinExtY_ = 1, hitVpCX_ = 0, hitVpCY_ = 0, hitVpExtX_ = 1,
+           hitVpExtY_ = -1;
+    bool hitFlip_ = false;
+};
+
+// A buffer of device points drawn as one polyline, in runs of at most 64000 points.
+class EaselPolyline {
+public:
+    EaselPolyline(Easel* canvas, std::int64_t capacity);
+    // Starts over on a canvas with room for at least `capacity` points, keeping the storage.
+    void Reset(Easel* canvas, std::int64_t capacity);
+    void SetPoint(std::int64_t index, double x, double y);
+    void Draw();
+    std::int64_t Count() const { return count_; }
+    // The runs the last Draw sent (for checks).
+    int LastRuns() const { return lastRuns_; }
+
+    EaselPen pen;
+
+private:
+    Easel* canvas_ = nullptr;
+    std::vector<QPointF> points_;
+    std::int64_t count_ = 0;
+    int lastRuns_ = 0;
+};
+
+inline constexpr std::int64_t kPolylineRun = 64000;
+
+// The 16-pixel monospace font of the native expression editors.
+void SetMonospaceFont(QWidget* window);
+
+}  // namespace monitors
