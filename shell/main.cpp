@@ -40,6 +40,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
+                objmenu::InstallObjectMenuCommands();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {
