@@ -11,7 +11,10 @@
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectManager.h"
 #include "shell/objmenu/ObjectMenuTables.h"
+#include "shell/objmenu/SmallDialogs.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ReferenceTree.h"
@@ -189,6 +192,10 @@ int ShowObjectPopupMenu(dmsPassport* clicked, const std::string& context)
 
 void InstallObjectMenuCommands()
 {
+    InstallFrameCommandHandler(1319, [](vdFrameWindow&) { OpenObjectManager(); });
+    SetCommandSeam(10018, [](int, dmsPassport* object) {
+        return object && object->TypeCode() == 1002 && OpenFormParameterDialogWindow(object);
+    });
     vdtree::ReferenceTree::ObjectMenuHook() = [](dmsPassport* object, const std::string& context) {
         ShowObjectPopupMenu(object, context);
     };
