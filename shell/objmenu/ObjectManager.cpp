@@ -22,6 +22,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectLists.h"
@@ -50,7 +51,7 @@ QString CommandLabel(int command)
 {
     if (command < 0)
         return {};
-    const std::string text = LoadResourceText(CommandTextId(command));
+    const std::string text = MenuText(CommandTextId(command));
     return text.empty() ? QString::number(command) : qt(text);
 }
 
@@ -140,6 +141,7 @@ void ObjectManager::BuildToolbar()
     delete toolbar_;
     toolbar_ = bar;
     layout()->addWidget(toolbar_);
+    toolbar_->show();
     FitToButtons();
 }
 
@@ -147,6 +149,7 @@ void ObjectManager::FitToButtons()
 {
     if (!toolbar_)
         return;
+    layout()->activate();
     toolbar_->adjustSize();
     resize(toolbar_->sizeHint());
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -106,7 +106,7 @@ std::string ValueText(dmsPassport* object)
     }
     std::string text = object->GetTarget()->GetValueText();
     if (text.empty()) {
-        const std::string none = LoadResourceText(27);
+        const std::string none = MenuText(27);
         flushMessages();
         return none;
     }
@@ -172,6 +172,17 @@ const char* UpdateLevelWord(int level)
 }
 
 }  // namespace
+
+namespace {
+std::function<std::string(int)>& TextLoader()
+{
+    static std::function<std::string(int)> loader;
+    return loader;
+}
+}  // namespace
+
+void SetMenuTextLoader(std::function<std::string(int)> loader) { TextLoader() = std::move(loader); }
+std::string MenuText(int id) { return TextLoader() ? TextLoader()(id) : LoadResourceText(id); }
 
 dmsPassport* MenuObject() { return gMenuObject; }
 dmsPassport* ClickedObject() { return gClickedObject; }
@@ -310,7 +321,7 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
         if (definition)
             menu.push_back(PlainItem(10004, FullDottedName(definition)));
         else
-            menu.push_back(PlainItem(0, LoadResourceText(161)));
+            menu.push_back(PlainItem(0, MenuText(161)));
         break;
     }
     case -10005: {

@@ -63,6 +63,11 @@ void ClearMenuObjects();
 // An object is about to be deleted: the pointers that hold it are cleared.
 void ForgetMenuObject(const dmsPassport* object);
 
+// The texts of the resource library as the builder needs them (values, missing definitions); the program
+// installs the library's loader, without one the vocabulary's loader answers.
+void SetMenuTextLoader(std::function<std::string(int id)> loader);
+std::string MenuText(int id);
+
 // Walks a menu and its submenus.
 void ForEachItem(const Menu& menu, const std::function<void(const MenuItem&, int depth)>& visit, int depth = 0);
 // A short text of a menu for golden checks: "id" per item, "-" separators, "[...]" submenus.

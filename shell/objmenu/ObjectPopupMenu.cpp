@@ -17,6 +17,7 @@
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ReferenceTree.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -36,7 +37,7 @@ QString ResourceText(int id)
 {
     if (id <= 0)
         return {};
-    return qt(LoadResourceText(id));
+    return qt(MenuText(id));
 }
 
 // Clears the menu pointers when their object is deleted (6033 comes before the object goes).
@@ -65,7 +66,7 @@ std::vector<std::pair<int, std::string>> FrameItems()
         return items;
     for (int id : {1104, 1105})
         if (shell->IsCommandEnabled(id)) {
-            std::string text = LoadResourceText(CommandTextId(id));
+            std::string text = MenuText(CommandTextId(id));
             if (text.empty())
                 text = id == 1104 ? fromUtf8("Сохранить проект") : fromUtf8("Сохранить проект как...");
             items.emplace_back(id, text);
@@ -117,8 +118,15 @@ QString ItemText(const MenuItem& item)
         // Pictures without art are drawn from their captions: a flag value's caption, else the picture's text.
         const dmsDictionary* dictionary = dmsDictionary::Instance();
         QString caption;
-        if (dictionary && item.id > 0 && item.id <= 3420)
+        dmsPassport* object = MenuObject();
+        if (item.id == 10017 && object && dictionary)
+            caption = qt(dictionary->GetClassCaption(object->TypeCode(), object->MethodCode()));
+        if (caption.isEmpty() && dictionary && item.id > 0 && item.id <= 3420) {
             caption = qt(dictionary->GetFlagCaption(item.id));
+            // Without a caption the value's keyword names it ("show:" gives "show").
+            if (caption.isEmpty())
+                caption = qt(dictionary->GetFlagKeyword(item.id)).remove(QLatin1Char(':'));
+        }
         if (caption.isEmpty())
             caption = ResourceText(CommandTextId(item.id));
         if (caption.isEmpty())
@@ -192,6 +200,7 @@ int ShowObjectPopupMenu(dmsPassport* clicked, const std::string& context)
 
 void InstallObjectMenuCommands()
 {
+    SetMenuTextLoader([](int id) { return vdwin::resourceLibrary().String(id).value_or(std::string()); });
     InstallFrameCommandHandler(1319, [](vdFrameWindow&) { OpenObjectManager(); });
     SetCommandSeam(10018, [](int, dmsPassport* object) {
         return object && object->TypeCode() == 1002 && OpenFormParameterDialogWindow(object);

@@ -71,6 +71,8 @@ std::vector<PictureEntry> FlagValueEntries(const std::vector<int>& values)
         PictureEntry entry;
         entry.id = value;
         entry.caption = dictionary ? qt(dictionary->GetFlagCaption(value)) : QString();
+        if (entry.caption.isEmpty() && dictionary)
+            entry.caption = qt(dictionary->GetFlagKeyword(value)).remove(QLatin1Char(':'));
         if (entry.caption.isEmpty())
             entry.caption = QString::number(value);
         entries.push_back(entry);

@@ -6,6 +6,7 @@
 
 #include "base/TextCodec.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/objmenu/ObjectMenuBuilder.h"
 
 namespace objmenu {
 
@@ -24,7 +25,7 @@ QToolBar* ToolbarSet::Make(QRect geometry, int command, bool checkable, int tipI
     action->setCheckable(checkable);
     action->setProperty("tipId", tipId);
     if (tipId != -1)
-        action->setToolTip(QString::fromStdString(toUtf8(LoadResourceText(tipId))));
+        action->setToolTip(QString::fromStdString(toUtf8(MenuText(tipId))));
     else
         bar->setToolTipDuration(0);
     bar->setGeometry(geometry);

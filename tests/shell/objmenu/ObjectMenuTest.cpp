@@ -13,6 +13,7 @@
 #include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ObjectMenuTables.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "graphics/WorkbenchCallbacks.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
 
@@ -353,4 +354,28 @@ TEST_F(ObjectMenuTest, TheColourIsStoredWithRedInTheLowestByte)
     RunObjectCommand(10053);
     EXPECT_NE(title.find("crank"), std::string::npos);
     ClearMenuObjects();
+}
+
+TEST_F(ObjectMenuTest, APickInTheSceneOpensTheObjectMenu)
+{
+    Mekvora::Graphics::WorkbenchCallbacks callbacks(nullptr);
+    dmsPassport* shown = nullptr;
+    SetPopupHook([&](QMenu&) {
+        shown = MenuObject();
+        return -1;
+    });
+    callbacks.show_object_menu(Object("crankPin"));
+    EXPECT_EQ(shown, Object("crankPin"));
+    EXPECT_EQ(MenuObject(), nullptr);  // cleared after the menu closed
+}
+
+TEST_F(ObjectMenuTest, InformationalSubmenuItemsRunNoCommand)
+{
+    // The joint's bodies and a function's argument units only inform: no item of theirs carries a command id.
+    const Menu menu = MenuOf(Object("crankPin"));
+    const MenuItem* bodies = FindSubmenu(menu, -10013);
+    ASSERT_NE(bodies, nullptr);
+    EXPECT_EQ(bodies->submenu.size(), 2u);
+    for (const MenuItem& item : bodies->submenu)
+        EXPECT_EQ(item.id, 0);
 }
