@@ -47,6 +47,51 @@ ColourChooser& Chooser()
     static ColourChooser chooser;
     return chooser;
 }
+std::function<bool(const std::filesystem::path&)>& TableEditor()
+{
+    static std::function<bool(const std::filesystem::path&)> editor;
+    return editor;
+}
+std::function<void()>& Rereader()
+{
+    static std::function<void()> reread;
+    return reread;
+}
+
+bool ThroughSeam(int command, dmsPassport* object);
+
+std::filesystem::path ProjectFolder()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    const std::string project = manager ? manager->ProjectPath() : std::string();
+    return project.empty() ? std::filesystem::current_path() : std::filesystem::path(project).parent_path();
+}
+
+// The folder a string's relative file names are read against: its enclosing model's file, else the project's.
+std::filesystem::path FolderOf(dmsPassport* object)
+{
+    assembly* model = object ? object->GetAssembly(true) : nullptr;
+    if (model && !model->sourcePath.empty())
+        return std::filesystem::path(model->sourcePath).parent_path();
+    return ProjectFolder();
+}
+
+bool EditTableFile(dmsPassport* object)
+{
+    auto* text = dynamic_cast<dmsString*>(object);
+    if (!text || !IsTableFileName(text->Text()))
+        return false;
+    const std::filesystem::path path = TableFilePath(text->Text(), FolderOf(object));
+    const bool used = IsTableFileUsed(object, path);
+    if (!TableEditor())
+        return ThroughSeam(10025, object);
+    // The file is opened under its own name: an upper-cased copy of it would not exist on this file system.
+    const bool changed = TableEditor()(path);
+    if (changed && used && dmsObjectStore::Current() && Rereader())
+        Rereader()();
+    return true;
+}
+
 std::function<bool(dmsPassport*)>& Deleter()
 {
     static std::function<bool(dmsPassport*)> deleter;
@@ -397,6 +442,8 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         return ThroughSeam(command, P);
     case 10053:
         return ChooseColour(object);
+    case 10025:
+        return EditTableFile(object);
     case 10008: {
         if (!RootLetsEdit(P))
             return false;
@@ -426,6 +473,39 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
 }
 
 }  // namespace
+
+std::filesystem::path TableFilePath(const std::string& name, const std::filesystem::path& folder)
+{
+    std::filesystem::path path(name);
+    if (!path.is_absolute())
+        path = folder / path;
+    return path.lexically_normal();
+}
+
+bool IsTableFileUsed(dmsPassport* text, const std::filesystem::path& path)
+{
+    if (!text)
+        return false;
+    if (text->HasUsers())
+        return true;
+    dmsObjectStore* store = Store();
+    if (!store)
+        return false;
+    for (dmsPassport* listed : store->objectList.Objects()) {
+        auto* other = dynamic_cast<dmsString*>(listed);
+        if (!other || listed == text || !listed->HasUsers())
+            continue;
+        const std::string name = other->Text();
+        if (name.empty() || !IsTableFileName(name))
+            continue;
+        if (TableFilePath(name, FolderOf(listed)) == path)
+            return true;
+    }
+    return false;
+}
+
+void SetTableFileEditor(std::function<bool(const std::filesystem::path&)> editor) { TableEditor() = std::move(editor); }
+void SetProjectRereader(std::function<void()> reread) { Rereader() = std::move(reread); }
 
 void SetCommandSeam(int command, CommandSeam seam) { Seams()[command] = std::move(seam); }
 void SetObjectEditor(std::function<bool(dmsPassport*)> editor) { Editor() = std::move(editor); }

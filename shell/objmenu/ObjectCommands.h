@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,14 @@ using ColourChooser = std::function<std::optional<std::uint32_t>(std::uint32_t c
 void SetColourChooser(ColourChooser chooser);
 // The user's deletion of an object (question, dependents); true when it was deleted.
 void SetObjectDeleter(std::function<bool(dmsPassport*)> deleter);
+
+// Table files (10025): the path a string names, made absolute against a folder and compared as paths (case
+// kept, as the file system has it); the text editor that opens it (true when the file was changed) and the
+// re-reading of the project after a change to a file the model uses.
+std::filesystem::path TableFilePath(const std::string& name, const std::filesystem::path& folder);
+bool IsTableFileUsed(dmsPassport* text, const std::filesystem::path& path);
+void SetTableFileEditor(std::function<bool(const std::filesystem::path&)> editor);
+void SetProjectRereader(std::function<void()> reread);
 
 // The colour as COLORREF: red in the lowest byte.
 constexpr std::uint32_t ColorRef(int red, int green, int blue)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
 #include "shell/objmenu/CommandAvailability.h"
 
@@ -118,6 +119,20 @@ bool ChildPromptState::KeyDown(Key key)
         return false;
     }
     return true;
+}
+
+std::string RelativeObjectName(const dmsPassport* ancestor, const dmsPassport* object)
+{
+    if (!object)
+        return {};
+    if (object->GetOwner() == ancestor)
+        return object->GetName();
+    std::string name = FullDottedName(object);
+    for (const dmsPassport* level = object->GetOwner(); level && level != ancestor; level = level->GetOwner()) {
+        const std::size_t dot = name.find('.');
+        name = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    }
+    return name;
 }
 
 double WindowSizeRatio(int referenceWidth, int referenceHeight)

@@ -46,6 +46,10 @@ private:
     bool open_ = true;
 };
 
+// The name of an object relative to an ancestor: its own name when the ancestor owns it, else its full dotted
+// name without one leading component per owner level between the object's owner and the ancestor.
+std::string RelativeObjectName(const dmsPassport* ancestor, const dmsPassport* object);
+
 // The ratio of "CUSTOMWINSIZE": width / height of the reference when its height is positive, 1 when it is
 // negative, 0 when it is zero.
 double WindowSizeRatio(int referenceWidth, int referenceHeight);

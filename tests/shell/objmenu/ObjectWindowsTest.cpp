@@ -8,7 +8,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QPlainTextEdit>
 
+#include "model/core/CoreServices.h"
+#include "shell/objmenu/ChildPrompt.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectLists.h"
@@ -16,6 +19,7 @@
 #include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/SmallDialogRules.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/objmenu/ToolbarSet.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -353,4 +357,93 @@ TEST_F(ObjectWindowsTest, PopupOfAJointAndItsFlagSubmenuFitOnScreen)
         menu.hide();
         ClearMenuObjects();
     }
+}
+
+TEST_F(ObjectWindowsTest, ChildPromptOverTheEditor)
+{
+    QPlainTextEdit editor;
+    editor.setPlainText("crank.");
+    editor.moveCursor(QTextCursor::End);
+    editor.show();
+    // Bodies hold their points and nodes: the crank's children are listed.
+    ChildPrompt* prompt = ShowChildPrompt(Object("crank"), &editor);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_GT(prompt->count(), 0);
+    const QString first = prompt->item(0)->text();
+    EXPECT_TRUE(prompt->Character(first.toStdString()[0]));
+    EXPECT_EQ(prompt->currentRow(), 0);
+    EXPECT_FALSE(prompt->Key(ChildPromptState::Key::Enter));
+    EXPECT_TRUE(editor.toPlainText().startsWith("crank." + first)) << editor.toPlainText().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CurrentChildPrompt(), nullptr);
+
+    // A model change closes an open prompt; an object without children opens none.
+    prompt = ShowChildPrompt(Object("crank"), &editor);
+    ASSERT_NE(prompt, nullptr);
+    shell->Broadcast(6038, 0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CurrentChildPrompt(), nullptr);
+    EXPECT_EQ(ShowChildPrompt(Object("axis"), &editor), nullptr);
+}
+
+TEST_F(ObjectWindowsTest, RelativeNamesDropOneComponentPerLevel)
+{
+    dmsPassport* cm = Object("crankCm");
+    ASSERT_NE(cm, nullptr);
+    dmsPassport* owner = cm->GetOwner();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(RelativeObjectName(owner, cm), "crankCm");
+    if (owner->GetOwner())
+        EXPECT_EQ(RelativeObjectName(owner->GetOwner(), cm), FullDottedName(cm).substr(FullDottedName(cm).find('.') + 1));
+}
+
+TEST_F(ObjectWindowsTest, FlagKeyAndTypeIconMenusAnswerTheirWindow)
+{
+    int answered = -1;
+    SetPicturePopupHook([](PicturePopup& popup) {
+        popup.show();
+        popup.hover(1);
+        EXPECT_TRUE(popup.hintVisible());
+        return popup.count() == 3 ? 1 : -1;  // the list ends at 1055: three items
+    });
+    ShowTypeIconMenu({1, 1012, 1013, 1055, 1014}, 2, [&](int type) { answered = type; });
+    EXPECT_EQ(answered, 1);
+    answered = -1;
+    SetPicturePopupHook([](PicturePopup& popup) { return popup.count() == 3 ? 1013 : -1; });
+    ShowTypeIconMenu({1, 1012, 1013, 1055}, 2, [&](int type) { answered = type; });
+    EXPECT_EQ(answered, 1013);
+    // Cancelling sends nothing.
+    answered = -1;
+    SetPicturePopupHook([](PicturePopup&) { return -1; });
+    ShowFlagKeyValueMenu(4, [&](int value) { answered = value; });
+    EXPECT_EQ(answered, -1);
+}
+
+TEST_F(ObjectWindowsTest, TableFilesAreComparedAsPathsInTheirOwnCase)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path("/data/project");
+    EXPECT_EQ(TableFilePath("run.tbl", folder), fs::path("/data/project/run.tbl"));
+    EXPECT_EQ(TableFilePath("sub/../Run.TBL", folder), fs::path("/data/project/Run.TBL"));
+    EXPECT_EQ(TableFilePath("/abs/x.tb2", folder), fs::path("/abs/x.tb2"));
+    // Case is kept: two names that differ only in case are two files here.
+    EXPECT_NE(TableFilePath("run.tbl", folder), TableFilePath("RUN.TBL", folder));
+}
+
+TEST_F(ObjectWindowsTest, EscapeInTheDialogsChangesNothing)
+{
+    WindowSizeRequest request{4, 3, 100, 75};
+    CustomWindowSizeDialog dialog(request);
+    dialog.widthField()->setText("400");
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_EQ(request.width, 100);
+    std::vector<dmsPassport*> result{Object("crank")};
+    std::string title = "t";
+    ObjectListDialog list("BoardDialog", ObjectListDialogIds{}, result, title);
+    list.show();
+    QTest::keyClick(&list, Qt::Key_Escape);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0], Object("crank"));
 }
