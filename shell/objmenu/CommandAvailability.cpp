@@ -115,6 +115,7 @@ AvailabilityState CurrentAvailabilityState()
     }
     if (dmsObjectStore* store = dmsObjectStore::Current())
         state.storeFixed = store->IsFixed();
+    state.desktopLast = Frame().DesktopLastObject();
     state.clickedObject = ClickedObject();
     return state;
 }

@@ -379,3 +379,15 @@ TEST_F(ObjectMenuTest, InformationalSubmenuItemsRunNoCommand)
     for (const MenuItem& item : bodies->submenu)
         EXPECT_EQ(item.id, 0);
 }
+
+TEST_F(ObjectMenuTest, AnObjectBoundToABodyListsItsOwnCommands)
+{
+    dmsPassport standIn(1040, 1, 0, std::string("standIn"), nullptr);
+    standIn.SetBinding(Object("crank"));
+    EXPECT_EQ(MenuObjectFor(&standIn), &standIn);
+    standIn.SetBinding(Object("crankPin"));
+    EXPECT_EQ(MenuObjectFor(&standIn), Object("crankPin"));
+    const Menu menu = MenuOf(&standIn);
+    EXPECT_NE(FindSubmenu(menu, -10001), nullptr);  // the joint's switches
+    standIn.SetBinding(nullptr);
+}
