@@ -131,12 +131,18 @@ void ChildPrompt::Insert(int index)
 void ChildPrompt::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t)
 {
     switch (message) {
-    case 6024: case 6025: case 6028: case 6029: case 6034: case 6035: case 6036: case 6038:
+    case 6024:
+    case 6025:
+    case 6028:
+    case 6029:
+    case 6034:
+    case 6035:
+    case 6036:
+    case 6038:
         hide();
         deleteLater();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

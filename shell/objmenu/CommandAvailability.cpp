@@ -80,15 +80,23 @@ bool HasUnverifiedSensorChild(dmsPassport* object)
 std::int32_t ViewerMethod(int command)
 {
     switch (command) {
-    case 1057: case 1058: case 1059: case 1060: return 5559;
-    case 1061: case 1073: return 5567;
-    case 1062: case 1067: return 5565;
-    case 1063: case 1068: return 5566;
-    case 1064: case 1066: return 5563;
+    case 1057:
+    case 1058:
+    case 1059:
+    case 1060: return 5559;
+    case 1061:
+    case 1073: return 5567;
+    case 1062:
+    case 1067: return 5565;
+    case 1063:
+    case 1068: return 5566;
+    case 1064:
+    case 1066: return 5563;
     case 1065: return 5564;
     case 1069: return 5574;
     case 1070: return 5576;
-    case 1071: case 1072: return 5575;
+    case 1071:
+    case 1072: return 5575;
     case 1076: return 5558;
     default: return 0;
     }
@@ -220,10 +228,10 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
     }
 
     switch (command) {
-    case 1127:
-        return T == 1002 && AskClassTest(object, command);
-    case 10000: case 10001: case 10002:
-        return true;
+    case 1127: return T == 1002 && AskClassTest(object, command);
+    case 10000:
+    case 10001:
+    case 10002: return true;
     case 10006: {
         if (s.storeFixed && !V && s.runState != 1)
             return false;
@@ -247,7 +255,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
             return !ListBeginsWithUnknownType(P);
         return true;
     }
-    case 10009: case 10010: {
+    case 10009:
+    case 10010: {
         if (!object || N || D || G || FindKey(object, kKeyWork) < 0)
             return false;
         if (F) {
@@ -255,12 +264,15 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
                 return false;
             const bool on = command == 10009;
             switch (T) {
-            case 1003: case 1013: return false;
+            case 1003:
+            case 1013: return false;
             case 1014: {
                 auto* force = dynamic_cast<dmsForceElement*>(object);
                 return force && (on ? !force->IsActive() : force->IsActive());
             }
-            case 1017: case 1018: case 1032: return AskClassTest(object, command);
+            case 1017:
+            case 1018:
+            case 1032: return AskClassTest(object, command);
             default: {
                 const int v = KeyFlagValue(object, kKeyWork);
                 return on ? v != 6 : v != 7;
@@ -269,7 +281,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         }
         return !object->IsInternal() && C(object);
     }
-    case 10011: case 10012: {
+    case 10011:
+    case 10012: {
         if (!object || N || D)
             return false;
         if (F) {
@@ -282,10 +295,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
             return false;
         return C(object);
     }
-    case 10013:
-        return F && !V && T == 1013 && AskClassTest(object, command);
-    case 10014:
-        return F && !V && T == 1019 && (M != 5160 || s.runState != 6);
+    case 10013: return F && !V && T == 1013 && AskClassTest(object, command);
+    case 10014: return F && !V && T == 1019 && (M != 5160 || s.runState != 6);
     case 10015:
         if (T == 1012)
             return M != 908;
@@ -302,7 +313,10 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         if (!object || !C(object) || !E)
             return false;
         return T != 1012 || AskClassTest(object, command);
-    case 10020: case 10021: case 10028: case 10029:
+    case 10020:
+    case 10021:
+    case 10028:
+    case 10029:
         if (!object || G || D || !IsDrawable(object))
             return false;
         return !N;
@@ -336,7 +350,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         auto* text = dynamic_cast<dmsString*>(object);
         return text && IsTableFileName(text->Text());
     }
-    case 10026: case 10027: {
+    case 10026:
+    case 10027: {
         if (!object)
             return false;
         if (V && (!s.frameMenu1311Enabled || !s.projectFolderOpen))
@@ -376,7 +391,9 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         dmsPassport* colour = n >= 2 ? object->GetParamRaw(n - 2) : nullptr;
         return colour && (!colour->IsInternal() || !colour->IsUnnamed());
     }
-    case 10036: case 10037: case -10007:
+    case 10036:
+    case 10037:
+    case -10007:
         if (s.modalActive || !object || !C(object) || N || G || object->IsInternal() || T == 1002 ||
             !IsDrawable(object))
             return false;
@@ -389,14 +406,12 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         if (T == 1805)
             return C(object);
         return false;
-    case 10039: case 10040: case 10041:
-        return F && (M == 4107 || M == 4108) && s.runState != 6;
-    case 10042:
-        return M == 119 || M == 1051;
-    case 10051:
-        return !G && s.rootKind == 3 && AskClassTest(object, command);
-    case 10052:
-        return !G && (s.rootKind >= 2 && s.rootKind <= 4) && AskClassTest(object, command);
+    case 10039:
+    case 10040:
+    case 10041: return F && (M == 4107 || M == 4108) && s.runState != 6;
+    case 10042: return M == 119 || M == 1051;
+    case 10051: return !G && s.rootKind == 3 && AskClassTest(object, command);
+    case 10052: return !G && (s.rootKind >= 2 && s.rootKind <= 4) && AskClassTest(object, command);
     case 10053: {
         if (G || !object)
             return false;
@@ -405,27 +420,24 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         dmsImage* image = object->AsImage();
         return image && image->CanChangeColor();
     }
-    case 10055: case 10056: case 10057:
+    case 10055:
+    case 10056:
+    case 10057:
         if (F || V || M == 304)
             return false;
         if (command == 10055)
-            return T == dmsType::SOLID || T == dmsType::SURFACE || T == dmsType::BASE_LINE ||
-                   T == dmsType::BASE_POINT;
+            return T == dmsType::SOLID || T == dmsType::SURFACE || T == dmsType::BASE_LINE || T == dmsType::BASE_POINT;
         if (command == 10056)
             return T == dmsType::SOLID || T == dmsType::SURFACE || T == dmsType::BASE_LINE;
         return T == dmsType::SOLID || T == dmsType::SURFACE;
-    case 10059:
-        return false;
-    case 10062:
-        return !s.storeFixed;
-    case 10063:
-        return !F;
-    case 10064: case 10065:
-        return !G && s.rootKind == 4 && T == (command == 10064 ? 1005 : 1042) && M == 305;
-    case -10002: case -10010:
-        return object && !G && !D && IsDrawable(object);
-    case -10004:
-        return !object || !ListBeginsWithUnknownType(object);
+    case 10059: return false;
+    case 10062: return !s.storeFixed;
+    case 10063: return !F;
+    case 10064:
+    case 10065: return !G && s.rootKind == 4 && T == (command == 10064 ? 1005 : 1042) && M == 305;
+    case -10002:
+    case -10010: return object && !G && !D && IsDrawable(object);
+    case -10004: return !object || !ListBeginsWithUnknownType(object);
     case -10003: {
         if (!object)
             return false;
@@ -436,10 +448,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
         dmsImage* image = object ? object->AsImage() : nullptr;
         return image && image->IsVisible() && tail();
     }
-    case -10000:
-        return F && !V && (T != 1019 || M != 5160 || s.runState != 6);
-    default:
-        return false;
+    case -10000: return F && !V && (T != 1019 || M != 5160 || s.runState != 6);
+    default: return false;
     }
 }
 

@@ -13,25 +13,25 @@ namespace objmenu {
 
 // The state of the program the availability rule reads (taken from the frame by CurrentAvailabilityState).
 struct AvailabilityState {
-    bool fixedOrRunning = false;    // the model is fixed for a calculation or a command runs
-    bool resultsView = false;       // the project shows stored results
-    bool canEditModel = true;       // the frame lets the model be edited
-    bool notepadHoldsModel = false; // the model text editor holds the model
-    bool storeFixed = false;        // a project with a fixed object store is open
-    bool modalActive = false;       // a modal dialog is open
-    bool pickRequest = false;       // a window asked for a pick
+    bool fixedOrRunning = false;     // the model is fixed for a calculation or a command runs
+    bool resultsView = false;        // the project shows stored results
+    bool canEditModel = true;        // the frame lets the model be edited
+    bool notepadHoldsModel = false;  // the model text editor holds the model
+    bool storeFixed = false;         // a project with a fixed object store is open
+    bool modalActive = false;        // a modal dialog is open
+    bool pickRequest = false;        // a window asked for a pick
     bool hiddenMode = false;
     bool frameLocked = false;
     bool frameMenu1311Enabled = true;
     bool projectFolderOpen = true;
     int bodyWorkerDialogs = 0;
-    int runState = 0;               // the frame's run state (1: a calculation runs)
-    int pressedType = 1048;         // the type bar's pressed type button (1048: none)
-    int rootKind = 0;               // the root assembly's kind code
-    const dmsPassport* desktopLast = nullptr;      // the object of the desktop's last entry
-    const dmsPassport* frameAssembly = nullptr;    // the assembly the frame currently holds
-    dmsPassport* clickedObject = nullptr;          // the clicked object of the open menu
-    bool managerBusy = false;                      // the project manager has an operation pending
+    int runState = 0;                            // the frame's run state (1: a calculation runs)
+    int pressedType = 1048;                      // the type bar's pressed type button (1048: none)
+    int rootKind = 0;                            // the root assembly's kind code
+    const dmsPassport* desktopLast = nullptr;    // the object of the desktop's last entry
+    const dmsPassport* frameAssembly = nullptr;  // the assembly the frame currently holds
+    dmsPassport* clickedObject = nullptr;        // the clicked object of the open menu
+    bool managerBusy = false;                    // the project manager has an operation pending
 };
 
 // The state as the running program has it now (the clicked object from the open menu).

@@ -128,7 +128,10 @@ const char* SeamName(int command)
     if (command >= 1057 && command <= 1076)
         return "Просмотр результатов команды";
     switch (command) {
-    case 10000: case 10001: case 10002: case 10004: return "Связи объекта";
+    case 10000:
+    case 10001:
+    case 10002:
+    case 10004: return "Связи объекта";
     case 10006: return "Редактор объекта";
     case 10015: return "Масса и инерция";
     case 10018: return "Параметры сборки";
@@ -136,16 +139,24 @@ const char* SeamName(int command)
     case 10025: return "Текстовый редактор";
     case 10026: return "Табло значений";
     case 10027: return "Монитор";
-    case 10030: case 10031: return "Текст комментария";
+    case 10030:
+    case 10031: return "Текст комментария";
     case 10035: return "Редактор цвета";
     case 10038: return "Выполнение команды";
-    case 10039: case 10040: case 10041: return "Графики вибрационного воздействия";
-    case 10051: case 10052: return "Изменения геометрии";
-    case 10055: case 10056: case 10057: return "Редактирование в сцене";
+    case 10039:
+    case 10040:
+    case 10041: return "Графики вибрационного воздействия";
+    case 10051:
+    case 10052: return "Изменения геометрии";
+    case 10055:
+    case 10056:
+    case 10057: return "Редактирование в сцене";
     case 10062: return "Формы колебаний";
     case 10063: return "Экспорт косимуляции";
-    case 10064: case 10065: return "Плотность";
-    case 1127: case 1183: return "Форма сборки";
+    case 10064:
+    case 10065: return "Плотность";
+    case 1127:
+    case 1183: return "Форма сборки";
     default: return "Окно команды";
     }
 }
@@ -393,12 +404,14 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
 {
     dmsPassport* P = clicked ? clicked : object;
     switch (command) {
-    case 0: case 10016: case 10017: case 10029:
-        return true;
-    case 10009: case 10010:
-        return SwitchOnOff(object, command == 10009);
-    case 10011: case 10012:
-        return FreezeJoint(object, command == 10011);
+    case 0:
+    case 10016:
+    case 10017:
+    case 10029: return true;
+    case 10009:
+    case 10010: return SwitchOnOff(object, command == 10009);
+    case 10011:
+    case 10012: return FreezeJoint(object, command == 10011);
     case 10013:
         if (auto* joint = dynamic_cast<dmsJoint*>(object)) {
             joint->SetActive(false);
@@ -413,11 +426,12 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
             return true;
         }
         return false;
-    case 10020: case 10021:
-        return SceneVisibility(object, command == 10021);
-    case 10022: case 10028:
-        if (vdShell_0E* shell = vdShell_0E::Instance(); shell && shell->CanEditModel() && P->IsAssemblyParameter() &&
-                                                         P->Partner()) {
+    case 10020:
+    case 10021: return SceneVisibility(object, command == 10021);
+    case 10022:
+    case 10028:
+        if (vdShell_0E* shell = vdShell_0E::Instance();
+            shell && shell->CanEditModel() && P->IsAssemblyParameter() && P->Partner()) {
             if (dmsPassport::ClearBinding(P, true)) {
                 MarkModified();
                 if (vdShell_0E* s = vdShell_0E::Instance())
@@ -425,9 +439,7 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
             }
         }
         return true;
-    case 10023:
-        Broadcast(6040, P);
-        return true;
+    case 10023: Broadcast(6040, P); return true;
     case 10024: {
         if (!Deleter())
             return ThroughSeam(command, P);
@@ -440,10 +452,8 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         if (Editor())
             return Editor()(P);
         return ThroughSeam(command, P);
-    case 10053:
-        return ChooseColour(object);
-    case 10025:
-        return EditTableFile(object);
+    case 10053: return ChooseColour(object);
+    case 10025: return EditTableFile(object);
     case 10008: {
         if (!RootLetsEdit(P))
             return false;
@@ -462,8 +472,7 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         }
         return ok;
     }
-    default:
-        break;
+    default: break;
     }
     const bool windowCommand = (command >= 1057 && command <= 1076) || (command >= 10000 && command <= 10065) ||
                                command == 1104 || command == 1105 || command == 1127 || command == 1183;

@@ -207,8 +207,8 @@ bool AddSelectedTreeObjectToList(QTreeWidget* tree, QListWidget* list, unsigned 
     return AddObjectToListView(list, object, false);
 }
 
-void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind, bool skipInternal,
-                            bool expandBranches, bool compareTargets)
+void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind, bool skipInternal, bool expandBranches,
+                            bool compareTargets)
 {
     QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
     dmsPassport* object = TreeItemObject(item);
@@ -292,7 +292,8 @@ ObjectListDialog::ObjectListDialog(const QString& templateName, ObjectListDialog
     connect(removeButton, &QPushButton::clicked, this, &ObjectListDialog::remove);
     connect(tree_, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { OnTreeItemExpand(tree_, item, static_cast<int>(ids_.kind)); });
-    connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnTreeItemCollapse(tree_, item); });
+    connect(tree_, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { OnTreeItemCollapse(tree_, item); });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem*, int) { AddSelectedTreeObjectToList(tree_, list_, ids_.kind); });
     vdtree::ObjectImages::instance().AddUser();

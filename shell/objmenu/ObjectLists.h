@@ -40,8 +40,8 @@ bool GetListDisplayName(dmsPassport* object, std::string& text);
 // target); false when nothing was added.
 bool AddObjectToListView(QListWidget* list, dmsPassport* object, bool compareTargets);
 bool AddSelectedTreeObjectToList(QTreeWidget* tree, QListWidget* list, unsigned kind);
-void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind, bool skipInternal,
-                            bool expandBranches, bool compareTargets);
+void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind, bool skipInternal, bool expandBranches,
+                            bool compareTargets);
 void RemoveSelectedListItems(QListWidget* list);
 
 // The controls an object list dialog has and the kind it takes; each opener gives its own.

@@ -205,12 +205,12 @@ void ObjectManager::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std:
             if (object == reinterpret_cast<dmsPassport*>(lParam))
                 object = nullptr;
         break;
-    case 6034: case 6038:
+    case 6034:
+    case 6038:
         if (RefreshButtons())
             BuildToolbar();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

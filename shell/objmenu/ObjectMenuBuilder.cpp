@@ -220,7 +220,8 @@ int CommandPicture(dmsPassport* object, int command)
     const bool fixed = store && store->IsFixed();
     const int T = object->TypeCode();
     switch (command) {
-    case 10009: case 10010: {
+    case 10009:
+    case 10010: {
         const bool on = command == 10009;
         if (!fixed)
             return on ? 7002 : 7014;
@@ -245,23 +246,28 @@ bool IsCommandChecked(dmsPassport* object, int command)
         return false;
     const dmsDictionary* dictionary = Dict();
     switch (command) {
-    case 8: case 9: case 10020: case 10021: {
+    case 8:
+    case 9:
+    case 10020:
+    case 10021: {
         dmsImage* image = object->AsImage();
         if (!image)
             return false;
         const bool visible = image->IsVisible();
         return (command == 8 || command == 10021) ? visible : !visible;
     }
-    case 10028: case 10029:
-        return true;
-    case 10009: case 10010: {
+    case 10028:
+    case 10029: return true;
+    case 10009:
+    case 10010: {
         const int value = KeyFlagValue(object, kKeyWork);
         if (value < 0)
             return false;
         const bool off = value != 0 && value != 6;
         return command == 10010 ? off : !off;
     }
-    case 10011: case 10012: {
+    case 10011:
+    case 10012: {
         if (object->TypeCode() != 1013)
             return false;
         const int value = KeyFlagValue(object, kKeyJointFreeze);
@@ -269,8 +275,7 @@ bool IsCommandChecked(dmsPassport* object, int command)
             return false;
         return command == 10011 ? value == 412 : value != 412;
     }
-    default:
-        break;
+    default: break;
     }
     if (!dictionary)
         return false;
@@ -298,7 +303,8 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
     switch (submenu) {
     case -10000: AddListSubmenu(menu, CommandListB(), false, object, state); break;
     case -10001: AddListSubmenu(menu, CommandListA(), true, object, state); break;
-    case -10002: case -10010: AddListSubmenu(menu, CommandListC(), true, object, state); break;
+    case -10002:
+    case -10010: AddListSubmenu(menu, CommandListC(), true, object, state); break;
     case -10006: AddListSubmenu(menu, CommandListD(), true, object, state); break;
     case -10007: AddListSubmenu(menu, CommandListE(), false, object, state); break;
     case -10003: {
@@ -358,8 +364,7 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
         if (object->TypeCode() == 1015)
             menu.push_back(PlainItem(0, UpdateLevelWord(object->UpdateLevel())));
         break;
-    default:
-        break;
+    default: break;
     }
     return menu;
 }
@@ -473,8 +478,8 @@ Menu BuildObjectMenu(const MenuBuildInput& input)
             AddMenuRow(menu, rows[0], P->IsAssemblyParameter() ? 1 : 2, object, state);
         }
         dmsPassport* owner = P->GetOwner();
-        if (!state.frameLocked && P->IsAssemblyParameter() && P->Partner() && owner &&
-            owner->GetOwner() == Root() && state.canEditModel) {
+        if (!state.frameLocked && P->IsAssemblyParameter() && P->Partner() && owner && owner->GetOwner() == Root() &&
+            state.canEditModel) {
             menu.push_back(Separator());
             AddMenuRow(menu, rows[1], 0, object, state);
         }

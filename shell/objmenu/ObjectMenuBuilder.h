@@ -20,14 +20,14 @@ namespace objmenu {
 struct MenuItem {
     enum class Kind { Separator, Text, Picture };
     Kind kind = Kind::Text;
-    int id = 0;          // the command (0: an item that runs nothing)
-    int textId = 0;      // resource text (0 with a picture: a picture item)
-    int icon = 0;        // icon of an owner-drawn text item (0: a plain text item)
-    int picture = 0;     // picture of a picture item
-    std::string text;    // the text of plain items made from the model (values, names, units)
+    int id = 0;        // the command (0: an item that runs nothing)
+    int textId = 0;    // resource text (0 with a picture: a picture item)
+    int icon = 0;      // icon of an owner-drawn text item (0: a plain text item)
+    int picture = 0;   // picture of a picture item
+    std::string text;  // the text of plain items made from the model (values, names, units)
     bool columnBreak = false;
     bool greyed = false;
-    int check = 0;       // 0 none, 1 checked, 2 explicitly unchecked
+    int check = 0;  // 0 none, 1 checked, 2 explicitly unchecked
     std::vector<MenuItem> submenu;
     bool IsSubmenu() const { return !submenu.empty(); }
 };

@@ -39,9 +39,9 @@ struct TypeCommandPair {
 inline constexpr std::int32_t kAnyType = 1000;
 inline constexpr std::int32_t kEndType = 1055;
 
-std::span<const ObjectMenuRow> ObjectMenuTable();     // 92 rows
-std::span<const ObjectMenuRow> ObjectSubmenuTable();  // 12 rows
-std::span<const TypeCommandPair> ForbiddenCommandPairs();  // 33 pairs
+std::span<const ObjectMenuRow> ObjectMenuTable();           // 92 rows
+std::span<const ObjectMenuRow> ObjectSubmenuTable();        // 12 rows
+std::span<const TypeCommandPair> ForbiddenCommandPairs();   // 33 pairs
 std::span<const ContextExclusion> MenuContextExclusions();  // 17 records
 std::span<const FlagSubmenuKey> FlagSubmenuKeys();          // 8 records
 

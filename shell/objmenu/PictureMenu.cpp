@@ -136,7 +136,7 @@ PicturePopup::~PicturePopup() { delete hint_; }
 QToolButton* PicturePopup::button(int index) const
 {
     return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 void PicturePopup::hover(int index)
@@ -246,7 +246,8 @@ int ShowObjectClassMenu(int type, int mode)
         if (classes.size() == 1)
             BeginObjectCreation(classes[0]->typeCode, classes[0]->methodCode);
         else
-            BeginObjectCreation(type, entries.empty() ? 1 : classes[static_cast<std::size_t>(entries[0].id)]->methodCode);
+            BeginObjectCreation(type,
+                                entries.empty() ? 1 : classes[static_cast<std::size_t>(entries[0].id)]->methodCode);
         return entries.empty() ? -1 : entries[0].id;
     }
     PicturePopup popup(entries, static_cast<int>(classes.size()), 0, vd::window::frameWidget());
@@ -288,9 +289,9 @@ int ShowFlagValueMenu(int type, int method, int parameter)
     const bool declared = parameter < dictionary->GetParamCount(type, method);
     const int key = dictionary->GetParamKey(type, method, parameter);
     for (int v = 0; v <= 3420; ++v) {
-        const bool allowed = (type == 1038 && method == 6) ||
-                             (declared ? dictionary->IsParamFlagValueAllowed(type, method, parameter, v)
-                                       : dictionary->IsFlagValueAllowedFor(type, method, key, v));
+        const bool allowed =
+            (type == 1038 && method == 6) || (declared ? dictionary->IsParamFlagValueAllowed(type, method, parameter, v)
+                                                       : dictionary->IsFlagValueAllowedFor(type, method, key, v));
         if (allowed)
             values.push_back(v);
     }

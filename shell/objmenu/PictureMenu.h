@@ -17,10 +17,10 @@ class QToolButton;
 namespace objmenu {
 
 struct PictureEntry {
-    int id = 0;            // what the popup answers when the item is chosen
-    QString caption;       // the hint text and the picture's caption
+    int id = 0;       // what the popup answers when the item is chosen
+    QString caption;  // the hint text and the picture's caption
     bool startsGroup = false;
-    QPixmap picture;       // empty: drawn from the caption
+    QPixmap picture;  // empty: drawn from the caption
 };
 
 class PicturePopup : public QFrame {

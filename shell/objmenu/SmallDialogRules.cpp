@@ -99,9 +99,7 @@ bool ChildPromptState::KeyDown(Key key)
     if (!open_)
         return false;
     switch (key) {
-    case Key::Escape:
-        open_ = false;
-        return false;
+    case Key::Escape: open_ = false; return false;
     case Key::Up:
         if (selection_ > 0)
             --selection_;

@@ -105,7 +105,8 @@ AssemblyParameterDialog::AssemblyParameterDialog(dmsPassport* assembly, bool rea
         if (root && root->childCount() > 0)
             tree_->setCurrentItem(root->child(0));
     }
-    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnTreeItemExpand(tree_, item, 1); });
+    connect(tree_, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { OnTreeItemExpand(tree_, item, 1); });
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (dmsPassport* object = TreeItemObject(tree_->itemAt(at)))
@@ -182,8 +183,8 @@ bool OpenFormParameterDialogWindow(dmsPassport* assembly)
 {
     if (OpenDialog())
         return false;
-    auto* dialog = new AssemblyParameterDialog(assembly, !CanEditAssemblyForm(assembly, false),
-                                               vd::window::frameWidget());
+    auto* dialog =
+        new AssemblyParameterDialog(assembly, !CanEditAssemblyForm(assembly, false), vd::window::frameWidget());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     OpenDialog() = dialog;
     dialog->show();

@@ -10,8 +10,7 @@
 
 namespace objmenu {
 
-QToolBar* ToolbarSet::Make(QRect geometry, int command, bool checkable, int tipId, const QPixmap& picture,
-                           QSize button)
+QToolBar* ToolbarSet::Make(QRect geometry, int command, bool checkable, int tipId, const QPixmap& picture, QSize button)
 {
     auto* bar = new QToolBar(parent_);
     bar->setObjectName(QStringLiteral("toolbar%1").arg(toolbars_.size() + 1));

@@ -30,7 +30,7 @@ TEST(ObjectMenuTables, LookupsOverTheTables)
     EXPECT_TRUE(IsExcludedInContext(10015, "bodyWorker"));
     EXPECT_FALSE(IsExcludedInContext(10023, "refBook"));
     EXPECT_EQ(CommandTextId(10024), 164);
-    EXPECT_EQ(CommandTextId(10036), 0);   // a picture row of the submenus
+    EXPECT_EQ(CommandTextId(10036), 0);  // a picture row of the submenus
     EXPECT_EQ(CommandTextId(10014), 150);
     EXPECT_EQ(CommandTextId(4242), 0);
 }
@@ -41,8 +41,8 @@ TEST(CommandAvailability, TableFileNames)
         const char* name;
         bool table;
     };
-    for (const Case& c : {Case{"A.TBL", true}, Case{"a.tb2", true}, Case{"dir.x/run.Tbl", true},
-                          Case{"a.tbl2", false}, Case{".tbl", false}, Case{"tbl", false}, Case{"a.", false}})
+    for (const Case& c : {Case{"A.TBL", true}, Case{"a.tb2", true}, Case{"dir.x/run.Tbl", true}, Case{"a.tbl2", false},
+                          Case{".tbl", false}, Case{"tbl", false}, Case{"a.", false}})
         EXPECT_EQ(IsTableFileName(c.name), c.table) << c.name;
     EXPECT_EQ(KeepAfterLast("a.b.c", '.'), "c");
     EXPECT_EQ(KeepAfterLast("abc.", '.'), "abc.");

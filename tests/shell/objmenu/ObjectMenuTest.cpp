@@ -391,3 +391,33 @@ TEST_F(ObjectMenuTest, AnObjectBoundToABodyListsItsOwnCommands)
     EXPECT_NE(FindSubmenu(menu, -10001), nullptr);  // the joint's switches
     standIn.SetBinding(nullptr);
 }
+
+namespace {
+// An owner that refuses every value its flag is given.
+struct RefusingOwner : dmsPassport {
+    RefusingOwner() : dmsPassport(1013, 1, 0, std::string("refusing"), nullptr) {}
+    bool Update() override { return false; }
+};
+}  // namespace
+
+TEST_F(ObjectMenuTest, APickedFlagValueTheOwnerRefusesIsRolledBackAndReported)
+{
+    RefusingOwner owner;
+    dmsFLAG flag(6);
+    vdManager_5s::Current()->ClearModified();
+    listener.messages.clear();
+    SetPickedFlag(&flag, &owner);
+    EXPECT_FALSE(SetPickedFlagValue(7));
+    EXPECT_EQ(flag.FlagValue(), 6);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    EXPECT_EQ(listener.Count(6038), 0);
+    EXPECT_FALSE(SetPickedFlagValue(6));  // the value it holds: nothing to do
+    SetPickedFlag(nullptr, nullptr);
+}
+
+TEST_F(ObjectMenuTest, APickAnnouncesTheClickedObject)
+{
+    listener.messages.clear();
+    EXPECT_TRUE(RunObjectCommandFor(10023, Object("crank")));
+    EXPECT_EQ(listener.Count(6040, Object("crank")), 1);
+}

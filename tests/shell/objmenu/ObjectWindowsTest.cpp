@@ -338,7 +338,8 @@ TEST_F(ObjectWindowsTest, PopupOfAJointAndItsFlagSubmenuFitOnScreen)
         EXPECT_GE(shown.width(), menu.sizeHint().width());
         const QImage image = menu.grab().toImage();
         EXPECT_TRUE(HasContent(image));
-        image.save(ScreensDir() + QStringLiteral("/object-menu-joint-%1x%2.png").arg(screen.width()).arg(screen.height()));
+        image.save(ScreensDir() +
+                   QStringLiteral("/object-menu-joint-%1x%2.png").arg(screen.width()).arg(screen.height()));
         // The last submenu: a flag submenu (visibility of the joint).
         QList<QAction*> actions = menu.actions();
         std::reverse(actions.begin(), actions.end());
@@ -394,7 +395,8 @@ TEST_F(ObjectWindowsTest, RelativeNamesDropOneComponentPerLevel)
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(RelativeObjectName(owner, cm), "crankCm");
     if (owner->GetOwner())
-        EXPECT_EQ(RelativeObjectName(owner->GetOwner(), cm), FullDottedName(cm).substr(FullDottedName(cm).find('.') + 1));
+        EXPECT_EQ(RelativeObjectName(owner->GetOwner(), cm),
+                  FullDottedName(cm).substr(FullDottedName(cm).find('.') + 1));
 }
 
 TEST_F(ObjectWindowsTest, FlagKeyAndTypeIconMenusAnswerTheirWindow)
