@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
+#include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
@@ -303,6 +305,56 @@ int ShowFlagValueMenu(int type, int method, int parameter)
         DesktopSink()(chosen);
     else
         SetPickedFlagValue(chosen);
+    return chosen;
+}
+
+namespace {
+std::function<bool()>& OwnValuesOnly()
+{
+    static std::function<bool()> query;
+    return query;
+}
+std::function<bool(dmsPassport*)>& DesktopPick()
+{
+    static std::function<bool(dmsPassport*)> sink;
+    return sink;
+}
+}  // namespace
+
+void SetDesktopOwnValuesOnly(std::function<bool()> query) { OwnValuesOnly() = std::move(query); }
+void SetDesktopPickSink(std::function<bool(dmsPassport*)> sink) { DesktopPick() = std::move(sink); }
+
+int ShowDefaultValueMenu(dmsPassport* object, int parameter)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    if (!object || !dictionary)
+        return -1;
+    std::vector<dmsPassport*> entries;
+    if (!(OwnValuesOnly() && OwnValuesOnly()())) {
+        const int key = dictionary->GetParamKey(object->TypeCode(), object->MethodCode(), parameter);
+        if (dmsPassport* value = object->GetKeyValue(key, true))
+            entries.push_back(value);
+    }
+    QMenu menu(vd::window::frameWidget());
+    menu.setObjectName("defaultValueMenu");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        bool isDefault = false;
+        QAction* action =
+            menu.addAction(qt(DefaultValueItemText(object, entries[i], static_cast<int>(i) + 1, isDefault)));
+        action->setData(static_cast<int>(i));
+        if (isDefault) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+    }
+    const int chosen = TrackPopup(menu, QCursor::pos());
+    if (chosen < 0 || chosen >= static_cast<int>(entries.size()))
+        return -1;
+    dmsPassport* picked = entries[static_cast<std::size_t>(chosen)];
+    if (!(DesktopPick() && DesktopPick()(picked)))
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(picked));
     return chosen;
 }
 

@@ -13,6 +13,7 @@
 
 class QGridLayout;
 class QToolButton;
+class dmsPassport;
 
 namespace objmenu {
 
@@ -69,6 +70,12 @@ int ShowFlagKeyValueMenu(int key, const std::function<void(int value)>& notify);
 // The values a class allows at a parameter; the choice goes to the desktop's flag parameter or to the flag
 // object remembered by SetPickedFlag.
 int ShowFlagValueMenu(int type, int method, int parameter);
+// The default value object of a parameter as a one-entry text menu (none while the desktop's own-values switch is
+// on); the chosen object goes to the desktop when it is open, else it is broadcast as picked (6040).
+int ShowDefaultValueMenu(dmsPassport* object, int parameter);
+void SetDesktopOwnValuesOnly(std::function<bool()> query);
+void SetDesktopPickSink(std::function<bool(dmsPassport*)> sink);
+
 // The type-icon menu: one item per type code (1: any), items per column as given; the chosen type goes to
 // the notify callback (as 6056 would).
 int ShowTypeIconMenu(const std::vector<int>& types, int itemsPerColumn, const std::function<void(int type)>& notify);

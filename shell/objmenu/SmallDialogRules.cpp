@@ -7,6 +7,7 @@
 
 #include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/CommandAvailability.h"
 
 namespace objmenu {
@@ -131,6 +132,46 @@ std::string RelativeObjectName(const dmsPassport* ancestor, const dmsPassport* o
         name = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     }
     return name;
+}
+
+std::string DefaultValueItemText(dmsPassport* menuObject, dmsPassport* entry, int number, bool& isDefault)
+{
+    isDefault = false;
+    const std::string head = std::to_string(number) + ") ";
+    if (!entry)
+        return head;
+    const int type = entry->TypeCode();
+    const bool internalUnnamed = entry->IsInternal() && entry->IsUnnamed();
+    auto bracketed = [&](const std::string& text) {
+        if (internalUnnamed) {
+            isDefault = true;
+            return head.substr(0, head.size() - 1) + " [ " + text + " ]";
+        }
+        return head + text;
+    };
+    if (entry->IsVerified() && entry->IsUnnamed() && type != 1022)
+        return head + "[system]";
+    if (type == 84 || type == 85) {
+        if (menuObject && menuObject->TypeCode() == 1020 && menuObject->MethodCode() == 5 && type == 85)
+            return bracketed(entry->GetValueText().empty() ? entry->GetRefText() : entry->GetValueText());
+        return bracketed(entry->GetRefText());
+    }
+    if (type == 1038) {
+        const dmsDictionary* dictionary = dmsDictionary::Instance();
+        int value = 0;
+        if (auto* holder = dynamic_cast<dmsFlagHolder*>(entry))
+            value = holder->FlagValue();
+        return bracketed(dictionary ? dictionary->GetFlagKeyword(value) : std::to_string(value));
+    }
+    if (type == 1022) {
+        const bool valueText = (menuObject && menuObject->TypeCode() == 1022) || entry->IsUnnamed();
+        return bracketed(valueText ? entry->GetValueText() : FullDottedName(entry));
+    }
+    if (internalUnnamed)
+        return head + "[system]";
+    if (entry->IsUnnamed() || type == 82)
+        return head + "[*]";
+    return head + FullDottedName(entry);
 }
 
 double WindowSizeRatio(int referenceWidth, int referenceHeight)

@@ -50,6 +50,9 @@ private:
 // name without one leading component per owner level between the object's owner and the ancestor.
 std::string RelativeObjectName(const dmsPassport* ancestor, const dmsPassport* object);
 
+// One entry of the default-value menu: "n) " and its description; bold for the default the program made.
+std::string DefaultValueItemText(dmsPassport* menuObject, dmsPassport* entry, int number, bool& isDefault);
+
 // The ratio of "CUSTOMWINSIZE": width / height of the reference when its height is positive, 1 when it is
 // negative, 0 when it is zero.
 double WindowSizeRatio(int referenceWidth, int referenceHeight);

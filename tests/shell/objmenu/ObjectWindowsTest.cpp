@@ -449,3 +449,33 @@ TEST_F(ObjectWindowsTest, EscapeInTheDialogsChangesNothing)
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0], Object("crank"));
 }
+
+TEST_F(ObjectWindowsTest, DefaultValueMenuOffersTheParameterDefault)
+{
+    bool isDefault = true;
+    EXPECT_EQ(DefaultValueItemText(Object("crank"), Object("B"), 1, isDefault), "1) B");
+    EXPECT_FALSE(isDefault);
+
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    dmsPassport* joint = Object("crankPin");
+    const int slot = dictionary->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);
+    ASSERT_GE(slot, 0);
+    QStringList texts;
+    SetPopupHook([&](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            texts << action->text();
+        return menu.actions().isEmpty() ? -1 : 0;
+    });
+    listener.messages.clear();
+    const int chosen = ShowDefaultValueMenu(joint, slot);
+    ASSERT_EQ(texts.size(), 1) << "no default for the switch";
+    EXPECT_TRUE(texts[0].startsWith("1) "));
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(listener.Count(6040), 1);
+    // With the desktop's own-values switch on the menu is empty.
+    texts.clear();
+    SetDesktopOwnValuesOnly([] { return true; });
+    EXPECT_EQ(ShowDefaultValueMenu(joint, slot), -1);
+    EXPECT_TRUE(texts.isEmpty());
+    SetDesktopOwnValuesOnly({});
+}
