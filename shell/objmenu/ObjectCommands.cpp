@@ -92,6 +92,23 @@ bool EditTableFile(dmsPassport* object)
     return true;
 }
 
+SensorWindowOpener& SensorOpener()
+{
+    static SensorWindowOpener opener;
+    return opener;
+}
+
+bool OpenSensorWindow(int command, dmsPassport* object)
+{
+    std::string title;
+    const std::vector<dmsPassport*> sensors = SensorsOfObject(object, title);
+    if (command == 10027)
+        title = MenuText(118) + " " + title;
+    if (!SensorOpener())
+        return ThroughSeam(command, object);
+    return SensorOpener()(command, title, sensors);
+}
+
 std::function<bool(dmsPassport*)>& Deleter()
 {
     static std::function<bool(dmsPassport*)> deleter;
@@ -454,6 +471,8 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         return ThroughSeam(command, P);
     case 10053: return ChooseColour(object);
     case 10025: return EditTableFile(object);
+    case 10026:
+    case 10027: return OpenSensorWindow(command, object);
     case 10008: {
         if (!RootLetsEdit(P))
             return false;
@@ -515,6 +534,29 @@ bool IsTableFileUsed(dmsPassport* text, const std::filesystem::path& path)
 
 void SetTableFileEditor(std::function<bool(const std::filesystem::path&)> editor) { TableEditor() = std::move(editor); }
 void SetProjectRereader(std::function<void()> reread) { Rereader() = std::move(reread); }
+
+void SetSensorWindowOpener(SensorWindowOpener opener) { SensorOpener() = std::move(opener); }
+
+std::vector<dmsPassport*> SensorsOfObject(dmsPassport* object, std::string& titlePart)
+{
+    std::vector<dmsPassport*> sensors;
+    titlePart.clear();
+    if (!object)
+        return sensors;
+    dmsPassport* target = object->GetTarget();
+    if (target->TypeCode() == 1015 || (target->TypeCode() == 1021 && target->UpdateLevel() != 0)) {
+        sensors.push_back(object);
+        titlePart = " - " + FullDottedName(object);
+        return sensors;
+    }
+    if (target->TypeCode() == 1027)
+        return sensors;
+    titlePart = MenuText(192) + " " + FullDottedName(target);
+    for (dmsPassport* child : target->GetChildren())
+        if (child && child->TypeCode() == 1015 && !child->IsVerified())
+            sensors.push_back(child);
+    return sensors;
+}
 
 void SetCommandSeam(int command, CommandSeam seam) { Seams()[command] = std::move(seam); }
 void SetObjectEditor(std::function<bool(dmsPassport*)> editor) { Editor() = std::move(editor); }

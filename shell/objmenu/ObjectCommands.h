@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class dmsPassport;
 
@@ -43,6 +44,13 @@ std::filesystem::path TableFilePath(const std::string& name, const std::filesyst
 bool IsTableFileUsed(dmsPassport* text, const std::filesystem::path& path);
 void SetTableFileEditor(std::function<bool(const std::filesystem::path&)> editor);
 void SetProjectRereader(std::function<void()> reread);
+
+// The values board (10026) and monitor (10027) of an object's sensors: the title part and the sensors.
+using SensorWindowOpener =
+    std::function<bool(int command, const std::string& title, const std::vector<dmsPassport*>& sensors)>;
+void SetSensorWindowOpener(SensorWindowOpener opener);
+// The sensors and the title part the board and the monitor of an object show.
+std::vector<dmsPassport*> SensorsOfObject(dmsPassport* object, std::string& titlePart);
 
 // The colour as COLORREF: red in the lowest byte.
 constexpr std::uint32_t ColorRef(int red, int green, int blue)

@@ -421,3 +421,22 @@ TEST_F(ObjectMenuTest, APickAnnouncesTheClickedObject)
     EXPECT_TRUE(RunObjectCommandFor(10023, Object("crank")));
     EXPECT_EQ(listener.Count(6040, Object("crank")), 1);
 }
+
+TEST_F(ObjectMenuTest, BoardAndMonitorOfAnObjectsSensors)
+{
+    std::vector<std::pair<int, std::string>> opened;
+    SetSensorWindowOpener([&](int command, const std::string& title, const std::vector<dmsPassport*>& sensors) {
+        opened.emplace_back(command, title);
+        EXPECT_TRUE(sensors.empty());  // the four-bar's crank has no sensors of its own
+        return true;
+    });
+    EXPECT_TRUE(RunObjectCommandFor(10026, Object("crank")));
+    EXPECT_TRUE(RunObjectCommandFor(10027, Object("crank")));
+    ASSERT_EQ(opened.size(), 2u);
+    const std::string part = MenuText(192) + " crank";
+    EXPECT_EQ(opened[0].second, part);
+    EXPECT_EQ(opened[1].second, MenuText(118) + " " + part);
+    SetSensorWindowOpener({});
+    // Without a window to open, the command says so and changes nothing.
+    EXPECT_FALSE(RunObjectCommandFor(10026, Object("crank")));
+}
