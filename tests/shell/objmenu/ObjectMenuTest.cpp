@@ -170,8 +170,9 @@ TEST_F(ObjectMenuTest, AFlagRowOnlyWhileTheModelIsNotFixed)
             flag = listed;
     ASSERT_NE(flag, nullptr);
     for (const ObjectMenuRow& row : ObjectMenuTable())
-        if (row.type == 1038)
+        if (row.type == 1038) {
             EXPECT_EQ(row.mode, -1);
+        }
     AvailabilityState fixed;
     fixed.fixedOrRunning = true;
     EXPECT_EQ(FindSubmenu(MenuOf(flag, {}, fixed), -10003), nullptr);
@@ -193,13 +194,15 @@ TEST_F(ObjectMenuTest, EveryClassMenuKeepsTheRules)
                 const Menu menu = MenuOf(&object, context, state);
                 ASSERT_TRUE(EndsWithClosing(menu)) << type << "/" << method;
                 ForEachItem(menu, [&](const MenuItem& item, int depth) {
-                    if (depth == 0 && item.kind != MenuItem::Kind::Separator && item.id != 0)
+                    if (depth == 0 && item.kind != MenuItem::Kind::Separator && item.id != 0) {
                         EXPECT_FALSE(IsForbiddenPair(type, item.id)) << type << " offers " << item.id;
+                    }
                     EXPECT_FALSE(type == 82 && item.id == 10000);
                 });
                 for (const MenuItem& item : menu)
-                    if (item.kind != MenuItem::Kind::Separator && (item.id < 0 || item.textId == 87))
+                    if (item.kind != MenuItem::Kind::Separator && (item.id < 0 || item.textId == 87)) {
                         EXPECT_TRUE(item.IsSubmenu()) << type << " has an empty submenu " << item.id;
+                    }
             }
         ++checked;
     }

@@ -394,9 +394,10 @@ TEST_F(ObjectWindowsTest, RelativeNamesDropOneComponentPerLevel)
     dmsPassport* owner = cm->GetOwner();
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(RelativeObjectName(owner, cm), "crankCm");
-    if (owner->GetOwner())
+    if (owner->GetOwner()) {
         EXPECT_EQ(RelativeObjectName(owner->GetOwner(), cm),
                   FullDottedName(cm).substr(FullDottedName(cm).find('.') + 1));
+    }
 }
 
 TEST_F(ObjectWindowsTest, FlagKeyAndTypeIconMenusAnswerTheirWindow)
