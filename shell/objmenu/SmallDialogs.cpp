@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -105,8 +106,13 @@ AssemblyParameterDialog::AssemblyParameterDialog(dmsPassport* assembly, bool rea
         if (root && root->childCount() > 0)
             tree_->setCurrentItem(root->child(0));
     }
-    connect(tree_, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { OnTreeItemExpand(tree_, item, 1); });
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        const QSignalBlocker blocker(tree_);
+        OnTreeItemExpand(tree_, item, 1);
+        if (!readOnly_)
+            for (int i = 0; i < item->childCount(); ++i)
+                item->child(i)->setFlags(item->child(i)->flags() | Qt::ItemIsEditable);
+    });
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (dmsPassport* object = TreeItemObject(tree_->itemAt(at)))
@@ -119,6 +125,24 @@ AssemblyParameterDialog::AssemblyParameterDialog(dmsPassport* assembly, bool rea
             putBack_->setEnabled(false);
         }
     });
+    // F2 edits a label unless the assembly is read-only: "parameter=object" replaces the parameter.
+    tree_->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed);
+    if (!readOnly_) {
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+            (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
+        connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+            dmsPassport* object = TreeItemObject(item);
+            if (!object || object == assembly_ || applying_)
+                return;
+            applying_ = true;
+            const std::string text = fromUtf8(item->text(0).toStdString());
+            const vdtree::LabelEditResult result = vdtree::EndTreeLabelEdit(object, assembly_, text, true);
+            if (!result.applied)
+                item->setText(0, QString::fromStdString(toUtf8(object->GetName())));
+            putBack_->setEnabled(result.applied && object->IsAssemblyParameter() && object->Partner());
+            applying_ = false;
+        });
+    }
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddBroadcastListener(this);
 }
@@ -155,7 +179,9 @@ bool AssemblyParameterDialog::Pick(dmsPassport* object)
     const vdtree::LabelEditResult result = vdtree::EndTreeLabelEdit(parameter, assembly_, text, true);
     if (!result.applied)
         return false;
+    applying_ = true;
     item->setText(0, QString::fromStdString(toUtf8(text)));
+    applying_ = false;
     putBack_->setEnabled(true);
     return true;
 }

@@ -58,6 +58,7 @@ private:
     bool readOnly_;
     QTreeWidget* tree_;
     QPushButton* putBack_;
+    bool applying_ = false;
 };
 
 // Opens the dialog for the assembly; false while one is open already.

@@ -443,3 +443,24 @@ TEST_F(ObjectMenuTest, BoardAndMonitorOfAnObjectsSensors)
     // Without a window to open, the command says so and changes nothing.
     EXPECT_FALSE(RunObjectCommandFor(10026, Object("crank")));
 }
+
+TEST_F(ObjectMenuTest, GoldenMenuOfAJointWhileEdited)
+{
+    // Worked out from the tables for a JOINT while the model is edited: the header, the type-specific rows that
+    // pass (edit; switches; joined bodies), then the generic rows (references, users, comment, colour, delete),
+    // the visibility submenu (text 87) and the closing item. The pick (10023) needs a pick request; -10004 is
+    // forbidden for joints; 10053/10051/10052 need a CAD root; the scene modes need a solid or a surface.
+    const Menu menu = MenuOf(Object("crankPin"));
+    std::string top;
+    for (const MenuItem& item : menu) {
+        if (!top.empty())
+            top += ' ';
+        top += item.kind == MenuItem::Kind::Separator ? std::string("-")
+               : item.textId == 87                    ? std::string("vis")
+                                                      : std::to_string(item.id);
+    }
+    EXPECT_EQ(top, "10016 - 10006 - -10001 -10013 - 10000 10001 10030 -10007 10024 - vis - 0");
+    // The colour submenu holds the two new-colour pictures, the bodies submenu the two joined bodies.
+    EXPECT_EQ(DescribeMenu(FindSubmenu(menu, -10007)->submenu), "10036 10037");
+    EXPECT_EQ(DescribeMenu(FindSubmenu(menu, -10013)->submenu), "0 0");
+}

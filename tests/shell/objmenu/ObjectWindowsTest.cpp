@@ -480,3 +480,18 @@ TEST_F(ObjectWindowsTest, DefaultValueMenuOffersTheParameterDefault)
     EXPECT_TRUE(texts.isEmpty());
     SetDesktopOwnValuesOnly({});
 }
+
+TEST_F(ObjectWindowsTest, AssemblyParameterDialogClosesOnEnterOrEscapeAndReadOnlyRefusesEdits)
+{
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        AssemblyParameterDialog dialog(Root(), false);
+        dialog.show();
+        ASSERT_TRUE(dialog.isVisible());
+        QTest::keyClick(&dialog, key);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    AssemblyParameterDialog readOnly(Root(), true);
+    EXPECT_EQ(readOnly.tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    AssemblyParameterDialog writable(Root(), false);
+    EXPECT_EQ(writable.tree()->editTriggers(), QAbstractItemView::EditKeyPressed);
+}
