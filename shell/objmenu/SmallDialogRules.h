@@ -1,4 +1,4 @@
-// The rules of the small native pieces, apart from their widgets: the columns of the picture menus, the
+// The rules of the small native windows, apart from their widgets: the columns of the picture menus, the
 // typing of the child prompt, the linked sizes of "CUSTOMWINSIZE" and the object manager's labels and
 // default commands.
 #pragma once
