@@ -74,10 +74,20 @@ void WorkbenchCallbacks::activate_object(dmsPassport* object)
         Frame().Broadcast(kMsgActivate, 0, object);
 }
 
+std::function<void(dmsPassport*)>& WorkbenchCallbacks::default_object_menu()
+{
+    static std::function<void(dmsPassport*)> menu;
+    return menu;
+}
+
 void WorkbenchCallbacks::show_object_menu(dmsPassport* object)
 {
-    if (object && object_menu)
+    if (!object)
+        return;
+    if (object_menu)
         object_menu(object);
+    else if (default_object_menu())
+        default_object_menu()(object);
 }
 
 void WorkbenchCallbacks::forget_object(const dmsPassport* object)

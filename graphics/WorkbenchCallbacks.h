@@ -45,6 +45,8 @@ public:
 
     // The object menu of the host; the tests and a host without menus leave it empty.
     std::function<void(dmsPassport*)> object_menu;
+    // The program's object menu for every workbench without one of its own.
+    static std::function<void(dmsPassport*)>& default_object_menu();
 
 private:
     GraphicsWorkbench* workbench_;

@@ -42,6 +42,7 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -326,6 +327,7 @@ int main(int argc, char** argv)
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdjournal::InstallJournalCommands();
+                objmenu::InstallObjectMenuCommands();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

@@ -1,5 +1,6 @@
 #include "shell/tree/ReferenceTree.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -610,6 +611,24 @@ void ReferenceTree::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     }
     default: break;
     }
+}
+
+std::function<void(dmsPassport*, const std::string&)>& ReferenceTree::ObjectMenuHook()
+{
+    static std::function<void(dmsPassport*, const std::string&)> hook;
+    return hook;
+}
+
+void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos()));
+    dmsPassport* object = item ? ItemObject(item) : nullptr;
+    if (!object || !ObjectMenuHook())
+        return;
+    setCurrentItem(item);
+    static const char* const contexts[] = {"refBook", "refTree", "usageTree", "workerTree", "refTree"};
+    ObjectMenuHook()(object, contexts[mode_ >= 0 && mode_ <= 4 ? mode_ : 0]);
+    event->accept();
 }
 
 void ReferenceTree::keyPressEvent(QKeyEvent* event)

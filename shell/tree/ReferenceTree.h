@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -65,8 +66,12 @@ public:
     // The text last shown for a refused label (the editor opens again with it).
     const QString& reopenedText() const { return reopened_; }
 
+    // The object menu a right click opens (object, window context); empty: no menu.
+    static std::function<void(dmsPassport*, const std::string&)>& ObjectMenuHook();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, dmsPassport* object, const std::string& label, bool children);
