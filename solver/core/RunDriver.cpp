@@ -156,6 +156,10 @@ bool RunDriver::RunDynamics()
     InstallCallbacks();
     derivativesValid = false;
     messageMark_ = messageCount();
+    // The model's time is the integrator's from the start: the first derivatives and the first frame are taken
+    // before any state is set, and a time left over from before (another project, an earlier integrator) must
+    // not reach them.
+    model->SetTime(in.t);
     model->RunStarted(in);
     model->SetCalculating(true);
     const bool result = in.Integrate();

@@ -1,6 +1,7 @@
 // The command sequence on a pendulum: a failing member ends the series with (2,114) and false, a stop
 // requested by the user after a member ends it with (2,114) as a success; an empty list is refused.
 #include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComList.h"
 #include "model/core/RealTimePacing.h"
@@ -93,6 +94,25 @@ TEST_F(SequenceTest, InnerSequenceLeavesTheRequest)
     EXPECT_TRUE(outer->Execute());
     EXPECT_EQ(services.runsAsked, 1);
     EXPECT_FALSE(services.stopRequested);
+    store->ReleaseModel();
+}
+
+// A run's first frame carries the run's start time, not a model time left over from before (another project's
+// journal, or an earlier run whose integrator is gone).
+TEST_F(SequenceTest, TheFirstFrameHasTheRunsStartTime)
+{
+    ASSERT_EQ(Read(kPendulum), 0) << Last();
+    auto* first = dynamic_cast<dmsCommand*>(store->FindByName("first"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    std::vector<double> times;
+    services.onFrame = [&] { times.push_back(currentModelTime); };
+    currentModelTime = 0.5;
+    SetRunningCommand(first);
+    ASSERT_TRUE(first->Execute()) << Last();
+    ASSERT_EQ(times.size(), 6u);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], 0.01 * static_cast<double>(i), 1e-12) << i;
     store->ReleaseModel();
 }
 
