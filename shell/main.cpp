@@ -321,9 +321,8 @@ int main(int argc, char** argv)
                 vdbars::AddFramePanelsAtStart();
                 vd::window::InstallFlexBodyImportCommand();
                 // The import wizard animates the modes it offers in its own drawing.
-                Mekvora::FlexBody::SetModeShapeViewFactory([](dmsFlexBody& body) {
-                    return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body);
-                });
+                Mekvora::FlexBody::SetModeShapeViewFactory(
+                    [](dmsFlexBody& body) { return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body); });
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdjournal::InstallJournalCommands();
