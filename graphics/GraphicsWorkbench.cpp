@@ -130,8 +130,7 @@ void GraphicsWorkbench::object_deleted(const dmsPassport* object)
     if (selected_object == object)
         selected_object = nullptr;
     callbacks_->forget_object(object);
-    for (const auto& view : scene_views_->views())
-    {
+    for (const auto& view : scene_views_->views()) {
         if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
             bar->forget_node(object);
         if (FlexBodySettingsDialog* dialog = view ? view->flexbody_settings() : nullptr)
