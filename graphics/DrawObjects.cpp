@@ -14,6 +14,7 @@
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/JointKindDrawing.h"
+#include "graphics/SolidKindDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/JointDrawing.h"
@@ -652,6 +653,7 @@ void InstallDrawObjectMakers()
     SetDrawObjectMaker(DrawObjectKind::Sphere, makerOf<PrimitiveDrawObject, dmsSphere>(PrimitiveDrawObject::Sphere));
     SetDrawObjectMaker(DrawObjectKind::SolidEdges, makerOf<SolidEdgesDrawObject, dmsSolid>());
     InstallConstructionDrawObjectMakers();
+    InstallSolidKindDrawObjectMakers();
 }
 
 void DrawStoreObjects()
@@ -686,6 +688,7 @@ void DrawStoreObjects()
         }
     }
     DrawStoreAssemblies();
+    DrawStoreMCTObjects();
 }
 
 }  // namespace Mekvora::Graphics
