@@ -734,19 +734,19 @@ void SurfaceSweepDrawObject::rebuild_geometry()
     BuildSweepWireframe(record, s->get_rgk_body_in_LSK(), *wire);
 }
 
-osg::Geometry* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored)
+osg::ref_ptr<osg::Geometry>* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored)
 {
     mirrored = false;
     if (auto* transform = dynamic_cast<TransformDrawObject*>(drawing)) {
         mirrored = transform->mirrored;
-        return transform->has_source_lines ? transform->wire.get() : nullptr;
+        return transform->has_source_lines ? &transform->wire : nullptr;
     }
     if (dynamic_cast<FacetsDrawObject*>(drawing))
         return nullptr;  // faces only
     if (auto* solid = dynamic_cast<SolidDrawObject*>(drawing))
-        return solid->wire.get();
+        return &solid->wire;
     if (auto* sheet = dynamic_cast<SheetDrawObject*>(drawing))
-        return sheet->wire.get();
+        return &sheet->wire;
     return nullptr;
 }
 
@@ -803,7 +803,11 @@ void TransformDrawObject::rebuild_geometry()
         source_drawing->update();
     if (wire_transform->getNumChildren() > 0)
         wire_transform->removeChild(0, 1);
-    wire = static_cast<osg::Geometry*>(source_lines->clone(osg::CopyOp::DEEP_COPY_ALL));
+    if (!source_lines->valid())
+        return;
+    // Everything deep but the picking wrapper, which is the copy's own.
+    const osg::CopyOp deep(osg::CopyOp::DEEP_COPY_ALL & ~osg::CopyOp::DEEP_COPY_USERDATA);
+    wire = static_cast<osg::Geometry*>((*source_lines)->clone(deep));
     SetOverallColor(wire.get(), ColorRefToVec4(color == 0xFFFFFFFFu ? model->cachedColor : color, 1));
     wire->setUserData(wrapper.get());
     wire_transform->addChild(wire.get());

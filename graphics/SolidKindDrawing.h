@@ -194,7 +194,7 @@ public:
     bool mirrored = false;
     bool has_source_lines = false;
     DrawObjectPtr source_drawing;         // the private drawing of the source
-    osg::Geometry* source_lines = nullptr;  // its line geometry (not owned)
+    osg::ref_ptr<osg::Geometry>* source_lines = nullptr;  // its line-geometry member (not owned)
 
 protected:
     void rebuild_geometry() override;
@@ -202,8 +202,9 @@ protected:
     void update_placement() override;
 };
 
-// The line geometry of a drawing a transformed copy can copy, and whether that drawing is mirrored.
-osg::Geometry* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored);
+// The line-geometry member of a drawing a transformed copy can copy (a copy of a copy replaces its geometry at
+// every rebuild, so the member is kept, not the geometry), and whether that drawing is mirrored.
+osg::ref_ptr<osg::Geometry>* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored);
 
 // ---- MCT structures ----
 

@@ -174,10 +174,11 @@ TEST(SolidKindDrawing, RevolutionCopiesAndArcs)
     EXPECT_EQ(lineCount(*full->wire), 5u * 4 + 4u * 4 * 8);
     EXPECT_EQ(vertexCount(*part->wire), 3u * 8 + 2u * 4 * 7);
     EXPECT_EQ(lineCount(*part->wire), 3u * 4 + 2u * 4 * 8);
-    // Every vertex keeps its distance from the axis.
+    // Every vertex keeps its distance from the axis (the global z axis; the vertices are in the profile's frame).
     const auto* v = static_cast<const osg::Vec3Array*>(part->wire->getVertexArray());
+    const osg::Matrixd m = part->wire_transform->getMatrix();
     for (std::size_t i = 0; i < 8; ++i) {
-        const osg::Vec3 p = (*v)[i], q = (*v)[8 + i];
+        const osg::Vec3 p = (*v)[i] * m, q = (*v)[8 + i] * m;
         EXPECT_NEAR(std::hypot(p.x(), p.y()), std::hypot(q.x(), q.y()), 1e-5);
         EXPECT_NEAR(p.z(), q.z(), 1e-5);
     }
@@ -310,7 +311,7 @@ TEST(SolidKindDrawing, SurfaceChecks)
         {"surface X = revolve(Side, ez, spinFis = 7);", 14, 15},
         {"surface X = revolve(Side, ez, spinFis = 0);", 14, 15},
         {"surface X = revolve(Side, ez, spinV0s = ez);", 14, 16},
-        {"surface X = extrude(Unit, ez, 2 [s]);", 5, 103},
+        {"scalar dt = 2 [s];\nsurface X = extrude(Unit, ez, dt);", 5, 103},
     };
     for (const SurfaceCheck& c : cases) {
         DrawnModel model;

@@ -61,12 +61,14 @@ TEST(SolidKinds, CapsuleMassPropertiesAndTheZeroRadius)
     model.ClearCodes();
     model.Read("solid Z = sphereLine(A, B, 0 [m], density = 1);\n");
     EXPECT_TRUE(model.Logged(15, 5)) << model.Messages();
-    if (dmsSolid* z = model.Solid("Z"))
+    if (dmsSolid* z = model.Solid("Z")) {
         EXPECT_FALSE(std::isnan(z->m_MIP_in_LSK.mass));
+    }
 }
 
 struct SuperCase {
     double e1, e2, mass, ixx, iyy, izz;
+    double loftTolerance;  // relative
 };
 
 // The sphere (1, 1), the double cone of latitude exponent 2 (two cones r = h = 1: V = 2π/3,
@@ -75,9 +77,10 @@ struct SuperCase {
 TEST(SolidKinds, SuperEllipsoidClosedFormsFollowTheSurfacesExponents)
 {
     const SuperCase cases[] = {
-        {1, 1, 4.18879, 1.67552, 1.67552, 1.67552},
-        {1, 2, 2.09440, 0.52360, 0.52360, 0.62832},
-        {2, 1, 8.0 / 3, -1, -1, -1},
+        {1, 1, 4.18879, 1.67552, 1.67552, 1.67552, 0.01},
+        // The smooth loft rounds the double cone's edge at the equator: 1.2 % more volume.
+        {1, 2, 2.09440, 0.52360, 0.52360, 0.62832, 0.015},
+        {2, 1, 8.0 / 3, -1, -1, -1, 0.01},
     };
     for (const SuperCase& c : cases) {
         KindsModel model;
@@ -92,8 +95,8 @@ TEST(SolidKinds, SuperEllipsoidClosedFormsFollowTheSurfacesExponents)
             EXPECT_NEAR(m.Iyy, c.iyy, 1e-5) << c.e1 << " " << c.e2;
             EXPECT_NEAR(m.Izz, c.izz, 1e-5) << c.e1 << " " << c.e2;
         }
-        // The lofted body agrees within 1 %.
-        EXPECT_NEAR(model.KernelVolume("E"), c.mass, 0.01 * c.mass) << c.e1 << " " << c.e2;
+        // The lofted body agrees with the closed form.
+        EXPECT_NEAR(model.KernelVolume("E"), c.mass, c.loftTolerance * c.mass) << c.e1 << " " << c.e2;
         // Sections: the poles and 20 rings of 20 points closed by the first again.
         const auto& s = static_cast<dmsSuperEllipsoid*>(model.Solid("E"))->m_section_points;
         ASSERT_EQ(s.size(), 22u);
@@ -158,7 +161,9 @@ TEST(SolidKinds, HalfCylinderOfRevolution)
                          "list G = list(O, R2, R1, R0, O);\nline Q = polyLine(G);\n"
                          "solid H = spin(P, ez, spinFi = 180 [deg], density = 1000 [kg/m3]);\n"
                          "solid HB = spin(Q, ez, spinFi = 180 [deg], density = 1000 [kg/m3]);\n"
-                         "solid HY = spin(P, ez, spinFi = 180 [deg], spinV0 = ey, density = 1000 [kg/m3]);\n"),
+                         "solid HY = spin(P, ez, spinFi = 180 [deg], spinV0 = ey, density = 1000 [kg/m3]);\n"
+                         "solid Full = spin(P, ez, density = 1000 [kg/m3]);\n"
+                         "solid Given = spin(Q, ez, spinFi = 90 [deg], mass = 2 [kg]);\n"),
               0)
         << model.Messages();
     const double centroid = 4.0 / (3 * M_PI);
@@ -173,6 +178,29 @@ TEST(SolidKinds, HalfCylinderOfRevolution)
     EXPECT_NEAR(y.mass, 3141.593, 1e-3);
     EXPECT_NEAR(y.cx, -centroid, 1e-6);
     EXPECT_NEAR(y.cy, 0, 1e-6);
+    // The half cylinder about its own centre (the cut in the xz plane, the centroid off it along y):
+    // Izz = M r²/2 − M c², Iyy = M (3r² + h²)/12, Ixx = Iyy − M c²; no products.
+    const MassInertia h = model.Global("H");
+    const double M = 1000 * M_PI;
+    EXPECT_NEAR(h.Izz, M / 2 - M * centroid * centroid, 1e-3);
+    EXPECT_NEAR(h.Iyy, M * 7 / 12, 1e-3);
+    EXPECT_NEAR(h.Ixx, M * 7 / 12 - M * centroid * centroid, 1e-3);
+    EXPECT_NEAR(h.Ixy, 0, 1e-3);
+    EXPECT_NEAR(h.Ixz, 0, 1e-3);
+    EXPECT_NEAR(h.Iyz, 0, 1e-3);
+    // The full cylinder: on the axis, M = 2000π, Izz = M/2, Ixx = Iyy = M (3 + 4)/12.
+    const MassInertia f = model.Global("Full");
+    EXPECT_NEAR(f.mass, 2 * M, 1e-3);
+    EXPECT_NEAR(f.cx, 0, 1e-9);
+    EXPECT_NEAR(f.cy, 0, 1e-9);
+    EXPECT_NEAR(f.Izz, M, 1e-3);
+    EXPECT_NEAR(f.Ixx, 2 * M * 7 / 12, 1e-3);
+    // A given mass on the profile stored clockwise: positive mass and moments.
+    const MassInertia g = model.Global("Given");
+    EXPECT_NEAR(g.mass, 2, 1e-12);
+    EXPECT_GT(g.Ixx, 0);
+    EXPECT_GT(g.Iyy, 0);
+    EXPECT_NEAR(g.Izz, 2 * 0.5 - 2 * std::pow(std::sqrt(2.0) * 2 / (3 * M_PI / 2) * 1, 2), 1e-6);
 }
 
 // Two unit cubes offset by half an edge along x: union 1.5, difference 0.5, intersection 0.5 (density 1).
