@@ -228,8 +228,8 @@ bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, con
         const double rhoBar = (r1 + r2) * (r1 * r1 + r2 * r2) / s2;
         const double xBar = full ? 0 : rhoBar * std::sin(Fi) / (2 * Fi);
         const double yBar = full ? 0 : rhoBar * (1 - std::cos(Fi)) / (2 * Fi);
-        const double Q4 = r1 * r1 * r1 * r1 + r1 * r1 * r1 * r2 + r1 * r1 * r2 * r2 + r1 * r2 * r2 * r2 +
-                          r2 * r2 * r2 * r2;
+        const double Q4 =
+            r1 * r1 * r1 * r1 + r1 * r1 * r1 * r2 + r1 * r1 * r2 * r2 + r1 * r2 * r2 * r2 + r2 * r2 * r2 * r2;
         const double Zz = rho * Fi * h * h * h * (r1 * r1 + 3 * r1 * r2 + 6 * r2 * r2) / 60;
         const double Z = Zz + (2 * zBar * u1 - u1 * u1) * mj;
         double X2, Y2, Tzx = 0, Tzy = 0, Txy = 0;

@@ -107,8 +107,8 @@ TEST(SolidKindDrawing, TubeWireLayout)
         double r, L;
         std::size_t vertices, lines;
     };
-    const Case cases[] = {{1, 10, 68, 68}, {0.1, 10, 10 * 16 + 36, 10 * 16 + 4 + 32}, {1e-3, 10, 100 * 16 + 36,
-                                                                                      100 * 16 + 4 + 32}};
+    const Case cases[] = {
+        {1, 10, 68, 68}, {0.1, 10, 10 * 16 + 36, 10 * 16 + 4 + 32}, {1e-3, 10, 100 * 16 + 36, 100 * 16 + 4 + 32}};
     for (const Case& c : cases) {
         osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
         BuildTubeWire(c.r, c.L, 16, *g);

@@ -203,6 +203,28 @@ TEST(SolidKinds, HalfCylinderOfRevolution)
     EXPECT_NEAR(g.Izz, 2 * 0.5 - 2 * std::pow(std::sqrt(2.0) * 2 / (3 * M_PI / 2) * 1, 2), 1e-6);
 }
 
+// A circle r = 0.1 about (1, 0, 0) in the xz plane (its own frame turned: local z along global y) turned half a
+// turn about z: the angle reference, given globally, is taken into the circle's frame, so the half torus starts
+// at the reference: centroid (2/π)(R² + r²/4)/R = 0.638210 from the axis, a quarter turn past the reference.
+TEST(SolidKinds, TheAngleReferenceFollowsTheSectionsFrame)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point C = point(1, 0, 0);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                         "vector ez = vector(0, 0, 1);\nline K = circle(C, ey, 0.1 [m]);\n"
+                         "solid HX = spin(K, ez, spinFi = 180 [deg], spinV0 = ex, density = 1);\n"
+                         "solid HY = spin(K, ez, spinFi = 180 [deg], spinV0 = ey, density = 1);\n"),
+              0)
+        << model.Messages();
+    const double d = 2 / M_PI * (1 + 0.01 / 4);
+    const MassInertia x = model.Global("HX");
+    EXPECT_NEAR(x.mass, M_PI * M_PI * 0.01, 1e-6);
+    EXPECT_NEAR(x.cx, 0, 1e-6);
+    EXPECT_NEAR(x.cy, d, 1e-6);
+    const MassInertia y = model.Global("HY");
+    EXPECT_NEAR(y.cx, -d, 1e-6);
+    EXPECT_NEAR(y.cy, 0, 1e-6);
+}
+
 // Two unit cubes offset by half an edge along x: union 1.5, difference 0.5, intersection 0.5 (density 1).
 // An operand that cannot be computed fails the union, which keeps its last body.
 TEST(SolidKinds, BooleanVolumesAndAFailingOperand)

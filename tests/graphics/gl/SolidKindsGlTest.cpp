@@ -65,10 +65,9 @@ const char* kEveryKind =
     "point ET = point(2.5 [m], 0 [m], 1 [m]);\npoint EB = point(2.5 [m], 0 [m], -1 [m]);\n"
     "solid Ex = extrude(Sq, EB, ET, density = 1, color = index(3));\n"
     "plane Pm = plane(ex, 4.5);\nsolid Mi = mirror(Ex, Pm, color = index(3));\n"
-    "point R0 = point(10 [m], 0 [m], -1 [m]);\npoint R1 = point(11 [m], 0 [m], -1 [m]);\n"
-    "point R2 = point(11 [m], 0 [m], 1 [m]);\npoint R3 = point(10 [m], 0 [m], 1 [m]);\n"
-    "list RL = list(R0, R1, R2, R3, R0);\nline Rp = polyLine(RL);\npoint AX = point(10 [m], 0 [m], 0 [m]);\n"
-    "vector az = vector(0, 0, 1);\n"
+    "point R0 = point(0 [m], 0 [m], -1 [m]);\npoint R1 = point(0.6 [m], 0 [m], -1 [m]);\n"
+    "point R2 = point(0.6 [m], 0 [m], 1 [m]);\npoint R3 = point(0 [m], 0 [m], 1 [m]);\n"
+    "list RL = list(R0, R1, R2, R3, R0);\nline Rp = polyLine(RL);\n"
     "solid Rev = spin(Rp, ez, spinFi = 270 [deg], density = 1);\n"
     "point U1 = point(-9 [m], 0 [m], -4 [m]);\nnode NU1 = node(U1, 0 [rad], 0 [rad], 0 [rad]);\n"
     "point U2 = point(-8.5 [m], 0 [m], -3.5 [m]);\nnode NU2 = node(U2, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -136,10 +135,10 @@ TEST_F(SolidKindsGlTest, EveryKindIsPhotographedFrontAndIsometric)
                 for (int x = 0; x < picture.width(); x += 2)
                     drawn += !background(picture.pixel(x, y));
             EXPECT_GT(drawn, 2000) << label << " " << size.width();
-            picture.save(QString::fromStdString((screens() / ("solid-kinds-" + std::string(label) + "-" +
-                                                              std::to_string(size.width()) + "x" +
-                                                              std::to_string(size.height()) + ".png"))
-                                                    .string()));
+            picture.save(QString::fromStdString(
+                (screens() / ("solid-kinds-" + std::string(label) + "-" + std::to_string(size.width()) + "x" +
+                              std::to_string(size.height()) + ".png"))
+                    .string()));
         }
     }
 }
