@@ -36,7 +36,10 @@ osg::Vec3 toVec(const Vector3D& v)
     return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
 }
 
-osg::Vec3 toVec(const Vector3& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+osg::Vec3 toVec(const Vector3& v)
+{
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 
 void removeFirstPrimitive(osg::Geometry& g)
 {
@@ -93,6 +96,9 @@ bool sampleProfile(const RGK::Topols::Body& body, bool openEnd, Profile& out, do
     if (body.FindBoundingBox(*context, box) != RGK::Common::Success)
         return false;
     norm = box.GetNorm(context->GetLinearPrecision(), 2);
+    // A section of no size would split its curves into endless pieces.
+    if (!(norm > 0))
+        return false;
     const std::vector<RGK::Topols::Edge> edges = body.GetEdges();
     std::vector<Vector3D> points;
     for (const RGK::Topols::Edge& edge : edges) {
@@ -224,9 +230,8 @@ bool appendEdgeLines(const std::vector<RGK::Topols::Edge>& edges, osg::Vec3Array
     const RGK::Common::Context* context = SolidKernelContext();
     std::vector<Vector3D> points;
     for (const RGK::Topols::Edge& edge : edges) {
-        if (!context ||
-            ru::get_curve_points(*context, edge.GetCurve(), edge.GetInterval(), options, points) !=
-                RGK::Common::Success) {
+        if (!context || ru::get_curve_points(*context, edge.GetCurve(), edge.GetInterval(), options, points) !=
+                            RGK::Common::Success) {
             removeFirstPrimitive(geometry);
             return false;
         }
@@ -286,6 +291,14 @@ std::vector<RGK::Topols::Edge> endSectionEdges(const RGK::Common::Context& conte
 }
 
 }  // namespace
+
+void FillFaces(osg::Geometry& geometry, const RGK::Topols::Body& body, bool reversed)
+{
+    if (reversed)
+        FillFacetGeometryReversed(geometry, body);
+    else
+        FillFacetGeometry(geometry, body);
+}
 
 double NormalizeInPlace(Vector3D& v)
 {
@@ -404,8 +417,10 @@ void BuildSweepWireframe(const SweepRecord& R, const RGK::Topols::Body& body, os
         return;
     }
     bool twistPeriodic = true, scalePeriodic = true;
-    if ((R.twist_law && ru::check_is_twist_law_periodic(*context, *R.twist_law, twistPeriodic) != RGK::Common::Success) ||
-        (R.scale_law && ru::check_is_scale_law_periodic(*context, *R.scale_law, scalePeriodic) != RGK::Common::Success)) {
+    if ((R.twist_law &&
+         ru::check_is_twist_law_periodic(*context, *R.twist_law, twistPeriodic) != RGK::Common::Success) ||
+        (R.scale_law &&
+         ru::check_is_scale_law_periodic(*context, *R.scale_law, scalePeriodic) != RGK::Common::Success)) {
         removeFirstPrimitive(geometry);
         return;
     }
@@ -433,8 +448,7 @@ void BuildSweepWireframe(const SweepRecord& R, const RGK::Topols::Body& body, os
             for (std::size_t k = 0; k < path.size(); ++k) {
                 const RGK::Math::Interval in = path[k].GetInterval();
                 if (g + lengths[k] >= L * fraction) {
-                    const double cut =
-                        in.GetStart() + (L * fraction - g) / lengths[k] * (in.GetEnd() - in.GetStart());
+                    const double cut = in.GetStart() + (L * fraction - g) / lengths[k] * (in.GetEnd() - in.GetStart());
                     curves.push_back(path[k].GetCurve());
                     intervals.emplace_back(in.GetStart(), cut);
                     endCurve = path[k].GetCurve();
@@ -501,7 +515,7 @@ FacetedSolidDrawObject::FacetedSolidDrawObject(dmsSolid* s) : SolidDrawObject(s)
 
 void FacetedSolidDrawObject::rebuild_geometry()
 {
-    FillFacetGeometry(*face_geometry(), solid()->get_rgk_body_in_LSK());
+    FillFaces(*face_geometry(), solid()->get_rgk_body_in_LSK(), false);
     build_wire();
     apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
 }
@@ -714,20 +728,20 @@ void SheetDrawObject::show_label(bool shown)
 
 void RotationSurfaceDrawObject::rebuild_geometry()
 {
-    FillFacetGeometry(*face_geometry, body());
+    FillFaces(*face_geometry, body(), false);
     BuildRotationSurfaceWireframe(static_cast<const dmsRotationSurface*>(geom())->m_wireframe_data, *wire);
 }
 
 void ExtrudeSurfaceDrawObject::rebuild_geometry()
 {
-    FillFacetGeometry(*face_geometry, body());
+    FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsExtrudeSurface*>(geom());
     BuildExtrudeSurfaceWireframe(s->m_profile_body, ru::to_rgk(s->m_direction_in_LSK), s->m_distance, *wire);
 }
 
 void SurfaceSweepDrawObject::rebuild_geometry()
 {
-    FillFacetGeometry(*face_geometry, body());
+    FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsSurfaceSweep*>(geom());
     SweepRecord record{s->m_contour_body, s->m_path_body, s->m_is_parallel, s->m_twist_law,
                        s->m_scale_type,   s->m_scale_law, s->m_scale_point};
@@ -786,17 +800,14 @@ osg::Node* TransformDrawObject::line_node() const
     return has_source_lines ? wire_transform.get() : face_transform.get();
 }
 
-void TransformDrawObject::update_placement()
-{
-    SheetDrawObject::update_placement();
-}
+void TransformDrawObject::update_placement() { SheetDrawObject::update_placement(); }
 
 void TransformDrawObject::rebuild_geometry()
 {
     if (mirrored)
         FillFacetGeometryReversed(*face_geometry, body());
     else
-        FillFacetGeometry(*face_geometry, body());
+        FillFaces(*face_geometry, body(), false);
     if (!has_source_lines)
         return;
     if (source_drawing)
@@ -862,8 +873,8 @@ MCTSolidDrawObject::MCTSolidDrawObject(dmsMCT_Solid* s)
     std::vector<std::array<std::int64_t, 3>> triangles;
     triangles.reserve(record.faces.size());
     for (const MCT::Face& f : record.faces)
-        triangles.push_back({static_cast<std::int64_t>(f.a), static_cast<std::int64_t>(f.b),
-                             static_cast<std::int64_t>(f.c)});
+        triangles.push_back(
+            {static_cast<std::int64_t>(f.a), static_cast<std::int64_t>(f.b), static_cast<std::int64_t>(f.c)});
     FillIndexedMeshGeometry(*face_geometry, pointsOf(record.vertices), triangles);
     FillTriangleEdgeGeometry(*edge_geometry, *face_geometry);
     anchor = VertexMean(*face_geometry);

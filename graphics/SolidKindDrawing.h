@@ -24,6 +24,9 @@ class BaseGeom;
 
 namespace Mekvora::Graphics {
 
+// The faceted faces of a body (wound the other way round when reversed).
+void FillFaces(osg::Geometry& geometry, const RGK::Topols::Body& body, bool reversed);
+
 // ---- wireframe builders (each replaces the geometry's vertices and its first primitive set) ----
 
 // A capsule along local x centred on the origin: rings, four axial lines and four half circles.
@@ -31,8 +34,8 @@ void BuildTubeWire(double r, double length, int n, osg::Geometry& geometry);
 // Layers of the section along the extrusion and one line from each section corner to the far end.
 void BuildExtrudeWireframe(const ru::ExtrudeWireframeData& data, osg::Geometry& geometry);
 // The same for a surface's open or closed profile (an open profile's end is a corner too).
-void BuildExtrudeSurfaceWireframe(const RGK::Topols::Body& wire, const RGK::Math::Vector3D& direction,
-                                  double distance, osg::Geometry& geometry);
+void BuildExtrudeSurfaceWireframe(const RGK::Topols::Body& wire, const RGK::Math::Vector3D& direction, double distance,
+                                  osg::Geometry& geometry);
 // Copies of the generatrix at most a quarter turn apart and arcs of 8 chords through every corner.
 void BuildRevolveWireframe(const ru::RotationWireframeData& data, osg::Geometry& geometry);
 void BuildRotationSurfaceWireframe(const ru::RotationWireframeData& data, osg::Geometry& geometry);
@@ -193,7 +196,7 @@ public:
     Kind kind = Move;
     bool mirrored = false;
     bool has_source_lines = false;
-    DrawObjectPtr source_drawing;         // the private drawing of the source
+    DrawObjectPtr source_drawing;                         // the private drawing of the source
     osg::ref_ptr<osg::Geometry>* source_lines = nullptr;  // its line-geometry member (not owned)
 
 protected:

@@ -1,7 +1,8 @@
 // Figures of the solid drawing, run by hand under a display (or xvfb-run): opening a model of 100 mixed solids
 // (boxes, spheres, cylinders, capsules, extrusions, solids of revolution, super-ellipsoids, unions and mirrored
 // copies), which builds every kernel body, facets it and draws it (goal 2 s), then the frame time of its view:
-// update of every drawing plus one paint (median of 20; goal 30 ms).
+// update of every drawing plus one paint (median of 20; goal 30 ms), in design state (every drawing rebuilt, as
+// the update rule asks outside a run) and with the model fixed as during a run.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/mekvora_solid_bench
 #include <QtWidgets>
 
@@ -80,7 +81,8 @@ void writeSolids(const std::filesystem::path& file)
             << "solid Rev" << s << " = spin(Pl" << s << ", ez, spinFi = 270 [deg], density = 1);\n";
         point("E" + s, 18, y, 0);
         out << "node EC" << s << " = node(E" << s << ", 0 [rad], 0 [rad], 0 [rad]);\n"
-            << "solid Sel" << s << " = superellipsoid(EC" << s << ", 0.8 [m], 0.6 [m], 0.5 [m], 0.5, 1.5, density = 1);\n";
+            << "solid Sel" << s << " = superellipsoid(EC" << s
+            << ", 0.8 [m], 0.6 [m], 0.5 [m], 0.5, 1.5, density = 1);\n";
         point("U" + s, 21, y, 0);
         point("V" + s, 21.5, y, 0.3);
         out << "node UC" << s << " = node(U" << s << ", 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -142,10 +144,11 @@ int main()
         if (auto* s = dynamic_cast<Mekvora::Graphics::SolidDrawObject*>(d); s && s->attached)
             ++solids;
     for (auto* d : workbench->registered())
-        if (auto* s = dynamic_cast<Mekvora::Graphics::DrawObjectCommon*>(d); s && s->attached && !dynamic_cast<Mekvora::Graphics::SolidDrawObject*>(d))
+        if (auto* s = dynamic_cast<Mekvora::Graphics::DrawObjectCommon*>(d);
+            s && s->attached && !dynamic_cast<Mekvora::Graphics::SolidDrawObject*>(d))
             ++solids;
-    std::printf("open, build, facet and first paint of 100 solids: %.0f ms (goal 2000 ms; %zu drawings shown)\n",
-                build, solids);
+    std::printf("open, build, facet and first paint of 100 solids: %.0f ms (goal 2000 ms; %zu drawings shown)\n", build,
+                solids);
 
     std::vector<double> frames, paints, updates;
     for (int i = 0; i < 21; ++i) {
@@ -161,6 +164,25 @@ int main()
     }
     std::printf("frame (update of every drawing + paint): median %.1f ms (goal 30 ms); update %.1f ms, paint %.1f ms\n",
                 median(frames), median(updates), median(paints));
+    // As during a run: the model fixed, the free solids keep their drawings (update level 0).
+    frame->action(1201)->trigger();
+    frames.clear();
+    paints.clear();
+    updates.clear();
+    for (int i = 0; i < 21; ++i) {
+        const Clock::time_point f0 = Clock::now();
+        workbench->update_draw_objects();
+        const double update = ms(Clock::now() - f0);
+        view->viewport()->repaint();
+        if (i > 0) {
+            frames.push_back(ms(Clock::now() - f0));
+            paints.push_back(view->viewport()->last_paint_ms());
+            updates.push_back(update);
+        }
+    }
+    std::printf("frame with the model fixed: median %.1f ms; update %.1f ms, paint %.1f ms\n", median(frames),
+                median(updates), median(paints));
+    frame->action(1201)->trigger();
     CloseAllProjects();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
