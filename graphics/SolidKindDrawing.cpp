@@ -292,6 +292,16 @@ std::vector<RGK::Topols::Edge> endSectionEdges(const RGK::Common::Context& conte
 
 }  // namespace
 
+bool FacetedBody::current(const RGK::Topols::Body& next, bool reversedFaces)
+{
+    if (made && reversed == reversedFaces && !next.IsEmpty() && body == next)
+        return true;
+    body = next;
+    reversed = reversedFaces;
+    made = !next.IsEmpty();
+    return false;
+}
+
 void FillFaces(osg::Geometry& geometry, const RGK::Topols::Body& body, bool reversed)
 {
     if (reversed)
@@ -515,8 +525,10 @@ FacetedSolidDrawObject::FacetedSolidDrawObject(dmsSolid* s) : SolidDrawObject(s)
 
 void FacetedSolidDrawObject::rebuild_geometry()
 {
-    FillFaces(*face_geometry(), solid()->get_rgk_body_in_LSK(), false);
-    build_wire();
+    if (!faceted_.current(solid()->get_rgk_body_in_LSK(), false)) {
+        FillFaces(*face_geometry(), solid()->get_rgk_body_in_LSK(), false);
+        build_wire();
+    }
     apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
 }
 
@@ -728,12 +740,16 @@ void SheetDrawObject::show_label(bool shown)
 
 void RotationSurfaceDrawObject::rebuild_geometry()
 {
+    if (faceted_.current(body(), false))
+        return;
     FillFaces(*face_geometry, body(), false);
     BuildRotationSurfaceWireframe(static_cast<const dmsRotationSurface*>(geom())->m_wireframe_data, *wire);
 }
 
 void ExtrudeSurfaceDrawObject::rebuild_geometry()
 {
+    if (faceted_.current(body(), false))
+        return;
     FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsExtrudeSurface*>(geom());
     BuildExtrudeSurfaceWireframe(s->m_profile_body, ru::to_rgk(s->m_direction_in_LSK), s->m_distance, *wire);
@@ -741,6 +757,8 @@ void ExtrudeSurfaceDrawObject::rebuild_geometry()
 
 void SurfaceSweepDrawObject::rebuild_geometry()
 {
+    if (faceted_.current(body(), false))
+        return;
     FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsSurfaceSweep*>(geom());
     SweepRecord record{s->m_contour_body, s->m_path_body, s->m_is_parallel, s->m_twist_law,
@@ -804,10 +822,8 @@ void TransformDrawObject::update_placement() { SheetDrawObject::update_placement
 
 void TransformDrawObject::rebuild_geometry()
 {
-    if (mirrored)
-        FillFacetGeometryReversed(*face_geometry, body());
-    else
-        FillFaces(*face_geometry, body(), false);
+    if (!faceted_.current(body(), mirrored))
+        FillFaces(*face_geometry, body(), mirrored);
     if (!has_source_lines)
         return;
     if (source_drawing)

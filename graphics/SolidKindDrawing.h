@@ -27,6 +27,16 @@ namespace Mekvora::Graphics {
 // The faceted faces of a body (wound the other way round when reversed).
 void FillFaces(osg::Geometry& geometry, const RGK::Topols::Body& body, bool reversed);
 
+// The body a drawing's faces were last made from: faceting the same body again gives the same triangles, so a
+// drawing rebuilt without a new body keeps them (and the lines that go with that body).
+struct FacetedBody {
+    RGK::Topols::Body body;
+    bool reversed = false;
+    bool made = false;
+    // True when the faces are already those of body; else remembers body as the one about to be faceted.
+    bool current(const RGK::Topols::Body& next, bool reversedFaces);
+};
+
 // ---- wireframe builders (each replaces the geometry's vertices and its first primitive set) ----
 
 // A capsule along local x centred on the origin: rings, four axial lines and four half circles.
@@ -69,6 +79,7 @@ public:
 protected:
     void rebuild_geometry() final;
     virtual void build_wire() = 0;
+    FacetedBody faceted_;
 };
 
 class TubeDrawObject : public FacetedSolidDrawObject {  // "sphereLine"
@@ -159,6 +170,7 @@ protected:
     void take_highlight_back();
     void give_highlight(std::uint32_t c);
     osg::ref_ptr<osg::Group> highlight_group_;
+    FacetedBody faceted_;
 };
 
 class RotationSurfaceDrawObject : public SheetDrawObject {

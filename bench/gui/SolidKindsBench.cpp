@@ -129,6 +129,7 @@ int main()
         std::fprintf(stderr, "the model did not open\n");
         return 1;
     }
+    const double read = ms(Clock::now() - t0);
     vdFrameWindow::instance()->OpenNewProjectWindows();
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     auto* view = workbench ? workbench->scene_views().current_view() : nullptr;
