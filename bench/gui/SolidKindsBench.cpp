@@ -148,8 +148,9 @@ int main()
         if (auto* s = dynamic_cast<Mekvora::Graphics::DrawObjectCommon*>(d);
             s && s->attached && !dynamic_cast<Mekvora::Graphics::SolidDrawObject*>(d))
             ++solids;
-    std::printf("open, build, facet and first paint of 100 solids: %.0f ms (goal 2000 ms; %zu drawings shown)\n", build,
-                solids);
+    std::printf("open, build, facet and first paint of 100 solids: %.0f ms (goal 2000 ms; %zu drawings shown); "
+                "reading and building the bodies %.0f ms, drawing %.0f ms\n",
+                build, solids, read, build - read);
 
     std::vector<double> frames, paints, updates;
     for (int i = 0; i < 21; ++i) {
