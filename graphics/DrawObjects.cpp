@@ -14,6 +14,7 @@
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/JointKindDrawing.h"
+#include "graphics/SolidKindDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/JointDrawing.h"
@@ -654,6 +655,7 @@ void InstallDrawObjectMakers()
     SetDrawObjectMaker(DrawObjectKind::Sphere, makerOf<PrimitiveDrawObject, dmsSphere>(PrimitiveDrawObject::Sphere));
     SetDrawObjectMaker(DrawObjectKind::SolidEdges, makerOf<SolidEdgesDrawObject, dmsSolid>());
     InstallConstructionDrawObjectMakers();
+    InstallSolidKindDrawObjectMakers();
 }
 
 void DrawStoreObjects()
@@ -690,6 +692,7 @@ void DrawStoreObjects()
         }
     }
     DrawStoreAssemblies();
+    DrawStoreMCTObjects();
 }
 
 }  // namespace Mekvora::Graphics

@@ -237,26 +237,30 @@ void FillTriangleEdgeGeometry(osg::Geometry& target, const osg::Geometry& source
     if (!primitive || primitive->getMode() != GL_TRIANGLES || !vertices)
         return;
     std::vector<Edge> edges;
+    // Vertices are told apart by position: a mesh whose vertices were split at its creases (each face its own
+    // normals) still shows each edge once.
+    auto less = [](const osg::Vec3& a, const osg::Vec3& b) {
+        return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+    };
+    std::map<osg::Vec3, std::uint32_t, decltype(less)> seen(less);
+    auto at = [&](unsigned index) { return seen.emplace((*vertices)[index], index).first->second; };
     if (auto* arrays = dynamic_cast<const osg::DrawArrays*>(primitive)) {
-        auto less = [](const osg::Vec3& a, const osg::Vec3& b) {
-            return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
-        };
-        std::map<osg::Vec3, std::uint32_t, decltype(less)> seen(less);
         const GLint f = arrays->getFirst();
         const GLsizei c = arrays->getCount();
         for (GLint k = f; k + 2 < f + c && static_cast<std::size_t>(k + 2) < vertices->size(); k += 3) {
             std::uint32_t idx[3];
-            for (int j = 0; j < 3; ++j) {
-                const auto index = static_cast<std::uint32_t>(k + j);
-                idx[j] = seen.emplace((*vertices)[index], index).first->second;
-            }
+            for (int j = 0; j < 3; ++j)
+                idx[j] = at(static_cast<std::uint32_t>(k + j));
             addEdge(edges, idx[0], idx[1]);
             addEdge(edges, idx[1], idx[2]);
             addEdge(edges, idx[2], idx[0]);
         }
     } else if (auto* elements = dynamic_cast<const osg::DrawElements*>(primitive)) {
         for (unsigned k = 0; k + 2 < elements->getNumIndices(); k += 3) {
-            const unsigned a = elements->index(k), b = elements->index(k + 1), c = elements->index(k + 2);
+            const unsigned i0 = elements->index(k), i1 = elements->index(k + 1), i2 = elements->index(k + 2);
+            if (std::max({i0, i1, i2}) >= vertices->size())
+                continue;
+            const unsigned a = at(i0), b = at(i1), c = at(i2);
             addEdge(edges, a, b);
             addEdge(edges, b, c);
             addEdge(edges, c, a);

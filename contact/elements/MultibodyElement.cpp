@@ -66,9 +66,9 @@ std::shared_ptr<ct::Geometry::GeneralizedSurface> RegionSurface(const SolidConta
     case SolidContactShape::Shape::SuperEllipsoid: {
         auto solid = std::make_shared<geo::SuperEllipsoid>(geo::GeometryKind::SuperEllipsoid, placement);
         solid->semiAxes = shape.semiAxes;
-        // The solid's first exponent shapes the sections along z (the geometry's v), the second those across.
-        solid->exponentU = shape.exponent2;
-        solid->exponentV = shape.exponent1;
+        // The solid's first exponent shapes the sections across z (the geometry's u), the second those along it.
+        solid->exponentU = shape.exponent1;
+        solid->exponentV = shape.exponent2;
         return solid;
     }
     }

@@ -1,5 +1,7 @@
 #include "geometry/solids/SolidExtrude.h"
 
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/lines/Line.h"
@@ -26,10 +28,25 @@ bool dmsExtrude::BuildBody()
     Vector3 p1, p2;
     if (!section->BringUpToDate() || !PointPosition(points[0], p1) || !PointPosition(points[1], p2))
         return false;
-    const CoordinateFrame frame = section->m_LSK_in_SKP;
+    // The solid takes the section's axes; its origin lies on the line through the section's origin
+    // along the extrusion, halfway between the two end planes.
+    CoordinateFrame frame = section->m_LSK_in_SKP;
     const Matrix3 rt = frame.axes.transposed();
-    const Vector3 l1 = rt * (p1 - frame.origin);
-    const Vector3 l2 = rt * (p2 - frame.origin);
+    const Vector3 aL = rt * (p1 - frame.origin);
+    const Vector3 dL = rt * (p2 - p1);
+    const double len = ::length(dL);
+    // Coinciding end points: no direction and no volume (refused before anything divides by the length).
+    if (!(len > geomZeroTolerance())) {
+        logErrorArg(15, 11, MessageName(this));
+        return false;
+    }
+    const Vector3 n = dL * (1.0 / len);
+    const Vector3 centre = dot(n, aL) * n + 0.5 * dL;
+    frame.origin = frame.origin + frame.axes * centre;
+    // The section curves keep their coordinates: the kernel projects them along n onto the first end
+    // plane, and the shift from the section's origin runs along n.
+    const Vector3 l1 = -0.5 * dL;
+    const Vector3 l2 = 0.5 * dL;
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
     ru::ExtrudeWireframeData wireframe;

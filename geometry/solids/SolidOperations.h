@@ -48,6 +48,8 @@ protected:
 class dmsSolidTransformed : public dmsSolid {
 public:
     using dmsSolid::dmsSolid;
+    // The solid copied (null before binding).
+    dmsSolid* Source() const { return source; }
 
 protected:
     bool BuildBody() final;

@@ -312,13 +312,37 @@ void dmsSphereLine::CollectParameterDependencies(DependencySets& sets)
 void SuperEllipsoidUnitProperties(double a, double b, double c, double e1, double e2, double& volume, double& ixx,
                                   double& iyy, double& izz)
 {
-    volume = 2.0 * a * b * c * e1 * e2 * std::beta(e1 / 2, e1 + 1) * std::beta(e2 / 2, e2 / 2 + 1);
+    // e2 is the exponent of the latitude (the sections along z), e1 that of the longitude (the sections across
+    // z), as in the surface point: the Beta-function factors of the latitude carry e2, those of the longitude e1.
+    volume = 2.0 * a * b * c * e1 * e2 * std::beta(e2 / 2, e2 + 1) * std::beta(e1 / 2, e1 / 2 + 1);
     const double k = 0.5 * a * b * c * e1 * e2;
-    const double across = std::beta(1.5 * e2, e2 / 2) * std::beta(e1 / 2, 2 * e1 + 1);
-    const double along = 4.0 * std::beta(e2 / 2, e2 / 2 + 1) * std::beta(1.5 * e1, e1 + 1);
+    const double across = std::beta(1.5 * e1, e1 / 2) * std::beta(e2 / 2, 2 * e2 + 1);
+    const double along = 4.0 * std::beta(e1 / 2, e1 / 2 + 1) * std::beta(1.5 * e2, e2 + 1);
     ixx = k * (b * b * across + c * c * along);
     iyy = k * (a * a * across + c * c * along);
     izz = k * (a * a + b * b) * across;
+}
+
+std::vector<std::vector<RGK::Math::Vector3D>> SuperEllipsoidSections(double a, double b, double c, double e1, double e2)
+{
+    std::vector<std::vector<Vector3D>> sections;
+    sections.reserve(22);
+    sections.push_back({{0, 0, -c}});
+    for (int i = 1; i <= 20; ++i) {
+        const double v = i * M_PI / 21 - M_PI / 2;
+        const double cv = SignedPow(std::cos(v), e2);
+        const double z = c * SignedPow(std::sin(v), e2);
+        std::vector<Vector3D> ring;
+        ring.reserve(21);
+        for (int j = 0; j < 20; ++j) {
+            const double u = j * M_PI / 10 - M_PI;
+            ring.push_back({a * SignedPow(std::cos(u), e1) * cv, b * SignedPow(std::sin(u), e1) * cv, z});
+        }
+        ring.push_back(ring.front());
+        sections.push_back(std::move(ring));
+    }
+    sections.push_back({{0, 0, c}});
+    return sections;
 }
 
 dmsSuperEllipsoid::dmsSuperEllipsoid() : dmsSolid(dmsMethod::SOLID_SUPERELLIPSOID, 10)
@@ -385,32 +409,21 @@ bool dmsSuperEllipsoid::BuildBody()
     mip.Iyy = density * iyy;
     mip.Izz = density * izz;
 
-    // Section rows from pole to pole, each counter-clockwise seen from +z.
-    constexpr int kRows = 16;
-    constexpr int kPerRow = 32;
-    std::vector<std::vector<Vector3D>> rows;
-    rows.push_back({{0, 0, -c}});
-    for (int i = 1; i < kRows; ++i) {
-        const double v = -M_PI / 2 + M_PI * i / kRows;
-        std::vector<Vector3D> row;
-        for (int j = 0; j < kPerRow; ++j) {
-            const double u = -M_PI + 2 * M_PI * j / kPerRow;
-            const double cv = SignedPow(std::cos(v), e1);
-            row.push_back({a * SignedPow(std::cos(u), e2) * cv, b * SignedPow(std::sin(u), e2) * cv,
-                           c * SignedPow(std::sin(v), e1)});
-        }
-        rows.push_back(std::move(row));
-    }
-    rows.push_back({{0, 0, c}});
-    m_section_points = rows;
+    // The mass properties stay even when the kernel cannot loft the body.
+    m_MIP_in_LSK = mip;
+    m_section_points = SuperEllipsoidSections(a, b, c, e1, e2);
+    // The kernel closes each ring itself: it gets the rings without their repeated first point.
+    std::vector<std::vector<Vector3D>> rows = m_section_points;
+    for (auto& row : rows)
+        if (row.size() > 1)
+            row.pop_back();
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
     const RGK::Common::Result result = context ? ru::make_superellipsoid(*context, rows, made) : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_superellipsoid(context, m_section_points, m_rgk_body_in_LSK)");
-    // Properties, frame and body change together, only once the kernel made the body.
+    // Frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
-    m_MIP_in_LSK = mip;
     m_LSK_in_SKP = frame;
     if (!contactShape)
         contactShape = std::make_shared<SolidContactShape>();

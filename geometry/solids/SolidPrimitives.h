@@ -84,7 +84,7 @@ private:
 };
 
 // "superellipsoid": centred on a node; three semi-axes and two exponents (the first shapes the
-// sections along z, the second the sections across it).
+// sections across z, the longitude; the second the sections along z, the latitude).
 class dmsSuperEllipsoid : public dmsSolid {
 public:
     dmsSuperEllipsoid();
@@ -106,6 +106,10 @@ private:
 };
 
 // Volume and unit-density inertia about the centre of a super-ellipsoid (closed form with Beta
-// functions); e1 shapes the sections along z, e2 those across it.
+// functions); e1 shapes the sections across z, e2 those along it.
 void SuperEllipsoidUnitProperties(double a, double b, double c, double e1, double e2, double& volume, double& ixx,
                                   double& iyy, double& izz);
+// The 22 sections the body is lofted through: the south pole, 20 rings of 20 points at latitudes
+// i pi/21 - pi/2 (each ring closed by its first point again, 21 points) and the north pole.
+std::vector<std::vector<RGK::Math::Vector3D>> SuperEllipsoidSections(double a, double b, double c, double e1,
+                                                                     double e2);

@@ -2,6 +2,8 @@
 // by an angle, a full turn when none is given, measured from a reference vector when one is.
 #pragma once
 
+#include <optional>
+
 #include "geometry/ru/Builders.h"
 #include "geometry/solids/Solid.h"
 
@@ -13,6 +15,13 @@ public:
     dmsSolidSpin();
 
     ru::RotationWireframeData m_wireframe_data;
+
+    // The mass properties of the solid in its own frame, integrated exactly over the sampled generatrix
+    // (axial coordinate and radius, piece by piece): a revolved trapezoid per piece. The axis, the point on it
+    // and the optional angle reference are in the local frame. Zero mass or density, fewer than two profile
+    // points or no volume give zeros; a failing kernel call (47,0) and false.
+    bool ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, const Vector3& axis, const Vector3& fixation,
+                              const std::optional<Vector3>& reference, double Fi);
 
 protected:
     bool BindSolidParameters() override;

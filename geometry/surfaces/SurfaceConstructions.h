@@ -37,6 +37,8 @@ private:
 class dmsSurfaceTransformed : public dmsSurface {
 public:
     dmsSurfaceTransformed(int methodCode, int paramCount);
+    // The surface copied (null before binding).
+    dmsSurface* Source() const { return source; }
 
 protected:
     bool Compute() final;

@@ -1,0 +1,256 @@
+// The derived solids against closed forms and the kernel: the capsule's mass properties, the
+// super-ellipsoid's (latitude exponent e2, longitude exponent e1) and its sections, the extrusion's
+// frame halfway between its end planes, the half cylinder of revolution, and the Boolean volumes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/ru/Queries.h"
+#include "geometry/solids/Solid.h"
+#include "geometry/solids/SolidPrimitives.h"
+#include "tests/geometry/construction/VectorPlaneFixture.h"
+
+namespace {
+
+using namespace vectorplane_test;
+
+struct KindsModel : VectorPlaneModel {
+    dmsSolid* Solid(const std::string& name) { return Find<dmsSolid>(name); }
+    // Built, and its mass properties in its own frame.
+    MassInertia Local(const std::string& name)
+    {
+        dmsSolid* s = Solid(name);
+        EXPECT_NE(s, nullptr) << name;
+        if (!s)
+            return {};
+        EXPECT_TRUE(s->BringUpToDate()) << name << Messages();
+        return s->m_MIP_in_LSK;
+    }
+    MassInertia Global(const std::string& name)
+    {
+        dmsSolid* s = Solid(name);
+        EXPECT_TRUE(s && s->BringUpToDate()) << name << Messages();
+        return s ? s->MassInertiaIn(CoordinateFrame{}) : MassInertia{};
+    }
+    double KernelVolume(const std::string& name)
+    {
+        double v = 0;
+        EXPECT_EQ(ru::get_volume(*SolidKernelContext(), Solid(name)->m_rgk_body_in_LSK, v), 0) << name;
+        return v;
+    }
+};
+
+// Capsule r = 1, L = 2, density 1: V = 4π/3 + 2π; Ixx = 0.4 Ms r² + 0.5 Mc r²;
+// Iyy = Ms (t² + 83/320 r²) + Mc (L²/3 + r²)/4 with t = 3r/8 + L/2.
+TEST(SolidKinds, CapsuleMassPropertiesAndTheZeroRadius)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point A = point(-1, 0, 0);\npoint B = point(1, 0, 0);\n"
+                         "solid Cap = sphereLine(A, B, 1 [m], density = 1);\n"),
+              0)
+        << model.Messages();
+    const MassInertia c = model.Local("Cap");
+    EXPECT_NEAR(c.mass, 10.47198, 1e-5);
+    EXPECT_NEAR(c.Ixx, 4.81711, 1e-5);
+    EXPECT_NEAR(c.Iyy, 12.67109, 1e-5);
+    EXPECT_NEAR(c.Izz, 12.67109, 1e-5);
+    EXPECT_NEAR(c.cx, 0, 1e-12);
+    // The body's own volume agrees with the closed form.
+    EXPECT_NEAR(model.KernelVolume("Cap"), 10.47198, 1e-3);
+
+    model.ClearCodes();
+    model.Read("solid Z = sphereLine(A, B, 0 [m], density = 1);\n");
+    EXPECT_TRUE(model.Logged(15, 5)) << model.Messages();
+    if (dmsSolid* z = model.Solid("Z")) {
+        EXPECT_FALSE(std::isnan(z->m_MIP_in_LSK.mass));
+    }
+}
+
+struct SuperCase {
+    double e1, e2, mass, ixx, iyy, izz;
+    double loftTolerance;  // relative
+};
+
+// The sphere (1, 1), the double cone of latitude exponent 2 (two cones r = h = 1: V = 2π/3,
+// Izz = 0.3 M r², Ixx = 2 m (3r²/20 + h²/10) with m = π/3), and the diamond cross-sections of longitude
+// exponent 2 under a round meridian (V = ∫ 2(1 − z²) dz = 8/3).
+TEST(SolidKinds, SuperEllipsoidClosedFormsFollowTheSurfacesExponents)
+{
+    const SuperCase cases[] = {
+        {1, 1, 4.18879, 1.67552, 1.67552, 1.67552, 0.01},
+        // The smooth loft rounds the double cone's edge at the equator: 1.2 % more volume.
+        {1, 2, 2.09440, 0.52360, 0.52360, 0.62832, 0.015},
+        {2, 1, 8.0 / 3, -1, -1, -1, 0.01},
+    };
+    for (const SuperCase& c : cases) {
+        KindsModel model;
+        std::ostringstream text;
+        text << "point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+             << "solid E = superellipsoid(C, 1 [m], 1 [m], 1 [m], " << c.e1 << ", " << c.e2 << ", density = 1);\n";
+        ASSERT_EQ(model.Read(text.str()), 0) << model.Messages();
+        const MassInertia m = model.Local("E");
+        EXPECT_NEAR(m.mass, c.mass, 1e-5) << c.e1 << " " << c.e2;
+        if (c.ixx > 0) {
+            EXPECT_NEAR(m.Ixx, c.ixx, 1e-5) << c.e1 << " " << c.e2;
+            EXPECT_NEAR(m.Iyy, c.iyy, 1e-5) << c.e1 << " " << c.e2;
+            EXPECT_NEAR(m.Izz, c.izz, 1e-5) << c.e1 << " " << c.e2;
+        }
+        // The lofted body agrees with the closed form.
+        EXPECT_NEAR(model.KernelVolume("E"), c.mass, c.loftTolerance * c.mass) << c.e1 << " " << c.e2;
+        // Sections: the poles and 20 rings of 20 points closed by the first again.
+        const auto& s = static_cast<dmsSuperEllipsoid*>(model.Solid("E"))->m_section_points;
+        ASSERT_EQ(s.size(), 22u);
+        EXPECT_EQ(s.front().size(), 1u);
+        EXPECT_EQ(s.back().size(), 1u);
+        EXPECT_NEAR(s.front().front().z(), -1, 1e-12);
+        for (std::size_t i = 1; i <= 20; ++i) {
+            ASSERT_EQ(s[i].size(), 21u);
+            EXPECT_EQ(s[i].front(), s[i].back());
+        }
+    }
+}
+
+// A given mass stays exact whatever the exponents.
+TEST(SolidKinds, SuperEllipsoidGivenMass)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "solid E = superellipsoid(C, 1 [m], 2 [m], 0.5 [m], 0.3, 1.7, mass = 2 [kg]);\n"),
+              0)
+        << model.Messages();
+    EXPECT_DOUBLE_EQ(model.Local("E").mass, 2.0);
+}
+
+// A circle r = 0.1 in the xy plane at the origin, extruded between z = 1 and z = 3: the frame sits at
+// z = 2, halfway between the end planes; the body spans ±1 about it. Coinciding points: (15,11).
+TEST(SolidKinds, ExtrusionFrameSitsHalfwayAndCoincidingPointsAreRefused)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint A = point(0.5, 0, 1);\npoint B = point(0.5, 0, 3);\n"
+                         "vector ez = vector(0, 0, 1);\nline K = circle(O, ez, 0.1 [m]);\n"
+                         "solid E = extrude(K, A, B, density = 1000 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    dmsSolid* e = model.Solid("E");
+    ASSERT_TRUE(e->BringUpToDate());
+    EXPECT_NEAR(e->m_LSK_in_SKP.origin.x, 0, 1e-9);
+    EXPECT_NEAR(e->m_LSK_in_SKP.origin.y, 0, 1e-9);
+    EXPECT_NEAR(e->m_LSK_in_SKP.origin.z, 2, 1e-9);
+    const MassInertia local = e->m_MIP_in_LSK;
+    EXPECT_NEAR(local.cz, 0, 1e-7);
+    EXPECT_NEAR(local.mass, 1000 * M_PI * 0.01 * 2, 1e-4);
+    EXPECT_NEAR(model.Global("E").cz, 2, 1e-7);
+
+    model.ClearCodes();
+    model.Read("solid Z = extrude(K, A, A, density = 1);\n");
+    EXPECT_TRUE(model.Logged(15, 11)) << model.Messages();
+    EXPECT_FALSE(model.Logged(47, 0)) << model.Messages();
+}
+
+// The rectangle 0 ≤ r ≤ 1, 0 ≤ z ≤ 2 in the xz plane turned by π about z at 1000 kg/m³: the half
+// cylinder, mass 1000 π, centroid 4/(3π) = 0.424413 from the axis in the half-plane a quarter turn on,
+// z = 1. Counted from ey the half-plane turns by a further quarter; the profile stored backwards
+// gives the same values.
+TEST(SolidKinds, HalfCylinderOfRevolution)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint R0 = point(1, 0, 0);\npoint R1 = point(1, 0, 2);\n"
+                         "point R2 = point(0, 0, 2);\nvector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\n"
+                         "vector ey = vector(0, 1, 0);\n"
+                         "list F = list(O, R0, R1, R2, O);\nline P = polyLine(F);\n"
+                         "list G = list(O, R2, R1, R0, O);\nline Q = polyLine(G);\n"
+                         "solid H = spin(P, ez, spinFi = 180 [deg], density = 1000 [kg/m3]);\n"
+                         "solid HB = spin(Q, ez, spinFi = 180 [deg], density = 1000 [kg/m3]);\n"
+                         "solid HY = spin(P, ez, spinFi = 180 [deg], spinV0 = ey, density = 1000 [kg/m3]);\n"
+                         "solid Full = spin(P, ez, density = 1000 [kg/m3]);\n"
+                         "solid Given = spin(Q, ez, spinFi = 90 [deg], mass = 2 [kg]);\n"),
+              0)
+        << model.Messages();
+    const double centroid = 4.0 / (3 * M_PI);
+    for (const char* name : {"H", "HB"}) {
+        const MassInertia h = model.Global(name);
+        EXPECT_NEAR(h.mass, 3141.593, 1e-3) << name;
+        EXPECT_NEAR(h.cx, 0, 1e-6) << name;
+        EXPECT_NEAR(h.cy, centroid, 1e-6) << name;
+        EXPECT_NEAR(h.cz, 1, 1e-6) << name;
+    }
+    const MassInertia y = model.Global("HY");
+    EXPECT_NEAR(y.mass, 3141.593, 1e-3);
+    EXPECT_NEAR(y.cx, -centroid, 1e-6);
+    EXPECT_NEAR(y.cy, 0, 1e-6);
+    // The half cylinder about its own centre (the cut in the xz plane, the centroid off it along y):
+    // Izz = M r²/2 − M c², Iyy = M (3r² + h²)/12, Ixx = Iyy − M c²; no products.
+    const MassInertia h = model.Global("H");
+    const double M = 1000 * M_PI;
+    EXPECT_NEAR(h.Izz, M / 2 - M * centroid * centroid, 1e-3);
+    EXPECT_NEAR(h.Iyy, M * 7 / 12, 1e-3);
+    EXPECT_NEAR(h.Ixx, M * 7 / 12 - M * centroid * centroid, 1e-3);
+    EXPECT_NEAR(h.Ixy, 0, 1e-3);
+    EXPECT_NEAR(h.Ixz, 0, 1e-3);
+    EXPECT_NEAR(h.Iyz, 0, 1e-3);
+    // The full cylinder: on the axis, M = 2000π, Izz = M/2, Ixx = Iyy = M (3 + 4)/12.
+    const MassInertia f = model.Global("Full");
+    EXPECT_NEAR(f.mass, 2 * M, 1e-3);
+    EXPECT_NEAR(f.cx, 0, 1e-9);
+    EXPECT_NEAR(f.cy, 0, 1e-9);
+    EXPECT_NEAR(f.Izz, M, 1e-3);
+    EXPECT_NEAR(f.Ixx, 2 * M * 7 / 12, 1e-3);
+    // A given mass on the profile stored clockwise: positive mass and moments.
+    const MassInertia g = model.Global("Given");
+    EXPECT_NEAR(g.mass, 2, 1e-12);
+    EXPECT_GT(g.Ixx, 0);
+    EXPECT_GT(g.Iyy, 0);
+    EXPECT_NEAR(g.Izz, 2 * 0.5 - 2 * std::pow(std::sqrt(2.0) * 2 / (3 * M_PI / 2) * 1, 2), 1e-6);
+}
+
+// A circle r = 0.1 about (1, 0, 0) in the xz plane (its own frame turned: local z along global y) turned half a
+// turn about z: the angle reference, given globally, is taken into the circle's frame, so the half torus starts
+// at the reference: centroid (2/π)(R² + r²/4)/R = 0.638210 from the axis, a quarter turn past the reference.
+TEST(SolidKinds, TheAngleReferenceFollowsTheSectionsFrame)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point C = point(1, 0, 0);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                         "vector ez = vector(0, 0, 1);\nline K = circle(C, ey, 0.1 [m]);\n"
+                         "solid HX = spin(K, ez, spinFi = 180 [deg], spinV0 = ex, density = 1);\n"
+                         "solid HY = spin(K, ez, spinFi = 180 [deg], spinV0 = ey, density = 1);\n"),
+              0)
+        << model.Messages();
+    const double d = 2 / M_PI * (1 + 0.01 / 4);
+    const MassInertia x = model.Global("HX");
+    EXPECT_NEAR(x.mass, M_PI * M_PI * 0.01, 1e-6);
+    EXPECT_NEAR(x.cx, 0, 1e-6);
+    EXPECT_NEAR(x.cy, d, 1e-6);
+    const MassInertia y = model.Global("HY");
+    EXPECT_NEAR(y.cx, -d, 1e-6);
+    EXPECT_NEAR(y.cy, 0, 1e-6);
+}
+
+// Two unit cubes offset by half an edge along x: union 1.5, difference 0.5, intersection 0.5 (density 1).
+// An operand that cannot be computed fails the union, which keeps its last body.
+TEST(SolidKinds, BooleanVolumesAndAFailingOperand)
+{
+    KindsModel model;
+    TestPoint* moving = model.AddPoint("M", {3, 0, 0});
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint H = point(0.5, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "node D = node(H, 0, 0, 0);\nsolid A = box(C, 1 [m], 1 [m], 1 [m]);\n"
+                         "solid B = box(D, 1 [m], 1 [m], 1 [m]);\nlist AB = list(A, B);\n"
+                         "solid U = union(AB, density = 1);\nsolid S = subtraction(A, B, density = 1);\n"
+                         "solid I = intersection(A, B, density = 1);\n"
+                         "solid Ball = sphere(M, 0.2 [m]);\nlist ABall = list(A, Ball);\n"
+                         "solid UB = union(ABall, density = 1);\n"),
+              0)
+        << model.Messages();
+    EXPECT_NEAR(model.Local("U").mass, 1.5, 1e-6);
+    EXPECT_NEAR(model.Local("S").mass, 0.5, 1e-6);
+    EXPECT_NEAR(model.Local("I").mass, 0.5, 1e-6);
+    EXPECT_NEAR(model.Local("S").cx, -0.25, 1e-6);
+
+    const double before = model.Local("UB").mass;
+    EXPECT_NEAR(before, 1 + 4.0 / 3 * M_PI * 0.008, 1e-4);
+    moving->fail = true;
+    model.ClearCodes();
+    EXPECT_FALSE(model.Solid("UB")->BringUpToDate());
+    EXPECT_NEAR(model.Solid("UB")->m_MIP_in_LSK.mass, before, 1e-12);
+}
+
+}  // namespace
