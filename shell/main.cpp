@@ -37,6 +37,7 @@
 #include "project/PathText.h"
 #include "shell/BatchRun.h"
 #include "shell/CommandLine.h"
+#include "shell/desktop/Desktop.h"
 #include "shell/ShellRunServices.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
+                vddesk::InstallDesktopCommands();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

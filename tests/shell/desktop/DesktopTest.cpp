@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "shell/bars/FramePanels.h"
+#include "shell/bars/TypeBar.h"
+#include "tests/shell/desktop/DesktopFixture.h"
+
+namespace {
+
+class DesktopTest : public DesktopFixture {};
+
+TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_EQ(Desk()->cells()->count(), 3);
+    // Docked at the bottom left of the MDI area.
+    QMdiArea* mdi = frame->mdiClient();
+    const QPoint corner = mdi->mapToGlobal(QPoint(0, mdi->height()));
+    EXPECT_EQ(Desk()->frameGeometry().left(), corner.x());
+    EXPECT_EQ(Desk()->frameGeometry().bottom() + 1, corner.y());
+
+    Desk()->nameEdit()->setText("P1");
+    Desk()->nameEdit()->setModified(true);
+    TypeValue("10 [mm]");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    TypeValue("0");
+    Key(Qt::Key_Tab);
+    TypeValue("0.2 [m]");
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr) << lastMessageText(true);
+    dmsPassport* p = Object("P1");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsListed());
+    const std::string after = Dump();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("P1"), std::string::npos) << after;
+    EXPECT_GE(listener.Count(6038, p), 1);
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Opens an existing object as its edit operation does from the menus (without waiting).
+void OpenExisting(dmsPassport* object) { vddesk::EditInDesktop(object); }
+
+int CellOf(vddesk::Desktop* desk, const std::string& caption)
+{
+    for (int i = 0; i < desk->cells()->count(); ++i)
+        if (desk->cells()->item(i)->toolTip().toStdString() == caption)
+            return i;
+    return -1;
+}
+
+TEST_F(DesktopTest, AValueChangedOneLevelInsideIsTriedAtOnceAndEscapePutsItBack)
+{
+    Open();
+    dmsPassport* mass = Object("crankMass");
+    dmsPassport* node = Object("crankCm");
+    ASSERT_NE(mass, nullptr);
+    ASSERT_NE(node, nullptr);
+    const std::string before = Dump();
+    OpenExisting(mass);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_EQ(Desk()->Top()->object, mass);
+    // The node is the first parameter of the mass marker: opened one level inside.
+    Desk()->SelectParameter(0);
+    ASSERT_EQ(Desk()->Top()->params[0], node);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    EXPECT_EQ(Desk()->Top()->object, node);
+    // Both levels and the separator are shown on the stack.
+    EXPECT_EQ(Desk()->stackList()->count(), 3);
+    // The second parameter of the node, an angle: the changed value is in the model at once.
+    Desk()->SelectParameter(1);
+    TypeValue("0.5 [rad]");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 2) << lastMessageText(true);
+    EXPECT_NE(node->GetParamRaw(1), Desk()->Top()->saved[1]);
+    EXPECT_GE(listener.Count(6051, node), 1);
+    // Escape on an unchanged cell cancels the level: the node is as before.
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Desk()->Stack().size(), 1u);
+    EXPECT_EQ(Dump(), before);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, FinishingWritesTheChangedValue)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    TypeValue("0.25 [m]");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Desk(), nullptr) << lastMessageText(true);
+    EXPECT_NE(Dump().find("point crankCentre = point(0.25 [m], 0.2 [m], 0 [m]);"), std::string::npos) << Dump();
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(DesktopTest, CancelAfterThreeNestedLevelsOfChangesLeavesTheModelTextAsItWas)
+{
+    Open();
+    const std::string before = Dump();
+    OpenExisting(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(1);
+    TypeValue("2 [kg]");
+    Key(Qt::Key_Tab);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    Desk()->SelectParameter(2);
+    TypeValue("0.3 [rad]");
+    Key(Qt::Key_Tab);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    ASSERT_EQ(Desk()->Stack().size(), 3u);
+    TypeValue("0.7 [m]");
+    Key(Qt::Key_Tab);
+    EXPECT_NE(Dump(), before);
+    while (Desk() && Desk()->Top())
+        Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    const std::string before = Dump();
+    OpenExisting(node);
+    ASSERT_NE(Desk(), nullptr);
+    struct Case {
+        int cell;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "abc", ""},                 // no value of a scalar
+        {0, "rockerCentre", "позже"},   // an object defined after the node
+        {0, "crank", "Недопустимый тип"},  // a body where a point is wanted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Desk()->SelectParameter(c.cell);
+        const std::string shown = Value();
+        TypeValue(c.text);
+        const auto mark = messageCount();
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Desk()->CurrentParameter(), c.cell);
+        EXPECT_GT(messageCount() + OutputText().size(), mark);
+        EXPECT_NE(OutputText().find(c.message), std::string::npos) << OutputText();
+        EXPECT_EQ(Dump(), before);
+        Desk()->valueEdit()->setText(QString::fromUtf8(shown));
+    }
+    // A name already used.
+    Desk()->nameEdit()->setText("crank");
+    Desk()->nameEdit()->setModified(true);
+    Desk()->Top()->changed[0] = 1;
+    EXPECT_FALSE(Desk()->FinishCommand());
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(node->GetName(), "crankCm");
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, AnObjectOpenInTheEditorIsNotOpenedFromElsewhere)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    boxes.clear();
+    OpenExisting(point);
+    EXPECT_EQ(Desk()->Stack().size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Объект, находящийся в редакторе объектов, нельзя редактировать"), std::string::npos);
+    // The frame's close is greyed while an object is open, and closing the editor is refused.
+    EXPECT_FALSE(shell->IsCommandEnabled(1699));
+    Desk()->close();
+    EXPECT_NE(Desk(), nullptr);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_TRUE(shell->IsCommandEnabled(1699));
+}
+
+TEST_F(DesktopTest, APickWithTheEditorWaitingGoesIntoTheSelectedCell)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    OpenExisting(node);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    // Another point, defined before the node, picked in a view.
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    EXPECT_EQ(Desk()->Top()->params[0], Object("B"));
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    // A point defined after it is refused.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("rockerCentre")));
+    EXPECT_EQ(Desk()->Top()->params[0], Object("B"));
+    Desk()->CancelCommand();
+    EXPECT_EQ(node->GetParamRaw(0), Object("crankCentre"));
+}
+
+TEST_F(DesktopTest, TheEditOperationWaitsUntilTheEditorCloses)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    bool sawDesktop = false;
+    QTimer::singleShot(0, [&] {
+        sawDesktop = Desk() && Desk()->Top() && Desk()->Top()->object == point;
+        if (Desk())
+            Desk()->CancelCommand();
+    });
+    EXPECT_TRUE(point->Edit());
+    EXPECT_TRUE(sawDesktop);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_GE(listener.Count(6039), 1);
+}
+
+TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOpensTheDesktop)
+{
+    Open();
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SelectType(typecode::BASE_POINT);
+    ASSERT_NE(bar->button(419), nullptr);
+    bar->button(419)->setEnabled(true);
+    bar->button(419)->click();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+TEST_F(DesktopTest, QueriesOfTheDesktop)
+{
+    Open();
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), -1);
+    vddesk::Desktop* desk = vddesk::Desktop::Open();
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), -1);  // open but empty
+    OpenExisting(Object("crankCm"));
+    EXPECT_TRUE(vddesk::DesktopContains(Object("crankCm")));
+    EXPECT_FALSE(vddesk::DesktopContains(Object("crank")));
+    EXPECT_TRUE(vddesk::DesktopBottomIs(typecode::BASE_NODE));
+    store->objectList.Renumber();
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), Object("crankCm")->ListOrdinal());
+    Desk()->SelectParameter(0);
+    EXPECT_EQ(vddesk::ExpectedParameterType(), typecode::BASE_POINT);
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCm"));
+    EXPECT_TRUE(vddesk::IsItemEditable(*Desk()->Top()));
+    Desk()->CancelCommand();
+}
+
+}  // namespace
