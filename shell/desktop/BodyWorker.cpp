@@ -201,7 +201,7 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
     }
     IFixable* fp = p->GetFixable();
     IFixable* ft = t->GetFixable();
-    if (!fp || !ft || !fp->CanBeFixed() || (d && !d->IsCompatible(typecode::ANY, t->TypeCode(), t))) {
+    if (!fp || !ft || (d && !d->IsCompatible(typecode::ANY, t->TypeCode(), t))) {
         logErrorArgs2(0, 40, FullDottedName(b), FullDottedName(t));
         flushMessages();
         return false;

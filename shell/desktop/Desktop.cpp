@@ -197,6 +197,19 @@ std::string ValueInUnit(dmsPassport* value, const std::string& unitText)
     return buffer;
 }
 
+// The class a new object of the type gets when none is chosen: the class named like its type, else the
+// type's default class.
+int DefaultClass(int type)
+{
+    const dmsDictionary* d = Dict();
+    if (!d)
+        return -1;
+    const int named = d->FindClassMethod(d->GetTypeKeyword(type), type);
+    if (named > 0 && d->HasClass(type, named))
+        return named;
+    return d->GetTypeDefaultMethod(type);
+}
+
 }  // namespace
 
 bool CanCreateObjects() { return vdManager_5s::Current() && dmsObjectStore::Current() && !IsModelFixedOrRunning(); }
@@ -273,10 +286,10 @@ Desktop* Desktop::Open()
     g_desktop = desktop;
     DisableEditCommands(true);
     desktop->Build();
-    desktop->Dock();
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(desktop, "dmsDesktop");
     desktop->show();
+    desktop->Dock();
     return desktop;
 }
 
@@ -773,9 +786,7 @@ bool Desktop::ApplyParameterText(int index)
         dmsPassport::SetCreationJournal(before);
         made.assign(journal.begin(), journal.end());
         if (!result) {
-            for (auto it = made.rbegin(); it != made.rend(); ++it)
-                if (dmsObjectStore* store = dmsObjectStore::Current(); store && !(*it)->HasUsers())
-                    store->DeleteObject(*it);
+            // The reader has freed what the refused text made.
             value_->setFocus();
             value_->setSelection(std::max(0, column - 2), 1);
             return false;
@@ -784,7 +795,7 @@ bool Desktop::ApplyParameterText(int index)
     auto dropMade = [&made] {
         dmsObjectStore* store = dmsObjectStore::Current();
         for (auto it = made.rbegin(); it != made.rend(); ++it)
-            if (store && !(*it)->HasUsers() && (*it)->IsUnnamed())
+            if (store && store->dependencyGraph.IsLive(*it) && !(*it)->HasUsers() && (*it)->IsUnnamed())
                 store->DeleteObject(*it);
     };
     if (!Accepts(y, result)) {
@@ -1048,10 +1059,10 @@ bool Desktop::FinishCommand()
     if (!FinishEdit(false, &finished))
         return false;
     if (!Top()) {
-        // The object is announced to every window.
+        // The desktop closes, then the object is announced to every window.
+        CloseWhenEmpty();
         if (finished)
             Send(6038, 0, AsParam(finished));
-        CloseWhenEmpty();
     }
     return true;
 }
@@ -1142,7 +1153,7 @@ bool Desktop::CreateForParameter()
     if (!t || t->current < 0 || t->current >= t->SlotCount())
         return false;
     const int type = SlotType(t->object, t->current);
-    const int method = Dict() ? Dict()->GetTypeDefaultMethod(type) : -1;
+    const int method = DefaultClass(type);
     if (type == typecode::ANY || method <= 0)
         return false;
     NewObjectOfType(type, method);
@@ -1350,7 +1361,7 @@ void CreateObjectOfType(int type, int method)
         return;
     const dmsDictionary* d = Dict();
     if (method <= 0 && d)
-        method = d->GetTypeDefaultMethod(type);
+        method = DefaultClass(type);
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store || !d)
         return;

@@ -10,6 +10,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/bars/FramePanels.h"
 #include "shell/desktop/Desktop.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -21,6 +22,7 @@ protected:
         ru::install_kernel_session_factory();
         MakeFrame();
         vddesk::InstallDesktopCommands();
+        vdbars::InstallFramePanels(*frame);
         OpenThroughMenu(ExampleCopy(example));
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText() << (boxes.empty() ? "" : boxes.back());

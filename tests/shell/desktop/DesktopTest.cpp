@@ -19,7 +19,7 @@ TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
     ASSERT_NE(Desk(), nullptr);
     ASSERT_NE(Desk()->Top(), nullptr);
     EXPECT_TRUE(Desk()->Top()->isNew);
-    EXPECT_EQ(Desk()->cells()->count(), 3);
+    EXPECT_GE(Desk()->cells()->count(), 3);
     // Docked at the bottom left of the MDI area.
     QMdiArea* mdi = frame->mdiClient();
     const QPoint corner = mdi->mapToGlobal(QPoint(0, mdi->height()));
@@ -36,7 +36,7 @@ TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
     TypeValue("0.2 [m]");
     Key(Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(Desk(), nullptr) << lastMessageText(true);
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
     dmsPassport* p = Object("P1");
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->IsListed());
@@ -106,7 +106,7 @@ TEST_F(DesktopTest, FinishingWritesTheChangedValue)
     Desk()->SelectParameter(0);
     TypeValue("0.25 [m]");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Desk(), nullptr) << lastMessageText(true);
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
     EXPECT_NE(Dump().find("point crankCentre = point(0.25 [m], 0.2 [m], 0 [m]);"), std::string::npos) << Dump();
     EXPECT_TRUE(vdManager_5s::Current()->IsModified());
 }

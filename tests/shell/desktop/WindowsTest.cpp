@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/IFixable.h"
 #include "shell/desktop/BodyWorker.h"
@@ -152,7 +153,11 @@ TEST_F(WindowsTest, TheBodyWorkerFixesAPickedPointAndDetachesIt)
     EXPECT_TRUE(IsModalActive());
     vddesk::EditInDesktop(Object("A"));
     EXPECT_EQ(Desk(), nullptr);
-    EXPECT_EQ(worker->fixed()->findItems("anchor", Qt::MatchExactly).size(), 1);
+    std::string listed;
+    for (int i = 0; i < worker->fixed()->count(); ++i)
+        listed += worker->fixed()->item(i)->text().toStdString() + ";";
+    EXPECT_EQ(worker->fixed()->findItems("anchor", Qt::MatchExactly).size(), 1)
+        << listed << " body " << (worker->SelectedBody() ? FullDottedName(worker->SelectedBody()) : "none");
 
     // Picked again on the body that holds it: (4,85), nothing changes.
     boxes.clear();
@@ -180,12 +185,25 @@ TEST_F(WindowsTest, TheBodyWorkerFixesAPickedPointAndDetachesIt)
     shell->PumpMessages(false);
     EXPECT_EQ(listener.Count(6038, anchor), 1);
 
-    // Research mode closes it; the commands come back.
-    shell->Broadcast(6028, 0, 0);
+    // Closed, the commands come back.
+    worker->close();
     QApplication::processEvents();
     EXPECT_EQ(BodyWorkerDialog::Instance(), nullptr);
     EXPECT_TRUE(shell->IsCommandEnabled(1413));
     EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(BodyWorkerOpenCount(), 0);
+    // A second one opens only while none is open.
+    OpenBodyWorkerDialog(nullptr);
+    BodyWorkerDialog* second = BodyWorkerDialog::Instance();
+    ASSERT_NE(second, nullptr);
+    OpenBodyWorkerDialog(nullptr);
+    EXPECT_EQ(BodyWorkerDialog::Instance(), second);
+    // The model entering research mode closes it.
+    shell->Broadcast(6028, 0, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(BodyWorkerOpenCount(), 0);
 }
 
 TEST_F(WindowsTest, APostedChangeOfAnObjectDeletedBeforeDeliveryIsDropped)
