@@ -36,7 +36,10 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "shell/MessageArgs.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/WindowedStart.h"
+#include "shell/desktop/BodyWorker.h"
 #include "shell/platform/ProgressWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
@@ -210,6 +213,20 @@ int DefaultClass(int type)
     return d->GetTypeDefaultMethod(type);
 }
 
+// The caption of a parameter: the vocabulary's text, else the key's keyword for a key parameter, else its
+// number.
+std::string ParameterCaption(const dmsPassport* o, int i)
+{
+    const dmsDictionary* d = Dict();
+    std::string caption = d ? d->GetParamCaption(o->TypeCode(), o->MethodCode(), i) : std::string();
+    if (caption.empty() && d && i >= DeclaredCount(o)) {
+        const int key = d->GetParamKey(o->TypeCode(), o->MethodCode(), i);
+        if (key > 0)
+            caption = d->GetKeyKeyword(key);
+    }
+    return caption.empty() ? "#" + std::to_string(i + 1) : caption;
+}
+
 }  // namespace
 
 bool CanCreateObjects() { return vdManager_5s::Current() && dmsObjectStore::Current() && !IsModelFixedOrRunning(); }
@@ -358,7 +375,7 @@ void Desktop::Build()
     named(cells_, 312);
     cells_->setFlow(QListView::LeftToRight);
     cells_->setWrapping(false);
-    cells_->setGridSize(QSize(110, 48));
+    cells_->setGridSize(QSize(130, 48));
     cells_->setViewMode(QListView::ListMode);
     cells_->setFixedHeight(70);
     cells_->setUniformItemSizes(true);
@@ -477,11 +494,8 @@ void Desktop::FillCells()
     guard_ = true;
     cells_->clear();
     if (EditEntry* t = Top()) {
-        const dmsDictionary* d = Dict();
         for (int i = 0; i < t->SlotCount(); ++i) {
-            std::string caption = d ? d->GetParamCaption(t->object->TypeCode(), t->object->MethodCode(), i) : "";
-            if (caption.empty())
-                caption = "#" + std::to_string(i + 1);
+            const std::string caption = ParameterCaption(t->object, i);
             auto* item = new QListWidgetItem(QString::fromUtf8(caption) + "\n" +
                                              QString::fromUtf8(ValueText(*t, i, t->params[i])));
             item->setToolTip(QString::fromUtf8(caption));
@@ -539,11 +553,7 @@ void Desktop::PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser)
         previous->nameText = name_->text().toStdString();
     dmsPassport* o = entry->object;
     if (previous && previous->current < previous->SlotCount()) {
-        const std::string caption =
-            Dict() ? Dict()->GetParamCaption(previous->object->TypeCode(), previous->object->MethodCode(),
-                                             previous->current)
-                   : std::string();
-        entry->separator = caption.empty() ? "#" + std::to_string(previous->current + 1) : caption;
+        entry->separator = ParameterCaption(previous->object, previous->current);
     }
     if (previous && o->IsUnnamed()) {
         entry->mayStayUnnamed = true;
@@ -995,6 +1005,12 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
             RestoreSaved(*entry);
         if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry->isNew)
             p->params[p->current] = nullptr;
+        // A new object that nobody else uses is deleted by the caller: the values made for it go now.
+        if (entry->isNew && std::none_of(o->Users().begin(), o->Users().end(),
+                                         [](dmsPassport* u) { return !u->IsInternal(); }))
+            for (int i = 0; i < o->SlotCount(); ++i)
+                if (o->GetParamRaw(i))
+                    o->SetParam(i, nullptr);
         DropUnused(*entry);
         if (p)
             ShowTop();
@@ -1444,8 +1460,33 @@ int ExpectedParameterType()
     return bar ? bar->CurrentType() : typecode::ANY;
 }
 
+namespace {
+
+// The frame's request to open an object in the editor (6049, posted by the windows that show objects).
+struct EditRequestListener : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
+    {
+        if (message == 6049 && lParam)
+            EditInDesktop(reinterpret_cast<dmsPassport*>(lParam));
+    }
+};
+
+void ListenForEditRequests()
+{
+    static EditRequestListener listener;
+    if (vdShell_0E* shell = vdShell_0E::Instance()) {
+        shell->RemoveBroadcastListener(&listener);
+        shell->AddModelessWindow(&listener, "dmsDesktopRequests");
+    }
+}
+
+}  // namespace
+
 void InstallDesktopCommands()
 {
+    ListenForEditRequests();
+    AddFrameExtension([] { ListenForEditRequests(); });
+    InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
     DesktopHooks hooks;
     hooks.isOpen = [] { return Desktop::Instance() != nullptr; };
     hooks.add = [](dmsPassport* object, int) {

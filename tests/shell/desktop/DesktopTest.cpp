@@ -3,6 +3,9 @@
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/language/ObjectFactory.h"
+#include "model/lists/NumericLists.h"
+#include "model/lists/dmsEnumList.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "tests/shell/desktop/DesktopFixture.h"
@@ -266,6 +269,104 @@ TEST_F(DesktopTest, QueriesOfTheDesktop)
     EXPECT_EQ(vddesk::LastObject(), Object("crankCm"));
     EXPECT_TRUE(vddesk::IsItemEditable(*Desk()->Top()));
     Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, KeysMoveBetweenCellsAcceptCancelAndEdit)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    const int n = Desk()->Top()->SlotCount();
+    Desk()->SelectParameter(0);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Desk()->CurrentParameter(), n - 1);  // from the first to the last
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 0);  // and back
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    // F2 puts the focus into the value of the current cell with its text selected.
+    Desk()->cells()->setFocus();
+    QTest::keyClick(Desk()->cells(), Qt::Key_F2);
+    EXPECT_TRUE(Desk()->valueEdit()->hasSelectedText());
+    // Escape first restores the cell's text, then cancels the object.
+    const std::string shown = Value();
+    TypeValue("0.9 [m]");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Value(), shown);
+    ASSERT_NE(Desk(), nullptr);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, TheTreeAndTheFramesRequestReachTheSameDesktop)
+{
+    Open();
+    // The frame's request (posted) opens the object.
+    shell->BroadcastPost(6049, 0, Object("crankCentre"));
+    shell->PumpMessages(false);
+    QApplication::processEvents();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCentre"));
+    Desk()->CancelCommand();
+    // An idle desktop takes the object double-clicked in the reference book.
+    vddesk::Desktop* desk = vddesk::Desktop::Open();
+    ASSERT_NE(desk, nullptr);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("crankCm")));
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCm"));
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    // The body worker command.
+    frame->action(1413)->trigger();
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 1);
+}
+
+TEST_F(DesktopTest, CancellingANewObjectLeavesNothingBehind)
+{
+    Open();
+    const std::string before = Dump();
+    const std::size_t count = store->objectList.Size();
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_NE(Desk(), nullptr);
+    TypeValue("1 [m]");
+    Key(Qt::Key_Tab);
+    TypeValue("2 [m]");
+    Key(Qt::Key_Tab);
+    TypeValue("3 [m]");
+    Key(Qt::Key_Tab);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(store->objectList.Size(), count);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, ListObjectsSayTheirDialogIsNotAvailable)
+{
+    Open();
+    // The list dialogs live in the settings-dialog layer; until it installs its opener they are named as missing.
+    dmsListRange range;
+    EXPECT_TRUE(range.Edit());
+    dmsEnumList list(typecode::ANY);
+    EXPECT_TRUE(list.Edit());
+    EXPECT_EQ(Desk(), nullptr);
+    const std::string out = OutputText();
+    EXPECT_NE(out.find("RangeListDialogLin"), std::string::npos) << out;
+    EXPECT_NE(out.find("«ListDialog» пока недоступен"), std::string::npos) << out;
+    // With the opener installed, the dialog of the kind is asked for and the call returns at once.
+    static ListDialogKind asked = ListDialogKind::Enumeration;
+    SetListDialogOpener([](dmsPassport*, ListDialogKind kind) {
+        asked = kind;
+        return true;
+    });
+    dmsListRangeLg logarithmic;
+    EXPECT_TRUE(logarithmic.Edit());
+    EXPECT_EQ(asked, ListDialogKind::RangeLogarithmic);
+    SetListDialogOpener(nullptr);
 }
 
 }  // namespace
