@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "bench/BenchModels.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -48,6 +50,13 @@ GeneratedModel& Model()
         dmsTF reader;
         reader.ReadModel(source, root);
         m.list = m.store->FindByName("L");
+        // The list object holds its elements in a list of type LIST: that is what has the 100 cells.
+        if (m.list && m.list->TypeCode() != typecode::LIST)
+            for (int i = 0; i < m.list->SlotCount(); ++i)
+                if (dmsPassport* inner = m.list->GetParamRaw(i); inner && inner->TypeCode() == typecode::LIST)
+                    m.list = inner;
+        std::fprintf(stderr, "list: type %d, %d slots\n", m.list ? m.list->TypeCode() : -1,
+                     m.list ? m.list->SlotCount() : -1);
         m.point = m.store->FindByName("p500");
         return m;
     }();
@@ -77,12 +86,18 @@ void BM_OpenDesktopOn100Parameters(benchmark::State& state)
 {
     App();
     GeneratedModel& m = Model();
+    vddesk::EditInDesktop(m.list);
+    vddesk::Desktop* desk = vddesk::Desktop::Instance();
+    const bool opened = desk && desk->Top() && desk->Top()->SlotCount() == 100;
+    CloseDesktop();
+    if (!opened) {
+        state.SkipWithError("the desktop did not open on the list of 100");
+        return;
+    }
     for (auto _ : state) {
         vddesk::EditInDesktop(m.list);
         benchmark::DoNotOptimize(vddesk::Desktop::Instance());
         state.PauseTiming();
-        if (!vddesk::Desktop::Instance() || vddesk::Desktop::Instance()->Top()->SlotCount() != 100)
-            state.SkipWithError("the desktop did not open on the list of 100");
         CloseDesktop();
         state.ResumeTiming();
     }

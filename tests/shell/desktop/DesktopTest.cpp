@@ -156,6 +156,7 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
         {1, "abc", ""},                 // no value of a scalar
         {0, "rockerCentre", "позже"},   // an object defined after the node
         {0, "crank", "Недопустимый тип"},  // a body where a point is wanted
+        {1, "2 [kg]", ""},              // a mass where an angle is wanted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
