@@ -132,7 +132,10 @@ void BodyWorkerDialog::FillBodies()
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store || !store->Root())
         return;
-    auto* root = new QTreeWidgetItem(tree_, QStringList(QString::fromUtf8(FullDottedName(store->Root()))));
+    std::string rootName = FullDottedName(store->Root());
+    if (rootName.empty() || rootName == "[*]")
+        rootName = QString::fromUtf8("модель").toStdString();
+    auto* root = new QTreeWidgetItem(tree_, QStringList(QString::fromUtf8("[" + rootName + "]")));
     root->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(store->Root())));
     std::vector<dmsPassport*> bodies;
     store->objectList.CollectByType(typecode::BODY, store->Root(), false, bodies);
@@ -359,12 +362,12 @@ int OpenBodyWorkerDialog(dmsPassport* initObject)
         shell->DisableCommand(1413);
     }
     EnableNewObjectCommand(false);
+    dialog->show();
     if (vdFrameWindow* frame = vdFrameWindow::instance())
         if (QMdiArea* mdi = frame->mdiClient()) {
             const QPoint corner = mdi->mapToGlobal(QPoint(0, mdi->height()));
             dialog->move(corner.x(), corner.y() - dialog->frameGeometry().height());
         }
-    dialog->show();
     return 0;
 }
 
