@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -172,6 +174,17 @@ SelectUnitsDialog::SelectUnitsDialog(Unit& result, QWidget* parent) : QDialog(pa
     text_->setPlaceholderText(QStringLiteral("[mm]"));
     text_->setMinimumSize(320, 60);
     layout->addWidget(text_);
+    // The unit menu: a unit symbol chosen there is written at the cursor.
+    auto* symbols = new QToolButton(this);
+    symbols->setObjectName(QStringLiteral("c200"));
+    symbols->setText(QStringLiteral("[ ]"));
+    symbols->setToolTip(QString::fromUtf8("Единицы измерения"));
+    symbols->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(symbols);
+    for (const char* unit : {"[m]", "[mm]", "[kg]", "[s]", "[rad]", "[deg]", "[N]", "[N m]", "[Pa]", "[m/s]"})
+        menu->addAction(QString::fromLatin1(unit), this, [this, unit] { text_->insertPlainText(QString::fromLatin1(unit)); });
+    symbols->setMenu(menu);
+    layout->addWidget(symbols, 0, Qt::AlignLeft);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
     box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("c2"));
