@@ -229,6 +229,18 @@ std::string ParameterCaption(const dmsPassport* o, int i)
 
 }  // namespace
 
+std::vector<std::string> UnitChoices(const Unit& own)
+{
+    std::vector<std::string> choices;
+    for (const char* text : {"[m]", "[mm]", "[cm]", "[km]", "[kg]", "[g]", "[t]", "[s]", "[ms]", "[min]", "[rad]",
+                             "[deg]", "[N]", "[kN]", "[N m]", "[Pa]", "[MPa]", "[m/s]", "[km/h]"}) {
+        Unit unit;
+        if (parseUnit(unit, text) && unit.sameDimension(own))
+            choices.emplace_back(text);
+    }
+    return choices;
+}
+
 bool CanCreateObjects() { return vdManager_5s::Current() && dmsObjectStore::Current() && !IsModelFixedOrRunning(); }
 
 void EnableNewObjectCommand(bool enable)
@@ -465,12 +477,8 @@ void Desktop::Build()
         Unit own;
         Dict()->GetParamUnit(t->object->TypeCode(), t->object->MethodCode(), t->current, own);
         QMenu menu(this);
-        for (const char* text : {"[m]", "[mm]", "[cm]", "[km]", "[kg]", "[g]", "[t]", "[s]", "[ms]", "[min]",
-                                 "[rad]", "[deg]", "[N]", "[kN]", "[N m]", "[Pa]", "[MPa]", "[m/s]", "[km/h]"}) {
-            Unit unit;
-            if (parseUnit(unit, text) && unit.sameDimension(own))
-                menu.addAction(QString::fromLatin1(text), this, [this, text] { SetDisplayUnit(text); });
-        }
+        for (const std::string& text : UnitChoices(own))
+            menu.addAction(QString::fromStdString(text), this, [this, text] { SetDisplayUnit(text); });
         menu.exec(QCursor::pos());
     });
     resize(760, sizeHint().height());
@@ -594,6 +602,17 @@ bool Desktop::SelectParameter(int index)
     const int kind = SlotType(t->object, index);
     dmsPassport* v = t->params[index];
     const bool editable = IsItemEditable(*t);
+    // A value that may not be changed here is shown, not edited.
+    value_->setReadOnly(!editable || t->object->IsInternal() || (v && v->IsVerified() && index < DeclaredCount(t->object)));
+    if (kind == typecode::FLAG) {
+        // Flags are set through their own commands; the units are left as they are.
+        value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
+        Send(6039, typecode::FLAG, OrderLimit());
+        button(419)->setEnabled(editable);
+        button(414)->setEnabled(!t->object->IsUnnamed());
+        value_->setFocus();
+        return true;
+    }
     const bool mayCreate = editable && kind != typecode::ANY && kind != 1801 && CanCreateObjects() &&
                            !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
     button(419)->setEnabled(mayCreate);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Unit.h"
 #include "shell/vdShell_0E.h"
 
 class QLabel;
@@ -170,6 +171,8 @@ int ExpectedParameterType();
 // the frame's request to edit an object (6049).
 void InstallDesktopCommands();
 
+// The unit texts offered for a parameter whose unit is own: those of the same dimension.
+std::vector<std::string> UnitChoices(const Unit& own);
 // Whether new objects may be made now (a project is open, its model is not fixed and nothing runs).
 bool CanCreateObjects();
 // Enables or greys the type bar's new-object command.

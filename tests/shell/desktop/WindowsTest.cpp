@@ -243,3 +243,18 @@ TEST_F(WindowsTest, DuringARunTheDesktopDoesNotOpen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitChoicesTest, TheUnitMenuOffersTheUnitsOfTheParametersQuantity)
+{
+    Unit length;
+    ASSERT_TRUE(parseUnit(length, "[m]"));
+    const auto choices = vddesk::UnitChoices(length);
+    for (const char* wanted : {"[m]", "[mm]", "[cm]", "[km]"})
+        EXPECT_NE(std::find(choices.begin(), choices.end(), wanted), choices.end()) << wanted;
+    for (const char* other : {"[kg]", "[s]", "[N]"})
+        EXPECT_EQ(std::find(choices.begin(), choices.end(), other), choices.end()) << other;
+}
+
+}  // namespace
