@@ -603,7 +603,8 @@ bool Desktop::SelectParameter(int index)
     dmsPassport* v = t->params[index];
     const bool editable = IsItemEditable(*t);
     // A value that may not be changed here is shown, not edited.
-    value_->setReadOnly(!editable || t->object->IsInternal() || (v && v->IsVerified() && index < DeclaredCount(t->object)));
+    value_->setReadOnly(!editable || t->object->IsInternal() ||
+                        (v && v->IsVerified() && index < DeclaredCount(t->object)));
     if (kind == typecode::FLAG) {
         // Flags are set through their own commands; the units are left as they are.
         value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
@@ -623,8 +624,8 @@ bool Desktop::SelectParameter(int index)
     value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
     const bool opens = v && !v->IsVerified() && v->TypeCode() != typecode::VALUE &&
                        v->TypeCode() != typecode::EXPRESSION && (!v->IsUnnamed() || !v->IsInternal());
-    button(414)->setEnabled(opens && !(v->IsUnnamed() && Dict() && Dict()->IsCompatible(typecode::SCALAR,
-                                                                                        v->TypeCode(), v)));
+    button(414)->setEnabled(opens &&
+                            !(v->IsUnnamed() && Dict() && Dict()->IsCompatible(typecode::SCALAR, v->TypeCode(), v)));
     if (v && !v->IsVerified() && !(v->IsInternal() && v->IsUnnamed()))
         Send(6047, AsParam(this), AsParam(v));
     else
@@ -797,8 +798,8 @@ bool Desktop::ApplyParameterText(int index)
     const int limit = OrderLimit();
     dmsPassport* result = nullptr;
     const bool valueLike = Vocabulary().IsValueLikeType(y);
-    if (IsIdentifier(text) || (!valueLike && text.find('.') != std::string::npos &&
-                               text.find_first_of(" [(") == std::string::npos)) {
+    if (IsIdentifier(text) ||
+        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(") == std::string::npos)) {
         result = FindDotted(text);
         if (!result && !valueLike) {
             logError(4, 7);
@@ -1025,8 +1026,8 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry->isNew)
             p->params[p->current] = nullptr;
         // A new object that nobody else uses is deleted by the caller: the values made for it go now.
-        if (entry->isNew && std::none_of(o->Users().begin(), o->Users().end(),
-                                         [](dmsPassport* u) { return !u->IsInternal(); }))
+        if (entry->isNew &&
+            std::none_of(o->Users().begin(), o->Users().end(), [](dmsPassport* u) { return !u->IsInternal(); }))
             for (int i = 0; i < o->SlotCount(); ++i)
                 if (o->GetParamRaw(i))
                     o->SetParam(i, nullptr);

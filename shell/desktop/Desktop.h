@@ -140,16 +140,16 @@ private:
     bool guard_ = false;
     std::string displayUnit_;
 
-    QListWidget* stackList_ = nullptr;  // 302
-    QListWidget* cells_ = nullptr;      // 312
-    QLineEdit* value_ = nullptr;        // 313
-    QLineEdit* name_ = nullptr;         // 305
-    QLabel* unit_ = nullptr;            // 307
-    QToolButton* unitButton_ = nullptr; // 308
+    QListWidget* stackList_ = nullptr;        // 302
+    QListWidget* cells_ = nullptr;            // 312
+    QLineEdit* value_ = nullptr;              // 313
+    QLineEdit* name_ = nullptr;               // 305
+    QLabel* unit_ = nullptr;                  // 307
+    QToolButton* unitButton_ = nullptr;       // 308
     QCheckBox* assemblyParameter_ = nullptr;  // 317
-    QRadioButton* before_ = nullptr;    // 218
-    QRadioButton* instead_ = nullptr;   // 219
-    QRadioButton* after_ = nullptr;     // 220
+    QRadioButton* before_ = nullptr;          // 218
+    QRadioButton* instead_ = nullptr;         // 219
+    QRadioButton* after_ = nullptr;           // 220
 };
 
 // ---- entry points and queries for the rest of the interface ----

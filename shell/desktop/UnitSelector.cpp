@@ -83,8 +83,7 @@ UnitSelector::UnitSelector(QCheckBox* toggle, QComboBox* list) : toggle_(toggle)
         const int last = LastUnitSelection();
         list_->setCurrentIndex(last >= 0 && last < list_->count() ? last : 1);
         list_->setEnabled(false);
-        QObject::connect(list_, QOverload<int>::of(&QComboBox::activated), list_,
-                         [this](int) { ApplySelection(); });
+        QObject::connect(list_, QOverload<int>::of(&QComboBox::activated), list_, [this](int) { ApplySelection(); });
     }
     if (toggle_) {
         toggle_->setChecked(false);
@@ -182,7 +181,8 @@ SelectUnitsDialog::SelectUnitsDialog(Unit& result, QWidget* parent) : QDialog(pa
     symbols->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(symbols);
     for (const char* unit : {"[m]", "[mm]", "[kg]", "[s]", "[rad]", "[deg]", "[N]", "[N m]", "[Pa]", "[m/s]"})
-        menu->addAction(QString::fromLatin1(unit), this, [this, unit] { text_->insertPlainText(QString::fromLatin1(unit)); });
+        menu->addAction(QString::fromLatin1(unit), this,
+                        [this, unit] { text_->insertPlainText(QString::fromLatin1(unit)); });
     symbols->setMenu(menu);
     layout->addWidget(symbols, 0, Qt::AlignLeft);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

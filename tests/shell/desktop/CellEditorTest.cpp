@@ -45,8 +45,8 @@ protected:
     std::string Text(int column) const { return table->item(0, column)->text().toStdString(); }
 
     QTableWidget* table = nullptr;
-    std::vector<int> kinds{CellNone, CellNumber, CellUnitChange, CellText, CellDigits,
-                           CellSensor, CellUnit, CellFunction, CellReadOnly, 9};
+    std::vector<int> kinds{CellNone,   CellNumber, CellUnitChange, CellText,     CellDigits,
+                           CellSensor, CellUnit,   CellFunction,   CellReadOnly, 9};
 };
 
 TEST_F(CellEditorTest, EachColumnKindEditsAndRefusesAsItShould)
@@ -58,10 +58,9 @@ TEST_F(CellEditorTest, EachColumnKindEditsAndRefusesAsItShould)
         const char* written;  // the cell afterwards
     };
     const Case cases[] = {
-        {1, "abc", false, "7"},     {1, "1.5", true, "1.5"},     {1, "", true, ""},
-        {2, "[s]", false, "[m]"},   {2, "[mm]", true, "[mm]"},   {3, "any text", true, "any text"},
-        {4, "12", true, "12"},      {5, "abc", false, "7"},      {6, "abc", false, "[kg]"},
-        {6, "[g]", true, "[g]"},    {7, "qq(", false, "7"},      {8, "99", true, "7"},
+        {1, "abc", false, "7"},    {1, "1.5", true, "1.5"},           {1, "", true, ""},      {2, "[s]", false, "[m]"},
+        {2, "[mm]", true, "[mm]"}, {3, "any text", true, "any text"}, {4, "12", true, "12"},  {5, "abc", false, "7"},
+        {6, "abc", false, "[kg]"}, {6, "[g]", true, "[g]"},           {7, "qq(", false, "7"}, {8, "99", true, "7"},
         {9, "5", false, "7"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -48,6 +51,14 @@ TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
     EXPECT_NE(after.find("P1"), std::string::npos) << after;
     EXPECT_GE(listener.Count(6038, p), 1);
     EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+    // The autosave file holds the new point (when autosaving is on).
+    const std::string& autosave = vdManager_5s::Current()->AutosavePath();
+    EXPECT_FALSE(autosave.empty());
+    if (!autosave.empty()) {
+        std::ifstream in(autosave);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(saved.find("P1"), std::string::npos);
+    }
 }
 
 }  // namespace
@@ -153,10 +164,10 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
         const char* message;
     };
     const Case cases[] = {
-        {1, "abc", ""},                 // no value of a scalar
-        {0, "rockerCentre", "позже"},   // an object defined after the node
+        {1, "abc", ""},                    // no value of a scalar
+        {0, "rockerCentre", "позже"},      // an object defined after the node
         {0, "crank", "Недопустимый тип"},  // a body where a point is wanted
-        {1, "2 [kg]", ""},              // a mass where an angle is wanted
+        {1, "2 [kg]", ""},                 // a mass where an angle is wanted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
