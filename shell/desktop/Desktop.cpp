@@ -31,6 +31,7 @@
 #include "model/core/dmsPassport.h"
 #include "model/language/ObjectFactory.h"
 #include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/bars/FramePanels.h"
@@ -84,6 +85,11 @@ int SlotType(const dmsPassport* o, int i)
     const dmsDictionary* d = Dict();
     if (!o || !d)
         return typecode::ANY;
+    if (o->TypeCode() == typecode::LIST) {
+        auto* list = dynamic_cast<dmsList*>(const_cast<dmsPassport*>(o));
+        const int type = list ? list->ExpectedElementType() : typecode::ANY;
+        return type > 0 ? type : typecode::ANY;
+    }
     if (i < DeclaredCount(o)) {
         int kind = d->GetParamKind(o->TypeCode(), o->MethodCode(), i);
         if (kind == 4 || kind == typecode::LIST)
@@ -161,6 +167,21 @@ void ShowLastMessage()
 {
     if (vdShell_0E::Instance())
         showMessageBox(0, nullptr);
+}
+
+// Writes the values into the object's slots; a list is rebuilt when its length changed.
+void WriteSlots(dmsPassport* o, const std::vector<dmsPassport*>& values)
+{
+    auto* list = o->TypeCode() == typecode::LIST ? dynamic_cast<dmsList*>(o) : nullptr;
+    if (list && list->Size() != static_cast<int>(values.size())) {
+        list->ClearParameters();
+        for (int i = 0; i < static_cast<int>(values.size()); ++i)
+            list->SetElement(i, values[i]);
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(values.size()) && i < o->SlotCount(); ++i)
+        if (o->GetParamRaw(i) != values[i])
+            o->SetParam(i, values[i]);
 }
 
 bool UpdateEditedObject(dmsPassport* o)
@@ -448,6 +469,8 @@ void Desktop::Build()
     connect(button(417), &QPushButton::clicked, this, [this] { CancelCommand(); });
     connect(button(414), &QPushButton::clicked, this, [this] { EditParameterObject(); });
     connect(button(419), &QPushButton::clicked, this, [this] { CreateForParameter(); });
+    for (int id : {204, 215, 217})
+        connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (guard_ || row < 0 || !Top() || row == Top()->current)
             return;
@@ -729,12 +752,10 @@ bool Desktop::TryEntry(EditEntry& entry)
     for (int i = 0; i < declared && i < entry.SlotCount(); ++i)
         if (!entry.params[i])
             return true;  // not complete yet
-    std::vector<dmsPassport*> kept(entry.SlotCount());
-    for (int i = 0; i < entry.SlotCount(); ++i)
+    std::vector<dmsPassport*> kept(o->SlotCount());
+    for (int i = 0; i < o->SlotCount(); ++i)
         kept[i] = o->GetParamRaw(i);
-    for (int i = 0; i < entry.SlotCount(); ++i)
-        if (entry.params[i] != kept[i])
-            o->SetParam(i, entry.params[i]);
+    WriteSlots(o, entry.params);
     const auto mark = messageCount();
     bool ok = UpdateEditedObject(o);
     if (ok && !entry.isNew)
@@ -743,9 +764,7 @@ bool Desktop::TryEntry(EditEntry& entry)
         Send(6051, 0, AsParam(o));
         return true;
     }
-    for (int i = 0; i < entry.SlotCount(); ++i)
-        if (o->GetParamRaw(i) != kept[i])
-            o->SetParam(i, kept[i]);
+    WriteSlots(o, kept);
     UpdateEditedObject(o);
     if (!entry.isNew)
         ReportObjectChange(o);
@@ -886,11 +905,69 @@ bool Desktop::ApplyObjectName()
     return true;
 }
 
+bool Desktop::ListEdit(int command)
+{
+    EditEntry* t = Top();
+    if (!t || t->object->TypeCode() != typecode::LIST || t->SlotCount() == 0)
+        return false;
+    const int i = t->current;
+    if (i < 0 || i >= t->SlotCount())
+        return false;
+    const auto oldParams = t->params;
+    const auto oldChanged = t->changed;
+    int select = i;
+    if (command == 204) {
+        t->params.erase(t->params.begin() + i);
+        t->changed.erase(t->changed.begin() + i);
+        t->modified = true;
+        select = std::max(0, i - 1);
+    } else {
+        const int j = command == 215 ? i - 1 : i + 1;
+        if (j < 0 || j >= t->SlotCount())
+            return false;  // the first element does not go left, nor the last right
+        std::swap(t->params[i], t->params[j]);
+        t->changed[i] = t->changed[j] = 1;
+        select = j;
+    }
+    if (!TryEntry(*t)) {
+        t->params = oldParams;
+        t->changed = oldChanged;
+        flushMessages();
+        return false;
+    }
+    FillCells();
+    if (t->SlotCount())
+        SelectParameter(std::min(select, t->SlotCount() - 1));
+    else
+        SelectParameter(-1);
+    return true;
+}
+
+bool Desktop::InsertListElement(dmsPassport* object)
+{
+    EditEntry* t = Top();
+    const int i = std::max(0, t->current);
+    const int at = before_->isChecked() ? i : std::min(i + 1, t->SlotCount());
+    t->params.insert(t->params.begin() + at, object);
+    t->changed.insert(t->changed.begin() + at, 1);
+    if (!TryEntry(*t)) {
+        t->params.erase(t->params.begin() + at);
+        t->changed.erase(t->changed.begin() + at);
+        return false;
+    }
+    FillCells();
+    SelectParameter(at);
+    return true;
+}
+
 bool Desktop::SetParameterValue(dmsPassport* object)
 {
     EditEntry* t = Top();
     if (!t)
         return true;
+    // A new element of a list goes before, instead of or after the selected one (radio buttons).
+    if (t->object->TypeCode() == typecode::LIST && object && !instead_->isChecked())
+        return InsertListElement(object);
     const int i = t->current;
     if (i < 0 || i >= t->SlotCount())
         return true;
@@ -908,12 +985,11 @@ void Desktop::RestoreSaved(EditEntry& entry)
     if (!entry.hasSaved)
         return;
     dmsPassport* o = entry.object;
-    bool changedAny = false;
-    for (int i = 0; i < static_cast<int>(entry.saved.size()) && i < o->SlotCount(); ++i)
-        if (o->GetParamRaw(i) != entry.saved[i]) {
-            o->SetParam(i, entry.saved[i]);
-            changedAny = true;
-        }
+    bool changedAny = o->SlotCount() != static_cast<int>(entry.saved.size());
+    for (int i = 0; i < static_cast<int>(entry.saved.size()) && i < o->SlotCount() && !changedAny; ++i)
+        changedAny = o->GetParamRaw(i) != entry.saved[i];
+    if (changedAny)
+        WriteSlots(o, entry.saved);
     if (changedAny) {
         UpdateEditedObject(o);
         ReportObjectChange(o);
@@ -1010,9 +1086,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
                 PlaceInRootChildren(*store, o);
         if (!ApplyObjectName())
             return false;
-        for (int i = 0; i < t->SlotCount(); ++i)
-            if (o->GetParamRaw(i) != t->params[i])
-                o->SetParam(i, t->params[i]);
+        WriteSlots(o, t->params);
     }
     const bool changed = t->IsChanged() || t->isNew;
     std::unique_ptr<EditEntry> entry = std::move(stack_.back());
@@ -1254,7 +1328,7 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         flushMessages();
         return false;
     }
-    if (t->current + 1 < DeclaredCount(o))
+    if (o->TypeCode() != typecode::LIST && t->current + 1 < DeclaredCount(o))
         SelectParameter(t->current + 1);
     else
         SelectParameter(t->current);

@@ -80,6 +80,9 @@ public:
     // Puts an object (picked, created or finished) into the selected cell, with an immediate trial.
     bool SetParameterValue(dmsPassport* object);
 
+    // The list element commands of a list being edited: 204 delete, 215 move left, 217 move right.
+    bool ListEdit(int command);
+
     // ---- finishing and cancelling ----
     bool FinishCommand();
     bool CancelCommand();
@@ -125,6 +128,7 @@ private:
     void RefreshCell(int index);
     void ShowUnits(int index);
     bool SetCellValue(int index, dmsPassport* value, bool apply);
+    bool InsertListElement(dmsPassport* object);
     bool TryEntry(EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
     bool PlaceObject(dmsPassport* object, bool changed);
@@ -147,6 +151,10 @@ private:
     QLabel* unit_ = nullptr;                  // 307
     QToolButton* unitButton_ = nullptr;       // 308
     QCheckBox* assemblyParameter_ = nullptr;  // 317
+public:
+    QRadioButton* radio(int id) const { return id == 218 ? before_ : id == 219 ? instead_ : after_; }
+
+private:
     QRadioButton* before_ = nullptr;          // 218
     QRadioButton* instead_ = nullptr;         // 219
     QRadioButton* after_ = nullptr;           // 220

@@ -9,6 +9,8 @@
 #include "model/language/ObjectFactory.h"
 #include "model/lists/NumericLists.h"
 #include "model/lists/dmsEnumList.h"
+#include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "tests/shell/desktop/DesktopFixture.h"
@@ -379,6 +381,53 @@ TEST_F(DesktopTest, ListObjectsSayTheirDialogIsNotAvailable)
     EXPECT_TRUE(logarithmic.Edit());
     EXPECT_EQ(asked, ListDialogKind::RangeLogarithmic);
     SetListDialogOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, ListElementsAreMovedDeletedAndInsertedAndCancelPutsThemBack)
+{
+    Open();
+    // A list of three points, placed last in the model.
+    auto* list = new dmsList();
+    list->SetElement(0, Object("A"));
+    list->SetElement(1, Object("D"));
+    list->SetElement(2, Object("anchor"));
+    PlaceInRootChildren(*store, list);
+    store->objectList.Append(list);
+    ASSERT_TRUE(list->Rename("pts"));
+    auto elements = [list] {
+        std::string text;
+        for (int i = 0; i < list->Size(); ++i)
+            text += (i ? "," : "") + (list->GetParamRaw(i) ? list->GetParamRaw(i)->GetName() : std::string("-"));
+        return text;
+    };
+    vddesk::EditInDesktop(list);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->cells()->count(), 3);
+    EXPECT_TRUE(Desk()->button(204)->isVisibleTo(Desk()));
+    Desk()->SelectParameter(0);
+    EXPECT_FALSE(Desk()->ListEdit(215));  // the first does not move left
+    EXPECT_TRUE(Desk()->ListEdit(217));
+    EXPECT_EQ(elements(), "D,A,anchor");
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);  // the selection follows the element
+    Desk()->SelectParameter(2);
+    EXPECT_FALSE(Desk()->ListEdit(217));  // the last does not move right
+    EXPECT_TRUE(Desk()->ListEdit(204));
+    EXPECT_EQ(elements(), "D,A");
+    // A picked point goes after the selected element (the default), or before it.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    EXPECT_EQ(elements(), "D,B,A");
+    Desk()->radio(218)->setChecked(true);
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("C")));
+    EXPECT_EQ(elements(), "C,D,B,A");
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(elements(), "A,D,anchor");
 }
 
 }  // namespace
