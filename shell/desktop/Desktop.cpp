@@ -785,6 +785,17 @@ bool Desktop::ApplyParameterText(int index)
     std::string text = value_->text().trimmed().toStdString();
     dmsPassport* v = t->params[index];
     const bool declared = index < DeclaredCount(o);
+    if (text.empty() && o->TypeCode() == typecode::LIST) {
+        // An emptied element of a list is deleted once the user agrees.
+        logErrorArg(4, 89, std::to_string(index + 1));
+        if (vdShell_0E::Instance() && showMessageBox(kBoxYesNo | kBoxIconQuestion, nullptr) == kAnswerYes) {
+            truncateMessages(messageCount() - 1);
+            return ListEdit(204);
+        }
+        truncateMessages(messageCount() - 1);
+        value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
+        return false;
+    }
     if (text.empty()) {
         if (y == typecode::STRING || y == typecode::LIST)
             return true;

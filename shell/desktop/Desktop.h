@@ -155,9 +155,9 @@ public:
     QRadioButton* radio(int id) const { return id == 218 ? before_ : id == 219 ? instead_ : after_; }
 
 private:
-    QRadioButton* before_ = nullptr;          // 218
-    QRadioButton* instead_ = nullptr;         // 219
-    QRadioButton* after_ = nullptr;           // 220
+    QRadioButton* before_ = nullptr;   // 218
+    QRadioButton* instead_ = nullptr;  // 219
+    QRadioButton* after_ = nullptr;    // 220
 };
 
 // ---- entry points and queries for the rest of the interface ----

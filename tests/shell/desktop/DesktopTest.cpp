@@ -425,6 +425,19 @@ TEST_F(DesktopTest, ListElementsAreMovedDeletedAndInsertedAndCancelPutsThemBack)
     Desk()->SelectParameter(0);
     shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("C")));
     EXPECT_EQ(elements(), "C,D,B,A");
+    // An emptied element is deleted after Yes; after No its text comes back.
+    Desk()->SelectParameter(1);
+    Answer(QMessageBox::No, true);
+    TypeValue("");
+    EXPECT_FALSE(Desk()->ApplyParameterText(1));
+    EXPECT_EQ(Value(), "D");
+    EXPECT_EQ(elements(), "C,D,B,A");
+    Answer(QMessageBox::Yes, true);
+    TypeValue("");
+    EXPECT_TRUE(Desk()->ApplyParameterText(1));
+    EXPECT_EQ(elements(), "C,B,A");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("2"), std::string::npos) << boxes.back();
     Desk()->CancelCommand();
     EXPECT_EQ(Desk(), nullptr);
     EXPECT_EQ(elements(), "A,D,anchor");
