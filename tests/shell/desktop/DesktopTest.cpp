@@ -444,3 +444,66 @@ TEST_F(DesktopTest, ListElementsAreMovedDeletedAndInsertedAndCancelPutsThemBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, AnObjectCreatedForAParameterIsPlacedBeforeItsUserAndPutIntoTheParameter)
+{
+    Open();
+    dmsPassport* mass = Object("crankMass");
+    vddesk::EditInDesktop(mass);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);  // the node of the mass marker
+    ASSERT_TRUE(Desk()->button(419)->isEnabled());
+    ASSERT_TRUE(Desk()->CreateForParameter());
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    dmsPassport* node = Desk()->Top()->object;
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_FALSE(Desk()->Top()->separator.empty());
+    // Its point: one defined before the mass marker, picked; then three angles.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    ASSERT_EQ(Desk()->Top()->params[0], Object("B"));
+    for (int i = 1; i <= 3; ++i) {
+        Desk()->SelectParameter(i);
+        TypeValue("0 [rad]");
+        Key(Qt::Key_Tab);
+    }
+    Desk()->nameEdit()->setText("pinNode");
+    Desk()->nameEdit()->setModified(true);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    ASSERT_EQ(Desk()->Stack().size(), 1u);
+    EXPECT_EQ(Desk()->Top()->params[0], node);
+    store->objectList.Renumber();
+    ASSERT_TRUE(node->IsListed());
+    EXPECT_LT(node->ListOrdinal(), mass->ListOrdinal());
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(mass->GetParamRaw(0), node);
+    const std::string text = Dump();
+    const auto nodeAt = text.find("node pinNode");
+    ASSERT_NE(nodeAt, std::string::npos) << text;
+    EXPECT_LT(nodeAt, text.find("MIP crankMass"));
+    EXPECT_NE(text.find("massNode(pinNode"), std::string::npos) << text;
+}
+
+TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork)
+{
+    Open();
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    store->FixModel();
+    shell->Broadcast(6028, 0, 0);
+    EXPECT_FALSE(bar->button(419)->isEnabled());
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    EXPECT_EQ(Desk(), nullptr);
+    store->ReleaseModel();
+    shell->Broadcast(6029, 0, 0);
+    bar->button(typecode::BASE_POINT)->click();
+    EXPECT_TRUE(bar->button(419)->isEnabled()) << bar->CurrentType();
+    bar->button(419)->click();
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->CancelCommand();
+}
+
+}  // namespace
