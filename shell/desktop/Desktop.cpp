@@ -169,6 +169,12 @@ void ShowLastMessage()
         showMessageBox(0, nullptr);
 }
 
+DefaultObjectMenu& defaultObjectMenu()
+{
+    static DefaultObjectMenu menu;
+    return menu;
+}
+
 // Writes the values into the object's slots; a list is rebuilt when its length changed.
 void WriteSlots(dmsPassport* o, const std::vector<dmsPassport*>& values)
 {
@@ -469,6 +475,17 @@ void Desktop::Build()
     connect(button(417), &QPushButton::clicked, this, [this] { CancelCommand(); });
     connect(button(414), &QPushButton::clicked, this, [this] { EditParameterObject(); });
     connect(button(419), &QPushButton::clicked, this, [this] { CreateForParameter(); });
+    connect(button(421), &QPushButton::clicked, this, [this] {
+        EditEntry* t = Top();
+        if (!t || !HasDefaultObjectMenu())
+            return;
+        if (defaultObjectMenu()) {
+            defaultObjectMenu()(t->object, t->current);
+            return;
+        }
+        logUtf8Message("I: Меню объектов по умолчанию пока недоступно");
+        flushMessages();
+    });
     for (int id : {204, 215, 217})
         connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -641,6 +658,7 @@ bool Desktop::SelectParameter(int index)
                            !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
     button(419)->setEnabled(mayCreate);
     EnableNewObjectCommand(mayCreate);
+    button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
     displayUnit_.clear();
     ShowUnits(index);
     Send(6039, kind, OrderLimit());
@@ -1549,6 +1567,24 @@ bool IsItemEditable(const EditEntry& entry)
     // string of the root is never held back.
     return true;
 }
+
+bool HasDefaultObjectMenu()
+{
+    Desktop* d = Desktop::Instance();
+    EditEntry* t = d ? d->Top() : nullptr;
+    if (!t || t->current < 0 || t->current >= t->SlotCount())
+        return false;
+    dmsPassport* o = t->object;
+    if (!IsItemEditable(*t) || o->TypeCode() == typecode::LIST)
+        return false;
+    dmsPassport* v = t->params[t->current];
+    if (!v || v->TypeCode() == typecode::LIST)
+        return false;
+    // Key parameters only, holding an object that is not internal or has a name.
+    return t->current >= DeclaredCount(o) && (!v->IsInternal() || !v->IsUnnamed());
+}
+
+void SetDefaultObjectMenu(DefaultObjectMenu menu) { defaultObjectMenu() = std::move(menu); }
 
 int ReferenceOrderLimit()
 {

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,13 @@ bool DesktopBottomIs(int type);
 bool IsItemEditable(const EditEntry& entry);
 int ReferenceOrderLimit();
 int ExpectedParameterType();
+// Whether the selected parameter of the top object offers the default-object menu (a key parameter holding
+// a user object).
+bool HasDefaultObjectMenu();
+// The default-object popup of the object menus for an object and a parameter index; the object menus install
+// it. Without it the desktop's command 421 says that the menu is not available.
+using DefaultObjectMenu = std::function<void(dmsPassport* object, int index)>;
+void SetDefaultObjectMenu(DefaultObjectMenu menu);
 
 // Installs the desktop into the frame: the model core's desktop hooks, the type bar's new-object command and
 // the frame's request to edit an object (6049).

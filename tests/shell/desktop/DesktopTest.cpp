@@ -507,3 +507,27 @@ TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheDefaultObjectMenuIsNotOfferedForDeclaredOrEmptyParameters)
+{
+    Open();
+    const dmsDictionary* d = dmsDictionary::Instance();
+    dmsPassport* point = Object("crankCentre");
+    vddesk::EditInDesktop(point);
+    ASSERT_NE(Desk(), nullptr);
+    const int declared = d->GetDeclaredParamCount(point->TypeCode(), point->MethodCode());
+    for (int i = 0; i < Desk()->Top()->SlotCount(); ++i) {
+        SCOPED_TRACE(i);
+        Desk()->SelectParameter(i);
+        // Declared parameters never; key parameters only when they hold a user object.
+        const dmsPassport* v = Desk()->Top()->params[i];
+        const bool expected = i >= declared && v && (!v->IsInternal() || !v->IsUnnamed());
+        EXPECT_EQ(vddesk::HasDefaultObjectMenu(), expected);
+        EXPECT_EQ(Desk()->button(421)->isEnabled(), expected);
+    }
+    Desk()->CancelCommand();
+}
+
+}  // namespace
