@@ -531,3 +531,40 @@ TEST_F(DesktopTest, TheDefaultObjectMenuIsNotOfferedForDeclaredOrEmptyParameters
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheDisplayMarksAreTakenBackOnlyWhereTheyFit)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    vddesk::EditInDesktop(node);
+    ASSERT_NE(Desk(), nullptr);
+    const int declared = dmsDictionary::Instance()->GetDeclaredParamCount(node->TypeCode(), node->MethodCode());
+    struct Case {
+        int cell;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, "[system]", false},  // a declared parameter has no system default: (4,7)
+        {0, "[*]", false},       // the cell holds a named object: (4,7)
+        {0, "", false},          // a declared parameter may not be emptied: (4,3)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Desk()->SelectParameter(c.cell);
+        TypeValue(c.text);
+        EXPECT_EQ(Desk()->ApplyParameterText(c.cell), c.accepted);
+        EXPECT_EQ(Desk()->Top()->params[0], Object("crankCentre"));
+    }
+    if (declared < Desk()->Top()->SlotCount() && !Desk()->Top()->params[declared]) {
+        // A key parameter without value keeps its system default.
+        Desk()->SelectParameter(declared);
+        EXPECT_EQ(Value(), "[system]");
+        EXPECT_TRUE(Desk()->ApplyParameterText(declared));
+    }
+    Desk()->CancelCommand();
+}
+
+}  // namespace
