@@ -37,6 +37,7 @@
 #include "project/PathText.h"
 #include "shell/BatchRun.h"
 #include "shell/CommandLine.h"
+#include "shell/desktop/Desktop.h"
 #include "shell/ShellRunServices.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
@@ -327,6 +328,7 @@ int main(int argc, char** argv)
                 InstallFilesStart();
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
+                vddesk::InstallDesktopCommands();
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

@@ -89,6 +89,17 @@ bool StopRequested() { return g_stopRequested.load(); }
 void SetStopRequested(bool stop) { g_stopRequested.store(stop); }
 
 namespace {
+DesktopHooks& desktopHooks()
+{
+    static DesktopHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void InstallDesktopHooks(DesktopHooks hooks) { desktopHooks() = std::move(hooks); }
+const DesktopHooks& InstalledDesktopHooks() { return desktopHooks(); }
+
+namespace {
 
 // The model core's view of the frame root: every call goes to the one frame while it exists.
 class ShellModelFrame : public ModelFrame {
@@ -184,6 +195,20 @@ public:
         if (auto* shell = vdShell_0E::Instance())
             shell->RefreshProjectDisplay();
     }
+    bool IsDesktopOpen() const override { return desktopHooks().isOpen && desktopHooks().isOpen(); }
+    bool AddToDesktop(dmsPassport* object, int mode) override
+    {
+        return desktopHooks().add && desktopHooks().add(object, mode);
+    }
+    bool DesktopContains(const dmsPassport* object) const override
+    {
+        return desktopHooks().contains && desktopHooks().contains(object);
+    }
+    dmsPassport* DesktopLastObject() const override
+    {
+        return desktopHooks().lastObject ? desktopHooks().lastObject() : nullptr;
+    }
+    bool EditInDesktop(dmsPassport* object) override { return desktopHooks().edit && desktopHooks().edit(object); }
 };
 
 ShellModelFrame& modelFrame()

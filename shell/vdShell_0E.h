@@ -32,6 +32,21 @@ enum FrameMessage : unsigned {
 };
 
 // A window (or test) that receives the frame's broadcast messages.
+class dmsPassport;
+
+// The object editor's answers to the model core; the editor installs them and the frame's model view
+// forwards to them. Empty hooks answer as a frame without an editor.
+struct DesktopHooks {
+    std::function<bool()> isOpen;
+    std::function<bool(dmsPassport* object, int mode)> add;
+    std::function<bool(const dmsPassport* object)> contains;
+    std::function<dmsPassport*()> lastObject;
+    // Opens the object in the editor and returns once the editor has closed.
+    std::function<bool(dmsPassport* object)> edit;
+};
+void InstallDesktopHooks(DesktopHooks hooks);
+const DesktopHooks& InstalledDesktopHooks();
+
 class BroadcastListener {
 public:
     virtual ~BroadcastListener() = default;
@@ -219,7 +234,7 @@ public:
     void ClearOperation() { operation_ = 0; }
     int Operation() const { return operation_; }
 
-    bool IsDesktopOpen() const { return false; }
+    bool IsDesktopOpen() const { return InstalledDesktopHooks().isOpen && InstalledDesktopHooks().isOpen(); }
     // The window exists once the interface has installed its model text editor.
     bool IsWindowAlive() const;
     int GetTextLineWidth() const { return textLineWidth_; }

@@ -62,6 +62,9 @@ public:
     virtual bool DesktopStateFlag() const { return false; }
     virtual bool DesktopMayTake(const dmsPassport* /*object*/) const { return false; }
     virtual void ApplyDesktopValues() {}
+    // Opens the object in the object editor and returns once the editor has closed; false when there is
+    // no object editor (the headless frame).
+    virtual bool EditInDesktop(dmsPassport* /*object*/) { return false; }
     virtual void RestoreDesktopValues() {}
 
 private:

@@ -147,3 +147,19 @@ const std::string& NumberFormat::Format(double value) const
     shared = form == 0 ? fmt::format("{:{}.{}f}", value, w, p) : fmt::format("{:{}.{}e}", value, w, p);
     return shared;
 }
+
+namespace {
+ListDialogOpener g_listDialogOpener = nullptr;
+}
+
+void SetListDialogOpener(ListDialogOpener opener) { g_listDialogOpener = opener; }
+
+bool OpenListDialog(dmsPassport* list, ListDialogKind kind)
+{
+    if (g_listDialogOpener)
+        return g_listDialogOpener(list, kind);
+    static const char* const names[] = {"ListDialog", "RangeListDialogLin", "RangeListDialogLog"};
+    logUtf8Message(fmt::format("I: Диалог «{}» пока недоступен", names[static_cast<int>(kind)]));
+    flushMessages();
+    return true;
+}

@@ -25,6 +25,14 @@ bool IsNamedUserObject(const dmsPassport* object);
 using TypedValueParser = dmsPassport* (*)(int typeCode, int methodCode, const std::string& text);
 void SetTypedValueParser(TypedValueParser parser);
 
+// The Qt dialogs that edit lists (enumeration, even and logarithmic ranges) live in the settings-dialog
+// layer; it installs the opener. Without one, the edit operation logs that the dialog is not available.
+enum class ListDialogKind { Enumeration, RangeLinear, RangeLogarithmic };
+using ListDialogOpener = bool (*)(dmsPassport* list, ListDialogKind kind);
+void SetListDialogOpener(ListDialogOpener opener);
+// Shows the list's dialog modelessly and answers at once (true also when the dialog is not available).
+bool OpenListDialog(dmsPassport* list, ListDialogKind kind);
+
 char* MakeEmptyText(char* buffer);
 std::uint32_t TextColorOrDefault(const char* label, std::uint32_t colour);
 // The palette colour of an index 0..99 (indexes outside are clamped).

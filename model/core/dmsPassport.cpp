@@ -590,9 +590,12 @@ bool dmsPassport::UpdateDependencies()
 
 bool dmsPassport::Edit()
 {
+    // The object editor opens the object and the call waits until the editor has closed; without an
+    // editor the frame only takes the object.
     auto& frame = Frame();
-    frame.AddToDesktop(this, 0);
-    frame.Broadcast(wm::EditingEnded, 1, nullptr);
+    if (!frame.EditInDesktop(this))
+        frame.AddToDesktop(this, 0);
+    frame.Broadcast(wm::EditingEnded, 1, reinterpret_cast<const dmsPassport*>(std::intptr_t(-1)));
     return true;
 }
 

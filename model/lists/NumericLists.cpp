@@ -6,6 +6,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/variables/dmsBaseVariable.h"
 
@@ -422,3 +423,7 @@ bool dmsListSLAE::ComputeAll()
         return false;
     return WriteResults(x, accepted) && accepted;
 }
+
+bool dmsListRange::Edit() { return OpenListDialog(this, ListDialogKind::RangeLinear); }
+
+bool dmsListRangeLg::Edit() { return OpenListDialog(this, ListDialogKind::RangeLogarithmic); }

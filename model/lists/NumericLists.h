@@ -16,6 +16,8 @@ public:
     dmsListRange();
     int GetTargetType() const override { return typecode::SCALAR; }
     bool Verify() override;
+    // Opens the dialog of an evenly spaced range and answers at once.
+    bool Edit() override;
 };
 
 // "rangeLg( start, end, points per decade )": a geometric progression.
@@ -24,6 +26,8 @@ public:
     dmsListRangeLg();
     int GetTargetType() const override { return typecode::SCALAR; }
     bool Verify() override;
+    // Opens the dialog of a logarithmically spaced range and answers at once.
+    bool Edit() override;
 };
 
 // The shared part of the kinds computed from numeric source lists: their element type (SCALAR or

@@ -1,4 +1,5 @@
 #include "model/lists/dmsEnumList.h"
+#include "model/core/EditingServices.h"
 
 #include <algorithm>
 #include <string>
@@ -399,3 +400,5 @@ dmsPassport* dmsEnumList::CollectByType(int typeCode, std::vector<dmsPassport*>&
             part->CollectByType(typeCode, out);
     return nullptr;
 }
+
+bool dmsEnumList::Edit() { return OpenListDialog(this, ListDialogKind::Enumeration); }

@@ -19,6 +19,8 @@ public:
     // Builds the elements from the literal list in parameter 0 (key "objType" the element type flag);
     // a failure keeps the elements the list had.
     bool Verify() override;
+    // Opens the list's own dialog and answers at once.
+    bool Edit() override;
     // The type fixed by "objType", else the type the first item gives, else that of the first element.
     int GetTargetType() const override;
     int UpdateLevel() const override { return updateLevel_; }

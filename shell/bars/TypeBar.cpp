@@ -251,9 +251,23 @@ void TypeBar::OnTypeClicked(int type)
         shell->Broadcast(6039, g, 0);
 }
 
+namespace {
+std::function<void(int)>& newObjectHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+}  // namespace
+
+void SetNewObjectHandler(std::function<void(int type)> handler) { newObjectHandler() = std::move(handler); }
+
 void TypeBar::CreateObjectForType()
 {
     // New objects are made in the object editor.
+    if (newObjectHandler()) {
+        newObjectHandler()(CurrentType());
+        return;
+    }
     logUtf8Message("I: Редактор объектов ещё не доступен: новый объект создать нельзя");
     flushMessages();
 }

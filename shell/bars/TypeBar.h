@@ -26,6 +26,10 @@ std::vector<int> FilterTypeBarList(const std::vector<int>& list, const std::func
 int TypeBarColumns(int height, const std::vector<int>& list);
 inline int TypeBarWidth(int columns) { return columns * kTypeBarCell + 6; }
 
+// The object editor answers the bar's new-object command (419) with the current type; without it the
+// command only says that the editor is not available.
+void SetNewObjectHandler(std::function<void(int type)> handler);
+
 class TypeBar : public QWidget, public BroadcastListener {
     Q_OBJECT
 public:

@@ -1,0 +1,61 @@
+// The body worker: a modeless dialog that fixes construction objects on bodies and detaches them. The
+// bodies of the model are a tree, the objects fixed on the selected body a list; an object picked in a
+// view or a tree (6040) is fixed on the selected body after its checks. While the dialog is open the
+// model-editing commands are greyed and the object editor opens nothing.
+#pragma once
+
+#include <QDialog>
+
+#include "shell/vdShell_0E.h"
+
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class dmsPassport;
+
+namespace vddesk {
+
+class BodyWorkerDialog : public QDialog, public BroadcastListener {
+    Q_OBJECT
+public:
+    static BodyWorkerDialog* Instance();
+    ~BodyWorkerDialog() override;
+
+    QTreeWidget* bodies() const { return tree_; }
+    QListWidget* fixed() const { return list_; }
+    QPushButton* detachButton() const { return detach_; }
+    // The object of the tree's current item.
+    dmsPassport* SelectedBody() const;
+    void SelectBody(dmsPassport* body);
+    // Fixes the picked object on the selected body after the checks; false when refused.
+    bool Pick(dmsPassport* picked);
+    // Detaches the selected objects of the list, from the last to the first.
+    void DetachSelected();
+
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend int OpenBodyWorkerDialog(dmsPassport* initObject);
+    BodyWorkerDialog();
+    void FillBodies();
+    void FillFixed();
+    void End();
+
+    QTreeWidget* tree_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QPushButton* detach_ = nullptr;
+    bool syncing_ = false;
+    bool ended_ = false;
+};
+
+// Frame command 1413 and the object editor: opens the dialog (only one; not without a ready model; closed
+// at once while the model is fixed). Answers 0.
+int OpenBodyWorkerDialog(dmsPassport* initObject);
+// Takes the object off the body it is fixed on; (4,102) when that fails.
+bool DetachFromBody(dmsPassport* object);
+
+}  // namespace vddesk

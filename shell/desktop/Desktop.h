@@ -1,0 +1,200 @@
+// The object editor ("desktop"): a tool window docked at the bottom left of the frame's MDI area in which
+// one model object is created or edited parameter by parameter. Objects opened or created for a parameter
+// are stacked one inside the other; every changed value is tried on the model at once, finishing writes
+// the object (and places a new one in the model), cancelling puts back exactly what was there.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Unit.h"
+#include "shell/vdShell_0E.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QToolButton;
+class dmsPassport;
+
+namespace vddesk {
+
+inline constexpr const char* kUnnamedMark = "[*]";
+inline constexpr const char* kSystemMark = "[system]";
+
+// One object on the edit stack.
+struct EditEntry {
+    dmsPassport* object = nullptr;
+    std::vector<dmsPassport*> params;  // the values being put together, one per slot
+    std::vector<char> changed;         // the slot was set in the editor
+    std::vector<dmsPassport*> saved;   // the object's own parameter objects when it was opened
+    bool hasSaved = false;
+    int current = 0;
+    std::string nameText;
+    bool isNew = false;
+    bool mayStayUnnamed = false;
+    bool modified = false;
+    bool assemblyParameter = false;
+    std::string separator;  // caption of the parameter of the entry below through which this one was opened
+    // Objects the model made for this entry's values (literals, strings); those nobody uses when the entry
+    // ends are deleted again.
+    std::vector<dmsPassport*> made;
+
+    int SlotCount() const { return static_cast<int>(params.size()); }
+    bool IsChanged() const;
+    std::string Caption() const;
+};
+
+// The text a cell shows for a value (slot index >= declared count: a key parameter).
+std::string ValueText(const EditEntry& entry, int slot, dmsPassport* value);
+
+class Desktop : public QDialog, public BroadcastListener {
+    Q_OBJECT
+public:
+    // The one desktop, or null.
+    static Desktop* Instance();
+    // Creates the desktop when there is none; null when it may not be created now.
+    static Desktop* Open();
+    // Closes the window and forgets the desktop (the caller checks that no object is open).
+    static void Close();
+
+    ~Desktop() override;
+
+    // ---- the edit stack and the cells ----
+    void PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser);
+    bool SelectParameter(int index);
+    EditEntry* Top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+    const std::vector<std::unique_ptr<EditEntry>>& Stack() const { return stack_; }
+    int CurrentParameter() const;
+
+    // ---- entry of values and names ----
+    // Applies the text of the value field to cell index; false (message in the log) when refused.
+    bool ApplyParameterText(int index);
+    bool ApplyObjectName();
+    // Puts an object (picked, created or finished) into the selected cell, with an immediate trial.
+    bool SetParameterValue(dmsPassport* object);
+
+    // The list element commands of a list being edited: 204 delete, 215 move left, 217 move right.
+    bool ListEdit(int command);
+
+    // ---- finishing and cancelling ----
+    bool FinishCommand();
+    bool CancelCommand();
+    // Places an object made while the desktop is open (the model core's adding operation).
+    bool AddToDesktop(dmsPassport* object, bool changed);
+
+    // ---- entry points ----
+    bool EditParameterObject();  // command 414
+    bool CreateForParameter();   // command 419
+    // 6038 and 6040: the object changed or was picked; false when refused.
+    bool TakeObject(dmsPassport* object, std::intptr_t sender);
+    void NewObjectOfType(int type, int method);
+
+    // ---- queries ----
+    int ReferenceOrderLimit() const;
+    int ExpectedParameterType() const;
+    bool Contains(const dmsPassport* object) const;
+
+    // The controls, for tests and screenshots (ids of the window's controls as object names "cNNN").
+    QLineEdit* valueEdit() const { return value_; }
+    QLineEdit* nameEdit() const { return name_; }
+    QListWidget* cells() const { return cells_; }
+    QListWidget* stackList() const { return stackList_; }
+    QLabel* unitLabel() const { return unit_; }
+    QToolButton* unitButton() const { return unitButton_; }
+    QPushButton* button(int id) const;
+    // The unit values of the selected parameter are shown in (its text; empty for the parameter's own).
+    void SetDisplayUnit(const std::string& unitText);
+    std::string DisplayUnit() const { return displayUnit_; }
+
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Desktop();
+    void Build();
+    void Dock();
+    void FillCells();
+    void RefreshCell(int index);
+    void ShowUnits(int index);
+    bool SetCellValue(int index, dmsPassport* value, bool apply);
+    bool InsertListElement(dmsPassport* object);
+    bool TryEntry(EditEntry& entry);
+    bool FinishEdit(bool cancel, dmsPassport** finished);
+    bool PlaceObject(dmsPassport* object, bool changed);
+    void RestoreSaved(EditEntry& entry);
+    void DropUnused(EditEntry& entry);
+    void ShowTop();
+    void CloseWhenEmpty();
+    int OrderLimit() const;
+
+    std::vector<std::unique_ptr<EditEntry>> stack_;
+    dmsPassport* referenceLimit_ = nullptr;
+    bool newObject_ = true;
+    bool guard_ = false;
+    std::string displayUnit_;
+
+    QListWidget* stackList_ = nullptr;        // 302
+    QListWidget* cells_ = nullptr;            // 312
+    QLineEdit* value_ = nullptr;              // 313
+    QLineEdit* name_ = nullptr;               // 305
+    QLabel* unit_ = nullptr;                  // 307
+    QToolButton* unitButton_ = nullptr;       // 308
+    QCheckBox* assemblyParameter_ = nullptr;  // 317
+public:
+    QRadioButton* radio(int id) const { return id == 218 ? before_ : id == 219 ? instead_ : after_; }
+
+private:
+    QRadioButton* before_ = nullptr;   // 218
+    QRadioButton* instead_ = nullptr;  // 219
+    QRadioButton* after_ = nullptr;    // 220
+};
+
+// ---- entry points and queries for the rest of the interface ----
+// Opens an existing object in the desktop (nothing while the body worker is open or an object is open).
+void EditInDesktop(dmsPassport* object);
+// The object's edit operation as the menus and the tree call it: the editor opens and the call returns when
+// it has closed.
+bool EditObject(dmsPassport* object);
+// Creates a new object of the class for the desktop (the type bar's new-object command, the class menus).
+void CreateObjectOfType(int type, int method);
+dmsPassport* LastObject();
+bool DesktopContains(const dmsPassport* object);
+bool DesktopBottomIs(int type);
+bool IsItemEditable(const EditEntry& entry);
+int ReferenceOrderLimit();
+int ExpectedParameterType();
+// Whether the selected parameter of the top object offers the default-object menu (a key parameter holding
+// a user object).
+bool HasDefaultObjectMenu();
+// The default-object popup of the object menus for an object and a parameter index; the object menus install
+// it. Without it the desktop's command 421 says that the menu is not available.
+using DefaultObjectMenu = std::function<void(dmsPassport* object, int index)>;
+void SetDefaultObjectMenu(DefaultObjectMenu menu);
+
+// Installs the desktop into the frame: the model core's desktop hooks, the type bar's new-object command and
+// the frame's request to edit an object (6049).
+void InstallDesktopCommands();
+
+// The unit texts offered for a parameter whose unit is own: those of the same dimension.
+std::vector<std::string> UnitChoices(const Unit& own);
+// Whether new objects may be made now (a project is open, its model is not fixed and nothing runs).
+bool CanCreateObjects();
+// Enables or greys the type bar's new-object command.
+void EnableNewObjectCommand(bool enable);
+
+// The body worker tells the desktop whether it is open (the desktop then opens nothing).
+int& BodyWorkerOpenCount();
+
+}  // namespace vddesk

@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "model/language/ObjectFactory.h"
+#include "model/lists/NumericLists.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
+#include "shell/bars/FramePanels.h"
+#include "shell/bars/TypeBar.h"
+#include "tests/shell/desktop/DesktopFixture.h"
+
+namespace {
+
+class DesktopTest : public DesktopFixture {};
+
+TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_GE(Desk()->cells()->count(), 3);
+    // Docked at the bottom left of the MDI area.
+    QMdiArea* mdi = frame->mdiClient();
+    const QPoint corner = mdi->mapToGlobal(QPoint(0, mdi->height()));
+    EXPECT_EQ(Desk()->frameGeometry().left(), corner.x());
+    EXPECT_EQ(Desk()->frameGeometry().bottom() + 1, corner.y());
+
+    Desk()->nameEdit()->setText("P1");
+    Desk()->nameEdit()->setModified(true);
+    TypeValue("10 [mm]");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    TypeValue("0");
+    Key(Qt::Key_Tab);
+    TypeValue("0.2 [m]");
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
+    dmsPassport* p = Object("P1");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsListed());
+    const std::string after = Dump();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("P1"), std::string::npos) << after;
+    EXPECT_GE(listener.Count(6038, p), 1);
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+    // The autosave file holds the new point (when autosaving is on).
+    const std::string& autosave = vdManager_5s::Current()->AutosavePath();
+    EXPECT_FALSE(autosave.empty());
+    if (!autosave.empty()) {
+        std::ifstream in(autosave);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(saved.find("P1"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens an existing object as its edit operation does from the menus (without waiting).
+void OpenExisting(dmsPassport* object) { vddesk::EditInDesktop(object); }
+
+int CellOf(vddesk::Desktop* desk, const std::string& caption)
+{
+    for (int i = 0; i < desk->cells()->count(); ++i)
+        if (desk->cells()->item(i)->toolTip().toStdString() == caption)
+            return i;
+    return -1;
+}
+
+TEST_F(DesktopTest, AValueChangedOneLevelInsideIsTriedAtOnceAndEscapePutsItBack)
+{
+    Open();
+    dmsPassport* mass = Object("crankMass");
+    dmsPassport* node = Object("crankCm");
+    ASSERT_NE(mass, nullptr);
+    ASSERT_NE(node, nullptr);
+    const std::string before = Dump();
+    OpenExisting(mass);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_EQ(Desk()->Top()->object, mass);
+    // The node is the first parameter of the mass marker: opened one level inside.
+    Desk()->SelectParameter(0);
+    ASSERT_EQ(Desk()->Top()->params[0], node);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    EXPECT_EQ(Desk()->Top()->object, node);
+    // Both levels and the separator are shown on the stack.
+    EXPECT_EQ(Desk()->stackList()->count(), 3);
+    // The second parameter of the node, an angle: the changed value is in the model at once.
+    Desk()->SelectParameter(1);
+    TypeValue("0.5 [rad]");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 2) << lastMessageText(true);
+    EXPECT_NE(node->GetParamRaw(1), Desk()->Top()->saved[1]);
+    EXPECT_GE(listener.Count(6051, node), 1);
+    // Escape on an unchanged cell cancels the level: the node is as before.
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Desk()->Stack().size(), 1u);
+    EXPECT_EQ(Dump(), before);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, FinishingWritesTheChangedValue)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    TypeValue("0.25 [m]");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
+    EXPECT_NE(Dump().find("point crankCentre = point(0.25 [m], 0.2 [m], 0 [m]);"), std::string::npos) << Dump();
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(DesktopTest, CancelAfterThreeNestedLevelsOfChangesLeavesTheModelTextAsItWas)
+{
+    Open();
+    const std::string before = Dump();
+    OpenExisting(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(1);
+    TypeValue("2 [kg]");
+    Key(Qt::Key_Tab);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    Desk()->SelectParameter(2);
+    TypeValue("0.3 [rad]");
+    Key(Qt::Key_Tab);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    ASSERT_EQ(Desk()->Stack().size(), 3u);
+    TypeValue("0.7 [m]");
+    Key(Qt::Key_Tab);
+    EXPECT_NE(Dump(), before);
+    while (Desk() && Desk()->Top())
+        Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    const std::string before = Dump();
+    OpenExisting(node);
+    ASSERT_NE(Desk(), nullptr);
+    struct Case {
+        int cell;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "abc", ""},                    // no value of a scalar
+        {0, "rockerCentre", "позже"},      // an object defined after the node
+        {0, "crank", "Недопустимый тип"},  // a body where a point is wanted
+        {1, "2 [kg]", ""},                 // a mass where an angle is wanted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Desk()->SelectParameter(c.cell);
+        const std::string shown = Value();
+        TypeValue(c.text);
+        const auto mark = messageCount();
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Desk()->CurrentParameter(), c.cell);
+        EXPECT_GT(messageCount() + OutputText().size(), mark);
+        EXPECT_NE(OutputText().find(c.message), std::string::npos) << OutputText();
+        EXPECT_EQ(Dump(), before);
+        Desk()->valueEdit()->setText(QString::fromUtf8(shown));
+    }
+    // A name already used.
+    Desk()->nameEdit()->setText("crank");
+    Desk()->nameEdit()->setModified(true);
+    Desk()->Top()->changed[0] = 1;
+    EXPECT_FALSE(Desk()->FinishCommand());
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(node->GetName(), "crankCm");
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, AnObjectOpenInTheEditorIsNotOpenedFromElsewhere)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    boxes.clear();
+    OpenExisting(point);
+    EXPECT_EQ(Desk()->Stack().size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Объект, находящийся в редакторе объектов, нельзя редактировать"), std::string::npos);
+    // The frame's close is greyed while an object is open, and closing the editor is refused.
+    EXPECT_FALSE(shell->IsCommandEnabled(1699));
+    Desk()->close();
+    EXPECT_NE(Desk(), nullptr);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_TRUE(shell->IsCommandEnabled(1699));
+}
+
+TEST_F(DesktopTest, APickWithTheEditorWaitingGoesIntoTheSelectedCell)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    OpenExisting(node);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    // Another point, defined before the node, picked in a view.
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    EXPECT_EQ(Desk()->Top()->params[0], Object("B"));
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    // A point defined after it is refused.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("rockerCentre")));
+    EXPECT_EQ(Desk()->Top()->params[0], Object("B"));
+    Desk()->CancelCommand();
+    EXPECT_EQ(node->GetParamRaw(0), Object("crankCentre"));
+}
+
+TEST_F(DesktopTest, TheEditOperationWaitsUntilTheEditorCloses)
+{
+    Open();
+    dmsPassport* point = Object("crankCentre");
+    bool sawDesktop = false;
+    QTimer::singleShot(0, [&] {
+        sawDesktop = Desk() && Desk()->Top() && Desk()->Top()->object == point;
+        if (Desk())
+            Desk()->CancelCommand();
+    });
+    EXPECT_TRUE(point->Edit());
+    EXPECT_TRUE(sawDesktop);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_GE(listener.Count(6039), 1);
+}
+
+TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOpensTheDesktop)
+{
+    Open();
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SelectType(typecode::BASE_POINT);
+    ASSERT_NE(bar->button(419), nullptr);
+    bar->button(419)->setEnabled(true);
+    bar->button(419)->click();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+TEST_F(DesktopTest, QueriesOfTheDesktop)
+{
+    Open();
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), -1);
+    vddesk::Desktop* desk = vddesk::Desktop::Open();
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), -1);  // open but empty
+    OpenExisting(Object("crankCm"));
+    EXPECT_TRUE(vddesk::DesktopContains(Object("crankCm")));
+    EXPECT_FALSE(vddesk::DesktopContains(Object("crank")));
+    EXPECT_TRUE(vddesk::DesktopBottomIs(typecode::BASE_NODE));
+    store->objectList.Renumber();
+    EXPECT_EQ(vddesk::ReferenceOrderLimit(), Object("crankCm")->ListOrdinal());
+    Desk()->SelectParameter(0);
+    EXPECT_EQ(vddesk::ExpectedParameterType(), typecode::BASE_POINT);
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCm"));
+    EXPECT_TRUE(vddesk::IsItemEditable(*Desk()->Top()));
+    Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, KeysMoveBetweenCellsAcceptCancelAndEdit)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    const int n = Desk()->Top()->SlotCount();
+    Desk()->SelectParameter(0);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Desk()->CurrentParameter(), n - 1);  // from the first to the last
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 0);  // and back
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    // F2 puts the focus into the value of the current cell with its text selected.
+    Desk()->cells()->setFocus();
+    QTest::keyClick(Desk()->cells(), Qt::Key_F2);
+    EXPECT_TRUE(Desk()->valueEdit()->hasSelectedText());
+    // Escape first restores the cell's text, then cancels the object.
+    const std::string shown = Value();
+    TypeValue("0.9 [m]");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Value(), shown);
+    ASSERT_NE(Desk(), nullptr);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, TheTreeAndTheFramesRequestReachTheSameDesktop)
+{
+    Open();
+    // The frame's request (posted) opens the object.
+    shell->BroadcastPost(6049, 0, Object("crankCentre"));
+    shell->PumpMessages(false);
+    QApplication::processEvents();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCentre"));
+    Desk()->CancelCommand();
+    // An idle desktop takes the object double-clicked in the reference book.
+    vddesk::Desktop* desk = vddesk::Desktop::Open();
+    ASSERT_NE(desk, nullptr);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("crankCm")));
+    EXPECT_EQ(vddesk::LastObject(), Object("crankCm"));
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    // The body worker command.
+    frame->action(1413)->trigger();
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 1);
+}
+
+TEST_F(DesktopTest, CancellingANewObjectLeavesNothingBehind)
+{
+    Open();
+    const std::string before = Dump();
+    const std::size_t count = store->objectList.Size();
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_NE(Desk(), nullptr);
+    TypeValue("1 [m]");
+    Key(Qt::Key_Tab);
+    TypeValue("2 [m]");
+    Key(Qt::Key_Tab);
+    TypeValue("3 [m]");
+    Key(Qt::Key_Tab);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(store->objectList.Size(), count);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, ListObjectsSayTheirDialogIsNotAvailable)
+{
+    Open();
+    // The list dialogs live in the settings-dialog layer; until it installs its opener they are named as missing.
+    dmsListRange range;
+    EXPECT_TRUE(range.Edit());
+    dmsEnumList list(typecode::ANY);
+    EXPECT_TRUE(list.Edit());
+    EXPECT_EQ(Desk(), nullptr);
+    const std::string out = OutputText();
+    EXPECT_NE(out.find("RangeListDialogLin"), std::string::npos) << out;
+    EXPECT_NE(out.find("«ListDialog» пока недоступен"), std::string::npos) << out;
+    // With the opener installed, the dialog of the kind is asked for and the call returns at once.
+    static ListDialogKind asked = ListDialogKind::Enumeration;
+    SetListDialogOpener([](dmsPassport*, ListDialogKind kind) {
+        asked = kind;
+        return true;
+    });
+    dmsListRangeLg logarithmic;
+    EXPECT_TRUE(logarithmic.Edit());
+    EXPECT_EQ(asked, ListDialogKind::RangeLogarithmic);
+    SetListDialogOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, ListElementsAreMovedDeletedAndInsertedAndCancelPutsThemBack)
+{
+    Open();
+    // A list of three points, placed last in the model.
+    auto* list = new dmsList();
+    list->SetElement(0, Object("A"));
+    list->SetElement(1, Object("D"));
+    list->SetElement(2, Object("anchor"));
+    PlaceInRootChildren(*store, list);
+    store->objectList.Append(list);
+    ASSERT_TRUE(list->Rename("pts"));
+    auto elements = [list] {
+        std::string text;
+        for (int i = 0; i < list->Size(); ++i)
+            text += (i ? "," : "") + (list->GetParamRaw(i) ? list->GetParamRaw(i)->GetName() : std::string("-"));
+        return text;
+    };
+    vddesk::EditInDesktop(list);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->cells()->count(), 3);
+    EXPECT_TRUE(Desk()->button(204)->isVisibleTo(Desk()));
+    Desk()->SelectParameter(0);
+    EXPECT_FALSE(Desk()->ListEdit(215));  // the first does not move left
+    EXPECT_TRUE(Desk()->ListEdit(217));
+    EXPECT_EQ(elements(), "D,A,anchor");
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);  // the selection follows the element
+    Desk()->SelectParameter(2);
+    EXPECT_FALSE(Desk()->ListEdit(217));  // the last does not move right
+    EXPECT_TRUE(Desk()->ListEdit(204));
+    EXPECT_EQ(elements(), "D,A");
+    // A picked point goes after the selected element (the default), or before it.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    EXPECT_EQ(elements(), "D,B,A");
+    Desk()->radio(218)->setChecked(true);
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("C")));
+    EXPECT_EQ(elements(), "C,D,B,A");
+    // An emptied element is deleted after Yes; after No its text comes back.
+    Desk()->SelectParameter(1);
+    Answer(QMessageBox::No, true);
+    TypeValue("");
+    EXPECT_FALSE(Desk()->ApplyParameterText(1));
+    EXPECT_EQ(Value(), "D");
+    EXPECT_EQ(elements(), "C,D,B,A");
+    Answer(QMessageBox::Yes, true);
+    TypeValue("");
+    EXPECT_TRUE(Desk()->ApplyParameterText(1));
+    EXPECT_EQ(elements(), "C,B,A");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("2"), std::string::npos) << boxes.back();
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(elements(), "A,D,anchor");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, AnObjectCreatedForAParameterIsPlacedBeforeItsUserAndPutIntoTheParameter)
+{
+    Open();
+    dmsPassport* mass = Object("crankMass");
+    vddesk::EditInDesktop(mass);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);  // the node of the mass marker
+    ASSERT_TRUE(Desk()->button(419)->isEnabled());
+    ASSERT_TRUE(Desk()->CreateForParameter());
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    dmsPassport* node = Desk()->Top()->object;
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_FALSE(Desk()->Top()->separator.empty());
+    // Its point: one defined before the mass marker, picked; then three angles.
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    ASSERT_EQ(Desk()->Top()->params[0], Object("B"));
+    for (int i = 1; i <= 3; ++i) {
+        Desk()->SelectParameter(i);
+        TypeValue("0 [rad]");
+        Key(Qt::Key_Tab);
+    }
+    Desk()->nameEdit()->setText("pinNode");
+    Desk()->nameEdit()->setModified(true);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    ASSERT_EQ(Desk()->Stack().size(), 1u);
+    EXPECT_EQ(Desk()->Top()->params[0], node);
+    store->objectList.Renumber();
+    ASSERT_TRUE(node->IsListed());
+    EXPECT_LT(node->ListOrdinal(), mass->ListOrdinal());
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(mass->GetParamRaw(0), node);
+    const std::string text = Dump();
+    const auto nodeAt = text.find("node pinNode");
+    ASSERT_NE(nodeAt, std::string::npos) << text;
+    EXPECT_LT(nodeAt, text.find("MIP crankMass"));
+    EXPECT_NE(text.find("massNode(pinNode"), std::string::npos) << text;
+}
+
+TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork)
+{
+    Open();
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    store->FixModel();
+    shell->Broadcast(6028, 0, 0);
+    EXPECT_FALSE(bar->button(419)->isEnabled());
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    EXPECT_EQ(Desk(), nullptr);
+    store->ReleaseModel();
+    shell->Broadcast(6029, 0, 0);
+    bar->button(typecode::BASE_POINT)->click();
+    EXPECT_TRUE(bar->button(419)->isEnabled()) << bar->CurrentType();
+    bar->button(419)->click();
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheDefaultObjectMenuIsNotOfferedForDeclaredOrEmptyParameters)
+{
+    Open();
+    const dmsDictionary* d = dmsDictionary::Instance();
+    dmsPassport* point = Object("crankCentre");
+    vddesk::EditInDesktop(point);
+    ASSERT_NE(Desk(), nullptr);
+    const int declared = d->GetDeclaredParamCount(point->TypeCode(), point->MethodCode());
+    for (int i = 0; i < Desk()->Top()->SlotCount(); ++i) {
+        SCOPED_TRACE(i);
+        Desk()->SelectParameter(i);
+        // Declared parameters never; key parameters only when they hold a user object.
+        const dmsPassport* v = Desk()->Top()->params[i];
+        const bool expected = i >= declared && v && (!v->IsInternal() || !v->IsUnnamed());
+        EXPECT_EQ(vddesk::HasDefaultObjectMenu(), expected);
+        EXPECT_EQ(Desk()->button(421)->isEnabled(), expected);
+    }
+    Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheDisplayMarksAreTakenBackOnlyWhereTheyFit)
+{
+    Open();
+    dmsPassport* node = Object("crankCm");
+    vddesk::EditInDesktop(node);
+    ASSERT_NE(Desk(), nullptr);
+    const int declared = dmsDictionary::Instance()->GetDeclaredParamCount(node->TypeCode(), node->MethodCode());
+    struct Case {
+        int cell;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, "[system]", false},  // a declared parameter has no system default: (4,7)
+        {0, "[*]", false},       // the cell holds a named object: (4,7)
+        {0, "", false},          // a declared parameter may not be emptied: (4,3)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Desk()->SelectParameter(c.cell);
+        TypeValue(c.text);
+        EXPECT_EQ(Desk()->ApplyParameterText(c.cell), c.accepted);
+        EXPECT_EQ(Desk()->Top()->params[0], Object("crankCentre"));
+    }
+    if (declared < Desk()->Top()->SlotCount() && !Desk()->Top()->params[declared]) {
+        // A key parameter without value keeps its system default.
+        Desk()->SelectParameter(declared);
+        EXPECT_EQ(Value(), "[system]");
+        EXPECT_TRUE(Desk()->ApplyParameterText(declared));
+    }
+    Desk()->CancelCommand();
+}
+
+}  // namespace
