@@ -43,7 +43,9 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -329,6 +331,12 @@ int main(int argc, char** argv)
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
+                // The object menus edit and create objects in the desktop; the desktop offers their default-object
+                // menu.
+                objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
+                objmenu::SetObjectCreator([](int type, int method) { vddesk::CreateObjectOfType(type, method); });
+                vddesk::SetDefaultObjectMenu(
+                    [](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {
