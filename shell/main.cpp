@@ -38,6 +38,7 @@
 #include "shell/BatchRun.h"
 #include "shell/CommandLine.h"
 #include "shell/ShellRunServices.h"
+#include "shell/editors/NotepadHost.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/vdManager_5s.h"
@@ -288,6 +289,7 @@ int main(int argc, char** argv)
             // when the frame is open.
             InstallCosimulation();
             InstallCosimWaitBoxQt();
+            notepad::InstallEditorCommands();
             // The pair evaluation's teams fit the processors the machine's other programs leave free.
             Mekvora::Contact::AdaptEvaluationThreadsToLoad();
             BuildDictionary(false);
