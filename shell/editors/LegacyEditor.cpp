@@ -1327,6 +1327,18 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    case QEvent::ShortcutOverride: {
+        // The field's own Ctrl keys come before the frame's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_F || key->key() == Qt::Key_H || key->key() == Qt::Key_S ||
+             key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X ||
+             key->key() == Qt::Key_Z || key->key() == Qt::Key_Y || key->key() == Qt::Key_A)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (promptOpen()) {

@@ -106,10 +106,14 @@ void redrawSceneViews()
         shell->Broadcast(6051, 0, 0);
 }
 
+// The window's messages; OnBroadcast does the work, the rows tell the frame which ones it takes.
+std::intptr_t handledInOnBroadcast(void*, unsigned, std::intptr_t, std::intptr_t) { return 0; }
 const MessageTableEntry kNotepadTable[] = {
-    {1, nullptr},    {2, nullptr},    {546, nullptr},  {6025, nullptr}, {6026, nullptr}, {6024, nullptr},
-    {6038, nullptr}, {6042, nullptr}, {6043, nullptr}, {6033, nullptr}, {6032, nullptr}, {6047, nullptr},
-    {6050, nullptr}, {0, nullptr},
+    {1, handledInOnBroadcast},    {2, handledInOnBroadcast},    {546, handledInOnBroadcast},
+    {6025, handledInOnBroadcast}, {6026, handledInOnBroadcast}, {6024, handledInOnBroadcast},
+    {6038, handledInOnBroadcast}, {6042, handledInOnBroadcast}, {6043, handledInOnBroadcast},
+    {6033, handledInOnBroadcast}, {6032, handledInOnBroadcast}, {6047, handledInOnBroadcast},
+    {6050, handledInOnBroadcast}, {0, nullptr},
 };
 
 }  // namespace
@@ -117,7 +121,16 @@ const MessageTableEntry kNotepadTable[] = {
 NotepadWindow* NotepadWindowOf(const vdManager_5s* manager)
 {
     const auto it = notepadWindows().find(manager);
-    return it == notepadWindows().end() ? nullptr : it->second;
+    if (it == notepadWindows().end())
+        return nullptr;
+    // A window whose MDI child went with its frame is gone too.
+    if (!it->second->host()) {
+        NotepadWindow* stale = it->second;
+        notepadWindows().erase(it);
+        delete stale;
+        return nullptr;
+    }
+    return it->second;
 }
 
 std::string ErrorEditFileOf(const vdManager_5s* manager)
@@ -148,8 +161,11 @@ NotepadWindow::NotepadWindow()
         host_ = frame->mdiClient()->addSubWindow(new QWidget, Qt::FramelessWindowHint);
         host_->setObjectName(QStringLiteral("vdNotepad_data"));
         host_->setWindowTitle(QStringLiteral("Текстовый редактор"));
+        host_->setMinimumSize(1, 1);
         host_->setGeometry(0, 0, 1, 1);
         host_->show();
+        host_->showNormal();
+        host_->setGeometry(0, 0, 1, 1);
     }
     mainWindow_ = new MainWindow(nullptr);
     mainWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -213,7 +229,7 @@ NotepadWindow::~NotepadWindow()
 
 const MessageTableEntry* NotepadWindow::MessageMap() const { return kNotepadTable; }
 
-bool NotepadWindow::IsHiddenOrMinimised() const { return !host_ || !host_->isVisible(); }
+bool NotepadWindow::IsHiddenOrMinimised() const { return !host_ || host_->isHidden() || host_->isMinimized(); }
 
 void NotepadWindow::destroyHost()
 {

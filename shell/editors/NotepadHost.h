@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
 
@@ -15,7 +16,7 @@
 #include "shell/vdShell_0E.h"
 
 class MainWindow;
-class QMdiSubWindow;
+
 class vdManager_5s;
 
 namespace notepad {

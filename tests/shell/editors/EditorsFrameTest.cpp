@@ -42,7 +42,7 @@ void replaceInEditor(QPlainTextEdit* editor, const QString& from, const QString&
 {
     QString text = editor->toPlainText();
     const int at = int(text.indexOf(from));
-    ASSERT_GE(at, 0);
+    ASSERT_GE(at, 0) << text.left(700).toStdString();
     QTextCursor cursor(editor->document());
     cursor.setPosition(at);
     cursor.setPosition(at + int(from.size()), QTextCursor::KeepAnchor);
@@ -72,7 +72,10 @@ protected:
             delete legacy::EditorWindow();
         }
         legacy::State() = legacy::LegacyEditorState{};
+        if (vdManager_5s* manager = vdManager_5s::Current())
+            delete notepad::NotepadWindowOf(manager);
         FrameFixture::TearDown();
+        SetModalFlag(false);
     }
     // The question boxes answered with `answer`, their texts kept.
     void AnswerBoxes(QMessageBox::StandardButton answer)
@@ -103,8 +106,9 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
 
     replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
+    EXPECT_FALSE(editor->editor->isReadOnly());
     QTest::keyClick(editor->editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_NE(modelText().find("0.9"), std::string::npos);
+    EXPECT_NE(modelText().find("0.9"), std::string::npos) << OutputText();
     EXPECT_FALSE(QFile::exists(window->tempFilePath()));
     EXPECT_FALSE(window->textModified());
     // The project keeps its own file.
