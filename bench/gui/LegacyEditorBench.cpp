@@ -1,6 +1,7 @@
 // The legacy model-text editor with a model of 100,000 lines (one inline statement in fifty): loading the
 // text into the editor with its inline statements marked as links, and one typed character in the middle
-// (the key handling of the field included). Offscreen:
+// (the key handling of the field included). The control is a QPlainTextEdit: a QTextEdit of this size
+// takes about 30 ms for a keystroke by itself. Offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/mekvora_legacy_editor_bench
 #include <benchmark/benchmark.h>
 
@@ -8,7 +9,7 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include "shell/editors/LegacyEditor.h"
 
@@ -70,7 +71,7 @@ void Keystroke(benchmark::State& state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 }  // namespace
 

@@ -7,7 +7,11 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -52,6 +56,13 @@ namespace {
 
 QPointer<LegacyEditorWindow> g_window;
 int g_lineWidth = 120;
+
+// The files of the sub-model texts opened through inline links, the last one shown.
+std::vector<QString>& subAssemblyFiles()
+{
+    static std::vector<QString> stack;
+    return stack;
+}
 // Set while this editor holds the model and has raised the modal flag for it.
 bool g_holdsModalFlag = false;
 
@@ -113,13 +124,12 @@ void reportUnopenable(const QString& path)
     showMessageBox(kBoxOk | kBoxIconWarning, nullptr);
 }
 
-void setText(QTextEdit* edit, const QString& text)
+void setText(QPlainTextEdit* edit, const QString& text)
 {
     LegacyEditorState& s = State();
     const bool modified = s.modified;
     s.suppressChange = true;
     edit->setPlainText(text);
-    edit->setCurrentFont(EditorFont());
     edit->document()->clearUndoRedoStacks();
     MarkInlineLinks(edit);
     s.suppressChange = false;
@@ -218,12 +228,21 @@ LegacyEditorWindow::LegacyEditorWindow(QWidget* parent, bool modal) : QDialog(pa
     add(409, QStyle::SP_FileDialogToParent, 509);
     actions_[409]->setVisible(false);
     actions_[409]->setEnabled(false);
+    // The window's settings (the system menu's 777 and 888 of the native window).
+    auto* settings = new QMenu(this);
+    actions_[777] = settings->addAction(EditorMessage(180), this, [this] { runFontDialog(); });
+    actions_[888] = settings->addAction(EditorMessage(261), this, [this] { runLineWidthDialog(); });
+    auto* settingsButton = new QToolButton(toolbar_);
+    settingsButton->setText(QStringLiteral("…"));
+    settingsButton->setMenu(settings);
+    settingsButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar_->addSeparator();
+    toolbar_->addWidget(settingsButton);
     layout->addWidget(toolbar_);
 
-    edit_ = new QTextEdit(this);
+    edit_ = new QPlainTextEdit(this);
     edit_->setObjectName(QStringLiteral("edit200"));
-    edit_->setAcceptRichText(false);
-    edit_->setLineWrapMode(QTextEdit::NoWrap);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_->setFont(EditorFont());
     layout->addWidget(edit_, 1);
     SubclassEditControl(edit_);
@@ -233,11 +252,11 @@ LegacyEditorWindow::LegacyEditorWindow(QWidget* parent, bool modal) : QDialog(pa
             s.modified = true;
         updateToolbar();
     });
-    connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] {
+    connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         updateToolbar();
         updateStatus();
     });
-    connect(edit_, &QTextEdit::selectionChanged, this, [this] { updateToolbar(); });
+    connect(edit_, &QPlainTextEdit::selectionChanged, this, [this] { updateToolbar(); });
 
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(true);
@@ -355,7 +374,7 @@ bool LegacyEditorWindow::runCommand(int id)
     case 406: return SaveCommand();
     case 407: openFind(false); break;
     case 408: openFind(true); break;
-    case 409: break;
+    case 409: BackToParentText(); break;
     default: return false;
     }
     updateToolbar();
@@ -402,6 +421,15 @@ int LegacyEditorWindow::runLineWidthDialog()
                 QMessageBox::Ok);
     }
     return 1;
+}
+
+void LegacyEditorWindow::runFontDialog()
+{
+    QFontDialog dialog(EditorFont(), this);
+    if (vdwin::runModal(dialog) != QDialog::Accepted)
+        return;
+    EditorFont() = dialog.selectedFont();
+    edit_->setFont(EditorFont());
 }
 
 void LegacyEditorWindow::closeEvent(QCloseEvent* event)
@@ -452,6 +480,7 @@ void LegacyEditorWindow::closeEvent(QCloseEvent* event)
         }
     }
     // The window goes: the temporary file it made goes with it, nothing else.
+    subAssemblyFiles().clear();
     s.knownObjects.clear();
     DeleteIfTemporary(s.editedFile);
     s.editedFile.clear();
@@ -554,7 +583,7 @@ void LegacyEditorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std
         }
         break;
     case 6047:
-        if (!s.busy && lParam && reinterpret_cast<QTextEdit*>(wParam) != edit_) {
+        if (!s.busy && lParam && reinterpret_cast<QPlainTextEdit*>(wParam) != edit_) {
             auto* object = reinterpret_cast<dmsPassport*>(lParam);
             if (!object->IsUnnamed() && dmsObjectStore::Current()) {
                 std::string full;
@@ -852,7 +881,8 @@ bool ApplyEditorText()
     }
     if (FileExtension(s.editedFile) == QStringLiteral("tmp"))
         s.ownTemporaryFile = QFileInfo(s.editedFile).absoluteFilePath();
-    const bool result = ReloadProjectModel(toAnsi(s.editedFile));
+    // A sub-model's text is saved into its own file; the model is then read from the project's file.
+    const bool result = ReloadProjectModel(subAssemblyFiles().empty() ? toAnsi(s.editedFile) : std::string());
     if (result) {
         s.saved = false;
         s.applying = false;
@@ -876,6 +906,10 @@ bool SaveCommand()
 {
     LegacyEditorState& s = State();
     bool result = false;
+    const bool subText = !subAssemblyFiles().empty() && hasModel();
+    if (subText && ask(g_window, QMessageBox::Warning, EditorMessage(514), QMessageBox::Yes | QMessageBox::No,
+                       EditorMessage(44)) != QMessageBox::Yes)
+        return false;
     if (s.modelText) {
         result = ApplyEditorText();
         if (result && g_waitLoop && g_window) {
@@ -886,6 +920,15 @@ bool SaveCommand()
         result = SaveTextToFile(s.editedFile, true);
         if (g_window && (s.modalDialog || g_waitLoop))
             QMetaObject::invokeMethod(g_window, [] { if (g_window) g_window->close(); }, Qt::QueuedConnection);
+    }
+    if (subText && g_window) {
+        // Back to the model's text.
+        s.editedFile = s.parentFile;
+        s.parentFile.clear();
+        subAssemblyFiles().clear();
+        g_window->action(409)->setVisible(false);
+        g_window->action(409)->setEnabled(false);
+        LoadFromModel();
     }
     return result;
 }
@@ -947,45 +990,59 @@ void RefreshEditor(int line, int column, bool withPosition)
     window->updateToolbar();
 }
 
-void MarkInlineLinks(QTextEdit* control)
+void MarkInlineLinks(QPlainTextEdit* control)
 {
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     MarkInlineLinks(control, dictionary ? fromAnsi(dictionary->GetTypeKeyword(2002)) : QString());
 }
 
-void MarkInlineLinks(QTextEdit* control, const QString& keyword)
+void MarkInlineLinks(QPlainTextEdit* control, const QString& keyword)
 {
     const QString text = control->toPlainText();
-    const bool wasModified = control->document()->isModified();
-    QTextCursor all(control->document());
-    all.select(QTextCursor::Document);
+    QTextDocument* document = control->document();
+    const bool wasModified = document->isModified();
+    const bool changeSuppressed = State().suppressChange;
+    State().suppressChange = true;
+    // One edit block: the layout is brought up to date once, after all the ranges are formatted.
+    QTextCursor batch(document);
+    batch.beginEditBlock();
+    // Only the links there are lose their format (a fresh text has none).
     QTextCharFormat plain;
     plain.setAnchor(false);
     plain.setAnchorHref(QString());
     plain.setFontUnderline(false);
     plain.setForeground(control->palette().text());
-    all.mergeCharFormat(plain);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isAnchor()) {
+                batch.setPosition(fragment.position());
+                batch.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                batch.mergeCharFormat(plain);
+            }
+        }
     if (!keyword.isEmpty()) {
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setFontUnderline(true);
+        format.setForeground(QColor(0, 0, 255));
         for (const auto& [start, end] : InlineLinkRanges(text, keyword)) {
-            QTextCursor link(control->document());
-            link.setPosition(start);
-            link.setPosition(end, QTextCursor::KeepAnchor);
-            QTextCharFormat format;
-            format.setAnchor(true);
+            batch.setPosition(start);
+            batch.setPosition(end, QTextCursor::KeepAnchor);
             format.setAnchorHref(text.mid(start, end - start));
-            format.setFontUnderline(true);
-            format.setForeground(QColor(0, 0, 255));
-            link.mergeCharFormat(format);
+            batch.mergeCharFormat(format);
         }
     }
-    control->document()->setModified(wasModified);
+    batch.endEditBlock();
+    document->setModified(wasModified);
+    State().suppressChange = changeSuppressed;
 }
 
 int SelectObjectDefinition(const QString& fullName)
 {
     if (!g_window)
         return -1;
-    QTextEdit* edit = g_window->edit();
+    QPlainTextEdit* edit = g_window->edit();
     const QString text = edit->toPlainText();
     for (int at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, 0, int(text.size()));
          at >= 0; at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, at + 1,
@@ -1006,9 +1063,100 @@ int SelectObjectDefinition(const QString& fullName)
     return -1;
 }
 
+QString InlineFileName(const QString& statement, const QString& inlineKeyword, const QString& fileKeyword)
+{
+    int i = 0;
+    const int size = int(statement.size());
+    const auto blanks = [&] {
+        const int from = i;
+        while (i < size && statement[i].isSpace())
+            ++i;
+        return i - from;
+    };
+    blanks();
+    if (inlineKeyword.isEmpty() || !QStringView(statement).mid(i).startsWith(inlineKeyword))
+        return {};
+    i += int(inlineKeyword.size());
+    blanks();
+    if (fileKeyword.isEmpty() || !QStringView(statement).mid(i).startsWith(fileKeyword))
+        return {};
+    i += int(fileKeyword.size());
+    if (blanks() == 0 || i >= size || statement[i] != '"')
+        return {};
+    const int close = int(statement.indexOf(QChar('"'), i + 1));
+    if (close < 0)
+        return {};
+    return statement.mid(i + 1, close - i - 1);
+}
+
+void FollowInlineLink(const QString& statement)
+{
+    LegacyEditorState& s = State();
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!g_window || !dictionary)
+        return;
+    const QString name = InlineFileName(statement, fromAnsi(dictionary->GetTypeKeyword(2002)),
+                                        fromAnsi(dictionary->GetOperatorKeyword(37)));
+    if (name.isEmpty()) {
+        ask(g_window, QMessageBox::Critical, EditorMessage(506, statement), QMessageBox::Ok, EditorMessage(44));
+        return;
+    }
+    bool found = false;
+    if (store && store->Root())
+        for (dmsPassport* object : store->objectList.ToVector())
+            if (object->TypeCode() == 2002 && object->GetParamRaw(0) &&
+                fromAnsi(object->GetParamRaw(0)->GetValueText()) == name) {
+                found = true;
+                break;
+            }
+    if (!found) {
+        ask(g_window, QMessageBox::Warning, EditorMessage(507, name), QMessageBox::Ok, EditorMessage(44));
+        return;
+    }
+    if (IsNotepadHoldingModel()) {
+        ask(g_window, QMessageBox::Warning, EditorMessage(508), QMessageBox::Ok, EditorMessage(44));
+        return;
+    }
+    const QFileInfo file(QFileInfo(projectPath()).dir(), name);
+    s.suppressChange = true;
+    if (subAssemblyFiles().empty())
+        s.parentFile = s.editedFile;
+    s.editedFile = file.absoluteFilePath();
+    subAssemblyFiles().push_back(s.editedFile);
+    g_window->action(409)->setVisible(true);
+    g_window->action(409)->setEnabled(true);
+    LoadTextFromFile(s.editedFile);
+    s.suppressChange = false;
+}
+
+void BackToParentText()
+{
+    LegacyEditorState& s = State();
+    if (!g_window)
+        return;
+    if (s.modalDialog || s.waiting || s.modified) {
+        ask(g_window, QMessageBox::Warning, EditorMessage(508), QMessageBox::Ok, EditorMessage(44));
+        return;
+    }
+    auto& stack = subAssemblyFiles();
+    if (stack.size() >= 2) {
+        stack.pop_back();
+        s.editedFile = stack.back();
+        LoadTextFromFile(s.editedFile);
+        return;
+    }
+    s.editedFile = s.parentFile;
+    s.parentFile.clear();
+    stack.clear();
+    LoadFromModel();
+    g_window->action(409)->setVisible(false);
+    g_window->action(409)->setEnabled(false);
+}
+
 // ---- find and replace ----
 
-QString FindSeed(QTextEdit* edit)
+QString FindSeed(QPlainTextEdit* edit)
 {
     const QString selected = edit->textCursor().selectedText();
     if (!selected.isEmpty())
@@ -1022,7 +1170,7 @@ int FindInEditor(const QString& what, int flags, bool fromStart)
     LegacyEditorWindow* window = g_window;
     if (!window)
         return -1;
-    QTextEdit* edit = window->edit();
+    QPlainTextEdit* edit = window->edit();
     const QString text = edit->toPlainText();
     const QTextCursor cursor = edit->textCursor();
     int at;
@@ -1138,7 +1286,7 @@ void FindReplaceBox::replaceAll()
     LegacyEditorWindow* window = g_window;
     if (!window)
         return;
-    QTextEdit* edit = window->edit();
+    QPlainTextEdit* edit = window->edit();
     QTextCursor start(edit->document());
     edit->setTextCursor(start);
     const QString what = findField->text();
@@ -1165,9 +1313,9 @@ void FindReplaceBox::replaceAll()
 
 // ---- services of model-text fields ----
 
-QString GetEditText(QTextEdit* control) { return control ? control->toPlainText() : QString(); }
+QString GetEditText(QPlainTextEdit* control) { return control ? control->toPlainText() : QString(); }
 
-EditorWord WordAtPosition(QTextEdit* control, int position, bool select)
+EditorWord WordAtPosition(QPlainTextEdit* control, int position, bool select)
 {
     const EditorWord word = legacy::WordAtPosition(control->toPlainText(), position);
     if (select && !word.empty()) {
@@ -1192,7 +1340,7 @@ QFont& EditorFont()
     return font;
 }
 
-void ApplyEditorFont(QTextEdit* control, int line, int column)
+void ApplyEditorFont(QPlainTextEdit* control, int line, int column)
 {
     QTextCursor cursor = control->textCursor();
     QTextCharFormat plain;
@@ -1220,7 +1368,7 @@ void ApplyEditorFont(QTextEdit* control, int line, int column)
     control->ensureCursorVisible();
 }
 
-void CopySelectionToClipboard(QTextEdit* control)
+void CopySelectionToClipboard(QPlainTextEdit* control)
 {
     const QString selected = control->textCursor().selection().toPlainText();
     if (selected.isEmpty())
@@ -1260,7 +1408,7 @@ void closePrompt()
 
 bool promptOpen() { return editControlHooks().isChildPromptOpen && editControlHooks().isChildPromptOpen(); }
 
-void promptAfterEquals(QTextEdit* edit)
+void promptAfterEquals(QPlainTextEdit* edit)
 {
     const QString text = edit->toPlainText();
     const EditorWord word = legacy::WordAtPosition(text, edit->textCursor().selectionStart() - 1);
@@ -1295,9 +1443,9 @@ void promptAfterEquals(QTextEdit* edit)
 
 bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* edit = qobject_cast<QTextEdit*>(watched);
+    auto* edit = qobject_cast<QPlainTextEdit*>(watched);
     if (!edit)
-        edit = qobject_cast<QTextEdit*>(watched->parent());
+        edit = qobject_cast<QPlainTextEdit*>(watched->parent());
     if (!edit)
         return false;
     EditControlHooks& hooks = editControlHooks();
@@ -1305,6 +1453,13 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         closePrompt();
+        if (mouse->button() == Qt::LeftButton && g_window && g_window->edit() == edit) {
+            const QString link = edit->anchorAt(mouse->position().toPoint());
+            if (!link.isEmpty()) {
+                FollowInlineLink(link);
+                return true;
+            }
+        }
         if (mouse->button() == Qt::RightButton) {
             const int position = edit->cursorForPosition(mouse->position().toPoint()).position();
             const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), position + 1);
@@ -1406,7 +1561,7 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
 
 }  // namespace
 
-void SubclassEditControl(QTextEdit* control)
+void SubclassEditControl(QPlainTextEdit* control)
 {
     auto* filter = new EditKeyFilter(control);
     control->installEventFilter(filter);

@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QCheckBox;
 class QStatusBar;
-class QTextEdit;
+class QPlainTextEdit;
 class QToolBar;
 class dmsPassport;
 
@@ -68,7 +68,7 @@ public:
     explicit LegacyEditorWindow(QWidget* parent, bool modal);
     ~LegacyEditorWindow() override;
 
-    QTextEdit* edit() const { return edit_; }
+    QPlainTextEdit* edit() const { return edit_; }
     QAction* action(int id) const;
     QLabel* statusPart(int i) const { return parts_[i]; }
     FindReplaceBox* findBox() const { return findBox_; }
@@ -81,6 +81,8 @@ public:
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     // The LINEWIDTH dialog; its answer (1).
     int runLineWidthDialog();
+    // The font dialog (777): the editor font for the editor and every model-text field.
+    void runFontDialog();
     void openFind(bool replace);
 
 protected:
@@ -89,7 +91,7 @@ protected:
 
 private:
     QToolBar* toolbar_ = nullptr;
-    QTextEdit* edit_ = nullptr;
+    QPlainTextEdit* edit_ = nullptr;
     QStatusBar* status_ = nullptr;
     QLabel* parts_[3] = {};
     std::map<int, QAction*> actions_;
@@ -122,12 +124,18 @@ bool ApplyEditorText();
 bool SaveCommand();
 void RefreshEditor(int line, int column, bool withPosition);
 void ClearEditorText();
-void MarkInlineLinks(QTextEdit* control);
+void MarkInlineLinks(QPlainTextEdit* control);
 // The same with the keyword of inline statements given.
-void MarkInlineLinks(QTextEdit* control, const QString& keyword);
+void MarkInlineLinks(QPlainTextEdit* control, const QString& keyword);
 // Deletes the file when it is the temporary file this editor made, never the project's own file.
 void DeleteIfTemporary(const QString& path);
 int SelectObjectDefinition(const QString& fullName);
+// A click on an inline statement: its file's text is shown (the way back is command 409). The statement is
+// the link's text; messages 506, 507 and 508 tell why a link leads nowhere.
+void FollowInlineLink(const QString& statement);
+void BackToParentText();
+// The file name of an inline file statement ("inline <file keyword> "name""); empty when it is none.
+QString InlineFileName(const QString& statement, const QString& inlineKeyword, const QString& fileKeyword);
 
 // ---- find and replace ----
 // The search of the editor: from the selection (down: from its end; up: from its start), or the whole text
@@ -135,7 +143,7 @@ int SelectObjectDefinition(const QString& fullName);
 // answer is -1 then.
 int FindInEditor(const QString& what, int flags, bool fromStart);
 // The seed of a new search: the selection of 1 to 254 characters, else the clipboard's text under 256.
-QString FindSeed(QTextEdit* edit);
+QString FindSeed(QPlainTextEdit* edit);
 
 class FindReplaceBox : public QDialog {
 public:
@@ -152,28 +160,28 @@ public:
 };
 
 // ---- services of model-text fields ----
-QString GetEditText(QTextEdit* control);
-EditorWord WordAtPosition(QTextEdit* control, int position, bool select);
+QString GetEditText(QPlainTextEdit* control);
+EditorWord WordAtPosition(QPlainTextEdit* control, int position, bool select);
 // The editor font: face and size from the "notepad" visual settings until the font dialog sets it.
 QFont& EditorFont();
 // Applies the editor font to the control and marks the token (or statement) of an error at (line, column),
 // both from 0, in red bold underlined; the caret goes to the error.
-void ApplyEditorFont(QTextEdit* control, int line, int column);
-void CopySelectionToClipboard(QTextEdit* control);
+void ApplyEditorFont(QPlainTextEdit* control, int line, int column);
+void CopySelectionToClipboard(QPlainTextEdit* control);
 // Gives the field the key handling of model text.
-void SubclassEditControl(QTextEdit* control);
+void SubclassEditControl(QPlainTextEdit* control);
 
 // What the key handling reaches of the object menus, the child prompt and the unit menu; the windows that
 // own them install these. Empty hooks do nothing.
 struct EditControlHooks {
-    std::function<void(QTextEdit* control, dmsPassport* object)> openChildPrompt;
+    std::function<void(QPlainTextEdit* control, dmsPassport* object)> openChildPrompt;
     std::function<void()> closeChildPrompt;
     std::function<bool()> isChildPromptOpen;
     std::function<void(int key)> forwardKeyToChildPrompt;
-    std::function<void(QTextEdit* control)> showUnitMenu;
-    std::function<void(QTextEdit* control, int typeCode, int mode)> showClassMenu;
-    std::function<void(QTextEdit* control, int keyCode)> showFlagMenu;
-    std::function<void(QTextEdit* control, dmsPassport* object, const char* ownerName)> showObjectPopupMenu;
+    std::function<void(QPlainTextEdit* control)> showUnitMenu;
+    std::function<void(QPlainTextEdit* control, int typeCode, int mode)> showClassMenu;
+    std::function<void(QPlainTextEdit* control, int keyCode)> showFlagMenu;
+    std::function<void(QPlainTextEdit* control, dmsPassport* object, const char* ownerName)> showObjectPopupMenu;
     std::function<bool(int key)> isUnitMenuKey;
 };
 EditControlHooks& editControlHooks();

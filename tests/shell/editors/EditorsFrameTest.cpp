@@ -13,7 +13,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -239,7 +239,7 @@ TEST_F(EditorsFrame, LegacyEditorEditsAndApplies)
     legacy::LegacyEditorWindow* window = legacy::EditorWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(legacy::IsNotepadHoldingModel());
-    QTextEdit* edit = window->edit();
+    QPlainTextEdit* edit = window->edit();
     EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")), -1);
     // 1301 again refreshes the same window.
     frame->action(1301)->trigger();
@@ -346,7 +346,7 @@ TEST_F(EditorsFrame, LegacyFindAndReplace)
     frame->action(1301)->trigger();
     legacy::LegacyEditorWindow* window = legacy::EditorWindow();
     ASSERT_NE(window, nullptr);
-    QTextEdit* edit = window->edit();
+    QPlainTextEdit* edit = window->edit();
     legacy::State().suppressChange = true;
     edit->setPlainText(QStringLiteral("Abc abc abc"));
     legacy::State().suppressChange = false;
@@ -409,7 +409,7 @@ TEST_F(EditorsFrame, LegacyFieldServices)
     frame->action(1301)->trigger();
     legacy::LegacyEditorWindow* window = legacy::EditorWindow();
     ASSERT_NE(window, nullptr);
-    QTextEdit* edit = window->edit();
+    QPlainTextEdit* edit = window->edit();
     // ApplyEditorFont on a line beyond the text marks on the last line, red, bold and underlined.
     legacy::State().suppressChange = true;
     edit->setPlainText(QStringLiteral("scalar a = 1;\nscalar b = qq;"));
@@ -424,8 +424,8 @@ TEST_F(EditorsFrame, LegacyFieldServices)
     // Keys in a field: '.' after an object name opens the child prompt, F3 the unit menu, through the hooks.
     dmsPassport* prompted = nullptr;
     int unitMenus = 0;
-    legacy::editControlHooks().openChildPrompt = [&](QTextEdit*, dmsPassport* object) { prompted = object; };
-    legacy::editControlHooks().showUnitMenu = [&](QTextEdit*) { ++unitMenus; };
+    legacy::editControlHooks().openChildPrompt = [&](QPlainTextEdit*, dmsPassport* object) { prompted = object; };
+    legacy::editControlHooks().showUnitMenu = [&](QPlainTextEdit*) { ++unitMenus; };
     legacy::State().suppressChange = true;
     edit->setPlainText(QString());
     legacy::State().suppressChange = false;
