@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -469,6 +470,129 @@ TEST_F(EditorsFrame, LegacyEditorPictures)
         EXPECT_TRUE(red) << "the error mark is drawn";
         picture.save(screensDir() + QStringLiteral("/legacy-editor-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+}
+
+TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
+    EXPECT_TRUE(window->editorWindow()->editor->isReadOnly());
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(false));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.7 [m]"));
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
+    EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
+    EXPECT_TRUE(notepad::UpdateNotepadTitle(QStringLiteral("title")));
+    EXPECT_EQ(window->editorWindow()->windowTitle(), QStringLiteral("title"));
+}
+
+TEST_F(EditorsFrame, LegacyFilesBackupsAndTemporaries)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    const QString folder = QString::fromStdString(dir.path().string());
+    // A ".tmp" file gets no backup, and one the editor did not make is never deleted.
+    const QString tmp = folder + QStringLiteral("/x.tmp");
+    ASSERT_TRUE(legacy::SaveTextToFile(tmp, true));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.bak")));
+    legacy::DeleteIfTemporary(tmp);
+    EXPECT_TRUE(QFile::exists(tmp));
+    // Any other file gets its ".bak" copy before it is overwritten.
+    const QString other = folder + QStringLiteral("/data.txt");
+    std::ofstream((dir.path() / "data.txt").string()) << "old";
+    ASSERT_TRUE(legacy::SaveTextToFile(other, true));
+    std::ifstream backup((dir.path() / "data.bak").string());
+    std::string content;
+    std::getline(backup, content);
+    EXPECT_EQ(content, "old");
+    // A file that can not be made: the (3,0) message, the text and its modified state kept.
+    legacy::State().modified = true;
+    boxes.clear();
+    EXPECT_FALSE(legacy::SaveTextToFile(other + QStringLiteral("/inside.txt"), true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("Невозможно открыть файл"), std::string::npos);
+    EXPECT_TRUE(legacy::State().modified);
+}
+
+TEST_F(EditorsFrame, LegacyNoToSavingBacksUpTheProjectFileFirst)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    std::ifstream original(toUtf8(path));
+    const std::string before((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    window->edit()->textCursor().insertText(QStringLiteral("// changed\n"));
+    ASSERT_TRUE(legacy::State().modified);
+    AnswerBoxes(QMessageBox::No);
+    EXPECT_TRUE(legacy::AskSaveLegacyEditorText());
+    std::ifstream backup((dir.path() / "pendulum.bak").string());
+    const std::string saved((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, before);
+    EXPECT_FALSE(legacy::State().modified);
+}
+
+TEST_F(EditorsFrame, LegacyBadInputOpens)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    // Bytes that have no letter in the code page (0x98) and a line of 200,000 characters.
+    {
+        std::ofstream file((dir.path() / "bad.txt").string(), std::ios::binary);
+        file << "a\x98" "b\xFF\n" << std::string(200000, 'x') << "\n";
+    }
+    ASSERT_TRUE(legacy::LoadTextFromFile(QString::fromStdString((dir.path() / "bad.txt").string())));
+    const QString text = legacy::EditorWindow()->edit()->toPlainText();
+    EXPECT_EQ(text.section(QChar('\n'), 1, 1).size(), 200000);
+    EXPECT_TRUE(text.section(QChar('\n'), 0, 0).endsWith(QChar(0x044F)));  // 0xFF is the letter я
+}
+
+namespace {
+class Recorder : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
+    {
+        if (message == 6047)
+            selected.push_back(lParam);
+    }
+    std::vector<std::intptr_t> selected;
+};
+}  // namespace
+
+TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+    window->show();
+    Recorder recorder;
+    shell->AddBroadcastListener(&recorder);
+    QPlainTextEdit* edit = window->edit();
+    const int at = int(edit->toPlainText().indexOf(QStringLiteral("body arm")));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(at + 6);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    QApplication::processEvents();
+    const QPoint point = edit->cursorRect(cursor).center() + QPoint(4, 0);
+    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, point);
+    while (shell->PumpMessage()) {
+    }
+    shell->RemoveBroadcastListener(&recorder);
+    ASSERT_EQ(recorder.selected.size(), 1u);
+    EXPECT_NE(recorder.selected.front(), 0);
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("arm"));
+    // Ctrl+F opens the search whatever the keyboard layout (the key code is read).
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_NE(window->findBox(), nullptr);
 }
 
 }  // namespace
