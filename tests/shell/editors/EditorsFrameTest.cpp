@@ -21,7 +21,9 @@
 #include <sstream>
 
 #include "model/core/EditingServices.h"
+#include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/LegacyEditor.h"
@@ -435,7 +437,22 @@ TEST_F(EditorsFrame, LegacyFieldServices)
     EXPECT_NE(prompted, nullptr);
     QTest::keyClick(edit, Qt::Key_F3);
     EXPECT_EQ(unitMenus, 1);
+    // '=' after a declaration's name offers the classes of its type.
+    int classMenuType = 0;
+    legacy::editControlHooks().showClassMenu = [&](QPlainTextEdit*, int type, int mode) {
+        classMenuType = type;
+        EXPECT_EQ(mode, 3);
+    };
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QString());
+    legacy::State().suppressChange = false;
+    QTest::keyClicks(edit, QStringLiteral("body b ="));
+    EXPECT_GE(classMenuType, 1000);
+    EXPECT_LE(classMenuType, 1054);
     legacy::editControlHooks() = legacy::EditControlHooks{};
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("arm."));
+    legacy::State().suppressChange = false;
     // Ctrl+C works by key code whatever layout is active.
     QTextCursor all(edit->document());
     all.select(QTextCursor::Document);
@@ -455,7 +472,12 @@ TEST_F(EditorsFrame, LegacyEditorPictures)
     ASSERT_NE(window, nullptr);
     const int line = int(window->edit()->toPlainText().left(
                              int(window->edit()->toPlainText().indexOf(QStringLiteral("scalar g")))).count(QChar('\n')));
-    legacy::ApplyEditorFont(window->edit(), line, 8);
+    // An inline statement at the top, shown as a link.
+    const QString keyword = QString::fromStdString(toUtf8(dmsDictionary::Instance()->GetTypeKeyword(2002)));
+    QTextCursor top(window->edit()->document());
+    top.insertText(keyword + QStringLiteral(" project \"part.mlr\";\n"));
+    legacy::MarkInlineLinks(window->edit());
+    legacy::ApplyEditorFont(window->edit(), line + 1, 8);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         window->resize(size.width() * 2 / 3, size.height() * 2 / 3);
         QApplication::processEvents();
@@ -468,8 +490,30 @@ TEST_F(EditorsFrame, LegacyEditorPictures)
                 red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
             }
         EXPECT_TRUE(red) << "the error mark is drawn";
+        bool blue = false;
+        for (int y = 0; y < picture.height() && !blue; y += 1)
+            for (int x = 0; x < picture.width() && !blue; x += 1) {
+                const QColor c = picture.pixelColor(x, y);
+                blue = c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        EXPECT_TRUE(blue) << "the link is drawn";
         picture.save(screensDir() + QStringLiteral("/legacy-editor-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+}
+
+TEST_F(EditorsFrame, TreeSelectionSelectsTheDeclaration)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    dmsPassport* arm = dmsObjectStore::Current()->Root()->FindChild("arm");
+    ASSERT_NE(arm, nullptr);
+    shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(arm));
+    const QTextCursor cursor = window->editorWindow()->editor->textCursor();
+    EXPECT_EQ(cursor.selectedText(), QStringLiteral("arm"));
+    const QString text = window->editorWindow()->editor->toPlainText();
+    EXPECT_EQ(text.mid(cursor.selectionStart() - 5, 5), QStringLiteral("body "));
 }
 
 TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
