@@ -29,6 +29,7 @@
 #include "shell/editors/LegacyEditor.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
+#include "shell/editors/NumericFieldReader.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -514,6 +515,23 @@ TEST_F(EditorsFrame, TreeSelectionSelectsTheDeclaration)
     EXPECT_EQ(cursor.selectedText(), QStringLiteral("arm"));
     const QString text = window->editorWindow()->editor->toPlainText();
     EXPECT_EQ(text.mid(cursor.selectionStart() - 5, 5), QStringLiteral("body "));
+}
+
+TEST_F(EditorsFrame, InitialStepFieldRestoresAndLogs)
+{
+    QLineEdit field;
+    std::string last = "0.001";
+    field.setText(QStringLiteral("abc"));
+    EXPECT_FALSE(ReadStepField(&field, last));
+    EXPECT_EQ(field.text(), QStringLiteral("0.001"));
+    EXPECT_NE(OutputText().find("начального шага"), std::string::npos);
+    field.setText(QString(39999, QChar('1')) + QChar('x'));
+    EXPECT_FALSE(ReadStepField(&field, last));
+    EXPECT_EQ(field.text(), QStringLiteral("0.001"));
+    double value = 0;
+    field.setText(QStringLiteral("2e-3"));
+    EXPECT_TRUE(ReadStepField(&field, last, &value));
+    EXPECT_DOUBLE_EQ(value, 2e-3);
 }
 
 TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
