@@ -724,9 +724,20 @@ bool OpenLegacyNotepad(const std::string& path, int line, int column)
     } else if (s.projectFile.isEmpty()) {
         s.projectFile = projectPath();
     }
-    s.editedFile = fromAnsi(path);
+    // The project's own model text is applied to the project through a temporary copy beside it (only the
+    // file name's extension replaced); any other file is edited and saved as it is.
+    const QString file = fromAnsi(path);
+    const QString project = projectPath();
+    const bool ownText = !project.isEmpty() && WithExtension(file, QStringLiteral("x")) ==
+                                                   WithExtension(project, QStringLiteral("x"));
+    if (ownText) {
+        s.projectFile = file;
+        s.editedFile = WithExtension(file, QStringLiteral("tmp"));
+    } else {
+        s.editedFile = file;
+    }
     s.returnToModel = true;
-    s.modelText = false;
+    s.modelText = ownText;
     s.saved = false;
     s.modalDialog = false;
     if (g_window)
@@ -971,7 +982,7 @@ void RefreshEditor(int line, int column, bool withPosition)
     } else {
         if (!window->edit()->document()->isUndoAvailable()) {
             window->edit()->setReadOnly(false);
-            LoadTextFromFile(s.waiting ? s.editedFile : s.editedFile);
+            LoadTextFromFile(s.waiting && s.modelText ? s.projectFile : s.editedFile);
             std::string text = toAnsi(window->edit()->toPlainText());
             if (manager && !manager->testedProjectPath.empty() &&
                 SubstituteTestProjectPath(text, manager->testedProjectPath)) {

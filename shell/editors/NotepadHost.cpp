@@ -113,7 +113,8 @@ const MessageTableEntry kNotepadTable[] = {
     {6025, handledInOnBroadcast}, {6026, handledInOnBroadcast}, {6024, handledInOnBroadcast},
     {6038, handledInOnBroadcast}, {6042, handledInOnBroadcast}, {6043, handledInOnBroadcast},
     {6033, handledInOnBroadcast}, {6032, handledInOnBroadcast}, {6047, handledInOnBroadcast},
-    {6050, handledInOnBroadcast}, {0, nullptr},
+    {6050, handledInOnBroadcast}, {6028, handledInOnBroadcast}, {6029, handledInOnBroadcast},
+    {0, nullptr},
 };
 
 }  // namespace
@@ -407,6 +408,12 @@ void NotepadWindow::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std:
     case 6043:
     case 6033:
     case 6032: RefreshNotepadText(); break;
+    case 6028:
+    case 6029:
+        // The model was fixed for a calculation or released: the frame's read-only switch follows it.
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            SetNotepadReadOnly(store->IsFixed());
+        break;
     case 6047:
         if (NotepadWindow* own = NotepadWindowOf(vdManager_5s::Current()))
             own->locateObject(reinterpret_cast<const void*>(lParam));

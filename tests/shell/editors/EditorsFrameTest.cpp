@@ -329,6 +329,31 @@ TEST_F(EditorsFrame, LegacyWaitModeReturnsWhenTheWindowCloses)
     EXPECT_FALSE(legacy::State().waiting);
 }
 
+TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    QTimer::singleShot(0, [] {
+        legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+        ASSERT_NE(window, nullptr);
+        QPlainTextEdit* edit = window->edit();
+        const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        QTest::keyClicks(edit, QStringLiteral("0.65"));
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(legacy::OpenLegacyNotepad(path, 1, 1));
+    EXPECT_NE(modelText().find("0.65"), std::string::npos);
+    QApplication::processEvents();
+    EXPECT_EQ(legacy::EditorWindow(), nullptr);
+    // The temporary copy beside the project went with the window.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pendulum.tmp"));
+}
+
 TEST_F(EditorsFrame, LegacyDetachOnProjectClosingWithSeveralDocuments)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
@@ -547,6 +572,13 @@ TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
     EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
     EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
     EXPECT_TRUE(notepad::UpdateNotepadTitle(QStringLiteral("title")));
+    // Undone edits: fixing the model for a calculation makes the text read-only, releasing it editable.
+    window->editorWindow()->editor->document()->undo();
+    ASSERT_FALSE(window->textModified());
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_TRUE(window->editorWindow()->editor->isReadOnly());
+    ASSERT_TRUE(EnterEditMode());
+    EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
     EXPECT_EQ(window->editorWindow()->windowTitle(), QStringLiteral("title"));
 }
 
