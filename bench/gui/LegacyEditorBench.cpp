@@ -1,4 +1,4 @@
-// The legacy model-text editor with a model of 100,000 lines (one inline statement in fifty): loading the
+// The model-text editors with a model of 100,000 lines (one inline statement in fifty): loading the
 // text into the editor with its inline statements marked as links, and one typed character in the middle
 // (the key handling of the field included). The control is a QPlainTextEdit: a QTextEdit of this size
 // takes about 30 ms for a keystroke by itself. Offscreen:
@@ -11,7 +11,9 @@
 #include <QTextCursor>
 #include <QPlainTextEdit>
 
+#include "shell/editors/CodeEditor.h"
 #include "shell/editors/LegacyEditor.h"
+#include "shell/editors/MainWindow.h"
 
 namespace {
 
@@ -72,6 +74,36 @@ void Keystroke(benchmark::State& state)
     }
 }
 BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+// The Qt editor of model text with the same model: the text set and coloured (the highlighter's whole
+// pass, its 2 s timer's work included), then one typed character in the middle.
+void ScriptEditorLoad(benchmark::State& state)
+{
+    const QString text = bigModel();
+    MainWindow window;
+    for (auto _ : state) {
+        window.editor->setPlainText(text);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(ScriptEditorLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void ScriptEditorKeystroke(benchmark::State& state)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.editor->setPlainText(bigModel());
+    QTextCursor cursor(window.editor->document()->findBlockByNumber(50'000));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    window.editor->setTextCursor(cursor);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        sendKey(window.editor, Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(ScriptEditorKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 }  // namespace
 
