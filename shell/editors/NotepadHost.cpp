@@ -600,8 +600,11 @@ void InstallEditorCommands()
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });
     InstallFrameCommandHandler(1301, [](vdFrameWindow&) { legacy::OpenProjectTextEditor(); });
     setSourceErrorHook([](const void* record, int line, int column) {
+        // Only a program with its frame window corrects texts; a run without windows reports and stops.
         const auto* error = static_cast<const dmsErrorTF*>(record);
-        return error && OpenNotepad(error->source, column, line);
+        if (!error || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !vdFrameWindow::instance())
+            return false;
+        return OpenNotepad(error->source, column, line);
     });
 }
 

@@ -278,6 +278,10 @@ TEST_F(EditorsFrame, LegacyEditorEditsAndApplies)
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(std::filesystem::exists(buffer));
     EXPECT_FALSE(legacy::IsNotepadHoldingModel());
+    // Opened again after the apply, the editor shows the text written from the model, not the older file.
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText().toStdString(), toUtf8(modelText()));
 }
 
 TEST_F(EditorsFrame, LegacyModalVariantKeepsTheModelessEditor)
