@@ -295,7 +295,14 @@ void NotepadWindow::saveText()
     const QString text = mainWindow_->editor->toPlainText();
     errorEditing = false;
     vdManager_5s* current = vdManager_5s::Current();
-    const std::string errorFile = ErrorEditFileOf(current);
+    std::string errorFile = ErrorEditFileOf(current);
+    // A correction of the project's own text that was given up leaves its file recorded; the project's own
+    // editor window applying its text takes over from it, so that its apply reads the model again.
+    if (!errorFile.empty() && NotepadWindowOf(current) == this &&
+        model_text::IsSameProjectFile(fromAnsi(errorFile), projectPath_)) {
+        errorEditFiles().erase(current);
+        errorFile.clear();
+    }
     QString target = tempFilePath_;
     if (!errorFile.empty() && !model_text::IsSameProjectFile(fromAnsi(errorFile), projectPath_))
         target = fromAnsi(errorFile);

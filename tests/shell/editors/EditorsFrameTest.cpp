@@ -217,6 +217,34 @@ TEST_F(EditorsFrame, RefusedTextOpensTheCorrectionWithTheTokenMarked)
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
 }
 
+TEST_F(EditorsFrame, GivingUpACorrectionLeavesTheEditorApplying)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    // The correction is closed without applying; the model stays as it was.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Yes);
+        }
+        return int(QDialog::Rejected);
+    });
+    window->editorWindow()->save();
+    EXPECT_EQ(modelText().find("scalr"), std::string::npos);
+    EXPECT_FALSE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    ASSERT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+    // The user mends the text in the editor and applies it: the model is read again.
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.85 [m]"));
+    window->editorWindow()->save();
+    EXPECT_NE(modelText().find("0.85"), std::string::npos);
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    EXPECT_FALSE(window->textModified());
+}
+
 TEST_F(EditorsFrame, WindowPicturesInTheFrame)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
