@@ -26,6 +26,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/editors/CodeEditor.h"
+#include "shell/editors/Highlighter.h"
 #include "shell/editors/LegacyEditor.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
@@ -250,6 +251,8 @@ TEST_F(EditorsFrame, WindowPicturesInTheFrame)
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
     frame->action(1304)->trigger();
     MainWindow* editor = notepad::NotepadWindowOf(vdManager_5s::Current())->editorWindow();
+    // As after the colouring timer: the text's own functions are known.
+    editor->editor->highlighter->updateFunctionNames();
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         editor->resize(size.width() * 2 / 3, size.height() * 2 / 3);
         QApplication::processEvents();
