@@ -535,6 +535,7 @@ void LegacyEditorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std
         RefreshEditor(0, 0, false);
         if (!old.isEmpty())
             DeleteIfTemporary(old);
+        updateReadOnly();
         break;
     }
     case 6025:
@@ -1566,6 +1567,11 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::FocusOut: closePrompt(); return false;
+    case QEvent::FocusIn:
+        // The editor decides again whether its text may be edited now.
+        if (g_window && g_window->edit() == edit)
+            g_window->updateReadOnly();
+        return false;
     default: return false;
     }
 }

@@ -389,6 +389,20 @@ TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pendulum.tmp"));
 }
 
+TEST_F(EditorsFrame, LegacyTextIsReadOnlyWhileTheModelIsFixed)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->edit()->isReadOnly());
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_TRUE(window->edit()->isReadOnly());
+    EXPECT_FALSE(window->action(406)->isEnabled());
+    ASSERT_TRUE(EnterEditMode());
+    EXPECT_FALSE(window->edit()->isReadOnly());
+}
+
 TEST_F(EditorsFrame, LegacyDetachOnProjectClosingWithSeveralDocuments)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
