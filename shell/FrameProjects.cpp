@@ -13,6 +13,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
 #include "project/PathText.h"
 #include "shell/BackgroundTask.h"
 #include "shell/BatchRun.h"
@@ -106,6 +107,54 @@ dmsObjectStore* ProjectStore(const vdManager_5s* manager)
         if (project.manager == manager)
             return project.store.get();
     return nullptr;
+}
+
+bool ReloadProjectModel(const std::string& textPath)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (!frame || !manager || frame->IsCalculating() || g_runInProgress)
+        return false;
+    auto& list = projects();
+    const auto it = std::find_if(list.begin(), list.end(), [manager](const auto& p) { return p.manager == manager; });
+    if (it == list.end() || !it->store)
+        return false;
+    const std::string projectPath = manager->projectFileText;
+    const std::string source = textPath.empty() ? projectPath : textPath;
+    if (source.empty())
+        return false;
+    dmsObjectStore* old = it->store.get();
+    auto store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    manager->SetStore(store.get());
+    bool loaded = false;
+    try {
+        loaded = LoadRootModel(*store, source, 0, nullptr);
+    } catch (const std::exception& problem) {
+        logUtf8Message("E: @1");
+        addMessageArg(fromUtf8(problem.what()));
+    }
+    flushMessages();
+    // The project keeps its own file whatever text the model was read from.
+    manager->projectFileText = projectPath;
+    if (!loaded || !store->Root()) {
+        store.reset();
+        old->MakeCurrent();
+        manager->SetStore(old);
+        return false;
+    }
+    const bool otherText = source != projectPath;
+    if (otherText && !projectPath.empty())
+        if (auto* name = dynamic_cast<dmsStringDef*>(store->Root()->GetParamRaw(0)))
+            name->SetText(projectPath);
+    manager->readFromOtherText = otherText;
+    std::unique_ptr<dmsObjectStore> previous = std::move(it->store);
+    it->store = std::move(store);
+    manager->SetModified(true);
+    frame->Broadcast(wm::ModelChanged, 0, 0);
+    previous.reset();
+    it->store->MakeCurrent();
+    return true;
 }
 
 bool OpenProjectFile(const std::string& path)

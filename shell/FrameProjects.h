@@ -25,6 +25,12 @@ void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> st
 void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store);
 // The object store of a manager opened here; null for others.
 dmsObjectStore* ProjectStore(const vdManager_5s* manager);
+// Reads the current project's model again, from `textPath` when it is given (the project keeps its own file
+// and the manager marks the model as read from another text), else from the project file. The model is read
+// into a new store: only when it reads does it replace the old one (the windows are told with 6032); a text
+// that does not read leaves the old model as it was. False without a project opened here, while a
+// calculation runs, or when the text does not read.
+bool ReloadProjectModel(const std::string& textPath);
 
 // 1201: fixes the model for calculation ((2,82), then (2,85) or (2,86)) and broadcasts 6028.
 bool EnterResearchMode();

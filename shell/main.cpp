@@ -39,6 +39,7 @@
 #include "shell/CommandLine.h"
 #include "shell/desktop/Desktop.h"
 #include "shell/ShellRunServices.h"
+#include "shell/editors/NotepadHost.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
@@ -297,6 +298,7 @@ int main(int argc, char** argv)
             // when the frame is open.
             InstallCosimulation();
             InstallCosimWaitBoxQt();
+            notepad::InstallEditorCommands();
             // The pair evaluation's teams fit the processors the machine's other programs leave free.
             Mekvora::Contact::AdaptEvaluationThreadsToLoad();
             BuildDictionary(false);

@@ -155,6 +155,8 @@ public:
     // packed-project state.
     std::string projectFileText;
     std::string testedProjectPath;
+    // Set when the model was last read from a text other than the project file (an editor's applied text).
+    bool readFromOtherText = false;
     bool archiveMode = false;
     std::string archiveModelEntry;
 

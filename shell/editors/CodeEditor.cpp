@@ -93,6 +93,25 @@ void CodeEditor::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool CodeEditor::event(QEvent* event)
+{
+    // The editor's own Ctrl keys come before any shortcut of a window that hosts it (the frame's Ctrl+S
+    // saves the project, the editor's applies its text).
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_C: case Qt::Key_X: case Qt::Key_V: case Qt::Key_Z: case Qt::Key_Y:
+            case Qt::Key_K: case Qt::Key_F: case Qt::Key_H: case Qt::Key_S:
+                event->accept();
+                return true;
+            default: break;
+            }
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void CodeEditor::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;

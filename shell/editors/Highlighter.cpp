@@ -2,7 +2,10 @@
 
 #include "project/syntax/SyntaxColouring.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 #include <QTextDocument>
 
 namespace {
@@ -55,6 +58,17 @@ void Highlighter::updateText(int pos, int removed, int added)
     pos = std::min<int>(pos, documentText.size());
     removed = std::min<int>(removed, documentText.size() - pos);
     documentText.replace(pos, removed, inserted);
+    const qint64 shift = static_cast<qint64>(inserted.size()) - removed;
+    if (editedStart > editedEnd) {
+        editedStart = pos;
+        editedEnd = pos + inserted.size();
+    } else {
+        if (pos <= editedEnd)
+            editedEnd = std::max<qint64>(editedEnd + shift, pos + inserted.size());
+        else
+            editedEnd = pos + inserted.size();
+        editedStart = std::min<qint64>(editedStart, pos);
+    }
     if (tree) {
         const ModelSyntaxTree::TextEdit edit{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + removed),
                                              static_cast<std::uint32_t>(pos + inserted.size())};
@@ -73,10 +87,33 @@ void Highlighter::updateText(int pos, int removed, int added)
 
 void Highlighter::updateFunctionNames()
 {
-    if (!tree)
+    if (!tree || editedStart > editedEnd)
         return;
-    functionNames = FunctionNames(tree->root(), view(documentText));
-    rehighlight();
+    const qint64 start = editedStart;
+    qint64 end = editedEnd;
+    editedStart = 1;
+    editedEnd = 0;
+    std::unordered_set<std::string> names = FunctionNames(tree->root(), view(documentText));
+    if (names != functionNames) {
+        functionNames = std::move(names);
+        rehighlight();
+        return;
+    }
+    // The statements the edits touched, to the end of the one that holds the last edit (a comment opened
+    // there runs on to its end).
+    const std::vector<SyntaxNode>& nodes = tree->topLevelNodes();
+    auto after = std::upper_bound(nodes.begin(), nodes.end(), end,
+                                  [](qint64 position, const SyntaxNode& node) { return position < node.startByte; });
+    if (after != nodes.begin())
+        end = std::max<qint64>(end, std::prev(after)->endByte);
+    if (after != nodes.end())
+        end = std::max<qint64>(end, after->startByte);
+    QTextDocument* doc = document();
+    if (!doc)
+        return;
+    for (QTextBlock block = doc->findBlock(int(start)); block.isValid() && block.position() <= end;
+         block = block.next())
+        rehighlightBlock(block);
 }
 
 void Highlighter::setMarkText(const QString& text)

@@ -28,7 +28,8 @@ public:
 public slots:
     // After every change of the document, with the arguments of its content-change signal.
     void updateText(int pos, int removed, int added);
-    // Collects the names of the text's function declarations and colours the whole document again.
+    // Collects the names of the text's function declarations; when they changed the whole document is
+    // coloured again, else only the statements edited since the last run (nothing while the text rests).
     void updateFunctionNames();
 
     // Text whose occurrences get an orange background over the colours (the find dialogs' marks).
@@ -51,4 +52,7 @@ private:
     bool editedSinceErrorRange = false;
     QString documentText;
     QTimer* timer = nullptr;
+    // The range edited since the timer last ran; empty (start > end) when nothing was.
+    qint64 editedStart = 1;
+    qint64 editedEnd = 0;
 };

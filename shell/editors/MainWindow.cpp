@@ -156,12 +156,10 @@ void MainWindow::openFindReplaceDialog()
 
 void MainWindow::showCursorPosition()
 {
-    const QString text = editor->toPlainText();
-    const int position = editor->textCursor().position();
-    const QStringView before = QStringView(text).left(position);
-    const qsizetype line = before.count(QChar('\n'));
-    const qsizetype lastBreak = before.lastIndexOf(QChar('\n'));
-    const qsizetype column = position - (lastBreak + 1);
+    // The cursor's block and its place in it: no copy of the text for every move of the cursor.
+    const QTextCursor cursor = editor->textCursor();
+    const int line = cursor.blockNumber();
+    const int column = cursor.positionInBlock();
     positionLabel->setText(QString::number(line + 1) + ":" + QString::number(column + 1));
 }
 

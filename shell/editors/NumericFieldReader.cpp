@@ -1,5 +1,6 @@
 #include "shell/editors/NumericFieldReader.h"
 
+#include "base/MessageLog.h"
 #include "project/TryParseDouble.h"
 
 #include <QApplication>
@@ -19,5 +20,14 @@ bool ReadDlgItemDouble(QLineEdit* field, std::string& lastText, bool quiet, doub
     if (!quiet)
         QApplication::beep();
     field->setText(QString::fromStdString(previous));
+    return false;
+}
+
+bool ReadStepField(QLineEdit* field, std::string& lastText, double* value)
+{
+    if (ReadDlgItemDouble(field, lastText, true, value))
+        return true;
+    logError(4, 15);
+    flushMessages();
     return false;
 }

@@ -11,3 +11,6 @@ class QLineEdit;
 // last accepted text back, a warning sound is given unless `quiet`, and the answer is false; the caller
 // reports the refusal.
 bool ReadDlgItemDouble(QLineEdit* field, std::string& lastText, bool quiet, double* value = nullptr);
+
+// The frame's field of the initial integration step: read quietly; a refused entry is logged as (4,15).
+bool ReadStepField(QLineEdit* field, std::string& lastText, double* value = nullptr);

@@ -1,0 +1,741 @@
+// The model text editors inside the real frame: the Qt editor from 1304 and the legacy editor from 1301,
+// applying text to the project, the questions, the error correction and the pictures.
+#include <QAction>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <sstream>
+
+#include "model/core/EditingServices.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/editors/CodeEditor.h"
+#include "shell/editors/Highlighter.h"
+#include "shell/editors/LegacyEditor.h"
+#include "shell/editors/MainWindow.h"
+#include "shell/editors/NotepadHost.h"
+#include "shell/editors/NumericFieldReader.h"
+#include "shell/vdManager_5s.h"
+#include "tests/shell/platform/FrameFixture.h"
+
+namespace {
+
+std::string modelText()
+{
+    std::ostringstream out;
+    modeltext::WriteRootModelText(out, false);
+    return out.str();
+}
+
+void replaceInEditor(QPlainTextEdit* editor, const QString& from, const QString& to)
+{
+    QString text = editor->toPlainText();
+    const int at = int(text.indexOf(from));
+    ASSERT_GE(at, 0) << text.left(700).toStdString();
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(at);
+    cursor.setPosition(at + int(from.size()), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    cursor.insertText(to);
+}
+
+QString screensDir()
+{
+    const QByteArray env = qgetenv("MEKVORA_REVIEW_DIR");
+    const QString dir = env.isEmpty() ? QStringLiteral(MEKVORA_SCREENS_DIR) : QString::fromLocal8Bit(env);
+    std::filesystem::create_directories(dir.toStdString());
+    return dir;
+}
+
+class EditorsFrame : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        notepad::InstallEditorCommands();
+    }
+    void TearDown() override
+    {
+        if (legacy::EditorWindow()) {
+            legacy::State().modified = false;
+            delete legacy::EditorWindow();
+        }
+        legacy::State() = legacy::LegacyEditorState{};
+        if (vdManager_5s* manager = vdManager_5s::Current())
+            delete notepad::NotepadWindowOf(manager);
+        FrameFixture::TearDown();
+        SetModalFlag(false);
+    }
+    // The question boxes answered with `answer`, their texts kept.
+    void AnswerBoxes(QMessageBox::StandardButton answer)
+    {
+        vdwin::setModalHook([this, answer](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(answer);
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+};
+
+TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(window->host()->size(), QSize(1, 1));
+    // 1304 again shows the same window.
+    frame->action(1304)->trigger();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
+    EXPECT_TRUE(window->textModified());
+    EXPECT_FALSE(editor->editor->isReadOnly());
+    QTest::keyClick(editor->editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(modelText().find("0.9"), std::string::npos) << OutputText();
+    EXPECT_FALSE(QFile::exists(window->tempFilePath()));
+    EXPECT_FALSE(window->textModified());
+    // The project keeps its own file.
+    EXPECT_EQ(vdManager_5s::Current()->ProjectPath(), fromUtf8((dir.path() / "pendulum.mlr").string()));
+    boxes.clear();
+    editor->close();
+    EXPECT_TRUE(boxes.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+}
+
+TEST_F(EditorsFrame, FailedWriteIsReportedAndKeepsTheEdits)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    // The temporary file's place is taken by a folder: it can not be written.
+    std::filesystem::create_directory(window->tempFilePath().toStdString());
+    const std::string before = modelText();
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.5 [m]"));
+    boxes.clear();
+    window->editorWindow()->save();
+    EXPECT_EQ(modelText(), before);
+    EXPECT_TRUE(window->textModified());
+    EXPECT_TRUE(window->editorWindow()->editor->document()->isModified());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Невозможно открыть файл"), std::string::npos) << boxes.back();
+}
+
+TEST_F(EditorsFrame, ModelChangesNeverReplaceUnappliedEdits)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    // Without edits a changed model replaces the text.
+    editor->referenceText = QStringLiteral("old");
+    for (unsigned message : {6038u, 6042u, 6043u, 6033u, 6032u}) {
+        editor->referenceText = QStringLiteral("old");
+        shell->Broadcast(message, 0, 0);
+        EXPECT_NE(editor->editor->toPlainText(), QStringLiteral("old")) << message;
+        EXPECT_FALSE(window->isStale());
+    }
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+    const QString edited = editor->editor->toPlainText();
+    editor->referenceText = QStringLiteral("old");
+    shell->Broadcast(6038, 0, 0);
+    EXPECT_EQ(editor->editor->toPlainText(), edited);
+    EXPECT_TRUE(window->isStale());
+    EXPECT_FALSE(editor->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(EditorsFrame, ClosingTheProjectWithUnappliedEditsAsks)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+    AnswerBoxes(QMessageBox::No);
+    shell->Broadcast(6025, 0, 0);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.front().find("Внести изменения"), std::string::npos);
+    QApplication::processEvents();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+}
+
+TEST_F(EditorsFrame, RefusedTextOpensTheCorrectionWithTheTokenMarked)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    const std::string before = modelText();
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    int dialogs = 0;
+    QString marked;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog)) {
+            ++dialogs;
+            auto* editor = correction->findChild<MainWindow*>();
+            if (!editor)
+                return int(QDialog::Rejected);
+            // The correction: the word put right and applied.
+            replaceInEditor(editor->editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
+            marked = editor->editor->toPlainText();
+            editor->save();
+            return correction->result();
+        }
+        return int(QDialog::Rejected);
+    });
+    window->editorWindow()->save();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_NE(marked.indexOf(QStringLiteral("scalar L")), -1);
+    EXPECT_EQ(modelText().find("scalr"), std::string::npos);
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+}
+
+TEST_F(EditorsFrame, GivingUpACorrectionLeavesTheEditorApplying)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    // The correction is closed without applying; the model stays as it was.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Yes);
+        }
+        return int(QDialog::Rejected);
+    });
+    window->editorWindow()->save();
+    EXPECT_EQ(modelText().find("scalr"), std::string::npos);
+    EXPECT_FALSE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    ASSERT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+    // The user mends the text in the editor and applies it: the model is read again.
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.85 [m]"));
+    window->editorWindow()->save();
+    EXPECT_NE(modelText().find("0.85"), std::string::npos);
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    EXPECT_FALSE(window->textModified());
+}
+
+TEST_F(EditorsFrame, WindowPicturesInTheFrame)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    MainWindow* editor = notepad::NotepadWindowOf(vdManager_5s::Current())->editorWindow();
+    // As after the colouring timer: the text's own functions are known.
+    editor->editor->highlighter->updateFunctionNames();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        editor->resize(size.width() * 2 / 3, size.height() * 2 / 3);
+        QApplication::processEvents();
+        const QImage picture = editor->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_TRUE(editor->toolBar->isVisible());
+        EXPECT_TRUE(editor->statusBar()->isVisible());
+        picture.save(screensDir() + QStringLiteral("/model-text-editor-frame-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
+// ---- the legacy editor ----
+
+TEST_F(EditorsFrame, LegacyEditorEditsAndApplies)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(legacy::IsNotepadHoldingModel());
+    QPlainTextEdit* edit = window->edit();
+    EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")), -1);
+    // 1301 again refreshes the same window.
+    frame->action(1301)->trigger();
+    EXPECT_EQ(legacy::EditorWindow(), window);
+
+    QTextCursor cursor(edit->document());
+    const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+    cursor.setPosition(at);
+    cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    QTest::keyClicks(edit, QStringLiteral("0.8"));
+    EXPECT_TRUE(legacy::State().modified);
+    EXPECT_TRUE(legacy::IsNotepadHoldingModel());
+    // Meanwhile the model's other editors are refused, as while a modal dialog is open.
+    EXPECT_TRUE(IsModalActive());
+    const QString temp = legacy::WithExtension(QString::fromStdString(toUtf8(path)), QStringLiteral("tmp"));
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(modelText().find("0.8"), std::string::npos);
+    EXPECT_TRUE(QFile::exists(temp));
+    EXPECT_EQ(legacy::State().editedFile, temp);
+    // Applying again reuses the same temporary file.
+    QTest::keyClicks(edit, QStringLiteral(" "));
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(legacy::State().editedFile, temp);
+    EXPECT_FALSE(legacy::State().modified);
+    EXPECT_FALSE(IsModalActive());
+    // Closing deletes the temporary file it made; a "buffer.tmp" of the folder stays.
+    const auto buffer = dir.path() / "buffer.tmp";
+    std::ofstream(buffer) << "x";
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_TRUE(std::filesystem::exists(buffer));
+    EXPECT_FALSE(legacy::IsNotepadHoldingModel());
+    // Opened again after the apply, the editor shows the text written from the model, not the older file.
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText().toStdString(), toUtf8(modelText()));
+}
+
+TEST_F(EditorsFrame, LegacyModalVariantKeepsTheModelessEditor)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    const QString editedBefore = legacy::State().editedFile;
+    const QString textBefore = window->edit()->toPlainText();
+    const auto file = dir.path() / "data.txt";
+    std::ofstream(file) << "line one\n";
+    bool sawHidden = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* modal = dynamic_cast<legacy::LegacyEditorWindow*>(&dialog);
+        if (!modal)
+            return int(QMessageBox::Ok);
+        sawHidden = !window->isVisible();
+        EXPECT_EQ(modal->edit()->toPlainText(), QStringLiteral("line one\n"));
+        modal->edit()->textCursor().insertText(QStringLiteral("new "));
+        EXPECT_TRUE(legacy::SaveTextToFile(legacy::State().editedFile, true));
+        return 1;
+    });
+    EXPECT_TRUE(legacy::EditTextFileModal(fromUtf8(file.string())));
+    EXPECT_TRUE(sawHidden);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(legacy::State().editedFile, editedBefore);
+    EXPECT_EQ(window->edit()->toPlainText(), textBefore);
+    // The file got its text; its old text went to the ".bak" copy first.
+    std::ifstream saved(file);
+    std::string first;
+    std::getline(saved, first);
+    EXPECT_EQ(first, "new line one");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data.bak"));
+}
+
+TEST_F(EditorsFrame, LegacyWaitModeReturnsWhenTheWindowCloses)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto file = dir.path() / "other.txt";
+    std::ofstream(file) << "text";
+    AnswerBoxes(QMessageBox::Yes);
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(legacy::EditorWindow(), nullptr);
+        EXPECT_TRUE(legacy::IsNotepadHoldingModel());
+        legacy::EditorWindow()->close();
+    });
+    EXPECT_FALSE(legacy::OpenLegacyNotepad(fromUtf8(file.string()), 1, 1));
+    EXPECT_FALSE(legacy::State().waiting);
+}
+
+TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    QTimer::singleShot(0, [] {
+        legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+        ASSERT_NE(window, nullptr);
+        QPlainTextEdit* edit = window->edit();
+        const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        QTest::keyClicks(edit, QStringLiteral("0.65"));
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(legacy::OpenLegacyNotepad(path, 1, 1));
+    EXPECT_NE(modelText().find("0.65"), std::string::npos);
+    QApplication::processEvents();
+    EXPECT_EQ(legacy::EditorWindow(), nullptr);
+    // The temporary copy beside the project went with the window.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pendulum.tmp"));
+}
+
+TEST_F(EditorsFrame, LegacyTextIsReadOnlyWhileTheModelIsFixed)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->edit()->isReadOnly());
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_TRUE(window->edit()->isReadOnly());
+    EXPECT_FALSE(window->action(406)->isEnabled());
+    ASSERT_TRUE(EnterEditMode());
+    EXPECT_FALSE(window->edit()->isReadOnly());
+}
+
+TEST_F(EditorsFrame, LegacyDetachOnProjectClosingWithSeveralDocuments)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u);
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    shell->Broadcast(6025, 0, 0);
+    EXPECT_EQ(legacy::EditorWindow(), window);
+    EXPECT_TRUE(legacy::State().detached);
+    EXPECT_TRUE(window->edit()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->edit()->isReadOnly());
+}
+
+TEST_F(EditorsFrame, LegacyFindAndReplace)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("Abc abc abc"));
+    legacy::State().suppressChange = false;
+    // A selection of 255 characters does not seed the search; a short one does.
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    EXPECT_EQ(legacy::FindSeed(edit), QStringLiteral("Abc"));
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QString(300, QChar('a')));
+    cursor = QTextCursor(edit->document());
+    cursor.setPosition(0);
+    cursor.setPosition(255, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    EXPECT_TRUE(legacy::FindSeed(edit).isEmpty() || legacy::FindSeed(edit).size() < 255);
+    edit->setPlainText(QStringLiteral("Abc abc abc"));
+    legacy::State().suppressChange = false;
+
+    AnswerBoxes(QMessageBox::Ok);
+    window->openFind(true);
+    legacy::FindReplaceBox* box = window->findBox();
+    ASSERT_NE(box, nullptr);
+    box->findField->setText(QStringLiteral("abc"));
+    box->replaceField->setText(QStringLiteral("x"));
+    // Find next wraps to the first hit and says so.
+    edit->moveCursor(QTextCursor::End);
+    boxes.clear();
+    box->findNext();
+    EXPECT_EQ(edit->textCursor().selectionStart(), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    // Replace with a selection differing only in case replaces it while match case is off.
+    box->replaceOne();
+    EXPECT_TRUE(edit->toPlainText().startsWith(QStringLiteral("x ")));
+    // Replace all ends with message 186.
+    boxes.clear();
+    box->replaceAll();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("x x x"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("Поиск завершён"), std::string::npos);
+    // One undo step for replace all.
+    edit->undo();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("x abc abc"));
+}
+
+TEST_F(EditorsFrame, LegacyLineWidthIsBounded)
+{
+    const int before = legacy::LineWidth();
+    EXPECT_FALSE(legacy::SetLineWidth(0));
+    EXPECT_FALSE(legacy::SetLineWidth(70000));
+    EXPECT_EQ(legacy::LineWidth(), before);
+    EXPECT_TRUE(legacy::SetLineWidth(80));
+    EXPECT_EQ(shell->GetTextLineWidth(), 80);
+    legacy::SetLineWidth(before);
+}
+
+TEST_F(EditorsFrame, LegacyFieldServices)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    // ApplyEditorFont on a line beyond the text marks on the last line, red, bold and underlined.
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("scalar a = 1;\nscalar b = qq;"));
+    legacy::State().suppressChange = false;
+    legacy::ApplyEditorFont(edit, 7, 13);
+    QTextCursor probe(edit->document());
+    probe.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("qq"))) + 1);
+    EXPECT_EQ(probe.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(probe.charFormat().fontUnderline());
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+
+    // Keys in a field: '.' after an object name opens the child prompt, F3 the unit menu, through the hooks.
+    dmsPassport* prompted = nullptr;
+    int unitMenus = 0;
+    legacy::editControlHooks().openChildPrompt = [&](QPlainTextEdit*, dmsPassport* object) { prompted = object; };
+    legacy::editControlHooks().showUnitMenu = [&](QPlainTextEdit*) { ++unitMenus; };
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QString());
+    legacy::State().suppressChange = false;
+    edit->setReadOnly(false);
+    QTest::keyClicks(edit, QStringLiteral("arm."));
+    EXPECT_NE(prompted, nullptr);
+    QTest::keyClick(edit, Qt::Key_F3);
+    EXPECT_EQ(unitMenus, 1);
+    // '=' after a declaration's name offers the classes of its type.
+    int classMenuType = 0;
+    legacy::editControlHooks().showClassMenu = [&](QPlainTextEdit*, int type, int mode) {
+        classMenuType = type;
+        EXPECT_EQ(mode, 3);
+    };
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QString());
+    legacy::State().suppressChange = false;
+    QTest::keyClicks(edit, QStringLiteral("body b ="));
+    EXPECT_GE(classMenuType, 1000);
+    EXPECT_LE(classMenuType, 1054);
+    legacy::editControlHooks() = legacy::EditControlHooks{};
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("arm."));
+    legacy::State().suppressChange = false;
+    // Ctrl+C works by key code whatever layout is active.
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    edit->setTextCursor(all);
+    legacy::CopySelectionToClipboard(edit);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("arm."));
+    // 6054 inserts a class keyword at the caret.
+    shell->Broadcast(6054, 1022, 0);
+    EXPECT_TRUE(edit->toPlainText().endsWith(QStringLiteral("\"\"")));
+}
+
+TEST_F(EditorsFrame, LegacyEditorPictures)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    const int line = int(window->edit()->toPlainText().left(
+                             int(window->edit()->toPlainText().indexOf(QStringLiteral("scalar g")))).count(QChar('\n')));
+    // An inline statement at the top, shown as a link.
+    const QString keyword = QString::fromStdString(toUtf8(dmsDictionary::Instance()->GetTypeKeyword(2002)));
+    QTextCursor top(window->edit()->document());
+    top.insertText(keyword + QStringLiteral(" project \"part.mlr\";\n"));
+    legacy::MarkInlineLinks(window->edit());
+    legacy::ApplyEditorFont(window->edit(), line + 1, 8);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        window->resize(size.width() * 2 / 3, size.height() * 2 / 3);
+        QApplication::processEvents();
+        const QImage picture = window->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        bool red = false;
+        for (int y = 0; y < picture.height() && !red; y += 1)
+            for (int x = 0; x < picture.width() && !red; x += 1) {
+                const QColor c = picture.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        EXPECT_TRUE(red) << "the error mark is drawn";
+        bool blue = false;
+        for (int y = 0; y < picture.height() && !blue; y += 1)
+            for (int x = 0; x < picture.width() && !blue; x += 1) {
+                const QColor c = picture.pixelColor(x, y);
+                blue = c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        EXPECT_TRUE(blue) << "the link is drawn";
+        picture.save(screensDir() + QStringLiteral("/legacy-editor-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
+TEST_F(EditorsFrame, TreeSelectionSelectsTheDeclaration)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    dmsPassport* arm = dmsObjectStore::Current()->Root()->FindChild("arm");
+    ASSERT_NE(arm, nullptr);
+    shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(arm));
+    const QTextCursor cursor = window->editorWindow()->editor->textCursor();
+    EXPECT_EQ(cursor.selectedText(), QStringLiteral("arm"));
+    const QString text = window->editorWindow()->editor->toPlainText();
+    EXPECT_EQ(text.mid(cursor.selectionStart() - 5, 5), QStringLiteral("body "));
+}
+
+TEST_F(EditorsFrame, InitialStepFieldRestoresAndLogs)
+{
+    QLineEdit field;
+    std::string last = "0.001";
+    field.setText(QStringLiteral("abc"));
+    EXPECT_FALSE(ReadStepField(&field, last));
+    EXPECT_EQ(field.text(), QStringLiteral("0.001"));
+    EXPECT_NE(OutputText().find("начального шага"), std::string::npos);
+    field.setText(QString(39999, QChar('1')) + QChar('x'));
+    EXPECT_FALSE(ReadStepField(&field, last));
+    EXPECT_EQ(field.text(), QStringLiteral("0.001"));
+    double value = 0;
+    field.setText(QStringLiteral("2e-3"));
+    EXPECT_TRUE(ReadStepField(&field, last, &value));
+    EXPECT_DOUBLE_EQ(value, 2e-3);
+}
+
+TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
+    EXPECT_TRUE(window->editorWindow()->editor->isReadOnly());
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(false));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.7 [m]"));
+    EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
+    EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
+    EXPECT_TRUE(notepad::UpdateNotepadTitle(QStringLiteral("title")));
+    // Undone edits: fixing the model for a calculation makes the text read-only, releasing it editable.
+    window->editorWindow()->editor->document()->undo();
+    ASSERT_FALSE(window->textModified());
+    ASSERT_TRUE(EnterResearchMode());
+    EXPECT_TRUE(window->editorWindow()->editor->isReadOnly());
+    ASSERT_TRUE(EnterEditMode());
+    EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
+    EXPECT_EQ(window->editorWindow()->windowTitle(), QStringLiteral("title"));
+}
+
+TEST_F(EditorsFrame, LegacyFilesBackupsAndTemporaries)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    const QString folder = QString::fromStdString(dir.path().string());
+    // A ".tmp" file gets no backup, and one the editor did not make is never deleted.
+    const QString tmp = folder + QStringLiteral("/x.tmp");
+    ASSERT_TRUE(legacy::SaveTextToFile(tmp, true));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.bak")));
+    legacy::DeleteIfTemporary(tmp);
+    EXPECT_TRUE(QFile::exists(tmp));
+    // Any other file gets its ".bak" copy before it is overwritten.
+    const QString other = folder + QStringLiteral("/data.txt");
+    std::ofstream((dir.path() / "data.txt").string()) << "old";
+    ASSERT_TRUE(legacy::SaveTextToFile(other, true));
+    std::ifstream backup((dir.path() / "data.bak").string());
+    std::string content;
+    std::getline(backup, content);
+    EXPECT_EQ(content, "old");
+    // A file that can not be made: the (3,0) message, the text and its modified state kept.
+    legacy::State().modified = true;
+    boxes.clear();
+    EXPECT_FALSE(legacy::SaveTextToFile(other + QStringLiteral("/inside.txt"), true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("Невозможно открыть файл"), std::string::npos);
+    EXPECT_TRUE(legacy::State().modified);
+}
+
+TEST_F(EditorsFrame, LegacyNoToSavingBacksUpTheProjectFileFirst)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    std::ifstream original(toUtf8(path));
+    const std::string before((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    window->edit()->textCursor().insertText(QStringLiteral("// changed\n"));
+    ASSERT_TRUE(legacy::State().modified);
+    AnswerBoxes(QMessageBox::No);
+    EXPECT_TRUE(legacy::AskSaveLegacyEditorText());
+    std::ifstream backup((dir.path() / "pendulum.bak").string());
+    const std::string saved((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, before);
+    EXPECT_FALSE(legacy::State().modified);
+}
+
+TEST_F(EditorsFrame, LegacyBadInputOpens)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    // Bytes that have no letter in the code page (0x98) and a line of 200,000 characters.
+    {
+        std::ofstream file((dir.path() / "bad.txt").string(), std::ios::binary);
+        file << "a\x98" "b\xFF\n" << std::string(200000, 'x') << "\n";
+    }
+    ASSERT_TRUE(legacy::LoadTextFromFile(QString::fromStdString((dir.path() / "bad.txt").string())));
+    const QString text = legacy::EditorWindow()->edit()->toPlainText();
+    EXPECT_EQ(text.section(QChar('\n'), 1, 1).size(), 200000);
+    EXPECT_TRUE(text.section(QChar('\n'), 0, 0).endsWith(QChar(0x044F)));  // 0xFF is the letter я
+}
+
+namespace {
+class Recorder : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
+    {
+        if (message == 6047)
+            selected.push_back(lParam);
+    }
+    std::vector<std::intptr_t> selected;
+};
+}  // namespace
+
+TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+    window->show();
+    Recorder recorder;
+    shell->AddBroadcastListener(&recorder);
+    QPlainTextEdit* edit = window->edit();
+    const int at = int(edit->toPlainText().indexOf(QStringLiteral("body arm")));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(at + 6);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    QApplication::processEvents();
+    const QPoint point = edit->cursorRect(cursor).center() + QPoint(4, 0);
+    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, point);
+    while (shell->PumpMessage()) {
+    }
+    shell->RemoveBroadcastListener(&recorder);
+    ASSERT_EQ(recorder.selected.size(), 1u);
+    EXPECT_NE(recorder.selected.front(), 0);
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("arm"));
+    // Ctrl+F opens the search whatever the keyboard layout (the key code is read).
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_NE(window->findBox(), nullptr);
+}
+
+}  // namespace
