@@ -39,6 +39,7 @@
 #include "shell/CommandLine.h"
 #include "shell/desktop/Desktop.h"
 #include "shell/ShellRunServices.h"
+#include "shell/editors/LegacyEditor.h"
 #include "shell/editors/NotepadHost.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
@@ -337,6 +338,11 @@ int main(int argc, char** argv)
                 // menu.
                 objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
                 objmenu::SetObjectCreator([](int type, int method) { vddesk::CreateObjectOfType(type, method); });
+                // A right click on a name in model text opens its object's menu.
+                legacy::editControlHooks().showObjectPopupMenu = [](QPlainTextEdit*, dmsPassport* object,
+                                                                    const char* owner) {
+                    objmenu::ShowObjectPopupMenu(object, owner ? owner : "");
+                };
                 vddesk::SetDefaultObjectMenu(
                     [](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
                 exitCode = RunWindowedApplication(line);
