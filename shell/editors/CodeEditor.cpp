@@ -101,10 +101,15 @@ bool CodeEditor::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier) {
             switch (key->key()) {
-            case Qt::Key_C: case Qt::Key_X: case Qt::Key_V: case Qt::Key_Z: case Qt::Key_Y:
-            case Qt::Key_K: case Qt::Key_F: case Qt::Key_H: case Qt::Key_S:
-                event->accept();
-                return true;
+            case Qt::Key_C:
+            case Qt::Key_X:
+            case Qt::Key_V:
+            case Qt::Key_Z:
+            case Qt::Key_Y:
+            case Qt::Key_K:
+            case Qt::Key_F:
+            case Qt::Key_H:
+            case Qt::Key_S: event->accept(); return true;
             default: break;
             }
         }

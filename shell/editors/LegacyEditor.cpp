@@ -397,11 +397,10 @@ int LegacyEditorWindow::runLineWidthDialog()
     auto* layout = new QGridLayout(&dialog);
     auto* field = new QLineEdit(QString::number(g_lineWidth), &dialog);
     field->setObjectName(QStringLiteral("field1000"));
-    layout->addWidget(new QLabel(QStringLiteral("Ширина строки текста модели (%1..%2):")
-                                     .arg(kMinLineWidth)
-                                     .arg(kMaxLineWidth),
-                                 &dialog),
-                      0, 0);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Ширина строки текста модели (%1..%2):").arg(kMinLineWidth).arg(kMaxLineWidth),
+                   &dialog),
+        0, 0);
     layout->addWidget(field, 0, 1);
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
@@ -572,8 +571,7 @@ void LegacyEditorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std
     case 6038:
         if (lParam && s.modelText && !modelFixedOrRunning() && !s.busy && !s.modified) {
             auto* object = reinterpret_cast<dmsPassport*>(lParam);
-            const bool known =
-                std::find(s.knownObjects.begin(), s.knownObjects.end(), object) != s.knownObjects.end();
+            const bool known = std::find(s.knownObjects.begin(), s.knownObjects.end(), object) != s.knownObjects.end();
             LoadFromModel();
             if (!known && !object->IsUnnamed() && object->TypeCode() != 1002) {
                 s.knownObjects.push_back(object);
@@ -596,8 +594,8 @@ void LegacyEditorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std
     case 6054: {
         const dmsDictionary* dictionary = dmsDictionary::Instance();
         std::string keyword = dictionary ? dictionary->GetClassKeyword(int(wParam), int(lParam)) : std::string();
-        QString text = keyword.empty() ? (wParam == 1022 ? QStringLiteral("\"\"") : QString())
-                                       : fromAnsi(keyword) + QChar('(');
+        QString text =
+            keyword.empty() ? (wParam == 1022 ? QStringLiteral("\"\"") : QString()) : fromAnsi(keyword) + QChar('(');
         edit_->textCursor().insertText(text);
         break;
     }
@@ -729,8 +727,8 @@ bool OpenLegacyNotepad(const std::string& path, int line, int column)
     // file name's extension replaced); any other file is edited and saved as it is.
     const QString file = fromAnsi(path);
     const QString project = projectPath();
-    const bool ownText = !project.isEmpty() && WithExtension(file, QStringLiteral("x")) ==
-                                                   WithExtension(project, QStringLiteral("x"));
+    const bool ownText =
+        !project.isEmpty() && WithExtension(file, QStringLiteral("x")) == WithExtension(project, QStringLiteral("x"));
     if (ownText) {
         s.projectFile = file;
         s.editedFile = WithExtension(file, QStringLiteral("tmp"));
@@ -851,8 +849,7 @@ bool SaveTextToFile(const QString& path, bool withMessages)
     }
     QFile file(path);
     const QByteArray bytes = QByteArray::fromStdString(toAnsi(g_window->edit()->toPlainText()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (withMessages)
             reportUnopenable(path);
         return false;
@@ -872,7 +869,8 @@ void DeleteIfTemporary(const QString& path)
     // Only the temporary file this editor wrote (its full path), never the project's own file.
     if (FileNamePart(projectPath()) == FileNamePart(path))
         return;
-    if (!s.ownTemporaryFile.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(s.ownTemporaryFile).absoluteFilePath()) {
+    if (!s.ownTemporaryFile.isEmpty() &&
+        QFileInfo(path).absoluteFilePath() == QFileInfo(s.ownTemporaryFile).absoluteFilePath()) {
         QFile::remove(path);
         State().ownTemporaryFile.clear();
     }
@@ -885,8 +883,8 @@ bool ApplyEditorText()
     s.knownObjects.clear();
     s.applying = true;
     if (!SaveTextToFile(s.editedFile, false)) {
-        ask(g_window, QMessageBox::Warning, EditorMessage(319, QFileInfo(s.editedFile).absolutePath()),
-            QMessageBox::Ok, EditorMessage(44));
+        ask(g_window, QMessageBox::Warning, EditorMessage(319, QFileInfo(s.editedFile).absolutePath()), QMessageBox::Ok,
+            EditorMessage(44));
         s.busy = false;
         s.applying = false;
         return false;
@@ -926,12 +924,24 @@ bool SaveCommand()
         result = ApplyEditorText();
         if (result && g_waitLoop && g_window) {
             s.applied = true;
-            QMetaObject::invokeMethod(g_window, [] { if (g_window) g_window->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                g_window,
+                [] {
+                    if (g_window)
+                        g_window->close();
+                },
+                Qt::QueuedConnection);
         }
     } else {
         result = SaveTextToFile(s.editedFile, true);
         if (g_window && (s.modalDialog || g_waitLoop))
-            QMetaObject::invokeMethod(g_window, [] { if (g_window) g_window->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                g_window,
+                [] {
+                    if (g_window)
+                        g_window->close();
+                },
+                Qt::QueuedConnection);
     }
     if (subText && g_window) {
         // Back to the model's text.
@@ -965,8 +975,7 @@ void RefreshEditor(int line, int column, bool withPosition)
             s.editedFile = WithExtension(base, QStringLiteral("tmp"));
         }
     }
-    window->setWindowTitle(s.modelText ? (projectPath().isEmpty() ? EditorMessage(8) : projectPath())
-                                       : s.editedFile);
+    window->setWindowTitle(s.modelText ? (projectPath().isEmpty() ? EditorMessage(8) : projectPath()) : s.editedFile);
     vdManager_5s* manager = vdManager_5s::Current();
     const bool otherText = manager && manager->readFromOtherText;
     const bool packedOrCad =
@@ -1056,9 +1065,8 @@ int SelectObjectDefinition(const QString& fullName)
         return -1;
     QPlainTextEdit* edit = g_window->edit();
     const QString text = edit->toPlainText();
-    for (int at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, 0, int(text.size()));
-         at >= 0; at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, at + 1,
-                                  int(text.size()))) {
+    for (int at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, 0, int(text.size())); at >= 0;
+         at = FindInText(text, fullName, kFindDown | kFindWholeWord | kFindMatchCase, at + 1, int(text.size()))) {
         const EditorWord word = legacy::WordAtPosition(text, at + int(fullName.size()));
         if (word.text == fullName) {
             QTextCursor cursor(edit->document());
@@ -1282,8 +1290,8 @@ void FindReplaceBox::replaceOne()
     if (cursor.hasSelection()) {
         const std::string selected = toAnsi(cursor.selectedText());
         const std::string wanted = toAnsi(what);
-        const bool equal = (flags() & kFindMatchCase) ? selected == wanted
-                                                      : ToUpperCopyCp1251(selected) == ToUpperCopyCp1251(wanted);
+        const bool equal =
+            (flags() & kFindMatchCase) ? selected == wanted : ToUpperCopyCp1251(selected) == ToUpperCopyCp1251(wanted);
         if (equal)
             cursor.insertText(replaceField->text());
         window->edit()->setTextCursor(cursor);
@@ -1346,7 +1354,8 @@ QFont& EditorFont()
     if (!filled) {
         filled = true;
         const VisualSettings& settings = VisualSettings::instance();
-        font = QFont(QString::fromStdString(settings.notepad_font), settings.notepad_font_size > 0 ? settings.notepad_font_size : 10);
+        font = QFont(QString::fromStdString(settings.notepad_font),
+                     settings.notepad_font_size > 0 ? settings.notepad_font_size : 10);
         font.setStyleHint(QFont::Monospace);
     }
     return font;
@@ -1498,9 +1507,9 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // The field's own Ctrl keys come before the frame's shortcuts.
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & Qt::ControlModifier) &&
-            (key->key() == Qt::Key_F || key->key() == Qt::Key_H || key->key() == Qt::Key_S ||
-             key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X ||
-             key->key() == Qt::Key_Z || key->key() == Qt::Key_Y || key->key() == Qt::Key_A)) {
+            (key->key() == Qt::Key_F || key->key() == Qt::Key_H || key->key() == Qt::Key_S || key->key() == Qt::Key_C ||
+             key->key() == Qt::Key_V || key->key() == Qt::Key_X || key->key() == Qt::Key_Z || key->key() == Qt::Key_Y ||
+             key->key() == Qt::Key_A)) {
             event->accept();
             return true;
         }

@@ -178,8 +178,8 @@ std::vector<std::pair<int, int>> InlineLinkRanges(const QString& text, const QSt
             continue;
         }
         const int k = i + int(keyword.size());
-        const bool isInline = !keyword.isEmpty() && QStringView(text).mid(i, keyword.size()) == keyword &&
-                              k < size && IsWordDelimiter(text[k]);
+        const bool isInline = !keyword.isEmpty() && QStringView(text).mid(i, keyword.size()) == keyword && k < size &&
+                              IsWordDelimiter(text[k]);
         const int end = statementEnd(text, isInline ? k : i + 1);
         if (end < 0)
             break;

@@ -64,7 +64,8 @@ void scheduleDelete(NotepadWindow* window)
 {
     QPointer<MainWindow> alive = window->editorWindow();
     QMetaObject::invokeMethod(
-        qApp, [window, alive] {
+        qApp,
+        [window, alive] {
             if (alive)
                 delete window;
         },
@@ -109,12 +110,14 @@ void redrawSceneViews()
 // The window's messages; OnBroadcast does the work, the rows tell the frame which ones it takes.
 std::intptr_t handledInOnBroadcast(void*, unsigned, std::intptr_t, std::intptr_t) { return 0; }
 const MessageTableEntry kNotepadTable[] = {
-    {1, handledInOnBroadcast},    {2, handledInOnBroadcast},    {546, handledInOnBroadcast},
-    {6025, handledInOnBroadcast}, {6026, handledInOnBroadcast}, {6024, handledInOnBroadcast},
-    {6038, handledInOnBroadcast}, {6042, handledInOnBroadcast}, {6043, handledInOnBroadcast},
-    {6033, handledInOnBroadcast}, {6032, handledInOnBroadcast}, {6047, handledInOnBroadcast},
-    {6050, handledInOnBroadcast}, {6028, handledInOnBroadcast}, {6029, handledInOnBroadcast},
-    {0, nullptr},
+    {1, handledInOnBroadcast},    {2, handledInOnBroadcast},
+    {546, handledInOnBroadcast},  {6025, handledInOnBroadcast},
+    {6026, handledInOnBroadcast}, {6024, handledInOnBroadcast},
+    {6038, handledInOnBroadcast}, {6042, handledInOnBroadcast},
+    {6043, handledInOnBroadcast}, {6033, handledInOnBroadcast},
+    {6032, handledInOnBroadcast}, {6047, handledInOnBroadcast},
+    {6050, handledInOnBroadcast}, {6028, handledInOnBroadcast},
+    {6029, handledInOnBroadcast}, {0, nullptr},
 };
 
 }  // namespace
@@ -170,15 +173,20 @@ NotepadWindow::NotepadWindow()
     }
     mainWindow_ = new MainWindow(nullptr);
     mainWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(mainWindow_, &MainWindow::windowIsClosing, mainWindow_, [this] {
-        if (!destroying_)
-            destroyHost();
-    }, Qt::DirectConnection);
-    QObject::connect(mainWindow_, &MainWindow::saveText, mainWindow_, [this] { saveText(); }, Qt::DirectConnection);
-    QObject::connect(mainWindow_, &MainWindow::shouldClose, mainWindow_, [this] { answerClose(); },
-                     Qt::DirectConnection);
-    QObject::connect(mainWindow_->editor->document(), &QTextDocument::modificationChanged, mainWindow_,
-                     [this](bool modified) { onModificationChanged(modified); }, Qt::DirectConnection);
+    QObject::connect(
+        mainWindow_, &MainWindow::windowIsClosing, mainWindow_,
+        [this] {
+            if (!destroying_)
+                destroyHost();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        mainWindow_, &MainWindow::saveText, mainWindow_, [this] { saveText(); }, Qt::DirectConnection);
+    QObject::connect(
+        mainWindow_, &MainWindow::shouldClose, mainWindow_, [this] { answerClose(); }, Qt::DirectConnection);
+    QObject::connect(
+        mainWindow_->editor->document(), &QTextDocument::modificationChanged, mainWindow_,
+        [this](bool modified) { onModificationChanged(modified); }, Qt::DirectConnection);
 
     vdManager_5s* current = vdManager_5s::Current();
     projectPath_ = current ? fromAnsi(current->ProjectPath()) : QString();
@@ -399,10 +407,9 @@ void NotepadWindow::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std:
             // Closing the project with unapplied edits asks first, as the other editor does; the answer
             // decides whether they are applied before the window goes.
             if (textModified_ && !errorEditing) {
-                const int answer =
-                    askBox(mainWindow_, QMessageBox::Warning,
-                           QStringLiteral("Текст проекта был изменён.\nВнести изменения в проект?"),
-                           QMessageBox::Yes | QMessageBox::No);
+                const int answer = askBox(mainWindow_, QMessageBox::Warning,
+                                          QStringLiteral("Текст проекта был изменён.\nВнести изменения в проект?"),
+                                          QMessageBox::Yes | QMessageBox::No);
                 if (answer == QMessageBox::Yes)
                     saveText();
             }
@@ -485,8 +492,8 @@ EditErrorDialog::EditErrorDialog(QWidget* parent, MainWindow* editor) : QDialog(
     connect(editor, &MainWindow::windowIsClosing, this, &QDialog::reject);
     const QString path = fromAnsi(ErrorEditFileOf(vdManager_5s::Current()));
     if (!isWritableFile(path)) {
-        const QString text =
-            QStringLiteral("Файл <") + path + QStringLiteral("> доступен только для чтения.\nИсправление ошибок невозможно.");
+        const QString text = QStringLiteral("Файл <") + path +
+                             QStringLiteral("> доступен только для чтения.\nИсправление ошибок невозможно.");
         askBox(editor, QMessageBox::Warning, text, QMessageBox::Ok);
         logUtf8Message(("E: " + text).toStdString());
         flushMessages();

@@ -260,7 +260,8 @@ TEST_F(EditorsFrame, WindowPicturesInTheFrame)
         EXPECT_FALSE(picture.isNull());
         EXPECT_TRUE(editor->toolBar->isVisible());
         EXPECT_TRUE(editor->statusBar()->isVisible());
-        picture.save(screensDir() + QStringLiteral("/model-text-editor-frame-%1x%2.png").arg(size.width()).arg(size.height()));
+        picture.save(screensDir() +
+                     QStringLiteral("/model-text-editor-frame-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }
 
@@ -545,8 +546,10 @@ TEST_F(EditorsFrame, LegacyEditorPictures)
     frame->action(1301)->trigger();
     legacy::LegacyEditorWindow* window = legacy::EditorWindow();
     ASSERT_NE(window, nullptr);
-    const int line = int(window->edit()->toPlainText().left(
-                             int(window->edit()->toPlainText().indexOf(QStringLiteral("scalar g")))).count(QChar('\n')));
+    const int line = int(window->edit()
+                             ->toPlainText()
+                             .left(int(window->edit()->toPlainText().indexOf(QStringLiteral("scalar g"))))
+                             .count(QChar('\n')));
     // An inline statement at the top, shown as a link.
     const QString keyword = QString::fromStdString(toUtf8(dmsDictionary::Instance()->GetTypeKeyword(2002)));
     QTextCursor top(window->edit()->document());
@@ -687,7 +690,9 @@ TEST_F(EditorsFrame, LegacyBadInputOpens)
     // Bytes that have no letter in the code page (0x98) and a line of 200,000 characters.
     {
         std::ofstream file((dir.path() / "bad.txt").string(), std::ios::binary);
-        file << "a\x98" "b\xFF\n" << std::string(200000, 'x') << "\n";
+        file << "a\x98"
+                "b\xFF\n"
+             << std::string(200000, 'x') << "\n";
     }
     ASSERT_TRUE(legacy::LoadTextFromFile(QString::fromStdString((dir.path() / "bad.txt").string())));
     const QString text = legacy::EditorWindow()->edit()->toPlainText();
@@ -727,8 +732,7 @@ TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
     QApplication::processEvents();
     const QPoint point = edit->cursorRect(cursor).center() + QPoint(4, 0);
     QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, point);
-    while (shell->PumpMessage()) {
-    }
+    while (shell->PumpMessage()) {}
     shell->RemoveBroadcastListener(&recorder);
     ASSERT_EQ(recorder.selected.size(), 1u);
     EXPECT_NE(recorder.selected.front(), 0);

@@ -25,11 +25,11 @@ TEST(LegacyText, WordAtPosition)
         const char* word;
         int start;
     } cases[] = {
-        {"scalar a = 5;", 8, "a", 7},          // the word ending before the position
-        {"body.pt", 7, "body.pt", 0},          // a dotted name is one word
-        {"a= ", 3, "a", 0},                    // a single space before the caret is skipped
-        {"f(x,len=", 7, "len", 4},             // a key inside an argument list
-        {"", 0, "", -1},                       // nothing
+        {"scalar a = 5;", 8, "a", 7},  // the word ending before the position
+        {"body.pt", 7, "body.pt", 0},  // a dotted name is one word
+        {"a= ", 3, "a", 0},            // a single space before the caret is skipped
+        {"f(x,len=", 7, "len", 4},     // a key inside an argument list
+        {"", 0, "", -1},               // nothing
     };
     for (const Case& c : cases) {
         const EditorWord word = WordAtPosition(QString::fromUtf8(c.text), c.position);
@@ -65,8 +65,7 @@ TEST(LegacyText, InlineStatementsAreLinks)
         "scalar a = 1;\n/* inline x; */ inline file \"a;b.mlr\";\n// inline y;\ninlined z = 2;\n inline(\"c\") ;");
     const auto ranges = InlineLinkRanges(text, QStringLiteral("inline"));
     ASSERT_EQ(ranges.size(), 2u);
-    EXPECT_EQ(text.mid(ranges[0].first, ranges[0].second - ranges[0].first),
-              QStringLiteral("inline file \"a;b.mlr\""));
+    EXPECT_EQ(text.mid(ranges[0].first, ranges[0].second - ranges[0].first), QStringLiteral("inline file \"a;b.mlr\""));
     EXPECT_EQ(text.mid(ranges[1].first, ranges[1].second - ranges[1].first), QStringLiteral("inline(\"c\") "));
 }
 
