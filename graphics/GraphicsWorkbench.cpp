@@ -165,6 +165,12 @@ void GraphicsWorkbench::invalidate_views()
             viewport->mark_view_changed();
 }
 
+void GraphicsWorkbench::update_flexbody_views()
+{
+    for (const auto& view : scene_views_->views())
+        view->update_flexbody_display();
+}
+
 double GraphicsWorkbench::last_paint_ms() const
 {
     double longest = 0;

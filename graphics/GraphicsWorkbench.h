@@ -37,6 +37,9 @@ public:
     std::weak_ptr<SceneView> create_scene_view(QWidget* parent = nullptr);
     std::size_t scene_view_count() const;
     void invalidate_views();
+    // After a calculation or a move through the results: every view's flexible-body settings and colour legend
+    // follow the new field values.
+    void update_flexbody_views();
     // The longest time the views took to draw their last frame, in milliseconds.
     double last_paint_ms() const;
     static void process_events();

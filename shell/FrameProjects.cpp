@@ -109,51 +109,58 @@ dmsObjectStore* ProjectStore(const vdManager_5s* manager)
     return nullptr;
 }
 
-bool ReloadProjectModel(const std::string& textPath)
+bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool projectFile)
 {
-    vdShell_0E* frame = vdShell_0E::Instance();
-    vdManager_5s* manager = vdManager_5s::Current();
-    if (!frame || !manager || frame->IsCalculating() || g_runInProgress)
-        return false;
-    auto& list = projects();
-    const auto it = std::find_if(list.begin(), list.end(), [manager](const auto& p) { return p.manager == manager; });
-    if (it == list.end() || !it->store)
-        return false;
-    const std::string projectPath = manager->projectFileText;
-    const std::string source = textPath.empty() ? projectPath : textPath;
-    if (source.empty())
-        return false;
-    dmsObjectStore* old = it->store.get();
-    auto store = std::make_unique<dmsObjectStore>();
-    store->MakeCurrent();
-    manager->SetStore(store.get());
+    dmsObjectStore* old = manager.Store();
+    const int sourceMode = projectFile && old && old->Root() ? old->Root()->sourceMode : 0;
+    const std::string projectPath = manager.projectFileText;
+    auto fresh = std::make_unique<dmsObjectStore>();
+    fresh->MakeCurrent();
+    manager.SetStore(fresh.get());
     bool loaded = false;
     try {
-        loaded = LoadRootModel(*store, source, 0, nullptr);
+        loaded = LoadRootModel(*fresh, source, sourceMode, projectFile ? &manager.Directory() : nullptr);
     } catch (const std::exception& problem) {
         logUtf8Message("E: @1");
         addMessageArg(fromUtf8(problem.what()));
     }
     flushMessages();
-    // The project keeps its own file whatever text the model was read from.
-    manager->projectFileText = projectPath;
-    if (!loaded || !store->Root()) {
-        store.reset();
-        old->MakeCurrent();
-        manager->SetStore(old);
+    manager.projectFileText = projectPath;
+    if (!loaded || !fresh->Root()) {
+        fresh.reset();
+        manager.SetStore(old);
+        if (old)
+            old->MakeCurrent();
+        manager.MakeCurrent();
         return false;
     }
+    if (!projectPath.empty())
+        fresh->Root()->sourcePath = projectPath;
+    ReplaceProjectStore(&manager, std::move(fresh));
+    manager.MakeCurrent();
+    return true;
+}
+
+bool ReloadProjectModel(const std::string& textPath)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (!frame || !manager || frame->IsCalculating() || g_runInProgress || !ProjectStore(manager))
+        return false;
+    const std::string projectPath = manager->projectFileText;
+    const std::string source = textPath.empty() ? projectPath : textPath;
+    if (source.empty() || !ReadModelIntoProject(*manager, source, source == projectPath))
+        return false;
+    // The project keeps its own file whatever text the model was read from.
     const bool otherText = source != projectPath;
+    dmsObjectStore* store = manager->Store();
     if (otherText && !projectPath.empty())
         if (auto* name = dynamic_cast<dmsStringDef*>(store->Root()->GetParamRaw(0)))
             name->SetText(projectPath);
     manager->readFromOtherText = otherText;
-    std::unique_ptr<dmsObjectStore> previous = std::move(it->store);
-    it->store = std::move(store);
     manager->SetModified(true);
     frame->Broadcast(wm::ModelChanged, 0, 0);
-    previous.reset();
-    it->store->MakeCurrent();
+    store->MakeCurrent();
     return true;
 }
 

@@ -25,6 +25,11 @@ void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> st
 void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store);
 // The object store of a manager opened here; null for others.
 dmsObjectStore* ProjectStore(const vdManager_5s* manager);
+// Reads the manager's model from `source` into a fresh store: as the project's own file (the root model's source
+// mode and the project's storage, as it was opened) or, with `projectFile` false, as a plain model text. On success
+// the fresh store takes the project's place (ReplaceProjectStore) and the project keeps its own file name; on
+// failure the old store stays current, untouched. The messages are flushed.
+bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool projectFile = true);
 // Reads the current project's model again, from `textPath` when it is given (the project keeps its own file
 // and the manager marks the model as read from another text), else from the project file. The model is read
 // into a new store: only when it reads does it replace the old one (the windows are told with 6032); a text

@@ -129,6 +129,8 @@ struct FrameWindowHooks {
     std::function<std::optional<std::string>(int id)> resourceString;
     // Whether a resource library is loaded.
     std::function<bool()> hasResources;
+    // A project is about to close: its windows go with it.
+    std::function<void(const vdManager_5s* manager)> projectClosing;
 };
 
 // Answers of message boxes, as the callers compare them.

@@ -7,6 +7,7 @@
 #include "shell/MekvoraDoc.h"
 #include "shell/TypePalette.h"
 #include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 #include <algorithm>
 
@@ -87,6 +88,8 @@ void vdShell_5s::CloseDocument(MekvoraDoc* document)
         return;
     std::unique_ptr<OpenProject> project = std::move(*it);
     documents_.erase(it);
+    if (const vdShell_0E* frame = vdShell_0E::Instance(); frame && frame->WindowHooks().projectClosing)
+        frame->WindowHooks().projectClosing(project->manager.get());
     project->document.reset();
     project->manager.reset();
 }

@@ -39,6 +39,7 @@
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -184,6 +185,9 @@ void dlgFlexBodyImport::openProject()
     setEditingObject(nullptr, true);
     for (int id : kGreyedCommands)
         frame->DisableCommand(id);
+    // The modes the wizard animates are seen in the project view of its own project.
+    if (vdFrameWindow* window = vdFrameWindow::instance())
+        window->OpenNewProjectWindows();
 }
 
 // ---- the pages ----

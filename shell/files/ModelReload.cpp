@@ -41,41 +41,14 @@ void logWithArg(int group, int code, const std::string& arg)
     addMessageArg(arg);
 }
 
-// Reads the model of the source into a fresh store; on success the store takes the project's place (the
-// old one goes), the project keeps its own file name. On failure the old store stays current, untouched.
+// Reads the model of the source into a fresh store that takes the project's place only when it reads; the project's
+// windows then draw the new objects.
 bool reloadModelFrom(vdManager_5s& manager, const std::string& source)
 {
-    vdShell_0E* shell = vdShell_0E::Instance();
-    dmsObjectStore* old = manager.Store();
-    const int sourceMode = old && old->Root() ? old->Root()->sourceMode : 0;
-    const std::string projectFile = manager.projectFileText;
-    auto fresh = std::make_unique<dmsObjectStore>();
-    fresh->MakeCurrent();
-    manager.SetStore(fresh.get());
-    bool loaded = false;
-    try {
-        loaded = LoadRootModel(*fresh, source, sourceMode, &manager.Directory());
-    } catch (const std::exception& problem) {
-        logUtf8Message("E: @1");
-        addMessageArg(fromUtf8(problem.what()));
-    }
-    flushMessages();
-    if (!loaded) {
-        fresh.reset();
-        manager.SetStore(old);
-        if (old)
-            old->MakeCurrent();
-        manager.MakeCurrent();
+    if (!ReadModelIntoProject(manager, source))
         return false;
-    }
-    if (fresh->Root() && !projectFile.empty())
-        fresh->Root()->sourcePath = projectFile;
-    manager.projectFileText = projectFile;
-    // The old store goes with the project's old windows' contents; the windows are told to refill.
-    ReplaceProjectStore(&manager, std::move(fresh));
-    manager.MakeCurrent();
     // The windows were told of the new store (6024) when it took the old one's place; the menu stays.
-    if (shell) {
+    if (vdShell_0E* shell = vdShell_0E::Instance()) {
         shell->SetRunState(0);
         shell->UpdateCommandStates();
     }

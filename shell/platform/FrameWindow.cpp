@@ -286,6 +286,17 @@ void vdFrameWindow::OpenNewProjectWindows()
     window->showMaximized();
 }
 
+void vdFrameWindow::CloseProjectViews(const vdManager_5s* manager)
+{
+    std::vector<QMdiSubWindow*> closing;
+    for (const auto& view : views_)
+        if (view->manager() == manager && view->window())
+            closing.push_back(view->window());
+    // Closing a window removes its view from the list (its destroyed signal).
+    for (QMdiSubWindow* window : closing)
+        window->close();
+}
+
 void vdFrameWindow::OnFrameCommand(int id)
 {
     if (observer_ && observer_(id))
@@ -573,6 +584,10 @@ bool CreateMainFrame(int showCommand)
             QApplication::restoreOverrideCursor();
     };
     hooks.resourceString = [](int id) { return vdwin::resourceLibrary().String(id); };
+    hooks.projectClosing = [](const vdManager_5s* manager) {
+        if (vdFrameWindow* frame = vdFrameWindow::instance())
+            frame->CloseProjectViews(manager);
+    };
     hooks.hasResources = [] { return vdwin::resourceLibrary().IsLoaded(); };
     shell->InstallWindowHooks(std::move(hooks));
     shell->SetOutputSink([](const std::string& line, const std::string& text) {

@@ -4,9 +4,11 @@
 // state follows the frame's command states.
 #pragma once
 
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QTreeWidget>
 
 #include <functional>
 #include <map>
@@ -17,12 +19,10 @@
 #include "shell/vdShell_0E.h"
 
 class QAction;
-class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
-class QTreeWidget;
 class OutputWindow;
 class ProgressWindow;
 
@@ -79,6 +79,8 @@ public:
     ElementList& childClasses() { return childClasses_; }
     // Opens the current project's windows (the project view).
     void OpenNewProjectWindows();
+    // Closes the project views of the manager's project (its project is closing).
+    void CloseProjectViews(const vdManager_5s* manager);
     // Closing is allowed (no edit in progress, no calculation, every project closed); sets the closing flag.
     bool CanCloseFrame();
     bool closing() const { return closing_; }

@@ -59,6 +59,8 @@ void refreshScene(WorkbenchState& workbench)
     if (graphicsOf(workbench))
         workbench.graphics->update_draw_objects();
     redrawViews(workbench);
+    if (graphicsOf(workbench))
+        workbench.graphics->update_flexbody_views();
     QCoreApplication::processEvents();
 }
 
@@ -210,7 +212,7 @@ private:
 };
 
 ProjectViewWindow::ProjectViewWindow(QMdiArea* client, const std::string& title)
-    : client_(client), workbench_(WorkbenchOf(vdManager_5s::Current()))
+    : manager_(vdManager_5s::Current()), client_(client), workbench_(WorkbenchOf(manager_))
 {
     windows_info_ = workbench_.windows_info;
     // The service window comes with the first view of the workbench.

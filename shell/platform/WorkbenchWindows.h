@@ -4,6 +4,7 @@
 // views and the visible ones; the service window lives while a view does.
 #pragma once
 
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <cstdint>
@@ -18,7 +19,6 @@ class SceneView;
 }  // namespace Mekvora::Graphics
 
 class QMdiArea;
-class QMdiSubWindow;
 class ServiceWindow;
 
 // The workbench's record of its windows.
@@ -75,6 +75,8 @@ public:
     bool IsHiddenOrMinimised() const override;
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     QMdiSubWindow* window() const { return window_; }
+    // The project manager whose project the view shows.
+    const vdManager_5s* manager() const { return manager_; }
     // The scene view shown, or null when the project has no graphics workbench.
     Mekvora::Graphics::SceneView* sceneView() const;
     bool minimized() const { return minimized_; }
@@ -86,6 +88,7 @@ private:
 
     QPointer<QMdiSubWindow> window_;
     bool windowGone_ = false;  // the window is being destroyed (its pointer is not cleared yet)
+    const vdManager_5s* manager_;
     QMdiArea* client_;
     std::shared_ptr<WindowsInfo> windows_info_;
     WorkbenchState& workbench_;

@@ -32,15 +32,20 @@ TEST_F(FlexImportCommandTest, CommandOpensTheWizardOnTheFrame)
     vd::window::InstallFlexBodyImportCommand();
     boxes.clear();
     const std::size_t documents = shell->DocumentCount();
+    const auto views = frame->mdiClient()->subWindowList().size();
     frame->OnFrameCommand(1185);
     vd::window::dlgFlexBodyImport* wizard = openWizard();
     ASSERT_NE(wizard, nullptr);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(wizard->parentWidget(), frame);
-    // The wizard works in a project of its own.
+    // The wizard works in a project of its own, whose project view shows the modes it animates.
     EXPECT_EQ(shell->DocumentCount(), documents + 1);
+    // (the view and the hidden service window of its workbench)
+    EXPECT_EQ(frame->mdiClient()->subWindowList().size(), views + 2);
     wizard->close();
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shell->DocumentCount(), documents);
+    EXPECT_EQ(frame->mdiClient()->subWindowList().size(), views);
     InstallFrameCommandHandler(1185, nullptr);
 }
