@@ -176,29 +176,16 @@ void ContactDrawObject::update()
 
 void ContactDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 17), arrow_group.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label_group.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 17), arrow_group.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label_group.get());
+    });
 }
 
 void ContactDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void ContactDrawObject::set_colour(const osg::Vec4& c)
@@ -254,10 +241,8 @@ void ContactDrawObject::unhighlight()
 
 void ContactDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (!TakeModelColour())
         return;
-    color = c;
     Recolour(
         highlighted, attached, [this] { set_colour(stored_colour()); }, [this] { give_highlight(255); },
         [this] { remove_highlight(); });
@@ -265,10 +250,6 @@ void ContactDrawObject::update_color()
 
 void ContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void ContactDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void ContactDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 }  // namespace Mekvora::Graphics

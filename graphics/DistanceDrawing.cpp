@@ -67,29 +67,16 @@ void DistanceDrawObject::update()
 
 void DistanceDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 17), link.root.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 17), link.root.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void DistanceDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void DistanceDrawObject::apply_color(std::uint32_t c)
@@ -129,10 +116,8 @@ void DistanceDrawObject::unhighlight()
 
 void DistanceDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (!TakeModelColour())
         return;
-    color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
         [this] { remove_highlight(); });
@@ -140,10 +125,6 @@ void DistanceDrawObject::update_color()
 
 void DistanceDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void DistanceDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void DistanceDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 }  // namespace Mekvora::Graphics

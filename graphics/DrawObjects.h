@@ -11,6 +11,8 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "base/Vector3.h"
@@ -66,6 +68,20 @@ protected:
     void AddTo(osg::Group* group, osg::Node* node);
     void RemoveAll();
     MekvoraScene* Scene() const;
+    // The attach rule of every kind: a shown model's drawing not in the scene yet is placed by `place` (which
+    // brings it up to date and adds its nodes to the current scene) and counts as attached; a hidden model's
+    // drawing is detached. Nothing happens without a scene.
+    void AttachWhenVisible(const std::function<void(MekvoraScene&)>& place);
+    // The detach rule: a highlight is taken back by `take_back`, then the nodes leave their groups.
+    void LeaveScene(const std::function<void()>& take_back);
+    // Gives the nodes (null ones are passed over) the mask of the object's fixation and shows the label
+    // again; false, changing nothing, without a fixable part.
+    bool ApplyFixationMask(std::initializer_list<osg::Node*> nodes);
+    // Shows or hides the label node (when there is one) under the object's node mask.
+    void ShowLabelNode(osg::Node* label, bool shown);
+    // Takes the model's colour as the drawing's own; false when it is the one the drawing has already. With
+    // `coloured`, the first call always takes it (the geometry starts without a colour) and sets the flag.
+    bool TakeModelColour(bool* coloured = nullptr);
 
 private:
     std::vector<std::pair<osg::ref_ptr<osg::Group>, osg::ref_ptr<osg::Node>>> placed_;

@@ -1,7 +1,23 @@
 // Steps the highlight handling of several scene drawings shares.
 #pragma once
 
+#include <osg/Group>
+#include <osgText/Text>
+
+#include <cstdint>
+
 namespace Mekvora::Graphics {
+
+class MekvoraScene;
+
+// Lights the wireframe `node` of a solid (scene group 12) or of a surface (group 9) in colour c and the label
+// with it; `group` keeps the group the node went into, so the highlight leaves that same group whatever
+// workbench is current then. Without a scene only the label is lit.
+void GiveWireHighlight(MekvoraScene* scene, osg::Node* node, bool surface, std::uint32_t c, osgText::Text* label,
+                       osg::ref_ptr<osg::Group>& group);
+// Takes that highlight back: the node leaves the kept group and loses its highlight colour, the label is
+// drawn in the own colour `own` and the plain font again.
+void TakeWireHighlightBack(osg::Node* node, osg::ref_ptr<osg::Group>& group, osgText::Text* label, std::uint32_t own);
 
 // Lights a drawing that is attached and not lit yet: `give` puts the highlight on.
 template <class Give>

@@ -20,6 +20,7 @@
 #include "geometry/solids/SolidSweep.h"
 #include "geometry/surfaces/SurfaceConstructions.h"
 #include "geometry/surfaces/SurfaceFromLines.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "model/core/dmsObjectStore.h"
@@ -617,77 +618,41 @@ void SheetDrawObject::refresh() { skeleton(true); }
 
 void SheetDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         if (StoreFixed() && model->UpdateLevel() != 0)
             (void)geom()->BringUpToDate();
         rebuild_geometry();
         apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
         update_placement();
-        AddTo(scene->group(MekvoraScene::Model, surface ? 7 : 10), face_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, surface ? 8 : 11), line_node());
-        AddTo(scene->group(MekvoraScene::Labels, surface ? 5 : 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, surface ? 7 : 10), face_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, surface ? 8 : 11), line_node());
+        AddTo(scene.group(MekvoraScene::Labels, surface ? 5 : 6), label.get());
+    });
 }
 
 void SheetDrawObject::take_highlight_back()
 {
-    osg::Node* node = line_node();
-    if (highlight_group_)
-        highlight_group_->removeChild(node);
-    highlight_group_ = nullptr;
-    node->getOrCreateStateSet()->removeUniform("wireframe_color");
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(line_node(), highlight_group_, label.get(), color);
 }
 
 void SheetDrawObject::give_highlight(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
-    if (MekvoraScene* scene = Scene()) {
-        if (surface) {
-            scene->highlight_surface(line_node(), v);
-            highlight_group_ = scene->group(MekvoraScene::Model, 9);
-        } else {
-            scene->highlight_solid(line_node(), v);
-            highlight_group_ = scene->group(MekvoraScene::Model, 12);
-        }
-    }
-    SetLabelColor(label.get(), v);
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), line_node(), surface, c, label.get(), highlight_group_);
 }
 
 void SheetDrawObject::detach()
 {
-    if (highlighted) {
-        take_highlight_back();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { take_highlight_back(); });
 }
 
 void SheetDrawObject::highlight(std::uint32_t c)
 {
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
+    LightUp(highlighted, attached, [&] { give_highlight(c); });
 }
 
 void SheetDrawObject::unhighlight()
 {
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    highlighted = false;
+    PutOut(highlighted, attached, [this] { take_highlight_back(); });
 }
 
 void SheetDrawObject::apply_color(std::uint32_t c)
@@ -701,42 +666,22 @@ void SheetDrawObject::apply_color(std::uint32_t c)
 
 void SheetDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (!TakeModelColour())
         return;
-    color = c;
-    if (!highlighted) {
-        apply_color(c);
-    } else if (attached) {
-        take_highlight_back();
-        apply_color(c);
-        give_highlight(255);
-    } else {
-        apply_color(c);
-    }
+    Recolour(
+        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
+        [this] { take_highlight_back(); });
 }
 
 void SheetDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    face_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
     // Surfaces leave the wireframe's mask as it is; solids carry it on their lines too.
-    if (!surface)
-        wire_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
+    ApplyFixationMask({face_transform.get(), surface ? nullptr : wire_transform.get(), label.get()});
 }
 
 void SheetDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void SheetDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void SheetDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 void RotationSurfaceDrawObject::rebuild_geometry()
 {
@@ -921,20 +866,12 @@ void MCTSolidDrawObject::refresh()
 
 void MCTSolidDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 10), face_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, 11), edge_transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 10), face_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, 11), edge_transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 6), label.get());
+    });
 }
 
 void MCTSolidDrawObject::apply_color(std::uint32_t c)
@@ -947,85 +884,46 @@ void MCTSolidDrawObject::apply_color(std::uint32_t c)
 
 void MCTSolidDrawObject::give_highlight(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
-    if (MekvoraScene* scene = Scene()) {
-        scene->highlight_solid(edge_transform.get(), v);
-        highlight_group_ = scene->group(MekvoraScene::Model, 12);
-    }
-    SetLabelColor(label.get(), v);
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), edge_transform.get(), false, c, label.get(), highlight_group_);
 }
 
 void MCTSolidDrawObject::take_highlight_back()
 {
-    if (highlight_group_)
-        highlight_group_->removeChild(edge_transform.get());
-    highlight_group_ = nullptr;
-    edge_transform->getOrCreateStateSet()->removeUniform("wireframe_color");
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(edge_transform.get(), highlight_group_, label.get(), color);
 }
 
 void MCTSolidDrawObject::highlight(std::uint32_t c)
 {
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
+    LightUp(highlighted, attached, [&] { give_highlight(c); });
 }
 
 void MCTSolidDrawObject::unhighlight()
 {
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    highlighted = false;
+    PutOut(highlighted, attached, [this] { take_highlight_back(); });
 }
 
 void MCTSolidDrawObject::detach()
 {
-    if (highlighted) {
-        take_highlight_back();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { take_highlight_back(); });
 }
 
 void MCTSolidDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (!TakeModelColour())
         return;
-    color = c;
-    if (highlighted && attached) {
-        take_highlight_back();
-        apply_color(c);
-        give_highlight(255);
-    } else {
-        apply_color(c);
-    }
+    Recolour(
+        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
+        [this] { take_highlight_back(); });
 }
 
 void MCTSolidDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    face_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    edge_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
+    ApplyFixationMask({face_transform.get(), edge_transform.get(), label.get()});
 }
 
 void MCTSolidDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void MCTSolidDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void MCTSolidDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 MCTLineDrawObject::MCTLineDrawObject(dmsMCT_Line* l)
     : DrawObjectCommon(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
@@ -1059,19 +957,11 @@ void MCTLineDrawObject::refresh()
 
 void MCTLineDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 3), transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 3), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 3), transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 3), label.get());
+    });
 }
 
 void MCTLineDrawObject::apply_color(std::uint32_t c)
@@ -1081,62 +971,44 @@ void MCTLineDrawObject::apply_color(std::uint32_t c)
     SetLabelColor(label.get(), v);
 }
 
-void MCTLineDrawObject::highlight(std::uint32_t c)
+void MCTLineDrawObject::give_highlight(std::uint32_t c)
 {
-    if (highlighted || !attached)
-        return;
     apply_color(c);
     SetLabelFont(label.get(), 1);
-    highlighted = true;
+}
+
+void MCTLineDrawObject::remove_highlight()
+{
+    apply_color(color);
+    SetLabelFont(label.get(), 0);
+}
+
+void MCTLineDrawObject::highlight(std::uint32_t c)
+{
+    LightUp(highlighted, attached, [&] { give_highlight(c); });
 }
 
 void MCTLineDrawObject::unhighlight()
 {
-    if (!highlighted || !attached)
-        return;
-    apply_color(color);
-    SetLabelFont(label.get(), 0);
-    highlighted = false;
+    PutOut(highlighted, attached, [this] { remove_highlight(); });
 }
 
 void MCTLineDrawObject::detach()
 {
-    if (highlighted) {
-        apply_color(color);
-        SetLabelFont(label.get(), 0);
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void MCTLineDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    apply_color(highlighted && attached ? 255u : c);
+    if (TakeModelColour())
+        apply_color(highlighted && attached ? 255u : color);
 }
 
-void MCTLineDrawObject::update_node_mask()
-{
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
-}
+void MCTLineDrawObject::update_node_mask() { ApplyFixationMask({transform.get(), label.get()}); }
 
 void MCTLineDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void MCTLineDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void MCTLineDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- makers ----
 

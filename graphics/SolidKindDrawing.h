@@ -278,6 +278,8 @@ public:
 private:
     void update_placement();
     void apply_color(std::uint32_t c);
+    void give_highlight(std::uint32_t c);
+    void remove_highlight();
 };
 
 // The mean of a geometry's vertices (the origin without vertices).

@@ -226,20 +226,12 @@ void FlexBodyDrawObject::update()
 
 void FlexBodyDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 10), shaded_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, 11), line_transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 10), shaded_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, 11), line_transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 6), label.get());
+    });
 }
 
 std::vector<DrawObjectBase*> FlexBodyDrawObject::child_drawings() const
@@ -285,12 +277,7 @@ void FlexBodyDrawObject::remove_highlight()
 
 void FlexBodyDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void FlexBodyDrawObject::highlight(std::uint32_t c)
@@ -305,10 +292,8 @@ void FlexBodyDrawObject::unhighlight()
 
 void FlexBodyDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
+    if (!TakeModelColour())
         return;
-    color = c;
     Recolour(
         highlighted, attached, [this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); },
         [this] { give_highlight(255); }, [this] { remove_highlight(); });
@@ -316,11 +301,7 @@ void FlexBodyDrawObject::update_color()
 
 void FlexBodyDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void FlexBodyDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void FlexBodyDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- mode-shape animation ----
 

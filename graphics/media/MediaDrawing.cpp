@@ -314,25 +314,17 @@ void RoadDrawObject::update()
 
 void RoadDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
         if (kind == Plane) {
-            AddTo(scene->group(MekvoraScene::Model, 7), transform.get());
-            AddTo(scene->group(MekvoraScene::Model, 8), outline_transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 7), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 8), outline_transform.get());
         } else {
-            AddTo(scene->group(MekvoraScene::Model, 7), transform.get());
-            AddTo(scene->group(MekvoraScene::Model, 8), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 7), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 8), transform.get());
         }
-        AddTo(scene->group(MekvoraScene::Labels, 5), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Labels, 5), label.get());
+    });
 }
 
 osg::MatrixTransform* RoadDrawObject::highlight_node() const
@@ -356,12 +348,7 @@ void RoadDrawObject::remove_highlight()
 
 void RoadDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void RoadDrawObject::highlight(std::uint32_t c)
@@ -385,11 +372,8 @@ void RoadDrawObject::apply_color(std::uint32_t c)
 
 void RoadDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
+    if (!TakeModelColour(&coloured_))
         return;
-    coloured_ = true;
-    color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
         [this] { remove_highlight(); });
@@ -397,11 +381,7 @@ void RoadDrawObject::update_color()
 
 void RoadDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void RoadDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void RoadDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 void MemberHighlightDrawObject::highlight(std::uint32_t colour)
 {
@@ -491,20 +471,12 @@ void SoilDrawObject::update()
 
 void SoilDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 7), geometry.get());
-        AddTo(scene->group(MekvoraScene::Model, 8), geometry.get());
-        AddTo(scene->group(MekvoraScene::Labels, 5), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 7), geometry.get());
+        AddTo(scene.group(MekvoraScene::Model, 8), geometry.get());
+        AddTo(scene.group(MekvoraScene::Labels, 5), label.get());
+    });
 }
 
 void SoilDrawObject::give_highlight(std::uint32_t c)
@@ -523,12 +495,7 @@ void SoilDrawObject::remove_highlight()
 
 void SoilDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void SoilDrawObject::highlight(std::uint32_t c)
@@ -550,11 +517,8 @@ void SoilDrawObject::apply_color(std::uint32_t c)
 
 void SoilDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
+    if (!TakeModelColour(&coloured_))
         return;
-    coloured_ = true;
-    color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
         [this] { remove_highlight(); });
@@ -562,11 +526,7 @@ void SoilDrawObject::update_color()
 
 void SoilDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void SoilDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void SoilDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- soil contacts ----
 
@@ -679,18 +639,10 @@ void SoilContactDrawObject::update() { place(); }
 
 void SoilContactDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         place();
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void SoilContactDrawObject::give_highlight(std::uint32_t c)
@@ -709,12 +661,7 @@ void SoilContactDrawObject::remove_highlight()
 
 void SoilContactDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void SoilContactDrawObject::highlight(std::uint32_t c)
@@ -729,11 +676,8 @@ void SoilContactDrawObject::unhighlight()
 
 void SoilContactDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
+    if (!TakeModelColour(&coloured_))
         return;
-    coloured_ = true;
-    color = c;
     Recolour(
         highlighted, attached, [this] { SetLabelColor(label.get(), mediumColour(color)); },
         [this] { give_highlight(255); }, [this] { remove_highlight(); });
@@ -741,11 +685,7 @@ void SoilContactDrawObject::update_color()
 
 void SoilContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void SoilContactDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void SoilContactDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- aerodynamic forces ----
 
@@ -819,20 +759,12 @@ void AeroDrawObject::apply_color(std::uint32_t c)
 
 void AeroDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update_placement();
-        AddTo(scene->group(MekvoraScene::Model, 17), polyline.root.get());
-        AddTo(scene->group(MekvoraScene::Pictograms, 1), pictogram.transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 17), polyline.root.get());
+        AddTo(scene.group(MekvoraScene::Pictograms, 1), pictogram.transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void AeroDrawObject::give_highlight(std::uint32_t c)
@@ -851,12 +783,7 @@ void AeroDrawObject::remove_highlight()
 
 void AeroDrawObject::detach()
 {
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { remove_highlight(); });
 }
 
 void AeroDrawObject::highlight(std::uint32_t c)
@@ -871,11 +798,8 @@ void AeroDrawObject::unhighlight()
 
 void AeroDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
+    if (!TakeModelColour(&coloured_))
         return;
-    coloured_ = true;
-    color = c;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
         [this] { remove_highlight(); });
@@ -883,11 +807,7 @@ void AeroDrawObject::update_color()
 
 void AeroDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
 
-void AeroDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void AeroDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- registration ----
 
