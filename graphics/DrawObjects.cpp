@@ -230,12 +230,12 @@ void SolidDrawObject::attach()
 
 void SolidDrawObject::take_highlight_back()
 {
-    TakeWireHighlightBack(wire_transform.get(), highlight_group_, label.get(), color);
+    TakeWireHighlightBack(wire_transform.get(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void SolidDrawObject::give_highlight(std::uint32_t c)
 {
-    GiveWireHighlight(Scene(), wire_transform.get(), false, c, label.get(), highlight_group_);
+    GiveWireHighlight(Scene(), 12, wire_transform.get(), c, label.get(), highlight_group_);
 }
 
 void SolidDrawObject::detach()

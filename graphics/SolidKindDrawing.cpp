@@ -632,12 +632,12 @@ void SheetDrawObject::attach()
 
 void SheetDrawObject::take_highlight_back()
 {
-    TakeWireHighlightBack(line_node(), highlight_group_, label.get(), color);
+    TakeWireHighlightBack(line_node(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void SheetDrawObject::give_highlight(std::uint32_t c)
 {
-    GiveWireHighlight(Scene(), line_node(), surface, c, label.get(), highlight_group_);
+    GiveWireHighlight(Scene(), surface ? 9 : 12, line_node(), c, label.get(), highlight_group_);
 }
 
 void SheetDrawObject::detach()
@@ -884,12 +884,12 @@ void MCTSolidDrawObject::apply_color(std::uint32_t c)
 
 void MCTSolidDrawObject::give_highlight(std::uint32_t c)
 {
-    GiveWireHighlight(Scene(), edge_transform.get(), false, c, label.get(), highlight_group_);
+    GiveWireHighlight(Scene(), 12, edge_transform.get(), c, label.get(), highlight_group_);
 }
 
 void MCTSolidDrawObject::take_highlight_back()
 {
-    TakeWireHighlightBack(edge_transform.get(), highlight_group_, label.get(), color);
+    TakeWireHighlightBack(edge_transform.get(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void MCTSolidDrawObject::highlight(std::uint32_t c)

@@ -1,6 +1,5 @@
 #include "graphics/media/MediaDrawing.h"
 
-#include <osg/Uniform>
 #include <osgUtil/SmoothingVisitor>
 
 #include <algorithm>
@@ -38,28 +37,6 @@ osg::Vec4 mediumColour(std::uint32_t c)
 osg::Vec3 toVec(const Vector3& v)
 {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
-// The model group that draws its members as a highlight wireframe over everything.
-void putIntoHighlight(MekvoraScene* scene, unsigned k, osg::Node* node, std::uint32_t c,
-                      osg::ref_ptr<osg::Group>& group)
-{
-    if (!scene || !node)
-        return;
-    group = scene->group(MekvoraScene::Model, k);
-    group->addChild(node);
-    osg::StateSet* set = node->getOrCreateStateSet();
-    set->removeUniform("wireframe_color");
-    set->addUniform(new osg::Uniform("wireframe_color", ColorRefToVec4(c, 1)), osg::StateAttribute::ON);
-}
-
-void takeOutOfHighlight(osg::Node* node, osg::ref_ptr<osg::Group>& group)
-{
-    if (group && node)
-        group->removeChild(node);
-    group = nullptr;
-    if (node)
-        node->getOrCreateStateSet()->removeUniform("wireframe_color");
 }
 
 // Logs once per drawing that faces naming missing vertices were left out.
@@ -334,16 +311,12 @@ osg::MatrixTransform* RoadDrawObject::highlight_node() const
 
 void RoadDrawObject::give_highlight(std::uint32_t c)
 {
-    putIntoHighlight(Scene(), 9, highlight_node(), c, highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 9, highlight_node(), c, label.get(), highlight_group_);
 }
 
 void RoadDrawObject::remove_highlight()
 {
-    takeOutOfHighlight(highlight_node(), highlight_group_);
-    SetLabelColor(label.get(), mediumColour(color));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(highlight_node(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void RoadDrawObject::detach()
@@ -481,16 +454,12 @@ void SoilDrawObject::attach()
 
 void SoilDrawObject::give_highlight(std::uint32_t c)
 {
-    putIntoHighlight(Scene(), 9, geometry.get(), c, highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 9, geometry.get(), c, label.get(), highlight_group_);
 }
 
 void SoilDrawObject::remove_highlight()
 {
-    takeOutOfHighlight(geometry.get(), highlight_group_);
-    SetLabelColor(label.get(), mediumColour(color));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(geometry.get(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void SoilDrawObject::detach()
@@ -647,16 +616,12 @@ void SoilContactDrawObject::attach()
 
 void SoilContactDrawObject::give_highlight(std::uint32_t c)
 {
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    putIntoHighlight(Scene(), 18, transform.get(), c, highlight_group_);
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 18, transform.get(), c, label.get(), highlight_group_);
 }
 
 void SoilContactDrawObject::remove_highlight()
 {
-    SetLabelColor(label.get(), mediumColour(color));
-    takeOutOfHighlight(transform.get(), highlight_group_);
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(transform.get(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void SoilContactDrawObject::detach()
