@@ -56,7 +56,7 @@ void ContactArrowGraphic::set_user_data(osg::Referenced* wrapper)
 }
 
 ContactDrawObject::ContactDrawObject(dmsContactForce* e)
-    : DrawObjectCommon(e), wrapper(new PtrWrapper(e)), arrow_group(new osg::Group), label_group(new osg::Group),
+    : LitDrawObject(e), wrapper(new PtrWrapper(e)), arrow_group(new osg::Group), label_group(new osg::Group),
       contact_arrow(0.05)
 {
     std::string full_name;
@@ -183,11 +183,6 @@ void ContactDrawObject::attach()
     });
 }
 
-void ContactDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
 void ContactDrawObject::set_colour(const osg::Vec4& c)
 {
     current_colour_ = c;
@@ -215,7 +210,7 @@ void ContactDrawObject::give_highlight(std::uint32_t c)
             scene->group(MekvoraScene::Model, 17)->addChild(plane_group.get());
 }
 
-void ContactDrawObject::remove_highlight()
+void ContactDrawObject::take_highlight_back()
 {
     // Back to the element's own colour, not black.
     set_colour(stored_colour());
@@ -229,23 +224,13 @@ void ContactDrawObject::remove_highlight()
             plane_group->getParent(i - 1)->removeChild(plane_group.get());
 }
 
-void ContactDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void ContactDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void ContactDrawObject::update_color()
 {
     if (!TakeModelColour())
         return;
     Recolour(
         highlighted, attached, [this] { set_colour(stored_colour()); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void ContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

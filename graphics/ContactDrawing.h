@@ -31,16 +31,13 @@ struct ContactArrowGraphic {
     osg::ref_ptr<osg::Group> root;
 };
 
-class ContactDrawObject : public DrawObjectCommon {
+class ContactDrawObject : public LitDrawObject {
 public:
     explicit ContactDrawObject(dmsContactForce* element);
     ~ContactDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -66,8 +63,8 @@ private:
     void record_symbols();
     void place_plane_arrows();
     void set_colour(const osg::Vec4& c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::Vec4 stored_colour() const;
     osg::Vec4 current_colour_{0, 0, 0, 1};
 };

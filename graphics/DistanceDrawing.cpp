@@ -33,7 +33,7 @@ void unhighlightObject(BaseGeom* object)
 }  // namespace
 
 DistanceDrawObject::DistanceDrawObject(dmsDistance* s)
-    : DrawObjectCommon(s), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(s))
+    : LitDrawObject(s), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), -20, 20);
     link.set_user_data(wrapper.get());
@@ -74,11 +74,6 @@ void DistanceDrawObject::attach()
     });
 }
 
-void DistanceDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
 void DistanceDrawObject::apply_color(std::uint32_t c)
 {
     const osg::Vec4 v = ColorRefToVec4(c, 1);
@@ -95,7 +90,7 @@ void DistanceDrawObject::give_highlight(std::uint32_t c)
     highlightObject(sensor()->SecondObject(), c);
 }
 
-void DistanceDrawObject::remove_highlight()
+void DistanceDrawObject::take_highlight_back()
 {
     apply_color(color);
     link.set_highlight(false);
@@ -104,23 +99,13 @@ void DistanceDrawObject::remove_highlight()
     unhighlightObject(sensor()->SecondObject());
 }
 
-void DistanceDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void DistanceDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void DistanceDrawObject::update_color()
 {
     if (!TakeModelColour())
         return;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void DistanceDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -175,10 +175,25 @@ bool DrawObjectCommon::TakeModelColour(bool* coloured)
     return true;
 }
 
+void LitDrawObject::highlight(std::uint32_t colour)
+{
+    LightUp(highlighted, attached, [&] { give_highlight(colour); });
+}
+
+void LitDrawObject::unhighlight()
+{
+    PutOut(highlighted, attached, [this] { take_highlight_back(); });
+}
+
+void LitDrawObject::detach()
+{
+    LeaveScene([this] { take_highlight_back(); });
+}
+
 // ---- solids ----
 
 SolidDrawObject::SolidDrawObject(dmsSolid* s)
-    : DrawObjectCommon(s), wire(new osg::Geometry), face_transform(new osg::MatrixTransform),
+    : LitDrawObject(s), wire(new osg::Geometry), face_transform(new osg::MatrixTransform),
       wire_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 5, -5);
@@ -236,21 +251,6 @@ void SolidDrawObject::take_highlight_back()
 void SolidDrawObject::give_highlight(std::uint32_t c)
 {
     GiveWireHighlight(Scene(), 12, wire_transform.get(), c, label.get(), highlight_group_);
-}
-
-void SolidDrawObject::detach()
-{
-    LeaveScene([this] { take_highlight_back(); });
-}
-
-void SolidDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SolidDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { take_highlight_back(); });
 }
 
 void SolidDrawObject::apply_color(std::uint32_t c)
@@ -475,7 +475,7 @@ void UnhighlightBody(dmsBody* body)
 // ---- joints ----
 
 JointDrawObject::JointDrawObject(dmsJoint* joint)
-    : DrawObjectCommon(joint), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(joint))
+    : LitDrawObject(joint), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(joint))
 {
     JointDrawing drawing;
     std::string path = ":/Workbench/pictograms/joints/unknown_1.png";
@@ -526,11 +526,6 @@ void JointDrawObject::attach()
     });
 }
 
-void JointDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
 osg::Vec4 JointDrawObject::JointColour(std::uint32_t c)
 {
     // A joint the model gives no colour (all bits set) is drawn black, not white on the white background.
@@ -569,12 +564,7 @@ std::pair<dmsBody*, dmsBody*> JointDrawObject::lit_bodies() const
     return {bodies.front(), bodies.back()};
 }
 
-void JointDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void JointDrawObject::remove_highlight()
+void JointDrawObject::take_highlight_back()
 {
     joint_colour(color);
     size_extras(false);
@@ -585,18 +575,13 @@ void JointDrawObject::remove_highlight()
     lit_.clear();
 }
 
-void JointDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void JointDrawObject::update_color()
 {
     if (!TakeModelColour())
         return;
     Recolour(
         highlighted, attached, [this] { joint_colour(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void JointDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -87,9 +87,24 @@ private:
     std::vector<std::pair<osg::ref_ptr<osg::Group>, osg::ref_ptr<osg::Node>>> placed_;
 };
 
+// Kinds whose highlight is given and taken back by steps of their own: only a drawing in the scene is lit, and
+// one that leaves the scene is put out first.
+class LitDrawObject : public DrawObjectCommon {
+public:
+    using DrawObjectCommon::DrawObjectCommon;
+
+    void highlight(std::uint32_t colour) override;
+    void unhighlight() override;
+    void detach() override;
+
+protected:
+    virtual void give_highlight(std::uint32_t colour) = 0;
+    virtual void take_highlight_back() = 0;
+};
+
 // Solid kinds: a face part and a wireframe, each under a transform of the solid's frame, and a name label.
 // The wireframe carries the highlight.
-class SolidDrawObject : public DrawObjectCommon {
+class SolidDrawObject : public LitDrawObject {
 public:
     explicit SolidDrawObject(dmsSolid* solid);
     ~SolidDrawObject() override;
@@ -97,9 +112,6 @@ public:
     void update() override;
     void refresh() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override;
     void update_label() override;
@@ -119,8 +131,8 @@ protected:
     // The label's place in the local frame.
     virtual Vector3 label_point() const { return {}; }
     void apply_color(std::uint32_t c);
-    void take_highlight_back();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     void updateSkeleton(bool always);
     osg::ref_ptr<osg::Group> highlight_group_;  // the scene group the wireframe is highlighted in
 };
@@ -168,16 +180,13 @@ void UnhighlightBody(dmsBody* body);
 
 // The joint link drawing: dashed link between the first and the last attachment, the kind's pictogram at the
 // mean attachment point (grey while the joint is off), the name label; highlighting lights up the bodies.
-class JointDrawObject : public DrawObjectCommon {
+class JointDrawObject : public LitDrawObject {
 public:
     explicit JointDrawObject(dmsJoint* joint);
     ~JointDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -203,8 +212,8 @@ protected:
 
 private:
     void joint_colour(std::uint32_t c);
-    void remove_highlight();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     // The bodies lit by the last highlight (the first, then the second).
     std::vector<dmsBody*> lit_;
 };

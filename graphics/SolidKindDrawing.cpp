@@ -570,7 +570,7 @@ void SolidSweepDrawObject::build_wire()
 // ---- sheets: surfaces and transformed copies ----
 
 SheetDrawObject::SheetDrawObject(BaseGeom* m, bool s)
-    : DrawObjectCommon(m), surface(s), face_geometry(new osg::Geometry), wire(new osg::Geometry),
+    : LitDrawObject(m), surface(s), face_geometry(new osg::Geometry), wire(new osg::Geometry),
       face_transform(new osg::MatrixTransform), wire_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(m))
 {
     MakeTextLabel(label, m->GetName(), 5, -5);
@@ -638,21 +638,6 @@ void SheetDrawObject::take_highlight_back()
 void SheetDrawObject::give_highlight(std::uint32_t c)
 {
     GiveWireHighlight(Scene(), surface ? 9 : 12, line_node(), c, label.get(), highlight_group_);
-}
-
-void SheetDrawObject::detach()
-{
-    LeaveScene([this] { take_highlight_back(); });
-}
-
-void SheetDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SheetDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { take_highlight_back(); });
 }
 
 void SheetDrawObject::apply_color(std::uint32_t c)
@@ -822,7 +807,7 @@ void placeMCT(const BaseGeom& object, osg::MatrixTransform* a, osg::MatrixTransf
 }  // namespace
 
 MCTSolidDrawObject::MCTSolidDrawObject(dmsMCT_Solid* s)
-    : DrawObjectCommon(s), face_geometry(new osg::Geometry), edge_geometry(new osg::Geometry),
+    : LitDrawObject(s), face_geometry(new osg::Geometry), edge_geometry(new osg::Geometry),
       face_transform(new osg::MatrixTransform), edge_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 5, -5);
@@ -892,21 +877,6 @@ void MCTSolidDrawObject::take_highlight_back()
     TakeWireHighlightBack(edge_transform.get(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
-void MCTSolidDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void MCTSolidDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { take_highlight_back(); });
-}
-
-void MCTSolidDrawObject::detach()
-{
-    LeaveScene([this] { take_highlight_back(); });
-}
-
 void MCTSolidDrawObject::update_color()
 {
     if (!TakeModelColour())
@@ -926,7 +896,7 @@ void MCTSolidDrawObject::update_label() { SetLabelText(label.get(), model->GetNa
 void MCTSolidDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 MCTLineDrawObject::MCTLineDrawObject(dmsMCT_Line* l)
-    : DrawObjectCommon(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
+    : LitDrawObject(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
 {
     const MCT::Line& record = l->Definition();  // std::out_of_range when the record is missing
     MakeTextLabel(label, l->GetName(), 5, -5);
@@ -977,25 +947,10 @@ void MCTLineDrawObject::give_highlight(std::uint32_t c)
     SetLabelFont(label.get(), 1);
 }
 
-void MCTLineDrawObject::remove_highlight()
+void MCTLineDrawObject::take_highlight_back()
 {
     apply_color(color);
     SetLabelFont(label.get(), 0);
-}
-
-void MCTLineDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void MCTLineDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
-void MCTLineDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
 }
 
 void MCTLineDrawObject::update_color()

@@ -142,7 +142,7 @@ FlexMeshIndices BuildFlexMeshIndices(const std::vector<std::int32_t>& face_nodes
 // ---- the drawing ----
 
 FlexBodyDrawObject::FlexBodyDrawObject(dmsFlexBody* b)
-    : DrawObjectCommon(b), surface(new osg::Geometry), outlines(new osg::Geometry), beams(new osg::Geometry),
+    : LitDrawObject(b), surface(new osg::Geometry), outlines(new osg::Geometry), beams(new osg::Geometry),
       shaded_transform(new osg::MatrixTransform), line_transform(new osg::MatrixTransform),
       vertices(new osg::Vec3Array), colours(new osg::Vec4Array), line_colour(new osg::Vec4Array),
       wrapper(new PtrWrapper(b))
@@ -262,7 +262,7 @@ void FlexBodyDrawObject::give_highlight(std::uint32_t c)
     SetLabelFont(label.get(), 1);
 }
 
-void FlexBodyDrawObject::remove_highlight()
+void FlexBodyDrawObject::take_highlight_back()
 {
     const dmsObjectStore* store = dmsObjectStore::Current();
     if (dmsObjectStore::IsDeletingAssembly() || (store && store->clearing))
@@ -275,28 +275,13 @@ void FlexBodyDrawObject::remove_highlight()
     SetLabelFont(label.get(), 0);
 }
 
-void FlexBodyDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
-void FlexBodyDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void FlexBodyDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void FlexBodyDrawObject::update_color()
 {
     if (!TakeModelColour())
         return;
     Recolour(
         highlighted, attached, [this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); },
-        [this] { give_highlight(255); }, [this] { remove_highlight(); });
+        [this] { give_highlight(255); }, [this] { take_highlight_back(); });
 }
 
 void FlexBodyDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -132,7 +132,7 @@ std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& in
 // ---- roads ----
 
 RoadDrawObject::RoadDrawObject(dmsSimpleRoad* r, Kind k)
-    : DrawObjectCommon(r), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform),
+    : LitDrawObject(r), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform),
       wrapper(new PtrWrapper(r))
 {
     MakeTextLabel(label, r->GetName(), 0, -12);
@@ -314,24 +314,9 @@ void RoadDrawObject::give_highlight(std::uint32_t c)
     GiveWireHighlight(Scene(), 9, highlight_node(), c, label.get(), highlight_group_);
 }
 
-void RoadDrawObject::remove_highlight()
+void RoadDrawObject::take_highlight_back()
 {
     TakeWireHighlightBack(highlight_node(), highlight_group_, label.get(), mediumColour(color));
-}
-
-void RoadDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
-void RoadDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void RoadDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
 }
 
 void RoadDrawObject::apply_color(std::uint32_t c)
@@ -349,7 +334,7 @@ void RoadDrawObject::update_color()
         return;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void RoadDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -378,7 +363,7 @@ void MemberHighlightDrawObject::unhighlight()
 // ---- soils ----
 
 SoilDrawObject::SoilDrawObject(dmsSimpleSoil* s)
-    : DrawObjectCommon(s), geometry(new osg::Geometry), vertices(new osg::Vec3Array), wrapper(new PtrWrapper(s))
+    : LitDrawObject(s), geometry(new osg::Geometry), vertices(new osg::Vec3Array), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 0, -12);
     geometry->setUserData(wrapper.get());
@@ -457,24 +442,9 @@ void SoilDrawObject::give_highlight(std::uint32_t c)
     GiveWireHighlight(Scene(), 9, geometry.get(), c, label.get(), highlight_group_);
 }
 
-void SoilDrawObject::remove_highlight()
+void SoilDrawObject::take_highlight_back()
 {
     TakeWireHighlightBack(geometry.get(), highlight_group_, label.get(), mediumColour(color));
-}
-
-void SoilDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
-void SoilDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SoilDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
 }
 
 void SoilDrawObject::apply_color(std::uint32_t c)
@@ -490,7 +460,7 @@ void SoilDrawObject::update_color()
         return;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void SoilDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -536,7 +506,7 @@ dmsNode* contactSoilNode(dmsSoilForceElement* element)
 }  // namespace
 
 SoilContactDrawObject::SoilContactDrawObject(dmsSoilForceElement* e, Kind k)
-    : DrawObjectCommon(e), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform)
+    : LitDrawObject(e), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform)
 {
     MakeTextLabel(label, e->GetName(), -20, 20);
     transform->addChild(geometry.get());
@@ -619,24 +589,9 @@ void SoilContactDrawObject::give_highlight(std::uint32_t c)
     GiveWireHighlight(Scene(), 18, transform.get(), c, label.get(), highlight_group_);
 }
 
-void SoilContactDrawObject::remove_highlight()
+void SoilContactDrawObject::take_highlight_back()
 {
     TakeWireHighlightBack(transform.get(), highlight_group_, label.get(), mediumColour(color));
-}
-
-void SoilContactDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
-void SoilContactDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SoilContactDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
 }
 
 void SoilContactDrawObject::update_color()
@@ -645,7 +600,7 @@ void SoilContactDrawObject::update_color()
         return;
     Recolour(
         highlighted, attached, [this] { SetLabelColor(label.get(), mediumColour(color)); },
-        [this] { give_highlight(255); }, [this] { remove_highlight(); });
+        [this] { give_highlight(255); }, [this] { take_highlight_back(); });
 }
 
 void SoilContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -675,7 +630,7 @@ std::string AeroPictogram(const dmsAeroElement& e)
     return base + "8.png";
 }
 
-AeroDrawObject::AeroDrawObject(dmsAeroElement* e, const std::string& path) : DrawObjectCommon(e), polyline(1)
+AeroDrawObject::AeroDrawObject(dmsAeroElement* e, const std::string& path) : LitDrawObject(e), polyline(1)
 {
     MakePictogram(pictogram, path, 2);
     MakeTextLabel(label, e->GetName(), -20, 20);
@@ -739,26 +694,11 @@ void AeroDrawObject::give_highlight(std::uint32_t c)
     SetLabelFont(label.get(), 1);
 }
 
-void AeroDrawObject::remove_highlight()
+void AeroDrawObject::take_highlight_back()
 {
     apply_color(color);
     polyline.set_highlight(false);
     SetLabelFont(label.get(), 0);
-}
-
-void AeroDrawObject::detach()
-{
-    LeaveScene([this] { remove_highlight(); });
-}
-
-void AeroDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void AeroDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
 }
 
 void AeroDrawObject::update_color()
@@ -767,7 +707,7 @@ void AeroDrawObject::update_color()
         return;
     Recolour(
         highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
+        [this] { take_highlight_back(); });
 }
 
 void AeroDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -38,7 +38,7 @@ std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& in
 // Plane, micro-profile, surface and OpenCRG roads: the surface and its wireframe under the road node's
 // frame (model groups 7 and 8), the name label (label group 5); a highlight puts the wireframe (the plane
 // road: its outline) into model group 9.
-class RoadDrawObject : public DrawObjectCommon {
+class RoadDrawObject : public LitDrawObject {
 public:
     enum Kind { Plane, MicroProfile, Surface, OpenCRG };
     RoadDrawObject(dmsSimpleRoad* road, Kind kind);
@@ -46,9 +46,6 @@ public:
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -72,8 +69,8 @@ private:
     void build_open_crg();
     void update_placement();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::MatrixTransform* highlight_node() const;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
@@ -96,16 +93,13 @@ public:
 // Plane, micro-profile and surface soils: the soil's current mesh in global coordinates (no transform),
 // re-copied at every update, in model groups 7 and 8; the label at the soil node (label group 5); a
 // highlight puts the geometry into model group 9.
-class SoilDrawObject : public DrawObjectCommon {
+class SoilDrawObject : public LitDrawObject {
 public:
     explicit SoilDrawObject(dmsSimpleSoil* soil);
     ~SoilDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -124,8 +118,8 @@ public:
 private:
     void update_label_position();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
 };
@@ -134,7 +128,7 @@ private:
 
 // Point contact, surface contact and tire on soil: the label always, the contact circle or the wireframe
 // of the contact mesh only while highlighted (model group 18). Not pickable.
-class SoilContactDrawObject : public DrawObjectCommon {
+class SoilContactDrawObject : public LitDrawObject {
 public:
     enum Kind { Point, SurfaceMesh, Tire };
     SoilContactDrawObject(dmsSoilForceElement* element, Kind kind);
@@ -142,9 +136,6 @@ public:
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -158,8 +149,8 @@ public:
 
 private:
     void place();
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
 };
@@ -171,16 +162,13 @@ std::string AeroPictogram(const dmsAeroElement& element);
 
 // A cross at the base point, a solid line to a hollow dot at the interaction point (at the base point
 // without one), the pictogram and the label. No picking data: a click selects nothing.
-class AeroDrawObject : public DrawObjectCommon {
+class AeroDrawObject : public LitDrawObject {
 public:
     AeroDrawObject(dmsAeroElement* element, const std::string& pictogram_path);
     ~AeroDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
     void update_label() override;
@@ -195,8 +183,8 @@ public:
 private:
     void update_placement();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     bool coloured_ = false;
 };
 
