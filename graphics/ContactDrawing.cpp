@@ -3,7 +3,6 @@
 #include "contact/elements/ContactElementFrame.h"
 #include "contact/elements/ContactForce.h"
 #include "contact/elements/GroovePipeElements.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -226,11 +225,8 @@ void ContactDrawObject::take_highlight_back()
 
 void ContactDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { set_colour(stored_colour()); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { set_colour(stored_colour()); });
 }
 
 void ContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "geometry/construction/BaseGeom.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "mechanics/sensors/DistanceSensor.h"
 
@@ -101,11 +100,8 @@ void DistanceDrawObject::take_highlight_back()
 
 void DistanceDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void DistanceDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -190,6 +190,12 @@ void LitDrawObject::detach()
     LeaveScene([this] { take_highlight_back(); });
 }
 
+void LitDrawObject::recolour(const std::function<void()>& apply)
+{
+    Recolour(
+        highlighted, attached, apply, [this] { give_highlight(255); }, [this] { take_highlight_back(); });
+}
+
 // ---- solids ----
 
 SolidDrawObject::SolidDrawObject(dmsSolid* s)
@@ -266,11 +272,8 @@ void SolidDrawObject::apply_color(std::uint32_t c)
 
 void SolidDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void SolidDrawObject::update_node_mask()
@@ -577,11 +580,8 @@ void JointDrawObject::take_highlight_back()
 
 void JointDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { joint_colour(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { joint_colour(color); });
 }
 
 void JointDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

@@ -100,6 +100,9 @@ public:
 protected:
     virtual void give_highlight(std::uint32_t colour) = 0;
     virtual void take_highlight_back() = 0;
+    // A new own colour: `apply` shows it at once on a drawing that is not lit; a lit drawing in the scene is
+    // put out, recoloured and lit again in the highlight colour.
+    void recolour(const std::function<void()>& apply);
 };
 
 // Solid kinds: a face part and a wireframe, each under a transform of the solid's frame, and a name label.

@@ -651,11 +651,8 @@ void SheetDrawObject::apply_color(std::uint32_t c)
 
 void SheetDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void SheetDrawObject::update_node_mask()
@@ -879,11 +876,8 @@ void MCTSolidDrawObject::take_highlight_back()
 
 void MCTSolidDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void MCTSolidDrawObject::update_node_mask()

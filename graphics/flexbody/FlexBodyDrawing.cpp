@@ -11,7 +11,6 @@
 #include "base/Rotation.h"
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/dmsFlexBody.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -277,11 +276,8 @@ void FlexBodyDrawObject::take_highlight_back()
 
 void FlexBodyDrawObject::update_color()
 {
-    if (!TakeModelColour())
-        return;
-    Recolour(
-        highlighted, attached, [this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); },
-        [this] { give_highlight(255); }, [this] { take_highlight_back(); });
+    if (TakeModelColour())
+        recolour([this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); });
 }
 
 void FlexBodyDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }

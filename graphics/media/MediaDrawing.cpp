@@ -330,11 +330,8 @@ void RoadDrawObject::apply_color(std::uint32_t c)
 
 void RoadDrawObject::update_color()
 {
-    if (!TakeModelColour(&coloured_))
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 void RoadDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -456,11 +453,8 @@ void SoilDrawObject::apply_color(std::uint32_t c)
 
 void SoilDrawObject::update_color()
 {
-    if (!TakeModelColour(&coloured_))
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 void SoilDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -596,11 +590,8 @@ void SoilContactDrawObject::take_highlight_back()
 
 void SoilContactDrawObject::update_color()
 {
-    if (!TakeModelColour(&coloured_))
-        return;
-    Recolour(
-        highlighted, attached, [this] { SetLabelColor(label.get(), mediumColour(color)); },
-        [this] { give_highlight(255); }, [this] { take_highlight_back(); });
+    if (TakeModelColour(&coloured_))
+        recolour([this] { SetLabelColor(label.get(), mediumColour(color)); });
 }
 
 void SoilContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
@@ -703,11 +694,8 @@ void AeroDrawObject::take_highlight_back()
 
 void AeroDrawObject::update_color()
 {
-    if (!TakeModelColour(&coloured_))
-        return;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { take_highlight_back(); });
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 void AeroDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
