@@ -229,8 +229,4 @@ void ContactDrawObject::update_color()
         recolour([this] { set_colour(stored_colour()); });
 }
 
-void ContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void ContactDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 }  // namespace Mekvora::Graphics

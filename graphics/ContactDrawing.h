@@ -40,8 +40,6 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsContactForce* element() const;
 
@@ -52,7 +50,6 @@ public:
     std::vector<std::unique_ptr<LinkArrowGraphic>> links;
     std::vector<osg::ref_ptr<osg::MatrixTransform>> label_transforms;
     std::vector<osg::ref_ptr<Nodes::ScreenScaleTransform>> arrow_transforms;
-    osg::ref_ptr<osgText::Text> label;
     // The contact planes (elements that keep them): one red arrow per plane known when the drawing was made.
     Mekvora::ContactNormalVisualization* planes = nullptr;
     std::unique_ptr<ArrowGraphic> plane_arrow;

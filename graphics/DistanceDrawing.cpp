@@ -104,8 +104,4 @@ void DistanceDrawObject::update_color()
         recolour([this] { apply_color(color); });
 }
 
-void DistanceDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void DistanceDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 }  // namespace Mekvora::Graphics

@@ -20,13 +20,10 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsDistance* sensor() const;
     bool hidden = false;
     LinkGraphic link;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:

@@ -190,6 +190,10 @@ void LitDrawObject::detach()
     LeaveScene([this] { take_highlight_back(); });
 }
 
+void LitDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
+
+void LitDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
+
 void LitDrawObject::recolour(const std::function<void()>& apply)
 {
     Recolour(
@@ -280,10 +284,6 @@ void SolidDrawObject::update_node_mask()
 {
     ApplyFixationMask({face_transform.get(), wire_transform.get(), label.get()});
 }
-
-void SolidDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SolidDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 SolidEdgesDrawObject::SolidEdgesDrawObject(dmsSolid* s) : SolidDrawObject(s)
 {
@@ -583,10 +583,6 @@ void JointDrawObject::update_color()
     if (TakeModelColour())
         recolour([this] { joint_colour(color); });
 }
-
-void JointDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void JointDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- makers ----
 

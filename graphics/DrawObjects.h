@@ -87,8 +87,8 @@ private:
     std::vector<std::pair<osg::ref_ptr<osg::Group>, osg::ref_ptr<osg::Node>>> placed_;
 };
 
-// Kinds whose highlight is given and taken back by steps of their own: only a drawing in the scene is lit, and
-// one that leaves the scene is put out first.
+// Kinds with a name label whose highlight is given and taken back by steps of their own: only a drawing in the
+// scene is lit, and one that leaves the scene is put out first.
 class LitDrawObject : public DrawObjectCommon {
 public:
     using DrawObjectCommon::DrawObjectCommon;
@@ -96,6 +96,11 @@ public:
     void highlight(std::uint32_t colour) override;
     void unhighlight() override;
     void detach() override;
+    // The name label: it shows the model's name and hides under show_label(false).
+    void update_label() override;
+    void show_label(bool shown) override;
+
+    osg::ref_ptr<osgText::Text> label;
 
 protected:
     virtual void give_highlight(std::uint32_t colour) = 0;
@@ -117,15 +122,12 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSolid* solid() const;
     osg::ref_ptr<osg::Drawable> faces;
     osg::ref_ptr<osg::Geometry> wire;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> wire_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:
@@ -192,13 +194,10 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsJoint* joint() const;
     LinkGraphic link;
     PictogramPair pictogram;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:

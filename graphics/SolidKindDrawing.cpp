@@ -661,10 +661,6 @@ void SheetDrawObject::update_node_mask()
     ApplyFixationMask({face_transform.get(), surface ? nullptr : wire_transform.get(), label.get()});
 }
 
-void SheetDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SheetDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 void RotationSurfaceDrawObject::rebuild_geometry()
 {
     if (faceted_.current(body(), false))
@@ -885,10 +881,6 @@ void MCTSolidDrawObject::update_node_mask()
     ApplyFixationMask({face_transform.get(), edge_transform.get(), label.get()});
 }
 
-void MCTSolidDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void MCTSolidDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 MCTLineDrawObject::MCTLineDrawObject(dmsMCT_Line* l)
     : LitDrawObject(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
 {
@@ -954,10 +946,6 @@ void MCTLineDrawObject::update_color()
 }
 
 void MCTLineDrawObject::update_node_mask() { ApplyFixationMask({transform.get(), label.get()}); }
-
-void MCTLineDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void MCTLineDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- makers ----
 

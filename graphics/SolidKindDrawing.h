@@ -144,8 +144,6 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     BaseGeom* geom() const;
     const RGK::Topols::Body& body() const;
@@ -154,7 +152,6 @@ public:
     osg::ref_ptr<osg::Geometry> wire;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> wire_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:
@@ -229,15 +226,12 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     osg::Vec3 anchor;
     osg::ref_ptr<osg::Geometry> face_geometry;
     osg::ref_ptr<osg::Geometry> edge_geometry;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> edge_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
@@ -257,13 +251,10 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     osg::Vec3 anchor;
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::MatrixTransform> transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:

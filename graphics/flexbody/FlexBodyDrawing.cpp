@@ -280,10 +280,6 @@ void FlexBodyDrawObject::update_color()
         recolour([this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); });
 }
 
-void FlexBodyDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void FlexBodyDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 // ---- mode-shape animation ----
 
 ShapeVisualization::ShapeVisualization(dmsFlexBody* b) : body(b), timer(new QTimer)

@@ -56,8 +56,6 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsFlexBody* body() const;
 
@@ -66,7 +64,6 @@ public:
     osg::ref_ptr<osg::Geometry> beams;
     osg::ref_ptr<osg::MatrixTransform> shaded_transform;
     osg::ref_ptr<osg::MatrixTransform> line_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<osg::Vec3Array> vertices;
     osg::ref_ptr<osg::Vec4Array> colours;
     osg::ref_ptr<osg::Vec4Array> line_colour;

@@ -334,10 +334,6 @@ void RoadDrawObject::update_color()
         recolour([this] { apply_color(color); });
 }
 
-void RoadDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void RoadDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 void MemberHighlightDrawObject::highlight(std::uint32_t colour)
 {
     for (dmsPassport* member : members())
@@ -456,10 +452,6 @@ void SoilDrawObject::update_color()
     if (TakeModelColour(&coloured_))
         recolour([this] { apply_color(color); });
 }
-
-void SoilDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SoilDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- soil contacts ----
 
@@ -594,10 +586,6 @@ void SoilContactDrawObject::update_color()
         recolour([this] { SetLabelColor(label.get(), mediumColour(color)); });
 }
 
-void SoilContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SoilContactDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
-
 // ---- aerodynamic forces ----
 
 std::string AeroPictogram(const dmsAeroElement& e)
@@ -697,10 +685,6 @@ void AeroDrawObject::update_color()
     if (TakeModelColour(&coloured_))
         recolour([this] { apply_color(color); });
 }
-
-void AeroDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void AeroDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- registration ----
 

@@ -48,8 +48,6 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSimpleRoad* road() const;
     Kind kind;
@@ -57,7 +55,6 @@ public:
     osg::ref_ptr<osg::Geometry> outline;  // plane road only
     osg::ref_ptr<osg::MatrixTransform> transform;
     osg::ref_ptr<osg::MatrixTransform> outline_transform;  // plane road only
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
     double anchor_x = 0, anchor_y = 0;
     bool failed = false;  // the profile could not be sampled: nothing is shown
@@ -102,8 +99,6 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSimpleSoil* soil() const;
     // Copies the soil's current positions into the vertex array (recomputing them first when the soil has
@@ -112,7 +107,6 @@ public:
 
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::Vec3Array> vertices;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
@@ -138,14 +132,11 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSoilForceElement* element() const;
     Kind kind;
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::MatrixTransform> transform;
-    osg::ref_ptr<osgText::Text> label;
 
 private:
     void place();
@@ -171,13 +162,10 @@ public:
     void attach() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsAeroElement* element() const;
     PolylineGraphic polyline;
     PictogramPair pictogram;
-    osg::ref_ptr<osgText::Text> label;
     osg::Vec3 base_point, interaction_point;
 
 private:
