@@ -16,6 +16,7 @@
 #include "geometry/mass/BaseMIP.h"
 #include "geometry/lines/LineFunctions.h"
 #include "geometry/lines/LineTable.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
@@ -119,32 +120,21 @@ void ConstructionDrawObject::refresh()
 
 void ConstructionDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         if (StoreFixed() && model->UpdateLevel() != 0)
             (void)BringForUpdate(true);
         update_placement();
         for (const Placed& p : tops_)
-            AddTo(scene->group(p.layer, p.group), p.node.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+            AddTo(scene.group(p.layer, p.group), p.node.get());
+    });
 }
 
 void ConstructionDrawObject::detach()
 {
-    if (highlighted) {
+    LeaveScene([this] {
         take_highlight_back();
         label_highlight(false, color);
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    });
 }
 
 void ConstructionDrawObject::label_highlight(bool on, std::uint32_t c)
@@ -157,55 +147,42 @@ void ConstructionDrawObject::label_highlight(bool on, std::uint32_t c)
 
 void ConstructionDrawObject::highlight(std::uint32_t c)
 {
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    label_highlight(true, c);
-    highlighted = true;
+    LightUp(highlighted, attached, [&] {
+        give_highlight(c);
+        label_highlight(true, c);
+    });
 }
 
 void ConstructionDrawObject::unhighlight()
 {
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    label_highlight(false, color);
-    highlighted = false;
+    PutOut(highlighted, attached, [this] {
+        take_highlight_back();
+        label_highlight(false, color);
+    });
 }
 
 void ConstructionDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
     // The first call colours the drawing whatever the colour (its geometry starts without one).
-    if (c == color && coloured_)
+    if (!TakeModelColour(&coloured_))
         return;
-    coloured_ = true;
-    color = c;
     if (highlighted && attached) {
         take_highlight_back();
-        apply_color(c);
+        apply_color(color);
         give_highlight(255);
         label_highlight(true, 255);
-    } else if (!highlighted) {
-        apply_color(c);
     } else {
-        color = c;
-        apply_color(c);
+        apply_color(color);
     }
 }
 
 void ConstructionDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
+    if (!ApplyFixationMask({label.get()}))
         return;
-    node_mask = mask;
     for (const Placed& p : tops_)
         if (p.masked)
-            p.node->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    if (label)
-        label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
+            p.node->setNodeMask(static_cast<osg::Node::NodeMask>(node_mask));
 }
 
 void ConstructionDrawObject::update_label()
@@ -214,12 +191,7 @@ void ConstructionDrawObject::update_label()
         SetLabelText(label.get(), model->GetName());
 }
 
-void ConstructionDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    if (label)
-        label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void ConstructionDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
 
 // ---- points ----
 
@@ -419,18 +391,10 @@ void NodeSystemCSDrawObject::refresh()
 
 void NodeSystemCSDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         place();
-        AddTo(scene->group(MekvoraScene::Model, 2), transform.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 2), transform.get());
+    });
 }
 
 void NodeSystemCSDrawObject::pass_highlight(bool on, std::uint32_t c)
@@ -448,12 +412,7 @@ void NodeSystemCSDrawObject::pass_highlight(bool on, std::uint32_t c)
 
 void NodeSystemCSDrawObject::detach()
 {
-    if (highlighted) {
-        unhighlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    LeaveScene([this] { unhighlight(); });
 }
 
 void NodeSystemCSDrawObject::highlight(std::uint32_t c)
@@ -477,11 +436,7 @@ void NodeSystemCSDrawObject::unhighlight()
 
 void NodeSystemCSDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    if (highlighted && attached) {
+    if (TakeModelColour() && highlighted && attached) {
         pass_highlight(false, 0);
         pass_highlight(true, 255);
     }

@@ -3,7 +3,6 @@
 #include "contact/elements/ContactElementFrame.h"
 #include "contact/elements/ContactForce.h"
 #include "contact/elements/GroovePipeElements.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -56,7 +55,7 @@ void ContactArrowGraphic::set_user_data(osg::Referenced* wrapper)
 }
 
 ContactDrawObject::ContactDrawObject(dmsContactForce* e)
-    : DrawObjectCommon(e), wrapper(new PtrWrapper(e)), arrow_group(new osg::Group), label_group(new osg::Group),
+    : LitDrawObject(e), wrapper(new PtrWrapper(e)), arrow_group(new osg::Group), label_group(new osg::Group),
       contact_arrow(0.05)
 {
     std::string full_name;
@@ -176,29 +175,11 @@ void ContactDrawObject::update()
 
 void ContactDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 17), arrow_group.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label_group.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
-}
-
-void ContactDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+        AddTo(scene.group(MekvoraScene::Model, 17), arrow_group.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label_group.get());
+    });
 }
 
 void ContactDrawObject::set_colour(const osg::Vec4& c)
@@ -228,7 +209,7 @@ void ContactDrawObject::give_highlight(std::uint32_t c)
             scene->group(MekvoraScene::Model, 17)->addChild(plane_group.get());
 }
 
-void ContactDrawObject::remove_highlight()
+void ContactDrawObject::take_highlight_back()
 {
     // Back to the element's own colour, not black.
     set_colour(stored_colour());
@@ -242,33 +223,10 @@ void ContactDrawObject::remove_highlight()
             plane_group->getParent(i - 1)->removeChild(plane_group.get());
 }
 
-void ContactDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void ContactDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void ContactDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { set_colour(stored_colour()); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
-}
-
-void ContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void ContactDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour())
+        recolour([this] { set_colour(stored_colour()); });
 }
 
 }  // namespace Mekvora::Graphics

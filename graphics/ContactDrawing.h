@@ -31,20 +31,15 @@ struct ContactArrowGraphic {
     osg::ref_ptr<osg::Group> root;
 };
 
-class ContactDrawObject : public DrawObjectCommon {
+class ContactDrawObject : public LitDrawObject {
 public:
     explicit ContactDrawObject(dmsContactForce* element);
     ~ContactDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsContactForce* element() const;
 
@@ -55,7 +50,6 @@ public:
     std::vector<std::unique_ptr<LinkArrowGraphic>> links;
     std::vector<osg::ref_ptr<osg::MatrixTransform>> label_transforms;
     std::vector<osg::ref_ptr<Nodes::ScreenScaleTransform>> arrow_transforms;
-    osg::ref_ptr<osgText::Text> label;
     // The contact planes (elements that keep them): one red arrow per plane known when the drawing was made.
     Mekvora::ContactNormalVisualization* planes = nullptr;
     std::unique_ptr<ArrowGraphic> plane_arrow;
@@ -66,8 +60,8 @@ private:
     void record_symbols();
     void place_plane_arrows();
     void set_colour(const osg::Vec4& c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::Vec4 stored_colour() const;
     osg::Vec4 current_colour_{0, 0, 0, 1};
 };

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "geometry/construction/BaseGeom.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "mechanics/sensors/DistanceSensor.h"
 
@@ -33,7 +32,7 @@ void unhighlightObject(BaseGeom* object)
 }  // namespace
 
 DistanceDrawObject::DistanceDrawObject(dmsDistance* s)
-    : DrawObjectCommon(s), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(s))
+    : LitDrawObject(s), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), -20, 20);
     link.set_user_data(wrapper.get());
@@ -67,29 +66,11 @@ void DistanceDrawObject::update()
 
 void DistanceDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 17), link.root.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
-}
-
-void DistanceDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+        AddTo(scene.group(MekvoraScene::Model, 17), link.root.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void DistanceDrawObject::apply_color(std::uint32_t c)
@@ -108,7 +89,7 @@ void DistanceDrawObject::give_highlight(std::uint32_t c)
     highlightObject(sensor()->SecondObject(), c);
 }
 
-void DistanceDrawObject::remove_highlight()
+void DistanceDrawObject::take_highlight_back()
 {
     apply_color(color);
     link.set_highlight(false);
@@ -117,33 +98,10 @@ void DistanceDrawObject::remove_highlight()
     unhighlightObject(sensor()->SecondObject());
 }
 
-void DistanceDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void DistanceDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void DistanceDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
-}
-
-void DistanceDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void DistanceDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 }  // namespace Mekvora::Graphics

@@ -11,31 +11,25 @@ class dmsDistance;
 
 namespace Mekvora::Graphics {
 
-class DistanceDrawObject : public DrawObjectCommon {
+class DistanceDrawObject : public LitDrawObject {
 public:
     explicit DistanceDrawObject(dmsDistance* sensor);
     ~DistanceDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsDistance* sensor() const;
     bool hidden = false;
     LinkGraphic link;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
 };
 
 }  // namespace Mekvora::Graphics

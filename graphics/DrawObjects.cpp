@@ -10,6 +10,7 @@
 #include "contact/elements/ContactForce.h"
 #include "graphics/ContactDrawing.h"
 #include "graphics/DistanceDrawing.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/ForceDrawing.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GeometryBuilders.h"
@@ -117,10 +118,92 @@ void DrawObjectCommon::RemoveAll()
     placed_.clear();
 }
 
+void DrawObjectCommon::AttachWhenVisible(const std::function<void(MekvoraScene&)>& place)
+{
+    if (!model->cachedVisible) {
+        if (attached)
+            detach();
+        return;
+    }
+    if (attached)
+        return;
+    MekvoraScene* scene = Scene();
+    if (!scene)
+        return;
+    place(*scene);
+    attached = true;
+}
+
+void DrawObjectCommon::LeaveScene(const std::function<void()>& take_back)
+{
+    if (highlighted) {
+        take_back();
+        highlighted = false;
+    }
+    RemoveAll();
+    attached = false;
+}
+
+bool DrawObjectCommon::ApplyFixationMask(std::initializer_list<osg::Node*> nodes)
+{
+    std::int32_t mask;
+    if (!FixationMask(mask))
+        return false;
+    node_mask = mask;
+    for (osg::Node* node : nodes)
+        if (node)
+            node->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
+    label_shown = true;
+    return true;
+}
+
+void DrawObjectCommon::ShowLabelNode(osg::Node* label, bool shown)
+{
+    label_shown = shown;
+    if (label)
+        label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+}
+
+bool DrawObjectCommon::TakeModelColour(bool* coloured)
+{
+    const std::uint32_t c = model->cachedColor;
+    if (c == color && (!coloured || *coloured))
+        return false;
+    if (coloured)
+        *coloured = true;
+    color = c;
+    return true;
+}
+
+void LitDrawObject::highlight(std::uint32_t colour)
+{
+    LightUp(highlighted, attached, [&] { give_highlight(colour); });
+}
+
+void LitDrawObject::unhighlight()
+{
+    PutOut(highlighted, attached, [this] { take_highlight_back(); });
+}
+
+void LitDrawObject::detach()
+{
+    LeaveScene([this] { take_highlight_back(); });
+}
+
+void LitDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
+
+void LitDrawObject::show_label(bool shown) { ShowLabelNode(label.get(), shown); }
+
+void LitDrawObject::recolour(const std::function<void()>& apply)
+{
+    Recolour(
+        highlighted, attached, apply, [this] { give_highlight(255); }, [this] { take_highlight_back(); });
+}
+
 // ---- solids ----
 
 SolidDrawObject::SolidDrawObject(dmsSolid* s)
-    : DrawObjectCommon(s), wire(new osg::Geometry), face_transform(new osg::MatrixTransform),
+    : LitDrawObject(s), wire(new osg::Geometry), face_transform(new osg::MatrixTransform),
       wire_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 5, -5);
@@ -158,72 +241,26 @@ void SolidDrawObject::refresh() { updateSkeleton(true); }
 
 void SolidDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         if (StoreFixed() && model->UpdateLevel() != 0)
             if (auto* geom = dynamic_cast<BaseGeom*>(model))
                 (void)geom->BringUpToDate();
         rebuild_geometry();
         update_placement();
-        AddTo(scene->group(MekvoraScene::Model, 10), face_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, 11), wire_transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 10), face_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, 11), wire_transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 6), label.get());
+    });
 }
 
 void SolidDrawObject::take_highlight_back()
 {
-    // Out of the highlight group of the scene it was highlighted in, whichever workbench is current now.
-    if (highlight_group_)
-        highlight_group_->removeChild(wire_transform.get());
-    highlight_group_ = nullptr;
-    wire_transform->getOrCreateStateSet()->removeUniform("wireframe_color");
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(wire_transform.get(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void SolidDrawObject::give_highlight(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
-    if (MekvoraScene* scene = Scene()) {
-        scene->highlight_solid(wire_transform.get(), v);
-        highlight_group_ = scene->group(MekvoraScene::Model, 12);
-    }
-    SetLabelColor(label.get(), v);
-    SetLabelFont(label.get(), 1);
-}
-
-void SolidDrawObject::detach()
-{
-    if (highlighted) {
-        take_highlight_back();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void SolidDrawObject::highlight(std::uint32_t c)
-{
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
-}
-
-void SolidDrawObject::unhighlight()
-{
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    highlighted = false;
+    GiveWireHighlight(Scene(), 12, wire_transform.get(), c, label.get(), highlight_group_);
 }
 
 void SolidDrawObject::apply_color(std::uint32_t c)
@@ -239,39 +276,13 @@ void SolidDrawObject::apply_color(std::uint32_t c)
 
 void SolidDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    if (!highlighted) {
-        apply_color(c);
-    } else if (attached) {
-        take_highlight_back();
-        apply_color(c);
-        give_highlight(255);
-    } else {
-        apply_color(c);
-    }
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void SolidDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    face_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    wire_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
-}
-
-void SolidDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SolidDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    ApplyFixationMask({face_transform.get(), wire_transform.get(), label.get()});
 }
 
 SolidEdgesDrawObject::SolidEdgesDrawObject(dmsSolid* s) : SolidDrawObject(s)
@@ -467,7 +478,7 @@ void UnhighlightBody(dmsBody* body)
 // ---- joints ----
 
 JointDrawObject::JointDrawObject(dmsJoint* joint)
-    : DrawObjectCommon(joint), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(joint))
+    : LitDrawObject(joint), link(osg::Vec3(), osg::Vec3()), wrapper(new PtrWrapper(joint))
 {
     JointDrawing drawing;
     std::string path = ":/Workbench/pictograms/joints/unknown_1.png";
@@ -508,32 +519,14 @@ void JointDrawObject::update()
 
 void JointDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
         for (osg::Node* node : extra_nodes())
-            AddTo(scene->group(MekvoraScene::Model, 16), node);
-        AddTo(scene->group(MekvoraScene::Model, 16), link.root.get());
-        AddTo(scene->group(MekvoraScene::Pictograms, 0), pictogram.transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 10), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
-}
-
-void JointDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+            AddTo(scene.group(MekvoraScene::Model, 16), node);
+        AddTo(scene.group(MekvoraScene::Model, 16), link.root.get());
+        AddTo(scene.group(MekvoraScene::Pictograms, 0), pictogram.transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 10), label.get());
+    });
 }
 
 osg::Vec4 JointDrawObject::JointColour(std::uint32_t c)
@@ -574,15 +567,7 @@ std::pair<dmsBody*, dmsBody*> JointDrawObject::lit_bodies() const
     return {bodies.front(), bodies.back()};
 }
 
-void JointDrawObject::highlight(std::uint32_t c)
-{
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
-}
-
-void JointDrawObject::remove_highlight()
+void JointDrawObject::take_highlight_back()
 {
     joint_colour(color);
     size_extras(false);
@@ -593,41 +578,10 @@ void JointDrawObject::remove_highlight()
     lit_.clear();
 }
 
-void JointDrawObject::unhighlight()
-{
-    if (!highlighted || !attached)
-        return;
-    remove_highlight();
-    highlighted = false;
-}
-
 void JointDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    if (!highlighted) {
-        joint_colour(c);
-        return;
-    }
-    if (attached) {
-        remove_highlight();
-        highlighted = false;
-    }
-    joint_colour(color);
-    if (!highlighted && attached) {
-        give_highlight(255);
-        highlighted = true;
-    }
-}
-
-void JointDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void JointDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour())
+        recolour([this] { joint_colour(color); });
 }
 
 // ---- makers ----

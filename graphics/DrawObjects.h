@@ -11,6 +11,8 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "base/Vector3.h"
@@ -66,14 +68,51 @@ protected:
     void AddTo(osg::Group* group, osg::Node* node);
     void RemoveAll();
     MekvoraScene* Scene() const;
+    // The attach rule of every kind: a shown model's drawing not in the scene yet is placed by `place` (which
+    // brings it up to date and adds its nodes to the current scene) and counts as attached; a hidden model's
+    // drawing is detached. Nothing happens without a scene.
+    void AttachWhenVisible(const std::function<void(MekvoraScene&)>& place);
+    // The detach rule: a highlight is taken back by `take_back`, then the nodes leave their groups.
+    void LeaveScene(const std::function<void()>& take_back);
+    // Gives the nodes (null ones are passed over) the mask of the object's fixation and shows the label
+    // again; false, changing nothing, without a fixable part.
+    bool ApplyFixationMask(std::initializer_list<osg::Node*> nodes);
+    // Shows or hides the label node (when there is one) under the object's node mask.
+    void ShowLabelNode(osg::Node* label, bool shown);
+    // Takes the model's colour as the drawing's own; false when it is the one the drawing has already. With
+    // `coloured`, the first call always takes it (the geometry starts without a colour) and sets the flag.
+    bool TakeModelColour(bool* coloured = nullptr);
 
 private:
     std::vector<std::pair<osg::ref_ptr<osg::Group>, osg::ref_ptr<osg::Node>>> placed_;
 };
 
+// Kinds with a name label whose highlight is given and taken back by steps of their own: only a drawing in the
+// scene is lit, and one that leaves the scene is put out first.
+class LitDrawObject : public DrawObjectCommon {
+public:
+    using DrawObjectCommon::DrawObjectCommon;
+
+    void highlight(std::uint32_t colour) override;
+    void unhighlight() override;
+    void detach() override;
+    // The name label: it shows the model's name and hides under show_label(false).
+    void update_label() override;
+    void show_label(bool shown) override;
+
+    osg::ref_ptr<osgText::Text> label;
+
+protected:
+    virtual void give_highlight(std::uint32_t colour) = 0;
+    virtual void take_highlight_back() = 0;
+    // A new own colour: `apply` shows it at once on a drawing that is not lit; a lit drawing in the scene is
+    // put out, recoloured and lit again in the highlight colour.
+    void recolour(const std::function<void()>& apply);
+};
+
 // Solid kinds: a face part and a wireframe, each under a transform of the solid's frame, and a name label.
 // The wireframe carries the highlight.
-class SolidDrawObject : public DrawObjectCommon {
+class SolidDrawObject : public LitDrawObject {
 public:
     explicit SolidDrawObject(dmsSolid* solid);
     ~SolidDrawObject() override;
@@ -81,20 +120,14 @@ public:
     void update() override;
     void refresh() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSolid* solid() const;
     osg::ref_ptr<osg::Drawable> faces;
     osg::ref_ptr<osg::Geometry> wire;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> wire_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:
@@ -103,8 +136,8 @@ protected:
     // The label's place in the local frame.
     virtual Vector3 label_point() const { return {}; }
     void apply_color(std::uint32_t c);
-    void take_highlight_back();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     void updateSkeleton(bool always);
     osg::ref_ptr<osg::Group> highlight_group_;  // the scene group the wireframe is highlighted in
 };
@@ -152,25 +185,19 @@ void UnhighlightBody(dmsBody* body);
 
 // The joint link drawing: dashed link between the first and the last attachment, the kind's pictogram at the
 // mean attachment point (grey while the joint is off), the name label; highlighting lights up the bodies.
-class JointDrawObject : public DrawObjectCommon {
+class JointDrawObject : public LitDrawObject {
 public:
     explicit JointDrawObject(dmsJoint* joint);
     ~JointDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsJoint* joint() const;
     LinkGraphic link;
     PictogramPair pictogram;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:
@@ -187,8 +214,8 @@ protected:
 
 private:
     void joint_colour(std::uint32_t c);
-    void remove_highlight();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     // The bodies lit by the last highlight (the first, then the second).
     std::vector<dmsBody*> lit_;
 };

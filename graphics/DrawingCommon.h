@@ -1,7 +1,25 @@
 // Steps the highlight handling of several scene drawings shares.
 #pragma once
 
+#include <osg/Group>
+#include <osgText/Text>
+
+#include <cstdint>
+
 namespace Mekvora::Graphics {
+
+class MekvoraScene;
+
+// Puts `node` into the scene's model group k (12 for solids, 9 for surfaces, ...), where it is drawn as a
+// wireframe in colour c over everything, and lights the label in c; `group` keeps the group the node went into,
+// so the highlight leaves that same group whatever workbench is current then. Without a scene or a node only
+// the label is lit.
+void GiveWireHighlight(MekvoraScene* scene, unsigned k, osg::Node* node, std::uint32_t c, osgText::Text* label,
+                       osg::ref_ptr<osg::Group>& group);
+// Takes that highlight back: the node leaves the kept group and loses its highlight colour, the label is drawn
+// in its own colour `own` and the plain font again.
+void TakeWireHighlightBack(osg::Node* node, osg::ref_ptr<osg::Group>& group, osgText::Text* label,
+                           const osg::Vec4& own);
 
 // Lights a drawing that is attached and not lit yet: `give` puts the highlight on.
 template <class Give>

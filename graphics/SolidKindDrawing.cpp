@@ -20,6 +20,7 @@
 #include "geometry/solids/SolidSweep.h"
 #include "geometry/surfaces/SurfaceConstructions.h"
 #include "geometry/surfaces/SurfaceFromLines.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "model/core/dmsObjectStore.h"
@@ -569,7 +570,7 @@ void SolidSweepDrawObject::build_wire()
 // ---- sheets: surfaces and transformed copies ----
 
 SheetDrawObject::SheetDrawObject(BaseGeom* m, bool s)
-    : DrawObjectCommon(m), surface(s), face_geometry(new osg::Geometry), wire(new osg::Geometry),
+    : LitDrawObject(m), surface(s), face_geometry(new osg::Geometry), wire(new osg::Geometry),
       face_transform(new osg::MatrixTransform), wire_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(m))
 {
     MakeTextLabel(label, m->GetName(), 5, -5);
@@ -617,77 +618,26 @@ void SheetDrawObject::refresh() { skeleton(true); }
 
 void SheetDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         if (StoreFixed() && model->UpdateLevel() != 0)
             (void)geom()->BringUpToDate();
         rebuild_geometry();
         apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
         update_placement();
-        AddTo(scene->group(MekvoraScene::Model, surface ? 7 : 10), face_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, surface ? 8 : 11), line_node());
-        AddTo(scene->group(MekvoraScene::Labels, surface ? 5 : 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, surface ? 7 : 10), face_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, surface ? 8 : 11), line_node());
+        AddTo(scene.group(MekvoraScene::Labels, surface ? 5 : 6), label.get());
+    });
 }
 
 void SheetDrawObject::take_highlight_back()
 {
-    osg::Node* node = line_node();
-    if (highlight_group_)
-        highlight_group_->removeChild(node);
-    highlight_group_ = nullptr;
-    node->getOrCreateStateSet()->removeUniform("wireframe_color");
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
-    SetLabelFont(label.get(), 0);
+    TakeWireHighlightBack(line_node(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void SheetDrawObject::give_highlight(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
-    if (MekvoraScene* scene = Scene()) {
-        if (surface) {
-            scene->highlight_surface(line_node(), v);
-            highlight_group_ = scene->group(MekvoraScene::Model, 9);
-        } else {
-            scene->highlight_solid(line_node(), v);
-            highlight_group_ = scene->group(MekvoraScene::Model, 12);
-        }
-    }
-    SetLabelColor(label.get(), v);
-    SetLabelFont(label.get(), 1);
-}
-
-void SheetDrawObject::detach()
-{
-    if (highlighted) {
-        take_highlight_back();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void SheetDrawObject::highlight(std::uint32_t c)
-{
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
-}
-
-void SheetDrawObject::unhighlight()
-{
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    highlighted = false;
+    GiveWireHighlight(Scene(), surface ? 9 : 12, line_node(), c, label.get(), highlight_group_);
 }
 
 void SheetDrawObject::apply_color(std::uint32_t c)
@@ -701,41 +651,14 @@ void SheetDrawObject::apply_color(std::uint32_t c)
 
 void SheetDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    if (!highlighted) {
-        apply_color(c);
-    } else if (attached) {
-        take_highlight_back();
-        apply_color(c);
-        give_highlight(255);
-    } else {
-        apply_color(c);
-    }
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void SheetDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    face_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
     // Surfaces leave the wireframe's mask as it is; solids carry it on their lines too.
-    if (!surface)
-        wire_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
-}
-
-void SheetDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SheetDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    ApplyFixationMask({face_transform.get(), surface ? nullptr : wire_transform.get(), label.get()});
 }
 
 void RotationSurfaceDrawObject::rebuild_geometry()
@@ -877,7 +800,7 @@ void placeMCT(const BaseGeom& object, osg::MatrixTransform* a, osg::MatrixTransf
 }  // namespace
 
 MCTSolidDrawObject::MCTSolidDrawObject(dmsMCT_Solid* s)
-    : DrawObjectCommon(s), face_geometry(new osg::Geometry), edge_geometry(new osg::Geometry),
+    : LitDrawObject(s), face_geometry(new osg::Geometry), edge_geometry(new osg::Geometry),
       face_transform(new osg::MatrixTransform), edge_transform(new osg::MatrixTransform), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 5, -5);
@@ -921,20 +844,12 @@ void MCTSolidDrawObject::refresh()
 
 void MCTSolidDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 10), face_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, 11), edge_transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 10), face_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, 11), edge_transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 6), label.get());
+    });
 }
 
 void MCTSolidDrawObject::apply_color(std::uint32_t c)
@@ -947,88 +862,27 @@ void MCTSolidDrawObject::apply_color(std::uint32_t c)
 
 void MCTSolidDrawObject::give_highlight(std::uint32_t c)
 {
-    const osg::Vec4 v = ColorRefToVec4(c, 1);
-    if (MekvoraScene* scene = Scene()) {
-        scene->highlight_solid(edge_transform.get(), v);
-        highlight_group_ = scene->group(MekvoraScene::Model, 12);
-    }
-    SetLabelColor(label.get(), v);
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 12, edge_transform.get(), c, label.get(), highlight_group_);
 }
 
 void MCTSolidDrawObject::take_highlight_back()
 {
-    if (highlight_group_)
-        highlight_group_->removeChild(edge_transform.get());
-    highlight_group_ = nullptr;
-    edge_transform->getOrCreateStateSet()->removeUniform("wireframe_color");
-    SetLabelColor(label.get(), ColorRefToVec4(color, 1));
-    SetLabelFont(label.get(), 0);
-}
-
-void MCTSolidDrawObject::highlight(std::uint32_t c)
-{
-    if (highlighted || !attached)
-        return;
-    give_highlight(c);
-    highlighted = true;
-}
-
-void MCTSolidDrawObject::unhighlight()
-{
-    if (!highlighted || !attached)
-        return;
-    take_highlight_back();
-    highlighted = false;
-}
-
-void MCTSolidDrawObject::detach()
-{
-    if (highlighted) {
-        take_highlight_back();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
+    TakeWireHighlightBack(edge_transform.get(), highlight_group_, label.get(), ColorRefToVec4(color, 1));
 }
 
 void MCTSolidDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    if (highlighted && attached) {
-        take_highlight_back();
-        apply_color(c);
-        give_highlight(255);
-    } else {
-        apply_color(c);
-    }
+    if (TakeModelColour())
+        recolour([this] { apply_color(color); });
 }
 
 void MCTSolidDrawObject::update_node_mask()
 {
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    face_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    edge_transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
-}
-
-void MCTSolidDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void MCTSolidDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    ApplyFixationMask({face_transform.get(), edge_transform.get(), label.get()});
 }
 
 MCTLineDrawObject::MCTLineDrawObject(dmsMCT_Line* l)
-    : DrawObjectCommon(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
+    : LitDrawObject(l), geometry(new osg::Geometry), transform(new osg::MatrixTransform), wrapper(new PtrWrapper(l))
 {
     const MCT::Line& record = l->Definition();  // std::out_of_range when the record is missing
     MakeTextLabel(label, l->GetName(), 5, -5);
@@ -1059,19 +913,11 @@ void MCTLineDrawObject::refresh()
 
 void MCTLineDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 3), transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 3), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 3), transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 3), label.get());
+    });
 }
 
 void MCTLineDrawObject::apply_color(std::uint32_t c)
@@ -1081,62 +927,25 @@ void MCTLineDrawObject::apply_color(std::uint32_t c)
     SetLabelColor(label.get(), v);
 }
 
-void MCTLineDrawObject::highlight(std::uint32_t c)
+void MCTLineDrawObject::give_highlight(std::uint32_t c)
 {
-    if (highlighted || !attached)
-        return;
     apply_color(c);
     SetLabelFont(label.get(), 1);
-    highlighted = true;
 }
 
-void MCTLineDrawObject::unhighlight()
+void MCTLineDrawObject::take_highlight_back()
 {
-    if (!highlighted || !attached)
-        return;
     apply_color(color);
     SetLabelFont(label.get(), 0);
-    highlighted = false;
-}
-
-void MCTLineDrawObject::detach()
-{
-    if (highlighted) {
-        apply_color(color);
-        SetLabelFont(label.get(), 0);
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
 }
 
 void MCTLineDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    apply_color(highlighted && attached ? 255u : c);
+    if (TakeModelColour())
+        apply_color(highlighted && attached ? 255u : color);
 }
 
-void MCTLineDrawObject::update_node_mask()
-{
-    std::int32_t mask;
-    if (!FixationMask(mask))
-        return;
-    node_mask = mask;
-    transform->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label->setNodeMask(static_cast<osg::Node::NodeMask>(mask));
-    label_shown = true;
-}
-
-void MCTLineDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void MCTLineDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
-}
+void MCTLineDrawObject::update_node_mask() { ApplyFixationMask({transform.get(), label.get()}); }
 
 // ---- makers ----
 

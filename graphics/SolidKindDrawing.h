@@ -134,7 +134,7 @@ protected:
 
 // Faces and a light wireframe of a surface (or, for the transformed copies, of a solid): groups 7/8 and label
 // group 5 for surfaces, 10/11 and 6 for solids; the wireframe carries the highlight.
-class SheetDrawObject : public DrawObjectCommon {
+class SheetDrawObject : public LitDrawObject {
 public:
     SheetDrawObject(BaseGeom* model, bool surface);
     ~SheetDrawObject() override;
@@ -142,13 +142,8 @@ public:
     void update() override;
     void refresh() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     BaseGeom* geom() const;
     const RGK::Topols::Body& body() const;
@@ -157,7 +152,6 @@ public:
     osg::ref_ptr<osg::Geometry> wire;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> wire_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 protected:
@@ -167,8 +161,8 @@ protected:
     virtual osg::Node* line_node() const { return wire_transform.get(); }
     void apply_color(std::uint32_t c);
     void skeleton(bool always);
-    void take_highlight_back();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     osg::ref_ptr<osg::Group> highlight_group_;
     FacetedBody faceted_;
 };
@@ -223,61 +217,51 @@ osg::ref_ptr<osg::Geometry>* FindSourceWireGeometry(DrawObjectBase* drawing, boo
 
 // ---- MCT structures ----
 
-class MCTSolidDrawObject : public DrawObjectCommon {
+class MCTSolidDrawObject : public LitDrawObject {
 public:
     explicit MCTSolidDrawObject(dmsMCT_Solid* solid);  // throws std::out_of_range for a missing record
     ~MCTSolidDrawObject() override;
     void update() override;
     void refresh() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     osg::Vec3 anchor;
     osg::ref_ptr<osg::Geometry> face_geometry;
     osg::ref_ptr<osg::Geometry> edge_geometry;
     osg::ref_ptr<osg::MatrixTransform> face_transform;
     osg::ref_ptr<osg::MatrixTransform> edge_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
     void update_placement();
     void apply_color(std::uint32_t c);
-    void take_highlight_back();
-    void give_highlight(std::uint32_t c);
+    void take_highlight_back() override;
+    void give_highlight(std::uint32_t c) override;
     osg::ref_ptr<osg::Group> highlight_group_;
 };
 
-class MCTLineDrawObject : public DrawObjectCommon {
+class MCTLineDrawObject : public LitDrawObject {
 public:
     explicit MCTLineDrawObject(dmsMCT_Line* line);  // throws std::out_of_range for a missing record
     ~MCTLineDrawObject() override;
     void update() override;
     void refresh() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override;
-    void update_label() override;
-    void show_label(bool shown) override;
 
     osg::Vec3 anchor;
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::MatrixTransform> transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
     void update_placement();
     void apply_color(std::uint32_t c);
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
 };
 
 // The mean of a geometry's vertices (the origin without vertices).

@@ -11,7 +11,6 @@
 #include "base/Rotation.h"
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/dmsFlexBody.h"
-#include "graphics/DrawingCommon.h"
 #include "graphics/MekvoraScene.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -142,7 +141,7 @@ FlexMeshIndices BuildFlexMeshIndices(const std::vector<std::int32_t>& face_nodes
 // ---- the drawing ----
 
 FlexBodyDrawObject::FlexBodyDrawObject(dmsFlexBody* b)
-    : DrawObjectCommon(b), surface(new osg::Geometry), outlines(new osg::Geometry), beams(new osg::Geometry),
+    : LitDrawObject(b), surface(new osg::Geometry), outlines(new osg::Geometry), beams(new osg::Geometry),
       shaded_transform(new osg::MatrixTransform), line_transform(new osg::MatrixTransform),
       vertices(new osg::Vec3Array), colours(new osg::Vec4Array), line_colour(new osg::Vec4Array),
       wrapper(new PtrWrapper(b))
@@ -226,20 +225,12 @@ void FlexBodyDrawObject::update()
 
 void FlexBodyDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 10), shaded_transform.get());
-        AddTo(scene->group(MekvoraScene::Model, 11), line_transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 6), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 10), shaded_transform.get());
+        AddTo(scene.group(MekvoraScene::Model, 11), line_transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 6), label.get());
+    });
 }
 
 std::vector<DrawObjectBase*> FlexBodyDrawObject::child_drawings() const
@@ -270,7 +261,7 @@ void FlexBodyDrawObject::give_highlight(std::uint32_t c)
     SetLabelFont(label.get(), 1);
 }
 
-void FlexBodyDrawObject::remove_highlight()
+void FlexBodyDrawObject::take_highlight_back()
 {
     const dmsObjectStore* store = dmsObjectStore::Current();
     if (dmsObjectStore::IsDeletingAssembly() || (store && store->clearing))
@@ -283,43 +274,10 @@ void FlexBodyDrawObject::remove_highlight()
     SetLabelFont(label.get(), 0);
 }
 
-void FlexBodyDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void FlexBodyDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void FlexBodyDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void FlexBodyDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color)
-        return;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); },
-        [this] { give_highlight(255); }, [this] { remove_highlight(); });
-}
-
-void FlexBodyDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void FlexBodyDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour())
+        recolour([this] { SetLabelColor(label.get(), ColorRefToVec4(color, 1)); });
 }
 
 // ---- mode-shape animation ----

@@ -47,20 +47,15 @@ FlexMeshIndices BuildFlexMeshIndices(const std::vector<std::int32_t>& face_nodes
                                      const std::vector<std::int32_t>& face_offsets,
                                      const std::vector<std::int32_t>& face_sizes, std::size_t node_count);
 
-class FlexBodyDrawObject : public DrawObjectCommon {
+class FlexBodyDrawObject : public LitDrawObject {
 public:
     explicit FlexBodyDrawObject(dmsFlexBody* body);
     ~FlexBodyDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsFlexBody* body() const;
 
@@ -69,7 +64,6 @@ public:
     osg::ref_ptr<osg::Geometry> beams;
     osg::ref_ptr<osg::MatrixTransform> shaded_transform;
     osg::ref_ptr<osg::MatrixTransform> line_transform;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<osg::Vec3Array> vertices;
     osg::ref_ptr<osg::Vec4Array> colours;
     osg::ref_ptr<osg::Vec4Array> line_colour;
@@ -78,8 +72,8 @@ public:
 private:
     // Copies positions and colours into the arrays (as far as both last).
     void copy_arrays();
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     // The drawings of the objects under the body (nodes, frames, sensors).
     std::vector<DrawObjectBase*> child_drawings() const;
 };

@@ -1,6 +1,5 @@
 #include "graphics/media/MediaDrawing.h"
 
-#include <osg/Uniform>
 #include <osgUtil/SmoothingVisitor>
 
 #include <algorithm>
@@ -38,28 +37,6 @@ osg::Vec4 mediumColour(std::uint32_t c)
 osg::Vec3 toVec(const Vector3& v)
 {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
-// The model group that draws its members as a highlight wireframe over everything.
-void putIntoHighlight(MekvoraScene* scene, unsigned k, osg::Node* node, std::uint32_t c,
-                      osg::ref_ptr<osg::Group>& group)
-{
-    if (!scene || !node)
-        return;
-    group = scene->group(MekvoraScene::Model, k);
-    group->addChild(node);
-    osg::StateSet* set = node->getOrCreateStateSet();
-    set->removeUniform("wireframe_color");
-    set->addUniform(new osg::Uniform("wireframe_color", ColorRefToVec4(c, 1)), osg::StateAttribute::ON);
-}
-
-void takeOutOfHighlight(osg::Node* node, osg::ref_ptr<osg::Group>& group)
-{
-    if (group && node)
-        group->removeChild(node);
-    group = nullptr;
-    if (node)
-        node->getOrCreateStateSet()->removeUniform("wireframe_color");
 }
 
 // Logs once per drawing that faces naming missing vertices were left out.
@@ -155,7 +132,7 @@ std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& in
 // ---- roads ----
 
 RoadDrawObject::RoadDrawObject(dmsSimpleRoad* r, Kind k)
-    : DrawObjectCommon(r), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform),
+    : LitDrawObject(r), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform),
       wrapper(new PtrWrapper(r))
 {
     MakeTextLabel(label, r->GetName(), 0, -12);
@@ -314,25 +291,17 @@ void RoadDrawObject::update()
 
 void RoadDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
         if (kind == Plane) {
-            AddTo(scene->group(MekvoraScene::Model, 7), transform.get());
-            AddTo(scene->group(MekvoraScene::Model, 8), outline_transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 7), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 8), outline_transform.get());
         } else {
-            AddTo(scene->group(MekvoraScene::Model, 7), transform.get());
-            AddTo(scene->group(MekvoraScene::Model, 8), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 7), transform.get());
+            AddTo(scene.group(MekvoraScene::Model, 8), transform.get());
         }
-        AddTo(scene->group(MekvoraScene::Labels, 5), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Labels, 5), label.get());
+    });
 }
 
 osg::MatrixTransform* RoadDrawObject::highlight_node() const
@@ -342,36 +311,12 @@ osg::MatrixTransform* RoadDrawObject::highlight_node() const
 
 void RoadDrawObject::give_highlight(std::uint32_t c)
 {
-    putIntoHighlight(Scene(), 9, highlight_node(), c, highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 9, highlight_node(), c, label.get(), highlight_group_);
 }
 
-void RoadDrawObject::remove_highlight()
+void RoadDrawObject::take_highlight_back()
 {
-    takeOutOfHighlight(highlight_node(), highlight_group_);
-    SetLabelColor(label.get(), mediumColour(color));
-    SetLabelFont(label.get(), 0);
-}
-
-void RoadDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void RoadDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void RoadDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
+    TakeWireHighlightBack(highlight_node(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void RoadDrawObject::apply_color(std::uint32_t c)
@@ -385,22 +330,8 @@ void RoadDrawObject::apply_color(std::uint32_t c)
 
 void RoadDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
-        return;
-    coloured_ = true;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
-}
-
-void RoadDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void RoadDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 void MemberHighlightDrawObject::highlight(std::uint32_t colour)
@@ -425,7 +356,7 @@ void MemberHighlightDrawObject::unhighlight()
 // ---- soils ----
 
 SoilDrawObject::SoilDrawObject(dmsSimpleSoil* s)
-    : DrawObjectCommon(s), geometry(new osg::Geometry), vertices(new osg::Vec3Array), wrapper(new PtrWrapper(s))
+    : LitDrawObject(s), geometry(new osg::Geometry), vertices(new osg::Vec3Array), wrapper(new PtrWrapper(s))
 {
     MakeTextLabel(label, s->GetName(), 0, -12);
     geometry->setUserData(wrapper.get());
@@ -491,54 +422,22 @@ void SoilDrawObject::update()
 
 void SoilDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update();
-        AddTo(scene->group(MekvoraScene::Model, 7), geometry.get());
-        AddTo(scene->group(MekvoraScene::Model, 8), geometry.get());
-        AddTo(scene->group(MekvoraScene::Labels, 5), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 7), geometry.get());
+        AddTo(scene.group(MekvoraScene::Model, 8), geometry.get());
+        AddTo(scene.group(MekvoraScene::Labels, 5), label.get());
+    });
 }
 
 void SoilDrawObject::give_highlight(std::uint32_t c)
 {
-    putIntoHighlight(Scene(), 9, geometry.get(), c, highlight_group_);
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 9, geometry.get(), c, label.get(), highlight_group_);
 }
 
-void SoilDrawObject::remove_highlight()
+void SoilDrawObject::take_highlight_back()
 {
-    takeOutOfHighlight(geometry.get(), highlight_group_);
-    SetLabelColor(label.get(), mediumColour(color));
-    SetLabelFont(label.get(), 0);
-}
-
-void SoilDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void SoilDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SoilDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
+    TakeWireHighlightBack(geometry.get(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void SoilDrawObject::apply_color(std::uint32_t c)
@@ -550,22 +449,8 @@ void SoilDrawObject::apply_color(std::uint32_t c)
 
 void SoilDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
-        return;
-    coloured_ = true;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
-}
-
-void SoilDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SoilDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 // ---- soil contacts ----
@@ -607,7 +492,7 @@ dmsNode* contactSoilNode(dmsSoilForceElement* element)
 }  // namespace
 
 SoilContactDrawObject::SoilContactDrawObject(dmsSoilForceElement* e, Kind k)
-    : DrawObjectCommon(e), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform)
+    : LitDrawObject(e), kind(k), geometry(new osg::Geometry), transform(new osg::MatrixTransform)
 {
     MakeTextLabel(label, e->GetName(), -20, 20);
     transform->addChild(geometry.get());
@@ -679,72 +564,26 @@ void SoilContactDrawObject::update() { place(); }
 
 void SoilContactDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         place();
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void SoilContactDrawObject::give_highlight(std::uint32_t c)
 {
-    SetLabelColor(label.get(), ColorRefToVec4(c, 1));
-    putIntoHighlight(Scene(), 18, transform.get(), c, highlight_group_);
-    SetLabelFont(label.get(), 1);
+    GiveWireHighlight(Scene(), 18, transform.get(), c, label.get(), highlight_group_);
 }
 
-void SoilContactDrawObject::remove_highlight()
+void SoilContactDrawObject::take_highlight_back()
 {
-    SetLabelColor(label.get(), mediumColour(color));
-    takeOutOfHighlight(transform.get(), highlight_group_);
-    SetLabelFont(label.get(), 0);
-}
-
-void SoilContactDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void SoilContactDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void SoilContactDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
+    TakeWireHighlightBack(transform.get(), highlight_group_, label.get(), mediumColour(color));
 }
 
 void SoilContactDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
-        return;
-    coloured_ = true;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { SetLabelColor(label.get(), mediumColour(color)); },
-        [this] { give_highlight(255); }, [this] { remove_highlight(); });
-}
-
-void SoilContactDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void SoilContactDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour(&coloured_))
+        recolour([this] { SetLabelColor(label.get(), mediumColour(color)); });
 }
 
 // ---- aerodynamic forces ----
@@ -770,7 +609,7 @@ std::string AeroPictogram(const dmsAeroElement& e)
     return base + "8.png";
 }
 
-AeroDrawObject::AeroDrawObject(dmsAeroElement* e, const std::string& path) : DrawObjectCommon(e), polyline(1)
+AeroDrawObject::AeroDrawObject(dmsAeroElement* e, const std::string& path) : LitDrawObject(e), polyline(1)
 {
     MakePictogram(pictogram, path, 2);
     MakeTextLabel(label, e->GetName(), -20, 20);
@@ -819,20 +658,12 @@ void AeroDrawObject::apply_color(std::uint32_t c)
 
 void AeroDrawObject::attach()
 {
-    if (model->cachedVisible) {
-        if (attached)
-            return;
-        MekvoraScene* scene = Scene();
-        if (!scene)
-            return;
+    AttachWhenVisible([this](MekvoraScene& scene) {
         update_placement();
-        AddTo(scene->group(MekvoraScene::Model, 17), polyline.root.get());
-        AddTo(scene->group(MekvoraScene::Pictograms, 1), pictogram.transform.get());
-        AddTo(scene->group(MekvoraScene::Labels, 11), label.get());
-        attached = true;
-    } else if (attached) {
-        detach();
-    }
+        AddTo(scene.group(MekvoraScene::Model, 17), polyline.root.get());
+        AddTo(scene.group(MekvoraScene::Pictograms, 1), pictogram.transform.get());
+        AddTo(scene.group(MekvoraScene::Labels, 11), label.get());
+    });
 }
 
 void AeroDrawObject::give_highlight(std::uint32_t c)
@@ -842,51 +673,17 @@ void AeroDrawObject::give_highlight(std::uint32_t c)
     SetLabelFont(label.get(), 1);
 }
 
-void AeroDrawObject::remove_highlight()
+void AeroDrawObject::take_highlight_back()
 {
     apply_color(color);
     polyline.set_highlight(false);
     SetLabelFont(label.get(), 0);
 }
 
-void AeroDrawObject::detach()
-{
-    if (highlighted) {
-        remove_highlight();
-        highlighted = false;
-    }
-    RemoveAll();
-    attached = false;
-}
-
-void AeroDrawObject::highlight(std::uint32_t c)
-{
-    LightUp(highlighted, attached, [&] { give_highlight(c); });
-}
-
-void AeroDrawObject::unhighlight()
-{
-    PutOut(highlighted, attached, [this] { remove_highlight(); });
-}
-
 void AeroDrawObject::update_color()
 {
-    const std::uint32_t c = model->cachedColor;
-    if (c == color && coloured_)
-        return;
-    coloured_ = true;
-    color = c;
-    Recolour(
-        highlighted, attached, [this] { apply_color(color); }, [this] { give_highlight(255); },
-        [this] { remove_highlight(); });
-}
-
-void AeroDrawObject::update_label() { SetLabelText(label.get(), model->GetName()); }
-
-void AeroDrawObject::show_label(bool shown)
-{
-    label_shown = shown;
-    label->setNodeMask(shown ? static_cast<osg::Node::NodeMask>(node_mask) : 0u);
+    if (TakeModelColour(&coloured_))
+        recolour([this] { apply_color(color); });
 }
 
 // ---- registration ----

@@ -38,7 +38,7 @@ std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& in
 // Plane, micro-profile, surface and OpenCRG roads: the surface and its wireframe under the road node's
 // frame (model groups 7 and 8), the name label (label group 5); a highlight puts the wireframe (the plane
 // road: its outline) into model group 9.
-class RoadDrawObject : public DrawObjectCommon {
+class RoadDrawObject : public LitDrawObject {
 public:
     enum Kind { Plane, MicroProfile, Surface, OpenCRG };
     RoadDrawObject(dmsSimpleRoad* road, Kind kind);
@@ -46,13 +46,8 @@ public:
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSimpleRoad* road() const;
     Kind kind;
@@ -60,7 +55,6 @@ public:
     osg::ref_ptr<osg::Geometry> outline;  // plane road only
     osg::ref_ptr<osg::MatrixTransform> transform;
     osg::ref_ptr<osg::MatrixTransform> outline_transform;  // plane road only
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
     double anchor_x = 0, anchor_y = 0;
     bool failed = false;  // the profile could not be sampled: nothing is shown
@@ -72,8 +66,8 @@ private:
     void build_open_crg();
     void update_placement();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::MatrixTransform* highlight_node() const;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
@@ -96,20 +90,15 @@ public:
 // Plane, micro-profile and surface soils: the soil's current mesh in global coordinates (no transform),
 // re-copied at every update, in model groups 7 and 8; the label at the soil node (label group 5); a
 // highlight puts the geometry into model group 9.
-class SoilDrawObject : public DrawObjectCommon {
+class SoilDrawObject : public LitDrawObject {
 public:
     explicit SoilDrawObject(dmsSimpleSoil* soil);
     ~SoilDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSimpleSoil* soil() const;
     // Copies the soil's current positions into the vertex array (recomputing them first when the soil has
@@ -118,14 +107,13 @@ public:
 
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::Vec3Array> vertices;
-    osg::ref_ptr<osgText::Text> label;
     osg::ref_ptr<PtrWrapper> wrapper;
 
 private:
     void update_label_position();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
 };
@@ -134,7 +122,7 @@ private:
 
 // Point contact, surface contact and tire on soil: the label always, the contact circle or the wireframe
 // of the contact mesh only while highlighted (model group 18). Not pickable.
-class SoilContactDrawObject : public DrawObjectCommon {
+class SoilContactDrawObject : public LitDrawObject {
 public:
     enum Kind { Point, SurfaceMesh, Tire };
     SoilContactDrawObject(dmsSoilForceElement* element, Kind kind);
@@ -142,24 +130,18 @@ public:
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsSoilForceElement* element() const;
     Kind kind;
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::MatrixTransform> transform;
-    osg::ref_ptr<osgText::Text> label;
 
 private:
     void place();
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     osg::ref_ptr<osg::Group> highlight_group_;
     bool coloured_ = false;  // the first colour update always applies
 };
@@ -171,32 +153,26 @@ std::string AeroPictogram(const dmsAeroElement& element);
 
 // A cross at the base point, a solid line to a hollow dot at the interaction point (at the base point
 // without one), the pictogram and the label. No picking data: a click selects nothing.
-class AeroDrawObject : public DrawObjectCommon {
+class AeroDrawObject : public LitDrawObject {
 public:
     AeroDrawObject(dmsAeroElement* element, const std::string& pictogram_path);
     ~AeroDrawObject() override;
 
     void update() override;
     void attach() override;
-    void detach() override;
-    void highlight(std::uint32_t colour) override;
-    void unhighlight() override;
     void update_color() override;
     void update_node_mask() override {}
-    void update_label() override;
-    void show_label(bool shown) override;
 
     dmsAeroElement* element() const;
     PolylineGraphic polyline;
     PictogramPair pictogram;
-    osg::ref_ptr<osgText::Text> label;
     osg::Vec3 base_point, interaction_point;
 
 private:
     void update_placement();
     void apply_color(std::uint32_t c);
-    void give_highlight(std::uint32_t c);
-    void remove_highlight();
+    void give_highlight(std::uint32_t c) override;
+    void take_highlight_back() override;
     bool coloured_ = false;
 };
 
