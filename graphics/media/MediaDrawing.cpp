@@ -96,12 +96,6 @@ void averageNormals(osg::Geometry& geometry)
     n->dirty();
 }
 
-bool bringUp(dmsPassport* object)
-{
-    auto* geom = object ? object->AsResolvedBaseGeom() : nullptr;
-    return geom && geom->BringUpToDate();
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& indices, std::size_t face_size,
