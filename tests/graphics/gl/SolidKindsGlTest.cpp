@@ -5,6 +5,7 @@
 #include <QtWidgets>
 #include <QTest>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -153,8 +154,8 @@ TEST_F(SolidKindsGlTest, AHighlightIsRedAndThePictureComesBack)
     viewport->fit_in();
     const QImage first = paint(viewport);
     first.save(QString::fromStdString((screens() / "solid-kinds-highlight-base-1000x600.png").string()));
-    // The mirror is drawn with its faces wound the other way round: checked on the scene graph by the
-    // structure tests (the faceted faces do not show in these pictures, see the notes).
+    // The mirror is drawn with its faces wound the other way round (its lit faces: the test below, in the solid
+    // display mode; this view's default mode draws the solids' edges only).
     auto* mi = dynamic_cast<TransformDrawObject*>(dynamic_cast<dmsImage*>(object("Mi"))->DrawObject());
     ASSERT_NE(mi, nullptr);
     EXPECT_TRUE(mi->mirrored);
@@ -175,4 +176,61 @@ TEST_F(SolidKindsGlTest, AHighlightIsRedAndThePictureComesBack)
         const QImage back = paint(viewport);
         EXPECT_EQ(back, first) << name;
     }
+}
+
+// In the solid display mode the mirror's faces are lit like its source's: seen from the front, both show the face
+// whose normal points at the viewer, which both lights strike alike. A mirror whose faces kept their winding would
+// show that face as a back face, lit from behind (dark).
+TEST_F(SolidKindsGlTest, TheMirrorsFacesAreLitLikeItsSource)
+{
+    SceneView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Size(view, QSize(1000, 600)));
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Front);
+    viewport->fit_in();
+    auto* workbench = CurrentGraphicsWorkbench();
+    ASSERT_NE(workbench, nullptr);
+    // Where each solid lies on the screen: the box around its red highlight.
+    const auto region = [&](const char* name) {
+        auto* o = dynamic_cast<dmsImage*>(object(name));
+        EXPECT_TRUE(o && o->DrawObject()) << name;
+        QRect box;
+        if (!o || !o->DrawObject())
+            return box;
+        workbench->set_highlighted(o->DrawObject());
+        const QImage lit = paint(viewport);
+        for (int y = 0; y < lit.height(); ++y)
+            for (int x = 0; x < lit.width(); ++x)
+                if (pureRed(lit.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+        workbench->set_highlighted(nullptr);
+        return box;
+    };
+    const QRect source = region("Ex");
+    const QRect mirror = region("Mi");
+    ASSERT_GT(source.width(), 10);
+    ASSERT_GT(mirror.width(), 10);
+    view->toggle_display_mode(true);
+    const QImage solid = paint(viewport);
+    solid.save(QString::fromStdString((screens() / "solid-kinds-mirror-solid-1000x600.png").string()));
+    // The mean colour of the middle half of each box.
+    const auto mean = [&](const QRect& box) {
+        const QRect inner = box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                const QRgb p = solid.pixel(x, y);
+                r += qRed(p), g += qGreen(p), b += qBlue(p), ++n;
+            }
+        return std::array<double, 3>{r / n, g / n, b / n};
+    };
+    const auto a = mean(source);
+    const auto m = mean(mirror);
+    // Faces, not the background, fill both boxes; and the two are lit alike.
+    EXPECT_LT(a[0] + a[1] + a[2], 3 * 240.0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(m[k], a[k], 12.0) << k;
+    view->toggle_display_mode(false);
 }
