@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/AnalysisFamilies.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "base/Unit.h"
 #include "contact/elements/ContactForce.h"
 #include "contact/elements/ContactTemplates.h"
@@ -29,37 +30,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 
-using Clock = std::chrono::steady_clock;
 using namespace Mekvora::Graphics;
-
-namespace {
-
-int readModel(assembly2* root, const std::string& text)
-{
-    saSFile source(text);
-    try {
-        dmsTF reader;
-        reader.ReadModel(source, root);
-    } catch (...) {
-        return 1;
-    }
-    return 0;
-}
-
-template <class F>
-void frames(const char* what, F&& frame)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < 50; ++i) {
-        const auto t0 = Clock::now();
-        frame(i);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s: median %.2f ms, worst %.2f ms\n", what, ms[ms.size() / 2], ms.back());
-}
-
-}  // namespace
 
 int main()
 {
@@ -93,7 +64,7 @@ int main()
             text << "body b" << i << " = body();\npoint p" << i << " = point(" << i << " [m], 0 [m], 0 [m]);\n"
                  << "force s" << i << " = spring(b" << i - 1 << ", p" << i - 1 << ", b" << i << ", p" << i
                  << ", 50 [N/m], s0 = 1 [m]);\n";
-        if (readModel(root, text.str()) != 0) {
+        if (mekvora::guibench::ReadIntoRoot(root, text.str()) != 0) {
             std::printf("the spring chain could not be read\n");
             return 1;
         }
@@ -104,7 +75,7 @@ int main()
                 if (image->DrawObject())
                     springs.push_back(image->DrawObject());
         std::printf("%zu spring drawings\n", springs.size());
-        frames("update of 1,000 spring drawings", [&](int) {
+        mekvora::guibench::PrintFrameTimes("update of 1,000 spring drawings", [&](int) {
             for (DrawObjectBase* d : springs)
                 d->update();
         });
@@ -117,11 +88,12 @@ int main()
         store->SetRoot(root);
         root->EnsureModelNameTable();
         store->objectList.Append(root);
-        if (readModel(root, "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                            "plane P = plane(up, 0);\nbody G < (P);\npoint C = point(0 [m], 0 [m], 0.2 [m]);\n"
-                            "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\nset ground = G;\n"
-                            "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                            "template T = contactParameters(N);\nforce K = contactGG(S, P, T);\n") != 0) {
+        if (mekvora::guibench::ReadIntoRoot(
+                root, "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                      "plane P = plane(up, 0);\nbody G < (P);\npoint C = point(0 [m], 0 [m], 0.2 [m]);\n"
+                      "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\nset ground = G;\n"
+                      "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                      "template T = contactParameters(N);\nforce K = contactGG(S, P, T);\n") != 0) {
             std::printf("the contact model could not be read\n");
             return 1;
         }
@@ -138,7 +110,7 @@ int main()
             element->contactPoints.push_back(r);
         }
         drawing.attach();
-        frames("update of a contact drawing of 200 records", [&](int i) {
+        mekvora::guibench::PrintFrameTimes("update of a contact drawing of 200 records", [&](int i) {
             // Every tenth frame one ball lifts off and the next one lands, so the symbols change.
             if (i % 10 == 0)
                 element->contactPoints[static_cast<std::size_t>(i / 10)].inContact = false;

@@ -27,6 +27,7 @@
 #include "mechanics/MechanicsFamilies.h"
 #include "model/commands/RunServices.h"
 #include "model/core/assembly.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
@@ -47,27 +48,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void writeChain(const std::filesystem::path& file, int bodies)
-{
-    std::ofstream out(file);
-    out << "set modelName = \"chain\";\nset units = SI;\n";
-    out << "vector axis = vector(0, 1, 0);\ntensor rod = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.001 [kg m2]);\n";
-    for (int i = 1; i <= bodies; ++i) {
-        const double x = (i - 0.5) * 0.1;
-        out << "point C" << i << " = point(" << x << " [m], 0 [m], 0 [m]);\n";
-        out << "node N" << i << " = node(C" << i << ", 0 [rad], 0 [rad], 0 [rad]);\n";
-        out << "MIP M" << i << " = massNode(N" << i << ", 1 [kg], rod);\n";
-        out << "solid S" << i << " = box(N" << i << ", 0.09 [m], 0.02 [m], 0.02 [m]);\n";
-        out << "point P" << i << " = point(" << i * 0.1 << " [m], 0 [m], 0 [m]);\n";
-        out << "body L" << i << " = body();\nbody L" << i << " < (C" << i << ", N" << i << ", M" << i << ", S" << i
-            << ", P" << i << ");\n";
-        if (i > 1)
-            out << "joint J" << i << " = rotational(L" << i - 1 << ", L" << i << ", P" << i - 1 << ", axis);\n";
-    }
-    // The first body is the ground: 999 joints hold the other 999 bodies.
-    out << "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = L1;\n";
-}
 
 Mekvora::Graphics::SceneView* openedView()
 {
@@ -164,7 +144,7 @@ int main(int argc, char** argv)
                                std::filesystem::copy_options::overwrite_existing);
     const double fourbar = openToFirstPaint((temp / "fourbar-solids.mlr").string(), processStart);
     closeAll();
-    writeChain(temp / "chain.mlr", 1000);
+    mekvora::guibench::WriteBoxChain(temp / "chain.mlr", 1000);
     const Clock::time_point chainStart = Clock::now();
     const double chain = openToFirstPaint((temp / "chain.mlr").string(), chainStart);
     std::printf("start to first painted view: fourbar-solids %.0f ms (from process start); 1,000-body chain %.0f ms "

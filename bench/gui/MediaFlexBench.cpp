@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/AnalysisFamilies.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "base/Unit.h"
 #include "contact/elements/SoilElements.h"
 #include "flexbody/dmsFEMModel.h"
@@ -40,35 +41,9 @@
 #include "tire/soil/dmsSoilMechanicalProperties.h"
 #include "tire/tire/dmsTireGeometry.h"
 
-using Clock = std::chrono::steady_clock;
 using namespace Mekvora::Graphics;
 
 namespace {
-
-int readModel(assembly2* root, const std::string& text)
-{
-    saSFile source(text);
-    try {
-        dmsTF reader;
-        reader.ReadModel(source, root);
-    } catch (...) {
-        return 1;
-    }
-    return 0;
-}
-
-template <class F>
-void frames(const char* what, F&& frame)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < 50; ++i) {
-        const auto t0 = Clock::now();
-        frame(i);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s: median %.2f ms, worst %.2f ms\n", what, ms[ms.size() / 2], ms.back());
-}
 
 std::unique_ptr<dmsObjectStore> newStore(assembly2*& root)
 {
@@ -162,7 +137,7 @@ int main()
             (dir / "loam.txt").string() +
             "\");\nsoil S = plane(N, 2 [m], 2 [m], T, step = 0.01 [m], quality = 1);\n"
             "set ground = base;\n";
-        if (readModel(root, text) != 0) {
+        if (mekvora::guibench::ReadIntoRoot(root, text) != 0) {
             std::printf("the soil could not be read\n");
             return 1;
         }
@@ -176,13 +151,13 @@ int main()
         std::printf("soil drawing: %zu vertices (%zu on the surface)\n", drawing->vertices->size(),
                     soil->visualization->vertices.size());
         auto& points = soil->ComputationalSoil().geometry->points;
-        frames("soil: a rut moved, heights published and drawn", [&](int i) {
+        mekvora::guibench::PrintFrameTimes("soil: a rut moved, heights published and drawn", [&](int i) {
             for (const auto& p : points)
                 p->position.z = p->initialPosition.z - (std::fabs(p->initialPosition.x - 0.04 * i) < 0.1 ? 0.03 : 0);
             soil->PublishDrawingHeights();
             drawing->update();
         });
-        frames("soil: drawing update alone", [&](int) { drawing->update(); });
+        mekvora::guibench::PrintFrameTimes("soil: drawing update alone", [&](int) { drawing->update(); });
         store.reset();
     }
     {
@@ -193,9 +168,10 @@ int main()
         }
         assembly2* root = nullptr;
         auto store = newStore(root);
-        if (readModel(root, "template T = FEModel(\"" + (dir / "plate.mfb").string() +
-                                "\");\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0, 0, 0);\n"
-                                "flexBody B = flexBody(T, N0);\n") != 0) {
+        if (mekvora::guibench::ReadIntoRoot(
+                root, "template T = FEModel(\"" + (dir / "plate.mfb").string() +
+                          "\");\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0, 0, 0);\n"
+                          "flexBody B = flexBody(T, N0);\n") != 0) {
             std::printf("the flexible body could not be read\n");
             return 1;
         }
@@ -208,7 +184,7 @@ int main()
         }
         body->DisplaySettings().palette = 2;
         std::printf("flexible body: %zu nodes\n", drawing->vertices->size());
-        frames("flexible body: deformation, colours and mesh of 10,000 nodes", [&](int i) {
+        mekvora::guibench::PrintFrameTimes("flexible body: deformation, colours and mesh of 10,000 nodes", [&](int i) {
             body->q[0] = 0.01 * std::sin(0.3 * i);
             body->q[1] = 0.02 * std::cos(0.2 * i);
             body->ResultFields().UpdateDeformation();
@@ -216,7 +192,7 @@ int main()
         });
         std::printf("field range of the last frame: %.4g .. %.4g m\n", body->DisplaySettings().minimum,
                     body->DisplaySettings().maximum);
-        frames("flexible body: colours and mesh alone", [&](int) { drawing->update(); });
+        mekvora::guibench::PrintFrameTimes("flexible body: colours and mesh alone", [&](int) { drawing->update(); });
         store.reset();
     }
     SetCurrentWorkbench(nullptr);

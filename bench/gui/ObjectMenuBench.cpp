@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/BenchModels.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -35,14 +36,7 @@ GeneratedModel& Model()
         m.store->MakeCurrent();
         auto* root = new assembly2();
         m.store->SetRoot(root);
-        std::string text;
-        for (int i = 0; i < 1000; ++i)
-            text += "body b" + std::to_string(i) + " = body();\n";
-        for (int i = 0; i < 9000; ++i)
-            text += "point p" + std::to_string(i) + " = point(" + std::to_string(i) + " [m], 0 [m], 0 [m]);\n";
-        saSFile source(text);
-        dmsTF reader;
-        reader.ReadModel(source, root);
+        mekvora::guibench::ReadIntoRoot(root, mekvora::guibench::BodiesAndPointsText(1000, 9000));
         m.root = root;
         return m;
     }();

@@ -11,6 +11,7 @@
 
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
@@ -40,26 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void writeChain(const std::filesystem::path& file, int bodies)
-{
-    std::ofstream out(file);
-    out << "set modelName = \"chain\";\nset units = SI;\n";
-    out << "vector axis = vector(0, 1, 0);\ntensor rod = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.001 [kg m2]);\n";
-    for (int i = 1; i <= bodies; ++i) {
-        const double x = (i - 0.5) * 0.1;
-        out << "point C" << i << " = point(" << x << " [m], 0 [m], 0 [m]);\n";
-        out << "node N" << i << " = node(C" << i << ", 0 [rad], 0 [rad], 0 [rad]);\n";
-        out << "MIP M" << i << " = massNode(N" << i << ", 1 [kg], rod);\n";
-        out << "solid S" << i << " = box(N" << i << ", 0.09 [m], 0.02 [m], 0.02 [m]);\n";
-        out << "point P" << i << " = point(" << i * 0.1 << " [m], 0 [m], 0 [m]);\n";
-        out << "body L" << i << " = body();\nbody L" << i << " < (C" << i << ", N" << i << ", M" << i << ", S" << i
-            << ", P" << i << ");\n";
-        if (i > 1)
-            out << "joint J" << i << " = rotational(L" << i - 1 << ", L" << i << ", P" << i - 1 << ", axis);\n";
-    }
-    out << "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = L1;\n";
-}
 
 // Waits for the next paint of the current project's view; the time it came, or nothing.
 bool waitForPaint(Clock::time_point& at)
@@ -113,7 +94,7 @@ int main()
     const auto temp = std::filesystem::temp_directory_path() / "mekvora_welcome_bench";
     std::filesystem::create_directories(temp);
     const auto chain = temp / "chain.mlr";
-    writeChain(chain, 1000);
+    mekvora::guibench::WriteBoxChain(chain, 1000);
     PathSettings::instance().recent_files = {fromUtf8(chain.string())};
     VisualSettings::instance().welcome_show = true;
 

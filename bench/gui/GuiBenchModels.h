@@ -1,0 +1,26 @@
+// What the window benchmarks share: the model texts they draw, reading a text into a root model, and the
+// frame-time summary they print.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class assembly2;
+
+namespace mekvora::guibench {
+
+// A chain of `bodies` links 0.1 m long along x, each a 1 kg body with a box, joined by rotational joints about y;
+// the first link is the ground, gravity along -z.
+void WriteBoxChain(const std::filesystem::path& file, int bodies);
+
+// `bodies` bodies b0, b1, ... and `points` points p0, p1, ... (point i at x = i m).
+std::string BodiesAndPointsText(int bodies, int points);
+
+// Reads the text into the root model; 0 when it read the whole text, 1 when the reader refused it.
+int ReadIntoRoot(assembly2* root, const std::string& text);
+
+// Times fifty calls of frame(i) and prints their median and worst in milliseconds.
+void PrintFrameTimes(const char* what, const std::function<void(int)>& frame);
+
+}  // namespace mekvora::guibench
