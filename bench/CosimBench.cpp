@@ -30,8 +30,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsDictionary.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 
