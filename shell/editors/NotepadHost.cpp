@@ -78,6 +78,16 @@ std::string toAnsi(const QString& text) { return fromUtf8(text.toStdString()); }
 const char* const kProjectClosingQuestion =
     "I: Проект будет закрыт\n Все исправления, сделанные в текстовом редакторе, будут потеряны.\n Вы согласны?";
 
+const char* const kModelHeldMessage = "E: Модель закреплена для расчёта или исследования.\nТекст не применён к "
+                                      "проекту; исправления остаются в редакторе.";
+
+bool modelFixedOrRunning()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    vdShell_0E* shell = vdShell_0E::Instance();
+    return (store && store->IsFixed()) || (shell && (shell->IsCalculating() || shell->ExecutingCommand()));
+}
+
 bool isWritableFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -301,9 +311,16 @@ void NotepadWindow::refreshText()
 void NotepadWindow::saveText()
 {
     const QString text = mainWindow_->editor->toPlainText();
-    errorEditing = false;
     vdManager_5s* current = vdManager_5s::Current();
     std::string errorFile = ErrorEditFileOf(current);
+    if (errorFile.empty() && modelFixedOrRunning()) {
+        // The model is held by a calculation or the research mode: the text is not applied and stays edited.
+        logUtf8Message(kModelHeldMessage);
+        flushMessages();
+        showMessageBox(kBoxOk | kBoxIconWarning, mainWindow_);
+        return;
+    }
+    errorEditing = false;
     // A correction of the project's own text that was given up leaves its file recorded; the project's own
     // editor window applying its text takes over from it, so that its apply reads the model again.
     if (!errorFile.empty() && NotepadWindowOf(current) == this &&
