@@ -57,6 +57,8 @@ std::unordered_map<const vdManager_5s*, std::string>& errorEditFiles()
 }
 
 bool g_modelTextModified = false;
+// Corrections running (OpenNotepad nests in the reader's error report).
+int g_correctionDepth = 0;
 
 // The window and its editor go once the event that closed them has run its course; nothing happens when
 // they went another way meanwhile.
@@ -149,8 +151,18 @@ NotepadWindow* NotepadWindowOf(const vdManager_5s* manager)
 
 std::string ErrorEditFileOf(const vdManager_5s* manager)
 {
-    const auto it = errorEditFiles().find(manager);
-    return it == errorEditFiles().end() ? std::string() : it->second;
+    auto& files = errorEditFiles();
+    const auto it = files.find(manager);
+    if (it == files.end())
+        return {};
+    // Outside a correction an entry stays only for the project's own file; one that no longer names the
+    // manager's project was left by a closed project whose manager's address came back.
+    if (g_correctionDepth == 0 &&
+        !model_text::IsSameProjectFile(fromAnsi(it->second), manager ? fromAnsi(manager->ProjectPath()) : QString())) {
+        files.erase(it);
+        return {};
+    }
+    return it->second;
 }
 
 QString ModelText()
@@ -567,6 +579,11 @@ bool OpenNotepad(const std::string& path, int column, int line)
 {
     vdManager_5s* current = vdManager_5s::Current();
     const QString projectPath = current ? fromAnsi(current->ProjectPath()) : QString();
+    (void)ErrorEditFileOf(current);  // a stale entry goes first
+    struct Depth {
+        Depth() { ++g_correctionDepth; }
+        ~Depth() { --g_correctionDepth; }
+    } depth;
     auto& files = errorEditFiles();
     const auto recorded = files.find(current);
     if (recorded == files.end() || model_text::IsSameProjectFile(fromAnsi(recorded->second), projectPath))

@@ -417,6 +417,22 @@ TEST_F(EditorsFrame, CorrectionOfAMissingFileWarnsAndOpensNothing)
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
 }
 
+TEST_F(EditorsFrame, AGivenUpCorrectionIsForgottenByAManagerOfAnotherProject)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    AnswerBoxes(QMessageBox::Yes);
+    window->editorWindow()->save();
+    ASSERT_FALSE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    // The same manager (as a new one at a freed one's address would) now holds another project: the entry
+    // of the old project's file is not its own and must not divert its editor's apply.
+    vdManager_5s::Current()->projectFileText = ExampleCopy("fourbar.mlr");
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+}
+
 TEST_F(EditorsFrame, WindowPicturesInTheFrame)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
