@@ -29,6 +29,7 @@
 #include "model/language/dmsErrorTF.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/FrameCommands.h"
 #include "shell/FrameProjects.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/Highlighter.h"
@@ -89,6 +90,8 @@ bool modelFixedOrRunning()
     vdShell_0E* shell = vdShell_0E::Instance();
     return (store && store->IsFixed()) || (shell && (shell->IsCalculating() || shell->ExecutingCommand()));
 }
+
+const char* const kObjectFileHelpKey = "!#@HELP_FILE_OBJECT@#!";
 
 bool isWritableFile(const QString& path)
 {
@@ -533,14 +536,21 @@ EditErrorDialog::EditErrorDialog(QWidget* parent, MainWindow* editor) : QDialog(
 
 bool EditErrorDialog::event(QEvent* event)
 {
-    if (event->type() == QEvent::EnterWhatsThisMode)
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        SetHelpTopicKey(kObjectFileHelpKey);
         return false;
+    }
     return QWidget::event(event);
 }
 
 void EditErrorDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Escape)
+    // F1 asks for the help of object files; Escape does not close the correction.
+    if (event->key() == Qt::Key_F1) {
+        SetHelpTopicKey(kObjectFileHelpKey);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
 }

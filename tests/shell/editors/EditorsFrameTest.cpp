@@ -25,6 +25,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/FrameCommands.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/Highlighter.h"
 #include "shell/editors/LegacyEditor.h"
@@ -343,6 +344,10 @@ TEST_F(EditorsFrame, CorrectionOfTheProjectsFileIgnoresEscapeAndAsksBeforeClosin
         boxes.clear();
         QTest::keyClick(correction, Qt::Key_Escape);
         EXPECT_EQ(rejected, 0) << "Escape does not close the correction";
+        SetHelpTopicKey("");
+        QTest::keyClick(correction, Qt::Key_F1);
+        EXPECT_EQ(HelpTopicKey(), "!#@HELP_FILE_OBJECT@#!");
+        EXPECT_EQ(rejected, 0);
         EXPECT_TRUE(boxes.empty());
         answer = QMessageBox::No;
         closedOnNo = correction->close();
