@@ -197,6 +197,16 @@ NotepadWindow::NotepadWindow()
         host_->setGeometry(0, 0, 1, 1);
     }
     mainWindow_ = new MainWindow(nullptr);
+    if (host_) {
+        // The host made active (from the frame's window menu or list): the editor window comes to the front.
+        QObject::connect(frame->mdiClient(), &QMdiArea::subWindowActivated, mainWindow_, [this](QMdiSubWindow* active) {
+            if (active && active == host_ && !destroying_) {
+                mainWindow_->show();
+                mainWindow_->raise();
+                mainWindow_->activateWindow();
+            }
+        });
+    }
     mainWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(
         mainWindow_, &MainWindow::windowIsClosing, mainWindow_,

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTimer>
@@ -109,6 +110,11 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
     // 1304 again shows the same window.
     frame->action(1304)->trigger();
     EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+    // Its host made active in the frame brings a hidden editor window back.
+    editor->hide();
+    frame->mdiClient()->setActiveSubWindow(nullptr);
+    frame->mdiClient()->setActiveSubWindow(window->host());
+    EXPECT_TRUE(editor->isVisible());
 
     replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
