@@ -197,6 +197,13 @@ NotepadWindow::NotepadWindow()
         host_->setGeometry(0, 0, 1, 1);
     }
     mainWindow_ = new MainWindow(nullptr);
+    if (frame) {
+        // The frame's title is built by the current project's manager: the editor window of that project follows.
+        QObject::connect(frame, &QWidget::windowTitleChanged, mainWindow_, [this](const QString& title) {
+            if (!destroying_ && NotepadWindowOf(vdManager_5s::Current()) == this)
+                UpdateNotepadTitle(title);
+        });
+    }
     if (host_) {
         // The host made active (from the frame's window menu or list): the editor window comes to the front.
         QObject::connect(frame->mdiClient(), &QMdiArea::subWindowActivated, mainWindow_, [this](QMdiSubWindow* active) {

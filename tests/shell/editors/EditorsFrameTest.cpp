@@ -115,6 +115,12 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
     frame->mdiClient()->setActiveSubWindow(nullptr);
     frame->mdiClient()->setActiveSubWindow(window->host());
     EXPECT_TRUE(editor->isVisible());
+    // The project's title, as the frame shows it, becomes the editor window's.
+    vdManager_5s::Current()->SetModified(true);
+    EXPECT_FALSE(frame->windowTitle().isEmpty());
+    EXPECT_EQ(editor->windowTitle(), frame->windowTitle());
+    vdManager_5s::Current()->SetModified(false);
+    EXPECT_EQ(editor->windowTitle(), frame->windowTitle());
 
     replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
