@@ -13,6 +13,9 @@
 #include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "shell/desktop/BodyWorker.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -565,6 +568,215 @@ TEST_F(DesktopTest, TheDisplayMarksAreTakenBackOnlyWhereTheyFit)
         EXPECT_TRUE(Desk()->ApplyParameterText(declared));
     }
     Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+// Sends a right click to a list of the desktop or the body worker at an item.
+void RightClick(QListWidget* list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+struct MenuCalls {
+    std::vector<std::pair<dmsPassport*, std::string>> calls;
+    void Install()
+    {
+        vddesk::SetObjectMenu(
+            [this](dmsPassport* object, const std::string& context) { calls.emplace_back(object, context); });
+    }
+    ~MenuCalls() { vddesk::SetObjectMenu(nullptr); }
+};
+
+TEST_F(DesktopTest, ItReopensWhereItWasLeftAndIsOnlyWidened)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    const QSize first = Desk()->size();
+    // Narrower or taller is refused; wider is allowed.
+    Desk()->resize(first.width() - 200, first.height() + 80);
+    EXPECT_EQ(Desk()->size(), first);
+    // Wider up to the screen's width (or the first width when the screen is narrower).
+    const int screen = Desk()->screen()->geometry().width();
+    Desk()->resize(first.width() + 100, first.height());
+    EXPECT_EQ(Desk()->width(), std::max(first.width(), std::min(first.width() + 100, screen)));
+    const QPoint moved = Desk()->pos() + QPoint(37, -45);
+    Desk()->move(moved);
+    Desk()->CancelCommand();
+    ASSERT_EQ(Desk(), nullptr);
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->pos(), moved);
+    Desk()->FinishCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+TEST_F(DesktopTest, ARightClickOnACellOrAnOpenedObjectOpensItsMenu)
+{
+    Open();
+    MenuCalls menus;
+    menus.Install();
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    // The stack: crankMass, the separator of its node parameter, crankCm.
+    ASSERT_EQ(Desk()->stackList()->count(), 3);
+    RightClick(Desk()->cells(), 0);  // the point of the node
+    RightClick(Desk()->stackList(), 1);
+    RightClick(Desk()->stackList(), 0);
+    ASSERT_EQ(menus.calls.size(), 2u);
+    EXPECT_EQ(menus.calls[0].first, Object("crankCentre"));
+    EXPECT_EQ(menus.calls[0].second, "desktop");
+    EXPECT_EQ(menus.calls[1].first, Object("crankMass"));
+    // An object the desktop made has no menu of its own yet.
+    Desk()->CancelCommand();
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->CreateForParameter());
+    menus.calls.clear();
+    RightClick(Desk()->stackList(), Desk()->stackList()->count() - 1);
+    EXPECT_TRUE(menus.calls.empty());
+}
+
+TEST_F(DesktopTest, TheTextButtonOpensTheObjectsCommentDialog)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    QPushButton* text = Desk()->findChild<QPushButton*>("c306");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->isEnabled());
+    text->click();
+    EXPECT_NE(OutputText().find("dmsEditText"), std::string::npos) << OutputText();
+    dmsPassport* shown = nullptr;
+    vddesk::SetTextDialog([&shown](dmsPassport* object) { shown = object; });
+    text->click();
+    EXPECT_EQ(shown, Object("crankCentre"));
+    vddesk::SetTextDialog(nullptr);
+    Desk()->CancelCommand();
+}
+
+TEST_F(DesktopTest, AFlagValueChosenWhileTheDesktopIsOpenGoesIntoTheSelectedParameter)
+{
+    Open();
+    const std::string before = Dump();
+    dmsPassport* joint = Object("crankPin");
+    EXPECT_FALSE(vddesk::CreateFlagInDesktop(7));  // nothing is being edited
+    EXPECT_EQ(Desk(), nullptr);
+    vddesk::EditInDesktop(joint);
+    ASSERT_NE(Desk(), nullptr);
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int slot = d->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);  // on/off
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, Desk()->Top()->SlotCount());
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(7));
+    auto* flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    EXPECT_TRUE(flag->IsUnnamed());
+    // The class menus' request (6037): a defined flag with its value in the low word.
+    Desk()->SelectParameter(slot);
+    shell->Broadcast(6037, typecode::FLAG, (113 << 16) | 6);
+    flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 6);
+    // The flag-value menu of the object menus sends its choice here while the desktop is open.
+    objmenu::SetPicturePopupHook([](objmenu::PicturePopup&) { return 7; });
+    EXPECT_EQ(objmenu::ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 7);
+    objmenu::SetPicturePopupHook({});
+    flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    // Cancelled, the flag goes with the changes.
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+    // Finished, the joint keeps it and the model text shows it before the joint.
+    vddesk::EditInDesktop(joint);
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(7));
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    flag = dynamic_cast<dmsFLAG*>(joint->GetParamRaw(slot));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    store->objectList.Renumber();
+    ASSERT_TRUE(flag->IsListed());
+    EXPECT_LT(flag->ListOrdinal(), joint->ListOrdinal());
+    EXPECT_NE(Dump(), before);
+}
+
+TEST_F(DesktopTest, AFinishedNewBodyGoesOnToTheBodyWorker)
+{
+    Open();
+    vddesk::CreateObjectOfType(typecode::BODY, -1);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->nameEdit()->setText("hub");
+    Desk()->nameEdit()->setModified(true);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    dmsPassport* hub = Object("hub");
+    ASSERT_NE(hub, nullptr);
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->SelectedBody(), hub);
+    worker->close();
+    QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
+    // An existing body finished again does not open it.
+    vddesk::EditInDesktop(hub);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->FinishCommand();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+}
+
+TEST_F(DesktopTest, TheObjectMenusBodyWorkerCommandOpensItOnTheBody)
+{
+    Open();
+    EXPECT_FALSE(objmenu::RunObjectCommandFor(10019, Object("crankCentre")));  // not a body
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10019, Object("crank")));
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->SelectedBody(), Object("crank"));
+    worker->close();
+    QApplication::processEvents();
+}
+
+TEST_F(DesktopTest, TheBodyWorkerOffersTheMenusOfItsBodiesAndObjects)
+{
+    Open();
+    MenuCalls menus;
+    menus.Install();
+    vddesk::OpenBodyWorkerDialog(Object("base"));
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    const auto anchor = worker->fixed()->findItems("anchor", Qt::MatchExactly);
+    ASSERT_EQ(anchor.size(), 1);
+    RightClick(worker->fixed(), worker->fixed()->row(anchor.front()));
+    // Shift+F10 on the selected row.
+    anchor.front()->setSelected(true);
+    QTest::keyClick(worker->fixed(), Qt::Key_F10, Qt::ShiftModifier);
+    // A body of the tree.
+    QTreeWidgetItem* body = worker->bodies()->currentItem();
+    ASSERT_NE(body, nullptr);
+    const QRect rect = worker->bodies()->visualItemRect(body);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(),
+                            worker->bodies()->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(worker->bodies()->viewport(), &event);
+    ASSERT_EQ(menus.calls.size(), 3u);
+    EXPECT_EQ(menus.calls[0].first, Object("anchor"));
+    EXPECT_EQ(menus.calls[0].second, "bodyWorker");
+    EXPECT_EQ(menus.calls[1].first, Object("anchor"));
+    EXPECT_EQ(menus.calls[2].first, Object("base"));
+    worker->close();
+    QApplication::processEvents();
 }
 
 }  // namespace
