@@ -301,9 +301,7 @@ int ShowFlagValueMenu(int type, int method, int parameter)
     const int chosen = TrackPicturePopup(popup);
     if (chosen < 0)
         return -1;
-    if (DesktopSink())
-        DesktopSink()(chosen);
-    else
+    if (!(DesktopSink() && DesktopSink()(chosen)))
         SetPickedFlagValue(chosen);
     return chosen;
 }

@@ -82,7 +82,8 @@ int ShowTypeIconMenu(const std::vector<int>& types, int itemsPerColumn, const st
 
 // The creation of an object of a class (the type bar and the desktop do it); without one it is noted.
 void SetObjectCreator(std::function<void(int type, int method)> creator);
-// The desktop's flag parameter (its flag-value menu); without one the picked flag object gets the value.
+// The desktop's flag parameter (its flag-value menu): true when the desktop took the value; otherwise the
+// picked flag object gets it.
 void SetDesktopFlagSink(std::function<bool(int value)> sink);
 // The status line text of the hint.
 void SetStatusTextSink(std::function<void(const QString&)> sink);
