@@ -558,6 +558,14 @@ void Desktop::Build()
     });
     for (int id : {204, 215, 217})
         connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
+    // Whether the object is to be a formal parameter of its model; finishing makes it one or releases it.
+    connect(assemblyParameter_, &QCheckBox::clicked, this, [this](bool checked) {
+        EditEntry* t = Top();
+        if (!t || !IsItemEditable(*t))
+            return;
+        t->assemblyParameter = checked;
+        SelectParameter(t->current);
+    });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (guard_ || row < 0 || !Top() || row == Top()->current)
             return;
@@ -661,7 +669,7 @@ void Desktop::ShowTop()
         button(id)->setVisible(list);
     for (auto* r : {before_, instead_, after_})
         r->setVisible(list);
-    assemblyParameter_->setChecked(t && (t->assemblyParameter || t->object->IsAssemblyParameter()));
+    assemblyParameter_->setChecked(t && t->assemblyParameter);
     assemblyParameter_->setEnabled(t && editable && Dict() && Dict()->IsParameterType(t->object->TypeCode()));
     newObject_ = t ? t->isNew : true;
     FillCells();
@@ -1191,6 +1199,23 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         if (!ApplyObjectName())
             return false;
         WriteSlots(o, t->params);
+        // The object becomes a formal parameter of its model, or stops being one.
+        if (IsItemEditable(*t) && t->assemblyParameter != o->IsAssemblyParameter()) {
+            if (t->assemblyParameter) {
+                if (o->IsUnnamed()) {
+                    logError(35, 1);
+                    flushMessages();
+                    return false;
+                }
+                if (!o->DeclareParameter(true)) {
+                    flushMessages();
+                    return false;
+                }
+            } else {
+                o->Unbind();
+            }
+            t->modified = true;
+        }
     }
     const bool changed = t->IsChanged() || t->isNew;
     std::unique_ptr<EditEntry> entry = std::move(stack_.back());

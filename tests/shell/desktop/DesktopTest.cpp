@@ -780,3 +780,76 @@ TEST_F(DesktopTest, TheBodyWorkerOffersTheMenusOfItsBodiesAndObjects)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheModelParameterBoxMakesTheObjectAFormalParameterOrReleasesIt)
+{
+    Open();
+    const std::string before = Dump();
+    // A point fixed on a body is refused with the model's reason, and the entry stays open.
+    vddesk::EditInDesktop(Object("B"));
+    ASSERT_NE(Desk(), nullptr);
+    QCheckBox* box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_FALSE(Desk()->FinishCommand());
+    EXPECT_NE(OutputText().find("закрепленный за другим объектом"), std::string::npos) << OutputText();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_FALSE(Object("B")->IsAssemblyParameter());
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+
+    dmsPassport* tensor = Object("rod");
+    ASSERT_FALSE(tensor->IsAssemblyParameter());
+    vddesk::EditInDesktop(tensor);
+    ASSERT_NE(Desk(), nullptr);
+    box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    vdManager_5s::Current()->ClearModified();
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_TRUE(tensor->IsAssemblyParameter());
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+    EXPECT_NE(Dump(), before);
+    // Opened again the box shows it; cleared, the tensor is an ordinary object again.
+    vddesk::EditInDesktop(tensor);
+    box = Desk()->findChild<QCheckBox*>("c317");
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_FALSE(tensor->IsAssemblyParameter());
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, AnUnnamedObjectCannotBecomeAFormalParameter)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->CreateForParameter());  // a new unnamed node
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    for (int i = 1; i <= 3; ++i) {
+        Desk()->SelectParameter(i);
+        TypeValue("0 [rad]");
+        Key(Qt::Key_Tab);
+    }
+    QCheckBox* box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_FALSE(Desk()->FinishCommand());
+    EXPECT_NE(OutputText().find("Объект, не имеющий имени, не может быть параметром агрегата"), std::string::npos)
+        << OutputText();
+    EXPECT_EQ(Desk()->Stack().size(), 2u);
+    while (Desk() && Desk()->Top())
+        Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
