@@ -16,6 +16,7 @@
 #include "shell/desktop/BodyWorker.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/tree/ReferenceTree.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -55,6 +56,11 @@ TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("P1"), std::string::npos) << after;
     EXPECT_GE(listener.Count(6038, p), 1);
+    // The project tree shows it.
+    const auto trees = frame->findChildren<vdtree::ReferenceTree*>();
+    ASSERT_FALSE(trees.isEmpty());
+    EXPECT_TRUE(std::any_of(trees.begin(), trees.end(),
+                            [p](vdtree::ReferenceTree* tree) { return tree->LocateObjectItem(p) != nullptr; }));
     EXPECT_TRUE(vdManager_5s::Current()->IsModified());
     // The autosave file holds the new point (when autosaving is on).
     const std::string& autosave = vdManager_5s::Current()->AutosavePath();
