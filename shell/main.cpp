@@ -338,17 +338,11 @@ int main(int argc, char** argv)
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
-                // The object menus edit and create objects in the desktop; the desktop offers their default-object
-                // menu.
-                objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
-                objmenu::SetObjectCreator([](int type, int method) { vddesk::CreateObjectOfType(type, method); });
                 // A right click on a name in model text opens its object's menu.
                 legacy::editControlHooks().showObjectPopupMenu = [](QPlainTextEdit*, dmsPassport* object,
                                                                     const char* owner) {
                     objmenu::ShowObjectPopupMenu(object, owner ? owner : "");
                 };
-                vddesk::SetDefaultObjectMenu(
-                    [](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
                 // The comment dialogs and the mass properties of the object commands.
                 vddesk::SetTextDialog([](dmsPassport* object) {
                     vdjournal::RunRemarkDialog({object, true}, vd::window::frameWidget());

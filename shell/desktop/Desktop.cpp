@@ -1839,6 +1839,10 @@ void InstallDesktopCommands()
         return true;
     };
     InstallDesktopHooks(std::move(hooks));
+    // The object menus edit and create objects in the desktop; the desktop offers their default-object menu.
+    objmenu::SetObjectEditor([](dmsPassport* object) { return EditObject(object); });
+    objmenu::SetObjectCreator([](int type, int method) { CreateObjectOfType(type, method); });
+    SetDefaultObjectMenu([](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
     // The object menus: a right click in the desktop or the body worker opens an object's menu, their command
     // 10019 opens the body worker, and a flag value or a default object chosen while the desktop is open goes
     // into its selected parameter.

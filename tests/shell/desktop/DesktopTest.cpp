@@ -859,3 +859,33 @@ TEST_F(DesktopTest, AnUnnamedObjectCannotBecomeAFormalParameter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheObjectMenusEditAndCreateThroughTheDesktop)
+{
+    Open();
+    // "Edit" in an object's menu opens it in the desktop and returns when the desktop has closed.
+    dmsPassport* point = Object("crankCentre");
+    bool sawPoint = false;
+    QTimer::singleShot(0, [&] {
+        sawPoint = Desk() && Desk()->Top() && Desk()->Top()->object == point;
+        if (Desk())
+            Desk()->CancelCommand();
+    });
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10006, point));
+    EXPECT_TRUE(sawPoint);
+    EXPECT_EQ(Desk(), nullptr);
+    // A class chosen in the class menu of a type makes a new object of it in the desktop.
+    objmenu::SetPicturePopupHook([](objmenu::PicturePopup&) { return 0; });
+    objmenu::ShowObjectClassMenu(typecode::BASE_POINT, 0);
+    objmenu::SetPicturePopupHook({});
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+}  // namespace
