@@ -823,6 +823,16 @@ bool Desktop::Contains(const dmsPassport* object) const
     return object && std::any_of(stack_.begin(), stack_.end(), [object](const auto& e) { return e->object == object; });
 }
 
+QPoint Desktop::SelectedCellPosition() const
+{
+    const QPoint top = cells_->mapToGlobal(QPoint(0, 0));
+    if (cells_->count() == 0)
+        return top;
+    const int row = std::clamp(CurrentParameter(), 0, cells_->count() - 1);
+    const QRect cell = cells_->visualItemRect(cells_->item(row));
+    return QPoint(cells_->viewport()->mapToGlobal(cell.topLeft()).x(), top.y());
+}
+
 // ---------------------------------------------------------------- values and names
 
 bool Desktop::SetCellValue(int index, dmsPassport* value, bool apply)
@@ -1853,6 +1863,12 @@ void InstallDesktopCommands()
             return false;
         OpenBodyWorkerDialog(object);
         return true;
+    });
+    objmenu::SetMenuAnchor([]() -> std::optional<QPoint> {
+        Desktop* desktop = Desktop::Instance();
+        if (!desktop || !desktop->isVisible())
+            return std::nullopt;
+        return desktop->SelectedCellPosition();
     });
     objmenu::SetDesktopFlagSink([](int value) {
         if (!Desktop::Instance())

@@ -103,6 +103,9 @@ public:
     int ReferenceOrderLimit() const;
     int ExpectedParameterType() const;
     bool Contains(const dmsPassport* object) const;
+    // The screen point of the selected cell's top-left corner (the list's left edge without cells): the menus of
+    // the parameter open just above it.
+    QPoint SelectedCellPosition() const;
 
     // The controls, for tests and screenshots (ids of the window's controls as object names "cNNN").
     QLineEdit* valueEdit() const { return value_; }

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -60,6 +61,9 @@ private:
 
 using PicturePopupHook = std::function<int(PicturePopup& popup)>;
 void SetPicturePopupHook(PicturePopupHook hook);
+// Where the menus of a parameter open while the object editor is open: the top-left corner of its selected cell
+// (screen coordinates); the menus then stand just above it. Without an anchor (or none given) at the cursor.
+void SetMenuAnchor(std::function<std::optional<QPoint>()> anchor);
 
 // The class menu of a type. Mode 0 creates an object of the chosen class (a single collected class is created
 // without a menu, and a FLAG gets method 7 at once); mode 3 broadcasts 6054 with the class. Returns the

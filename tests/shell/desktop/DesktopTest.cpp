@@ -692,10 +692,17 @@ TEST_F(DesktopTest, AFlagValueChosenWhileTheDesktopIsOpenGoesIntoTheSelectedPara
     flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->FlagValue(), 6);
-    // The flag-value menu of the object menus sends its choice here while the desktop is open.
-    objmenu::SetPicturePopupHook([](objmenu::PicturePopup&) { return 7; });
+    // The flag-value menu of the object menus stands just above the selected cell and sends its choice here.
+    QRect shownAt;
+    objmenu::SetPicturePopupHook([&shownAt](objmenu::PicturePopup& popup) {
+        shownAt = popup.frameGeometry();
+        return 7;
+    });
     EXPECT_EQ(objmenu::ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 7);
     objmenu::SetPicturePopupHook({});
+    const QRect cell = Desk()->cells()->visualItemRect(Desk()->cells()->item(slot));
+    EXPECT_EQ(shownAt.left(), Desk()->cells()->viewport()->mapToGlobal(cell.topLeft()).x());
+    EXPECT_EQ(shownAt.bottom() + 1, Desk()->cells()->mapToGlobal(QPoint(0, 0)).y());
     flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->FlagValue(), 7);
