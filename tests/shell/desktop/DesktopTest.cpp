@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -893,6 +894,43 @@ TEST_F(DesktopTest, TheObjectMenusEditAndCreateThroughTheDesktop)
     EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
     Desk()->CancelCommand();
     EXPECT_EQ(Desk(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, ASensorMadeToDependOnItselfIsRefused)
+{
+    // Two sensors, the second read from the first.
+    const std::filesystem::path path = dir.path() / "sensors.mlr";
+    {
+        std::ofstream out(path);
+        out << "set modelName = \"sensors\";\nsensor force1 = 10 [N];\nsensor force2 = force1 * 2;\n";
+    }
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    OpenThroughMenu(path.string());
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    dmsPassport* first = Object("force1");
+    dmsPassport* second = Object("force2");
+    ASSERT_NE(first, nullptr) << OutputText();
+    ASSERT_NE(second, nullptr);
+    const std::string before = Dump();
+    dmsPassport* held = first->GetParamRaw(0);
+    vddesk::EditInDesktop(first);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    // The second sensor put into the first one's value closes a cycle: refused, the value stays.
+    EXPECT_FALSE(Desk()->SetParameterValue(second));
+    flushMessages();
+    EXPECT_NE(OutputText().find("обнаружена циклическая зависимость"), std::string::npos) << OutputText();
+    EXPECT_EQ(first->GetParamRaw(0), held);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
 }
 
 }  // namespace
