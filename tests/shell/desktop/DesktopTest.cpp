@@ -789,8 +789,16 @@ TEST_F(DesktopTest, TheBodyWorkerOffersTheMenusOfItsBodiesAndObjects)
     EXPECT_EQ(menus.calls[0].second, "bodyWorker");
     EXPECT_EQ(menus.calls[1].first, Object("anchor"));
     EXPECT_EQ(menus.calls[2].first, Object("base"));
-    worker->close();
+    // Escape in the list, or Enter in the tree, closes it.
+    QTest::keyClick(worker->fixed(), Qt::Key_Escape);
     QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    vddesk::OpenBodyWorkerDialog(Object("base"));
+    ASSERT_NE(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    QTest::keyClick(vddesk::BodyWorkerDialog::Instance()->bodies(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
 }
 
 }  // namespace
