@@ -942,3 +942,19 @@ TEST_F(DesktopTest, ASensorMadeToDependOnItselfIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheBodyWorkerDoesNotStayOpenWhileTheModelIsFixed)
+{
+    Open();
+    store->FixModel();
+    vddesk::OpenBodyWorkerDialog(Object("crank"));
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_TRUE(shell->IsCommandEnabled(1413));
+    store->ReleaseModel();
+}
+
+}  // namespace
