@@ -14,6 +14,8 @@
 #include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/IFixable.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -955,6 +957,40 @@ TEST_F(DesktopTest, TheBodyWorkerDoesNotStayOpenWhileTheModelIsFixed)
     EXPECT_FALSE(IsModalActive());
     EXPECT_TRUE(shell->IsCommandEnabled(1413));
     store->ReleaseModel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheBodyWorkerRefusesAPickOnTheModelAndKeepsAnObjectWhenNotAgreed)
+{
+    Open();
+    vddesk::OpenBodyWorkerDialog(nullptr);
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    auto* base = dynamic_cast<dmsBodyClassic*>(Object("base"));
+    auto* crank = dynamic_cast<dmsBodyClassic*>(Object("crank"));
+    dmsPassport* anchor = Object("anchor");
+    ASSERT_TRUE(base && crank && anchor);
+    // The model itself selected: it holds no fixed objects (0, 59).
+    worker->bodies()->setCurrentItem(worker->bodies()->topLevelItem(0));
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(anchor));
+    EXPECT_NE(OutputText().find("не может иметь закрепленных объектов"), std::string::npos) << OutputText();
+    EXPECT_TRUE(base->HoldsFixable(anchor->GetFixable()));
+    // Fixed on another body: asked (4, 46); No gives (4, 9) and changes nothing.
+    worker->SelectBody(crank);
+    boxes.clear();
+    Answer(QMessageBox::No, true);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(anchor));
+    Answer(QMessageBox::Ok, true);
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Вы хотите его перезакрепить?"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("перезакреплять нельзя"), std::string::npos) << boxes[1];
+    EXPECT_TRUE(base->HoldsFixable(anchor->GetFixable()));
+    EXPECT_FALSE(crank->HoldsFixable(anchor->GetFixable()));
+    worker->close();
+    QApplication::processEvents();
 }
 
 }  // namespace
