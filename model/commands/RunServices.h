@@ -29,8 +29,13 @@ public:
     virtual bool EndCommandRecord() { return true; }
 
     // The calculation flag: set from just before the integration until it returns; every evaluation
-    // of the model fails while it is clear.
-    virtual void SetCalculating(bool on) { calculating_ = on; }
+    // of the model fails while it is clear. A calculation that begins drops a stop-all request no one took.
+    virtual void SetCalculating(bool on)
+    {
+        if (on && !calculating_)
+            stopAll_ = false;
+        calculating_ = on;
+    }
     virtual bool IsCalculating() const { return calculating_; }
 
     // Records one result frame at the current model time (the history's frame, the "state changed"

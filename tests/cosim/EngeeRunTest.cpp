@@ -80,6 +80,15 @@ TEST(RunServicesStopAll, TheHeadlessServicesKeepTheRequestUntilItIsTaken)
     EXPECT_TRUE(services.SeriesStopRequested(true));
     EXPECT_FALSE(services.SeriesStopRequested(true));
     EXPECT_FALSE(services.StopRequested(true));
+    // A request left over from an earlier calculation does not stop the next one as it begins; one raised
+    // while it runs stays for it.
+    services.RequestStopAll();
+    services.SetCalculating(true);
+    EXPECT_FALSE(services.StopRequested(false));
+    services.RequestStopAll();
+    services.SetCalculating(true);
+    EXPECT_TRUE(services.StopRequested(true));
+    services.SetCalculating(false);
 }
 
 TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
