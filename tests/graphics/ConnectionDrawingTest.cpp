@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "geometry/ru/KernelSessionFactory.h"
+#include "geometry/construction/DrawObjectCreators.h"
+#include "graphics/ConstructionDrawObjects.h"
 #include "graphics/DistanceDrawing.h"
 #include "graphics/ForceDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -661,4 +663,34 @@ TEST_F(ConnectionDrawing, PointLinePathWithAnotherPointCountIsMadeAgainAtTheChec
     EXPECT_TRUE(d->attached);
     EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->path_geometry.get()));
     expectNear(vertex(d->path_geometry.get(), 80), {4, 0, 0});
+}
+
+TEST_F(ConnectionDrawing, SelectingABodyHighlightsTheThreePointsFixedOnItAndDeselectingRestoresThem)
+{
+    InstallDrawObjectMakers();
+    Load("body K = body();\npoint P1 = point(1 [m], 0 [m], 0 [m]);\npoint P2 = point(0 [m], 1 [m], 0 [m]);\n"
+         "point P3 = point(0 [m], 0 [m], 1 [m]);\npoint Free = point(1 [m], 1 [m], 1 [m]);\nbody K < (P1, P2, P3);\n");
+    auto* body = dynamic_cast<dmsImage*>(Find("K"));
+    ASSERT_NE(body, nullptr);
+    DrawObjectBase* composite = body->DrawObject();
+    ASSERT_NE(dynamic_cast<BodyDrawObject*>(composite), nullptr);
+    PointDrawObject* fixed[] = {Drawing<PointDrawObject>("P1"), Drawing<PointDrawObject>("P2"),
+                                Drawing<PointDrawObject>("P3")};
+    auto* free = Drawing<PointDrawObject>("Free");
+    ASSERT_TRUE(fixed[0] && fixed[1] && fixed[2] && free);
+    workbench.set_highlighted(composite);
+    for (PointDrawObject* p : fixed) {
+        EXPECT_TRUE(p->highlighted);
+        EXPECT_EQ(p->label->getColor(), osg::Vec4(1, 0, 0, 1));
+    }
+    EXPECT_FALSE(free->highlighted);
+    workbench.set_highlighted(nullptr);
+    for (PointDrawObject* p : fixed) {
+        EXPECT_FALSE(p->highlighted);
+        EXPECT_EQ(p->label->getColor(), ColorRefToVec4(p->color, 1));
+        EXPECT_EQ(p->dot->getStateSet(), nullptr);
+    }
+    store.reset();
+    for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
+        SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
