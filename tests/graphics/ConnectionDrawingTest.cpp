@@ -694,3 +694,18 @@ TEST_F(ConnectionDrawing, SelectingABodyHighlightsTheThreePointsFixedOnItAndDese
     for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
         SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
+
+TEST(JointPictograms, EveryDrawnJointKindHasItsImage)
+{
+    GraphicsWorkbench workbench;
+    for (const char* name : {"cardan", "cardan_trans", "cylindrical", "differential", "ideal", "ideal_trans", "rack",
+                             "rack_wheel", "reduction", "rot_exchange", "rotational", "screw", "sphere_sphere",
+                             "spherical", "translational", "user", "unknown_1"}) {
+        SCOPED_TRACE(name);
+        osg::ref_ptr<osg::Image> image =
+            LoadPictogram(workbench.resources(), std::string(":/Workbench/pictograms/joints/") + name + ".png");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->s(), 40);
+        EXPECT_EQ(image->t(), 40);
+    }
+}
