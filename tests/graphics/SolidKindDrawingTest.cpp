@@ -497,3 +497,16 @@ TEST(SolidKindDrawing, SolidLinkShowsTwoLayersOfItsSectionAndTheCornerLines)
     EXPECT_NEAR(box.yMax(), 0.5f, 1e-4);
     EXPECT_TRUE(model.Group(MekvoraScene::Model, 11)->containsNode(link->wire_transform.get()));
 }
+
+// A mirror whose first parameter is no solid is refused by the reader (its binding would fail with (5,1) were it
+// reached): nothing is made or drawn for it, the rest of the model stays drawn.
+TEST(SolidKindDrawing, AMirrorOfNoSolidIsRefusedAndTheRestStaysDrawn)
+{
+    DrawnModel model;
+    EXPECT_NE(model.Read("solid X = mirror(C, yz);\n"), 0);
+    auto* x = model.Find<dmsImage>("X");
+    EXPECT_TRUE(!x || !x->DrawObject());
+    auto* ex = model.Drawing<ExtrudeDrawObject>("Ex2");
+    ASSERT_NE(ex, nullptr);
+    EXPECT_TRUE(ex->attached);
+}
