@@ -20,6 +20,9 @@
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexBlockNames.h"
 #include "flexbody/files/MFBWriter.h"
+#include "geometry/construction/DrawObjectCreators.h"
+#include "graphics/ConstructionDrawObjects.h"
+#include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "graphics/flexbody/FlexBodyDrawing.h"
@@ -182,6 +185,40 @@ TEST_F(FlexDisplay, TheBodyIsDrawnAsItsMeshAndColouredOverItsFieldsRange)
     EXPECT_EQ((*drawing->line_colour)[0], osg::Vec4(1, 0, 0, 1));
     drawing->unhighlight();
     EXPECT_EQ((*drawing->line_colour)[0], osg::Vec4(0, 0, 0, 1));
+}
+
+TEST_F(FlexDisplay, AnInterfaceNodeShowsALargerGlyphAndSelectingItsBodyLightsIt)
+{
+    InstallDrawObjectMakers();
+    dmsFlexBody* body = Body();
+    ASSERT_NE(body, nullptr);
+    DrawStoreObjects();
+    ASSERT_EQ(body->InterfaceNodes().size(), 2u);
+    dmsBodyNode* node = body->InterfaceNodes()[1];
+    ASSERT_NE(node->NodeCS(), nullptr);
+    auto* glyph = dynamic_cast<NodeDrawObject*>(node->NodeCS()->DrawObject());
+    ASSERT_NE(glyph, nullptr);
+    // Frames of flexible bodies are drawn at 100 px, other nodes at 70 px.
+    EXPECT_EQ(glyph->axes_transform->size, 100.0);
+    EXPECT_EQ(glyph->labels_transform->size, 100.0);
+    // Interface node 1 is data node 1 at (1, 0, 0) on a body whose base node is at the origin.
+    EXPECT_EQ(glyph->axes_transform->getMatrix().getTrans(), osg::Vec3d(1, 0, 0));
+    EXPECT_TRUE(workbench.scene().group(MekvoraScene::Model, 2)->containsNode(glyph->axes_transform.get()));
+
+    // The body node passes its selection on to its frame's glyph and takes it back.
+    DrawObjectBase* composite = node->DrawObject();
+    ASSERT_NE(dynamic_cast<BodyNodeDrawObject*>(composite), nullptr);
+    workbench.set_highlighted(composite);
+    EXPECT_TRUE(glyph->highlighted);
+    EXPECT_EQ(glyph->z_label->getColor(), osg::Vec4(1, 0, 0, 1));
+    EXPECT_FALSE(dynamic_cast<NodeDrawObject*>(body->InterfaceNodes()[0]->NodeCS()->DrawObject())->highlighted);
+    workbench.set_highlighted(nullptr);
+    EXPECT_FALSE(glyph->highlighted);
+    EXPECT_EQ(glyph->z_label->getColor(), ColorRefToVec4(glyph->color, 1));
+
+    store.reset();
+    for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
+        SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
 
 TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
