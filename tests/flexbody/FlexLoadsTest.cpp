@@ -11,6 +11,7 @@
 #include "flexbody/files/FlexBlockNames.h"
 #include "flexbody/files/MFBWriter.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "solver/core/Wrench.h"
 #include "tests/flexbody/ThreePointMasses.h"
 #include "tests/flexbody/FlexReaderFixture.h"
 #include "tests/model/language/ReaderFixture.h"
@@ -227,4 +228,17 @@ TEST_F(FlexLoadsTest, NodalFilesRequestTheirNodesPositions)
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(mesh.requesters.at(m).empty());
     EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
+}
+
+// A wrench in the axes of a frame turned 90° about z (global = R·local): global x is the frame's −y.
+TEST(WrenchInFrameAxes, ForceAndMomentTurnByTheTransposedAxes)
+{
+    const Matrix3 r{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    const Wrench w{{1, 0, 0}, {0, 2, 3}};
+    const Wrench local = w.ToLocal(r);
+    EXPECT_EQ(local.force, (Vector3{0, -1, 0}));
+    EXPECT_EQ(local.moment, (Vector3{2, 0, 3}));
+    const Wrench same = w.ToLocal(Matrix3::identity());
+    EXPECT_EQ(same.force, w.force);
+    EXPECT_EQ(same.moment, w.moment);
 }
