@@ -97,7 +97,7 @@ Vector3 dmsSoilForceElement::ReactionMoment() const
     return model_->Common().reactions[model_->Common().soilCount].moment;
 }
 
-bool dmsSoilForceElement::DeclareForceDependencies()
+bool dmsSoilForceElement::SetSolverCoupling()
 {
     forceparams::DeclareFullDependence(*this);
     return true;
