@@ -166,9 +166,7 @@ void SumNodalLoads(const dmsFlexBody& body, const std::vector<std::int32_t>& nod
         const Vector3 force{l[0], l[1], l[2]}, moment{l[3], l[4], l[5]};
         // The node's current place: the run's deformed mesh, else the undeformed node on the body frame.
         Vector3 p;
-        if (3 * i + 2 < mesh.positions.size() && mesh.consumers.size() > 0)
-            p = {mesh.positions[3 * i], mesh.positions[3 * i + 1], mesh.positions[3 * i + 2]};
-        else if (data && i < data->nodeCoordinates.size())
+        if (!mesh.Position(static_cast<unsigned>(i), p) && data && i < data->nodeCoordinates.size())
             p = body.orientation * data->nodeCoordinates[i] + o;
         const Vector3 fl = at * force, ml = at * moment;
         f += fl;
@@ -253,8 +251,8 @@ bool dmsFlexLoadFile::Fixation()
 {
     if (!body_)
         return true;
-    for (std::int32_t i : nodeIndices_)
-        body_->Mesh().Register(this, static_cast<unsigned>(i));
+    // A nodal file asks for the positions of its nodes; a modal file names none.
+    body_->Mesh().RequestNodes(this, nodeIndices_, 0);
     body_->AtomFlex::AddLoad(this);
     modalForces = DoubleArray(body_->ModeCount());
     modalForces.fill(0.0);
@@ -322,8 +320,7 @@ bool dmsFlexLoadOut::Fixation()
         node->BringUpToDate();
         baseFrame_ = node->get_LSK_in_SKP();
     }
-    for (std::int32_t i : nodeIndices_)
-        body_->Mesh().Register(this, static_cast<unsigned>(i));
+    body_->Mesh().RequestNodes(this, nodeIndices_, 0);
     return true;
 }
 

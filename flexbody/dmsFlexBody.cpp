@@ -20,7 +20,11 @@ namespace Mekvora::FlexBody {
 
 void DeformedMesh::Clear()
 {
-    consumers.clear();
+    requesters.clear();
+    requestCounts.clear();
+    positionRequests.clear();
+    velocityRequests.clear();
+    accelerationRequests.clear();
     positionNodes.clear();
     velocityNodes.clear();
     accelerationNodes.clear();
@@ -29,12 +33,93 @@ void DeformedMesh::Clear()
     accelerations.clear();
 }
 
-void DeformedMesh::Register(const void* consumer, unsigned node)
+namespace {
+
+DeformedMesh::NodeQuantity Pair(std::uint64_t key)
 {
-    consumers[consumer] = node;
-    for (auto* list : {&positionNodes, &velocityNodes, &accelerationNodes})
-        if (std::find(list->begin(), list->end(), node) == list->end())
-            list->push_back(node);
+    return {static_cast<unsigned>(key & 0xFFFFFFFFu), static_cast<unsigned>(key >> 32)};
+}
+
+Vector3 At(const std::vector<double>& values, unsigned node)
+{
+    const std::size_t j = 3 * static_cast<std::size_t>(node);
+    return j + 2 < values.size() ? Vector3{values[j], values[j + 1], values[j + 2]} : Vector3{};
+}
+
+}  // namespace
+
+void DeformedMesh::Request(const void* requester, std::uint64_t key)
+{
+    requesters[requester].insert(Pair(key));
+    CountRequest(key);
+    AddToQuantitySets(key);
+}
+
+void DeformedMesh::CountRequest(std::uint64_t key) { ++requestCounts[Pair(key)]; }
+
+void DeformedMesh::AddToQuantitySets(std::uint64_t key)
+{
+    const NodeQuantity pair = Pair(key);
+    const unsigned node = pair.first, quantity = pair.second;
+    if (quantity > 2)
+        return;
+    auto add = [node](std::unordered_set<unsigned>& set, std::vector<unsigned>& list) {
+        if (set.insert(node).second)
+            list.push_back(node);
+    };
+    add(positionRequests, positionNodes);
+    if (quantity >= 1)
+        add(velocityRequests, velocityNodes);
+    if (quantity == 2)
+        add(accelerationRequests, accelerationNodes);
+}
+
+void DeformedMesh::RequestNodes(const void* requester, const std::vector<std::int32_t>& nodes, unsigned quantity)
+{
+    std::set<NodeQuantity> fresh;
+    for (const std::int32_t node : nodes)
+        if (node >= 0)
+            fresh.insert({static_cast<unsigned>(node), quantity});
+    for (const NodeQuantity& pair : fresh) {
+        const std::uint64_t key = Key(pair.first, pair.second);
+        CountRequest(key);
+        AddToQuantitySets(key);
+    }
+    requesters[requester] = std::move(fresh);
+}
+
+std::vector<Vector3> DeformedMesh::RequestedPositions(const void* requester) const
+{
+    std::vector<Vector3> out;
+    const auto found = requesters.find(requester);
+    if (found == requesters.end())
+        return out;
+    out.reserve(found->second.size());
+    for (const NodeQuantity& pair : found->second)
+        out.push_back(At(positions, pair.first));
+    return out;
+}
+
+DeformedMesh::Motion DeformedMesh::RequestedMotion(const void* requester) const
+{
+    Motion out;
+    const auto found = requesters.find(requester);
+    if (found == requesters.end())
+        return out;
+    for (const NodeQuantity& pair : found->second) {
+        out.accelerations.push_back(At(accelerations, pair.first));
+        out.velocities.push_back(At(velocities, pair.first));
+        out.positions.push_back(At(positions, pair.first));
+    }
+    return out;
+}
+
+bool DeformedMesh::Position(unsigned node, Vector3& out) const
+{
+    if (!positionRequests.contains(node) || 3 * static_cast<std::size_t>(node) + 2 >= positions.size())
+        return false;
+    out = At(positions, node);
+    return true;
 }
 
 }  // namespace Mekvora::FlexBody
@@ -268,15 +353,15 @@ void dmsFlexBody::AddOutputNode(const dmsPassport* sensor, int nodeIndex)
 {
     if (nodeIndex < 0)
         return;
-    mesh_.Register(sensor, static_cast<unsigned>(nodeIndex));
+    mesh_.Request(sensor, Mekvora::FlexBody::DeformedMesh::Key(static_cast<unsigned>(nodeIndex), 2));
 }
 
 bool dmsFlexBody::OutputFor(const dmsPassport* sensor, Vector3& p, Vector3& v, Vector3& a) const
 {
-    const auto found = mesh_.consumers.find(sensor);
-    if (found == mesh_.consumers.end())
+    const auto found = mesh_.requesters.find(sensor);
+    if (found == mesh_.requesters.end() || found->second.empty())
         return false;
-    const std::size_t j = 3 * static_cast<std::size_t>(found->second);
+    const std::size_t j = 3 * static_cast<std::size_t>(found->second.begin()->first);
     auto read = [j](const std::vector<double>& values, Vector3& out) {
         if (j + 2 < values.size())
             out = {values[j], values[j + 1], values[j + 2]};

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/MassInertia.h"
@@ -33,13 +36,42 @@ class dmsFlexBodySensor;
 namespace Mekvora::FlexBody {
 
 // The nodes whose motion the run is asked for, and who asked: the atom fills the three per-node arrays
-// of the mesh at every evaluation.
+// of the mesh at every evaluation, for the nodes of the atom's three lists. A request key is a node index
+// (low 32 bits) and a quantity (high 32 bits): 0 position, 1 velocity, 2 acceleration; a quantity implies
+// the lower ones. Requests are made while the model is fixed and never withdrawn during a run.
 struct DeformedMesh : AtomFlexMesh {
-    std::unordered_map<const void*, unsigned> consumers;
-    // Every registration dropped and the arrays emptied.
+    using NodeQuantity = std::pair<unsigned, unsigned>;  // node index, quantity
+    struct Motion {
+        std::vector<Vector3> accelerations, velocities, positions;
+    };
+    static std::uint64_t Key(unsigned node, unsigned quantity)
+    {
+        return static_cast<std::uint64_t>(node) | (static_cast<std::uint64_t>(quantity) << 32);
+    }
+
+    // The nodes wanted for each quantity; each is also in the atom's list of that quantity, once.
+    std::unordered_set<unsigned> positionRequests, velocityRequests, accelerationRequests;
+    // What each object asked for, and how many requests each (node, quantity) pair has received.
+    std::unordered_map<const void*, std::set<NodeQuantity>> requesters;
+    std::map<NodeQuantity, int> requestCounts;
+
+    // Every request dropped and the arrays emptied.
     void Clear();
-    // The node joins the three lists (once) and the consumer is remembered with it.
-    void Register(const void* consumer, unsigned node);
+    // One request: the pair joins the requester's set, its count goes up by one, and the node joins the sets
+    // of its quantity and the lower ones (a quantity above 2 joins none).
+    void Request(const void* requester, std::uint64_t key);
+    void CountRequest(std::uint64_t key);
+    void AddToQuantitySets(std::uint64_t key);
+    // A list of nodes for one requester, all of one quantity: the requester's set becomes those pairs (a
+    // repeated node once), and each is counted and entered as by Request. Asking again replaces the set and
+    // counts its pairs again. Negative indexes are passed over.
+    void RequestNodes(const void* requester, const std::vector<std::int32_t>& nodes, unsigned quantity);
+    // The positions of the requester's pairs in its set's order (by node, then quantity); empty when it asked
+    // for nothing. RequestedMotion gives the accelerations, velocities and positions alike.
+    std::vector<Vector3> RequestedPositions(const void* requester) const;
+    Motion RequestedMotion(const void* requester) const;
+    // The node's current global position while its position is requested.
+    bool Position(unsigned node, Vector3& out) const;
 };
 
 }  // namespace Mekvora::FlexBody

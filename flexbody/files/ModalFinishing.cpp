@@ -191,11 +191,19 @@ void FinishModalData(const UnitFactors& units, AtomFlexData& r, const std::set<s
             at >= 0 && static_cast<std::size_t>(at) < r.nodeIds.size() ? r.nodeIds[static_cast<std::size_t>(at)] : 0;
     }
 
-    DropNullShapeNodes(r, nullShapeNodes);
+    // An interface node stays whatever its shapes: it is where the body is joined to the rest of the model, and a
+    // node whose shapes are null in every mode (a clamped root) moves with the body frame.
+    std::set<std::int32_t> dropped = nullShapeNodes;
+    for (const std::int32_t at : r.interfaceNodeIndices)
+        dropped.erase(at);
+    DropNullShapeNodes(r, dropped);
 
+    // A massless node kept as an interface node has no rotary inertia either.
     const std::size_t pairs = std::min(r.nodalMasses.size(), r.nodalInertiaRadii.size());
     for (std::size_t j = 0; j < pairs; ++j)
-        if (!(r.nodalMasses[j] < -1e-8))
+        if (r.nodalMasses[j] == 0.0)
+            r.nodalInertiaRadii[j] = 0.0;
+        else if (!(r.nodalMasses[j] < -1e-8))
             r.nodalInertiaRadii[j] = std::sqrt(r.nodalInertiaRadii[j] / r.nodalMasses[j]);
 
     ComputeDisplaySizes(r);

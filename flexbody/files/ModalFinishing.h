@@ -1,5 +1,6 @@
 // Finishing of a record read from a modal neutral file: all modes selected, nodes with null mode shapes
-// dropped, nodal rotary inertia as radii of inertia, display sizes, SI units and the default damping.
+// dropped (interface nodes stay), nodal rotary inertia as radii of inertia, display sizes, SI units and the default
+// damping.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "mechanics/soil/dmsSoilForceElement.h"
 
 #include "base/MessageLog.h"
+#include "mechanics/forces/ForceParameters.h"
 #include "model/core/CoreServices.h"
 
 dmsSoilForceElement::dmsSoilForceElement(int methodCode, int paramCount) : dmsForceElement(2, methodCode, paramCount) {}
@@ -94,4 +95,10 @@ Vector3 dmsSoilForceElement::ReactionMoment() const
     if (!model_ || model_->Common().reactions.size() <= model_->Common().soilCount)
         return {};
     return model_->Common().reactions[model_->Common().soilCount].moment;
+}
+
+bool dmsSoilForceElement::SetSolverCoupling()
+{
+    forceparams::DeclareFullDependence(*this);
+    return true;
 }

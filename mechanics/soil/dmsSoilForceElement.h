@@ -43,6 +43,11 @@ public:
     bool SetActive(bool on) override;
     // Outputs and wrenches zeroed; while on, the model's reactions into the blocks.
     bool ComputeForces() override;
+    // The forces depend on the pose and the velocity of every attached body: the implicit methods and the
+    // linearisation take their derivatives by differences of ComputeForces. SetSolverCoupling declares it; true.
+    bool SupportsImplicit() const override { return true; }
+    bool SetSolverCoupling();
+    bool DeclareForceDependencies() override { return SetSolverCoupling(); }
     // The run's notice around every accepted step; nothing without a model.
     void StepNotification(bool beforeOutput) override;
 

@@ -7,6 +7,13 @@
 struct Wrench {
     Vector3 force;
     Vector3 moment;
+
+    // The same wrench in the axes of a frame whose axes are r (global = r·local): both parts times rᵀ.
+    Wrench ToLocal(const Matrix3& r) const
+    {
+        const Matrix3 t = r.transposed();
+        return {t * force, t * moment};
+    }
 };
 
 struct VectorPair {

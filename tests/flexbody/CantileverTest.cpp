@@ -4,8 +4,8 @@
 // closed forms of a clamped-free beam: f_n = (β_n L)²/(2π L²)·√(EI/ρA) and the tip deflection PL³/3EI.
 //
 // The same modes written as a modal neutral file are read and finished, and go on to an MFB file. The
-// finishing drops nodes whose shapes are null, and the clamped root is such a node: it leaves the body,
-// interface node or not, so the runs weld the root of the MFB record, which keeps it.
+// finishing drops nodes whose shapes are null, but not an interface node: the clamped root, null in every
+// mode, stays when it is listed as one, and the beam runs welded by it.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -173,9 +173,11 @@ protected:
 
     // The beam welded to the ground G at its root node, a force `force` (a sensor "load") down at the tip
     // (none without forceElement), and a constant-step RK4 run.
-    bool ReadModel(double zeta, const std::string& force, const std::string& run, bool forceElement = true)
+    // The record is the beam's own unless one is given (the modal neutral file's).
+    bool ReadModel(double zeta, const std::string& force, const std::string& run, bool forceElement = true,
+                   const AtomFlexData* record = nullptr)
     {
-        AtomFlexData d = TheBeam().Record(zeta);
+        AtomFlexData d = record ? *record : TheBeam().Record(zeta);
         if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
             return false;
         const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() +
@@ -218,10 +220,10 @@ TEST(CantileverBeam, ModesMatchTheClosedForm)
     EXPECT_NEAR(ClosedFormFrequency(0), 8.355, 0.001);
 }
 
-// The modal neutral file of the beam, root and tip as interface nodes: the root, null in every mode, is
-// dropped, the rest is read as written, and the frequencies meet the closed form. An MFB file keeps
-// interface nodes by position, which the dropped root no longer has: the writer refuses it by name.
-TEST(CantileverBeam, ModalNeutralFileDropsTheClampedRoot)
+// The modal neutral file of the beam, root and tip as interface nodes: the root, null in every mode, stays
+// as the interface node it is, the rest is read as written, the frequencies meet the closed form, and the
+// record goes on to an MFB file.
+TEST(CantileverBeam, ModalNeutralFileKeepsTheClampedRootAsInterfaceNode)
 {
     const Beam& beam = TheBeam();
     mekvora::test::TempDir dir;
@@ -229,22 +231,24 @@ TEST(CantileverBeam, ModalNeutralFileDropsTheClampedRoot)
     AtomFlexData d;
     FlexFileReader reader;
     ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
-    ASSERT_EQ(d.nodeCount, kElements);
-    ASSERT_EQ(d.nodeIds.size(), static_cast<std::size_t>(kElements));
-    for (int i = 0; i < kElements; ++i) {
-        EXPECT_EQ(d.nodeIds[static_cast<std::size_t>(i)], i + 2);
-        EXPECT_DOUBLE_EQ(d.nodeCoordinates[static_cast<std::size_t>(i)].x, kLength * (i + 1) / kElements);
-        EXPECT_EQ(d.nodalMasses[static_cast<std::size_t>(i)], beam.masses[static_cast<std::size_t>(i + 1)]);
+    const int nodes = kElements + 1;
+    ASSERT_EQ(d.nodeCount, nodes);
+    ASSERT_EQ(d.nodeIds.size(), static_cast<std::size_t>(nodes));
+    for (int i = 0; i < nodes; ++i) {
+        EXPECT_EQ(d.nodeIds[static_cast<std::size_t>(i)], i + 1);
+        EXPECT_DOUBLE_EQ(d.nodeCoordinates[static_cast<std::size_t>(i)].x, kLength * i / kElements);
+        EXPECT_EQ(d.nodalMasses[static_cast<std::size_t>(i)], beam.masses[static_cast<std::size_t>(i)]);
         EXPECT_NEAR(d.nodalInertiaRadii[static_cast<std::size_t>(i)], 0.00564 / std::sqrt(2.0), 1e-15);
     }
     EXPECT_EQ(d.interfaceNodeIds, (std::vector<std::int32_t>{1, kElements + 1}));
-    EXPECT_EQ(d.interfaceNodeIndices, (std::vector<std::int32_t>{kElements, kElements - 1}));
+    EXPECT_EQ(d.interfaceNodeIndices, (std::vector<std::int32_t>{0, kElements}));
     ASSERT_EQ(d.modeCount, kModes);
-    ASSERT_EQ(d.modeShapes.size(), static_cast<std::uint64_t>(kModes * kElements));
+    ASSERT_EQ(d.modeShapes.size(), static_cast<std::uint64_t>(kModes * nodes));
     for (int k = 0; k < kModes; ++k) {
         EXPECT_EQ(d.frequencies[static_cast<std::size_t>(k)], beam.frequencies(k));
+        EXPECT_EQ(d.modeShapes[static_cast<std::uint64_t>(k * nodes)], Vector6{}) << "the root, mode " << k;
         for (int i = 0; i < kElements; ++i) {
-            const Vector6 e = d.modeShapes[static_cast<std::uint64_t>(k * kElements + i)];
+            const Vector6 e = d.modeShapes[static_cast<std::uint64_t>(k * nodes + i + 1)];
             EXPECT_EQ(e[2], beam.w(i, k));
             EXPECT_EQ(e[4], -beam.psi(i, k));
             EXPECT_EQ(e[0], 0.0);
@@ -255,10 +259,7 @@ TEST(CantileverBeam, ModalNeutralFileDropsTheClampedRoot)
         EXPECT_NEAR(d.frequencies[static_cast<std::size_t>(n)] / ClosedFormFrequency(n), 1.0, tolerance[n]) << n;
 
     std::string failure;
-    EXPECT_FALSE(fb::WriteMFBFile(d, dir / "beam.mfb", 1, &failure));
-    EXPECT_NE(failure.find("INTERFACE_NODES"), std::string::npos) << failure;
-    EXPECT_NE(failure.find("node 1 "), std::string::npos) << failure;
-    EXPECT_FALSE(std::filesystem::exists(dir / "beam.mfb"));
+    EXPECT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1, &failure)) << failure;
 }
 
 // The beam's modal neutral file (tip as interface node) in both real widths: read, finished, written as an
@@ -384,6 +385,33 @@ TEST_F(CantileverTest, TipLoadDeflectsByTheStaticFormula)
     EXPECT_NEAR(expected, -1.905e-3, 1e-6);
     EXPECT_NEAR(frames.probes.back() / expected, 1.0, 0.005);
     // The root stays where the ground holds it.
+    EXPECT_NEAR(frames.positions.back().z, 0.0, 1e-9);
+}
+
+// The beam imported from its modal neutral file (root and tip as interface nodes), welded by its root node:
+// critically damped, a 1 N tip load deflects the tip by PL³/3EI, and the root stays where the ground holds it.
+TEST_F(CantileverTest, TheModalNeutralFileRunsWeldedByItsRoot)
+{
+    mekvora::test::writeFile(dir / "beam.mnf", BeamMnf(true, {0, kElements}).Write());
+    AtomFlexData d;
+    FlexFileReader reader;
+    ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+    d.damping.model = 1;
+    d.damping.ksiOrAlpha = 1.0;
+    d.damping.Recompute(d.frequencies);
+    ASSERT_TRUE(ReadModel(1.0, "sensor load = 1 [N];\n", "command run = constRK4(1 [s], 0.0002 [s]);\n", true, &d))
+        << Last();
+    const dmsBodyNode* tip = Tip();
+    ASSERT_NE(tip, nullptr);
+    const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+    ASSERT_NE(root, nullptr);
+    BodyFrames frames;
+    frames.body = root;
+    frames.probe = [tip] { return tip->globalFrame.origin.z; };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    ASSERT_FALSE(frames.probes.empty());
+    EXPECT_NEAR(frames.probes.back() / (-1.0 * kLength * kLength * kLength / (3 * kEI)), 1.0, 0.005);
+    EXPECT_NEAR(frames.positions.back().x, 0.0, 1e-9);
     EXPECT_NEAR(frames.positions.back().z, 0.0, 1e-9);
 }
 

@@ -3,6 +3,8 @@
 // and the template read from model text with its checks and messages.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -90,6 +92,49 @@ TEST(FEModelInvariants, PerModeAndPairSums)
     }
     // e_kl = −e_lk.
     EXPECT_EQ(d.invariant5[1], -d.invariant5[2]);
+}
+
+// Each mode's sums stay in one thread: one and four threads give the same invariants, bit for bit, for a body of
+// 40 nodes and 9 modes (more modes than threads, not a multiple of them).
+TEST(FEModelInvariants, OneAndFourThreadsAgree)
+{
+    AtomFlexData d;
+    const int nodes = 40, modes = 9;
+    d.nodeCount = nodes;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+    };
+    for (int j = 0; j < nodes; ++j) {
+        d.nodeCoordinates.push_back({next(), next(), next()});
+        d.nodalMasses.push_back(1 + next());
+        d.nodalInertiaRadii.push_back(0.1 + 0.1 * next());
+    }
+    d.modeCount = modes;
+    for (int k = 0; k < modes; ++k) {
+        d.frequencies.push_back(k + 1.0);
+        d.selectedModes.push_back(k);
+        for (int j = 0; j < nodes; ++j)
+            d.modeShapeStorage.push_back(Vector6{{next(), next(), next(), next(), next(), next()}});
+    }
+    d.selectedModeCount = modes;
+    d.UseOwnedModeShapes();
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    AtomFlexData one = d;
+    fb::ComputeModalInvariants(one);
+    omp_set_num_threads(4);
+    AtomFlexData four = d;
+    fb::ComputeModalInvariants(four);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(one.invariant3, four.invariant3);
+    EXPECT_EQ(one.invariant4, four.invariant4);
+    EXPECT_EQ(one.invariant4Rotary, four.invariant4Rotary);
+    EXPECT_EQ(one.invariant5, four.invariant5);
+    EXPECT_EQ(one.invariant8, four.invariant8);
+    ASSERT_EQ(one.invariant9.size(), static_cast<std::size_t>(modes * modes));
+    EXPECT_EQ(one.invariant9, four.invariant9);
 }
 
 TEST(FEModelInvariants, AtomTablesReproduceTheInertiaOfTheDisplacedNodes)

@@ -11,6 +11,7 @@
 #include "flexbody/files/FlexBlockNames.h"
 #include "flexbody/files/MFBWriter.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "solver/core/Wrench.h"
 #include "tests/flexbody/ThreePointMasses.h"
 #include "tests/flexbody/FlexReaderFixture.h"
 #include "tests/model/language/ReaderFixture.h"
@@ -159,4 +160,85 @@ TEST_F(FlexLoadsTest, ModalFilesActAndFileNamesAreKeptAsWritten)
     std::vector<std::string> names;
     m->GetFileNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{(dir / "m.txt").string()}));
+}
+
+// The body's request registry: what each object asked for, how often each (node, quantity) pair was asked, and
+// the nodes the atom fills for each quantity.
+TEST(DeformedMesh, RequestsImplyTheLowerQuantitiesAndAreCounted)
+{
+    using Mesh = fb::DeformedMesh;
+    Mesh mesh;
+    mesh.positions = {0, 0, 0, 1, 2, 3, 4, 5, 6};
+    mesh.velocities = {0, 0, 0, 7, 8, 9, 0, 0, 0};
+    mesh.accelerations = {0, 0, 0, -1, -2, -3, 0, 0, 0};
+    const int sensor = 0, other = 0, nobody = 0;
+    mesh.Request(&sensor, Mesh::Key(1, 2));
+    EXPECT_EQ(mesh.positionNodes, std::vector<unsigned>{1});
+    EXPECT_EQ(mesh.velocityNodes, std::vector<unsigned>{1});
+    EXPECT_EQ(mesh.accelerationNodes, std::vector<unsigned>{1});
+    const Mesh::Motion motion = mesh.RequestedMotion(&sensor);
+    ASSERT_EQ(motion.positions.size(), 1u);
+    EXPECT_EQ(motion.positions[0], (Vector3{1, 2, 3}));
+    EXPECT_EQ(motion.velocities[0], (Vector3{7, 8, 9}));
+    EXPECT_EQ(motion.accelerations[0], (Vector3{-1, -2, -3}));
+
+    // A velocity request of another node: position and velocity only; a quantity above 2 joins no list.
+    mesh.Request(&other, Mesh::Key(2, 1));
+    mesh.Request(&other, Mesh::Key(0, 3));
+    EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(mesh.velocityNodes, (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(mesh.accelerationNodes, std::vector<unsigned>{1});
+    EXPECT_EQ(mesh.requestCounts.at({0, 3}), 1);
+    // In the set's order: node 0 (quantity 3), then node 2.
+    EXPECT_EQ(mesh.RequestedPositions(&other), (std::vector<Vector3>{{0, 0, 0}, {4, 5, 6}}));
+
+    EXPECT_TRUE(mesh.RequestedPositions(&nobody).empty());
+    const Mesh::Motion none = mesh.RequestedMotion(&nobody);
+    EXPECT_TRUE(none.positions.empty() && none.velocities.empty() && none.accelerations.empty());
+
+    Vector3 p;
+    EXPECT_TRUE(mesh.Position(2, p));
+    EXPECT_EQ(p, (Vector3{4, 5, 6}));
+    EXPECT_FALSE(mesh.Position(0, p)) << "no position asked for node 0";
+
+    mesh.Clear();
+    EXPECT_TRUE(mesh.requesters.empty() && mesh.requestCounts.empty() && mesh.positionNodes.empty());
+}
+
+// A nodal load file asks, at each fixation, for the positions of its nodes, once per node: its set is replaced
+// and its pairs counted again. A modal file asks for none.
+TEST_F(FlexLoadsTest, NodalFilesRequestTheirNodesPositions)
+{
+    dmsFlexLoadFile* c = Load("c", "<LoadFB Nodal>\n-7 0 0 1 0 0 1\n1203 1 0 0\n-7 0 0 1\n</LoadFB>\n");
+    ASSERT_NE(c, nullptr);
+    fb::DeformedMesh& mesh = dynamic_cast<dmsFlexBody*>(Find("B"))->Mesh();
+    using Set = std::set<fb::DeformedMesh::NodeQuantity>;
+    EXPECT_EQ(mesh.requesters.at(c), (Set{{0, 0}, {1, 0}})) << "nodes 1203 and -7 at positions 0 and 1";
+    EXPECT_EQ(mesh.requestCounts.at({1, 0}), 1) << "-7 listed twice counts once";
+    EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
+    EXPECT_TRUE(mesh.velocityNodes.empty());
+    EXPECT_TRUE(mesh.accelerationNodes.empty());
+
+    ASSERT_TRUE(c->Fixation());
+    EXPECT_EQ(mesh.requesters.at(c), (Set{{0, 0}, {1, 0}}));
+    EXPECT_EQ(mesh.requestCounts.at({0, 0}), 2);
+    EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
+
+    dmsFlexLoadFile* m = Load("m", "<LoadFB Modal>\n1 2 3 4 5 6\n2 0.5\n</LoadFB>\n");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(mesh.requesters.at(m).empty());
+    EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
+}
+
+// A wrench in the axes of a frame turned 90° about z (global = R·local): global x is the frame's −y.
+TEST(WrenchInFrameAxes, ForceAndMomentTurnByTheTransposedAxes)
+{
+    const Matrix3 r{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    const Wrench w{{1, 0, 0}, {0, 2, 3}};
+    const Wrench local = w.ToLocal(r);
+    EXPECT_EQ(local.force, (Vector3{0, -1, 0}));
+    EXPECT_EQ(local.moment, (Vector3{2, 0, 3}));
+    const Wrench same = w.ToLocal(Matrix3::identity());
+    EXPECT_EQ(same.force, w.force);
+    EXPECT_EQ(same.moment, w.moment);
 }

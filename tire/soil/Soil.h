@@ -15,7 +15,7 @@ class Soil : public SoilModel {
 public:
     ~Soil() override = default;
     // 0 plane, 1 micro-profile, 2 surface: the soil contact pairs pick their class by it.
-    virtual int GeometryKind() const = 0;
+    int GeometryKind() const override = 0;
 
     // The frame of the geometry (the base node's, which follows its body during a run).
     CoordinateFrame BaseFrame() const override;

@@ -145,7 +145,7 @@ TEST(MnfFile, NullShapeNodesAreDroppedEverywhere)
     for (int k = 0; k < 6; ++k)
         f.shapes[1][6 + static_cast<std::size_t>(k)] = k == 1 ? 1e-9 : 0;
     f.masses[1] = 0;
-    f.interfaceNodes = {1, 2};
+    f.interfaceNodes = {2, 0};
     ReadResult r = ReadMnf(f);
     ASSERT_TRUE(r.ok) << r.reader.error;
     const AtomFlexData& d = r.record;
@@ -155,7 +155,20 @@ TEST(MnfFile, NullShapeNodesAreDroppedEverywhere)
     EXPECT_EQ(d.modeShapes.size(), 4u);
     EXPECT_EQ(d.modeShapes.at(1, 0), -1.0) << "mode 0, node 30";
     EXPECT_EQ(d.modeShapes.at(3, 0), 0.125) << "mode 1, node 30";
-    EXPECT_EQ(d.interfaceNodeIndices, (std::vector<std::int32_t>{2, 1})) << "a dropped node gets nodeCount";
+    EXPECT_EQ(d.interfaceNodeIndices, (std::vector<std::int32_t>{1, 0})) << "node 30 moved up";
+
+    // The same node as an interface node stays, with its shapes, and its zero mass has no rotary inertia.
+    f.interfaceNodes = {1, 2};
+    r = ReadMnf(f);
+    ASSERT_TRUE(r.ok) << r.reader.error;
+    EXPECT_EQ(r.record.nodeCount, 3);
+    EXPECT_EQ(r.record.nodeIds, (std::vector<std::int32_t>{10, 20, 30}));
+    EXPECT_EQ(r.record.interfaceNodeIds, (std::vector<std::int32_t>{20, 30}));
+    EXPECT_EQ(r.record.interfaceNodeIndices, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(r.record.modeShapes.size(), 6u);
+    EXPECT_EQ(r.record.modeShapes.at(4, 1), 1e-9) << "mode 1, node 20";
+    ASSERT_EQ(r.record.nodalInertiaRadii.size(), 3u);
+    EXPECT_EQ(r.record.nodalInertiaRadii[1], 0.0);
 
     // A zero mass at a node that keeps its shape fails the mass block.
     MnfFile bad = SmallBody();

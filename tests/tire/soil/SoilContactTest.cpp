@@ -78,8 +78,9 @@ protected:
         RunFixture::SetUpTestSuite();
     }
 
-    // The soil S over 0 <= x <= 2, |y| <= 0.5 with its template, carried by the ground body.
-    std::string SoilText()
+    // The soil S over 0 <= x <= 2, |y| <= 0.5 at a 2 cm step (or the given size and step) with its template,
+    // carried by the ground body.
+    std::string SoilText(const std::string& size = "2 [m], 1 [m]", const std::string& step = "0.02 [m]")
     {
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, kLoam);
@@ -90,7 +91,9 @@ protected:
                "template T = soilMechProps(\"" +
                loam +
                "\");\n"
-               "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);\n"
+               "soil S = plane(N, " +
+               size + ", T, step = " + step +
+               ");\n"
                "set ground = base;\n";
     }
 
@@ -476,4 +479,48 @@ TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
     const Vector3 sliding = force();
     EXPECT_LE(sliding.x - still.x, -(324 * 50 * 0.2) + 1e-6);
     EXPECT_GE(sliding.x - still.x, -(400 * 50 * 0.2) - 1e-6);
+}
+
+TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
+{
+    // A soil 0.2 m x 0.2 m at a 1 cm step (21 x 21 points) wholly under the 0.4 m plate, 50 mm deep: every point is
+    // pressed alike, so every soil triangle stays level and each point's mean normal is (0, 0, 1). The soil's damping
+    // at a point is -bn (n.v) n - bt times the tangential velocity (bn = 100, bt = 50 N s/m): sinking at 0.1 m/s
+    // adds 441 bn 0.1 = 4410 N upwards, sliding at 0.2 m/s along x 441 bt 0.2 = 4410 N against the motion.
+    ASSERT_EQ(Read(SoilText("0.2 [m], 0.2 [m]", "0.01 [m]")), 0) << Last();
+    auto* plate = new FlexPlate();
+    root->AddChild(plate, true, true);
+    plate->mesh.origin = {-0.1, -0.2, -0.05};
+    auto* element = new dmsContactFlexSoil();
+    element->SetName("E");
+    root->AddChild(element, true, true);
+    store->objectList.Append(element);
+    element->SetParam(0, store->FindByName("S"));
+    element->SetParam(1, plate);
+    ASSERT_TRUE(element->Update()) << Last();
+    ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
+    ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
+    ASSERT_TRUE(element->Fixation()) << Last();
+    ASSERT_EQ(Soil().geometry->points.size(), 441u);
+    const auto force = [&] {
+        EXPECT_TRUE(element->ComputeForces());
+        element->Evaluate();
+        return element->ResultantForce();
+    };
+    const Vector3 still = force();
+    EXPECT_NEAR(still.z, 0.04 * Bekker(0.05), 0.01 * 0.04 * Bekker(0.05)) << "the soil's own area carries p";
+
+    plate->velocity = {0, 0, -0.1};
+    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
+    // The heave mode's rate moves every node alike: the same damping, in the body's modal force too.
+    plate->velocity = {};
+    plate->heaveRate = -0.1;
+    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(element->GeneralizedForces()[0], still.z + 4410.0, 1e-6 * 4410.0);
+
+    plate->heaveRate = 0;
+    plate->velocity = {0.2, 0, 0};
+    const Vector3 sliding = force();
+    EXPECT_NEAR(sliding.x - still.x, -4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(sliding.z, still.z, 1e-9 * still.z) << "sliding level adds no normal damping";
 }
