@@ -120,8 +120,11 @@ QToolButton* Selector::button(int id) const
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-void Selector::SelectObjectType(int type, int limit)
+void Selector::SelectObjectType(int type, int limit) { ShowType(type, limit, nullptr); }
+
+void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
 {
+    tree_->SetFilter(filter);
     type_ = type;
     limit_ = limit;
     const int place = ObjectTypeOrderPosition(type);
@@ -168,9 +171,57 @@ bool Selector::Pick(dmsPassport* object)
     return true;
 }
 
+void Selector::ShowObjects(const std::vector<dmsPassport*>& objects)
+{
+    if (type_ == 1)
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            store->objectList.Renumber();
+    bool first = true;
+    for (dmsPassport* object : objects) {
+        if (!object || (type_ != 1 && !MatchesType(object, type_)))
+            continue;
+        if (first)
+            tree_->setUpdatesEnabled(false);
+        QTreeWidgetItem* item = tree_->LocateObjectItem(object);
+        if (!item)
+            continue;
+        item->setIcon(0, ObjectImages::instance().Icon(ObjectImages::instance().ObjectImageIndex(object)));
+        if (first)
+            tree_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        first = false;
+        tree_->SelectObject(object);
+    }
+    tree_->setUpdatesEnabled(true);
+}
+
 void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
     switch (message) {
+    case 6064: {
+        std::vector<dmsPassport*> objects;
+        if (wParam > 0) {
+            auto* const* array = reinterpret_cast<dmsPassport* const*>(lParam);
+            if (array)
+                objects.assign(array, array + wParam);
+        } else if (auto* holder = reinterpret_cast<dmsPassport*>(lParam)) {
+            for (int i = 0; i < holder->SlotCount(); ++i)
+                objects.push_back(holder->GetParamRaw(i));
+        }
+        ShowObjects(objects);
+        break;
+    }
+    case 6066: {
+        const int type = static_cast<int>(wParam);
+        const auto* list = reinterpret_cast<const std::vector<dmsPassport*>*>(lParam);
+        SelectObjectType(type > 1 ? type : 1, -1);
+        if (dmsPassport* root = RootModel(); root && list)
+            tree_->FillTreeFromList(root, *list, type_);
+        break;
+    }
+    case 6067:
+        ShowType(static_cast<int>(wParam) > 1 ? static_cast<int>(wParam) : 1, limit_,
+                 reinterpret_cast<bool (*)(dmsPassport*)>(lParam));
+        break;
     case 6024:
         limit_ = -1;
         SelectObjectType(1, -1);

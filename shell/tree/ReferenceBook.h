@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "shell/vdShell_0E.h"
 
@@ -35,7 +36,8 @@ public:
     int selectedType() const { return type_; }
     int pickLimit() const { return limit_; }
 
-    // Shows the objects of type t (1: all); objects at or after the limit ordinal are not offered.
+    // Shows the objects of type t (1: all); objects at or after the limit ordinal are not offered. Any extra
+    // filter a window installed (6067) goes with the change of type.
     void SelectObjectType(int type, int limit);
     // Relation mode 0..3 from the buttons 105, 106, 107.
     void SetRelationMode(int mode);
@@ -46,6 +48,9 @@ public:
 
 private:
     QToolButton* AddButton(int id, int tip, bool checkable);
+    void ShowType(int type, int limit, bool (*filter)(dmsPassport*));
+    // 6064: the objects the selected type accepts are found (opening the way), refreshed and selected in turn.
+    void ShowObjects(const std::vector<dmsPassport*>& objects);
 
     ReferenceTree* tree_ = nullptr;
     QLabel* typeLabel_ = nullptr;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "shell/vdShell_0E.h"
 
@@ -39,7 +40,14 @@ public:
     void FillTypeTree(dmsPassport* container, int type);
     // The object as the root item with its relation children in the mode.
     void FillRelationTree(dmsPassport* object, int mode);
+    // The listed objects of type t (1: all) below a root item for the container, with their relations in the
+    // current mode.
+    void FillTreeFromList(dmsPassport* container, const std::vector<dmsPassport*>& objects, int type);
     void ClearTree();
+    // An extra test the objects of a type tree must pass; null: none.
+    using ObjectFilter = bool (*)(dmsPassport* object);
+    void SetFilter(ObjectFilter filter) { filter_ = filter; }
+    ObjectFilter filter() const { return filter_; }
 
     int relationMode() const { return mode_; }
     void setRelationMode(int mode) { mode_ = mode; }
@@ -84,8 +92,14 @@ private:
     void SetItemObject(QTreeWidgetItem* item, dmsPassport* object);
     void ForgetSubtree(QTreeWidgetItem* item);
 
+    bool Shown(dmsPassport* object, int type) const
+    {
+        return MatchesType(object, type) && (!filter_ || filter_(object));
+    }
+
     int mode_ = kContents;
     int type_ = 1;
+    ObjectFilter filter_ = nullptr;
     dmsPassport* container_ = nullptr;
     bool relationTree_ = false;
     bool announcing_ = false;
