@@ -9,6 +9,7 @@
 #include "model/core/dmsPassport.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/vdShell_0E.h"
@@ -115,6 +116,12 @@ LabelEditResult Rename(dmsPassport* o, const std::string& text)
     // The rename keeps the old name when the table refuses the new one and reports why.
     if (!o->Rename(text))
         return Reopen();
+    // A function written as text carries its name at the head of the text: "old(x) = ..." becomes "new(x) = ...".
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(o)) {
+        std::string& source = function->expression.text;
+        if (const std::size_t open = source.find('('); open != std::string::npos)
+            source = text + source.substr(open);
+    }
     return Applied(text, o);
 }
 

@@ -3,11 +3,17 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/TextCodec.h"
+#include "model/core/TypeCodes.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class TypedDefinition : public TreeFixture {
 protected:
@@ -79,6 +85,25 @@ TEST_F(TypedDefinition, ANewDefinitionIsReadAndAFaultyOneLeavesTheFunction)
     ASSERT_TRUE(tree->ApplyLabel(item, QStringLiteral("twist(phi[rad]) = 3 [N m] * sin(#phi)")));
     EXPECT_EQ(store->FindByName("twist"), torque);
     EXPECT_EQ(store->FindByName("torque"), nullptr);
+}
+
+TEST_F(TypedDefinition, RenamingAFunctionRewritesTheHeadOfItsText)
+{
+    // A function nothing else uses (a used one is not renamed: its users hold its name).
+    const fs::path file = dir.path() / "spare.mlr";
+    std::ofstream(file) << "set units = SI;\nfunction spare(x[m]) = 2 * #x;\n";
+    OpenThroughMenu(fromUtf8(file.string()));
+    store = dmsObjectStore::Current();
+    dmsPassport* spare = Object("spare");
+    ASSERT_NE(spare, nullptr) << OutputText();
+    tree->FillTypeTree(Root(), typecode::FUNCTION);
+    QTreeWidgetItem* item = tree->LocateObjectItem(spare);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(tree->ApplyLabel(item, QStringLiteral("twice")));
+    EXPECT_EQ(store->FindByName("twice"), spare);
+    const std::string text = Text(spare);
+    EXPECT_EQ(text.rfind("twice(", 0), 0u) << text;
+    EXPECT_NE(text.find("2 * #x"), std::string::npos) << text;
 }
 
 }  // namespace
