@@ -163,6 +163,34 @@ void ManagerLeaveResearchMode(vdManager_5s& manager, bool quiet)
     }
 }
 
+bool LeaveResultsView(vdManager_5s& manager)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (frame && frame->RunState() != 1)
+        frame->StopCalculation();
+    if (ResultsHistory* history = manager.History(); history && history->FrameCount() > 0) {
+        const std::uint64_t last = history->FrameCount() - 1;
+        // The model goes back to where the run left it: the last frame, reached from the one before it.
+        if (history->currentFrame != last) {
+            std::int32_t viewKind = 0;
+            if (last > 0) {
+                history->SeekFrame(last - 1);
+                if (!history->ShowFrame(viewKind))
+                    return false;
+            }
+            history->SeekFrame(last);
+            if (!history->ShowFrame(viewKind))
+                return false;
+        }
+        if (frame)
+            frame->Broadcast(6035, static_cast<std::intptr_t>(last), 0);
+    }
+    manager.resultsView = false;
+    if (frame)
+        frame->SetRunState(1);
+    return true;
+}
+
 bool ReopenProjectFromFile(vdManager_5s& manager)
 {
     vdShell_0E* frame = vdShell_0E::Instance();
@@ -221,7 +249,14 @@ bool EnterResearchModeFromMenu()
     dmsObjectStore* store = manager->Store();
     if (store->IsFixed()) {
         if (manager->resultsView) {
-            manager->resultsView = false;
+            frame->BeginWaitCursor();
+            const bool left = LeaveResultsView(*manager);
+            frame->EndWaitCursor();
+            if (!left) {
+                showMessageBox(0, nullptr);
+                markMode(*frame, 1213);
+                return false;
+            }
             markMode(*frame, 1201);
             frame->Broadcast(6028, 0, 0);
         }

@@ -24,6 +24,10 @@ bool ManagerEnterResearchMode(vdManager_5s& manager);
 // The manager's way back: (2,115), recording ended, the model released, run state 0, 6029.
 void ManagerLeaveResearchMode(vdManager_5s& manager, bool quiet);
 
+// Leaves the view of recorded results for research mode: a run in progress is stopped, the model shows the last
+// frame again (unless it shows it already) and the windows hear 6035 with its index. False when a frame cannot be
+// shown (its messages are pending); the results view stays then.
+bool LeaveResultsView(vdManager_5s& manager);
 // Reads the project's model again from its file, after leaving research mode (the packed project with
 // results that goes back to edit mode). False when the file does not read; the old model then stays.
 bool ReopenProjectFromFile(vdManager_5s& manager);

@@ -308,6 +308,47 @@ TEST_F(FrameCommandsTest, OpeningAMenuSetsItsItemsByTheProjectState)
     frame->OnFrameCommand(1210);
 }
 
+TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
+{
+    struct Frames : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message == 6035)
+                shown.push_back(wParam);
+        }
+        std::vector<std::intptr_t> shown;
+    } frames;
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ResultsHistory* history = manager->History();
+    ASSERT_NE(history, nullptr);
+    const std::uint64_t count = history->FrameCount();
+    ASSERT_GT(count, 2u);
+    shell->AddBroadcastListener(&frames);
+    // The results view shows the first frame; back in research mode the model is at the last one.
+    frame->OnFrameCommand(1213);
+    ASSERT_TRUE(manager->resultsView);
+    // Showing a frame moves the history on to the next one (frame 0 shown: position 1).
+    EXPECT_EQ(history->currentFrame, 1u);
+    frame->OnFrameCommand(1201);
+    EXPECT_FALSE(manager->resultsView);
+    EXPECT_EQ(history->currentFrame, count - 1);
+    EXPECT_EQ(frames.shown, std::vector<std::intptr_t>{static_cast<std::intptr_t>(count - 1)});
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    EXPECT_EQ(shell->RunState(), 1);
+    // With the last frame shown already the windows still hear of it.
+    frame->OnFrameCommand(1213);
+    history->SeekFrame(count - 1);
+    frame->OnFrameCommand(1201);
+    EXPECT_EQ(frames.shown.size(), 2u);
+    EXPECT_EQ(frames.shown.back(), static_cast<std::intptr_t>(count - 1));
+    shell->RemoveBroadcastListener(&frames);
+    frame->OnFrameCommand(1210);
+}
+
 TEST_F(FrameCommandsTest, ModesLogTheirLinesAndSetTheStateCode)
 {
     MakeAnsweringFrame();
