@@ -1,5 +1,6 @@
 #include "shell/tree/ReferenceBook.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "base/Unit.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -71,11 +73,19 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
         connect(b, &QToolButton::clicked, this, [this, id](bool on) { SetRelationMode(on ? id - 104 : 0); });
     }
     AddButton(101, 249, false);
-    AddButton(307, 357, true)->setEnabled(false);
+    QToolButton* unitButton = AddButton(307, 357, true);
+    unitButton->setEnabled(false);
+    connect(unitButton, &QToolButton::clicked, this, [this](bool on) { SetUnitFilter(on); });
     for (auto& [id, b] : buttons_)
         row->addWidget(b);
     row->addStretch();
     layout->addLayout(row);
+    unitList_ = new QComboBox(this);
+    unitList_->setObjectName(QStringLiteral("108"));
+    unitList_->setEditable(true);
+    unitList_->setEnabled(false);
+    connect(unitList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ApplyUnitText(); });
+    row->addWidget(unitList_);
     typeLabel_ = new QLabel(this);
     typeLabel_->setObjectName(QStringLiteral("SelectorType"));
     layout->addWidget(typeLabel_);
@@ -132,6 +142,12 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
         b->setIcon(ObjectImages::instance().Icon(TypeImageIndex(place >= 0 ? type : 1000)));
     if (QToolButton* b = button(307))
         b->setEnabled(IsUnitTyped(type));
+    unitList_->setEnabled(IsUnitTyped(type) && unitFilterOn_);
+    Unit unit;
+    const bool filtered = unitFilterOn_ && IsUnitTyped(type) && parseUnit(unit, unitList_->currentText().toStdString());
+    tree_->SetUnitFilter(filtered ? std::optional<Unit>(unit) : std::nullopt);
+    if (IsUnitTyped(type))
+        FillUnitList();
     typeLabel_->setText(type == 1 ? QStringLiteral("все объекты") : TypeKeyword(type));
     if (QToolButton* b = button(510))
         b->setEnabled(!IsModelFixedOrRunning());
@@ -145,6 +161,61 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
             b->setChecked(mode == id - 104);
+}
+
+void Selector::SetUnitFilter(bool on)
+{
+    unitFilterOn_ = on;
+    if (QToolButton* b = button(307))
+        b->setChecked(on);
+    SelectObjectType(type_, limit_);
+}
+
+void Selector::ApplyUnitText()
+{
+    Unit unit;
+    if (!parseUnit(unit, unitList_->currentText().toStdString())) {
+        logUtf8Message("E: Некорректная единица измерения <@1>");
+        addMessageArg(fromUtf8(unitList_->currentText().toStdString()));
+        flushMessages();
+        return;
+    }
+    SelectObjectType(type_, limit_);
+}
+
+// The units the objects of the selected type carry, each dimension once, offered in the list.
+void Selector::FillUnitList()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    std::vector<Unit> seen;
+    for (int i = 0; i < unitList_->count(); ++i) {
+        Unit listed;
+        if (parseUnit(listed, unitList_->itemText(i).toStdString()))
+            seen.push_back(listed);
+    }
+    for (dmsPassport* object : store->objectList.Objects()) {
+        if (!object || object->IsUnnamed() || !MatchesType(object, type_))
+            continue;
+        ModelUnit unit;
+        if (!object->GetTarget()->GetUnit(unit))
+            continue;
+        bool known = false;
+        for (const Unit& other : seen)
+            known = known || other.sameDimension(unit);
+        if (known)
+            continue;
+        std::string text;
+        formatUnit(unit, text);
+        if (text.empty())
+            continue;
+        seen.push_back(unit);
+        const QSignalBlocker blocker(unitList_);
+        const QString current = unitList_->currentText();
+        unitList_->addItem(QString::fromUtf8(text));
+        unitList_->setCurrentText(current);
+    }
 }
 
 void Selector::SetRelationMode(int mode)

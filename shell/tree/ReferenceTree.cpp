@@ -155,6 +155,12 @@ std::vector<dmsPassport*> OutsideUsers(dmsPassport* object)
     return out;
 }
 
+bool IsUnitTypedType(int type)
+{
+    return type == typecode::VALUE || type == typecode::SCALAR || type == typecode::FUNCTION ||
+           type == typecode::SENSOR || type == typecode::FUNCTION_SENSOR;
+}
+
 static bool IsTextDefinedObject(const dmsPassport* object)
 {
     const dmsDictionary* dictionary = dmsDictionary::Instance();
@@ -357,6 +363,14 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
     }
     if (root->childCount() > 0)
         root->setExpanded(true);
+}
+
+bool ReferenceTree::HasFilteredUnit(dmsPassport* object) const
+{
+    if (!unitFilter_ || !IsUnitTypedType(type_))
+        return true;
+    ModelUnit unit;
+    return object->GetTarget()->GetUnit(unit) && unit.sameDimension(*unitFilter_);
 }
 
 void ReferenceTree::FillTreeFromList(dmsPassport* container, const std::vector<dmsPassport*>& objects, int type)

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/Unit.h"
 #include "shell/vdShell_0E.h"
 
 class dmsPassport;
@@ -27,6 +29,8 @@ bool HasRelations(dmsPassport* object, int mode, int type);
 bool HasMatchingDescendant(dmsPassport* container, int type);
 // Whether the object is taken for type t (1: any object).
 bool MatchesType(dmsPassport* object, int type);
+// The types whose objects carry a unit (the unit filter applies to them).
+bool IsUnitTypedType(int type);
 // The relation children of an object in the mode, in model order.
 std::vector<dmsPassport*> RelationChildren(dmsPassport* object, int mode);
 
@@ -48,6 +52,10 @@ public:
     using ObjectFilter = bool (*)(dmsPassport* object);
     void SetFilter(ObjectFilter filter) { filter_ = filter; }
     ObjectFilter filter() const { return filter_; }
+    // The unit filter of the types that carry a unit: only objects whose unit has the dimension of the given one
+    // (the factor is not compared) are offered; empty: off.
+    void SetUnitFilter(std::optional<Unit> unit) { unitFilter_ = std::move(unit); }
+    const std::optional<Unit>& unitFilter() const { return unitFilter_; }
 
     int relationMode() const { return mode_; }
     void setRelationMode(int mode) { mode_ = mode; }
@@ -94,12 +102,15 @@ private:
 
     bool Shown(dmsPassport* object, int type) const
     {
-        return MatchesType(object, type) && (!filter_ || filter_(object));
+        return MatchesType(object, type) && (!filter_ || filter_(object)) && HasFilteredUnit(object);
     }
 
     int mode_ = kContents;
     int type_ = 1;
+    bool HasFilteredUnit(dmsPassport* object) const;
+
     ObjectFilter filter_ = nullptr;
+    std::optional<Unit> unitFilter_;
     dmsPassport* container_ = nullptr;
     bool relationTree_ = false;
     bool announcing_ = false;
