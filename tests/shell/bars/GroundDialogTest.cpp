@@ -166,13 +166,34 @@ TEST_F(GroundDialogTest, AModelWhoseFileCannotBeEditedIsRefused)
     vdbars::InstallFramePanels(*frame);
     // A model fragment opens read-only.
     const std::string source = ExampleCopy("fourbar.mlr");
+    {
+        // Without its ground statement.
+        std::ifstream in(toUtf8(source));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find("set ground = base;");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, 18);
+        in.close();
+        std::ofstream(toUtf8(source), std::ios::trunc) << text;
+    }
     const std::string templ = source.substr(0, source.size() - 4) + ".mlf";
     std::filesystem::rename(toUtf8(source), toUtf8(templ));
     OpenThroughMenu(templ);
     ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
     RunThroughCommand([](vdtree::GroundDialog&) {});
     EXPECT_EQ(shown, 0);
-    EXPECT_NE(OutputText().find("инерциальное звено не определено"), std::string::npos);
+    const std::string refusal = "инерциальное звено не определено";
+    const std::size_t first = OutputText().find(refusal);
+    ASSERT_NE(first, std::string::npos);
+    // Research mode (its button is greyed for such a file; the command itself is sent) opens no dialog either.
+    vdwin::setModalHook([this](QDialog& dialog) {
+        shown += qobject_cast<vdtree::GroundDialog*>(&dialog) ? 1 : 0;
+        return int(QDialog::Rejected);
+    });
+    frame->OnFrameCommand(1201);
+    EXPECT_EQ(shown, 0);
+    EXPECT_NE(OutputText().find(refusal, first + 1), std::string::npos);
+    frame->OnFrameCommand(1210);
 }
 
 }  // namespace
