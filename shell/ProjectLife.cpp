@@ -1,6 +1,7 @@
 #include "shell/ProjectLife.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "base/MessageLog.h"
@@ -162,6 +163,79 @@ void ManagerLeaveResearchMode(vdManager_5s& manager, bool quiet)
     }
 }
 
+bool LeaveResultsView(vdManager_5s& manager)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (frame && frame->RunState() != 1)
+        frame->StopCalculation();
+    if (ResultsHistory* history = manager.History(); history && history->FrameCount() > 0) {
+        const std::uint64_t last = history->FrameCount() - 1;
+        // The model goes back to where the run left it: the last frame, reached from the one before it.
+        if (history->currentFrame != last) {
+            std::int32_t viewKind = 0;
+            if (last > 0) {
+                history->SeekFrame(last - 1);
+                if (!history->ShowFrame(viewKind))
+                    return false;
+            }
+            history->SeekFrame(last);
+            if (!history->ShowFrame(viewKind))
+                return false;
+        }
+        if (frame)
+            frame->Broadcast(6035, static_cast<std::intptr_t>(last), 0);
+    }
+    manager.resultsView = false;
+    if (frame)
+        frame->SetRunState(1);
+    return true;
+}
+
+bool ReopenProjectFromFile(vdManager_5s& manager)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (!frame || manager.projectFileText.empty())
+        return false;
+    frame->BeginWaitCursor();
+    ManagerLeaveResearchMode(manager, true);
+    const bool read = ReadModelIntoProject(manager, manager.projectFileText);
+    if (read)
+        manager.ClearModified();
+    frame->EndWaitCursor();
+    frame->ShowProjectMenu();
+    markMode(*frame, manager.Store() && manager.Store()->IsFixed() ? 1201 : 1210);
+    return read;
+}
+
+namespace {
+
+std::function<void()>& groundChooser()
+{
+    static std::function<void()> chooser;
+    return chooser;
+}
+
+// A model with bodies needs its ground before its structure can be built: the user chooses it, unless the
+// project's file cannot be edited ((2,90)).
+void askForGround(vdManager_5s& manager)
+{
+    dmsObjectStore* store = manager.Store();
+    store->CollectModelLists();
+    if (store->modelLists.GetGround() || store->modelLists.bodies.empty())
+        return;
+    if (ProjectFilePath(manager.projectFileText).IsReadOnlyKind()) {
+        logError(2, 90);
+        flushMessages();
+        return;
+    }
+    if (groundChooser())
+        groundChooser()();
+}
+
+}  // namespace
+
+void SetGroundChooser(std::function<void()> chooser) { groundChooser() = std::move(chooser); }
+
 bool EnterResearchModeFromMenu()
 {
     vdShell_0E* frame = vdShell_0E::Instance();
@@ -175,7 +249,14 @@ bool EnterResearchModeFromMenu()
     dmsObjectStore* store = manager->Store();
     if (store->IsFixed()) {
         if (manager->resultsView) {
-            manager->resultsView = false;
+            frame->BeginWaitCursor();
+            const bool left = LeaveResultsView(*manager);
+            frame->EndWaitCursor();
+            if (!left) {
+                showMessageBox(0, nullptr);
+                markMode(*frame, 1213);
+                return false;
+            }
             markMode(*frame, 1201);
             frame->Broadcast(6028, 0, 0);
         }
@@ -187,6 +268,7 @@ bool EnterResearchModeFromMenu()
         markMode(*frame, 1210);
         return false;
     }
+    askForGround(*manager);
     if (manager->IsModified() && manager->testedProjectPath.empty()) {
         std::string question;
         frame->LoadMessage(21, question);
@@ -215,6 +297,22 @@ int EnterEditModeFromMenu()
     if (!frame || !manager || !manager->Store() || !manager->Store()->IsFixed())
         return 1;
     if (frame->IsCalculating()) {
+        markMode(*frame, manager->resultsView ? 1213 : 1201);
+        return 0;
+    }
+    // A packed project with recorded results: its model is the one the results were made with. The results
+    // of a test of another project stay as they are; otherwise edit mode reads the project's file again.
+    const ResultsHistory* history = manager->History();
+    if (ProjectFilePath(manager->projectFileText).kind == filekind::MPP && history && history->FrameCount() > 0) {
+        std::string text;
+        if (!manager->testedProjectPath.empty()) {
+            frame->LoadMessage(542, text, manager->projectFileText);
+            vdShell_0E::MessageBoxWithCaption(text, kBoxOk | kBoxIconWarning, 44);
+        } else {
+            frame->LoadMessage(440, text, manager->projectFileText);
+            if (vdShell_0E::MessageBoxWithCaption(text, kBoxYesNo | kBoxIconWarning, 44) == kAnswerYes)
+                return ReopenProjectFromFile(*manager) ? 1 : 0;
+        }
         markMode(*frame, manager->resultsView ? 1213 : 1201);
         return 0;
     }

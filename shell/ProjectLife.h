@@ -3,6 +3,7 @@
 // results. These run on the frame's thread from the frame's commands; texts go to the log.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class dmsObjectStore;
@@ -22,6 +23,17 @@ bool NewProjectFromMenu();
 bool ManagerEnterResearchMode(vdManager_5s& manager);
 // The manager's way back: (2,115), recording ended, the model released, run state 0, 6029.
 void ManagerLeaveResearchMode(vdManager_5s& manager, bool quiet);
+
+// Leaves the view of recorded results for research mode: a run in progress is stopped, the model shows the last
+// frame again (unless it shows it already) and the windows hear 6035 with its index. False when a frame cannot be
+// shown (its messages are pending); the results view stays then.
+bool LeaveResultsView(vdManager_5s& manager);
+// Reads the project's model again from its file, after leaving research mode (the packed project with
+// results that goes back to edit mode). False when the file does not read; the old model then stays.
+bool ReopenProjectFromFile(vdManager_5s& manager);
+// The dialog that lets the user choose the model's ground; 1201 opens it for a model with bodies and no
+// ground (a project whose file cannot be edited gets (2,90) instead).
+void SetGroundChooser(std::function<void()> chooser);
 
 // 1201: without a usable project 1210 is pressed back. A project with changes is first offered to be
 // saved (Yes saves, Cancel stays in edit mode). In the results view the results view is left.

@@ -8,13 +8,20 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include "base/MessageLog.h"
+#include "project/ProjectFilePath.h"
+#include "shell/ProjectLife.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/bars/TypeBar.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/WindowedStart.h"
+#include "shell/tree/GroundDialog.h"
 #include "shell/tree/MassDialogCommands.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
+#include "model/core/dmsObjectStore.h"
+#include "shell/vdManager_5s.h"
 
 namespace vdbars {
 namespace {
@@ -32,6 +39,20 @@ void ShowBookState()
             action->setCheckable(true);
             action->setChecked(vdtree::ReferenceBook::instance().isOpen());
         }
+}
+
+// 1406: the ground of a model whose file can be edited; (2,90) for one that cannot.
+void ChooseGround()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (!manager || !manager->Store() || !manager->Store()->Root())
+        return;
+    if (ProjectFilePath(manager->projectFileText).IsReadOnlyKind()) {
+        logError(2, 90);
+        flushMessages();
+        return;
+    }
+    vdtree::RunGroundDialog(g_frame);
 }
 
 }  // namespace
@@ -99,6 +120,8 @@ void InstallFramePanels(vdFrameWindow& frame)
     g_frame = &frame;
     ShowBookState();
     frame.SetCommandObserver([](int id) { return OnPanelCommand(id); });
+    InstallFrameCommandHandler(1406, [](vdFrameWindow&) { ChooseGround(); });
+    SetGroundChooser([] { vdtree::RunGroundDialog(g_frame); });
     QObject::connect(&frame, &QObject::destroyed, [] { vdtree::ReferenceBook::instance().Detach(); });
 }
 

@@ -153,7 +153,20 @@ bool UpdateProjectModel(vdManager_5s& manager, bool& done, bool interactive)
     const ProjectFilePath kind(base.empty() ? std::string("project.mlr") : base);
     if (kind.IsBinaryKind() || kind.IsCadKind())
         return true;
-    const std::string twin = TimestampedTwinName(base);
+    // A library model or a template has no folder of the user's: its twin goes to the default file folder,
+    // named after it as a template.
+    std::string twinBase = base;
+    if (kind.isLibraryName || kind.kind == filekind::MLT) {
+        const std::size_t slash = base.find_last_of("/\\:");
+        std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
+        if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
+            stem.erase(dot);
+        if (stem.empty())
+            stem = "project";
+        twinBase = projectstorage::PathToAnsi(projectstorage::AnsiToPath(defaultFileFolder()) /
+                                              projectstorage::AnsiToPath(stem + ".mlt"));
+    }
+    const std::string twin = TimestampedTwinName(twinBase);
     if (!WriteModelTextFile(manager, twin))
         return true;
     if (twinObserver())

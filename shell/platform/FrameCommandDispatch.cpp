@@ -328,6 +328,11 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
         if (manager) {
             set(1111, editable && store);
             set(1105, editable && store && !busy);
+            // Importing and converting need a model of the user's to add to.
+            const bool importable = editable && !fixed && store && store->Root();
+            set(1185, importable);
+            set(1117, importable);
+            set(1124, editable && store && store->Root() && !manager->projectFileText.empty() && !fixed);
             set(1103, editable && store && store->Root() && !busy);
             if (!results) {
                 for (int id : {1122, 1123, 1121})
@@ -339,7 +344,46 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
         } else {
             shell->DisableCommand(1111);
             shell->DisableCommand(1105);
+            set(1185, editable);
+            set(1117, editable);
         }
+    }
+    const bool readOnly = manager && ProjectFilePath(manager->projectFileText).IsReadOnlyKind();
+    const auto holds = [menu](int id) { return FindMenuWithItem(menu, id, true) != nullptr; };
+    // The co-simulation and optimisation commands change the model.
+    for (int id : {3053, 3041})
+        if (holds(id))
+            set(id, !busy && editable && store && store->Root() && !readOnly);
+    if (holds(1301) || holds(1304))
+        for (int id : {1301, 1304})
+            shell->EnableCommandIfAvailable(id);
+    if (holds(1429))
+        set(1429, !fixed);
+    if (holds(1417))
+        set(1417, !readOnly && !busy);
+    if (holds(1421))
+        shell->CheckCommandButton(1421, manager && manager->positionVerification);
+    if (holds(1320))
+        set(1320, store && editable && !busy && !readOnly);
+    if (holds(1408)) {
+        set(1407, store && store->Root() && editable);
+        set(1408, manager != nullptr);
+    }
+    if (holds(1522))
+        for (int id : {1522, 1526, 1521})
+            shell->EnableCommandIfAvailable(id);
+    if (MenuItemPosition(menu, 1426) >= 0) {
+        if (!manager) {
+            for (int id : {1426, 1427, 1428})
+                shell->DisableCommand(id);
+        } else {
+            set(1427, fixed);
+            set(1428, fixed);
+        }
+    }
+    if (projectMenu && manager && shell->RunState() == 1) {
+        set(1116, history != nullptr);
+        set(1115, manager->resultsView);
     }
     if (FindMenuWithItem(menu, 1201, true)) {
         const int marked = !fixed ? 1210 : (results && manager->resultsView ? 1213 : 1201);

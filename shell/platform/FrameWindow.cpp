@@ -31,6 +31,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/FrameProjects.h"
 #include "shell/ProjectLife.h"
+#include "shell/platform/FrameMessages.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/OutputWindow.h"
 #include "shell/platform/ProgressWindow.h"
@@ -174,6 +175,7 @@ vdFrameWindow::vdFrameWindow()
     progress_ = std::make_unique<ProgressWindow>(this);
     output_ = std::make_unique<OutputWindow>(this, client_);
     tree_ = std::make_unique<ObjectTreeDock>(this);
+    InstallFrameMessages(*this);
 }
 
 vdFrameWindow::~vdFrameWindow()
@@ -266,6 +268,14 @@ void vdFrameWindow::NotAvailable()
 void vdFrameWindow::OpenNewProjectWindows()
 {
     Mekvora::Graphics::DrawStoreObjects();
+    const vdManager_5s* manager = vdManager_5s::Current();
+    if (!VisualSettings::instance().view3d_show || (manager && WorkbenchOf(manager).windows_info->window_count > 0))
+        return;
+    CreateProjectView(true);
+}
+
+void vdFrameWindow::CreateProjectView(bool fill)
+{
     std::string title;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         title = shell->LoadResourceString(14);
@@ -283,7 +293,10 @@ void vdFrameWindow::OpenNewProjectWindows()
         }
     });
     views_.push_back(std::move(view));
-    window->showMaximized();
+    if (fill)
+        window->showMaximized();
+    else
+        window->show();
 }
 
 void vdFrameWindow::CloseProjectViews(const vdManager_5s* manager)
@@ -338,8 +351,10 @@ void vdFrameWindow::OnFrameCommand(int id)
         break;
     case 1212: shell->RequestStopByRunState(); break;
     case 1303:
-        if (vdManager_5s::Current())
-            OpenNewProjectWindows();
+        if (vdManager_5s::Current()) {
+            Mekvora::Graphics::DrawStoreObjects();
+            CreateProjectView(false);
+        }
         break;
     case 1521: client_->cascadeSubWindows(); break;
     case 1522:

@@ -77,8 +77,11 @@ public:
     ProgressWindow* progress() const { return progress_.get(); }
     ObjectTreeDock* objectTree() const { return tree_.get(); }
     ElementList& childClasses() { return childClasses_; }
-    // Opens the current project's windows (the project view).
+    // Opens the current project's windows: its project view, filling the MDI client, when the settings show
+    // the 3-D view and the project has no view yet.
     void OpenNewProjectWindows();
+    // A new project view of the current project (1303): at the MDI client's default place, or filling it.
+    void CreateProjectView(bool fill);
     // Closes the project views of the manager's project (its project is closing).
     void CloseProjectViews(const vdManager_5s* manager);
     // Closing is allowed (no edit in progress, no calculation, every project closed); sets the closing flag.

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
 
 #include <map>
 #include <string>
 
 class QLabel;
 class QMainWindow;
-class QProgressBar;
-class QStatusBar;
 class dmsObjectStore;
 
 // The model time (seconds) as the status bar shows it: exponent form (width 15, 7 digits) above 99 or strictly

@@ -7,7 +7,10 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "mechanics/conditions/dmsCondition.h"
+#include "mechanics/joints/dmsJoint.h"
 #include "model/values/dmsImage.h"
+#include "model/vocabulary/dmsDictionary.h"
 
 namespace vdtree {
 
@@ -64,12 +67,58 @@ std::string ItemLabel(const dmsPassport* object, bool fullName)
     return text;
 }
 
+namespace {
+
+// The flag value held by the object's parameter of the given key: -1 when the parameter is empty or holds
+// no flag; `present` tells whether the object's class has such a parameter at all.
+int keyFlagValue(dmsPassport* object, int key, bool& present)
+{
+    present = false;
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    const int index = dictionary ? dictionary->FindParamByKey(object->TypeCode(), object->MethodCode(), key) : -1;
+    if (index < 0 || index >= object->SlotCount())
+        return -1;
+    present = true;
+    dmsPassport* parameter = object->GetParam(index);
+    const auto* flag = parameter ? dynamic_cast<const dmsFlagHolder*>(parameter->GetTarget()) : nullptr;
+    return flag ? flag->FlagValue() : -1;
+}
+
+// Frozen joints and switched-off objects: from their parameters while the model can be edited; from the
+// run-time state of the fixed or running model where the objects keep one.
+int switchFlags(dmsPassport* object)
+{
+    int flags = 0;
+    const bool running = IsModelFixedOrRunning();
+    bool present = false;
+    const int freeze = keyFlagValue(object, dmsKey::keyJOINT_FREEZE, present);
+    if (present) {
+        const auto* joint = dynamic_cast<const dmsJointConstraint*>(object);
+        if (running ? joint && joint->IsFrozen() : freeze == dmsFlag::flagJOINT_FREEZE_YES)
+            flags |= kStateFrozen;
+    }
+    const int work = keyFlagValue(object, dmsKey::keyWORK, present);
+    if (!present)
+        return flags;
+    const auto* condition = dynamic_cast<const dmsCondition*>(object);
+    if (running && condition)
+        return condition->IsActive() ? flags : flags | kStateOff;
+    if (work == dmsFlag::flagWorkOff)
+        flags |= kStateOff;
+    return flags;
+}
+
+}  // namespace
+
 int ObjectStateFlags(dmsPassport* object)
 {
     if (!object)
         return 0;
     dmsPassport* target = object->GetTarget();
     int flags = 0;
+    // Of the model's objects only assemblies carry a remark text.
+    if (const auto* model = dynamic_cast<const assembly*>(target); model && !model->remark.empty())
+        flags |= kStateRemark;
     if (object->IsAssemblyParameter()) {
         const dmsPassport* owner = object->GetOwner();
         const dmsObjectStore* store = dmsObjectStore::Current();
@@ -90,7 +139,7 @@ int ObjectStateFlags(dmsPassport* object)
         if (ground && (ground == target || ground == object))
             flags |= kStateGround;
     }
-    return flags;
+    return flags | switchFlags(object);
 }
 
 const std::vector<int>& ObjectTypeOrder()

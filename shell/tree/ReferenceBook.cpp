@@ -1,5 +1,6 @@
 #include "shell/tree/ReferenceBook.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "base/Unit.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -71,11 +73,19 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
         connect(b, &QToolButton::clicked, this, [this, id](bool on) { SetRelationMode(on ? id - 104 : 0); });
     }
     AddButton(101, 249, false);
-    AddButton(307, 357, true)->setEnabled(false);
+    QToolButton* unitButton = AddButton(307, 357, true);
+    unitButton->setEnabled(false);
+    connect(unitButton, &QToolButton::clicked, this, [this](bool on) { SetUnitFilter(on); });
     for (auto& [id, b] : buttons_)
         row->addWidget(b);
     row->addStretch();
     layout->addLayout(row);
+    unitList_ = new QComboBox(this);
+    unitList_->setObjectName(QStringLiteral("108"));
+    unitList_->setEditable(true);
+    unitList_->setEnabled(false);
+    connect(unitList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ApplyUnitText(); });
+    row->addWidget(unitList_);
     typeLabel_ = new QLabel(this);
     typeLabel_->setObjectName(QStringLiteral("SelectorType"));
     layout->addWidget(typeLabel_);
@@ -120,8 +130,11 @@ QToolButton* Selector::button(int id) const
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-void Selector::SelectObjectType(int type, int limit)
+void Selector::SelectObjectType(int type, int limit) { ShowType(type, limit, nullptr); }
+
+void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
 {
+    tree_->SetFilter(filter);
     type_ = type;
     limit_ = limit;
     const int place = ObjectTypeOrderPosition(type);
@@ -129,6 +142,12 @@ void Selector::SelectObjectType(int type, int limit)
         b->setIcon(ObjectImages::instance().Icon(TypeImageIndex(place >= 0 ? type : 1000)));
     if (QToolButton* b = button(307))
         b->setEnabled(IsUnitTyped(type));
+    unitList_->setEnabled(IsUnitTyped(type) && unitFilterOn_);
+    Unit unit;
+    const bool filtered = unitFilterOn_ && IsUnitTyped(type) && parseUnit(unit, unitList_->currentText().toStdString());
+    tree_->SetUnitFilter(filtered ? std::optional<Unit>(unit) : std::nullopt);
+    if (IsUnitTyped(type))
+        FillUnitList();
     typeLabel_->setText(type == 1 ? QStringLiteral("все объекты") : TypeKeyword(type));
     if (QToolButton* b = button(510))
         b->setEnabled(!IsModelFixedOrRunning());
@@ -142,6 +161,61 @@ void Selector::SelectObjectType(int type, int limit)
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
             b->setChecked(mode == id - 104);
+}
+
+void Selector::SetUnitFilter(bool on)
+{
+    unitFilterOn_ = on;
+    if (QToolButton* b = button(307))
+        b->setChecked(on);
+    SelectObjectType(type_, limit_);
+}
+
+void Selector::ApplyUnitText()
+{
+    Unit unit;
+    if (!parseUnit(unit, unitList_->currentText().toStdString())) {
+        logUtf8Message("E: Некорректная единица измерения <@1>");
+        addMessageArg(fromUtf8(unitList_->currentText().toStdString()));
+        flushMessages();
+        return;
+    }
+    SelectObjectType(type_, limit_);
+}
+
+// The units the objects of the selected type carry, each dimension once, offered in the list.
+void Selector::FillUnitList()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    std::vector<Unit> seen;
+    for (int i = 0; i < unitList_->count(); ++i) {
+        Unit listed;
+        if (parseUnit(listed, unitList_->itemText(i).toStdString()))
+            seen.push_back(listed);
+    }
+    for (dmsPassport* object : store->objectList.Objects()) {
+        if (!object || object->IsUnnamed() || !MatchesType(object, type_))
+            continue;
+        ModelUnit unit;
+        if (!object->GetTarget()->GetUnit(unit))
+            continue;
+        bool known = false;
+        for (const Unit& other : seen)
+            known = known || other.sameDimension(unit);
+        if (known)
+            continue;
+        std::string text;
+        formatUnit(unit, text);
+        if (text.empty())
+            continue;
+        seen.push_back(unit);
+        const QSignalBlocker blocker(unitList_);
+        const QString current = unitList_->currentText();
+        unitList_->addItem(QString::fromUtf8(text));
+        unitList_->setCurrentText(current);
+    }
 }
 
 void Selector::SetRelationMode(int mode)
@@ -168,9 +242,57 @@ bool Selector::Pick(dmsPassport* object)
     return true;
 }
 
+void Selector::ShowObjects(const std::vector<dmsPassport*>& objects)
+{
+    if (type_ == 1)
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            store->objectList.Renumber();
+    bool first = true;
+    for (dmsPassport* object : objects) {
+        if (!object || (type_ != 1 && !MatchesType(object, type_)))
+            continue;
+        if (first)
+            tree_->setUpdatesEnabled(false);
+        QTreeWidgetItem* item = tree_->LocateObjectItem(object);
+        if (!item)
+            continue;
+        item->setIcon(0, ObjectImages::instance().Icon(ObjectImages::instance().ObjectImageIndex(object)));
+        if (first)
+            tree_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        first = false;
+        tree_->SelectObject(object);
+    }
+    tree_->setUpdatesEnabled(true);
+}
+
 void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
     switch (message) {
+    case 6064: {
+        std::vector<dmsPassport*> objects;
+        if (wParam > 0) {
+            auto* const* array = reinterpret_cast<dmsPassport* const*>(lParam);
+            if (array)
+                objects.assign(array, array + wParam);
+        } else if (auto* holder = reinterpret_cast<dmsPassport*>(lParam)) {
+            for (int i = 0; i < holder->SlotCount(); ++i)
+                objects.push_back(holder->GetParamRaw(i));
+        }
+        ShowObjects(objects);
+        break;
+    }
+    case 6066: {
+        const int type = static_cast<int>(wParam);
+        const auto* list = reinterpret_cast<const std::vector<dmsPassport*>*>(lParam);
+        SelectObjectType(type > 1 ? type : 1, -1);
+        if (dmsPassport* root = RootModel(); root && list)
+            tree_->FillTreeFromList(root, *list, type_);
+        break;
+    }
+    case 6067:
+        ShowType(static_cast<int>(wParam) > 1 ? static_cast<int>(wParam) : 1, limit_,
+                 reinterpret_cast<bool (*)(dmsPassport*)>(lParam));
+        break;
     case 6024:
         limit_ = -1;
         SelectObjectType(1, -1);

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "shell/vdShell_0E.h"
 
+class QComboBox;
 class QLabel;
 class QToolButton;
 class dmsPassport;
@@ -34,8 +36,13 @@ public:
     QLabel* typeLabel() const { return typeLabel_; }
     int selectedType() const { return type_; }
     int pickLimit() const { return limit_; }
+    // The unit filter: button 307 switches it, list 108 holds the unit typed or chosen (model-language text).
+    QComboBox* unitList() const { return unitList_; }
+    bool unitFilterOn() const { return unitFilterOn_; }
+    void SetUnitFilter(bool on);
 
-    // Shows the objects of type t (1: all); objects at or after the limit ordinal are not offered.
+    // Shows the objects of type t (1: all); objects at or after the limit ordinal are not offered. Any extra
+    // filter a window installed (6067) goes with the change of type.
     void SelectObjectType(int type, int limit);
     // Relation mode 0..3 from the buttons 105, 106, 107.
     void SetRelationMode(int mode);
@@ -46,9 +53,17 @@ public:
 
 private:
     QToolButton* AddButton(int id, int tip, bool checkable);
+    void ShowType(int type, int limit, bool (*filter)(dmsPassport*));
+    // 6064: the objects the selected type accepts are found (opening the way), refreshed and selected in turn.
+    void ShowObjects(const std::vector<dmsPassport*>& objects);
+
+    void ApplyUnitText();
+    void FillUnitList();
 
     ReferenceTree* tree_ = nullptr;
     QLabel* typeLabel_ = nullptr;
+    QComboBox* unitList_ = nullptr;
+    bool unitFilterOn_ = false;
     std::map<int, QToolButton*> buttons_;
     int type_ = 1;
     int limit_ = -1;

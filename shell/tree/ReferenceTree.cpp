@@ -155,6 +155,18 @@ std::vector<dmsPassport*> OutsideUsers(dmsPassport* object)
     return out;
 }
 
+bool IsUnitTypedType(int type)
+{
+    return type == typecode::VALUE || type == typecode::SCALAR || type == typecode::FUNCTION ||
+           type == typecode::SENSOR || type == typecode::FUNCTION_SENSOR;
+}
+
+static bool IsTextDefinedObject(const dmsPassport* object)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    return object && dictionary && dictionary->IsTextDefined(object->TypeCode(), object->MethodCode());
+}
+
 bool HasRelations(dmsPassport* object, int mode, int type)
 {
     if (!object)
@@ -162,6 +174,8 @@ bool HasRelations(dmsPassport* object, int mode, int type)
     switch (mode) {
     case kUsers: return !OutsideUsers(object).empty();
     case kUsage:
+        if (IsTextDefinedObject(object))
+            return true;
         for (int i = 0; i < object->SlotCount(); ++i)
             if (object->GetParamRaw(i))
                 return true;
@@ -337,7 +351,7 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
         if (!child || child->IsUnnamed())
             continue;
         const int m = child->TypeCode();
-        if (MatchesType(child, type)) {
+        if (Shown(child, type)) {
             bool children = HasRelations(child, mode_, type);
             if (TakesContainerTest(type) ||
                 (type == 1 && (m == typecode::ASSEMBLY || m == typecode::STRUCTURE || mode_ == kContents)))
@@ -347,6 +361,35 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
             AddItem(root, child, ItemLabel(child, false), true);
         }
     }
+    if (root->childCount() > 0)
+        root->setExpanded(true);
+}
+
+bool ReferenceTree::HasFilteredUnit(dmsPassport* object) const
+{
+    if (!unitFilter_ || !IsUnitTypedType(type_))
+        return true;
+    ModelUnit unit;
+    return object->GetTarget()->GetUnit(unit) && unit.sameDimension(*unitFilter_);
+}
+
+void ReferenceTree::FillTreeFromList(dmsPassport* container, const std::vector<dmsPassport*>& objects, int type)
+{
+    relationTree_ = false;
+    type_ = type;
+    if (!dmsObjectStore::Current() || !container)
+        return;
+    container_ = container;
+    ClearTree();
+    const std::string label =
+        container->GetOwner() && container != RootModel() ? FullDottedName(container) : "[" + ProjectTitle() + "]";
+    QTreeWidgetItem* root = AddItem(nullptr, container, label, false);
+    SetItemObject(root, container);
+    root->setData(0, kFilledRole, true);
+    const QSignalBlocker blocker(this);
+    for (dmsPassport* object : objects)
+        if (object && (type == 1 || MatchesType(object, type)))
+            AddItem(root, object, ItemLabel(object, false), HasRelations(object, mode_, type));
     if (root->childCount() > 0)
         root->setExpanded(true);
 }
@@ -382,6 +425,12 @@ void ReferenceTree::Expand(QTreeWidgetItem* item)
         (type_ == 1 && object->TypeCode() != typecode::ASSEMBLY);
     if (relations) {
         const bool fullNames = mode_ == kUsers || mode_ == kUsage || mode_ == kWorkers;
+        // An object defined by an expression text shows that text, as an item of no object of its own.
+        if (mode_ == kUsage && IsTextDefinedObject(object)) {
+            std::string text = object->GetValueText();
+            AddItem(item, nullptr, text.empty() ? object->GetRefText() : text, false);
+            return;
+        }
         for (dmsPassport* child : RelationChildren(object, mode_)) {
             if (child->IsUnnamed() && mode_ == kContents)
                 continue;
@@ -391,7 +440,7 @@ void ReferenceTree::Expand(QTreeWidgetItem* item)
         for (dmsPassport* child : ContainerChildren(object)) {
             if (!child || child->IsUnnamed())
                 continue;
-            if (MatchesType(child, type_))
+            if (Shown(child, type_))
                 AddItem(item, child, ItemLabel(child, false),
                         TakesContainerTest(type_) ? HasMatchingDescendant(child, type_)
                                                   : HasRelations(child, mode_, type_));
@@ -512,8 +561,11 @@ bool ReferenceTree::ApplyLabel(QTreeWidgetItem* item, const QString& text)
     }
     item->setText(0, qt(result.label));
     item->setData(0, kLabelRole, qt(result.label));
-    SetItemObject(item, result.item);
-    item->setIcon(0, ObjectImages::instance().Icon(ObjectImages::instance().ObjectImageIndex(result.item)));
+    // A definition text stays an item of no object; the others stand for the edited object.
+    if (object || !result.item) {
+        SetItemObject(item, result.item);
+        item->setIcon(0, ObjectImages::instance().Icon(ObjectImages::instance().ObjectImageIndex(result.item)));
+    }
     if (vdManager_5s* manager = vdManager_5s::Current())
         manager->SetModified(true);
     setCurrentItem(item);

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "base/Unit.h"
 #include "shell/vdShell_0E.h"
 
 class dmsPassport;
@@ -26,6 +29,8 @@ bool HasRelations(dmsPassport* object, int mode, int type);
 bool HasMatchingDescendant(dmsPassport* container, int type);
 // Whether the object is taken for type t (1: any object).
 bool MatchesType(dmsPassport* object, int type);
+// The types whose objects carry a unit (the unit filter applies to them).
+bool IsUnitTypedType(int type);
 // The relation children of an object in the mode, in model order.
 std::vector<dmsPassport*> RelationChildren(dmsPassport* object, int mode);
 
@@ -39,7 +44,18 @@ public:
     void FillTypeTree(dmsPassport* container, int type);
     // The object as the root item with its relation children in the mode.
     void FillRelationTree(dmsPassport* object, int mode);
+    // The listed objects of type t (1: all) below a root item for the container, with their relations in the
+    // current mode.
+    void FillTreeFromList(dmsPassport* container, const std::vector<dmsPassport*>& objects, int type);
     void ClearTree();
+    // An extra test the objects of a type tree must pass; null: none.
+    using ObjectFilter = bool (*)(dmsPassport* object);
+    void SetFilter(ObjectFilter filter) { filter_ = filter; }
+    ObjectFilter filter() const { return filter_; }
+    // The unit filter of the types that carry a unit: only objects whose unit has the dimension of the given one
+    // (the factor is not compared) are offered; empty: off.
+    void SetUnitFilter(std::optional<Unit> unit) { unitFilter_ = std::move(unit); }
+    const std::optional<Unit>& unitFilter() const { return unitFilter_; }
 
     int relationMode() const { return mode_; }
     void setRelationMode(int mode) { mode_ = mode; }
@@ -84,8 +100,17 @@ private:
     void SetItemObject(QTreeWidgetItem* item, dmsPassport* object);
     void ForgetSubtree(QTreeWidgetItem* item);
 
+    bool Shown(dmsPassport* object, int type) const
+    {
+        return MatchesType(object, type) && (!filter_ || filter_(object)) && HasFilteredUnit(object);
+    }
+
     int mode_ = kContents;
     int type_ = 1;
+    bool HasFilteredUnit(dmsPassport* object) const;
+
+    ObjectFilter filter_ = nullptr;
+    std::optional<Unit> unitFilter_;
     dmsPassport* container_ = nullptr;
     bool relationTree_ = false;
     bool announcing_ = false;

@@ -7,6 +7,9 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
+#include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/vdShell_0E.h"
@@ -113,7 +116,67 @@ LabelEditResult Rename(dmsPassport* o, const std::string& text)
     // The rename keeps the old name when the table refuses the new one and reports why.
     if (!o->Rename(text))
         return Reopen();
+    // A function written as text carries its name at the head of the text: "old(x) = ..." becomes "new(x) = ...".
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(o)) {
+        std::string& source = function->expression.text;
+        if (const std::size_t open = source.find('('); open != std::string::npos)
+            source = text + source.substr(open);
+    }
     return Applied(text, o);
+}
+
+// The expression text that defines a text-defined object, as it reads now.
+std::string DefinitionText(dmsPassport* object)
+{
+    std::string text = object->GetValueText();
+    if (text.empty())
+        text = object->GetRefText();
+    return text;
+}
+
+// A definition typed over the text item of an object defined by an expression text: the text is read as
+// one definition of that object; a reader error is reported and the object stays as it was.
+LabelEditResult Redefine(dmsPassport* p, dmsObjectStore& store, std::string text)
+{
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    assembly* root = store.Root();
+    if (!p || !dictionary || !dictionary->IsTextDefined(p->TypeCode(), p->MethodCode()) || p->IsInternal() ||
+        p->GetAssembly(true) != root)
+        return {};
+    if (!text.empty() && text.front() == '"')
+        text.erase(0, 1);
+    if (const std::size_t quote = text.rfind('"'); quote != std::string::npos)
+        text.erase(quote);
+    saSFile source(text);
+    dmsSymbolTF reader(&source);
+    store.objectList.SetInsertionAnchor(p);
+    dmsPassport* parsed = nullptr;
+    try {
+        parsed = reader.ParseDefinition(typecode::FUNCTION, static_cast<dmsPassport*>(root), p);
+    } catch (const dmsErrorTF& error) {
+        store.objectList.SetInsertionAnchor(nullptr);
+        ReportParseError(&store, error, false);
+        return Reopen();
+    }
+    store.objectList.SetInsertionAnchor(nullptr);
+    if (parsed != p)
+        return {};
+    std::string label = DefinitionText(p);
+    // The head of the text names the object: a new head renames it.
+    if (const std::size_t open = label.find('('); open != std::string::npos) {
+        std::string head = label.substr(0, open);
+        while (!head.empty() && head.back() == ' ')
+            head.pop_back();
+        if (!head.empty() && head != p->GetName()) {
+            if (!IsValidObjectName(head)) {
+                logErrorArg(4, 52, head);
+                return Reopen();
+            }
+            if (!p->Rename(head))
+                return Reopen();
+        }
+    }
+    return Applied(label, p);
 }
 
 }  // namespace
@@ -141,9 +204,9 @@ LabelEditResult EndTreeLabelEdit(dmsPassport* o, dmsPassport* parent, const std:
             return result;
         }
     }
-    // Items without an object (definitions written as text) are not edited from the tree.
+    // An item without an object is the definition text of its parent's object.
     if (!o)
-        return {};
+        return Redefine(parent, *store, text);
     auto* root = static_cast<dmsPassport*>(store->Root());
     const bool hasEquals = text.find('=') != std::string::npos;
     if (hasEquals && !IsRootLevelParameter(o))

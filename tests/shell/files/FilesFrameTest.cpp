@@ -125,7 +125,7 @@ protected:
     {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
-            return int(QMessageBox::Ok);
+            return int(boxAnswer);
         }
         if (qobject_cast<vd::window::FileChooser*>(&dialog))
             return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
@@ -158,6 +158,7 @@ protected:
     fs::path chosen;
     std::vector<QString> fileDialogs;
     std::function<int(QDialog&)> onDialog;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok;
 };
 
 TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
@@ -450,6 +451,46 @@ TEST_F(FilesFrameTest, ReloadShowsTheChangeOnDiskAndABrokenFileKeepsTheProject)
     EXPECT_EQ(manager->projectFileText, core(file));
 }
 
+TEST_F(FilesFrameTest, AfterAChangeAnUnmodifiedProjectIsReloadedAndAModifiedOneUpdated)
+{
+    const char* name = "после правки.mlr";
+    const fs::path file = writeModel(name, "set units = SI;\nscalar a = 1;\nscalar b = 2 * a;\n");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    // Unmodified: the file on disk is read.
+    writeModel(name, "set units = SI;\nscalar a = 4;\nscalar b = 2 * a;\n");
+    bool done = false;
+    ASSERT_TRUE(ReloadOrUpdateAfterChange(*manager, done, false, false));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(scalarValue("b"), 8);
+    EXPECT_FALSE(manager->IsModified());
+
+    // Modified: the model is rebuilt from its own text; the file's later change is not read.
+    writeModel(name, "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n");
+    manager->SetModified(true);
+    ASSERT_TRUE(ReloadOrUpdateAfterChange(*manager, done, false, false));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(scalarValue("a"), 4);
+    EXPECT_TRUE(manager->IsModified());
+
+    // A reload preferred for a modified project asks first: Cancel changes nothing.
+    const dmsObjectStore* before = manager->Store();
+    boxes.clear();
+    boxAnswer = QMessageBox::Cancel;
+    ASSERT_TRUE(ReloadOrUpdateAfterChange(*manager, done, true, true));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(manager->Store(), before);
+    EXPECT_EQ(scalarValue("a"), 4);
+    EXPECT_TRUE(manager->IsModified());
+    // No: the file is read without saving the model over it.
+    boxAnswer = QMessageBox::No;
+    ASSERT_TRUE(ReloadOrUpdateAfterChange(*manager, done, true, true));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(scalarValue("a"), 7);
+    EXPECT_FALSE(manager->IsModified());
+}
+
 TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
 {
     const fs::path file = writeModel("обновление.mlr", "set units = SI;\nscalar a = 3;\nscalar b = 2 * a;\n");
@@ -475,6 +516,30 @@ TEST_F(FilesFrameTest, UpdateReadsTheModelBackThroughItsTwinAndLeavesNoTwin)
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".xmlr"), std::string::npos) << entry.path();
     EXPECT_NE(OutputText().find("был обновлен"), std::string::npos);
+}
+
+TEST_F(FilesFrameTest, ATemplateIsUpdatedThroughATwinInTheDefaultFileFolder)
+{
+    // A project whose file is a template (templates open as new projects; here the name is given to one).
+    const fs::path model = writeModel("модель.mlr", "set units = SI;\nscalar a = 3;\nscalar b = 2 * a;\n");
+    ASSERT_TRUE(OpenProjectFile(core(model)));
+    vdManager_5s* manager = vdManager_5s::Current();
+    const fs::path file = folder / "шаблон.mlt";
+    manager->SetProjectFileName(core(file));
+    std::string twin;
+    SetTwinObserver([&](const std::string& name) { twin = name; });
+    bool done = false;
+    EXPECT_TRUE(UpdateProjectModel(*manager, done, false));
+    SetTwinObserver(nullptr);
+    EXPECT_TRUE(done) << OutputText();
+    ASSERT_FALSE(twin.empty());
+    const fs::path written = projectstorage::AnsiToPath(twin);
+    EXPECT_EQ(written.parent_path(), projectstorage::AnsiToPath(defaultFileFolder()));
+    EXPECT_EQ(written.extension(), ".xmlt");
+    EXPECT_EQ(written.filename().string().rfind("шаблон_", 0), 0u) << written;
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_EQ(scalarValue("b"), 6);
+    EXPECT_EQ(manager->projectFileText, core(file));
 }
 
 TEST_F(FilesFrameTest, ATwinThatDoesNotReadKeepsTheProjectAndTheTwin)

@@ -24,6 +24,7 @@
 #include "base/ProductTitle.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/FrameCommands.h"
 #include "shell/MekvoraDoc.h"
@@ -255,6 +256,97 @@ TEST_F(FrameCommandsTest, CommandStatesFollowTheProject)
     PrepareFrameMenu(*frame, projectMenu);
     EXPECT_TRUE(shell->locked);
     shell->locked = false;
+}
+
+TEST_F(FrameCommandsTest, OpeningAMenuSetsItsItemsByTheProjectState)
+{
+    MakeAnsweringFrame();
+    // A project menu and a tools menu holding the items, as the windows' menus hold them.
+    QMenu project;
+    QMenu tools;
+    for (int id : {1102, 1101, 1124, 1117, 1185, 1699})
+        project.addAction(frame->action(id));
+    for (int id : {1426, 1427, 1428, 1429, 1417, 1320, 1421})
+        tools.addAction(frame->action(id));
+    auto open = [&] {
+        PrepareFrameMenu(*frame, &project);
+        PrepareFrameMenu(*frame, &tools);
+    };
+    auto enabled = [this](int id) { return shell->IsCommandEnabled(id); };
+    struct Case {
+        int id;
+        bool none;      // without a project
+        bool editMode;  // the four-bar in edit mode
+        bool research;  // in research mode
+    };
+    const Case cases[] = {{1117, true, true, false},  {1185, true, true, false}, {1427, false, false, true},
+                          {1428, false, false, true}, {1429, true, true, false}, {1417, true, true, false},
+                          {1320, false, true, false}};
+    auto check = [&](const char* state, bool Case::*expected) {
+        open();
+        for (const Case& c : cases)
+            if (shell->IsCommandAvailable(c.id))
+                EXPECT_EQ(enabled(c.id), c.*expected) << c.id << " " << state;
+    };
+    check("without a project", &Case::none);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    check("in edit mode", &Case::editMode);
+    if (shell->IsCommandAvailable(1124))
+        EXPECT_TRUE(enabled(1124));
+    // The position-verification item shows the project's switch.
+    vdManager_5s::Current()->positionVerification = true;
+    open();
+    EXPECT_TRUE(shell->IsCommandChecked(1421));
+    vdManager_5s::Current()->positionVerification = false;
+    open();
+    EXPECT_FALSE(shell->IsCommandChecked(1421));
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(vdManager_5s::Current()->Store()->IsFixed());
+    check("in research mode", &Case::research);
+    if (shell->IsCommandAvailable(1124))
+        EXPECT_FALSE(enabled(1124));
+    frame->OnFrameCommand(1210);
+}
+
+TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
+{
+    struct Frames : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message == 6035)
+                shown.push_back(wParam);
+        }
+        std::vector<std::intptr_t> shown;
+    } frames;
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ResultsHistory* history = manager->History();
+    ASSERT_NE(history, nullptr);
+    const std::uint64_t count = history->FrameCount();
+    ASSERT_GT(count, 2u);
+    shell->AddBroadcastListener(&frames);
+    // The results view shows the first frame; back in research mode the model is at the last one.
+    frame->OnFrameCommand(1213);
+    ASSERT_TRUE(manager->resultsView);
+    // Showing a frame moves the history on to the next one (frame 0 shown: position 1).
+    EXPECT_EQ(history->currentFrame, 1u);
+    frame->OnFrameCommand(1201);
+    EXPECT_FALSE(manager->resultsView);
+    EXPECT_EQ(history->currentFrame, count - 1);
+    EXPECT_EQ(frames.shown, std::vector<std::intptr_t>{static_cast<std::intptr_t>(count - 1)});
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    EXPECT_EQ(shell->RunState(), 1);
+    // With the last frame shown already the windows still hear of it.
+    frame->OnFrameCommand(1213);
+    history->SeekFrame(count - 1);
+    frame->OnFrameCommand(1201);
+    EXPECT_EQ(frames.shown.size(), 2u);
+    EXPECT_EQ(frames.shown.back(), static_cast<std::intptr_t>(count - 1));
+    shell->RemoveBroadcastListener(&frames);
+    frame->OnFrameCommand(1210);
 }
 
 TEST_F(FrameCommandsTest, ModesLogTheirLinesAndSetTheStateCode)
@@ -492,6 +584,52 @@ TEST_F(FrameCommandsTest, APackedSaveLeavesALockedTargetAlone)
     EXPECT_NE(readFile(target), "old packed project");
     EXPECT_FALSE(fs::exists(dir.path() / "r.mpp.saving~"));
     frame->OnFrameCommand(1210);
+}
+
+TEST_F(FrameCommandsTest, APackedProjectWithResultsAsksBeforeLeavingResearchMode)
+{
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ASSERT_TRUE(manager->Store()->IsFixed());
+    ASSERT_NE(manager->History(), nullptr);
+    ASSERT_GT(manager->History()->FrameCount(), 0u);
+    // The project as it stands when its packed file was opened: its file is the packed project.
+    const fs::path packed = dir.path() / "результаты прогона.mpp";
+    ASSERT_TRUE(SavePackedProject(*manager, fromUtf8(packed.string())));
+    const std::string ownFile = manager->projectFileText;
+    manager->SetProjectFileName(fromUtf8(packed.string()));
+
+    // No: research mode stays, its button pressed.
+    boxes.clear();
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1210);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(packed.filename().string()), std::string::npos) << boxes[0];
+    EXPECT_TRUE(manager->Store()->IsFixed());
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    EXPECT_FALSE(shell->IsCommandChecked(1210));
+
+    // The results of a test of another project stay: a warning, nothing asked, research mode kept.
+    manager->testedProjectPath = ownFile;
+    boxes.clear();
+    answer = QMessageBox::Yes;
+    frame->OnFrameCommand(1210);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("испытания другого проекта"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(manager->Store()->IsFixed());
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    manager->testedProjectPath.clear();
+
+    // An unpacked project with recorded results switches without asking.
+    manager->SetProjectFileName(ownFile);
+    boxes.clear();
+    frame->OnFrameCommand(1210);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(manager->Store()->IsFixed());
+    EXPECT_TRUE(shell->IsCommandChecked(1210));
 }
 
 TEST_F(FrameCommandsTest, AnEditIsAutosavedBesideTheProject)

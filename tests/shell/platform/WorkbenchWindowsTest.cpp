@@ -112,3 +112,35 @@ TEST_F(WorkbenchWindowsTest, TheServiceWindowKeepsTheSelection)
     shell->Broadcast(6039, 2, 0);
     EXPECT_EQ(workbench->selection_mode, 2);
 }
+
+TEST_F(WorkbenchWindowsTest, ASecondViewFromTheMenuTakesTheDefaultPlaceAndTheServiceWindowStays)
+{
+    Open();
+    WindowsInfo& info = *workbench->windows_info;
+    ASSERT_EQ(info.window_count, 1);
+    QMdiSubWindow* first = View();
+    ASSERT_NE(first, nullptr);
+    // The view opened with the project fills the MDI client.
+    EXPECT_TRUE(first->isMaximized());
+    ServiceWindow* service = info.service_window;
+    ASSERT_NE(service, nullptr);
+
+    // Opening the project's windows again adds no view.
+    frame->OpenNewProjectWindows();
+    EXPECT_EQ(info.window_count, 1);
+
+    // 1303: another view at the default place; the same service window serves both.
+    first->showNormal();
+    frame->action(1303)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(info.window_count, 2);
+    EXPECT_EQ(info.service_window, service);
+    int views = 0;
+    for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+        if (window->objectName() == QStringLiteral("ProjectView")) {
+            ++views;
+            if (window != first)
+                EXPECT_FALSE(window->isMaximized());
+        }
+    EXPECT_EQ(views, 2);
+}

@@ -100,3 +100,53 @@ TEST_F(ReferenceBookTest, TheSelectorPicksWithinItsLimit)
     selector->SelectObjectType(1012, -1);
     EXPECT_TRUE(selector->button(107)->isEnabled());
 }
+
+namespace {
+
+bool OnlyCrankAndRocker(dmsPassport* object)
+{
+    const std::string name = object->GetName();
+    return name == "crank" || name == "rocker";
+}
+
+std::vector<std::string> RootChildren(ReferenceTree* tree)
+{
+    std::vector<std::string> names;
+    if (QTreeWidgetItem* root = tree->topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i)
+            names.push_back(root->child(i)->text(0).toStdString());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ReferenceBookTest, WindowsShowObjectsListsAndFilteredTypesInTheSelector)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    ReferenceTree* tree = selector->tree();
+
+    // 6067: the bodies that pass the window's filter; the next change of type drops the filter.
+    shell->Broadcast(6067, 1012, reinterpret_cast<std::intptr_t>(&OnlyCrankAndRocker));
+    EXPECT_EQ(selector->selectedType(), 1012);
+    EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"crank", "rocker"}));
+    shell->Broadcast(6056, 1013, 0);
+    shell->Broadcast(6056, 1012, 0);
+    EXPECT_EQ(RootChildren(tree).size(), 4u);
+
+    // 6066: the listed objects of the type, nothing else.
+    const std::vector<dmsPassport*> listed = {Object("coupler"), Object("crankPin"), Object("base")};
+    shell->Broadcast(6066, 1012, reinterpret_cast<std::intptr_t>(&listed));
+    EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"coupler", "base"}));
+
+    // 6064: each object the type accepts is found and selected in turn; others are passed over.
+    selector->SelectObjectType(1, -1);
+    dmsPassport* shown[] = {Object("crank"), Object("ball")};
+    shell->Broadcast(6064, 2, reinterpret_cast<std::intptr_t>(shown));
+    EXPECT_EQ(tree->SelectedObject(), Object("ball"));
+    selector->SelectObjectType(1012, -1);
+    shell->Broadcast(6064, 2, reinterpret_cast<std::intptr_t>(shown));
+    EXPECT_EQ(tree->SelectedObject(), Object("crank"));
+    EXPECT_TRUE(tree->isVisible());
+}

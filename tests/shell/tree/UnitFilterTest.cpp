@@ -1,0 +1,75 @@
+// The Selector's unit filter: for types that carry a unit, only the objects whose unit has the dimension of the
+// chosen one are offered; the list offers the units the model's objects of the type carry.
+#include <QComboBox>
+#include <QMdiArea>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/VisualSettings.h"
+#include "model/core/TypeCodes.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
+#include "tests/shell/tree/TreeFixture.h"
+
+namespace {
+
+std::vector<std::string> RootChildren(vdtree::ReferenceTree* tree)
+{
+    std::vector<std::string> names;
+    if (QTreeWidgetItem* root = tree->topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i)
+            names.push_back(root->child(i)->text(0).toStdString());
+    return names;
+}
+
+class UnitFilter : public TreeFixture {
+protected:
+    void TearDown() override
+    {
+        vdtree::ReferenceBook::instance().Detach();
+        TreeFixture::TearDown();
+    }
+};
+
+TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
+{
+    MakeFrame();
+    const std::filesystem::path file = dir.path() / "units.mlr";
+    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\nscalar mass = 3 [kg];\nscalar width = 40 [mm];\n";
+    OpenThroughMenu(fromUtf8(file.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr);
+    VisualSettings::instance().refbook_show = true;
+    VisualSettings::instance().refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    vdtree::ReferenceTree* tree = selector->tree();
+
+    // Bodies carry no unit: the filter is not offered.
+    selector->SelectObjectType(typecode::BODY, -1);
+    EXPECT_FALSE(selector->button(307)->isEnabled());
+    selector->SelectObjectType(typecode::SCALAR, -1);
+    ASSERT_TRUE(selector->button(307)->isEnabled());
+    // The model's own scalars and the built-in PI (without unit).
+    EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"PI", "len", "mass", "width"}));
+    // The list offers each dimension of the scalars once (metres and millimetres are one).
+    EXPECT_EQ(selector->unitList()->count(), 2);
+
+    selector->unitList()->setCurrentText(QStringLiteral("[cm]"));
+    selector->button(307)->click();
+    EXPECT_TRUE(selector->unitFilterOn());
+    EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"len", "width"}));
+    selector->unitList()->setCurrentText(QStringLiteral("[g]"));
+    selector->SelectObjectType(typecode::SCALAR, -1);
+    EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"mass"}));
+    // Switched off: every scalar again.
+    selector->button(307)->click();
+    EXPECT_FALSE(selector->unitFilterOn());
+    EXPECT_EQ(RootChildren(tree).size(), 4u);
+}
+
+}  // namespace
