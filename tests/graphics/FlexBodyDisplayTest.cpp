@@ -436,3 +436,34 @@ TEST(FlexSettingsDialog, AViewClosedAndOpenedAgainShowsTheSettingsLeft)
     EXPECT_TRUE(legend.visible);
     EXPECT_EQ(legend.settings, &records.settings[0]);
 }
+
+TEST(FlexSettingsDialog, AfterAShowTheRangeEditsWaitForTheNextRefreshWhichFollowsTheAutomaticRange)
+{
+    app();
+    Records records;
+    records.settings = {Record("A", {0, 1, 2, 3})};
+    records.owners = {1};
+    FlexBodyDisplaySettings& a = records.settings[0];
+    a.maximum = -std::numeric_limits<double>::infinity();  // not drawn since its settings were made
+    a.minimum = std::numeric_limits<double>::infinity();
+    ColorLegend legend;
+    FlexBodySettingsDialog dialog(&legend, nullptr, [&] { return records.list(); });
+    dialog.show();
+    EXPECT_FALSE(dialog.max_edit->isEnabled());
+    EXPECT_EQ(dialog.max_edit->text(), "0.000000");
+    EXPECT_EQ(dialog.min_edit->text(), "0.000000");
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "-inf");
+    EXPECT_EQ(dialog.min_edit->text(), "inf");
+    // A calculation step widened the range: the edits follow at the next model-state update.
+    a.maximum = 0.25;
+    a.minimum = -0.125;
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "0.25");
+    EXPECT_EQ(dialog.min_edit->text(), "-0.125");
+    // A manual range is left alone.
+    a.manualRange = 1;
+    a.maximum = 9;
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "0.25");
+}
