@@ -8,6 +8,7 @@
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "contact/elements/ContactForce.h"
+#include "flexbody/FlexBodyNodes.h"
 #include "graphics/ContactDrawing.h"
 #include "graphics/DistanceDrawing.h"
 #include "graphics/DrawingCommon.h"
@@ -459,6 +460,37 @@ void BodyDrawObject::unhighlight()
     highlighted = false;
 }
 
+BodyNodeDrawObject::BodyNodeDrawObject(dmsBodyNode* node) : BodyDrawObject(node) {}
+
+namespace {
+DrawObjectBase* nodeFrameDrawing(dmsBody* body)
+{
+    auto* node = static_cast<dmsBodyNode*>(body);
+    return node->NodeCS() ? node->NodeCS()->DrawObject() : nullptr;
+}
+}  // namespace
+
+void BodyNodeDrawObject::highlight(std::uint32_t colour)
+{
+    if (highlighted)
+        return;
+    if (DrawObjectBase* drawing = nodeFrameDrawing(body))
+        drawing->highlight(colour);
+    highlighted = true;
+}
+
+void BodyNodeDrawObject::unhighlight()
+{
+    if (!highlighted)
+        return;
+    highlighted = false;
+    // While an assembly is deleted the node's frame may be gone already.
+    if (dmsObjectStore::IsDeletingAssembly())
+        return;
+    if (DrawObjectBase* drawing = nodeFrameDrawing(body))
+        drawing->unhighlight();
+}
+
 void HighlightBody(dmsBody* body, std::uint32_t colour)
 {
     if (body)
@@ -639,6 +671,10 @@ void DrawStoreObjects()
                 [distance](dmsPassport&) { return DrawObjectPtr(new DistanceDrawObject(distance)); });
             if (!distance->DrawObject())
                 distance->RebuildDrawing(*distance);
+        } else if (auto* node = dynamic_cast<dmsBodyNode*>(object)) {
+            node->SetDrawFactory([node](dmsPassport&) { return DrawObjectPtr(new BodyNodeDrawObject(node)); });
+            if (!node->DrawObject())
+                node->RebuildDrawing(*node);
         } else if (auto* body = dynamic_cast<dmsBody*>(object)) {
             body->SetDrawFactory([body](dmsPassport&) { return DrawObjectPtr(new BodyDrawObject(body)); });
             if (!body->DrawObject())

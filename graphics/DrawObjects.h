@@ -21,6 +21,7 @@
 #include "model/core/DrawServices.h"
 
 class dmsBody;
+class dmsBodyNode;
 class dmsImage;
 class dmsJoint;
 class dmsSolid;
@@ -177,6 +178,15 @@ public:
     void unhighlight() override;
     dmsBody* body;
     bool highlighted = false;
+};
+
+// The body on an interface node of a flexible body: no nodes; a highlight goes to the drawing of the node's
+// own coordinate system (none before the body node has made it).
+class BodyNodeDrawObject : public BodyDrawObject {
+public:
+    explicit BodyNodeDrawObject(dmsBodyNode* node);
+    void highlight(std::uint32_t colour) override;
+    void unhighlight() override;
 };
 
 // Highlights (or takes back) the drawing of a body; nothing when it has none or the drawing is gone.

@@ -6,6 +6,11 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "graphics/SceneResources.h"
+#include "geometry/lines/Line.h"
+#include "geometry/ru/Builders.h"
+#include "geometry/ru/Conversions.h"
+#include "graphics/GeometryBuilders.h"
+#include "mechanics/forces/ForceParameters.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/forces/Bushing.h"
 #include "mechanics/forces/Dampers.h"
@@ -230,12 +235,28 @@ void StarForceDrawObject::apply_color(std::uint32_t c)
 
 // ---- beam ----
 
+namespace {
+// The beam's parameters its shape is made from: the two end points and the section line.
+constexpr int kBeamFirstEnd = 1, kBeamSecondEnd = 3, kBeamSection = 4;
+}  // namespace
+
 BeamDrawObject::BeamDrawObject(dmsForceElement* e)
     : ForceDrawObject(e, std::string(kForces) + "beam_resistant.png"), beam_geometry(new osg::Geometry),
       link(point(0), point(1))
 {
-    // The shape's edges are made once here; without a kernel shape the geometry stays empty and the link,
-    // pictogram and label are drawn as usual.
+    // The shape's edges are made once here: the section line projected onto the plane through the first end
+    // point normal to the beam and extruded to the second. Without a kernel shape the geometry stays empty
+    // and the link, pictogram and label are drawn as usual.
+    if (dmsLine* section = AsLine(e->GetParam(kBeamSection))) {
+        const RGK::Common::Context* context = LineKernelContext();
+        ru::RgkCurves curves;
+        RGK::Topols::Body body;
+        if (context && section->BringUpToDate() && section->get_rgk_curves_in_SKP(curves) &&
+            ru::make_extrude(*context, curves, section->get_rgk_intervals(),
+                             ru::to_rgk(forceparams::PositionOfSlot(*e, kBeamFirstEnd)),
+                             ru::to_rgk(forceparams::PositionOfSlot(*e, kBeamSecondEnd)), body) == RGK::Common::Success)
+            FillBodyEdgeGeometry(*beam_geometry, body);
+    }
     SetNodeUserData(beam_geometry.get(), wrapper.get());
     link.set_user_data(wrapper.get());
     SetStipple(link, 1, 0xF0F0);

@@ -1,20 +1,25 @@
 // Per-frame update of connection drawings without a display: 1,000 springs between 1,001 bodies (every
 // drawing's update, as the workbench runs it each frame during a run) and a contact drawing of 200 records
-// (one touching pair per ball, as in a box of 200 balls at rest). Prints the median and the worst of 50
-// frames. Run: build/bin/mekvora_connection_bench
+// (one touching pair per ball, as in a box of 200 balls at rest), each the median and the worst of 50 frames;
+// then the contact drawing's update at every recorded frame of a run of examples/contact-spheres.mlr (200 balls
+// dropped on the floor, the first 600 steps). Run: build/bin/mekvora_connection_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/AnalysisFamilies.h"
+#include "analysis/commands/dmsComDynamics.h"
 #include "bench/gui/GuiBenchModels.h"
+#include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "contact/elements/ContactForce.h"
 #include "contact/elements/ContactTemplates.h"
+#include "contact/elements/MultibodyElement.h"
 #include "contact/elements/SurfaceElements.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
@@ -22,6 +27,7 @@
 #include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/commands/RunServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
@@ -40,6 +46,7 @@ int main()
     InstallAnalysisFamilies();
     RegisterContactTemplates();
     RegisterContactElements();
+    RegisterMultibodyElement();
     BuildDictionary(true);
     InstallModelReader();
     ru::install_kernel_session_factory();
@@ -119,6 +126,63 @@ int main()
         drawing.detach();
         store.reset();
     }
+#ifdef MEKVORA_EXAMPLES
+    {
+        // The contact drawing during a run of the 200 balls dropped on the floor: the drawing's update at every
+        // recorded frame of the first 600 steps (the balls land after about 45 ms and bounce).
+        auto store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        auto* root = new assembly2();
+        store->SetRoot(root);
+        root->EnsureModelNameTable();
+        store->objectList.Append(root);
+        std::ifstream file(std::string(MEKVORA_EXAMPLES) + "/contact-spheres.mlr");
+        std::stringstream text;
+        text << file.rdbuf();
+        if (mekvora::guibench::ReadIntoRoot(root, text.str()) != 0) {
+            std::printf("contact-spheres.mlr could not be read: %s\n", lastMessageText(true).c_str());
+            return 1;
+        }
+        DrawStoreObjects();
+        auto* element = dynamic_cast<dmsContactForce*>(store->FindByName("contacts"));
+        auto* drawing = element ? dynamic_cast<ContactDrawObject*>(element->DrawObject()) : nullptr;
+        auto* drop = dynamic_cast<dmsComDynamics*>(store->FindByName("drop"));
+        if (!drawing || !drop) {
+            std::printf("contact-spheres.mlr has no drawn contact element or no run\n");
+            return 1;
+        }
+        struct Frames : RunServices {
+            ContactDrawObject* drawing = nullptr;
+            std::vector<double> ms;
+            std::size_t most = 0;
+            bool RecordFrame() override
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                drawing->update();
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                most = std::max(most, drawing->label_transforms.size());
+                return ms.size() < 600;
+            }
+        } frames;
+        frames.drawing = drawing;
+        SetRunServices(&frames);
+        if (store->FixModel()) {
+            drop->Execute();
+            store->ReleaseModel();
+        }
+        SetRunServices(nullptr);
+        if (frames.ms.empty()) {
+            std::printf("the run of contact-spheres.mlr recorded no frame\n");
+        } else {
+            std::vector<double> sorted = frames.ms;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("contact drawing during the run of contact-spheres.mlr (%zu frames, up to %zu records): "
+                        "median %.2f ms, worst %.2f ms\n",
+                        sorted.size(), frames.most, sorted[sorted.size() / 2], sorted.back());
+        }
+        store.reset();
+    }
+#endif
     SetCurrentWorkbench(nullptr);
     return 0;
 }

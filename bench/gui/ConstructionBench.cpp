@@ -126,7 +126,8 @@ int main()
         view->viewport()->fit_in();
         std::vector<double> paints;
         for (int i = 0; i < 21; ++i) {
-            view->viewport()->repaint();
+            // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
+            (void)view->viewport()->grabFramebuffer();
             if (i > 0)
                 paints.push_back(view->viewport()->last_paint_ms());
         }
@@ -135,7 +136,8 @@ int main()
         view->settings().traversal_masks[0] = 0;
         paints.clear();
         for (int i = 0; i < 21; ++i) {
-            view->viewport()->repaint();
+            // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
+            (void)view->viewport()->grabFramebuffer();
             if (i > 0)
                 paints.push_back(view->viewport()->last_paint_ms());
         }

@@ -138,7 +138,8 @@ int main()
         return 1;
     }
     view->viewport()->fit_in();
-    view->viewport()->repaint();
+    // A grab paints at once; repaint() may leave the paint to the event loop and the figures stale.
+    (void)view->viewport()->grabFramebuffer();
     const double build = ms(Clock::now() - t0);
     std::size_t solids = 0;
     for (auto* d : workbench->registered())
@@ -157,9 +158,10 @@ int main()
         const Clock::time_point f0 = Clock::now();
         workbench->update_draw_objects();
         const double update = ms(Clock::now() - f0);
-        view->viewport()->repaint();
+        (void)view->viewport()->grabFramebuffer();
         if (i > 0) {
-            frames.push_back(ms(Clock::now() - f0));
+            // The frame is the update and the paint itself (the grab's read-back left out).
+            frames.push_back(update + view->viewport()->last_paint_ms());
             paints.push_back(view->viewport()->last_paint_ms());
             updates.push_back(update);
         }
@@ -175,9 +177,10 @@ int main()
         const Clock::time_point f0 = Clock::now();
         workbench->update_draw_objects();
         const double update = ms(Clock::now() - f0);
-        view->viewport()->repaint();
+        (void)view->viewport()->grabFramebuffer();
         if (i > 0) {
-            frames.push_back(ms(Clock::now() - f0));
+            // The frame is the update and the paint itself (the grab's read-back left out).
+            frames.push_back(update + view->viewport()->last_paint_ms());
             paints.push_back(view->viewport()->last_paint_ms());
             updates.push_back(update);
         }

@@ -3,12 +3,16 @@
 // hiding, deletion; and the closed-form pieces (gear wheel radii, wheel and path vertex counts, glyph turns).
 #include <gtest/gtest.h>
 
+#include <osg/BoundingBox>
 #include <osg/LineWidth>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "geometry/ru/KernelSessionFactory.h"
+#include "geometry/construction/DrawObjectCreators.h"
+#include "graphics/ConstructionDrawObjects.h"
 #include "graphics/DistanceDrawing.h"
 #include "graphics/ForceDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -61,6 +65,13 @@ protected:
             body->SetDrawFactory([body](dmsPassport&) { return DrawObjectPtr(new BodyRecorder(body)); });
             body->RebuildDrawing(*body);
         }
+    }
+    // A fresh store with a kernel session of its own, which shapes made by the kernel are drawn in.
+    void UseKernelSession()
+    {
+        ru::install_kernel_session_factory();
+        TearDown();
+        SetUp();
     }
     std::uint32_t Lit(const char* body) { return static_cast<BodyRecorder*>(Body(body)->DrawObject())->lit; }
     template <class T>
@@ -397,12 +408,38 @@ TEST_F(ConnectionDrawing, DistanceLinkJoinsTheClosestPointsWithTheLabelAtItsMidd
 TEST(ForcePictograms, EveryDrawnForceKindHasItsImage)
 {
     GraphicsWorkbench workbench;
-    for (const char* name :
-         {"damper_complex", "damper_rotate",       "damper_simple",   "damper_trans",         "generalize",
-          "force_sensor",   "moment_sensor",       "friction_rotate", "friction_trans",       "trans_real",
-          "rotate_real",    "spring_simple_force", "spring_rotate",   "spring_rotate_moment", "spring_simple",
-          "spring_trans",   "spring_trans_force",  "force_vector",    "moment_vector",        "stabilizer",
-          "beam_resistant", "silentblock",         "point_line_1",    "point_line_2"}) {
+    for (const char* name : {"damper_complex",
+                             "damper_rotate",
+                             "damper_simple",
+                             "damper_trans",
+                             "generalize",
+                             "force_sensor",
+                             "moment_sensor",
+                             "friction_rotate",
+                             "friction_trans",
+                             "trans_real",
+                             "rotate_real",
+                             "spring_simple_force",
+                             "spring_rotate",
+                             "spring_rotate_moment",
+                             "spring_simple",
+                             "spring_trans",
+                             "spring_trans_force",
+                             "force_vector",
+                             "moment_vector",
+                             "stabilizer",
+                             "beam_resistant",
+                             "silentblock",
+                             "point_line_1",
+                             "point_line_2",
+                             "aero1",
+                             "aero2",
+                             "aero3",
+                             "aero4",
+                             "aero5",
+                             "aero6",
+                             "aero7",
+                             "aero8"}) {
         SCOPED_TRACE(name);
         osg::ref_ptr<osg::Image> image =
             LoadPictogram(workbench.resources(), std::string(":/Workbench/pictograms/forces/") + name + ".png");
@@ -529,4 +566,146 @@ TEST_F(ConnectionDrawing, StabilizerSpokesMeetAtTheMeanOfItsAttachmentPoints)
     expectNear(vertex(d->polyline.lines.get(), 4), sum / 4);
     expectNear(d->pictogram.transform->getMatrix().getTrans(), sum / 4);
     expectNear(d->label->getPosition(), {0.3, 0.5, 0});
+}
+
+namespace {
+
+// A beam 1 m long along x whose 0.01 m square section lies in the plane x = 0.
+const char* kBeam =
+    "body B1 = body();\nbody B2 = body();\n"
+    "point P1 = point(0 [m], 0 [m], 0 [m]);\npoint P2 = point(1 [m], 0 [m], 0 [m]);\n"
+    "point Q1 = point(0 [m], -0.005 [m], -0.005 [m]);\npoint Q2 = point(0 [m], 0.005 [m], -0.005 [m]);\n"
+    "point Q3 = point(0 [m], 0.005 [m], 0.005 [m]);\npoint Q4 = point(0 [m], -0.005 [m], 0.005 [m]);\n"
+    "list SQ = list(Q1, Q2, Q3, Q4, Q1);\nline L = polyLine(SQ);\n";
+
+}  // namespace
+
+TEST_F(ConnectionDrawing, BeamShowsTheEdgesOfItsExtrudedSectionBesideItsLink)
+{
+    UseKernelSession();
+    Load(std::string(kBeam) + "force S = beam(B1, P1, B2, P2, L, 2.1e11 [N/m2], 0.3);\n");
+    auto* d = Drawing<BeamDrawObject>("S");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->beam_geometry.get()));
+    EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->link.root.get()));
+    // The square section extruded along the beam: a box of 1 x 0.01 x 0.01 m with its twelve straight edges.
+    auto* v = static_cast<osg::Vec3Array*>(d->beam_geometry->getVertexArray());
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(d->beam_geometry->getNumPrimitiveSets(), 1u);
+    EXPECT_GE(d->beam_geometry->getPrimitiveSet(0)->getNumIndices(), 24u);
+    osg::BoundingBox box;
+    for (const osg::Vec3& p : *v)
+        box.expandBy(p);
+    expectNear(box._min, {0, -0.005, -0.005});
+    expectNear(box._max, {1, 0.005, 0.005});
+    // Every vertex lies on one of the box's edges: two of its coordinates at their bounds.
+    for (const osg::Vec3& p : *v) {
+        const int onBounds = (std::abs(std::abs(p.y()) - 0.005f) < 1e-6f) +
+                             (std::abs(std::abs(p.z()) - 0.005f) < 1e-6f) +
+                             (std::abs(p.x()) < 1e-6f || std::abs(p.x() - 1) < 1e-6f);
+        EXPECT_GE(onBounds, 2) << p.x() << " " << p.y() << " " << p.z();
+    }
+    expectNear(vertex(d->link.line.get(), 0), {0, 0, 0});
+    expectNear(vertex(d->link.line.get(), 1), {1, 0, 0});
+    expectNear(d->pictogram.transform->getMatrix().getTrans(), {0.5, 0, 0});
+    // Highlighting colours the edges with the link and leaves the bodies alone.
+    workbench.set_highlighted(d);
+    const auto* colours = static_cast<osg::Vec4Array*>(d->beam_geometry->getColorArray());
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ((*colours)[0], osg::Vec4(1, 0, 0, 1));
+    workbench.set_highlighted(nullptr);
+    EXPECT_EQ((*colours)[0], ColorRefToVec4(d->color, 1));
+}
+
+TEST_F(ConnectionDrawing, BeamShapeStaysWhereItWasMadeWhileTheLinkFollowsTheBodies)
+{
+    UseKernelSession();
+    Load(std::string(kBeam) + "force S = beam(B1, P1, B2, P2, L, 2.1e11 [N/m2], 0.3);\n");
+    auto* d = Drawing<BeamDrawObject>("S");
+    ASSERT_NE(d, nullptr);
+    const osg::BoundingBox before = d->beam_geometry->getBoundingBox();
+    // The second attachment moves as its body would in a run.
+    auto* e = d->element();
+    e->Block(1).globalFrame.origin = Vector3{1, 0.2, 0};
+    d->update();
+    expectNear(vertex(d->link.line.get(), 1),
+               {e->Block(1).globalPoint().x, e->Block(1).globalPoint().y, e->Block(1).globalPoint().z});
+    const osg::BoundingBox after = d->beam_geometry->getBoundingBox();
+    expectNear(after._min, before._min);
+    expectNear(after._max, before._max);
+}
+
+TEST_F(ConnectionDrawing, PointLinePathWithAnotherPointCountIsMadeAgainAtTheCheck)
+{
+    Load("body B1 = body();\nbody B2 = body();\nbody B3 = body();\n"
+         "point F0 = point(1.2 [m], 0.1 [m], 0 [m]);\npoint L0 = point(0 [m], 0 [m], 0 [m]);\n"
+         "point L1 = point(1 [m], 0 [m], 0 [m]);\npoint L2 = point(2 [m], 0 [m], 0 [m]);\n"
+         "point L3 = point(3 [m], 0 [m], 0 [m]);\npoint L4 = point(4 [m], 0 [m], 0 [m]);\n"
+         "body B1 < (F0);\nbody B2 < (L0, L1);\nbody B3 < (L2, L3, L4);\n"
+         "list LP = list(L0, L1, L2, L3);\nfunction fk(d[m]) = 1000 [N/m] * #d;\n"
+         "force S = forcePointLine1(F0, LP, fk, list());\n");
+    auto* e = dynamic_cast<dmsForceElement*>(Find("S"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(Drawing<PointLineDrawObject>("S"), nullptr);
+    // The path gains its fifth point: the check makes a drawing of 20 (5 - 1) + 1 vertices.
+    dmsPassport* elements = dynamic_cast<dmsPassport*>(Find("LP"))->GetParamRaw(0);
+    ASSERT_NE(elements, nullptr);
+    ASSERT_EQ(elements->SlotCount(), 4);
+    elements->GrowParameters(1);
+    ASSERT_TRUE(elements->SetParam(4, Find("L4")));
+    // The list takes its new element at its own check, then the element is checked.
+    ASSERT_TRUE(Find("LP")->Update());
+    ASSERT_TRUE(e->Verify());
+    auto* d = Drawing<PointLineDrawObject>("S");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::any_cast<int>(d->draw_style), 5);
+    ASSERT_EQ(d->path_geometry->getVertexArray()->getNumElements(), 81u);
+    EXPECT_TRUE(d->attached);
+    EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->path_geometry.get()));
+    expectNear(vertex(d->path_geometry.get(), 80), {4, 0, 0});
+}
+
+TEST_F(ConnectionDrawing, SelectingABodyHighlightsTheThreePointsFixedOnItAndDeselectingRestoresThem)
+{
+    InstallDrawObjectMakers();
+    Load("body K = body();\npoint P1 = point(1 [m], 0 [m], 0 [m]);\npoint P2 = point(0 [m], 1 [m], 0 [m]);\n"
+         "point P3 = point(0 [m], 0 [m], 1 [m]);\npoint Free = point(1 [m], 1 [m], 1 [m]);\nbody K < (P1, P2, P3);\n");
+    auto* body = dynamic_cast<dmsImage*>(Find("K"));
+    ASSERT_NE(body, nullptr);
+    DrawObjectBase* composite = body->DrawObject();
+    ASSERT_NE(dynamic_cast<BodyDrawObject*>(composite), nullptr);
+    PointDrawObject* fixed[] = {Drawing<PointDrawObject>("P1"), Drawing<PointDrawObject>("P2"),
+                                Drawing<PointDrawObject>("P3")};
+    auto* free = Drawing<PointDrawObject>("Free");
+    ASSERT_TRUE(fixed[0] && fixed[1] && fixed[2] && free);
+    workbench.set_highlighted(composite);
+    for (PointDrawObject* p : fixed) {
+        EXPECT_TRUE(p->highlighted);
+        EXPECT_EQ(p->label->getColor(), osg::Vec4(1, 0, 0, 1));
+    }
+    EXPECT_FALSE(free->highlighted);
+    workbench.set_highlighted(nullptr);
+    for (PointDrawObject* p : fixed) {
+        EXPECT_FALSE(p->highlighted);
+        EXPECT_EQ(p->label->getColor(), ColorRefToVec4(p->color, 1));
+        EXPECT_EQ(p->dot->getStateSet(), nullptr);
+    }
+    store.reset();
+    for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
+        SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
+}
+
+TEST(JointPictograms, EveryDrawnJointKindHasItsImage)
+{
+    GraphicsWorkbench workbench;
+    for (const char* name : {"cardan", "cardan_trans", "cylindrical", "differential", "ideal", "ideal_trans", "rack",
+                             "rack_wheel", "reduction", "rot_exchange", "rotational", "screw", "sphere_sphere",
+                             "spherical", "translational", "user", "unknown_1"}) {
+        SCOPED_TRACE(name);
+        osg::ref_ptr<osg::Image> image =
+            LoadPictogram(workbench.resources(), std::string(":/Workbench/pictograms/joints/") + name + ".png");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->s(), 40);
+        EXPECT_EQ(image->t(), 40);
+    }
 }

@@ -3,6 +3,7 @@
 // construction rules), the groups, the highlight through the wireframe, the copies' lines and winding.
 #include <gtest/gtest.h>
 
+#include <osg/BoundingBox>
 #include <osg/Uniform>
 
 #include <sstream>
@@ -457,4 +458,55 @@ TEST(SolidKindDrawing, MCTSolidsAndLines)
     EXPECT_EQ(s->label->getNodeMask(), 0u);
     s->update_node_mask();
     EXPECT_TRUE(s->label_shown);
+}
+
+// A solid link is drawn like an extrusion from its own wireframe record: the stadium of radius 0.5 about the
+// centres (0, 0, 0) and (2, 0, 0), 0.1 thick along z (no longer than twice the section's size: two layers), its
+// four edges' corners joined across; the whole spans the stadium's extent.
+TEST(SolidKindDrawing, SolidLinkShowsTwoLayersOfItsSectionAndTheCornerLines)
+{
+    DrawnModel model("point A = point(0, 0, 0);\npoint B = point(2, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+                     "solid L = link(A, B, 0.5 [m], 0.5 [m], 0.1 [m], ez, density = 1000 [kg/m3]);\n");
+    auto* link = model.Drawing<ExtrudeDrawObject>("L");
+    ASSERT_NE(link, nullptr);
+    const auto* v = static_cast<const osg::Vec3Array*>(link->wire->getVertexArray());
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->size() % 2, 0u);
+    const std::size_t perLayer = v->size() / 2;
+    // Each layer's lines, and one line from each of the four corners to the far end.
+    ASSERT_GE(lineCount(*link->wire), 4u);
+    EXPECT_EQ((lineCount(*link->wire) - 4) % 2, 0u);
+    const osg::Matrixd m = link->wire_transform->getMatrix();
+    osg::BoundingBox box;
+    for (std::size_t i = 0; i < v->size(); ++i) {
+        const osg::Vec3 p = (*v)[i] * m;
+        box.expandBy(p);
+        // The two layers are the end planes z = -0.05 and z = 0.05.
+        EXPECT_NEAR(std::fabs(p.z()), 0.05f, 1e-5) << i;
+        // Vertex i of the first layer and its copy in the second stand over each other.
+        if (i < perLayer) {
+            const osg::Vec3 q = (*v)[i + perLayer] * m;
+            EXPECT_NEAR(p.x(), q.x(), 1e-5);
+            EXPECT_NEAR(p.y(), q.y(), 1e-5);
+            EXPECT_NEAR(std::fabs(q.z() - p.z()), 0.1f, 1e-5);
+        }
+    }
+    EXPECT_NEAR(box.xMin(), -0.5f, 1e-4);
+    EXPECT_NEAR(box.xMax(), 2.5f, 1e-4);
+    EXPECT_NEAR(box.yMin(), -0.5f, 1e-4);
+    EXPECT_NEAR(box.yMax(), 0.5f, 1e-4);
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 11)->containsNode(link->wire_transform.get()));
+}
+
+// A mirror whose first parameter is no solid is refused by the reader (its binding would fail with (5,1) were it
+// reached): nothing is made or drawn for it, the rest of the model stays drawn.
+TEST(SolidKindDrawing, AMirrorOfNoSolidIsRefusedAndTheRestStaysDrawn)
+{
+    DrawnModel model;
+    EXPECT_NE(model.Read("solid X = mirror(C, yz);\n"), 0);
+    auto* x = model.Find<dmsImage>("X");
+    EXPECT_TRUE(!x || !x->DrawObject());
+    auto* ex = model.Drawing<ExtrudeDrawObject>("Ex2");
+    ASSERT_NE(ex, nullptr);
+    EXPECT_TRUE(ex->attached);
 }

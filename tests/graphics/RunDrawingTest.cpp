@@ -1,0 +1,167 @@
+// Drawings that follow a run: at every recorded frame the workbench updates its draw objects, as the frame
+// does at each output step, and the test reads the scene. A pendulum's mass marker stays on its circle and
+// swings to the mirror of its start; a ball let fall onto a floor shows its contact arrow from the moment it
+// touches. Expected values from closed forms (free fall, the swing's symmetry, Hertz contact time).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "contact/elements/ContactForce.h"
+#include "geometry/construction/DrawObjectCreators.h"
+#include "graphics/ConstructionDrawObjects.h"
+#include "graphics/ContactDrawing.h"
+#include "graphics/DrawObjects.h"
+#include "graphics/GraphicsWorkbench.h"
+#include "tests/contact/elements/ContactSceneFixture.h"
+
+using namespace Mekvora::Graphics;
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+// Updates the drawings at every frame and hands the scene to `read`.
+struct DrawingFrames : RunServices {
+    GraphicsWorkbench* workbench = nullptr;
+    std::function<void()> read;
+    bool RecordFrame() override
+    {
+        workbench->update_draw_objects();
+        read();
+        return true;
+    }
+};
+
+class RunDrawing : public ContactSceneTest {
+protected:
+    void SetUp() override
+    {
+        ContactSceneTest::SetUp();
+        SetCurrentWorkbench(&workbench);
+        InstallDrawObjectMakers();
+        frames.workbench = &workbench;
+    }
+    void TearDown() override
+    {
+        ContactSceneTest::TearDown();
+        for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
+            SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
+        SetCurrentWorkbench(nullptr);
+    }
+    template <class D>
+    D* Drawing(const char* name)
+    {
+        auto* image = dynamic_cast<dmsImage*>(store->FindByName(name));
+        return image ? dynamic_cast<D*>(image->DrawObject()) : nullptr;
+    }
+
+    GraphicsWorkbench workbench;
+    DrawingFrames frames;
+};
+
+}  // namespace
+
+TEST_F(RunDrawing, ThePendulumsMassMarkerSwingsAlongItsCircle)
+{
+    // A link turning about the y axis through the origin, its mass 1 m from the pivot, let go at 30 degrees.
+    ASSERT_EQ(Read("body base = body();\nbody arm = body();\n"
+                   "point pivot = point(0 [m], 0 [m], 0 [m]);\nvector axis = vector(0, 1, 0);\n"
+                   "body base < (pivot, axis);\n"
+                   "point centre = point(-0.5 [m], 0 [m], -0.8660254037844386 [m]);\n"
+                   "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor inertia = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                   "MIP bob = massNode(cm, 1 [kg], inertia);\nbody arm < (centre, cm, bob);\n"
+                   "joint hinge = rotational(base, arm, pivot, axis);\n"
+                   "command run = constRK4(2.5 [s], 0.001 [s]);\n"
+                   "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"),
+              0)
+        << Last();
+    DrawStoreObjects();
+    auto* marker = Drawing<MipDrawObject>("bob");
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(marker->attached);
+    EXPECT_NEAR(marker->transform->getMatrix().getTrans().x(), -0.5, 1e-9);
+
+    std::vector<osg::Vec3d> at;
+    frames.read = [&] { at.push_back(marker->transform->getMatrix().getTrans()); };
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_GT(at.size(), 100u);
+    double lowest = 0, highest = -1, rightmost = -1;
+    for (const osg::Vec3d& p : at) {
+        // On the circle of radius 1 about the pivot, in the plane of the swing.
+        EXPECT_NEAR(p.length(), 1.0, 1e-6);
+        EXPECT_NEAR(p.y(), 0.0, 1e-9);
+        lowest = std::min(lowest, p.z());
+        highest = std::max(highest, p.z());
+        rightmost = std::max(rightmost, p.x());
+    }
+    // Through the bottom of the circle and up to the mirror of the start (energy kept: x = sin 30°).
+    EXPECT_NEAR(lowest, -1.0, 1e-4);
+    EXPECT_NEAR(rightmost, 0.5, 2e-3);
+    EXPECT_NEAR(highest, -0.8660254, 2e-3);
+    // The label goes with the marker.
+    EXPECT_NEAR((osg::Vec3d(marker->label->getPosition()) - at.back()).length(), 0.0, 1e-5);
+}
+
+TEST_F(RunDrawing, AFallingBallShowsItsContactArrowFromTheMomentItTouches)
+{
+    // A ball of radius 0.05 m 1 mm above the floor plane, let fall from rest; Hertz contact of k = 1e7 N/m^1.5
+    // without damping.
+    ASSERT_EQ(Read("body G = body();\nbody B = body();\n"
+                   "vector up = vector(0, 0, 1);\nplane GS = plane(up, 0);\nbody G < (GS);\n"
+                   "point C = point(0 [m], 0 [m], 0.051 [m]);\nsolid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n"
+                   "body B < (C, S);\nset ground = G;\n"
+                   "template N = extendedHertz1(0.001 [m], 316.22776601683796 [N], 1 [m/s], 0.001 [m], 0 [N]);\n"
+                   "template T = contactParameters(N);\nforce K = contactGG(S, GS, T);\n"
+                   "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                   "command run = constRK4(0.02 [s], 1e-5 [s]);\n"),
+              0)
+        << Last();
+    DrawStoreObjects();
+    auto* drawing = Drawing<ContactDrawObject>("K");
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(drawing->attached);
+    EXPECT_TRUE(drawing->arrow_transforms.empty());
+
+    // Free fall through the gap: touching at t0 = sqrt(2 h / g); with v = g t0 the Hertz contact lasts
+    // 2.94324 δmax / v, δmax = (5 m v² / 4 k)^(2/5), about 7.6 ms.
+    const double t0 = std::sqrt(2 * 1e-3 / kG);
+    const double v = kG * t0;
+    const double duration = 2.94324 * std::pow(5 * v * v / (4 * 1e7), 0.4) / v;
+    ASSERT_GT(duration, 5e-3);
+    struct Frame {
+        double t;
+        std::size_t arrows, links, labels, records, touching;
+    };
+    std::vector<Frame> seen;
+    frames.read = [&] {
+        std::size_t touching = 0;
+        for (const ContactPointRecord& r : drawing->element()->ContactPoints())
+            touching += r.inContact;
+        seen.push_back({currentModelTime, drawing->arrow_transforms.size(), drawing->links.size(),
+                        drawing->label_transforms.size(), drawing->element()->ContactPoints().size(), touching});
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    double first = std::numeric_limits<double>::infinity();
+    int during = 0;
+    for (const Frame& f : seen) {
+        // At every frame one arrow per touching record, one link per separated one, one label per record.
+        EXPECT_EQ(f.arrows, f.touching) << f.t;
+        EXPECT_EQ(f.links, f.records - f.touching) << f.t;
+        EXPECT_EQ(f.labels, f.records) << f.t;
+        if (f.t < t0 - 2e-4) {
+            EXPECT_EQ(f.arrows, 0u) << f.t;
+        }
+        if (f.arrows > 0 && f.t < first)
+            first = f.t;
+        if (f.t > t0 + 5e-4 && f.t < t0 + duration - 5e-4) {
+            EXPECT_EQ(f.arrows, 1u) << f.t;
+            ++during;
+        }
+    }
+    EXPECT_NEAR(first, t0, 2e-4);
+    EXPECT_GT(during, 0);
+}
