@@ -53,6 +53,33 @@ osgText::Text& prototype()
     return *text;
 }
 
+osg::ref_ptr<osg::StateSet> makePictogramState(osg::Image* image)
+{
+    osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
+    texture->setMaxAnisotropy(16.0f);
+    texture->setResizeNonPowerOfTwoHint(false);
+    osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
+    set->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
+    set->addUniform(new osg::Uniform("Texture", 0));
+    return set;
+}
+
+// The texture state of an image: shared by all its quads while a workbench keeps it (its texture holds the
+// image, so the entry's key stays valid), a state of its own otherwise. Quads never change this state: their
+// grey look and highlight go on their transforms.
+osg::StateSet* pictogramState(osg::Image* image)
+{
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    if (!workbench)
+        return makePictogramState(image).release();
+    osg::ref_ptr<osg::StateSet>& entry = workbench->resources().pictogram_states[image];
+    if (!entry)
+        entry = makePictogramState(image);
+    return entry.get();
+}
+
 osgText::String toLabelString(const std::string& text)
 {
     return osgText::String(toUtf8(text), osgText::String::ENCODING_UTF8);
@@ -144,14 +171,7 @@ void MakePictogramQuad(osg::ref_ptr<osg::Geometry>& out, osg::ref_ptr<osg::Image
         colours->push_back({1, 1, 1, 1});
         quad->setColorArray(colours.get(), osg::Array::BIND_OVERALL);
         quad->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image.get());
-        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
-        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
-        texture->setMaxAnisotropy(16.0f);
-        texture->setResizeNonPowerOfTwoHint(false);
-        osg::StateSet* set = quad->getOrCreateStateSet();
-        set->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
-        set->addUniform(new osg::Uniform("Texture", 0));
+        quad->setStateSet(pictogramState(image.get()));
     }
     quad->setComputeBoundingBoxCallback(ZeroBoundingBoxCallback());
     out = quad;

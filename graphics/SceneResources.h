@@ -23,6 +23,8 @@ public:
     osg::ref_ptr<osgText::Font> bold_font;
     std::array<osg::ref_ptr<osg::StateSet>, 22> state_slots;
     std::unordered_map<std::string, osg::ref_ptr<osg::Image>> pictograms;
+    // One texture state per pictogram image, shared by every quad showing it: the view binds it once for all.
+    std::unordered_map<const osg::Image*, osg::ref_ptr<osg::StateSet>> pictogram_states;
 };
 
 // The image of a compiled-in pictogram, read once per path; null when the path gives no PNG (then read

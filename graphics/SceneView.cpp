@@ -16,6 +16,8 @@
 #include "graphics/CoordinateStatusBar.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
+#include "graphics/WorkbenchCallbacks.h"
+#include "model/core/dmsObjectStore.h"
 
 namespace Mekvora::Graphics {
 
@@ -83,8 +85,18 @@ SceneView::~SceneView()
 
 void SceneView::redraw()
 {
+    update_model_state();
     if (viewport_)
         viewport_->update();
+}
+
+void SceneView::update_model_state()
+{
+    // Points are added only to a model that is neither fixed for a calculation nor being edited as text.
+    if (QAction* add = action("action_AddPoint")) {
+        const dmsObjectStore* store = dmsObjectStore::Current();
+        add->setEnabled(store && !store->IsFixed() && !WorkbenchCallbacks::model_text_modified());
+    }
 }
 
 QAction* SceneView::make_action(const char* object_name, const QString& text, bool checkable, const QString& shortcut)
@@ -131,8 +143,6 @@ void SceneView::create_actions()
     connect(triad, &QAction::triggered, viewport_, &OSGViewport::show_coordinate_system);
     QAction* status = make_action("action_Statusbar", tr("Statusbar"), true, {});
     connect(status, &QAction::toggled, status_bar_, &QWidget::setVisible);
-    add_point->setEnabled(false);  // points are added once the host allows model edits from the view
-    move_point->setEnabled(false);
 
     auto* menu = new QMenu(this);
     static const struct {
@@ -166,7 +176,12 @@ void SceneView::create_actions()
     mode_manager_->add_mode(Zoom, std::make_unique<OSGViewportZoomMode>(viewport_), zoom, true);
     mode_manager_->add_mode(RotateAroundCursor, std::make_unique<OSGViewportRotateAroundCursorMode>(viewport_), around,
                             true, {Qt::MiddleButton, Qt::NoModifier});
+    mode_manager_->add_mode(AddPoint, std::make_unique<OSGViewportAddPointMode>(viewport_, status_bar_), add_point,
+                            true);
+    mode_manager_->add_mode(MovePoint, std::make_unique<OSGViewportMovePointMode>(viewport_, status_bar_), move_point,
+                            true);
     mode_manager_->set_current_mode(SelectSingle);
+    update_model_state();
     connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) {
         color_legend_.paint(v);
         mode_manager_->paint(v);

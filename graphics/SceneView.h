@@ -34,6 +34,8 @@ public:
     ViewportSettings& settings() { return settings_; }
     // Repaints the viewport (force view and modes come later).
     void redraw();
+    // Enables adding points while the model may be edited from the view.
+    void update_model_state();
     bool being_destroyed() const { return destroying_; }
     void set_container(SceneViewContainer* container) { container_ = container; }
 

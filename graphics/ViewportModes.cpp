@@ -6,11 +6,16 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <variant>
 
+#include "graphics/CoordinateStatusBar.h"
+#include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
 #include "graphics/OSGViewport.h"
+#include "graphics/WorkbenchCallbacks.h"
 
 namespace Mekvora::Graphics {
 
@@ -25,6 +30,31 @@ public:
 private:
     OSGViewportModeManager* manager_;
 };
+
+WorkbenchCallbacks* hostCallbacks()
+{
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    return workbench ? &workbench->callbacks() : nullptr;
+}
+
+// The status bar's base node and its frame (row-vector matrix); false without a node.
+bool baseFrame(const CS_StatusBar* bar, dmsPassport*& node, osg::Matrixd& frame)
+{
+    node = bar ? bar->node() : nullptr;
+    WorkbenchCallbacks* callbacks = hostCallbacks();
+    if (!node || !callbacks || !callbacks->point_matrix(node, frame)) {
+        node = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// A global point in the base node's frame: the coordinates the host takes with that node, so that the
+// point lands where the cursor is.
+osg::Vec3d inBase(const osg::Vec3d& global, bool has_base, const osg::Matrixd& frame)
+{
+    return has_base ? global * osg::Matrixd::inverse(frame) : global;
+}
 
 }  // namespace
 
@@ -205,6 +235,129 @@ void OSGViewportZoomBoxMode::paint(QPaintDevice* device)
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(start, current).normalized());
+}
+
+void OSGViewportAddPointMode::activate() { set_cursor(1); }
+
+void OSGViewportAddPointMode::press(QMouseEvent* event)
+{
+    WorkbenchCallbacks* callbacks = hostCallbacks();
+    const int kind = cs_bar ? cs_bar->mode() : 0;
+    if (callbacks && kind >= 0 && kind <= 2) {
+        dmsPassport* node = nullptr;
+        osg::Matrixd frame;
+        const bool has_base = baseFrame(cs_bar, node, frame);
+        const osg::Vec3d p = inBase(viewport->point_on_view_plane(event->position()), has_base, frame);
+        const osg::Vec3d c = kind == 0 ? p : kind == 1 ? CylindricalOf(p) : SphericalOf(p);
+        PointCoordinateRecord record;
+        record.c[0] = c.x();
+        record.c[1] = c.y();
+        record.c[2] = c.z();
+        record.kind = static_cast<std::uint8_t>(kind);
+        try {
+            callbacks->add_point(record, node);
+        } catch (const std::bad_variant_access&) {
+            // A record without coordinates adds nothing; it must not leave the event handler.
+        }
+    }
+    finish();
+}
+
+void OSGViewportMovePointMode::activate()
+{
+    set_cursor(0);
+    if (WorkbenchCallbacks* callbacks = hostCallbacks())
+        callbacks->set_selection_mode(1011);
+}
+
+void OSGViewportMovePointMode::deactivate()
+{
+    dragging = false;
+    point = nullptr;
+    if (WorkbenchCallbacks* callbacks = hostCallbacks())
+        callbacks->set_selection_mode(1);
+}
+
+void OSGViewportMovePointMode::press(QMouseEvent* event)
+{
+    WorkbenchCallbacks* callbacks = hostCallbacks();
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    if (!callbacks || !workbench)
+        return;
+    viewport->select_at(event->position());
+    dmsPassport* selected = workbench->selected_object;
+    if (!selected || !callbacks->is_movable_point(selected))
+        return;
+    const std::vector<dmsPassport*>& under = viewport->candidates_at(event->position());
+    if (std::find(under.begin(), under.end(), selected) == under.end())
+        return;
+    dragging = true;
+    point = selected;
+    cursor_pos = event->position();
+    coords = callbacks->object_position(point);
+    set_cursor(2);
+    busy = true;
+    viewport->update();
+}
+
+void OSGViewportMovePointMode::move(QMouseEvent* event)
+{
+    if (!left_down || !dragging)
+        return;
+    WorkbenchCallbacks* callbacks = hostCallbacks();
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    // The point may have gone while it was dragged (deleted from another window).
+    if (!callbacks || !workbench || workbench->selected_object != point) {
+        dragging = false;
+        point = nullptr;
+        return;
+    }
+    cursor_pos = event->position();
+    coords = viewport->point_on_plane_through(cursor_pos, coords);
+    dmsPassport* node = nullptr;
+    osg::Matrixd frame;
+    const bool has_base = baseFrame(cs_bar, node, frame);
+    callbacks->move_point(point, inBase(coords, has_base, frame), node);
+    viewport->update();
+}
+
+void OSGViewportMovePointMode::release(QMouseEvent*)
+{
+    dragging = false;
+    busy = false;
+    set_cursor(0);
+    if (!key_held) {
+        viewport->update();
+        finished();
+    }
+}
+
+QString OSGViewportMovePointMode::coordinates_text() const
+{
+    const int kind = cs_bar ? cs_bar->mode() : 0;
+    if (kind == 0)
+        return QStringLiteral("X: %1\nY: %2\nZ: %3").arg(coords.x()).arg(coords.y()).arg(coords.z());
+    if (kind == 1) {
+        const osg::Vec3d c = CylindricalOf(coords);
+        return QString::fromUtf8("φ: %1\nρ: %2\nZ: %3").arg(c.x()).arg(c.y()).arg(c.z());
+    }
+    if (kind == 2) {
+        const osg::Vec3d c = SphericalOf(coords);
+        return QString::fromUtf8("φ: %1\nθ: %2\nρ: %3").arg(c.x()).arg(c.y()).arg(c.z());
+    }
+    return {};
+}
+
+void OSGViewportMovePointMode::paint(QPaintDevice* device)
+{
+    if (!dragging)
+        return;
+    const QString text = coordinates_text();
+    if (text.isEmpty())
+        return;
+    QPainter painter(device);
+    painter.setFont(QFont(QStringLiteral("Verdana"), 10));
+    painter.drawText(QRectF(cursor_pos + QPointF(10, 5), QSizeF(125, 80)), text, QTextOption());
 }
 
 // ---- manager ----

@@ -8,6 +8,9 @@
 #include <QActionGroup>
 #include <QObject>
 #include <QPointF>
+#include <QString>
+
+#include <osg/Vec3d>
 
 #include <array>
 #include <functional>
@@ -19,6 +22,7 @@ class QMouseEvent;
 class QPaintDevice;
 class QWheelEvent;
 class QWidget;
+class dmsPassport;
 
 namespace Mekvora::Graphics {
 
@@ -136,6 +140,45 @@ public:
 
 private:
     QPointF start, current;
+};
+
+class CS_StatusBar;
+
+// F2: a click puts a new point at the picked place of the screen-parallel plane through the rotation centre,
+// in the status bar's coordinate form and relative to its base node; then the mode ends.
+class OSGViewportAddPointMode : public OSGViewportModeBase {
+public:
+    OSGViewportAddPointMode(OSGViewport* viewport, CS_StatusBar* cs_bar) : OSGViewportModeBase(viewport), cs_bar(cs_bar)
+    {
+    }
+    void activate() override;
+    void press(QMouseEvent* event) override;
+
+    CS_StatusBar* cs_bar;
+};
+
+// Dragging a movable point: only points are picked while the mode is on; the point follows the cursor in the
+// screen-parallel plane through its position, its coordinates shown beside the cursor.
+class OSGViewportMovePointMode : public OSGViewportModeBase {
+public:
+    OSGViewportMovePointMode(OSGViewport* viewport, CS_StatusBar* cs_bar)
+        : OSGViewportModeBase(viewport), cs_bar(cs_bar)
+    {
+    }
+    void activate() override;
+    void deactivate() override;
+    void press(QMouseEvent* event) override;
+    void move(QMouseEvent* event) override;
+    void release(QMouseEvent* event) override;
+    void paint(QPaintDevice* device) override;
+    // The text beside the cursor for the current coordinates.
+    QString coordinates_text() const;
+
+    CS_StatusBar* cs_bar;
+    QPointF cursor_pos;
+    bool dragging = false;
+    dmsPassport* point = nullptr;
+    osg::Vec3d coords;
 };
 
 class OSGViewportModeManager : public QObject {

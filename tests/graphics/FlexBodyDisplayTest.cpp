@@ -560,3 +560,73 @@ TEST(FlexSettingsDialog, ABodyDeletedWhileTheDialogIsOpenLeavesItEmpty)
     dialog.show();
     EXPECT_EQ(dialog.current_settings(), nullptr);
 }
+
+TEST(FlexSettingsDialog, AViewClosedAndOpenedAgainShowsTheSettingsLeft)
+{
+    app();
+    Records records;
+    records.settings = {Record("A", {0, 1, 2, 3})};
+    records.owners = {1};
+    {
+        auto view = std::make_unique<QWidget>();
+        ColorLegend legend;
+        auto* dialog = new FlexBodySettingsDialog(&legend, view.get(), [&] { return records.list(); });
+        dialog->show();
+        dialog->field_box->setCurrentIndex(2);
+        dialog->select_field(2);
+        dialog->unit_box->setCurrentIndex(1);
+        dialog->select_unit(1);
+        dialog->palette_box->setCurrentIndex(1);
+        dialog->select_palette(1);
+        dialog->manual_box->setChecked(true);
+        dialog->clicked_manual_range();
+        dialog->close();
+    }  // the view goes, and its dialog with it
+    const FlexBodyDisplaySettings& a = records.settings[0];
+    EXPECT_EQ(a.fieldId, 2);
+    EXPECT_EQ(a.palette, 1);
+    EXPECT_EQ(a.manualRange, 1);
+
+    QWidget view;
+    ColorLegend legend;
+    FlexBodySettingsDialog dialog(&legend, &view, [&] { return records.list(); });
+    dialog.show();
+    EXPECT_EQ(dialog.field_box->currentIndex(), 2);
+    EXPECT_EQ(dialog.unit_box->currentIndex(), a.unitIndex[FlexFieldUnits().at(2).group]);
+    EXPECT_EQ(dialog.unit_box->currentIndex(), 1);
+    EXPECT_EQ(dialog.palette_box->currentIndex(), 1);
+    EXPECT_TRUE(dialog.manual_box->isChecked());
+    EXPECT_TRUE(legend.visible);
+    EXPECT_EQ(legend.settings, &records.settings[0]);
+}
+
+TEST(FlexSettingsDialog, AfterAShowTheRangeEditsWaitForTheNextRefreshWhichFollowsTheAutomaticRange)
+{
+    app();
+    Records records;
+    records.settings = {Record("A", {0, 1, 2, 3})};
+    records.owners = {1};
+    FlexBodyDisplaySettings& a = records.settings[0];
+    a.maximum = -std::numeric_limits<double>::infinity();  // not drawn since its settings were made
+    a.minimum = std::numeric_limits<double>::infinity();
+    ColorLegend legend;
+    FlexBodySettingsDialog dialog(&legend, nullptr, [&] { return records.list(); });
+    dialog.show();
+    EXPECT_FALSE(dialog.max_edit->isEnabled());
+    EXPECT_EQ(dialog.max_edit->text(), "0.000000");
+    EXPECT_EQ(dialog.min_edit->text(), "0.000000");
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "-inf");
+    EXPECT_EQ(dialog.min_edit->text(), "inf");
+    // A calculation step widened the range: the edits follow at the next model-state update.
+    a.maximum = 0.25;
+    a.minimum = -0.125;
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "0.25");
+    EXPECT_EQ(dialog.min_edit->text(), "-0.125");
+    // A manual range is left alone.
+    a.manualRange = 1;
+    a.maximum = 9;
+    dialog.refresh_range();
+    EXPECT_EQ(dialog.max_edit->text(), "0.25");
+}

@@ -17,6 +17,7 @@
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 #include "geometry/construction/Node.h"
+#include "tire/road/SurfaceRoad.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/dmsSoil.h"
@@ -387,4 +388,114 @@ TEST_F(MediaDrawing, AnAerodynamicElementShowsACrossAtItsBaseAndAHollowDotAtItsI
     EXPECT_TRUE(off->highlighted);
     off->unhighlight();
     EXPECT_FALSE(off->highlighted);
+}
+
+TEST_F(MediaDrawing, AProfileThatCannotBeSampledLeavesAnEmptyDrawingAndOneError)
+{
+    dmsMicroProfileRoad road;  // no profile function: no height anywhere
+    road.length = 4;
+    road.width = 2;
+    const std::uint64_t mark = Mark();
+    RoadDrawObject drawing(&road, RoadDrawObject::MicroProfile);
+    EXPECT_TRUE(drawing.failed);
+    const auto& entries = MessageLog::instance().entries();
+    ASSERT_EQ(entries.size() - mark, 1u);
+    EXPECT_EQ(entries[mark].group, 8);
+    EXPECT_EQ(entries[mark].code, 0);
+    EXPECT_EQ(drawing.geometry->getVertexArray(), nullptr);
+    EXPECT_EQ(drawing.geometry->getNumPrimitiveSets(), 0u);
+    EXPECT_EQ(drawing.geometry->getNormalArray(), nullptr);
+    EXPECT_TRUE(drawing.transform->getMatrix().isIdentity());
+    drawing.update();  // every other operation goes on as usual
+    drawing.update_color();
+    EXPECT_TRUE(drawing.transform->getMatrix().isIdentity());
+}
+
+TEST_F(MediaDrawing, ASurfaceRoadIsItsTrianglesInItsNodeFrameAndDropsFacesPastItsVertices)
+{
+    ASSERT_EQ(Read("body base = body();\npoint O = point(3 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
+                   "body base < (N);\nvector up = vector(0, 0, 1);\n"
+                   "plane deck = plane(up, 0, l1 = 2 [m], l2 = 1 [m]);\nroad R = surface(N, deck);\n"),
+              0)
+        << Last();
+    auto* road = dynamic_cast<dmsSurfaceRoad*>(store->FindByName("R"));
+    ASSERT_TRUE(road && road->surfaceGeometry);
+    auto& mesh = *road->surfaceGeometry;
+    ASSERT_GT(mesh.elements.size(), 0u);
+    const std::size_t triangles = mesh.elements.size();
+    {
+        const std::uint64_t mark = Mark();
+        RoadDrawObject drawing(road, RoadDrawObject::Surface);
+        EXPECT_EQ(Mark(), mark);
+        ASSERT_EQ(drawing.geometry->getNumPrimitiveSets(), 1u);
+        EXPECT_EQ(drawing.geometry->getPrimitiveSet(0)->getMode(), static_cast<GLenum>(GL_TRIANGLES));
+        EXPECT_EQ(drawing.geometry->getPrimitiveSet(0)->getNumIndices(), 3 * triangles);
+        EXPECT_EQ(drawing.geometry->getVertexArray()->getNumElements(), mesh.points.size());
+        // The first vertex is the mesh's first point, unchanged; the frame does the placing.
+        EXPECT_EQ(Vertex(*drawing.geometry, 0),
+                  osg::Vec3(static_cast<float>(mesh.points[0].x), static_cast<float>(mesh.points[0].y),
+                            static_cast<float>(mesh.points[0].z)));
+        drawing.update();
+        EXPECT_EQ(drawing.transform->getMatrix(), FrameMatrix(road->BaseNode()->get_LSK_in_SKP()));
+    }
+    // A triangle naming a point past the list: left out, one warning.
+    Mekvora::Road::Geometry::RoadTriangle bad;
+    bad.a = 0;
+    bad.b = 1;
+    bad.c = mesh.points.size() + 7;
+    mesh.elements.push_back(bad);
+    const std::uint64_t mark = Mark();
+    RoadDrawObject drawing(road, RoadDrawObject::Surface);
+    EXPECT_EQ(drawing.geometry->getPrimitiveSet(0)->getNumIndices(), 3 * triangles);
+    EXPECT_EQ(Mark() - mark, 1u);
+    mesh.elements.pop_back();
+}
+
+TEST(MediaPictograms, EachAerodynamicElementClassHasItsPictogramAndTheLastThreeShareOne)
+{
+    const std::string base = ":/Workbench/pictograms/forces/aero";
+    dmsAerodynamics1 a1;
+    dmsAerodynamics2 a2;
+    dmsAerodynamics3 a3;
+    dmsAerodynamics4 a4;
+    dmsAerodynamics5 a5;
+    dmsAerodynamics6 a6;
+    dmsAerodynamics7 a7;
+    dmsAerodynamics8 a8;
+    dmsAerodynamics9 a9;
+    dmsAerodynamics10 a10;
+    const std::pair<const dmsAeroElement*, const char*> cases[] = {
+        {&a1, "1.png"}, {&a2, "2.png"}, {&a3, "3.png"}, {&a4, "4.png"}, {&a5, "5.png"},
+        {&a6, "6.png"}, {&a7, "7.png"}, {&a8, "8.png"}, {&a9, "8.png"}, {&a10, "8.png"},
+    };
+    for (const auto& [element, file] : cases)
+        EXPECT_EQ(AeroPictogram(*element), base + file) << file;
+}
+
+TEST_F(MediaDrawing, ASurfaceContactShowsItsMeshOnlyWhileHighlighted)
+{
+    ASSERT_EQ(Read(Soil("body plate = body();\npoint Q = point(1 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                        "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\nbody plate < (Q, P);\n"
+                        "force K = contactSSoil(S, P);\n")),
+              0)
+        << Last();
+    DrawStoreObjects();
+    auto* drawing = Drawing<SoilContactDrawObject>("K");
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(drawing->attached);
+    EXPECT_EQ(drawing->geometry->getUserData(), nullptr);
+    EXPECT_TRUE(Group(MekvoraScene::Labels, 11)->containsNode(drawing->label.get()));
+    EXPECT_EQ(drawing->transform->getNumParents(), 0u);
+    drawing->highlight(0x00FF00);
+    ASSERT_EQ(drawing->transform->getNumParents(), 1u);
+    EXPECT_TRUE(Group(MekvoraScene::Model, 18)->containsNode(drawing->transform.get()));
+    EXPECT_EQ(drawing->label->getColor(), ColorRefToVec4(0x00FF00, 1));
+    // A colour change while lit: lit again in pure red.
+    store->FindByName("K")->AsImage()->cachedColor = 0x0000FF;
+    drawing->update_color();
+    EXPECT_TRUE(drawing->highlighted);
+    EXPECT_EQ(drawing->label->getColor(), ColorRefToVec4(255, 1));
+    drawing->unhighlight();
+    EXPECT_EQ(drawing->transform->getNumParents(), 0u);
+    EXPECT_EQ(drawing->label->getColor(), ColorRefToVec4(0x0000FF, 1));
 }

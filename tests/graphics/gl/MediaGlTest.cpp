@@ -10,6 +10,7 @@
 
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/MekvoraScene.h"
 #include "graphics/SceneView.h"
 #include "graphics/media/MediaDrawing.h"
 #include "model/core/dmsObjectStore.h"
@@ -164,12 +165,17 @@ TEST_F(MediaGlTest, TheSoilUnderTheWheelIsDrawnWithItsContact)
         Save(picture, Sized("soil", size));
         // The tire's contact mesh shows only while the element is highlighted.
         const int redBefore = count(picture, pureRed);
+        EXPECT_EQ(tire->transform->getNumParents(), 0u);
         tire->highlight(255);
+        ASSERT_EQ(tire->transform->getNumParents(), 1u);
+        EXPECT_TRUE(
+            CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 18)->containsNode(tire->transform.get()));
         view->viewport()->update();
         const QImage lit = paint(view->viewport());
         EXPECT_GT(count(lit, pureRed), redBefore) << size.width();
         Save(lit, Sized("soil-tire-highlighted", size));
         tire->unhighlight();
+        EXPECT_EQ(tire->transform->getNumParents(), 0u);
         view->viewport()->update();
     }
 }
@@ -232,4 +238,26 @@ TEST_F(MediaGlTest, TheColourLegendIsPaintedOverTheViewWithinItsBorders)
     }
     settings.traversal_masks = masks;
     view->color_legend().attach(nullptr);
+}
+
+TEST_F(MediaGlTest, ACarOnAWavyRoadBeforeASoilIsPhotographed)
+{
+    SceneView* view = Open("car-media.mlr", {"soil-loam.txt"});
+    ASSERT_NE(view, nullptr);
+    auto* road = dynamic_cast<DrawableHolder*>(object("wavy"));
+    auto* soil = dynamic_cast<DrawableHolder*>(object("field"));
+    ASSERT_TRUE(road && soil);
+    EXPECT_NE(dynamic_cast<RoadDrawObject*>(road->DrawObject()), nullptr);
+    auto* ground = dynamic_cast<SoilDrawObject*>(soil->DrawObject());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_GT(ground->vertices->size(), 100u);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        ASSERT_TRUE(Size(view, size)) << size.width();
+        view->viewport()->fit_in();
+        const QImage picture = paint(view->viewport());
+        ASSERT_EQ(picture.size(), size);
+        // Road, soil and car cover more than 1 % of the view (every fourth pixel is counted).
+        EXPECT_GT(count(picture, [](QRgb p) { return !background(p); }), size.width() * size.height() / 400);
+        Save(picture, Sized("car-media", size));
+    }
 }
