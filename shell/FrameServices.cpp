@@ -342,6 +342,27 @@ void vdShell_0E::SetRunState(int state)
         hooks_.runStateChanged(state);
 }
 
+namespace {
+vdShell_0E::ModelTextHooks& modelTextHooks()
+{
+    static vdShell_0E::ModelTextHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void vdShell_0E::InstallModelTextHooks(ModelTextHooks hooks) { modelTextHooks() = std::move(hooks); }
+
+void vdShell_0E::RefreshModelText()
+{
+    if (modelTextHooks().refresh)
+        modelTextHooks().refresh();
+}
+
+bool vdShell_0E::SetModelTextReadOnly(bool readOnly)
+{
+    return modelTextHooks().setReadOnly && modelTextHooks().setReadOnly(readOnly);
+}
+
 bool vdShell_0E::RunCommand(dmsCommand& command, int methodCode)
 {
     executing_ = &command;
@@ -360,12 +381,17 @@ bool vdShell_0E::RunCommand(dmsCommand& command, int methodCode)
         state = 7;
     else if (methodCode == 5558)
         state = 8;
+    dmsObjectStore* store = vdManager_5s::Current() ? vdManager_5s::Current()->Store() : nullptr;
+    if (state == 9 && store)
+        store->TakeModelTextSnapshot();
     SetRunState(state);
     SetRunningCommand(&command);
     const bool done = command.Execute();
     SetRunningCommand(nullptr);
     executing_ = nullptr;
     SetRunState(1);
+    if (state == 9)
+        RefreshModelText();
     flushMessages();
     return done;
 }

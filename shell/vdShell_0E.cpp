@@ -9,6 +9,8 @@
 #include "base/ProductTitle.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
 #include "shell/vdManager_5s.h"
 
@@ -307,6 +309,11 @@ void vdShell_0E::Broadcast(unsigned message, std::intptr_t wParam, std::intptr_t
 
 void vdShell_0E::Deliver(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
+    // The model text editor is read-only while a modal dialog is open or the model is fixed.
+    if (vdManager_5s* manager = vdManager_5s::Current()) {
+        const dmsObjectStore* store = manager->Store();
+        SetModelTextReadOnly(IsModalActive() || (store && store->IsFixed()));
+    }
     if (message == 6040 && hooks_.picked)
         hooks_.picked(reinterpret_cast<const void*>(lParam));
     if (message == 6047 && !mirrorSelections_)

@@ -282,8 +282,21 @@ public:
     int RunState() const { return runState_; }
     void SetRunState(int state);
     dmsCommand* ExecutingCommand() const { return executing_; }
-    // Runs an analysis command from a menu with the run state its method gives; its result.
+    // Runs an analysis command from a menu with the run state its method gives; its result. A command of no
+    // other run state (9) runs on a snapshot of the model's text taken just before, and the model text
+    // editor shows the model's text again after it.
     bool RunCommand(dmsCommand& command, int methodCode);
+
+    // The current project's model text editor, which the editors' library installs: its text written from
+    // the model again, and its read-only switch (false when the project has no editor). A modified text is
+    // never replaced or switched.
+    struct ModelTextHooks {
+        std::function<void()> refresh;
+        std::function<bool(bool readOnly)> setReadOnly;
+    };
+    static void InstallModelTextHooks(ModelTextHooks hooks);
+    static void RefreshModelText();
+    static bool SetModelTextReadOnly(bool readOnly);
     // A background task exists, or the run state is none of 0, 1, 2 and 5.
     bool IsCalculating() const;
     void StopCalculation();

@@ -672,6 +672,7 @@ bool OpenNotepad(const std::string& path, int column, int line)
 
 void InstallEditorCommands()
 {
+    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly});
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });
     InstallFrameCommandHandler(1301, [](vdFrameWindow&) { legacy::OpenProjectTextEditor(); });
     setSourceErrorHook([](const void* record, int line, int column) {

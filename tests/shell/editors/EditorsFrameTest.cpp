@@ -1,6 +1,7 @@
 // The model text editors inside the real frame: the Qt editor from 1304 and the legacy editor from 1301,
 // applying text to the project, the questions, the error correction and the pictures.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/commands/dmsCommand.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -353,6 +355,8 @@ TEST_F(EditorsFrame, CorrectionOfTheProjectsFileIgnoresEscapeAndAsksBeforeClosin
         normalHidden = !window->editorWindow()->isVisible();
         QObject::connect(correction, &QDialog::rejected, [&rejected] { ++rejected; });
         correction->show();  // as while it runs: a hidden dialog's close does not reject it
+        // and active, as a modal dialog is: the frame's own F1 stays with the frame
+        QApplication::setActiveWindow(correction);
         boxes.clear();
         QTest::keyClick(correction, Qt::Key_Escape);
         EXPECT_EQ(rejected, 0) << "Escape does not close the correction";
@@ -836,6 +840,60 @@ TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
     ASSERT_TRUE(EnterEditMode());
     EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
     EXPECT_EQ(window->editorWindow()->windowTitle(), QStringLiteral("title"));
+}
+
+TEST_F(EditorsFrame, AModalDialogMakesTheTextReadOnlyFromTheNextBroadcast)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* editor = window->editorWindow()->editor;
+    ASSERT_FALSE(editor->isReadOnly());
+    SetModalFlag(true);
+    shell->Broadcast(6039, 0, 0);
+    EXPECT_TRUE(editor->isReadOnly());
+    SetModalFlag(false);
+    shell->Broadcast(6039, 1, -1);
+    EXPECT_FALSE(editor->isReadOnly());
+    // Edits are never switched: the text stays writable while a dialog is open.
+    replaceInEditor(editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.7 [m]"));
+    SetModalFlag(true);
+    shell->Broadcast(6039, 0, 0);
+    EXPECT_FALSE(editor->isReadOnly());
+}
+
+// A command the frame runs in no run state of its own.
+class TextChangingCommand : public dmsCommand {
+public:
+    TextChangingCommand() : dmsCommand(0, 302) {}
+    bool Execute() override
+    {
+        ranInState = vdShell_0E::Instance()->RunState();
+        return true;
+    }
+    int ranInState = -1;
+};
+
+TEST_F(EditorsFrame, ACommandOfNoRunStateOfItsOwnShowsTheModelsTextAfterIt)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    const QString modelText = editor->editor->toPlainText();
+    editor->referenceText = QStringLiteral("old");
+    dmsObjectStore* store = vdManager_5s::Current()->Store();
+    store->modelTextSnapshot.reset();
+    TextChangingCommand command;
+    EXPECT_TRUE(shell->RunCommand(command, 0));
+    EXPECT_EQ(command.ranInState, 9);
+    // The text is taken before the command and the editor shows the model's text again after it.
+    ASSERT_TRUE(store->modelTextSnapshot.has_value());
+    EXPECT_FALSE(store->modelTextSnapshot->empty());
+    EXPECT_EQ(editor->referenceText, modelText);
+    EXPECT_EQ(editor->editor->toPlainText(), modelText);
 }
 
 TEST_F(EditorsFrame, LegacyFilesBackupsAndTemporaries)
