@@ -64,7 +64,7 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
     Entry* entry = table->NewEntry();
     entry->name.assign(name);
     entry->object = object;
-    if (!table->index_.insert(Slot{entry, HashOf(name)}).second) {
+    if (!table->Enter(entry, HashOf(name))) {
         table->ReleaseEntry(entry);
         if (report) {
             logError(4, 5);
@@ -85,13 +85,45 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
 
 dmsNameTable::Entry* dmsNameTable::Lookup(std::string_view name) const
 {
+    if (index_.empty())
+        return FindOnChain(name);
     const auto it = index_.find(Probe{name, HashOf(name)});
     return it == index_.end() ? nullptr : it->entry;
 }
 
+dmsNameTable::Entry* dmsNameTable::FindOnChain(std::string_view name) const
+{
+    for (Entry* entry = Head(BucketOf(name)); entry; entry = entry->next)
+        if (entry->name == name)
+            return entry;
+    return nullptr;
+}
+
+bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
+{
+    if (index_.empty()) {
+        if (FindOnChain(entry->name))
+            return false;
+        if (count_ + 1 < kIndexedFrom) {
+            ++count_;
+            return true;
+        }
+        index_.reserve(2 * kIndexedFrom);
+        for (const auto& [bucket, head] : heads_)
+            for (Entry* e = head; e; e = e->next)
+                index_.insert(Slot{e, HashOf(e->name)});
+    }
+    if (!index_.insert(Slot{entry, hash}).second)
+        return false;
+    ++count_;
+    return true;
+}
+
 void dmsNameTable::Unlink(Entry* entry)
 {
-    index_.erase(Probe{entry->name, HashOf(entry->name)});
+    if (!index_.empty())
+        index_.erase(Probe{entry->name, HashOf(entry->name)});
+    --count_;
     Entry*& link = entry->previous ? entry->previous->next : HeadSlot(BucketOf(entry->name));
     link = entry->next;
     if (entry->next)
@@ -148,22 +180,21 @@ void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
         while (last && last->next)
             last = last->next;
         for (Entry* moving = first; moving; moving = moving->next) {
-            const std::size_t hash = HashOf(moving->name);
-            const auto same = destination->index_.find(Probe{moving->name, hash});
-            if (same != destination->index_.end()) {
+            if (const Entry* same = destination->Lookup(moving->name)) {
                 // The object keeps its name as its own copy; the destination entry stays the only
                 // holder of the text, so no object is left pointing into another entry.
                 if (moving->object)
-                    moving->object->SetName(std::string_view(same->entry->name));
+                    moving->object->SetName(std::string_view(same->name));
                 continue;
             }
             Entry* entry = destination->NewEntry();
             entry->name = std::move(moving->name);
             entry->object = moving->object;
+            // Entered before it is linked: the name is not in use (looked up above).
+            destination->Enter(entry, HashOf(entry->name));
             entry->previous = last;
             (last ? last->next : destination->HeadSlot(b)) = entry;
             last = entry;
-            destination->index_.insert(Slot{entry, hash});
         }
     }
     Clear(source);
@@ -174,6 +205,7 @@ void dmsNameTable::Clear(dmsNameTable* table)
     if (!table)
         return;
     table->index_.clear();
+    table->count_ = 0;
     for (auto& [bucket, head] : table->heads_) {
         while (Entry* entry = head) {
             head = entry->next;

@@ -1,6 +1,7 @@
-// Name table of one naming scope: 257 chained buckets mapping names to model objects. A hash index
-// over the same entries finds a name without walking its chain, so a scope of a million names costs
-// no more per name than a small one.
+// Name table of one naming scope: 257 chained buckets mapping names to model objects. Once the scope
+// holds more than a few names, a hash index over the same entries finds a name without walking its
+// chain, so a scope of a million names costs no more per name than a small one; the scopes of most
+// objects (a joint's sensors, a body's centre) hold a few names and find them on their short chains.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +73,17 @@ private:
         bool operator()(const Slot& s, const Probe& p) const { return p.hash == s.hash && p.name == s.entry->name; }
     };
 
+    // Below this many names the table keeps no index: an index's first block costs more than the
+    // chains of such a scope together.
+    static constexpr std::size_t kIndexedFrom = 16;
+
     static std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
     Entry* Lookup(std::string_view name) const;
+    // The entry of the name on its chain (no index used).
+    Entry* FindOnChain(std::string_view name) const;
+    // Enters the entry in the index once the table is large enough (the index is then made of all the
+    // entries); false, nothing entered, when the name is in use.
+    bool Enter(Entry* entry, std::size_t hash);
     // Takes the entry out of its chain and the index; the entry stays the table's, no longer linked.
     void Unlink(Entry* entry);
     // Entries come from the pool of small blocks.
@@ -88,5 +98,6 @@ private:
     // The heads of the chains in use, ordered by bucket: most scopes (a joint's, a body's) hold a few
     // names, and a full row of 257 heads would make each cost more than all its names.
     std::vector<std::pair<std::uint16_t, Entry*>> heads_;
-    boost::unordered_flat_set<Slot, SlotHash, SlotEqual> index_;
+    boost::unordered_flat_set<Slot, SlotHash, SlotEqual> index_;  // empty below kIndexedFrom names
+    std::size_t count_ = 0;
 };

@@ -92,8 +92,17 @@ void dmsDictionary::SetClasses(std::vector<dmsClassInfo> classes)
         if (std::find(types.begin(), types.end(), c.typeCode) == types.end())
             types.push_back(c.typeCode);
     }
+    classRowsByCode_.clear();
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        classRowsByCode_[CodeKey(classes[i].typeCode, classes[i].methodCode)].push_back(static_cast<int>(i));
     classCount_ = static_cast<int>(classes.size());
     classes_ = std::make_shared<const std::vector<dmsClassInfo>>(std::move(classes));
+}
+
+const std::vector<int>* dmsDictionary::ClassRowsOf(int32_t type, int32_t method) const
+{
+    const auto it = classRowsByCode_.find(CodeKey(type, method));
+    return it == classRowsByCode_.end() ? nullptr : &it->second;
 }
 
 void dmsDictionary::SetTypes(const dmsTypeInfo* rows, int count)
@@ -126,6 +135,7 @@ void dmsDictionary::Clear()
     // once the last of them is gone.
     classes_.reset();
     classKeywordTypes_.clear();
+    classRowsByCode_.clear();
     types_ = nullptr;
     operators_ = nullptr;
     keys_ = nullptr;
@@ -158,12 +168,8 @@ const dmsTypeInfo* dmsDictionary::FirstType(int32_t type) const
 
 const dmsClassInfo* dmsDictionary::FirstClass(int32_t type, int32_t method) const
 {
-    for (int i = 0; i < classCount_; ++i) {
-        const dmsClassInfo& c = (*classes_)[i];
-        if (c.typeCode == type && c.methodCode == method)
-            return &c;
-    }
-    return nullptr;
+    const std::vector<int>* rows = ClassRowsOf(type, method);
+    return rows ? &(*classes_)[static_cast<std::size_t>(rows->front())] : nullptr;
 }
 
 const dmsKeyInfo* dmsDictionary::FirstKey(int32_t key) const
@@ -433,11 +439,9 @@ int16_t dmsDictionary::GetParamCount(int32_t type, int32_t method) const
     if (method == kMethodReference)
         return 1;
     int count = GetDeclaredParamCount(type, method);
-    for (int i = 0; i < classCount_; ++i) {
-        const dmsClassInfo& c = (*classes_)[i];
-        if (c.typeCode == type && c.methodCode == method)
-            count += static_cast<int>(c.paramKeys.size());
-    }
+    if (const std::vector<int>* rows = ClassRowsOf(type, method))
+        for (int i : *rows)
+            count += static_cast<int>((*classes_)[static_cast<std::size_t>(i)].paramKeys.size());
     return static_cast<int16_t>(count);
 }
 
@@ -472,14 +476,11 @@ int32_t dmsDictionary::GetParamKey(int32_t type, int32_t method, int i) const
 
 int dmsDictionary::FindParamByKey(int32_t type, int32_t method, int32_t key) const
 {
-    for (int i = 0; i < classCount_; ++i) {
-        const dmsClassInfo& c = (*classes_)[i];
-        if (c.typeCode != type || c.methodCode != method)
-            continue;
-        for (const auto& [index, code] : c.paramKeys)
-            if (code == key)
-                return index;
-    }
+    if (const std::vector<int>* rows = ClassRowsOf(type, method))
+        for (int i : *rows)
+            for (const auto& [index, code] : (*classes_)[static_cast<std::size_t>(i)].paramKeys)
+                if (code == key)
+                    return index;
     return -1;
 }
 

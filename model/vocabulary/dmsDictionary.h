@@ -308,6 +308,14 @@ private:
     // The type codes of the classes each keyword names, made with the class table and dropped with
     // it; only read in between, so readers on several threads need no lock.
     std::unordered_map<std::string, std::vector<int32_t>, KeywordHash, std::equal_to<>> classKeywordTypes_;
+    // The rows of the class table by type and method code, in table order; made and dropped with it.
+    static std::uint64_t CodeKey(int32_t type, int32_t method)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(type)) << 32) |
+               static_cast<std::uint32_t>(method);
+    }
+    const std::vector<int>* ClassRowsOf(int32_t type, int32_t method) const;
+    std::unordered_map<std::uint64_t, std::vector<int>> classRowsByCode_;
 };
 
 // Builds the dictionary when it holds no type rows or when rebuild is set.

@@ -395,3 +395,61 @@ TEST_F(NameTable, AFewNamesKeepTheirChainsThroughRemovalAndMerge)
     EXPECT_EQ(CheckChains(table), 4);
     EXPECT_EQ(CheckChains(source), 0);
 }
+
+// A scope's names are found and a name in use is refused whatever the table's size: on the chains of a
+// small table, through the index of a large one, while a table grows past the size at which it starts
+// indexing (by registering and by merging) and after it shrinks below it again.
+TEST_F(NameTable, NamesAreFoundAndRefusedAcrossEveryTableSize)
+{
+    dmsNameTable table;
+    std::map<std::string, dmsPassport*> held;
+    auto enter = [&](dmsNameTable& into, const std::string& name) {
+        dmsPassport* object = Make("", root);
+        EXPECT_EQ(dmsNameTable::Register(&into, name, object, false), 0) << name;
+        EXPECT_EQ(dmsNameTable::Register(&into, name, Make("", root), false), 8) << name;
+        return object;
+    };
+    auto expectHeld = [&](int count) {
+        ASSERT_EQ(CheckChains(table), count);
+        for (const auto& [name, object] : held)
+            EXPECT_EQ(dmsNameTable::Find(&table, name), object) << name;
+        EXPECT_EQ(dmsNameTable::Find(&table, "absent"), nullptr);
+    };
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        held[name] = enter(table, name);
+        expectHeld(i + 1);
+    }
+    for (int i = 0; i < 40; i += 2) {
+        const std::string name = "s" + std::to_string(i);
+        dmsNameTable::Remove(&table, std::string_view(name));
+        held.erase(name);
+    }
+    expectHeld(20);
+    for (int i = 1; i < 40; i += 2) {
+        const std::string name = "s" + std::to_string(i);
+        dmsNameTable::Remove(&table, std::string_view(name));
+        held.erase(name);
+        expectHeld(static_cast<int>(held.size()));
+    }
+    held["s3"] = enter(table, "s3");
+    expectHeld(1);
+
+    // A small destination grows past the threshold by a merge; a name both hold stays the destination's.
+    dmsNameTable source;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        held[name] = enter(source, name);
+    }
+    enter(source, "s3");
+    dmsNameTable::Merge(&table, &source);
+    expectHeld(31);
+    EXPECT_EQ(CheckChains(source), 0);
+    EXPECT_EQ(dmsNameTable::Register(&table, "m7", Make("", root), false), 8);
+
+    dmsNameTable::Clear(&table);
+    held.clear();
+    expectHeld(0);
+    held["s3"] = enter(table, "s3");
+    expectHeld(1);
+}

@@ -68,6 +68,8 @@ constexpr double L = 1.0;
 
 struct Bob : Part {
     double mass = 1;
+    std::string name;  // the name messages give the bob
+    void FullName(std::string& out) const override { out = name; }
     void MassInertia(::MassInertia& out) const override
     {
         out.mass = mass;
@@ -259,15 +261,17 @@ TEST(MultistepPendulumOrder, GearPeriodErrorFallsWithTheSquareOfTheStep)
 }
 
 // A bob 1e12 m out, where a coordinate's rounding step (1e12 · 2.2e-16 = 2.2e-4 m) is coarser than the
-// position precision of 1e-5 m, is refused before any solve, with the coordinate; 1e3 m is not.
+// position precision of 1e-5 m, is refused before any solve, naming it with the coordinate; 1e3 m is not.
 TEST(CKernelTest, ABodyTooFarOutIsRefusedWithItsCoordinate)
 {
     Pendulum far(0);
+    far.bob.name = "swing.bob";
     far.bob.globalFrame.origin = {0, 0, -1e12};
     const std::uint64_t before = messageCount();
     EXPECT_FALSE(far.kernel->Init());
     ASSERT_EQ(messageCount(), before + 1);
     EXPECT_NE(lastMessageText(true).find("-1e+12"), std::string::npos) << lastMessageText(true);
+    EXPECT_NE(lastMessageText(true).find("< swing.bob >"), std::string::npos) << lastMessageText(true);
 
     Pendulum near(0);
     near.bob.globalFrame.origin = {0, 0, -1e3};
