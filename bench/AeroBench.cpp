@@ -21,9 +21,7 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-
-// The program's heap allocation count (the replaced operator new lives in ContactNumericsBench.cpp).
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

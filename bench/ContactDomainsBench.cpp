@@ -20,9 +20,7 @@
 #include "contact/geometry/AABB.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/DiscreteElement.h"
-
-// Heap allocations of the whole program so far (counted in ContactNumericsBench.cpp).
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "bench/BenchAllocations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,8 +41,6 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-// The count so far, for the other contact benchmarks of this program.
-std::uint64_t ContactBenchHeapAllocations();
 std::uint64_t ContactBenchHeapAllocations() { return heapAllocations.load(std::memory_order_relaxed); }
 
 namespace {

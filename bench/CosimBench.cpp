@@ -1,7 +1,7 @@
 // Co-simulation costs: one exchange step of the flow-solver driver over a loopback connection with a
 // peer that answers at once (microseconds and heap allocations per step, all threads counted), and one
-// derivative evaluation of the test model library (dx = -x + K·u) through its wrapper against the same
-// law compiled in.
+// derivative evaluation of the test model library (dx = -x + K·u) through its wrapper and through a
+// generated-model sensor, against the same law written in model text and compiled in.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -30,8 +31,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsDictionary.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 
@@ -203,6 +203,62 @@ void BM_CosimSensorDerivative(benchmark::State& state)
     SetSimInstanceFactory(nullptr);
 }
 BENCHMARK(BM_CosimSensorDerivative)->Unit(benchmark::kMicrosecond);
+
+// The same law written in model text: a sensor of the expression K·u - x over two outside sensors, read once in
+// each new calculation state (the expression and both inputs evaluated again).
+void BM_CosimModelTextDerivative(benchmark::State& state)
+{
+    static const bool prepared = [] {
+        InstallConstructionFamilies();
+        InstallMechanicsFamilies();
+        RegisterValueClasses();
+        BuildDictionary(true);
+        InstallModelReader();
+        if (unitSystemList().empty())
+            buildUnitSystems();
+        return true;
+    }();
+    (void)prepared;
+    auto store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    auto* root = new assembly2();
+    store->SetRoot(root);
+    if (CalcStamps* stamps = CurrentCalcStamps())
+        stamps->available = 0x7F;
+    const std::string text = "scalar level = 1.5;\nsensor u = outside(level);\nscalar gain = 2;\n"
+                             "scalar state = 0.25;\nsensor x = outside(state);\nsensor dx = gain * u - x;\n";
+    try {
+        saSFile source(text);
+        dmsTF reader;
+        reader.ReadModel(source, root);
+    } catch (...) {
+        state.SkipWithError("the model did not read");
+        return;
+    }
+    auto* dx = dynamic_cast<dmsSensor*>(root->FindChild("dx"));
+    if (!dx || !store->FixModel()) {
+        state.SkipWithError("no sensor, or the model did not fix");
+        return;
+    }
+    // 2 · 1.5 − 0.25.
+    double first = 0.0;
+    if (!dx->CurrentValue(first) || std::fabs(first - 2.75) > 1e-12) {
+        state.SkipWithError("the law in model text does not give 2.75");
+        return;
+    }
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 0.01;
+        currentModelTime = t;
+        dmsObjectStore::MarkLevelChanged(1);
+        double value = 0.0;
+        dx->CurrentValue(value);
+        benchmark::DoNotOptimize(value);
+    }
+    store->ReleaseModel();
+    currentModelTime = 0.0;
+}
+BENCHMARK(BM_CosimModelTextDerivative)->Unit(benchmark::kNanosecond);
 
 // The same law compiled into the program, as the floor of the library's cost.
 void BM_CosimCompiledDerivative(benchmark::State& state)

@@ -15,9 +15,7 @@
 #include <string>
 
 #include "platform/opencrg/OpenCrg.h"
-
-// The program's heap allocation count (the replaced operator new lives in ContactNumericsBench.cpp).
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

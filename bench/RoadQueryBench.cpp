@@ -20,8 +20,7 @@
 #include "tire/road/OpenCRG.h"
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/SurfaceRoad.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

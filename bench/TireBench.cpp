@@ -21,8 +21,7 @@
 #include "tire/tire/MekvoraTireParameters.h"
 #include "tire/tire/TireFormulas.h"
 #include "tire/tire/TireRoadPair.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

@@ -19,8 +19,7 @@
 #include "tire/tire/TireFormulas.h"
 #include "tire/tire/TireParameters.h"
 #include "tire/tire/TireRoadPair.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

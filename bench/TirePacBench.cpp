@@ -17,8 +17,7 @@
 #include "tire/tire/PacejkaModels.h"
 #include "tire/tire/TireFormulas.h"
 #include "tire/tire/TireRoadPair.h"
-
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

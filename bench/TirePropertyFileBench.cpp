@@ -8,9 +8,7 @@
 
 #include "tire/propertyfile/PacejkaParser.h"
 #include "tire/propertyfile/TirePropertyFormat.h"
-
-// The program's heap allocation count (the replaced operator new lives in ContactNumericsBench.cpp).
-std::uint64_t ContactBenchHeapAllocations();
+#include "bench/BenchAllocations.h"
 
 namespace {
 

@@ -54,11 +54,12 @@ set(MEKVORA_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit"
 # mekvora_test_file_alone(<out var> <source> <absolute path>)
 # Whether a test file must keep a unit of its own: one that opens named namespaces, specialises templates, declares
 # outside names (extern), defines main or the global allocation functions, puts directives before its last include,
-# comes from outside tests/ (a demo's reader, say, defines what others call), or has the source property
+# comes from outside tests/ and bench/ (a demo's reader, say, defines what others call), or has the source property
 # MEKVORA_OWN_UNIT (one that completes a type the program's headers declare, or whose headers clash with another's).
 function(mekvora_test_file_alone out src path)
   get_source_file_property(alone ${src} MEKVORA_OWN_UNIT)
   string(FIND "${path}" "${CMAKE_SOURCE_DIR}/tests/" in_tests)
+  string(FIND "${path}" "${CMAKE_SOURCE_DIR}/bench/" in_bench)
   file(READ ${path} text)
   string(PREPEND text "\n")
   string(FIND "${text}" "\n#include" last_include REVERSE)
@@ -67,7 +68,7 @@ function(mekvora_test_file_alone out src path)
   if(directive)
     string(FIND "${text}" "${directive}" directive_at)
   endif()
-  if(NOT MEKVORA_UNITY OR alone OR NOT in_tests EQUAL 0
+  if(NOT MEKVORA_UNITY OR alone OR (NOT in_tests EQUAL 0 AND NOT in_bench EQUAL 0)
      OR text MATCHES "\nnamespace [A-Za-z_][A-Za-z0-9_:]* *{" OR text MATCHES "\nint main"
      OR text MATCHES "\ntemplate <>" OR text MATCHES "\nextern " OR text MATCHES "Q_OBJECT"
      OR text MATCHES "\n[a-z* ]+operator (new|delete)"

@@ -77,6 +77,8 @@ void ShellRunServices::SetRecordingEnabled(bool on)
 
 bool ShellRunServices::SeriesStopRequested(bool /*clear*/) { return Frame().StopRequested(); }
 
+void ShellRunServices::RequestStopAll() { SetStopRequested(true); }
+
 void ShellRunServices::PumpMessages()
 {
     BackgroundTask::PausePoint();

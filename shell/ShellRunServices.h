@@ -33,6 +33,8 @@ public:
     void SetRecordingEnabled(bool on) override;
     // The frame's stop request.
     bool SeriesStopRequested(bool clear) override;
+    // Raises the frame's stop request, as the user's stop does.
+    void RequestStopAll() override;
     // The frame's update section (UpdateSection).
     void WaitUpdateSection() override;
     void BeginUpdateSection() override;

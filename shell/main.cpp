@@ -23,6 +23,7 @@
 #include "contact/elements/SoilElements.h"
 #include "contact/elements/SurfaceElements.h"
 #include "model/core/StartupWiring.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
@@ -45,9 +46,12 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/journal/TextDialogs.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/tree/MassDialogCommands.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "contact/elements/DistanceServices.h"
@@ -334,17 +338,26 @@ int main(int argc, char** argv)
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
-                // The object menus edit and create objects in the desktop; the desktop offers their default-object
-                // menu.
-                objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
-                objmenu::SetObjectCreator([](int type, int method) { vddesk::CreateObjectOfType(type, method); });
                 // A right click on a name in model text opens its object's menu.
                 legacy::editControlHooks().showObjectPopupMenu = [](QPlainTextEdit*, dmsPassport* object,
                                                                     const char* owner) {
                     objmenu::ShowObjectPopupMenu(object, owner ? owner : "");
                 };
-                vddesk::SetDefaultObjectMenu(
-                    [](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
+                // The comment dialogs and the mass properties of the object commands.
+                vddesk::SetTextDialog([](dmsPassport* object) {
+                    vdjournal::RunRemarkDialog({object, true}, vd::window::frameWidget());
+                });
+                objmenu::SetCommandSeam(10030, [](int, dmsPassport* object) {
+                    return object && vdjournal::RunRemarkDialog({object, true}, vd::window::frameWidget());
+                });
+                objmenu::SetCommandSeam(10031, [](int, dmsPassport* object) {
+                    return object && object->TypeCode() == typecode::ASSEMBLY &&
+                           vdjournal::RunRemarkDialog({object, false}, vd::window::frameWidget());
+                });
+                objmenu::SetCommandSeam(10015, [](int, dmsPassport* object) {
+                    vdtree::ShellViewMIC(object);
+                    return true;
+                });
                 exitCode = RunWindowedApplication(line);
             } else {
                 if (!line.filePart.empty()) {

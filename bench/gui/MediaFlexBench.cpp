@@ -2,7 +2,8 @@
 // - a deformable soil of about 200 x 200 drawn vertices: the soil publishes its heights, then the drawing's
 //   update re-reads them into the mesh and recomputes its normals;
 // - a flexible body of 10,000 nodes (100 x 100 grid of quadrilaterals, two modes): the deformation from the
-//   modal coordinates, the colouring by the displacement field (rainbow) and the copy into the mesh.
+//   modal coordinates, the colouring by the displacement field (rainbow) and the copy into the mesh; and one
+//   picture of its mode-shape animation (positions and colours of a mode at a phase).
 // Prints the median and the worst of 50 frames. Run: build/bin/mekvora_media_flex_bench
 #include <algorithm>
 #include <chrono>
@@ -193,6 +194,14 @@ int main()
         std::printf("field range of the last frame: %.4g .. %.4g m\n", body->DisplaySettings().minimum,
                     body->DisplaySettings().maximum);
         mekvora::guibench::PrintFrameTimes("flexible body: colours and mesh alone", [&](int) { drawing->update(); });
+        {
+            // The mode-shape animation: one picture is the nodes moved by the scaled mode at a phase, their
+            // colours by the displacement length, the moved frames checked and the drawing updated.
+            ShapeVisualization view(body);
+            mekvora::guibench::PrintFrameTimes("flexible body: one mode-shape picture of 10,000 nodes", [&](int i) {
+                view.showMode(0, view.phases[static_cast<std::size_t>(i) % view.phases.size()], 2);
+            });
+        }
         store.reset();
     }
     SetCurrentWorkbench(nullptr);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace Mekvora::Cosim::FlowVision {
 
@@ -557,7 +558,12 @@ Driver::ExchangeOutcome Driver::RunExchange(std::vector<RegionData>& regions, do
 void Driver::End(std::string_view message)
 {
     ends_.fetch_add(1);
-    std::unique_lock guard(lock_, std::chrono::milliseconds(200));
+    // At most 200 ms for the lock, polled: a timed wait on the steady clock is not seen by the thread sanitizer of
+    // the toolchain, which then takes the guarded reads below for races.
+    std::unique_lock guard(lock_, std::defer_lock);
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(200);
+    while (!guard.try_lock() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!guard.owns_lock()) {
         // A task is still writing, perhaps to a solver that does not read: cut the connection rather than
         // wait behind it; the write then fails and lets the lock go.

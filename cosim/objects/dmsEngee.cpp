@@ -487,6 +487,8 @@ bool dmsEngee::exchange_call_function()
     task_ = {};
     if (const int* code = std::get_if<int>(&result)) {
         outputsValid = false;
+        // The coupled model cannot go on: the whole calculation ends, not only this step.
+        services.RequestStopAll();
         logError(48, *code);
         return false;
     }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/Rotation.h"
 #include "flexbody/FlexBodyNodes.h"
@@ -20,9 +20,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::unordered_set<const dmsFlexBody*>& modeViewBodies()
+// How many mode-shape displays drive each body. A count, not a mark: a display made for a new body at the
+// address of one just deleted may come before the old display goes.
+std::unordered_map<const dmsFlexBody*, int>& modeViewBodies()
 {
-    static std::unordered_set<const dmsFlexBody*> bodies;
+    static std::unordered_map<const dmsFlexBody*, int> bodies;
     return bodies;
 }
 
@@ -47,10 +49,14 @@ bool ModeViewActive(const dmsFlexBody* body) { return modeViewBodies().count(bod
 
 void SetModeViewActive(const dmsFlexBody* body, bool active)
 {
-    if (active)
-        modeViewBodies().insert(body);
-    else
-        modeViewBodies().erase(body);
+    auto& bodies = modeViewBodies();
+    if (active) {
+        ++bodies[body];
+        return;
+    }
+    const auto it = bodies.find(body);
+    if (it != bodies.end() && --it->second <= 0)
+        bodies.erase(it);
 }
 
 bool UpdateFlexBodyColours(dmsFlexBody& body)

@@ -26,7 +26,8 @@ namespace Mekvora::Graphics {
 osg::Vec4 NodeColour(std::uint32_t c);
 
 // Whether a mode-shape display drives the body's drawn positions and colours (the drawing then only shows
-// them). Set and cleared by the display.
+// them). Each display sets it when made and clears it when it goes; the body stays in mode view while any
+// display of it is left.
 bool ModeViewActive(const dmsFlexBody* body);
 void SetModeViewActive(const dmsFlexBody* body, bool active);
 

@@ -35,7 +35,6 @@ const aero::SensorRow kMach{"Mach", "Число М движения в цент�
 
 bool WithinZero(double x) { return std::abs(x) <= zeroTolerance(); }
 bool AlongAxis(double angle) { return WithinZero(angle) || WithinZero(kHalfTurn - angle); }
-Vector3 Column(const Matrix3& m, int j) { return {m.element(0, j), m.element(1, j), m.element(2, j)}; }
 double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 bool Dimensionless(const Unit& u) { return u.isDimensionless(); }

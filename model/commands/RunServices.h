@@ -5,6 +5,7 @@
 // run may start, frames are recorded nowhere and nobody asks to stop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class dmsCommand;
@@ -28,8 +29,13 @@ public:
     virtual bool EndCommandRecord() { return true; }
 
     // The calculation flag: set from just before the integration until it returns; every evaluation
-    // of the model fails while it is clear.
-    virtual void SetCalculating(bool on) { calculating_ = on; }
+    // of the model fails while it is clear. A calculation that begins drops a stop-all request no one took.
+    virtual void SetCalculating(bool on)
+    {
+        if (on && !calculating_)
+            stopAll_ = false;
+        calculating_ = on;
+    }
     virtual bool IsCalculating() const { return calculating_; }
 
     // Records one result frame at the current model time (the history's frame, the "state changed"
@@ -44,8 +50,9 @@ public:
     virtual void WaitUpdateSection() {}
     virtual void BeginUpdateSection() {}
     virtual void EndUpdateSection() {}
-    // Whether the user asked the calculation to stop; clear resets the request as it is read.
-    virtual bool StopRequested(bool /*clear*/) { return false; }
+    // Whether the user asked the calculation to stop; clear resets the request as it is read. Without a frame
+    // only a stop-all request (below) asks.
+    virtual bool StopRequested(bool clear) { return TakeStopAll(clear); }
     // The model time at which the current run began (the frame records it when a run starts).
     virtual double RunStartTime() const { return runStartTime_; }
     virtual void SetRunStartTime(double t) { runStartTime_ = t; }
@@ -55,7 +62,10 @@ public:
 
     // Whether the user asked a series of runs (sequences, reforms, sweeps) to stop; clear resets the
     // request as it is read.
-    virtual bool SeriesStopRequested(bool /*clear*/) { return false; }
+    virtual bool SeriesStopRequested(bool clear) { return TakeStopAll(clear); }
+    // Ends the calculation and any series it belongs to, as the user's stop does: a coupled outside model
+    // failed beyond what a retry could mend. Any thread.
+    virtual void RequestStopAll() { stopAll_ = true; }
     // Before a command that deletes the recorded results: whether the user agrees (asked only when
     // results exist); without a frame there is nobody to ask and the command goes on.
     virtual bool ConfirmResultsLoss() { return true; }
@@ -66,7 +76,11 @@ public:
     // with the history.
     virtual void SetRecordingEnabled(bool /*on*/) {}
 
+protected:
+    bool TakeStopAll(bool clear) { return clear ? stopAll_.exchange(false) : stopAll_.load(); }
+
 private:
+    std::atomic<bool> stopAll_{false};
     bool calculating_ = false;
     double runStartTime_ = 0;
 };

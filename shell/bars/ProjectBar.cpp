@@ -9,6 +9,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "shell/editors/NumericFieldReader.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdManager_5s.h"
 
@@ -262,7 +263,16 @@ bool ProjectBar::ApplyField(int id)
     default: return false;
     }
     bool ok = false;
-    const double value = edit->text().trimmed().replace(',', '.').toDouble(&ok);
+    double value = 0.0;
+    if (id == 105) {
+        // The initial step: an entry that is not a number gets the last accepted text back and is logged as (4,15).
+        std::string last = QString::number(settings_.initialStep, 'g', 12).toStdString();
+        if (!ReadStepField(edit, last, &value))
+            return false;
+        ok = true;
+    } else {
+        value = edit->text().trimmed().replace(',', '.').toDouble(&ok);
+    }
     if (!ok || !(value > 0) || !std::isfinite(value)) {
         logUtf8Message("E: Некорректное значение: " + edit->text().toStdString());
         flushMessages();

@@ -105,6 +105,10 @@ BodyWorkerDialog::BodyWorkerDialog() : QDialog(vd::window::frameWidget(), Qt::To
     buttons->addWidget(close);
     layout->addLayout(buttons);
     resize(460, 300);
+    // The object menus: a right click on a body or a fixed object, Shift+F10 or the menu key in the list.
+    tree_->viewport()->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
     connect(detach_, &QPushButton::clicked, this, [this] { DetachSelected(); });
     connect(close, &QPushButton::clicked, this, [this] { End(); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { FillFixed(); });
@@ -324,6 +328,35 @@ void BodyWorkerDialog::End()
     EnableNewObjectCommand(true);
     hide();
     deleteLater();
+}
+
+bool BodyWorkerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    auto selectedObject = [this] {
+        const auto selected = list_->selectedItems();
+        return selected.isEmpty() ? nullptr : ItemObject(selected.front());
+    };
+    dmsPassport* object = nullptr;
+    if (event->type() == QEvent::ContextMenu) {
+        const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
+        if (watched == tree_->viewport())
+            object = ItemObject(tree_->itemAt(at));
+        else if (watched == list_->viewport())
+            object = ItemObject(list_->itemAt(at));
+        else if (watched == list_)
+            object = selectedObject();
+        else
+            return QDialog::eventFilter(watched, event);
+    } else if (event->type() == QEvent::KeyPress && watched == list_ &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_F10 &&
+               (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier)) {
+        object = selectedObject();
+    } else {
+        return QDialog::eventFilter(watched, event);
+    }
+    if (object)
+        ShowObjectMenu(object, "bodyWorker");
+    return true;
 }
 
 void BodyWorkerDialog::closeEvent(QCloseEvent* event)

@@ -35,6 +35,7 @@ public:
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

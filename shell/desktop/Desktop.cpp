@@ -23,6 +23,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "mechanics/bodies/dmsBody.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
@@ -42,6 +43,9 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/platform/ProgressWindow.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/vdManager_5s.h"
@@ -175,6 +179,30 @@ DefaultObjectMenu& defaultObjectMenu()
     return menu;
 }
 
+ObjectMenu& objectMenu()
+{
+    static ObjectMenu menu;
+    return menu;
+}
+
+TextDialog& textDialog()
+{
+    static TextDialog dialog;
+    return dialog;
+}
+
+// Where the desktop was left over the frame it was shown on; unset (or another frame): docked.
+struct SavedPlace {
+    QPointer<QWidget> frame;
+    QPoint at{-1, -1};
+};
+
+SavedPlace& savedPlace()
+{
+    static SavedPlace place;
+    return place;
+}
+
 // Writes the values into the object's slots; a list is rebuilt when its length changed.
 void WriteSlots(dmsPassport* o, const std::vector<dmsPassport*>& values)
 {
@@ -197,7 +225,15 @@ bool UpdateEditedObject(dmsPassport* o)
         return false;
     if (store->IsFixed() && o->IsListed())
         return true;
-    return o->UpdateDependencies() && o->Update();
+    if (!o->UpdateDependencies())
+        return false;
+    // A sensor must not depend on itself through the objects it reads.
+    std::string cycle;
+    if (o->TypeCode() == typecode::SENSOR && store->dependencyGraph.FindCycle(o, cycle)) {
+        logErrorArgs2(5, 108, FullDottedName(o), cycle);
+        return false;
+    }
+    return o->Update();
 }
 
 bool ReportObjectChange(dmsPassport* o)
@@ -345,7 +381,18 @@ Desktop* Desktop::Open()
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(desktop, "dmsDesktop");
     desktop->show();
-    desktop->Dock();
+    // Where it was left over this frame, else docked at the bottom left.
+    const SavedPlace& place = savedPlace();
+    if (place.frame && place.frame == vd::window::frameWidget() && place.at != QPoint(-1, -1))
+        desktop->move(place.at);
+    else
+        desktop->Dock();
+    // It may be widened (up to the screen), never made narrower than at first nor resized vertically.
+    const int width = desktop->width();
+    desktop->setMinimumWidth(width);
+    desktop->setFixedHeight(desktop->height());
+    const QScreen* screen = desktop->screen();
+    desktop->setMaximumWidth(std::max(screen ? screen->geometry().width() : width, width));
     return desktop;
 }
 
@@ -355,6 +402,7 @@ void Desktop::Close()
     if (!desktop)
         return;
     g_desktop = nullptr;
+    desktop->SavePosition();
     if (vdShell_0E* shell = vdShell_0E::Instance()) {
         shell->RemoveBroadcastListener(desktop);
         shell->Broadcast(6050, 0, 0);
@@ -377,6 +425,14 @@ Desktop::~Desktop()
         g_desktop = nullptr;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
+}
+
+void Desktop::SavePosition()
+{
+    if (!isVisible())
+        return;
+    savedPlace().frame = vd::window::frameWidget();
+    savedPlace().at = pos();
 }
 
 QPushButton* Desktop::button(int id) const { return findChild<QPushButton*>(QStringLiteral("c%1").arg(id)); }
@@ -470,6 +526,20 @@ void Desktop::Build()
     value_->installEventFilter(this);
     name_->installEventFilter(this);
     cells_->installEventFilter(this);
+    // A right click on a cell or on an entry of the stack opens the object's menu.
+    cells_->viewport()->installEventFilter(this);
+    stackList_->viewport()->installEventFilter(this);
+    connect(text, &QPushButton::clicked, this, [this] {
+        EditEntry* t = Top();
+        if (!t || name_->text().isEmpty())
+            return;
+        if (textDialog()) {
+            textDialog()(t->object);
+            return;
+        }
+        logUtf8Message("I: Диалог «dmsEditText» пока недоступен");
+        flushMessages();
+    });
 
     connect(button(416), &QPushButton::clicked, this, [this] { FinishCommand(); });
     connect(button(417), &QPushButton::clicked, this, [this] { CancelCommand(); });
@@ -488,6 +558,14 @@ void Desktop::Build()
     });
     for (int id : {204, 215, 217})
         connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
+    // Whether the object is to be a formal parameter of its model; finishing makes it one or releases it.
+    connect(assemblyParameter_, &QCheckBox::clicked, this, [this](bool checked) {
+        EditEntry* t = Top();
+        if (!t || !IsItemEditable(*t))
+            return;
+        t->assemblyParameter = checked;
+        SelectParameter(t->current);
+    });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (guard_ || row < 0 || !Top() || row == Top()->current)
             return;
@@ -566,10 +644,14 @@ void Desktop::ShowTop()
 {
     EditEntry* t = Top();
     stackList_->clear();
-    for (const auto& e : stack_) {
-        if (!e->separator.empty())
-            stackList_->addItem(QStringLiteral("› ") + QString::fromUtf8(e->separator));
-        stackList_->addItem(QString::fromUtf8(e->Caption()));
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+        const auto& e = stack_[i];
+        if (!e->separator.empty()) {
+            auto* separator = new QListWidgetItem(QStringLiteral("› ") + QString::fromUtf8(e->separator), stackList_);
+            separator->setData(Qt::UserRole, -1);
+        }
+        auto* item = new QListWidgetItem(QString::fromUtf8(e->Caption()), stackList_);
+        item->setData(Qt::UserRole, static_cast<int>(i));
     }
     if (stackList_->count())
         stackList_->setCurrentRow(stackList_->count() - 1);
@@ -577,6 +659,7 @@ void Desktop::ShowTop()
     const bool editable = t && IsItemEditable(*t);
     name_->setReadOnly(!editable || !t->object->IsModifiable() || t->object->TypeCode() == typecode::LIST ||
                        t->object->IsInternal());
+    button(306)->setEnabled(t && (!t->object->IsUnnamed() || !name_->isReadOnly()));
     for (int id : {416, 417})
         button(id)->setEnabled(t != nullptr);
     if (vdShell_0E* shell = vdShell_0E::Instance())
@@ -586,7 +669,7 @@ void Desktop::ShowTop()
         button(id)->setVisible(list);
     for (auto* r : {before_, instead_, after_})
         r->setVisible(list);
-    assemblyParameter_->setChecked(t && (t->assemblyParameter || t->object->IsAssemblyParameter()));
+    assemblyParameter_->setChecked(t && t->assemblyParameter);
     assemblyParameter_->setEnabled(t && editable && Dict() && Dict()->IsParameterType(t->object->TypeCode()));
     newObject_ = t ? t->isNew : true;
     FillCells();
@@ -738,6 +821,16 @@ int Desktop::ExpectedParameterType() const
 bool Desktop::Contains(const dmsPassport* object) const
 {
     return object && std::any_of(stack_.begin(), stack_.end(), [object](const auto& e) { return e->object == object; });
+}
+
+QPoint Desktop::SelectedCellPosition() const
+{
+    const QPoint top = cells_->mapToGlobal(QPoint(0, 0));
+    if (cells_->count() == 0)
+        return top;
+    const int row = std::clamp(CurrentParameter(), 0, cells_->count() - 1);
+    const QRect cell = cells_->visualItemRect(cells_->item(row));
+    return QPoint(cells_->viewport()->mapToGlobal(cell.topLeft()).x(), top.y());
 }
 
 // ---------------------------------------------------------------- values and names
@@ -1116,6 +1209,23 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         if (!ApplyObjectName())
             return false;
         WriteSlots(o, t->params);
+        // The object becomes a formal parameter of its model, or stops being one.
+        if (IsItemEditable(*t) && t->assemblyParameter != o->IsAssemblyParameter()) {
+            if (t->assemblyParameter) {
+                if (o->IsUnnamed()) {
+                    logError(35, 1);
+                    flushMessages();
+                    return false;
+                }
+                if (!o->DeclareParameter(true)) {
+                    flushMessages();
+                    return false;
+                }
+            } else {
+                o->Unbind();
+            }
+            t->modified = true;
+        }
     }
     const bool changed = t->IsChanged() || t->isNew;
     std::unique_ptr<EditEntry> entry = std::move(stack_.back());
@@ -1190,10 +1300,12 @@ void Desktop::CloseWhenEmpty()
 
 bool Desktop::FinishCommand()
 {
+    SavePosition();
     if (!Top()) {
         CloseWhenEmpty();
         return true;
     }
+    const bool wasNew = Top()->isNew;
     dmsPassport* finished = nullptr;
     if (!FinishEdit(false, &finished))
         return false;
@@ -1202,12 +1314,16 @@ bool Desktop::FinishCommand()
         CloseWhenEmpty();
         if (finished)
             Send(6038, 0, AsParam(finished));
+        // A new body goes on to the body worker, where the objects it carries are fixed on it.
+        if (wasNew && finished && dynamic_cast<dmsBodyAbstract*>(finished))
+            OpenBodyWorkerDialog(finished);
     }
     return true;
 }
 
 bool Desktop::CancelCommand()
 {
+    SavePosition();
     if (!Top()) {
         CloseWhenEmpty();
         return true;
@@ -1319,6 +1435,31 @@ void Desktop::NewObjectOfType(int type, int method)
     SelectParameter(0);
 }
 
+bool Desktop::NewFlag(int value)
+{
+    EditEntry* t = Top();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!t || !store || t->current < 0 || t->current >= t->SlotCount() || !IsItemEditable(*t))
+        return false;
+    const int index = t->current;
+    // An unnamed flag of the model, placed before the object it is given to.
+    auto* flag = new dmsFLAG(value);
+    flag->ClearName(false);
+    PlaceObject(flag, false);
+    t->made.push_back(flag);
+    if (!SetParameterValue(flag)) {
+        flushMessages();
+        t->made.pop_back();
+        if (!flag->HasUsers())
+            store->DeleteObject(flag);
+        SelectParameter(index);
+        return false;
+    }
+    const int declared = DeclaredCount(t->object);
+    SelectParameter(index + 1 < declared ? index + 1 : index);
+    return true;
+}
+
 bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
 {
     if (!isEnabled() || sender == AsParam(this))
@@ -1378,7 +1519,17 @@ void Desktop::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t 
         while (Top())
             CancelCommand();
         return;
-    case 6037: NewObjectOfType(static_cast<int>(wParam), static_cast<int>(lParam >> 16)); return;
+    case 6037: {
+        // The method in the high word; for a flag that is not a reference, its value in the low word.
+        const int type = static_cast<int>(wParam);
+        const int method = static_cast<int>((lParam >> 16) & 0xFFFF);
+        if (type == typecode::FLAG && method != methodcode::REFERENCE) {
+            NewFlag(static_cast<int>(lParam & 0xFFFF));
+            return;
+        }
+        NewObjectOfType(type, method);
+        return;
+    }
     case 6038:
     case 6040: TakeObject(reinterpret_cast<dmsPassport*>(lParam), message == 6038 ? wParam : 0); return;
     case 6033:
@@ -1394,8 +1545,35 @@ void Desktop::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t 
 
 // ---------------------------------------------------------------- keys
 
+void Desktop::ShowObjectMenuAt(QWidget* list, const QPoint& at)
+{
+    EditEntry* t = Top();
+    auto* view = qobject_cast<QListWidget*>(list);
+    QListWidgetItem* item = view ? view->itemAt(at) : nullptr;
+    if (!t || !item)
+        return;
+    dmsPassport* object = nullptr;
+    if (view == cells_) {
+        const int row = cells_->row(item);
+        if (row >= 0 && row < t->SlotCount())
+            object = t->params[row];
+    } else {
+        // An entry of an object that was in the model before the desktop opened it (not a separator).
+        const int index = item->data(Qt::UserRole).toInt();
+        if (index >= 0 && index < static_cast<int>(stack_.size()) && !stack_[index]->isNew)
+            object = stack_[index]->object;
+    }
+    if (object)
+        ShowObjectMenu(object, "desktop");
+}
+
 bool Desktop::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && (watched == cells_->viewport() || watched == stackList_->viewport())) {
+        ShowObjectMenuAt(watched == cells_->viewport() ? static_cast<QWidget*>(cells_) : stackList_,
+                         static_cast<QContextMenuEvent*>(event)->pos());
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || (watched != value_ && watched != name_ && watched != cells_))
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1586,6 +1764,31 @@ bool HasDefaultObjectMenu()
 
 void SetDefaultObjectMenu(DefaultObjectMenu menu) { defaultObjectMenu() = std::move(menu); }
 
+void SetObjectMenu(ObjectMenu menu) { objectMenu() = std::move(menu); }
+
+void ShowObjectMenu(dmsPassport* object, const std::string& context)
+{
+    if (object && objectMenu())
+        objectMenu()(object, context);
+}
+
+void SetTextDialog(TextDialog dialog) { textDialog() = std::move(dialog); }
+
+bool CreateFlagInDesktop(int value)
+{
+    const bool existed = Desktop::Instance() != nullptr;
+    Desktop* desktop = Desktop::Open();
+    if (!desktop)
+        return false;
+    if (!desktop->Top()) {
+        // Nothing is being edited: there is no parameter to take the flag.
+        if (!existed)
+            Desktop::Close();
+        return false;
+    }
+    return desktop->NewFlag(value);
+}
+
 int ReferenceOrderLimit()
 {
     Desktop* d = Desktop::Instance();
@@ -1646,6 +1849,40 @@ void InstallDesktopCommands()
         return true;
     };
     InstallDesktopHooks(std::move(hooks));
+    // The object menus edit and create objects in the desktop; the desktop offers their default-object menu.
+    objmenu::SetObjectEditor([](dmsPassport* object) { return EditObject(object); });
+    objmenu::SetObjectCreator([](int type, int method) { CreateObjectOfType(type, method); });
+    SetDefaultObjectMenu([](dmsPassport* object, int index) { objmenu::ShowDefaultValueMenu(object, index); });
+    // The object menus: a right click in the desktop or the body worker opens an object's menu, their command
+    // 10019 opens the body worker, and a flag value or a default object chosen while the desktop is open goes
+    // into its selected parameter.
+    SetObjectMenu(
+        [](dmsPassport* object, const std::string& context) { objmenu::ShowObjectPopupMenu(object, context); });
+    objmenu::SetCommandSeam(10019, [](int, dmsPassport* object) {
+        if (!object || object->TypeCode() != typecode::BODY)
+            return false;
+        OpenBodyWorkerDialog(object);
+        return true;
+    });
+    objmenu::SetMenuAnchor([]() -> std::optional<QPoint> {
+        Desktop* desktop = Desktop::Instance();
+        if (!desktop || !desktop->isVisible())
+            return std::nullopt;
+        return desktop->SelectedCellPosition();
+    });
+    objmenu::SetDesktopFlagSink([](int value) {
+        if (!Desktop::Instance())
+            return false;
+        CreateFlagInDesktop(value);
+        return true;
+    });
+    objmenu::SetDesktopPickSink([](dmsPassport* object) {
+        Desktop* desktop = Desktop::Instance();
+        if (!desktop || !desktop->isEnabled())
+            return false;
+        desktop->TakeObject(object, 0);
+        return true;
+    });
     vdbars::SetNewObjectHandler([](int type) {
         if (Desktop* d = Desktop::Instance(); d && d->Top()) {
             d->CreateForParameter();

@@ -96,11 +96,16 @@ public:
     // 6038 and 6040: the object changed or was picked; false when refused.
     bool TakeObject(dmsPassport* object, std::intptr_t sender);
     void NewObjectOfType(int type, int method);
+    // A new flag object with the value put into the selected parameter; false when the cell refused it.
+    bool NewFlag(int value);
 
     // ---- queries ----
     int ReferenceOrderLimit() const;
     int ExpectedParameterType() const;
     bool Contains(const dmsPassport* object) const;
+    // The screen point of the selected cell's top-left corner (the list's left edge without cells): the menus of
+    // the parameter open just above it.
+    QPoint SelectedCellPosition() const;
 
     // The controls, for tests and screenshots (ids of the window's controls as object names "cNNN").
     QLineEdit* valueEdit() const { return value_; }
@@ -137,6 +142,8 @@ private:
     void DropUnused(EditEntry& entry);
     void ShowTop();
     void CloseWhenEmpty();
+    void SavePosition();
+    void ShowObjectMenuAt(QWidget* list, const QPoint& at);
     int OrderLimit() const;
 
     std::vector<std::unique_ptr<EditEntry>> stack_;
@@ -182,6 +189,19 @@ bool HasDefaultObjectMenu();
 // it. Without it the desktop's command 421 says that the menu is not available.
 using DefaultObjectMenu = std::function<void(dmsPassport* object, int index)>;
 void SetDefaultObjectMenu(DefaultObjectMenu menu);
+
+// The object popup menu of the object menus, for a right click on a cell or on an entry of the stack
+// (context "desktop") and in the body worker ("bodyWorker"); the object menus install it.
+using ObjectMenu = std::function<void(dmsPassport* object, const std::string& context)>;
+void SetObjectMenu(ObjectMenu menu);
+void ShowObjectMenu(dmsPassport* object, const std::string& context);
+// The comment text dialog of an object (button 306); the text dialogs install it. Without it the button says
+// that the dialog is not available.
+using TextDialog = std::function<void(dmsPassport* object)>;
+void SetTextDialog(TextDialog dialog);
+// A new flag with the value for the selected parameter (the flag-value menus while the desktop is open): the
+// desktop is made when there is none. False when no desktop could take it.
+bool CreateFlagInDesktop(int value);
 
 // Installs the desktop into the frame: the model core's desktop hooks, the type bar's new-object command and
 // the frame's request to edit an object (6049).

@@ -25,7 +25,6 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
     lineNumberArea = new LineNumberArea(this);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::updateLineNumberArea);
-    connect(document(), &QTextDocument::contentsChange, highlighter, &Highlighter::updateText);
     setViewportMargins(numberAreaWidth(), 0, 0, 0);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setStyleSheet("QPlainTextEdit { background-color: #FCFCFC; }");

@@ -26,8 +26,12 @@ QTextCharFormat errorFormat()
 
 }  // namespace
 
-Highlighter::Highlighter(QTextDocument* document) : QSyntaxHighlighter(document)
+Highlighter::Highlighter(QTextDocument* document) : QSyntaxHighlighter(static_cast<QObject*>(document))
 {
+    // The mirror and the tree follow an edit before the blocks it touched are coloured: connected before
+    // the document is set, so this runs ahead of the reformatting that the document's change starts.
+    connect(document, &QTextDocument::contentsChange, this, &Highlighter::updateText);
+    setDocument(document);
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Highlighter::updateFunctionNames);
     timer->start(2000);
@@ -77,7 +81,11 @@ void Highlighter::updateText(int pos, int removed, int added)
         tree = ModelSyntaxTree::ParseUtf16(view(documentText));
     }
     if (wasEmpty) {
-        rehighlight();
+        // A first text: its blocks are coloured next, from the new tree; the timer has only its function
+        // names left to collect.
+        editedStart = 1;
+        editedEnd = 0;
+        namesPending = true;
     } else {
         const QTextBlock block = doc->findBlock(pos + static_cast<int>(inserted.size()));
         if (block.isValid())
@@ -87,7 +95,20 @@ void Highlighter::updateText(int pos, int removed, int added)
 
 void Highlighter::updateFunctionNames()
 {
-    if (!tree || editedStart > editedEnd)
+    if (!tree)
+        return;
+    if (namesPending) {
+        namesPending = false;
+        std::unordered_set<std::string> names = FunctionNames(tree->root(), view(documentText));
+        if (names != functionNames) {
+            functionNames = std::move(names);
+            editedStart = 1;
+            editedEnd = 0;
+            rehighlight();
+            return;
+        }
+    }
+    if (editedStart > editedEnd)
         return;
     const qint64 start = editedStart;
     qint64 end = editedEnd;

@@ -55,4 +55,6 @@ private:
     // The range edited since the timer last ran; empty (start > end) when nothing was.
     qint64 editedStart = 1;
     qint64 editedEnd = 0;
+    // A text was loaded whose function names the timer has not collected yet.
+    bool namesPending = false;
 };

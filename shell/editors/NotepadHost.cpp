@@ -29,6 +29,7 @@
 #include "model/language/dmsErrorTF.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/FrameCommands.h"
 #include "shell/FrameProjects.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/Highlighter.h"
@@ -57,6 +58,8 @@ std::unordered_map<const vdManager_5s*, std::string>& errorEditFiles()
 }
 
 bool g_modelTextModified = false;
+// Corrections running (OpenNotepad nests in the reader's error report).
+int g_correctionDepth = 0;
 
 // The window and its editor go once the event that closed them has run its course; nothing happens when
 // they went another way meanwhile.
@@ -77,6 +80,18 @@ std::string toAnsi(const QString& text) { return fromUtf8(text.toStdString()); }
 
 const char* const kProjectClosingQuestion =
     "I: Проект будет закрыт\n Все исправления, сделанные в текстовом редакторе, будут потеряны.\n Вы согласны?";
+
+const char* const kModelHeldMessage = "E: Модель закреплена для расчёта или исследования.\nТекст не применён к "
+                                      "проекту; исправления остаются в редакторе.";
+
+bool modelFixedOrRunning()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    vdShell_0E* shell = vdShell_0E::Instance();
+    return (store && store->IsFixed()) || (shell && (shell->IsCalculating() || shell->ExecutingCommand()));
+}
+
+const char* const kObjectFileHelpKey = "!#@HELP_FILE_OBJECT@#!";
 
 bool isWritableFile(const QString& path)
 {
@@ -139,8 +154,18 @@ NotepadWindow* NotepadWindowOf(const vdManager_5s* manager)
 
 std::string ErrorEditFileOf(const vdManager_5s* manager)
 {
-    const auto it = errorEditFiles().find(manager);
-    return it == errorEditFiles().end() ? std::string() : it->second;
+    auto& files = errorEditFiles();
+    const auto it = files.find(manager);
+    if (it == files.end())
+        return {};
+    // Outside a correction an entry stays only for the project's own file; one that no longer names the
+    // manager's project was left by a closed project whose manager's address came back.
+    if (g_correctionDepth == 0 &&
+        !model_text::IsSameProjectFile(fromAnsi(it->second), manager ? fromAnsi(manager->ProjectPath()) : QString())) {
+        files.erase(it);
+        return {};
+    }
+    return it->second;
 }
 
 QString ModelText()
@@ -172,6 +197,23 @@ NotepadWindow::NotepadWindow()
         host_->setGeometry(0, 0, 1, 1);
     }
     mainWindow_ = new MainWindow(nullptr);
+    if (frame) {
+        // The frame's title is built by the current project's manager: the editor window of that project follows.
+        QObject::connect(frame, &QWidget::windowTitleChanged, mainWindow_, [this](const QString& title) {
+            if (!destroying_ && NotepadWindowOf(vdManager_5s::Current()) == this)
+                UpdateNotepadTitle(title);
+        });
+    }
+    if (host_) {
+        // The host made active (from the frame's window menu or list): the editor window comes to the front.
+        QObject::connect(frame->mdiClient(), &QMdiArea::subWindowActivated, mainWindow_, [this](QMdiSubWindow* active) {
+            if (active && active == host_ && !destroying_) {
+                mainWindow_->show();
+                mainWindow_->raise();
+                mainWindow_->activateWindow();
+            }
+        });
+    }
     mainWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(
         mainWindow_, &MainWindow::windowIsClosing, mainWindow_,
@@ -301,9 +343,16 @@ void NotepadWindow::refreshText()
 void NotepadWindow::saveText()
 {
     const QString text = mainWindow_->editor->toPlainText();
-    errorEditing = false;
     vdManager_5s* current = vdManager_5s::Current();
     std::string errorFile = ErrorEditFileOf(current);
+    if (errorFile.empty() && modelFixedOrRunning()) {
+        // The model is held by a calculation or the research mode: the text is not applied and stays edited.
+        logUtf8Message(kModelHeldMessage);
+        flushMessages();
+        showMessageBox(kBoxOk | kBoxIconWarning, mainWindow_);
+        return;
+    }
+    errorEditing = false;
     // A correction of the project's own text that was given up leaves its file recorded; the project's own
     // editor window applying its text takes over from it, so that its apply reads the model again.
     if (!errorFile.empty() && NotepadWindowOf(current) == this &&
@@ -504,14 +553,21 @@ EditErrorDialog::EditErrorDialog(QWidget* parent, MainWindow* editor) : QDialog(
 
 bool EditErrorDialog::event(QEvent* event)
 {
-    if (event->type() == QEvent::EnterWhatsThisMode)
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        SetHelpTopicKey(kObjectFileHelpKey);
         return false;
+    }
     return QWidget::event(event);
 }
 
 void EditErrorDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Escape)
+    // F1 asks for the help of object files; Escape does not close the correction.
+    if (event->key() == Qt::Key_F1) {
+        SetHelpTopicKey(kObjectFileHelpKey);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
 }
@@ -550,6 +606,11 @@ bool OpenNotepad(const std::string& path, int column, int line)
 {
     vdManager_5s* current = vdManager_5s::Current();
     const QString projectPath = current ? fromAnsi(current->ProjectPath()) : QString();
+    (void)ErrorEditFileOf(current);  // a stale entry goes first
+    struct Depth {
+        Depth() { ++g_correctionDepth; }
+        ~Depth() { --g_correctionDepth; }
+    } depth;
     auto& files = errorEditFiles();
     const auto recorded = files.find(current);
     if (recorded == files.end() || model_text::IsSameProjectFile(fromAnsi(recorded->second), projectPath))

@@ -40,6 +40,21 @@ std::function<bool(int)>& DesktopSink()
     static std::function<bool(int)> sink;
     return sink;
 }
+std::function<std::optional<QPoint>()>& Anchor()
+{
+    static std::function<std::optional<QPoint>()> anchor;
+    return anchor;
+}
+
+// The place of a menu of the given height: just above the anchor, else at the cursor.
+QPoint MenuPlace(int height)
+{
+    if (Anchor())
+        if (const std::optional<QPoint> at = Anchor()())
+            return *at - QPoint(0, height);
+    return QCursor::pos();
+}
+
 std::function<void(const QString&)>& StatusSink()
 {
     static std::function<void(const QString&)> sink;
@@ -60,9 +75,12 @@ void BeginObjectCreation(int type, int method)
 
 int TrackPicturePopup(PicturePopup& popup)
 {
+    popup.adjustSize();
+    const QPoint at = MenuPlace(popup.height());
+    popup.move(at);
     if (Hook())
         return Hook()(popup);
-    return popup.exec(QCursor::pos());
+    return popup.exec(at);
 }
 
 std::vector<PictureEntry> FlagValueEntries(const std::vector<int>& values)
@@ -87,6 +105,7 @@ std::vector<PictureEntry> FlagValueEntries(const std::vector<int>& values)
 void SetPicturePopupHook(PicturePopupHook hook) { Hook() = std::move(hook); }
 void SetObjectCreator(std::function<void(int, int)> creator) { Creator() = std::move(creator); }
 void SetDesktopFlagSink(std::function<bool(int)> sink) { DesktopSink() = std::move(sink); }
+void SetMenuAnchor(std::function<std::optional<QPoint>()> anchor) { Anchor() = std::move(anchor); }
 void SetStatusTextSink(std::function<void(const QString&)> sink) { StatusSink() = std::move(sink); }
 
 PicturePopup::PicturePopup(std::vector<PictureEntry> entries, int collected, int itemsPerColumn, QWidget* parent)
@@ -301,9 +320,7 @@ int ShowFlagValueMenu(int type, int method, int parameter)
     const int chosen = TrackPicturePopup(popup);
     if (chosen < 0)
         return -1;
-    if (DesktopSink())
-        DesktopSink()(chosen);
-    else
+    if (!(DesktopSink() && DesktopSink()(chosen)))
         SetPickedFlagValue(chosen);
     return chosen;
 }
@@ -348,7 +365,7 @@ int ShowDefaultValueMenu(dmsPassport* object, int parameter)
             action->setFont(font);
         }
     }
-    const int chosen = TrackPopup(menu, QCursor::pos());
+    const int chosen = TrackPopup(menu, MenuPlace(menu.sizeHint().height()));
     if (chosen < 0 || chosen >= static_cast<int>(entries.size()))
         return -1;
     dmsPassport* picked = entries[static_cast<std::size_t>(chosen)];

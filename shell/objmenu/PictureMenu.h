@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -60,6 +61,9 @@ private:
 
 using PicturePopupHook = std::function<int(PicturePopup& popup)>;
 void SetPicturePopupHook(PicturePopupHook hook);
+// Where the menus of a parameter open while the object editor is open: the top-left corner of its selected cell
+// (screen coordinates); the menus then stand just above it. Without an anchor (or none given) at the cursor.
+void SetMenuAnchor(std::function<std::optional<QPoint>()> anchor);
 
 // The class menu of a type. Mode 0 creates an object of the chosen class (a single collected class is created
 // without a menu, and a FLAG gets method 7 at once); mode 3 broadcasts 6054 with the class. Returns the
@@ -82,7 +86,8 @@ int ShowTypeIconMenu(const std::vector<int>& types, int itemsPerColumn, const st
 
 // The creation of an object of a class (the type bar and the desktop do it); without one it is noted.
 void SetObjectCreator(std::function<void(int type, int method)> creator);
-// The desktop's flag parameter (its flag-value menu); without one the picked flag object gets the value.
+// The desktop's flag parameter (its flag-value menu): true when the desktop took the value; otherwise the
+// picked flag object gets it.
 void SetDesktopFlagSink(std::function<bool(int value)> sink);
 // The status line text of the hint.
 void SetStatusTextSink(std::function<void(const QString&)> sink);

@@ -239,6 +239,132 @@ TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
     EXPECT_FALSE(view.isRunning());
     owned.reset();
     EXPECT_FALSE(ModeViewActive(body));
+
+    // A display made before the last one goes (as when a body is replaced by one at the same address) keeps
+    // the body in mode view.
+    auto first = std::make_unique<ShapeVisualization>(body);
+    auto second = std::make_unique<ShapeVisualization>(body);
+    first.reset();
+    EXPECT_TRUE(ModeViewActive(body));
+    second.reset();
+    EXPECT_FALSE(ModeViewActive(body));
+}
+
+TEST_F(FlexDisplay, TheModeMovesTheInterfaceNodesAndTheMassCentreFrame)
+{
+    dmsFlexBody* body = Body();
+    ASSERT_NE(body, nullptr);
+    DrawStoreObjects();
+    ShapeVisualization view(body);
+    ASSERT_EQ(body->InterfaceNodes().size(), 2u);
+    view.showStill(0);
+    // Mode 0 at full deflection, c = 0.02 · 2 / 0.5 = 0.08: node 1 moves by 0.08 · (0, 0.2, 0.3) and turns by
+    // 0.08 · 0.5 = 0.04 rad about x.
+    dmsNodeFlex* cs = body->InterfaceNodes()[1]->NodeCS();
+    ASSERT_NE(cs, nullptr);
+    EXPECT_NEAR(length(cs->localFrame.origin - Vector3{1, 0.016, 0.024}), 0, 1e-12);
+    EXPECT_NEAR(cs->localFrame.axes.element(0, 0), 1, 1e-12);
+    EXPECT_NEAR(cs->localFrame.axes.element(1, 1), std::cos(0.04), 1e-12);
+    EXPECT_NEAR(cs->localFrame.axes.element(2, 2), std::cos(0.04), 1e-12);
+    EXPECT_NEAR(std::fabs(cs->localFrame.axes.element(2, 1)), std::sin(0.04), 1e-12);
+    // Node 0 has no rotation in mode 0: identity axes at 0.08 · (0, 0, 0.1).
+    dmsNodeFlex* cs0node = body->InterfaceNodes()[0]->NodeCS();
+    ASSERT_NE(cs0node, nullptr);
+    EXPECT_NEAR(length(cs0node->localFrame.origin - Vector3{0, 0, 0.008}), 0, 1e-12);
+    EXPECT_NEAR(cs0node->localFrame.axes.element(1, 1), 1, 1e-12);
+    // CS0 stands at the mass centre, Σ m·x / m = (2.5, 1, 0.25) / 3.5, with identity axes, whatever the phase.
+    ASSERT_NE(body->CS0(), nullptr);
+    const Vector3 centre = Vector3{2.5, 1.0, 0.25} * (1.0 / 3.5);
+    EXPECT_NEAR(length(body->CS0()->localFrame.origin - centre), 0, 1e-12);
+    view.showRest();
+    EXPECT_NEAR(length(body->CS0()->localFrame.origin - centre), 0, 1e-12);
+    EXPECT_NEAR(body->CS0()->localFrame.axes.element(0, 0), 1, 1e-15);
+}
+
+TEST_F(FlexDisplay, AShorterDrawnListMovesOnlyItsNodesAndColoursTheRestAsAtRest)
+{
+    dmsFlexBody* body = Body();
+    ASSERT_NE(body, nullptr);
+    DrawStoreObjects();
+    ShapeVisualization view(body);
+    std::vector<Vector3>& drawn = body->ResultFields().DisplayedPositions();
+    drawn.resize(2);
+    view.showStill(0);
+    ASSERT_EQ(drawn.size(), 2u);
+    const AtomFlexData& d = *body->ModalData();
+    for (std::size_t j = 0; j < 2; ++j)
+        EXPECT_NEAR(length(drawn[j] - (d.nodeCoordinates[j] + 0.08 * d.ModeTranslation(0, j))), 0, 1e-12) << j;
+    // All three values are coloured over the mode's range [0, 0.08·√0.21]. Node 1, 0.08·√0.13: rainbow step
+    // ⌊1020·(1 − √(0.13/0.21))⌋ = 217, red 255 and green 217. Node 2 is not drawn and counts as 0: blue.
+    const std::vector<std::uint32_t>& colours = body->VertexColours().Colours();
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[1], 0x00D9FFu);
+    EXPECT_EQ(colours[2], 0xFF0000u);
+    // Node 0, 0.08 · 0.1: ⌊1020·(1 − 0.1/√0.21)⌋ = 797 > 765: blue 255, green (−797 − 4) mod 256 = 223.
+    EXPECT_EQ(colours[0], 0xFFDF00u);
+}
+
+TEST_F(FlexDisplay, AnAutomaticRangeFollowsTheDeformedFieldAndHighlightingReachesTheNodes)
+{
+    dmsFlexBody* body = Body();
+    ASSERT_NE(body, nullptr);
+    DrawStoreObjects();
+    ASSERT_GE(body->q.count(), 2);
+    // q = (1, 0): the displacement lengths are those of mode 0, 0.1, √0.13 and √0.21.
+    body->q[0] = 1.0;
+    body->q[1] = 0.0;
+    body->ResultFields().UpdateDeformation();
+    FlexBodyDisplaySettings& s = body->DisplaySettings();
+    s.fieldId = 0;
+    s.manualRange = 0;
+    s.palette = 2;
+    ASSERT_TRUE(UpdateFlexBodyColours(*body));
+    EXPECT_NEAR(s.maximum, std::sqrt(0.21), 1e-12);
+    EXPECT_NEAR(s.minimum, 0.1, 1e-12);
+    EXPECT_EQ(body->VertexColours().Colours()[2], 0x0000FFu);
+    EXPECT_EQ(body->VertexColours().Colours()[0], 0xFF0000u);
+    // q = (0, 2): mode 1 doubled, lengths 0.6, 2·√0.29 and 2·√0.38.
+    body->q[0] = 0.0;
+    body->q[1] = 2.0;
+    body->ResultFields().UpdateDeformation();
+    ASSERT_TRUE(UpdateFlexBodyColours(*body));
+    EXPECT_NEAR(s.maximum, 2 * std::sqrt(0.38), 1e-12);
+    EXPECT_NEAR(s.minimum, 0.6, 1e-12);
+
+    // Highlighting the body highlights the drawings of its frames and interface nodes (stand-ins that note
+    // what reaches them) in its colour, and un-highlighting takes them back.
+    struct Noting : DrawObjectBase {
+        void highlight(std::uint32_t c) override { colour = static_cast<std::int64_t>(c); }
+        void unhighlight() override { colour = -1; }
+        std::int64_t colour = -1;
+    };
+    std::vector<Noting*> children;
+    auto give = [&children](dmsPassport* object) {
+        auto* holder = dynamic_cast<DrawableHolder*>(object);
+        ASSERT_NE(holder, nullptr);
+        holder->SetDrawFactory([&children](dmsPassport&) {
+            auto* noting = new Noting;
+            children.push_back(noting);
+            return DrawObjectPtr(noting);
+        });
+        holder->RebuildDrawing(*object);
+    };
+    give(body->CS0());
+    for (dmsBodyNode* node : body->InterfaceNodes()) {
+        give(node);
+        give(node->NodeCS());
+    }
+    ASSERT_EQ(children.size(), 5u);
+    auto* drawing = dynamic_cast<FlexBodyDrawObject*>(body->DrawObject());
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(drawing->attached);
+    drawing->highlight(0x00FF00);
+    for (Noting* child : children)
+        EXPECT_EQ(child->colour, 0x00FF00);
+    EXPECT_EQ((*drawing->line_colour)[0], osg::Vec4(1, 0, 0, 1));
+    drawing->unhighlight();
+    for (Noting* child : children)
+        EXPECT_EQ(child->colour, -1);
 }
 
 // ---- the settings dialog and the legend ----

@@ -9,12 +9,6 @@ namespace {
 constexpr double kDeviceLimit = 32767.0;
 }
 
-int RoundDevice(double v)
-{
-    const float f = static_cast<float>(v);
-    return static_cast<int>(std::lround(f));
-}
-
 int SignOf(double v) { return v > 1e-8 ? 1 : (v < -1e-8 ? -1 : 0); }
 
 double LimitedLength(double v)
@@ -238,16 +232,8 @@ void EaselMapping::ResetZoom()
         RemoveClip();
 }
 
-void EaselMapping::WorldToLogical(double x, double y, double& lx, double& ly) const
+bool EaselMapping::LimitedToDevice(double xd, double yd, double& x, double& y)
 {
-    lx = (x - originX) * scaleX + deviceOriginX;
-    ly = (y - originY) * scaleY + deviceOriginY;
-}
-
-bool EaselMapping::WorldToDevice(double& x, double& y) const
-{
-    double xd, yd;
-    WorldToLogical(x, y, xd, yd);
     if (std::fabs(xd) < 0.5) {
         x = 0;
         if (std::fabs(yd) > kDeviceLimit) {

@@ -3,6 +3,7 @@
 // the output target record. No drawing here; the canvas on QPainter builds on it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace monitors {
@@ -33,8 +34,12 @@ struct EaselOutputTarget {
 // Mapping modes a context can be in; the canvas keeps its own record of the mode.
 enum class MapMode { Text, Isotropic, Anisotropic };
 
-// Halves away from zero, in single precision.
-int RoundDevice(double v);
+// Halves away from zero, in single precision (the float's value plus or minus one half is exact in double).
+inline int RoundDevice(double v)
+{
+    const double f = static_cast<float>(v);
+    return static_cast<int>(f < 0 ? f - 0.5 : f + 0.5);
+}
 // sign with a dead band of 1e-8.
 int SignOf(double v);
 // |v| limited to 2147483647 and rounded (fractions above one half go up).
@@ -55,9 +60,24 @@ public:
     double WorldHeight() const { return mapped ? baseWorldHeight : 0; }
 
     // World point to logical device coordinates, in place; false when the point had to be clamped.
-    bool WorldToDevice(double& x, double& y) const;
+    bool WorldToDevice(double& x, double& y) const
+    {
+        double xd, yd;
+        WorldToLogical(x, y, xd, yd);
+        const double ax = std::fabs(xd), ay = std::fabs(yd);
+        if (ax >= 0.5 && ay >= 0.5 && ax <= 32767.0 && ay <= 32767.0) {
+            x = RoundDevice(xd);
+            y = RoundDevice(yd);
+            return true;
+        }
+        return LimitedToDevice(xd, yd, x, y);
+    }
     // The logical point before the clamp.
-    void WorldToLogical(double x, double y, double& lx, double& ly) const;
+    void WorldToLogical(double x, double y, double& lx, double& ly) const
+    {
+        lx = (x - originX) * scaleX + deviceOriginX;
+        ly = (y - originY) * scaleY + deviceOriginY;
+    }
     double DeviceToWorldX(int x) const { return (x - deviceOriginX) / scaleX + originX; }
     double DeviceToWorldY(int y) const { return (y - deviceOriginY) / scaleY + originY; }
     double DeviceToWorldLengthX(double n) const { return n / scaleX; }
@@ -126,6 +146,8 @@ protected:
     double vpCX = 0, vpCY = 0, vpExtX = 1, vpExtY = -1;
 
 private:
+    // The rest of WorldToDevice: points near an axis or beyond the 16-bit range.
+    static bool LimitedToDevice(double xd, double yd, double& x, double& y);
     void SaveMode();
     void ResetContextFrames(const DeviceRect& r);
 };

@@ -1,9 +1,9 @@
 /* A model library with the "SML_" entry points: dx = -x + K*u, y = x, one input, one state, one output,
    one parameter K (default 2), sampling interval 0.01. Variants by definition: OMIT_DELTAT and OMIT_NUMY
    leave those entry points out, INIT_STATUS sets the status of SML_Initialize, GETY_STATUS that of
-   SML_GetY, NEGATIVE_INPUTS and FAILED_OUTPUTS report a count of -3 and a failed count, DELTAT_ZERO an
-   interval of 0, MARKER writes the file named by SML_MARKER when the library is loaded. The Engee entry points
-   connect after CONNECT_FAILURES failed attempts. */
+   SML_GetY (GETY_FAIL_AFTER: 2, a time-out, from the call after that many), NEGATIVE_INPUTS and FAILED_OUTPUTS report a
+   count of -3 and a failed count, DELTAT_ZERO an interval of 0, MARKER writes the file named by SML_MARKER when the
+   library is loaded. The Engee entry points connect after CONNECT_FAILURES failed attempts. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -130,12 +130,18 @@ void SML_GetDX(double t, const double* u, const double* x, double* dx, int* stat
     dx[0] = -x[0] + K * u[0];
     *status = 0;
 }
+static int getYCalls = 0;
 void SML_GetY(double t, const double* u, const double* x, double* y, int* status)
 {
     (void)t;
     lastInput = u ? u[0] : 0.0;
     y[0] = x ? x[0] : 10.0 * lastInput;
     *status = GETY_STATUS;
+#ifdef GETY_FAIL_AFTER
+    if (getYCalls >= GETY_FAIL_AFTER)
+        *status = 2;
+#endif
+    ++getYCalls;
 }
 void SML_Connect(int* status) { *status = ++connectCalls > CONNECT_FAILURES ? 0 : 1; }
 void SML_Disconnect(int mode, int* status)
@@ -147,3 +153,4 @@ void SML_Disconnect(int mode, int* status)
 /* What the tests ask of the library itself. */
 double TEST_LastInput(void) { return lastInput; }
 int TEST_ConnectCalls(void) { return connectCalls; }
+int TEST_GetYCalls(void) { return getYCalls; }

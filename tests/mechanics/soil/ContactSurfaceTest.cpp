@@ -109,8 +109,9 @@ TEST(SoilContactSurface, CirclePolarCoordinates)
         Local local{-1, -1};
         EXPECT_EQ(circle.Locate({c.x, c.y}, centre, local), c.inside) << c.x << ", " << c.y;
         EXPECT_NEAR(local[0], c.r, 1e-14);
-        if (c.inside)
+        if (c.inside) {
             EXPECT_NEAR(local[1], c.phi, 1e-14);
+        }
     }
     const Vector3 offset = Circle::PointAt({2.0, pi / 2});
     EXPECT_NEAR(offset.x, 0.0, 1e-15);

@@ -107,3 +107,27 @@ TEST_F(ProjectBarTest, FieldsShowAndTakeTheRunSettings)
     EXPECT_NE(bar.buttonAction(1115), nullptr);
     EXPECT_TRUE(bar.buttonAction(1115)->isCheckable());
 }
+
+TEST_F(ProjectBarTest, InitialStepFieldRefusesNonNumbersWithItsOwnMessage)
+{
+    OpenFourbar();
+    ProjectBar bar;
+    bar.projectState = [] { return 2; };
+    bar.Update(false);
+    ASSERT_NE(bar.field(105), nullptr);
+    for (const QString& wrong :
+         {QStringLiteral("abc"), QString(39999, QChar('1')) + QChar('x'), QStringLiteral("0,002")}) {
+        const std::size_t before = OutputText().size();
+        bar.field(105)->setText(wrong);
+        QTest::keyClick(bar.field(105), Qt::Key_Return);
+        EXPECT_EQ(bar.field(105)->text(), QStringLiteral("0.001")) << wrong.left(10).toStdString();
+        EXPECT_NE(OutputText().find("Некорректно введено значение для начального шага интегрирования", before),
+                  std::string::npos)
+            << wrong.left(10).toStdString();
+    }
+    EXPECT_DOUBLE_EQ(bar.settings().initialStep, 0.001);
+    bar.field(105)->setText(QStringLiteral("1.5e-3"));
+    QTest::keyClick(bar.field(105), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(bar.settings().initialStep, 1.5e-3);
+    EXPECT_EQ(bar.field(105)->text(), QStringLiteral("0.0015"));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +14,12 @@
 #include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "model/core/IFixable.h"
+#include "shell/desktop/BodyWorker.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/PictureMenu.h"
+#include "shell/tree/ReferenceTree.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -52,6 +59,11 @@ TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("P1"), std::string::npos) << after;
     EXPECT_GE(listener.Count(6038, p), 1);
+    // The project tree shows it.
+    const auto trees = frame->findChildren<vdtree::ReferenceTree*>();
+    ASSERT_FALSE(trees.isEmpty());
+    EXPECT_TRUE(std::any_of(trees.begin(), trees.end(),
+                            [p](vdtree::ReferenceTree* tree) { return tree->LocateObjectItem(p) != nullptr; }));
     EXPECT_TRUE(vdManager_5s::Current()->IsModified());
     // The autosave file holds the new point (when autosaving is on).
     const std::string& autosave = vdManager_5s::Current()->AutosavePath();
@@ -565,6 +577,420 @@ TEST_F(DesktopTest, TheDisplayMarksAreTakenBackOnlyWhereTheyFit)
         EXPECT_TRUE(Desk()->ApplyParameterText(declared));
     }
     Desk()->CancelCommand();
+}
+
+}  // namespace
+
+namespace {
+
+// Sends a right click to a list of the desktop or the body worker at an item.
+void RightClick(QListWidget* list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+struct MenuCalls {
+    std::vector<std::pair<dmsPassport*, std::string>> calls;
+    void Install()
+    {
+        vddesk::SetObjectMenu(
+            [this](dmsPassport* object, const std::string& context) { calls.emplace_back(object, context); });
+    }
+    ~MenuCalls() { vddesk::SetObjectMenu(nullptr); }
+};
+
+TEST_F(DesktopTest, ItReopensWhereItWasLeftAndIsOnlyWidened)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    const QSize first = Desk()->size();
+    // Narrower or taller is refused; wider is allowed.
+    Desk()->resize(first.width() - 200, first.height() + 80);
+    EXPECT_EQ(Desk()->size(), first);
+    // Wider up to the screen's width (or the first width when the screen is narrower).
+    const int screen = Desk()->screen()->geometry().width();
+    Desk()->resize(first.width() + 100, first.height());
+    EXPECT_EQ(Desk()->width(), std::max(first.width(), std::min(first.width() + 100, screen)));
+    const QPoint moved = Desk()->pos() + QPoint(37, -45);
+    Desk()->move(moved);
+    Desk()->CancelCommand();
+    ASSERT_EQ(Desk(), nullptr);
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->pos(), moved);
+    Desk()->FinishCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+TEST_F(DesktopTest, ARightClickOnACellOrAnOpenedObjectOpensItsMenu)
+{
+    Open();
+    MenuCalls menus;
+    menus.Install();
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    // The stack: crankMass, the separator of its node parameter, crankCm.
+    ASSERT_EQ(Desk()->stackList()->count(), 3);
+    RightClick(Desk()->cells(), 0);  // the point of the node
+    RightClick(Desk()->stackList(), 1);
+    RightClick(Desk()->stackList(), 0);
+    ASSERT_EQ(menus.calls.size(), 2u);
+    EXPECT_EQ(menus.calls[0].first, Object("crankCentre"));
+    EXPECT_EQ(menus.calls[0].second, "desktop");
+    EXPECT_EQ(menus.calls[1].first, Object("crankMass"));
+    // An object the desktop made has no menu of its own yet.
+    Desk()->CancelCommand();
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->CreateForParameter());
+    menus.calls.clear();
+    RightClick(Desk()->stackList(), Desk()->stackList()->count() - 1);
+    EXPECT_TRUE(menus.calls.empty());
+}
+
+TEST_F(DesktopTest, TheTextButtonOpensTheObjectsCommentDialog)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    QPushButton* text = Desk()->findChild<QPushButton*>("c306");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->isEnabled());
+    text->click();
+    EXPECT_NE(OutputText().find("dmsEditText"), std::string::npos) << OutputText();
+    dmsPassport* shown = nullptr;
+    vddesk::SetTextDialog([&shown](dmsPassport* object) { shown = object; });
+    text->click();
+    EXPECT_EQ(shown, Object("crankCentre"));
+    vddesk::SetTextDialog(nullptr);
+    Desk()->CancelCommand();
+}
+
+TEST_F(DesktopTest, AFlagValueChosenWhileTheDesktopIsOpenGoesIntoTheSelectedParameter)
+{
+    Open();
+    const std::string before = Dump();
+    dmsPassport* joint = Object("crankPin");
+    EXPECT_FALSE(vddesk::CreateFlagInDesktop(7));  // nothing is being edited
+    EXPECT_EQ(Desk(), nullptr);
+    vddesk::EditInDesktop(joint);
+    ASSERT_NE(Desk(), nullptr);
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int slot = d->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);  // on/off
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, Desk()->Top()->SlotCount());
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(7));
+    auto* flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    EXPECT_TRUE(flag->IsUnnamed());
+    // The class menus' request (6037): a defined flag with its value in the low word.
+    Desk()->SelectParameter(slot);
+    shell->Broadcast(6037, typecode::FLAG, (113 << 16) | 6);
+    flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 6);
+    // The flag-value menu of the object menus stands just above the selected cell and sends its choice here.
+    QRect shownAt;
+    objmenu::SetPicturePopupHook([&shownAt](objmenu::PicturePopup& popup) {
+        shownAt = popup.frameGeometry();
+        return 7;
+    });
+    EXPECT_EQ(objmenu::ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 7);
+    objmenu::SetPicturePopupHook({});
+    const QRect cell = Desk()->cells()->visualItemRect(Desk()->cells()->item(slot));
+    EXPECT_EQ(shownAt.left(), Desk()->cells()->viewport()->mapToGlobal(cell.topLeft()).x());
+    EXPECT_EQ(shownAt.bottom() + 1, Desk()->cells()->mapToGlobal(QPoint(0, 0)).y());
+    flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    // Cancelled, the flag goes with the changes.
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+    // Finished, the joint keeps it and the model text shows it before the joint.
+    vddesk::EditInDesktop(joint);
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(7));
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    flag = dynamic_cast<dmsFLAG*>(joint->GetParamRaw(slot));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    store->objectList.Renumber();
+    ASSERT_TRUE(flag->IsListed());
+    EXPECT_LT(flag->ListOrdinal(), joint->ListOrdinal());
+    EXPECT_NE(Dump(), before);
+}
+
+TEST_F(DesktopTest, AFinishedNewBodyGoesOnToTheBodyWorker)
+{
+    Open();
+    vddesk::CreateObjectOfType(typecode::BODY, -1);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->nameEdit()->setText("hub");
+    Desk()->nameEdit()->setModified(true);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    dmsPassport* hub = Object("hub");
+    ASSERT_NE(hub, nullptr);
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->SelectedBody(), hub);
+    worker->close();
+    QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
+    // An existing body finished again does not open it.
+    vddesk::EditInDesktop(hub);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->FinishCommand();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+}
+
+TEST_F(DesktopTest, TheObjectMenusBodyWorkerCommandOpensItOnTheBody)
+{
+    Open();
+    EXPECT_FALSE(objmenu::RunObjectCommandFor(10019, Object("crankCentre")));  // not a body
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10019, Object("crank")));
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->SelectedBody(), Object("crank"));
+    worker->close();
+    QApplication::processEvents();
+}
+
+TEST_F(DesktopTest, TheBodyWorkerOffersTheMenusOfItsBodiesAndObjects)
+{
+    Open();
+    MenuCalls menus;
+    menus.Install();
+    vddesk::OpenBodyWorkerDialog(Object("base"));
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    const auto anchor = worker->fixed()->findItems("anchor", Qt::MatchExactly);
+    ASSERT_EQ(anchor.size(), 1);
+    RightClick(worker->fixed(), worker->fixed()->row(anchor.front()));
+    // Shift+F10 on the selected row.
+    anchor.front()->setSelected(true);
+    QTest::keyClick(worker->fixed(), Qt::Key_F10, Qt::ShiftModifier);
+    // A body of the tree.
+    QTreeWidgetItem* body = worker->bodies()->currentItem();
+    ASSERT_NE(body, nullptr);
+    const QRect rect = worker->bodies()->visualItemRect(body);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(),
+                            worker->bodies()->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(worker->bodies()->viewport(), &event);
+    ASSERT_EQ(menus.calls.size(), 3u);
+    EXPECT_EQ(menus.calls[0].first, Object("anchor"));
+    EXPECT_EQ(menus.calls[0].second, "bodyWorker");
+    EXPECT_EQ(menus.calls[1].first, Object("anchor"));
+    EXPECT_EQ(menus.calls[2].first, Object("base"));
+    // Escape in the list, or Enter in the tree, closes it.
+    QTest::keyClick(worker->fixed(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    vddesk::OpenBodyWorkerDialog(Object("base"));
+    ASSERT_NE(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    QTest::keyClick(vddesk::BodyWorkerDialog::Instance()->bodies(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheModelParameterBoxMakesTheObjectAFormalParameterOrReleasesIt)
+{
+    Open();
+    const std::string before = Dump();
+    // A point fixed on a body is refused with the model's reason, and the entry stays open.
+    vddesk::EditInDesktop(Object("B"));
+    ASSERT_NE(Desk(), nullptr);
+    QCheckBox* box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_FALSE(Desk()->FinishCommand());
+    EXPECT_NE(OutputText().find("закрепленный за другим объектом"), std::string::npos) << OutputText();
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_FALSE(Object("B")->IsAssemblyParameter());
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+
+    dmsPassport* tensor = Object("rod");
+    ASSERT_FALSE(tensor->IsAssemblyParameter());
+    vddesk::EditInDesktop(tensor);
+    ASSERT_NE(Desk(), nullptr);
+    box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    vdManager_5s::Current()->ClearModified();
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_TRUE(tensor->IsAssemblyParameter());
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+    EXPECT_NE(Dump(), before);
+    // Opened again the box shows it; cleared, the tensor is an ordinary object again.
+    vddesk::EditInDesktop(tensor);
+    box = Desk()->findChild<QCheckBox*>("c317");
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_FALSE(tensor->IsAssemblyParameter());
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopTest, AnUnnamedObjectCannotBecomeAFormalParameter)
+{
+    Open();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->CreateForParameter());  // a new unnamed node
+    Desk()->SelectParameter(0);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
+    for (int i = 1; i <= 3; ++i) {
+        Desk()->SelectParameter(i);
+        TypeValue("0 [rad]");
+        Key(Qt::Key_Tab);
+    }
+    QCheckBox* box = Desk()->findChild<QCheckBox*>("c317");
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_FALSE(Desk()->FinishCommand());
+    EXPECT_NE(OutputText().find("Объект, не имеющий имени, не может быть параметром агрегата"), std::string::npos)
+        << OutputText();
+    EXPECT_EQ(Desk()->Stack().size(), 2u);
+    while (Desk() && Desk()->Top())
+        Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheObjectMenusEditAndCreateThroughTheDesktop)
+{
+    Open();
+    // "Edit" in an object's menu opens it in the desktop and returns when the desktop has closed.
+    dmsPassport* point = Object("crankCentre");
+    bool sawPoint = false;
+    QTimer::singleShot(0, [&] {
+        sawPoint = Desk() && Desk()->Top() && Desk()->Top()->object == point;
+        if (Desk())
+            Desk()->CancelCommand();
+    });
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10006, point));
+    EXPECT_TRUE(sawPoint);
+    EXPECT_EQ(Desk(), nullptr);
+    // A class chosen in the class menu of a type makes a new object of it in the desktop.
+    objmenu::SetPicturePopupHook([](objmenu::PicturePopup&) { return 0; });
+    objmenu::ShowObjectClassMenu(typecode::BASE_POINT, 0);
+    objmenu::SetPicturePopupHook({});
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, ASensorMadeToDependOnItselfIsRefused)
+{
+    // Two sensors, the second read from the first.
+    const std::filesystem::path path = dir.path() / "sensors.mlr";
+    {
+        std::ofstream out(path);
+        out << "set modelName = \"sensors\";\nsensor force1 = 10 [N];\nsensor force2 = force1 * 2;\n";
+    }
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    OpenThroughMenu(path.string());
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    dmsPassport* first = Object("force1");
+    dmsPassport* second = Object("force2");
+    ASSERT_NE(first, nullptr) << OutputText();
+    ASSERT_NE(second, nullptr);
+    const std::string before = Dump();
+    dmsPassport* held = first->GetParamRaw(0);
+    vddesk::EditInDesktop(first);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    // The second sensor put into the first one's value closes a cycle: refused, the value stays.
+    EXPECT_FALSE(Desk()->SetParameterValue(second));
+    flushMessages();
+    EXPECT_NE(OutputText().find("обнаружена циклическая зависимость"), std::string::npos) << OutputText();
+    EXPECT_EQ(first->GetParamRaw(0), held);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheBodyWorkerDoesNotStayOpenWhileTheModelIsFixed)
+{
+    Open();
+    store->FixModel();
+    vddesk::OpenBodyWorkerDialog(Object("crank"));
+    EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
+    EXPECT_EQ(vddesk::BodyWorkerOpenCount(), 0);
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_TRUE(shell->IsCommandEnabled(1413));
+    store->ReleaseModel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheBodyWorkerRefusesAPickOnTheModelAndKeepsAnObjectWhenNotAgreed)
+{
+    Open();
+    vddesk::OpenBodyWorkerDialog(nullptr);
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    auto* base = dynamic_cast<dmsBodyClassic*>(Object("base"));
+    auto* crank = dynamic_cast<dmsBodyClassic*>(Object("crank"));
+    dmsPassport* anchor = Object("anchor");
+    ASSERT_TRUE(base && crank && anchor);
+    // The model itself selected: it holds no fixed objects (0, 59).
+    worker->bodies()->setCurrentItem(worker->bodies()->topLevelItem(0));
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(anchor));
+    EXPECT_NE(OutputText().find("не может иметь закрепленных объектов"), std::string::npos) << OutputText();
+    EXPECT_TRUE(base->HoldsFixable(anchor->GetFixable()));
+    // Fixed on another body: asked (4, 46); No gives (4, 9) and changes nothing.
+    worker->SelectBody(crank);
+    boxes.clear();
+    Answer(QMessageBox::No, true);
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(anchor));
+    Answer(QMessageBox::Ok, true);
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Вы хотите его перезакрепить?"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("перезакреплять нельзя"), std::string::npos) << boxes[1];
+    EXPECT_TRUE(base->HoldsFixable(anchor->GetFixable()));
+    EXPECT_FALSE(crank->HoldsFixable(anchor->GetFixable()));
+    worker->close();
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/FrameCommands.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/Highlighter.h"
 #include "shell/editors/LegacyEditor.h"
@@ -108,6 +110,17 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
     // 1304 again shows the same window.
     frame->action(1304)->trigger();
     EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+    // Its host made active in the frame brings a hidden editor window back.
+    editor->hide();
+    frame->mdiClient()->setActiveSubWindow(nullptr);
+    frame->mdiClient()->setActiveSubWindow(window->host());
+    EXPECT_TRUE(editor->isVisible());
+    // The project's title, as the frame shows it, becomes the editor window's.
+    vdManager_5s::Current()->SetModified(true);
+    EXPECT_FALSE(frame->windowTitle().isEmpty());
+    EXPECT_EQ(editor->windowTitle(), frame->windowTitle());
+    vdManager_5s::Current()->SetModified(false);
+    EXPECT_EQ(editor->windowTitle(), frame->windowTitle());
 
     replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
@@ -244,6 +257,197 @@ TEST_F(EditorsFrame, GivingUpACorrectionLeavesTheEditorApplying)
     EXPECT_NE(modelText().find("0.85"), std::string::npos);
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
     EXPECT_FALSE(window->textModified());
+}
+
+TEST_F(EditorsFrame, CloseQuestionCancelKeepsNoDropsYesApplies)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const std::string before = modelText();
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+
+    // Cancel: the window and its edits stay.
+    AnswerBoxes(QMessageBox::Cancel);
+    editor->close();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), "Текст проекта был изменён.\nВнести изменения в проект?");
+    ASSERT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("0.6 [m]")), -1);
+    EXPECT_TRUE(IsModalActive());
+
+    // No: the window goes, the model stays as it was and the modal state ends.
+    AnswerBoxes(QMessageBox::No);
+    editor->close();
+    QApplication::processEvents();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+    EXPECT_EQ(modelText(), before);
+    EXPECT_FALSE(IsModalActive());
+
+    // Yes: the text is applied before the window goes.
+    frame->action(1304)->trigger();
+    window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->editorWindow()->editor->toPlainText().toStdString(), toUtf8(before));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.55 [m]"));
+    const QString temp = window->tempFilePath();
+    AnswerBoxes(QMessageBox::Yes);
+    window->editorWindow()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+    EXPECT_NE(modelText().find("0.55"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(temp));
+}
+
+TEST_F(EditorsFrame, ApplyWhileTheModelIsHeldIsRefusedAndKeepsTheEdits)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const std::string before = modelText();
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.45 [m]"));
+    ASSERT_TRUE(EnterResearchMode());
+    // Edits made before stay editable, but they do not reach the fixed model.
+    EXPECT_FALSE(editor->editor->isReadOnly());
+    boxes.clear();
+    editor->save();
+    EXPECT_EQ(modelText(), before);
+    EXPECT_TRUE(window->textModified());
+    EXPECT_TRUE(editor->editor->document()->isModified());
+    EXPECT_FALSE(QFile::exists(window->tempFilePath()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("Текст не применён"), std::string::npos) << boxes.front();
+    // Released, the same text applies.
+    ASSERT_TRUE(EnterEditMode());
+    editor->save();
+    EXPECT_NE(modelText().find("0.45"), std::string::npos);
+    EXPECT_FALSE(window->textModified());
+}
+
+TEST_F(EditorsFrame, CorrectionOfTheProjectsFileIgnoresEscapeAndAsksBeforeClosing)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const std::string before = modelText();
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    int rejected = 0;
+    bool closedOnNo = true, closedOnYes = false;
+    bool normalHidden = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(answer);
+        }
+        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+        if (!correction)
+            return int(QDialog::Rejected);
+        normalHidden = !window->editorWindow()->isVisible();
+        QObject::connect(correction, &QDialog::rejected, [&rejected] { ++rejected; });
+        correction->show();  // as while it runs: a hidden dialog's close does not reject it
+        boxes.clear();
+        QTest::keyClick(correction, Qt::Key_Escape);
+        EXPECT_EQ(rejected, 0) << "Escape does not close the correction";
+        SetHelpTopicKey("");
+        QTest::keyClick(correction, Qt::Key_F1);
+        EXPECT_EQ(HelpTopicKey(), "!#@HELP_FILE_OBJECT@#!");
+        EXPECT_EQ(rejected, 0);
+        EXPECT_TRUE(boxes.empty());
+        answer = QMessageBox::No;
+        closedOnNo = correction->close();
+        answer = QMessageBox::Yes;
+        closedOnYes = correction->close();
+        return correction->result();
+    });
+    window->editorWindow()->save();
+    EXPECT_TRUE(normalHidden) << "the project's own editor window hides while the correction runs";
+    EXPECT_FALSE(closedOnNo);
+    EXPECT_TRUE(closedOnYes);
+    EXPECT_EQ(rejected, 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const std::string& text : boxes)
+        EXPECT_NE(text.find("Проект будет закрыт"), std::string::npos) << text;
+    // Given up: the model stays, the file stays recorded, and the project's editor window goes too.
+    EXPECT_EQ(modelText(), before);
+    EXPECT_FALSE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    QApplication::processEvents();
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+}
+
+TEST_F(EditorsFrame, CorrectionOfAnotherFileWritesThatFile)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const std::string before = modelText();
+    const auto part = dir.path() / "part.mlr";
+    std::ofstream(part) << "scalar a = 1;\nscalr b = 2;\n";
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Ok);
+        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+        if (!correction)
+            return int(QDialog::Rejected);
+        auto* editor = correction->findChild<MainWindow*>();
+        if (!editor)
+            return int(QDialog::Rejected);
+        // The whole line 2 is marked when the reader gives no column; the cursor stands at its start.
+        EXPECT_EQ(editor->editor->textCursor().position(), 14);
+        replaceInEditor(editor->editor, QStringLiteral("scalr b"), QStringLiteral("scalar b"));
+        editor->save();
+        return correction->result();
+    });
+    EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
+    std::ifstream saved(part);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "scalar a = 1;\nscalar b = 2;\n");
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    EXPECT_EQ(modelText(), before) << "another file's correction reads nothing again";
+}
+
+TEST_F(EditorsFrame, CorrectionOfAMissingFileWarnsAndOpensNothing)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const std::string missing = fromUtf8((dir.path() / "gone.mlr").string());
+    int dialogs = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(notepad::OpenNotepad(missing, 3, 1));
+    EXPECT_EQ(dialogs, 0);
+    const std::string warning =
+        "Файл <" + toUtf8(missing) + "> доступен только для чтения.\nИсправление ошибок невозможно.";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), warning);
+    EXPECT_NE(OutputText().find("доступен только для чтения"), std::string::npos);
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+}
+
+TEST_F(EditorsFrame, AGivenUpCorrectionIsForgottenByAManagerOfAnotherProject)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+    AnswerBoxes(QMessageBox::Yes);
+    window->editorWindow()->save();
+    ASSERT_FALSE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+    // The same manager (as a new one at a freed one's address would) now holds another project: the entry
+    // of the old project's file is not its own and must not divert its editor's apply.
+    vdManager_5s::Current()->projectFileText = ExampleCopy("fourbar.mlr");
+    EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
 }
 
 TEST_F(EditorsFrame, WindowPicturesInTheFrame)
@@ -680,6 +884,18 @@ TEST_F(EditorsFrame, LegacyNoToSavingBacksUpTheProjectFileFirst)
     const std::string saved((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, before);
     EXPECT_FALSE(legacy::State().modified);
+}
+
+TEST_F(EditorsFrame, LegacyPackedProjectShowsTheModelsText)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    // The project now stands in a packed file, whose bytes are no model text.
+    const auto packed = dir.path() / "pendulum.mpp";
+    std::ofstream(packed, std::ios::binary) << std::string("PK\x03\x04\x00\xff\x01", 7);
+    vdManager_5s::Current()->projectFileText = fromUtf8(packed.string());
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText().toStdString(), toUtf8(modelText()));
 }
 
 TEST_F(EditorsFrame, LegacyBadInputOpens)

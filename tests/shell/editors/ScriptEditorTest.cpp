@@ -97,6 +97,26 @@ TEST(ScriptEditor, TypingColoursTheText)
     EXPECT_TRUE(error);
 }
 
+TEST(ScriptEditor, LoadedAndPastedLinesAreColouredAtOnceFromTheirOwnText)
+{
+    Window w;
+    // A loaded text: every line coloured by the one pass that follows the load, before any timer.
+    w.setText("scalar a = 1;\nscalr b = 2;\nscalar c = 3 [m];\n");
+    const QString text = w.editor->toPlainText();
+    bool error = false;
+    EXPECT_EQ(w.colourAt(int(text.indexOf("scalar c"))), QColor("#3565CF"));
+    EXPECT_EQ(w.colourAt(int(text.indexOf("[m]"))), QColor("#FA6500"));
+    EXPECT_EQ(w.colourAt(int(text.indexOf("scalr")), &error), QColor(Qt::red));
+    EXPECT_TRUE(error);
+    // Lines pasted into a text: the middle one is coloured from the new text, not from the old one's tree.
+    QTextCursor cursor(w.editor->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText("scalar d = 4;\nscalar e = 5 [s];\nscalar f = 6;\n");
+    const QString after = w.editor->toPlainText();
+    EXPECT_EQ(w.colourAt(int(after.indexOf("scalar e"))), QColor("#3565CF"));
+    EXPECT_EQ(w.colourAt(int(after.indexOf("[s]"))), QColor("#FA6500"));
+}
+
 TEST(ScriptEditor, CommentCommandsAndUndo)
 {
     Window w;

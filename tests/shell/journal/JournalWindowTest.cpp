@@ -184,6 +184,36 @@ TEST_F(JournalWindowTest, IntervalMarksListOnlyTheIntervalAndLimitTheSpin)
     EXPECT_EQ(bar->value(), 30);
 }
 
+TEST_F(JournalWindowTest, ShiftDragMarksTheIntervalFromItsFirstMove)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(101, 0.01));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    JournalTrackbar* bar = window->trackbar();
+    bar->setValue(10);
+    window->show();
+    QApplication::processEvents();
+    // The drag's moves and its end come from the slider's signals; Shift is held through a press of the counter.
+    QTest::mousePress(window->counter(), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    window->ThumbTrack(10);
+    window->ThumbTrack(7);
+    window->EndTrack(4);
+    QTest::mouseRelease(window->counter(), Qt::LeftButton);
+    EXPECT_EQ(JournalRangeStart(), 4);
+    EXPECT_EQ(JournalRangeEnd(), 10);
+    EXPECT_EQ(window->frameList()->count(), 7);
+    EXPECT_TRUE(window->frameList()->itemText(0).startsWith(QStringLiteral("5)")));
+    EXPECT_TRUE(window->frameList()->itemText(6).startsWith(QStringLiteral("11)")));
+    EXPECT_NEAR(currentModelTime, 0.04, 1e-12);
+    // Without Shift a drag only moves.
+    window->ClearInterval();
+    window->ThumbTrack(20);
+    window->EndTrack(25);
+    EXPECT_FALSE(window->rangeShown());
+    EXPECT_NEAR(currentModelTime, 0.25, 1e-12);
+}
+
 TEST_F(JournalWindowTest, ThinningTenFramesByThreeKeepsFourAndTellsTheWindows)
 {
     MakeJournalFrame();
@@ -202,6 +232,20 @@ TEST_F(JournalWindowTest, ThinningTenFramesByThreeKeepsFourAndTellsTheWindows)
     EXPECT_EQ(changed->lParam, 3);
     EXPECT_EQ(window->frameList()->count(), 4);
     EXPECT_EQ(window->trackbar()->maximum(), 3);
+}
+
+TEST_F(JournalWindowTest, ThinningByOneRemovesNothingAndStillTellsTheWindows)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Answer(QMessageBox::Yes, QStringLiteral("1"));
+    window->ThinJournal();
+    EXPECT_EQ(History().FrameCount(), 10u);
+    const auto* changed = heard.Last(6046);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->wParam, 1);
+    EXPECT_EQ(changed->lParam, 1);
 }
 
 TEST_F(JournalWindowTest, ThinningByZeroOrByTheFrameCountIsRefused)

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 
 #include "model/core/CoreServices.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/ChildPrompt.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -494,4 +496,32 @@ TEST_F(ObjectWindowsTest, AssemblyParameterDialogClosesOnEnterOrEscapeAndReadOnl
     EXPECT_EQ(readOnly.tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
     AssemblyParameterDialog writable(Root(), false);
     EXPECT_EQ(writable.tree()->editTriggers(), QAbstractItemView::EditKeyPressed);
+}
+
+TEST_F(ObjectWindowsTest, AFlagValueGoesToTheOpenDesktopElseToThePickedFlag)
+{
+    dmsPassport* joint = Object("crankPin");
+    ASSERT_NE(joint, nullptr);
+    ASSERT_TRUE(RunObjectCommandFor(10010, joint));  // a flag object of value 7 in the on/off slot
+    const int slot = dmsDictionary::Instance()->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);
+    ASSERT_GE(slot, 0);
+    auto* flag = dynamic_cast<dmsFLAG*>(joint->GetParamRaw(slot));
+    ASSERT_NE(flag, nullptr);
+    ASSERT_EQ(flag->FlagValue(), 7);
+    SetPicturePopupHook([](PicturePopup&) { return 6; });
+    std::vector<int> sent;
+    bool desktopOpen = true;
+    SetDesktopFlagSink([&](int value) {
+        sent.push_back(value);
+        return desktopOpen;
+    });
+    SetPickedFlag(flag, joint);
+    EXPECT_EQ(ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 6);
+    EXPECT_EQ(sent, std::vector<int>{6});
+    EXPECT_EQ(flag->FlagValue(), 7);  // the desktop took it
+    desktopOpen = false;
+    SetPickedFlag(flag, joint);
+    EXPECT_EQ(ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 6);
+    EXPECT_EQ(flag->FlagValue(), 6);  // no desktop: the picked flag gets the value
+    SetDesktopFlagSink({});
 }

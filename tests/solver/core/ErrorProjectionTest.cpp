@@ -37,8 +37,7 @@ TEST_P(ErrorProjectionTest, KeepsOnlyTheSwingOfTheBob)
     std::int32_t velocities = 0;
     ASSERT_TRUE(p.kernel->SolveState(positions, velocities));
 
-    const Vector3 radial{std::cos(a), 0, -std::sin(a)};
-    const Vector3 along{-std::sin(a), 0, -std::cos(a)};  // ŷ × radial
+    const Vector3 along{-std::sin(a), 0, -std::cos(a)};  // ŷ × the radial direction
     const Vector3 axis{0, 1, 0};
     const Quaternion& q = p.atoms[0].quaternion;
     // δq = ½·q·(0, R⊤·δθ) for a global turn δθ.

@@ -1,0 +1,136 @@
+// A dynamics run coupled with a model library over the library-coupled object: the library answers three
+// exchanges and then times out. The run stops with (48,16), the whole calculation is asked to stop, the output
+// sensor reads nothing valid, and the frames up to the last accepted exchange stay recorded.
+#include <filesystem>
+#include <string>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "cosim/objects/CosimInterface.h"
+#include "cosim/objects/dmsEngee.h"
+#include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/RealTimePacing.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ConditionCommandsFixture.h"
+#include "tests/support/PendulumText.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Counts the stop-all requests and passes them on, so that the run and any series read them.
+struct StopAllServices : CountingServices {
+    void RequestStopAll() override
+    {
+        ++stopAllRequests;
+        stopRequested = true;
+        RunServices::RequestStopAll();
+    }
+    int stopAllRequests = 0;
+};
+
+class EngeeRun : public CommandTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool installed = [] {
+            InstallCosimulation();
+            return true;
+        }();
+        (void)installed;
+        CommandTest::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        SetRunServices(&services);
+        currentModelTime = 0;
+        project = folder.path() / "project";
+        std::filesystem::create_directories(project);
+        std::filesystem::copy_file(std::string(COSIM_TEST_LIBRARIES) + "/sml_late_timeout.so",
+                                   project / "sml_late_timeout.so");
+        mekvora::test::writeFile(project / "engee.cfg", "config");
+        root->sourcePath = (project / "model.mlr").string();
+        root->isLoaded = true;
+    }
+    void TearDown() override
+    {
+        if (store && store->IsFixed())
+            store->ReleaseModel();
+        SetRunningCommand(nullptr);
+        SetRunServices(nullptr);
+        currentModelTime = 0;
+        CommandTest::TearDown();
+    }
+
+    StopAllServices services;
+    mekvora::test::TempDir folder;
+    std::filesystem::path project;
+};
+
+}  // namespace
+
+TEST(RunServicesStopAll, TheHeadlessServicesKeepTheRequestUntilItIsTaken)
+{
+    RunServices services;
+    EXPECT_FALSE(services.SeriesStopRequested(true));
+    services.RequestStopAll();
+    // Read without clearing, by the run and by the series; cleared by the one that takes it.
+    EXPECT_TRUE(services.StopRequested(false));
+    EXPECT_TRUE(services.SeriesStopRequested(false));
+    EXPECT_TRUE(services.SeriesStopRequested(true));
+    EXPECT_FALSE(services.SeriesStopRequested(true));
+    EXPECT_FALSE(services.StopRequested(true));
+    // A request left over from an earlier calculation does not stop the next one as it begins; one raised
+    // while it runs stays for it.
+    services.RequestStopAll();
+    services.SetCalculating(true);
+    EXPECT_FALSE(services.StopRequested(false));
+    services.RequestStopAll();
+    services.SetCalculating(true);
+    EXPECT_TRUE(services.StopRequested(true));
+    services.SetCalculating(false);
+}
+
+TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
+{
+    const std::string text =
+        testmodels::Pendulum()
+            .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
+                   "cosimulation E = engee(\"sml_late_timeout.so\", \"engee.cfg\", list((speed, \"[km/h]\")), "
+                   "list((\"y\", \"[km/h]\")));\n")
+            .Tail("command run = constRK4(1 [s], 0.01 [s]);\n")
+            .Text();
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* e = dynamic_cast<dmsEngee*>(store->FindByName("E"));
+    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+    ASSERT_TRUE(e && run);
+    std::vector<double> frameTimes;
+    services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
+
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    const int entriesBefore = services.entries;
+    frameTimes.clear();
+    SetRunningCommand(run);
+    const bool ok = run->Execute();
+    const bool validAfter = e->outputsValid;
+    store->ReleaseModel();
+
+    EXPECT_FALSE(ok);
+    // The time-out is named, and the whole calculation was asked to stop, once.
+    bool named = false;
+    for (const std::string& line : Logged())
+        named = named || line.find("Превышен таймаут при обмене с Engee") != std::string::npos;
+    EXPECT_TRUE(named) << Last();
+    EXPECT_EQ(services.stopAllRequests, 1);
+    EXPECT_FALSE(validAfter);
+    // Exchanges at 0, 0.01 and 0.02 were answered, the one at 0.03 timed out: the frames up to the last
+    // accepted step were recorded, none beyond, and the run's record was closed.
+    ASSERT_GE(frameTimes.size(), 3u);
+    EXPECT_NEAR(frameTimes[0], 0.0, 1e-9);
+    EXPECT_NEAR(frameTimes[1], 0.01, 1e-9);
+    EXPECT_NEAR(frameTimes[2], 0.02, 1e-9);
+    EXPECT_LE(frameTimes.back(), 0.03 + 1e-9);
+    EXPECT_EQ(services.entries, entriesBefore + 1);
+    EXPECT_EQ(services.closed, services.entries);
+}
