@@ -12,6 +12,19 @@ class dmsCommand;
 
 class RunServices {
 public:
+    RunServices() = default;
+    // A copy takes the other's flags as they stand, a pending stop-all request included.
+    RunServices(const RunServices& other)
+        : stopAll_(other.stopAll_.load()), calculating_(other.calculating_), runStartTime_(other.runStartTime_)
+    {
+    }
+    RunServices& operator=(const RunServices& other)
+    {
+        stopAll_ = other.stopAll_.load();
+        calculating_ = other.calculating_;
+        runStartTime_ = other.runStartTime_;
+        return *this;
+    }
     virtual ~RunServices() = default;
 
     // Before the run of a command: may ask how kinematic constraints are treated (which may release a
