@@ -2,6 +2,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/Rotation.h"
+#include "solver/nlsolver/LocalMinimumSolver.h"
 #include "solver/interpolation/Interpolation.h"
 
 #include <cmath>
@@ -77,30 +78,46 @@ double PointLineGeometry::MinSegmentLength() const
 
 void PointLineGeometry::Refine(const Vector3& p0, double start)
 {
-    const double tol = geomZeroTolerance();
-    double x = start;
-    bool ok = false;
-    std::vector<double> v, d1, d2;
-    for (int it = 0; it < 50 && spline_; ++it) {
-        const Vector3 c = FromRow(spline_->ValuesAt(x, v));
-        const Vector3 c1 = FromRow(spline_->Derivatives1At(x, d1));
-        const Vector3 c2 = FromRow(spline_->Derivatives2At(x, d2));
-        const double g = 2.0 * dot(c - p0, c1);
-        const double h = 2.0 * (dot(c1, c1) + dot(c - p0, c2));
-        if (std::fabs(g) <= tol * tol) {
-            ok = true;
-            break;
-        }
-        if (!(h > 0.0) || !std::isfinite(h))
-            break;
-        const double step = g / h;
-        x -= step;
-        if (std::fabs(step) <= tol * 1e-3) {
-            ok = true;
-            break;
+    // A damped Newton search on the derivative of the squared distance |C(s) - P0|²: the step is halved while the
+    // derivative grows, so that a start far from the foot on a strongly curved line does not overshoot.
+    s = start;
+    if (spline_) {
+        LocalMinimumSolver solver(geomZeroTolerance());
+        std::vector<double> v, d1, d2;
+        auto at = [&](const DoubleArray& x, Vector3& c, Vector3& c1, Vector3& c2) {
+            if (x.count() < 1 || !std::isfinite(x[0]))
+                return false;
+            c = FromRow(spline_->ValuesAt(x[0], v));
+            c1 = FromRow(spline_->Derivatives1At(x[0], d1));
+            c2 = FromRow(spline_->Derivatives2At(x[0], d2));
+            return true;
+        };
+        solver.SetProviders(
+            nullptr,
+            [&](void*, DoubleArray& x) {
+                Vector3 c, c1, c2;
+                if (!at(x, c, c1, c2))
+                    return false;
+                solver.system.A = SparseMatrix(1, 1, 1);
+                solver.system.A.GetEntry(solver.system.A.AddEntry(0, 0)).value = 2.0 * (dot(c1, c1) + dot(c - p0, c2));
+                return true;
+            },
+            [&](void*, DoubleArray& x) {
+                Vector3 c, c1, c2;
+                if (!at(x, c, c1, c2))
+                    return false;
+                solver.gradient.assign(1, 2.0 * dot(c - p0, c1));
+                return true;
+            });
+        solver.Reset();
+        solver.x[0].pushBack(start);
+        if (solver.Run()) {
+            DoubleArray result;
+            solver.Result(result);
+            if (result.count() > 0 && std::isfinite(result[0]))
+                s = result[0];
         }
     }
-    s = ok && std::isfinite(x) ? x : start;
     closest = LinePointAt(s);
 }
 

@@ -55,8 +55,11 @@ public:
     std::vector<double> knots;
     std::vector<Vector3> points;
 
-private:
+    // Moves s from start to the nearest stationary point of the distance to p0 (a damped Newton search to the
+    // geometric zero tolerance, at most 100 steps) and sets C there; a failed search keeps start.
     void Refine(const Vector3& p0, double start);
+
+private:
     double CellLow(std::size_t i) const;
     double CellHigh(std::size_t i) const;
 

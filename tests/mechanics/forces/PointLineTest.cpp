@@ -8,6 +8,7 @@
 
 #include "base/CalcSettings.h"
 #include "mechanics/forces/PointLineGeometry.h"
+#include "solver/nlsolver/LocalMinimumSolver.h"
 
 namespace {
 
@@ -71,9 +72,55 @@ TEST(PointLineTest, CircularLineClosestPoint)
     EXPECT_NEAR(std::atan2(g.closest.y, g.closest.x), a, 1e-3);
     EXPECT_NEAR(length(g.closest), 1.0, 1e-3);
     EXPECT_NEAR(length(p0 - g.closest), 0.1, 1e-3);
-    // An attached point on a line point takes that knot.
+    // An attached point on a line point takes that knot. The scan meets it within the shortest segment of line
+    // point 2 first, so the refinement runs and stops once the distance's derivative is within geom_zero.
     ASSERT_TRUE(g.FindClosestPoint(Arc()[3]));
-    EXPECT_DOUBLE_EQ(g.s, g.knots[3]);
+    EXPECT_NEAR(g.s, g.knots[3], geomZeroTolerance());
+    EXPECT_NEAR(length(g.closest - Arc()[3]), 0.0, geomZeroTolerance());
+}
+
+// An arc of radius 1 from 0° to 240° in 15 degree steps and a point 0.4 from its centre on its axis of symmetry: the
+// nearest line point is the middle knot at 120°, s = 8 · 2 sin(7.5°), C = (cos 120°, sin 120°, 0). On a circle the
+// distance's derivative is 2ρ sin x at the angle x from the foot and its second derivative 2ρ cos x, so a plain
+// Newton step moves x to x − tan x: from 70° off it lands 87.4° off on the other side, where the next step
+// (tan 87.4° = 22) leaves the line. The damped search halves that first step and reaches the foot from either
+// side; from 60° and 15° off it takes the plain steps.
+TEST(PointLineTest, RefinementReachesTheFootFromFarOnACurvedLine)
+{
+    std::vector<Vector3> arc;
+    for (int k = 0; k <= 16; ++k) {
+        const double a = k * M_PI / 12.0;
+        arc.push_back({std::cos(a), std::sin(a), 0.0});
+    }
+    PointLineGeometry g;
+    ASSERT_TRUE(g.Build(arc));
+    const double chord = 2.0 * std::sin(M_PI / 24.0);
+    const double foot = 2.0 * M_PI / 3.0;
+    const Vector3 p0{0.4 * std::cos(foot), 0.4 * std::sin(foot), 0.0};
+    ASSERT_DOUBLE_EQ(g.knots[8], 8.0 * chord);
+    for (double startDegrees : {190.0, 50.0, 180.0, 60.0, 135.0}) {
+        SCOPED_TRACE(startDegrees);
+        g.Refine(p0, startDegrees / 15.0 * chord);
+        EXPECT_NEAR(g.s, 8.0 * chord, 2e-6);
+        EXPECT_NEAR(length(g.closest - Vector3{std::cos(foot), std::sin(foot), 0.0}), 0.0, 2e-6);
+        // Stationary to the geometric zero tolerance: |2 (C − P0) · C'| ≤ geom_zero.
+        EXPECT_LE(std::fabs(2.0 * dot(g.closest - p0, g.TangentAt(g.s))), geomZeroTolerance());
+    }
+}
+
+// The search's record as the refinement makes it: the geometric zero tolerance on the residual, a damping factor
+// down to 1e-4, at most 100 steps, and the callbacks on the first variable alone.
+TEST(PointLineTest, RefinementSolverRecordStartsAsGiven)
+{
+    LocalMinimumSolver solver(geomZeroTolerance());
+    EXPECT_EQ(solver.system.tolerance, 1e-6);
+    EXPECT_EQ(solver.residual, 0.0);
+    EXPECT_EQ(solver.minStep, 1e-4);
+    EXPECT_EQ(solver.maxIterations, 100);
+    EXPECT_TRUE(solver.blockMode);
+    solver.SetProviders(
+        nullptr, [](void*, DoubleArray&) { return true; }, [](void*, DoubleArray&) { return true; });
+    EXPECT_FALSE(solver.blockMode);
 }
 
 TEST(PointLineTest, ZoneSharesAddUpAndReactionBalances)
