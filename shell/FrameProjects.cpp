@@ -14,6 +14,9 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
+#include "project/ProjectFolder.h"
+#include "project/ProjectDirectory.h"
+#include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "shell/BackgroundTask.h"
 #include "shell/BatchRun.h"
@@ -334,4 +337,26 @@ bool RunDefaultDynamics()
     if (runObserver())
         runObserver()(RunPhase::Ended);
     return done;
+}
+
+// The texts of a packed project are read from the current manager's archive: the project file's own name
+// stands for the model file the project's information names.
+void InstallPackedProjectSources()
+{
+    ModelSourceServices services = GetModelSourceServices();
+    services.packedFile = [](const std::string& name) -> std::optional<std::string> {
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (!manager || !manager->archiveMode || !manager->Directory().IsOpen())
+            return std::nullopt;
+        ProjectDirectory& directory = manager->Directory();
+        if (directory.folderNames.empty())
+            return std::nullopt;
+        const ProjectFolder* folder = directory.GetFolder(*directory.folderNames.begin());
+        const std::string& entry = name == manager->projectFileText ? manager->archiveModelEntry : name;
+        if (!folder || !folder->Contains(entry))
+            return std::nullopt;
+        const ByteVector bytes = folder->Read(entry);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    SetModelSourceServices(std::move(services));
 }

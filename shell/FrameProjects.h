@@ -13,6 +13,10 @@ class vdManager_5s;
 
 // Opens the file as a new project and makes it current; false, with the reason logged and no document
 // left behind, when it does not exist or does not read.
+// The texts of a packed project are read from the current project manager's archive (model sources); the
+// program installs this at start.
+void InstallPackedProjectSources();
+
 bool OpenProjectFile(const std::string& path);
 // Closes the current project without asking; false without one or while a calculation runs.
 bool CloseCurrentProject();

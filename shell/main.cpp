@@ -37,6 +37,7 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "shell/BatchRun.h"
+#include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
 #include "shell/desktop/Desktop.h"
 #include "shell/ShellRunServices.h"
@@ -140,28 +141,6 @@ void installDictionaryHooks(const vdShell_0E& frame)
     hooks.loadResourceString = [&frame](int32_t id) { return frame.LoadResourceString(id); };
     hooks.isDesktopOpen = [&frame] { return frame.IsDesktopOpen(); };
     dmsDictionary::SetFrameHooks(std::move(hooks));
-}
-
-// The texts of a packed project are read from the current manager's archive: the project file's own name
-// stands for the model file the project's information names.
-void installPackedProjectSources()
-{
-    ModelSourceServices services = GetModelSourceServices();
-    services.packedFile = [](const std::string& name) -> std::optional<std::string> {
-        vdManager_5s* manager = vdManager_5s::Current();
-        if (!manager || !manager->archiveMode || !manager->Directory().IsOpen())
-            return std::nullopt;
-        ProjectDirectory& directory = manager->Directory();
-        if (directory.folderNames.empty())
-            return std::nullopt;
-        const ProjectFolder* folder = directory.GetFolder(*directory.folderNames.begin());
-        const std::string& entry = name == manager->projectFileText ? manager->archiveModelEntry : name;
-        if (!folder || !folder->Contains(entry))
-            return std::nullopt;
-        const ByteVector bytes = folder->Read(entry);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    SetModelSourceServices(std::move(services));
 }
 
 // What the project manager's packed project says about an archive it could not open, for the log.
@@ -311,7 +290,7 @@ int main(int argc, char** argv)
             InstallObjectCoreHooks();
             // Before the first store: each store makes its kernel session through the factory.
             ru::install_kernel_session_factory();
-            installPackedProjectSources();
+            InstallPackedProjectSources();
             // Runs reach the current project manager through these; a dynamics command names its method.
             ShellRunServices runServices([](const dmsCommand& command) {
                 const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);

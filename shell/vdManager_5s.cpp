@@ -214,6 +214,29 @@ std::string CacheFolderName(const std::string& projectPath)
     return stem;
 }
 
+// Writes the model as it stands (its text and the files it names, or the name of a built-in model) into the
+// results folder as the folder's project, so that a results file opens again as a project; false when it
+// cannot be written.
+bool WriteModelSnapshot(ProjectFolder& folder, dmsObjectStore* store)
+{
+    ResultsSnapshot snapshot;
+    snapshot.Describe(store, defaultFileFolder());
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string mainFile;
+    if (!snapshot.modelPath.empty() && snapshot.modelPath.front() == ':') {
+        mainFile = snapshot.modelPath;
+    } else {
+        if (!snapshot.BuildEntries(entries, false))
+            return false;
+        mainFile = snapshot.ModelSnapshotName();
+    }
+    std::vector<std::pair<std::string, ByteVector>> files;
+    for (const auto& [name, text] : entries)
+        files.push_back({name, ByteVector(text.begin(), text.end())});
+    const bool stored = !files.empty();
+    return (!stored || folder.AddFiles(std::move(files))) && folder.WriteProjectInfo(mainFile, stored);
+}
+
 }  // namespace
 
 bool vdManager_5s::StartResultRecording()
@@ -266,6 +289,10 @@ bool vdManager_5s::StartResultRecording()
         }
         cache->CloseAndDelete();
         cache = std::make_unique<ProjectDirectory>();
+    }
+    if (results && !WriteModelSnapshot(*results, store_)) {
+        cache->CloseAndDelete();
+        results = nullptr;
     }
     if (!results) {
         const char* text = "W: Не удалось создать буфер для записи результатов";
@@ -417,18 +444,6 @@ bool vdManager_5s::BeginStepRecording(const std::string& path)
 {
     if (!store_ || !VisualSettings::instance().write_cache)
         return false;
-    // The step's project holds the model as it stands for this run.
-    ResultsSnapshot snapshot;
-    snapshot.Describe(store_, defaultFileFolder());
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::string mainFile;
-    if (!snapshot.modelPath.empty() && snapshot.modelPath.front() == ':') {
-        mainFile = snapshot.modelPath;
-    } else {
-        if (!snapshot.BuildEntries(entries, false))
-            return false;
-        mainFile = snapshot.ModelSnapshotName();
-    }
     const fs::path file = projectstorage::AnsiToPath(path);
     std::error_code ec;
     fs::remove(file, ec);
@@ -440,11 +455,8 @@ bool vdManager_5s::BeginStepRecording(const std::string& path)
     } catch (const fs::filesystem_error&) {
         folder = nullptr;
     }
-    std::vector<std::pair<std::string, ByteVector>> files;
-    for (const auto& [name, text] : entries)
-        files.push_back({name, ByteVector(text.begin(), text.end())});
-    const bool stored = !files.empty();
-    if (!folder || (stored && !folder->AddFiles(std::move(files))) || !folder->WriteProjectInfo(mainFile, stored)) {
+    // The step's project holds the model as it stands for this run.
+    if (!folder || !WriteModelSnapshot(*folder, store_)) {
         step->CloseAndDelete();
         return false;
     }

@@ -47,7 +47,12 @@ void InstallModelReader()
 
 bool OpenPackedProject(ProjectDirectory& directory, const std::string& path, int mode)
 {
-    return directory.OpenArchive(path, mode) && directory.IndexFolders();
+    if (!directory.OpenArchive(path, mode))
+        return false;
+    // The archive's project folders live in a private working copy: made once, when the archive is first opened.
+    if (directory.workingFolder.empty() && !directory.CreateWorkingFolder())
+        return false;
+    return directory.IndexFolders();
 }
 
 ProjectFolder* FindPackedProject(ProjectDirectory& directory, const std::string& name)

@@ -78,13 +78,14 @@ void Open(bool packedProject, std::unique_ptr<std::istream>& result, const std::
     result.reset();
     if (packedProject && g_services.packedFile) {
         if (auto bytes = g_services.packedFile(name)) {
+            // A model that inherits from others reads as their merge; any other text, a model that names itself
+            // included, reads as it stands, as it does from a disk file.
             const auto modelName = FindHeaderAssignment(*bytes, "modelName");
-            if (modelName && !modelName->empty()) {
-                if (g_services.mergedModel)
-                    if (auto merged = g_services.mergedModel(*bytes, *modelName))
-                        result = StringStream(std::move(*merged), mode);
-                return;
-            }
+            if (modelName && !modelName->empty() && g_services.mergedModel)
+                if (auto merged = g_services.mergedModel(*bytes, *modelName)) {
+                    result = StringStream(std::move(*merged), mode);
+                    return;
+                }
             result = StringStream(std::move(*bytes), mode);
             return;
         }

@@ -632,6 +632,43 @@ TEST_F(FrameCommandsTest, APackedProjectWithResultsAsksBeforeLeavingResearchMode
     EXPECT_TRUE(shell->IsCommandChecked(1210));
 }
 
+TEST_F(FrameCommandsTest, APackedProjectOpensAgainWithItsModelAndResults)
+{
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    const std::size_t objects = manager->Store()->objectList.Size();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ASSERT_NE(manager->History(), nullptr);
+    const std::size_t frames = manager->History()->FrameCount();
+    ASSERT_GT(frames, 0u);
+    const fs::path packed = dir.path() / "packed.mpp";
+    ASSERT_TRUE(SavePackedProject(*manager, fromUtf8(packed.string())));
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+
+    boxes.clear();
+    answer = QMessageBox::Yes;
+    OpenThroughMenu(fromUtf8(packed.string()));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText() << (boxes.empty() ? "" : boxes[0]);
+    vdManager_5s* reopened = vdManager_5s::Current();
+    ASSERT_NE(reopened->Store()->Root(), nullptr) << OutputText();
+    EXPECT_EQ(reopened->Store()->objectList.Size(), objects);
+    frame->OnFrameCommand(1111);
+
+    // The program without windows runs a command of the packed project.
+    const std::string home = dir.path().string();
+    const std::string command = "cd '" + home + "' && APPDATA='" + home + "' TMPDIR='" + home +
+                                "' QT_QPA_PLATFORM=offscreen '" MEKVORA_BIN_DIR "/MekvoraSuite' "
+                                "'^packed.mpp[hide]@comDynamics@1' > batch.txt 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string log = readFile(dir.path() / "batch.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("Модель прочитана"), std::string::npos) << log;
+}
+
 TEST_F(FrameCommandsTest, AnEditIsAutosavedBesideTheProject)
 {
     MakeAnsweringFrame();

@@ -57,6 +57,7 @@ protected:
         startQt();
         shell = std::make_unique<vdShell_0E>();
         SetRunServices(&runServices);
+        InstallPackedProjectSources();
         vdwin::setModalHook([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog))
                 boxes.push_back(box->text().toStdString());
