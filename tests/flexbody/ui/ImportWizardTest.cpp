@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -222,7 +223,14 @@ TEST_F(ImportWizardTest, ItsOwnProjectLivesAsLongAsTheWizard)
     EXPECT_TRUE(wizard->form().resetButton->isHidden());
 
     // The title area's close button closes it, and its project.
-    Click(wizard->closeButton());
+    {
+        const QPoint at(wizard->width() - 20, 4);
+        QMouseEvent move(QEvent::MouseMove, at, wizard->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(wizard, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, wizard->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(wizard, &press);
+    }
     EXPECT_TRUE(Gone());
     EXPECT_EQ(shell->DocumentCount(), before);
     EXPECT_FALSE(IsModalActive());
