@@ -151,7 +151,22 @@ TEST_F(DialogsTest, EditingStateIsBroadcastAndMarked)
     EXPECT_EQ(std::get<0>(listener.seen[0]), 6049u);
     EXPECT_EQ(std::get<2>(listener.seen[0]), reinterpret_cast<std::intptr_t>(tag));
     EXPECT_EQ(std::get<0>(listener.seen[1]), 6039u);
-    EXPECT_EQ(std::get<1>(listener.seen[1]), -1);
+    EXPECT_EQ(std::get<1>(listener.seen[1]), 1);
+    EXPECT_EQ(std::get<2>(listener.seen[1]), -1);
+
+    // Two dialogs edit at once: the first to close leaves the mark set for the other.
+    setEditingObject(tag, true);
+    setEditingObject(tag, true);
+    setEditingObject(tag, false);
+    EXPECT_TRUE(IsModalActive());
+    setEditingObject(tag, false);
+    EXPECT_FALSE(IsModalActive());
+    // An end without a start does not go below none.
+    setEditingObject(tag, false);
+    setEditingObject(tag, true);
+    EXPECT_TRUE(IsModalActive());
+    setEditingObject(tag, false);
+    EXPECT_FALSE(IsModalActive());
     frame.RemoveBroadcastListener(&listener);
 }
 

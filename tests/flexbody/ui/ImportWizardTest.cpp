@@ -236,7 +236,8 @@ TEST_F(ImportWizardTest, ItsOwnProjectLivesAsLongAsTheWizard)
     EXPECT_FALSE(IsModalActive());
     const auto* ended = listener.Last(kMsgObjectEditingEnded);
     ASSERT_NE(ended, nullptr);
-    EXPECT_EQ(ended->wParam, -1);
+    EXPECT_EQ(ended->wParam, 1);
+    EXPECT_EQ(ended->lParam, -1);
     EXPECT_TRUE(shell->IsCommandEnabled(1407));
 }
 
