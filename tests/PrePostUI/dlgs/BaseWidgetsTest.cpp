@@ -20,6 +20,9 @@
 #include "PrePostUI/dlgs/base/CheckBox.h"
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/base/SpinBox.h"
+#include "PrePostUI/dlgs/editing/FieldMarks.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 
 namespace {
@@ -306,6 +309,24 @@ TEST_F(BaseWidgetsTest, SpinBoxKeepsFreeText)
     EXPECT_EQ(spin.text(), QStringLiteral("12"));
     spin.stepUp();
     EXPECT_EQ(spin.value(), 13);
+}
+
+TEST_F(BaseWidgetsTest, FieldValidityFollowsTheLog)
+{
+    QLineEdit field;
+    field.setStyleSheet(QStringLiteral("QLineEdit[invalid=\"true\"] { background-color: #ffe3e3; color: red; }"));
+    flushMessages();
+    logError(4, 78);
+    addMessageArg("ghost");
+    markFieldValidity(&field, false);
+    EXPECT_TRUE(field.property("invalid").toBool());
+    EXPECT_EQ(field.toolTip(), QStringLiteral("E: Ссылка на неопределенный объект < ghost >"));
+    EXPECT_EQ(field.palette().color(QPalette::Base), QColor(0xff, 0xe3, 0xe3));
+    markFieldValidity(&field, true);
+    EXPECT_FALSE(field.property("invalid").isValid());
+    EXPECT_TRUE(field.toolTip().isEmpty());
+    EXPECT_NE(field.palette().color(QPalette::Base), QColor(0xff, 0xe3, 0xe3));
+    flushMessages();
 }
 
 class Lines : public ITextGenerator {

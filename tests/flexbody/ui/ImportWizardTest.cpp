@@ -669,7 +669,7 @@ TEST_F(ImportWizardTest, PrecisionChangeReformatsTheMass)
     const auto& ui = wizard->form();
     modalAnswer = QDialog::Accepted;
     vdwin::setModalHook([](QDialog& dialog) {
-        if (auto* spin = dialog.findChild<QSpinBox*>(QStringLiteral("digits")))
+        if (auto* spin = dialog.findChild<QSpinBox*>(QStringLiteral("digits_after_point")))
             spin->setValue(2);
         dialog.accept();
         return 1;
