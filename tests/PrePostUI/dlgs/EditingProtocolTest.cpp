@@ -1,5 +1,5 @@
 // Taking a command into editing, writing the result back and rolling it back, on a model read from text.
-#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "model/core/EditingServices.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -113,6 +113,18 @@ TEST_F(EditingProtocol, ANewCommandIsNamedAndUnlistedAgainOnRollback)
     EXPECT_EQ(store->objectList.Size(), listed);
     deletePassportTree(fresh);
     EXPECT_EQ(store->objectList.Size(), listed);
+}
+
+TEST_F(EditingProtocol, DialogTextsCrossAsTheModelsCodePage)
+{
+    auto* fresh = new dmsComNormalModes();
+    ASSERT_TRUE(ui::applyCommandName(fresh, QStringLiteral(" Формы ")));
+    EXPECT_EQ(store->FindByName("\xd4\xee\xf0\xec\xfb"), fresh);
+    EXPECT_EQ(ui::dialogText(fresh->GetName()), QStringLiteral("Формы"));
+    EXPECT_TRUE(ui::attachValueFromText(0, QStringLiteral("a"), 1021, fresh, 1));
+    EXPECT_EQ(fresh->GetParamRaw(0), store->FindByName("a"));
+    fresh->SetParam(0, nullptr);
+    deletePassportTree(fresh);
 }
 
 TEST_F(EditingProtocol, AFailingExtraCheckRollsBack)
