@@ -1,95 +1,145 @@
 #include "PrePostUI/dlgs/Dialog.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMouseEvent>
-#include <QToolButton>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QTimer>
+#include <mutex>
 
 namespace vd::window {
 
 namespace {
-constexpr int kTitleHeight = 28;
+
+struct TitleButtonPixmaps {
+    QPixmap help;
+    QPixmap close;
+    QPixmap closeHover;
+};
+
+// Made once for the process, on the first paint, and kept to its end.
+const TitleButtonPixmaps& titleButtonPixmaps()
+{
+    static TitleButtonPixmaps* pixmaps = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pixmaps = new TitleButtonPixmaps;
+        QIcon help = QIcon::fromTheme(QStringLiteral("help-faq"));
+        if (help.isNull())
+            help = QIcon(QStringLiteral(":/icons/help.png"));
+        pixmaps->help = help.pixmap(QSize(15, 15), QIcon::Normal, QIcon::Off);
+        pixmaps->close = QPixmap(QStringLiteral(":/icons/close.png"));
+        pixmaps->closeHover = QPixmap(QStringLiteral(":/icons/close_hover.png"));
+    });
+    return *pixmaps;
 }
 
-Dialog::Dialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+void drawCentred(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
 {
-    titleArea_ = new QWidget(this);
-    titleArea_->setObjectName(QStringLiteral("dialogTitleArea"));
-    titleArea_->setAutoFillBackground(true);
-    QPalette palette = titleArea_->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    titleArea_->setPalette(palette);
-    auto* row = new QHBoxLayout(titleArea_);
-    row->setContentsMargins(9, 2, 4, 2);
-    row->setSpacing(2);
-    title_ = new QLabel(titleArea_);
-    QFont bold = title_->font();
-    bold.setBold(true);
-    title_->setFont(bold);
-    row->addWidget(title_, 1);
-    help_ = new QToolButton(titleArea_);
-    help_->setObjectName(QStringLiteral("dialogHelpButton"));
-    help_->setText(QStringLiteral("?"));
-    help_->setAutoRaise(true);
-    close_ = new QToolButton(titleArea_);
-    close_->setObjectName(QStringLiteral("dialogCloseButton"));
-    close_->setText(QStringLiteral("✕"));
-    close_->setAutoRaise(true);
-    row->addWidget(help_);
-    row->addWidget(close_);
-    titleArea_->installEventFilter(this);
-    title_->installEventFilter(this);
-    connect(close_, &QToolButton::clicked, this, &QDialog::reject);
-    connect(help_, &QToolButton::clicked, this, [this] { openHelp(); });
-    titleArea_->setGeometry(0, 0, width(), kTitleHeight);
+    if (pixmap.isNull())
+        return;
+    const QSize size = pixmap.deviceIndependentSize().toSize();
+    painter.drawPixmap(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
+                       pixmap);
 }
 
-int Dialog::titleHeight() const { return kTitleHeight; }
+}  // namespace
 
-void Dialog::resizeEvent(QResizeEvent* event)
+Dialog::Dialog(QWidget* parent) : QDialog(parent)
 {
-    QDialog::resizeEvent(event);
-    titleArea_->setGeometry(0, 0, width(), kTitleHeight);
-    titleArea_->raise();
+    // The system's frame and title stay, without its menu and buttons: the strip below paints its own two.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_LayoutOnEntireRect, true);
+    setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, true);
+    setAttribute(Qt::WA_MouseTracking, true);
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &Dialog::requestOpenHelp);
+    timer->start(250);
 }
 
-void Dialog::changeEvent(QEvent* event)
+Dialog::~Dialog() = default;
+
+int Dialog::titleHeight() { return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, nullptr); }
+
+QRect Dialog::closeButtonRect() const { return QRect(width() - kButtonWidth, 0, kButtonWidth, titleHeight()); }
+
+QRect Dialog::helpButtonRect() const { return QRect(width() - 2 * kButtonWidth, 0, kButtonWidth, titleHeight()); }
+
+void Dialog::requestOpenHelp()
 {
-    if (event->type() == QEvent::WindowTitleChange)
-        title_->setText(windowTitle());
-    QDialog::changeEvent(event);
+    if (!helpRequested_)
+        return;
+    helpRequested_ = false;
+    openHelp();
 }
 
-// The title area moves the window as the system's title bar would.
-bool Dialog::eventFilter(QObject* watched, QEvent* event)
+void Dialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (watched == titleArea_ || watched == title_) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
-                dragging_ = true;
-                dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-            }
-            break;
-        case QEvent::MouseMove:
-            if (dragging_)
-                move(mouse->globalPosition().toPoint() - dragOffset_);
-            break;
-        case QEvent::MouseButtonRelease: dragging_ = false; break;
-        default: break;
+    const QPoint pos = event->position().toPoint();
+    bool close = false;
+    bool help = false;
+    if (pos.y() < titleHeight()) {
+        close = pos.x() >= width() - kButtonWidth;
+        help = pos.x() >= width() - 2 * kButtonWidth && pos.x() < width() - kButtonWidth;
+    }
+    const bool changed = close != closeHovered_ || help != helpHovered_;
+    closeHovered_ = close;
+    helpHovered_ = help;
+    if (changed)
+        update();
+    QWidget::mouseMoveEvent(event);
+}
+
+void Dialog::leaveEvent(QEvent* event)
+{
+    if (closeHovered_ || helpHovered_)
+        update();
+    closeHovered_ = helpHovered_ = false;
+    QWidget::leaveEvent(event);
+}
+
+void Dialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (closeHovered_) {
+            reject();
+            return;
+        }
+        if (helpHovered_) {
+            helpRequested_ = true;
+            return;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    QWidget::mousePressEvent(event);
 }
 
-void applyDialogFrameMargins(Dialog* dialog, int margin)
+void Dialog::paintEvent(QPaintEvent*)
+{
+    const TitleButtonPixmaps& pixmaps = titleButtonPixmaps();
+    QPainter painter(this);
+    QRect rect = closeButtonRect();
+    if (closeHovered_) {
+        painter.fillRect(rect, QColor(192, 0, 0, 255));
+        drawCentred(painter, rect, pixmaps.closeHover);
+    } else {
+        drawCentred(painter, rect, pixmaps.close);
+    }
+    rect.translate(-kButtonWidth, 0);
+    if (helpHovered_) {
+        QColor mid = palette().color(QPalette::Mid);
+        mid.setAlpha(100);
+        painter.fillRect(rect, mid);
+    }
+    drawCentred(painter, rect, pixmaps.help);
+}
+
+void applyDialogFrameMargins(QWidget* dialog, int margin)
 {
     if (dialog && dialog->layout())
-        dialog->layout()->setContentsMargins(margin, margin + dialog->titleHeight(), margin, margin);
+        dialog->layout()->setContentsMargins(margin, margin + Dialog::titleHeight(), margin, margin);
 }
 
 }  // namespace vd::window

@@ -1,11 +1,10 @@
-// The base of the program's own dialogs: a window without the system frame that draws its own title area
-// with a help button and a close button (close rejects, help asks the dialog's openHelp).
+// The base of the program's own dialogs. The system keeps the window's frame and title; the dialog paints a strip
+// of the title-bar height across the top of its client area holding a help button and a close button at its
+// right end (46 pixels wide each). A click on close rejects the dialog; a click on help is answered from the event
+// loop by the next tick of a 250 ms timer, which calls openHelp once however often help was clicked before it.
 #pragma once
 
 #include <QDialog>
-
-class QLabel;
-class QToolButton;
 
 namespace vd::window {
 
@@ -13,30 +12,38 @@ class Dialog : public QDialog {
     Q_OBJECT
 public:
     explicit Dialog(QWidget* parent = nullptr);
+    ~Dialog() override;
 
-    // Height of the own title area in pixels.
-    int titleHeight() const;
-    QToolButton* helpButton() const { return help_; }
-    QToolButton* closeButton() const { return close_; }
+    // Height of the painted title strip: the style's title-bar height, asked anew each time.
+    static int titleHeight();
+    static constexpr int kButtonWidth = 46;
+    QRect closeButtonRect() const;
+    QRect helpButtonRect() const;
+
+    bool helpRequested() const { return helpRequested_; }
+    bool helpHovered() const { return helpHovered_; }
+    bool closeHovered() const { return closeHovered_; }
+
+protected slots:
+    void requestOpenHelp();
 
 protected:
     // The help page of the dialog; the base has none.
     virtual void openHelp() {}
 
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* titleArea_ = nullptr;
-    QLabel* title_ = nullptr;
-    QToolButton* help_ = nullptr;
-    QToolButton* close_ = nullptr;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    bool helpRequested_ = false;
+    bool helpHovered_ = false;
+    bool closeHovered_ = false;
 };
 
-// Sets the dialog's layout margins to (margin, margin + its title height, margin, margin).
-void applyDialogFrameMargins(Dialog* dialog, int margin);
+// Sets the dialog's layout margins to (margin, margin + title height, margin, margin) so that its controls start
+// below the title strip; a dialog without a layout is left as it is.
+void applyDialogFrameMargins(QWidget* dialog, int margin);
 
 }  // namespace vd::window

@@ -1,6 +1,6 @@
-// The frame's state while a dialog edits an object: the windows are told (6049 with the object when
-// editing begins, 6039 with -1 when it ends), the frame's modal mark follows, and the editing commands
-// are re-decided.
+// The frame's state while a dialog edits an object: the windows are told (6049 (0, object) when editing
+// begins, 6039 (1, -1) when it ends), the frame's modal mark follows, and the editing commands are
+// re-decided. The mark is counted: it stays set until the last editing dialog has ended.
 #pragma once
 
 class dmsPassport;

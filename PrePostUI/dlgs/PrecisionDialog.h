@@ -1,10 +1,9 @@
-// The precision of the numbers the tables and text views show: digits after the point (at most 15) and
-// the magnitude below which a number shows as 0, both kept in the visual settings.
+// The precision of the numbers the tables and text views print: digits after the point (1 to 15) and the magnitude
+// below which a number prints as 0, both kept in the "common" section of the visual settings.
 #pragma once
 
 #include <QDialog>
 
-class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -18,8 +17,9 @@ public:
     QSpinBox* digits() const { return digits_; }
     QLineEdit* zeroThreshold() const { return zero_; }
 
-    // Stores both values in the visual settings, then closes with 1. A threshold that is not a
-    // positive number keeps the old one.
+public slots:
+    // Stores both values and closes with 1. An empty bound stores 0; a bound that is not a finite number of at
+    // least 0 is refused: the field is marked "invalid" and the dialog stays open with nothing stored.
     void accept() override;
 
 private:

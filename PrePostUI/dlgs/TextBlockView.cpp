@@ -10,13 +10,13 @@ namespace vd::window {
 
 TextBlockView::TextBlockView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    QFont font(QStringLiteral("Consolas"), 11);
+    font_ = QFont(QStringLiteral("Consolas"), 11);
     // Where that face is missing the fixed-pitch face of the system stands in, so that columns stay columns.
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    setFont(font);
-    viewport()->setFont(font);
-    const QFontMetricsF metrics(font);
+    font_.setStyleHint(QFont::Monospace);
+    font_.setFixedPitch(true);
+    setFont(font_);
+    viewport()->setFont(font_);
+    const QFontMetricsF metrics(font_);
     lineHeight_ = std::max(1.0, metrics.height());
     charWidth_ = std::max(1.0, metrics.averageCharWidth());
 }
@@ -25,15 +25,12 @@ TextBlockView::~TextBlockView() = default;
 
 void TextBlockView::setGenerator(std::unique_ptr<ITextGenerator> generator)
 {
-    generator_ = std::move(generator);
+    std::swap(generator_, generator);
+    generator.reset();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     updateScrollRanges();
 }
-
-int TextBlockView::visibleColumns() const { return static_cast<int>(std::ceil(viewport()->width() / charWidth_)); }
-
-int TextBlockView::visibleLines() const { return static_cast<int>(std::ceil(viewport()->height() / lineHeight_)); }
 
 void TextBlockView::updateScrollRanges()
 {
@@ -42,17 +39,20 @@ void TextBlockView::updateScrollRanges()
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
-    verticalScrollBar()->setRange(0, std::max(0, generator_->lineCount() - visibleLines() + 1));
-    horizontalScrollBar()->setRange(0, std::max(0, generator_->width() - visibleColumns() + 1));
+    visibleLines_ = static_cast<int>(std::ceil(viewport()->height() / lineHeight_));
+    visibleColumns_ = static_cast<int>(std::ceil(viewport()->width() / charWidth_));
+    verticalScrollBar()->setRange(0, std::max(0, generator_->lineCount() - visibleLines_ + 1));
+    horizontalScrollBar()->setRange(0, std::max(0, generator_->columnCount() - visibleColumns_ + 1));
 }
 
 void TextBlockView::paintEvent(QPaintEvent*)
 {
     if (!generator_)
         return;
+    const QString text =
+        generator_->text(horizontalScrollBar()->value(), verticalScrollBar()->value(), visibleColumns_, visibleLines_);
     QPainter painter(viewport());
-    const QString text = generator_->text(horizontalScrollBar()->value(), verticalScrollBar()->value(),
-                                          visibleColumns(), visibleLines());
+    painter.setFont(font_);
     painter.drawText(viewport()->rect(), Qt::TextDontClip, text);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +50,21 @@ protected:
     VisualSettings saved_;
 };
 
+void Move(QWidget& widget, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Press(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    Move(widget, at);
+    QMouseEvent event(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &up);
+}
+
 TEST_F(DialogsTest, TitleAreaButtonsAndMargins)
 {
     HelpedDialog dialog;
@@ -58,11 +74,14 @@ TEST_F(DialogsTest, TitleAreaButtonsAndMargins)
     EXPECT_EQ(layout->contentsMargins(), QMargins(9, 9 + dialog.titleHeight(), 9, 9));
     EXPECT_GT(dialog.titleHeight(), 0);
     dialog.setWindowTitle(QStringLiteral("Заголовок"));
+    dialog.resize(400, 200);
     dialog.show();
-    QTest::mouseClick(dialog.helpButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog.helps, 1);
+    const int w = dialog.width();
+    Press(dialog, QPoint(w - 92, 2));
+    EXPECT_EQ(dialog.helps, 0);  // answered from the event loop, not in the press
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.helps, 1, 1000);
     EXPECT_TRUE(dialog.isVisible());
-    QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+    Press(dialog, QPoint(w - 46, 2));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
@@ -85,13 +104,21 @@ TEST_F(DialogsTest, PrecisionIsStoredOnlyWhenAccepted)
         EXPECT_EQ(VisualSettings::instance().digits_after_point, 15);
         EXPECT_EQ(VisualSettings::instance().min_not_zero, 1e-9);
     }
-    // A threshold that is no positive number keeps the old one.
-    for (const char* text : {"abc", "0", "-1"}) {
+    // A bound that is no number of at least 0 is refused and stores nothing; 0 itself is a bound.
+    for (const char* text : {"abc", "-1", "inf", "nan", "0,001"}) {
         PrecisionDialog dialog;
+        dialog.show();
         dialog.zeroThreshold()->setText(QString::fromLatin1(text));
         dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << text;
+        EXPECT_TRUE(dialog.zeroThreshold()->property("invalid").toBool()) << text;
         EXPECT_EQ(VisualSettings::instance().min_not_zero, 1e-9) << text;
     }
+    PrecisionDialog dialog;
+    dialog.zeroThreshold()->setText(QStringLiteral("0"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(VisualSettings::instance().min_not_zero, 0.0);
 }
 
 class Listener : public BroadcastListener {
@@ -124,7 +151,22 @@ TEST_F(DialogsTest, EditingStateIsBroadcastAndMarked)
     EXPECT_EQ(std::get<0>(listener.seen[0]), 6049u);
     EXPECT_EQ(std::get<2>(listener.seen[0]), reinterpret_cast<std::intptr_t>(tag));
     EXPECT_EQ(std::get<0>(listener.seen[1]), 6039u);
-    EXPECT_EQ(std::get<1>(listener.seen[1]), -1);
+    EXPECT_EQ(std::get<1>(listener.seen[1]), 1);
+    EXPECT_EQ(std::get<2>(listener.seen[1]), -1);
+
+    // Two dialogs edit at once: the first to close leaves the mark set for the other.
+    setEditingObject(tag, true);
+    setEditingObject(tag, true);
+    setEditingObject(tag, false);
+    EXPECT_TRUE(IsModalActive());
+    setEditingObject(tag, false);
+    EXPECT_FALSE(IsModalActive());
+    // An end without a start does not go below none.
+    setEditingObject(tag, false);
+    setEditingObject(tag, true);
+    EXPECT_TRUE(IsModalActive());
+    setEditingObject(tag, false);
+    EXPECT_FALSE(IsModalActive());
     frame.RemoveBroadcastListener(&listener);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -222,13 +223,21 @@ TEST_F(ImportWizardTest, ItsOwnProjectLivesAsLongAsTheWizard)
     EXPECT_TRUE(wizard->form().resetButton->isHidden());
 
     // The title area's close button closes it, and its project.
-    Click(wizard->closeButton());
+    {
+        const QPoint at(wizard->width() - 20, 4);
+        QMouseEvent move(QEvent::MouseMove, at, wizard->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(wizard, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, wizard->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(wizard, &press);
+    }
     EXPECT_TRUE(Gone());
     EXPECT_EQ(shell->DocumentCount(), before);
     EXPECT_FALSE(IsModalActive());
     const auto* ended = listener.Last(kMsgObjectEditingEnded);
     ASSERT_NE(ended, nullptr);
-    EXPECT_EQ(ended->wParam, -1);
+    EXPECT_EQ(ended->wParam, 1);
+    EXPECT_EQ(ended->lParam, -1);
     EXPECT_TRUE(shell->IsCommandEnabled(1407));
 }
 
@@ -660,7 +669,7 @@ TEST_F(ImportWizardTest, PrecisionChangeReformatsTheMass)
     const auto& ui = wizard->form();
     modalAnswer = QDialog::Accepted;
     vdwin::setModalHook([](QDialog& dialog) {
-        if (auto* spin = dialog.findChild<QSpinBox*>(QStringLiteral("digits")))
+        if (auto* spin = dialog.findChild<QSpinBox*>(QStringLiteral("digits_after_point")))
             spin->setValue(2);
         dialog.accept();
         return 1;

@@ -1,0 +1,35 @@
+// Why an edit could not be stored: a warning icon, a one-line comment and a read-only pane with the messages.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QSize>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace vd::window {
+
+class ErrorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ErrorDialog(QWidget* parent = nullptr);
+
+    void setComment(const QString& text);
+    void setError(const QString& text);
+
+    QLabel* comment() const { return comment_; }
+    QPlainTextEdit* error() const { return error_; }
+    QLabel* pixmapLabel() const { return pixmap_; }
+
+private:
+    QLabel* pixmap_ = nullptr;
+    QLabel* comment_ = nullptr;
+    QPlainTextEdit* error_ = nullptr;
+};
+
+// The size at which a warning icon is shown: the largest listed size not above 100 x 100 in both dimensions (a later
+// size of equal dimensions wins), or 100 x 100 when none fits.
+QSize errorIconSize(const QList<QSize>& available);
+
+}  // namespace vd::window

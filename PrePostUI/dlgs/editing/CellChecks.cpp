@@ -1,0 +1,344 @@
+#include "PrePostUI/dlgs/editing/CellChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/variables/dmsSensor.h"
+
+namespace vd::window {
+
+namespace {
+
+constexpr int kForceType = 1014;
+constexpr int kFunctionType = 1020;
+constexpr int kScalarType = 1021;
+constexpr int kValueListType = 1041;
+constexpr int kValueType = 84;
+constexpr int kReferenceMethod = 7;
+constexpr int kTableFunctionMethod = 3666;
+
+std::vector<const PickLimit*>& activeLimits()
+{
+    static std::vector<const PickLimit*> limits;
+    return limits;
+}
+
+dmsPassport* findByName(const std::string& text)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    return store ? store->FindByName(text) : nullptr;
+}
+
+// Reads the text as one value of the type in the root model; null when it does not read.
+dmsPassport* parseValue(int type, const std::string& text)
+{
+    int line = 0;
+    int column = 0;
+    return ParseInModel(type, -1, text, line, column, nullptr, -1);
+}
+
+// What the reader made for a check is removed again, with whatever it listed on the way; an object of the model
+// that the text merely named stays.
+class ParsedObject {
+public:
+    ParsedObject(int type, const std::string& text)
+    {
+        dmsObjectStore* store = dmsObjectStore::Current();
+        if (store) {
+            const auto& objects = store->objectList.Objects();
+            before_.insert(objects.begin(), objects.end());
+        }
+        object_ = parseValue(type, text);
+        owned_ = object_ && !before_.count(object_);
+    }
+    ~ParsedObject()
+    {
+        dmsObjectStore* store = dmsObjectStore::Current();
+        if (object_ && owned_)
+            deletePassportTree(object_);
+        if (!store || store->objectList.Size() <= before_.size())
+            return;
+        // Anything else the reading listed, from the back (owners stand after their sub-objects).
+        for (;;) {
+            dmsPassport* extra = nullptr;
+            const auto& objects = store->objectList.Objects();
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+                if (!before_.count(*it)) {
+                    extra = *it;
+                    break;
+                }
+            if (!extra)
+                break;
+            deletePassportTree(extra);
+        }
+    }
+    ParsedObject(const ParsedObject&) = delete;
+    ParsedObject& operator=(const ParsedObject&) = delete;
+    dmsPassport* get() const { return object_; }
+    bool owned() const { return owned_; }
+
+private:
+    std::unordered_set<const dmsPassport*> before_;
+    dmsPassport* object_ = nullptr;
+    bool owned_ = false;
+};
+
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '$' || c == '_' || c == 0xA8 || c == 0xB8 ||
+           c >= 0xC0;
+}
+
+template <class Kind>
+ReferenceCheck checkVariableCell(const std::string& text, const PickLimit& limit, int wrongKind, int after)
+{
+    ReferenceCheck result;
+    if (text.empty())
+        return result;
+    dmsPassport* object = findByName(text);
+    if (!object) {
+        result.status = kCellNoObject;
+        return result;
+    }
+    auto* variable = dynamic_cast<Kind*>(object);
+    if (!variable) {
+        result.status = wrongKind;
+        return result;
+    }
+    if (!limit.allows(object)) {
+        result.status = after;
+        return result;
+    }
+    result.status = kCellValid;
+    result.unit = variable->VariableUnit();
+    return result;
+}
+
+}  // namespace
+
+const std::string& cellStatusTip(int status)
+{
+    static const std::string empty;
+    if (status == kCellEmpty || status == kCellValid || status == kCellNotApplicable)
+        return empty;
+    static const std::unordered_map<int, std::string> tips = {
+        {2, "Ссылка на несуществующий объект"},
+        {3, "Объект не является скаляром"},
+        {4, "Объект не является датчиком"},
+        {5, "Объект не является функцией"},
+        {8, "Скаляр определён после команды"},
+        {9, "Датчик определён после команды"},
+        {10, "Функция определена после команды"},
+        {12, "В таблице уже есть ссылки на скаляр"},
+        {13, "В таблице уже есть ссылки на датчик"},
+        {14, "Некорректное имя"},
+        {15, "Некорректное числовое значение"},
+        {16, "В значении скаляра не должно быть выражения или ссылки на другой объект"},
+        {17, "Несовместимые единицы измерения"},
+        {18, "В значении скаляра не должно быть единиц измерения"},
+    };
+    const auto found = tips.find(status);
+    return found == tips.end() ? empty : found->second;
+}
+
+bool PickLimit::allows(const dmsPassport* object) const { return object && allows(object->ListOrdinal()); }
+
+void activatePickLimit(const PickLimit* limit)
+{
+    if (!limit)
+        return;
+    releasePickLimit(limit);
+    activeLimits().push_back(limit);
+}
+
+void releasePickLimit(const PickLimit* limit)
+{
+    auto& limits = activeLimits();
+    limits.erase(std::remove(limits.begin(), limits.end(), limit), limits.end());
+}
+
+bool isPickable(int ordinal)
+{
+    const auto& limits = activeLimits();
+    return limits.empty() || limits.back()->allows(ordinal);
+}
+
+ReferenceCheck checkScalarCell(const std::string& text, const PickLimit& limit)
+{
+    return checkVariableCell<dmsScalar>(text, limit, kCellNotScalar, kCellScalarAfter);
+}
+
+ReferenceCheck checkSensorCell(const std::string& text, const PickLimit& limit)
+{
+    return checkVariableCell<dmsSensor>(text, limit, kCellNotSensor, kCellSensorAfter);
+}
+
+int checkForceCell(const std::string& text, const PickLimit& limit)
+{
+    if (text.empty())
+        return kCellEmpty;
+    dmsPassport* object = findByName(text);
+    if (!object)
+        return kCellNoObject;
+    if (object->TypeCode() != kForceType)
+        return kCellNotForce;
+    if (!limit.allows(object))
+        return kCellForceAfter;
+    return object->MethodCode() == 1727 || object->MethodCode() == 1728 ? kCellValid : kCellForceMethod;
+}
+
+int checkFunctionCell(const std::string& text, const PickLimit& limit)
+{
+    if (text.empty())
+        return kCellEmpty;
+    dmsPassport* object = findByName(text);
+    if (!object)
+        return kCellNoObject;
+    if (object->TypeCode() != kFunctionType || object->MethodCode() != kTableFunctionMethod)
+        return kCellNotFunction;
+    return limit.allows(object) ? kCellValid : kCellFunctionAfter;
+}
+
+int checkValueCell(const std::string& text, const Unit& expected, int referenceStatus, const PickLimit& limit)
+{
+    if (text.empty() || referenceStatus != kCellValid)
+        return kCellEmpty;
+    ParsedObject parsed(kScalarType, text);
+    dmsPassport* object = parsed.get();
+    if (!object)
+        return kCellBadNumber;
+    // A name, or a reference to a named object: the object named must come before the bound.
+    dmsPassport* named = nullptr;
+    if (!parsed.owned())
+        named = object;
+    else if (object->MethodCode() == kReferenceMethod) {
+        object->Verify();
+        named = object->GetParam(0);
+        if (!named)
+            named = TargetOf(object) != object ? TargetOf(object) : nullptr;
+        if (!named)
+            return kCellNotScalar;
+    }
+    if (named) {
+        if (!limit.allows(named))
+            return kCellScalarAfter;
+        dmsBaseVariable* variable = AsVariable(named);
+        return variable && variable->MatchUnit(expected) ? kCellValid : kCellUnitMismatch;
+    }
+    auto* value = dynamic_cast<dmsValue*>(object);
+    if (!value)
+        return kCellNotPlain;
+    return value->MatchUnit(expected) ? kCellValid : kCellUnitMismatch;
+}
+
+int checkFactorCell(const std::string& text, const PickLimit& limit)
+{
+    const int status = checkValueCell(text, Unit{}, kCellValid, limit);
+    return status == kCellUnitMismatch ? kCellHasUnit : status;
+}
+
+int dimensionlessValueStatus(const std::string& text, const PickLimit& limit)
+{
+    if (text.empty())
+        return kCellEmpty;
+    if (dmsPassport* object = findByName(text)) {
+        const int type = object->GetTarget()->TypeCode();
+        if (type != kScalarType && type != kValueType)
+            return kCellNotScalar;
+    }
+    return checkFactorCell(text, limit);
+}
+
+bool isValidListText(const std::string& text)
+{
+    ParsedObject parsed(kValueListType, "list(" + text + ")");
+    return parsed.get() && parsed.get()->Verify();
+}
+
+std::string fullNameText(const dmsPassport* object)
+{
+    if (!object)
+        return {};
+    std::string name;
+    object->GetFullName(name, '.', nullptr);
+    return name == "[*]" ? std::string() : name;
+}
+
+std::string variableValueText(dmsPassport* object)
+{
+    dmsBaseVariable* variable = object ? dynamic_cast<dmsBaseVariable*>(object) : nullptr;
+    if (!variable)
+        return "0";
+    double value = 0;
+    variable->Value(value);
+    const Unit unit = variable->VariableUnit();
+    char number[64];
+    for (const UnitSymbolEntry& entry : unitSymbolTable)
+        if (entry.quantityCode == unit.quantityCode && std::fabs(entry.factor - unit.factor) <= 1e-8) {
+            std::snprintf(number, sizeof number, "%.6g", value / entry.factor);
+            return std::string(number) + " [" + entry.symbol + "]";
+        }
+    std::snprintf(number, sizeof number, "%.6g", value);
+    std::string formatted;
+    formatUnit(unit, formatted);
+    return std::string(number) + " " + formatted;
+}
+
+CellEntry objectCellText(dmsPassport* object)
+{
+    CellEntry entry;
+    if (object && !object->IsUnnamed())
+        entry.text = fullNameText(object);
+    else
+        entry.text = variableValueText(object);
+    return entry;
+}
+
+bool isFlagValue(const dmsPassport* object, int flagCode)
+{
+    const auto* flag = dynamic_cast<const dmsFLAG*>(object);
+    return flag && flag->FlagValue() == flagCode;
+}
+
+bool isWellFormedName(const std::string& name)
+{
+    if (name.empty() || !isNameStart(static_cast<unsigned char>(name.front())))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return isNameStart(u) || (u >= '0' && u <= '9');
+    });
+}
+
+bool validateNewObjectName(const std::string& typed, const std::string& saved)
+{
+    const auto first = typed.find_first_not_of(" \t\r\n");
+    const std::string name =
+        first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t\r\n") - first + 1);
+    if (name == saved || name.empty())
+        return true;
+    if (!isWellFormedName(name)) {
+        logError(4, 107);
+        addMessageArg(name);
+        return false;
+    }
+    if (findByName(name)) {
+        logError(4, 5);
+        addMessageArg(name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vd::window

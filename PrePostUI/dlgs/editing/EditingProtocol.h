@@ -1,0 +1,90 @@
+// How a dialog takes a model object into editing, writes the user's result back into the object store or rolls
+// it back, and tells the frame. Texts are 8-bit model text (Windows-1251); the Qt front end converts.
+//
+// New sub-objects are unnamed and listed just before their owner, so that model text written later defines them
+// before the object that uses them. An unnamed object in a slot belongs to it; a named one is only referred to.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class dmsPassport;
+
+namespace vd::window {
+
+// Starts or ends one dialog's editing of the object: 6049 (0, object) or 6039 (1, -1) is broadcast and the
+// editing commands are re-decided. Several dialogs may edit at once: the modal flag stays set until the last of
+// them has ended.
+void beginObjectEditing(dmsPassport* object);
+void endObjectEditing();
+int openEditingCount();
+
+// Names the object with the trimmed typed name, or with a free command name when it is empty, and lists it in the
+// root when it is not yet; a name another object has logs (5,65) and leaves the object as it was.
+bool applyCommandName(dmsPassport* object, const std::string& typed);
+// The type keyword followed by the first index from 1 that no object of the root has.
+std::string makeUniqueObjectName(int typeCode);
+
+// Lists a new object before its owner, unnamed, as a child of the root; the caller puts it into a slot.
+void registerSubObject(dmsPassport* object, dmsPassport* owner, bool removeFromPrevious);
+
+bool attachObjectByName(int slot, const std::string& name, int typeCode, dmsPassport* owner);
+bool attachParsedValue(int slot, const std::string& text, int typeCode, dmsPassport* owner);
+bool attachFlagObject(int slot, bool on, int flagCode, dmsPassport* owner);
+bool attachNewValue(int slot, double value, dmsPassport* owner);
+bool attachNewStringObject(int slot, const std::string& text, dmsPassport* owner);
+// An empty text gives a new value 0; cell status 19 and a bare (dotted) name take a named object; a number or an
+// expression is parsed into a new unnamed object.
+bool attachValueFromText(int slot, const std::string& text, int typeCode, dmsPassport* owner, int cellStatus);
+// What attachValueFromText makes of a text: 0 a new value 0, 1 a named object, 2 a parsed value.
+int valueTextKind(const std::string& text, int cellStatus);
+
+// The objects of every parameter slot, in slot order, empty slots as null.
+std::vector<dmsPassport*> collectSubObjects(const dmsPassport* object);
+
+// What a dialog saw when it opened its object.
+struct EditingSnapshot {
+    std::string savedName;
+    std::vector<dmsPassport*> savedSubObjects;
+    bool wasListed = false;
+};
+EditingSnapshot takeEditingSnapshot(dmsPassport* object, int freeNameType);
+
+// Commits (true) when succeeded and the object rebuilds: replaced unnamed sub-objects are deleted. Otherwise
+// rolls back to the snapshot: the saved name and sub-objects return, the new unnamed ones are deleted, and an
+// object that was not listed when the dialog opened leaves the list and its owner again.
+bool applyCommandEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded);
+// Deletes the object with every unnamed object of its parameter slots, depth first.
+void deletePassportTree(dmsPassport* object);
+// The twin protocol of the settings dialogs, on the same core. Where the two differ:
+//   beginCommandEditing greys the editing commands outright (the other re-decides them), and
+//   endCommandEditing re-decides them only when no modal state remains;
+//   applyObjectName lists the object first, tests no uniqueness before renaming, and a generated name takes the
+//   object's own type keyword (applyCommandName: the command keyword);
+//   finishCommandEdits takes an extra check that must pass for a commit (not asked when the rebuild failed);
+//   deleteObjectTree deletes breadth first, each object before its sub-objects (deletePassportTree: depth first).
+//
+//   | settings dialogs      | command dialogs        |
+//   |-----------------------|------------------------|
+//   | setEditingCommand     | setEditingObject       |
+//   | applyObjectName       | applyCommandName       |
+//   | finishCommandEdits    | applyCommandEdits      |
+//   | deleteObjectTree      | deletePassportTree     |
+//   | setFlagParameter      | attachFlagObject       |
+//   | attachValueParameter  | attachNewValue         |
+//   | attachStringParameter | attachNewStringObject  |
+//   | EditSnapshot          | EditingSnapshot        |
+void beginCommandEditing(dmsPassport* object);
+void endCommandEditing();
+bool applyObjectName(dmsPassport* object, const std::string& typed, bool generate);
+bool finishCommandEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded,
+                        const std::function<bool()>& extraCheck);
+void deleteObjectTree(dmsPassport* object);
+
+// Announces a committed change: the store's lists are collected, 6038 (0, object) is broadcast, the project is
+// marked modified.
+void commitDialogChanges(dmsPassport* object);
+
+}  // namespace vd::window
