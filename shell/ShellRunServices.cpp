@@ -43,6 +43,10 @@ bool ShellRunServices::RecordFrame()
     vdManager_5s* manager = vdManager_5s::Current();
     const bool recorded = !manager || manager->RecordFrame();
     flushMessages();
+    // The windows that follow the run (monitors, views) take the recorded frame.
+    if (recorded && manager && !manager->batchMode)
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->Broadcast(6034, 0, 0);
     return recorded;
 }
 

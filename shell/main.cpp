@@ -45,6 +45,7 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -334,6 +335,7 @@ int main(int argc, char** argv)
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
+                vdmon::InstallMonitorCommands();
                 // The object menus edit and create objects in the desktop; the desktop offers their default-object
                 // menu.
                 objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
