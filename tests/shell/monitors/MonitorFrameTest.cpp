@@ -31,9 +31,36 @@ struct FrameProbe : BroadcastListener {
     {
         if (message != 6034)
             return;
-        if (++frames == 100 && watched && watched->diagram)
-            rowsAtFrame100 = watched->diagram->RowCount();
+        if (++frames != 100 || !watched || !watched->diagram)
+            return;
+        monitors::TableDiagram& d = *watched->diagram;
+        rowsAtFrame100 = d.RowCount();
+        // The curve's pixels in the plot, left and right of the newest point's time.
+        const QImage picture = d.BackingImage();
+        const double t = *d.ArgumentPtr(1, d.RowCount() - 1);
+        const auto& axis = d.ArgumentAxis();
+        const monitors::PlotArea plot = d.Plot();
+        const double w = picture.width();
+        const int now = int((plot.left + (t - axis.low) / (axis.high - axis.low) * (plot.right - plot.left)) * w);
+        const int right = int(plot.right * w) - 3;
+        const QRgb pen = qRgb(0, 0, 0);
+        // World y runs up from the bottom of the image, in units of its width.
+        const double base = 2 * std::floor(picture.height() / 2.0);
+        const int top = int(base - plot.top * w) + 3;
+        const int bottom = int(base - plot.bottom * w) - 3;
+        for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y) {
+            for (int x = int(plot.left * w) + 3; x < right; ++x) {
+                if (picture.pixel(x, y) != pen)
+                    continue;
+                if (x <= now + 1)
+                    ++penLeft;
+                else
+                    ++penRight;
+            }
+        }
     }
+    int penLeft = 0;
+    int penRight = 0;
     vdmon::monitor* watched = nullptr;
     int frames = 0;
     std::int64_t rowsAtFrame100 = -1;
@@ -106,6 +133,11 @@ TEST_F(MonitorFrame, FollowsTheRunAndMatchesItsRebuild)
     // While the run went on the monitor had some rows, not all.
     EXPECT_GE(probe.rowsAtFrame100, 1);
     EXPECT_LT(probe.rowsAtFrame100, 201);
+    // The first curve is drawn in the palette's first colour (black on the white background), only left of
+    // the time reached.
+    ASSERT_EQ(m.diagram->Pens()[1].colour & 0xffffff, 0);
+    EXPECT_GT(probe.penLeft, 0);
+    EXPECT_EQ(probe.penRight, 0);
     ASSERT_NE(m.diagram, nullptr);
     const std::int64_t rows = m.diagram->RowCount();
     ASSERT_EQ(rows, 201) << *m.diagram->ArgumentPtr(1, 1) << " " << *m.diagram->ArgumentPtr(1, rows - 1);
