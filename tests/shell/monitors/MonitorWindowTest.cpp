@@ -235,6 +235,29 @@ TEST_F(MonitorWindowTest, ADeletedSensorOfAModelNotFixedLeavesTheCurves)
     delete window;
 }
 
+// While the model is fixed (during the run) a deleted sensor takes exactly its curve with it; a deleted last
+// curve closes the monitor.
+TEST_F(MonitorWindowTest, ADeletedSensorOfAFixedModelTakesItsCurve)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    bool fixedThen = false;
+    command->afterFrame = [&](int i) {
+        if (i != 50)
+            return;
+        fixedThen = store.IsFixed();
+        frame.Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(extra));
+    };
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_TRUE(fixedThen);
+    EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 2);
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, -1}));
+    EXPECT_EQ(m.sensorNames, std::vector<std::string>{"phi"});
+    EXPECT_EQ(m.diagram->ColumnRowCount(1), 201);  // the angle's curve went on
+    delete window;
+}
+
 TEST_F(MonitorWindowTest, AMonitorOfNoSensorHasNoGraphs)
 {
     auto* window = new MonitorWindow({}, {}, {"nothing"});
