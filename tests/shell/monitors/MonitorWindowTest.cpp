@@ -57,7 +57,7 @@ public:
         RunServices& run = CurrentRunServices();
         if (!run.BeginCommandRecord(RunningCommand()))
             return false;
-        for (int i = 0; i <= 200; ++i) {
+        for (int i = 0; i < frames; ++i) {
             currentModelTime = 0.01 * i;
             angle->SetValue(angleAt(currentModelTime));
             if (!run.RecordFrame())
@@ -69,6 +69,7 @@ public:
     }
     dmsSensorConst* angle = nullptr;
     std::function<void(int)> afterFrame;
+    int frames = 201;
 };
 
 class MonitorWindowTest : public ::testing::Test {
@@ -217,6 +218,31 @@ TEST_F(MonitorWindowTest, SwappingCurvesSwapsTheirNames)
     EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 2, 1}));
     EXPECT_EQ(m.sensorNames, (std::vector<std::string>{"psi", "phi"}));
     delete window;
+}
+
+// The fill's progress: below 100 frames at every frame as p × 100 / F, else every F/100 frames.
+TEST_F(MonitorWindowTest, TheFillReportsItsProgressAtMostAHundredTimes)
+{
+    struct Case {
+        int frames;
+        std::vector<int> first;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{50, {2, 4, 6}, 50}, Case{1000, {1, 11, 21}, 100}}) {
+        command->frames = c.frames;
+        // A run adds its frames to those kept: each case starts from an empty history.
+        if (ResultsHistory* history = manager.History())
+            ASSERT_TRUE(history->ClearResults());
+        ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        auto* window = new MonitorWindow({}, {}, {"phi"});
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        EXPECT_EQ(m.diagram->RowCount(), c.frames);
+        ASSERT_EQ(m.progressSteps.size(), c.count) << c.frames;
+        EXPECT_EQ(std::vector<int>(m.progressSteps.begin(), m.progressSteps.begin() + 3), c.first) << c.frames;
+        EXPECT_EQ(m.progressSteps.back(), c.frames == 50 ? 100 : 991);
+        delete window;
+    }
 }
 
 // While the model is not fixed a deleted sensor leaves the monitor as it is, without the sensor's pointer.
