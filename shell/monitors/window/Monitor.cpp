@@ -380,6 +380,14 @@ void MonitorWindow::resizeEvent(QResizeEvent* event)
     picture_->setGeometry(0, 0, event->size().width(), event->size().height());
 }
 
+QWidget* MonitorWindow::outerWindow()
+{
+    // Inside the MDI area the sub-window shows and hides, frame and all.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return this;
+}
+
 void MonitorWindow::CloseMonitor()
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
@@ -402,7 +410,7 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6028:
     case 6030:
         if (message == 6028 && !wParam)
-            show();
+            outerWindow()->show();
         if (!m.RebuildGraphs(m.diagram != nullptr))
             CloseMonitor();
         break;
@@ -415,7 +423,7 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
             if (m.closeOnBroadcast)
                 CloseMonitor();
             else if (!wParam)
-                hide();
+                outerWindow()->hide();
         }
         break;
     case 6025: CloseMonitor(); break;

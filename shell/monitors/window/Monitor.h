@@ -91,6 +91,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* outerWindow();
     MonitorPicture* picture_ = nullptr;
     std::unique_ptr<monitor> monitor_;
 };

@@ -180,4 +180,23 @@ TEST_F(MonitorFrame, NoSensorChosenOpensNoMonitor)
     EXPECT_TRUE(vdmon::OpenMonitors().empty());
 }
 
+// Leaving the research mode hides the monitor's window; entering it again shows it.
+TEST_F(MonitorFrame, TheMonitorHidesOutsideTheResearchMode)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isVisible());
+    frame->action(1210)->trigger();
+    EXPECT_FALSE(sub->isVisible());
+    frame->action(1201)->trigger();
+    EXPECT_TRUE(sub->isVisible());
+    ASSERT_NE(window->Monitor()->diagram, nullptr);
+}
+
 }  // namespace
