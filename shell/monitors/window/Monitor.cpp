@@ -26,6 +26,7 @@
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 
 namespace vdmon {
@@ -364,10 +365,12 @@ MonitorWindow::MonitorWindow(const std::string& title, const std::string& argume
     setWindowTitle(qt(monitor_->title));
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddBroadcastListener(this);
+    AddRunFollower();
 }
 
 MonitorWindow::~MonitorWindow()
 {
+    RemoveRunFollower();
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
     picture_->owner = nullptr;

@@ -15,6 +15,7 @@
 
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
+#include "shell/BackgroundTask.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -197,6 +198,24 @@ TEST_F(MonitorFrame, TheMonitorHidesOutsideTheResearchMode)
     frame->action(1201)->trigger();
     EXPECT_TRUE(sub->isVisible());
     ASSERT_NE(window->Monitor()->diagram, nullptr);
+}
+
+// The run on a worker thread: its frames reach the monitor on the frame's thread, every one.
+TEST_F(MonitorFrame, FollowsARunOnAWorkerThread)
+{
+    SetBackgroundThreadsEnabledForTesting(true);
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    SetBackgroundThreadsEnabledForTesting(false);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; ++r)
+        EXPECT_NEAR(*m.diagram->ValuePtr(1, r), angleAt(*m.diagram->ArgumentPtr(1, r)), 1e-4);
 }
 
 }  // namespace

@@ -179,6 +179,24 @@ TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
     delete window;
 }
 
+// Recorded frames are broadcast only while a monitor follows the run.
+TEST_F(MonitorWindowTest, FramesAreBroadcastOnlyWhileAMonitorIsOpen)
+{
+    struct Counter : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override { frames += message == 6034; }
+        int frames = 0;
+    } counter;
+    frame.AddBroadcastListener(&counter);
+    command->frames = 20;
+    ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(counter.frames, 0);
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(counter.frames, 20);
+    delete window;
+    frame.RemoveBroadcastListener(&counter);
+}
+
 TEST_F(MonitorWindowTest, UntitledMonitorsAreNumberedFromOneAgain)
 {
     std::vector<MonitorWindow*> windows;
