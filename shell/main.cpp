@@ -332,10 +332,10 @@ int main(int argc, char** argv)
                     [](dmsFlexBody& body) { return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body); });
                 InstallFilesCommands();
                 InstallFilesStart();
+                vdmon::InstallMonitorCommands();
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
-                vdmon::InstallMonitorCommands();
                 // The object menus edit and create objects in the desktop; the desktop offers their default-object
                 // menu.
                 objmenu::SetObjectEditor([](dmsPassport* object) { return vddesk::EditObject(object); });
