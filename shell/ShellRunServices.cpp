@@ -43,6 +43,10 @@ bool ShellRunServices::RecordFrame()
     vdManager_5s* manager = vdManager_5s::Current();
     const bool recorded = !manager || manager->RecordFrame();
     flushMessages();
+    // The windows that follow the run (monitors, views) take the recorded frame.
+    if (recorded && manager && !manager->batchMode && RunFollowerCount() > 0)
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->Broadcast(6034, 0, 0);
     return recorded;
 }
 
@@ -115,3 +119,11 @@ void ShellRunServices::UpdateRunStatus()
 void ShellRunServices::WaitUpdateSection() { UpdateSection::Wait(); }
 void ShellRunServices::BeginUpdateSection() { UpdateSection::Begin(); }
 void ShellRunServices::EndUpdateSection() { UpdateSection::End(); }
+
+namespace {
+std::atomic<int> g_runFollowers{0};
+}
+
+void AddRunFollower() { ++g_runFollowers; }
+void RemoveRunFollower() { --g_runFollowers; }
+int RunFollowerCount() { return g_runFollowers.load(); }

@@ -43,3 +43,9 @@ public:
 private:
     MethodIndexOf methodIndexOf_;
 };
+
+// Windows that follow a run point by point (result monitors) count themselves here while they live: only then
+// is each recorded frame broadcast (6034), since a broadcast from a worker thread waits for the frame's thread.
+void AddRunFollower();
+void RemoveRunFollower();
+int RunFollowerCount();

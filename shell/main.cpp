@@ -48,6 +48,7 @@
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/journal/TextDialogs.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -314,6 +315,7 @@ int main(int argc, char** argv)
                     [](dmsFlexBody& body) { return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body); });
                 InstallFilesCommands();
                 InstallFilesStart();
+                vdmon::InstallMonitorCommands();
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();

@@ -1,0 +1,109 @@
+// The result monitor: an MDI child of the frame that shows chosen sensors of the model against model time.
+// Its graphs are never stored: it rebuilds them from the model and the project's results history when it
+// opens and after a run, and grows them one point per recorded frame while a run goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "shell/monitors/TableDiagram.h"
+#include "shell/vdShell_0E.h"
+
+class ResultsHistory;
+class dmsPassport;
+class vdManager_5s;
+
+namespace vdmon {
+
+// The object behind a monitor window: its sensors, the diagram of the last build and the counters that
+// number untitled monitors.
+class monitor {
+public:
+    // title empty: "<text 18> <n>", n counting the live monitors' creations from 1 again once none is left.
+    monitor(QWidget* pictureWindow, const std::string& title, const std::string& argumentName,
+            const std::vector<std::string>& names);
+    ~monitor();
+    monitor(const monitor&) = delete;
+    monitor& operator=(const monitor&) = delete;
+
+    static int LiveCount();
+
+    // Resolves the sensors again and makes or keeps the diagram; with a history and no refresh, fills it
+    // from the stored frames. False when no sensor is left (the window then closes).
+    bool RebuildGraphs(bool refresh);
+    // Empties the result-fed curves for a new run, keeping the diagram and what the user set on it.
+    void SaveCurveState();
+    // One point of the running calculation: time and the current sensor values.
+    void AppendPoint();
+    // The curve whose column equals column loses its sensor and name; later columns move down by one.
+    bool RemoveCurve(int column);
+    void SwapCurves(int a, int b);
+    dmsPassport* FindSensor(int column) const;
+    void Redraw();
+
+    std::string title;
+    std::string argumentName;
+    std::vector<std::string> sensorNames;
+    int curveCount = 0;
+    std::vector<dmsPassport*> curveSensors;
+    std::vector<int> curveColumns;
+    std::unique_ptr<monitors::TableDiagram> diagram;
+    QWidget* pictureWindow = nullptr;
+    bool rebuildFailed = false;
+    bool graphsEnabled = true;
+    bool closeOnBroadcast = false;
+    // The progress of the last fill from the history: the positions sent to the progress bar.
+    std::vector<int> progressSteps;
+    // Asked between frames of a fill; true cancels it (the diagram keeps its previous rows).
+    std::function<bool()> cancelFill;
+    vdManager_5s* manager = nullptr;
+};
+
+// Rows of the history's stored frames, one per frame: column 0 the frame's model time times rowFactors[0],
+// column j the recorded value of columnNames[j - 1] times rowFactors[j] (0 where not recorded or not valid).
+// progress receives p × 100 / F at every frame when F < 100, else p every F/100 frames; a true answer of
+// cancel ends the fill and leaves the diagram's rows as they were. The history's current frame is kept.
+void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
+                            const std::vector<double>& rowFactors, monitors::TableDiagram& diagram,
+                            const std::function<void(int)>& progress, const std::function<bool()>& cancel);
+
+class MonitorPicture;
+
+// The "Monitor" MDI child: the picture child and the broadcasts of the run.
+class MonitorWindow : public QWidget, public BroadcastListener {
+public:
+    MonitorWindow(const std::string& title, const std::string& argumentName, const std::vector<std::string>& names,
+                  QWidget* parent = nullptr);
+    ~MonitorWindow() override;
+
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    monitor* Monitor() const { return monitor_.get(); }
+    QWidget* Picture() const;
+    // The window goes away through its MDI area (or by itself without one).
+    void CloseMonitor();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* outerWindow();
+    MonitorPicture* picture_ = nullptr;
+    std::unique_ptr<monitor> monitor_;
+};
+
+// The monitors of the current project open in the frame.
+std::vector<MonitorWindow*> OpenMonitors();
+// A monitor of the named sensors (full dotted names) against time in the frame's MDI area; null when it
+// gets no graphs (message 16 when the window cannot be made).
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
+// The new-monitor dialog: the sensors of the current model to choose from; a monitor of the chosen ones.
+MonitorWindow* RunMonitorDialog();
+// The frame's commands of the monitors that exist.
+void InstallMonitorCommands();
+
+}  // namespace vdmon

@@ -1,0 +1,221 @@
+// The frame opens a monitor of the pendulum's angle through its new-monitor command; the monitor follows the
+// dynamics run point by point and, opened again after it, is rebuilt from the results with the same rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+
+#include "model/core/dmsObjectStore.h"
+#include "project/ResultsHistory.h"
+#include "shell/BackgroundTask.h"
+#include "shell/monitors/window/Monitor.h"
+#include "shell/vdManager_5s.h"
+#include "tests/shell/platform/FrameFixture.h"
+
+namespace {
+
+// The small-angle swing of 1 kg at 1 m with central inertia 1e-3 kg m² let go at 0.05 rad:
+// ω = √(g·m·l / (m·l² + J)) = √(9.80665 / 1.001) = 3.12999… rad/s.
+double angleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * t); }
+
+// Counts the recorded frames of a run and notes the monitor's rows at one of them.
+struct FrameProbe : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (message != 6034)
+            return;
+        if (++frames != 100 || !watched || !watched->diagram)
+            return;
+        monitors::TableDiagram& d = *watched->diagram;
+        rowsAtFrame100 = d.RowCount();
+        // The curve's pixels in the plot, left and right of the newest point's time.
+        const QImage picture = d.BackingImage();
+        const double t = *d.ArgumentPtr(1, d.RowCount() - 1);
+        const auto& axis = d.ArgumentAxis();
+        const monitors::PlotArea plot = d.Plot();
+        const double w = picture.width();
+        const int now = int((plot.left + (t - axis.low) / (axis.high - axis.low) * (plot.right - plot.left)) * w);
+        const int right = int(plot.right * w) - 3;
+        const QRgb pen = qRgb(0, 0, 0);
+        // World y runs up from the bottom of the image, in units of its width.
+        const double base = 2 * std::floor(picture.height() / 2.0);
+        const int top = int(base - plot.top * w) + 3;
+        const int bottom = int(base - plot.bottom * w) - 3;
+        for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y) {
+            for (int x = int(plot.left * w) + 3; x < right; ++x) {
+                if (picture.pixel(x, y) != pen)
+                    continue;
+                if (x <= now + 1)
+                    ++penLeft;
+                else
+                    ++penRight;
+            }
+        }
+    }
+    int penLeft = 0;
+    int penRight = 0;
+    vdmon::monitor* watched = nullptr;
+    int frames = 0;
+    std::int64_t rowsAtFrame100 = -1;
+};
+
+class MonitorFrame : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        vdmon::InstallMonitorCommands();
+    }
+    std::string FixtureCopy()
+    {
+        const auto copy = dir.path() / "pendulum-small.mlr";
+        std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return fromUtf8(copy.string());
+    }
+    // The new-monitor dialog answered with the sensors whose names are given checked.
+    void ChooseInDialog(const std::vector<QString>& names)
+    {
+        vdwin::setModalHook([this, names](QDialog& dialog) {
+            if (dialog.objectName() != "MonitorDialog")
+                return int(QMessageBox::Ok);
+            dialogSeen = true;
+            auto* list = dialog.findChild<QListWidget*>("sensors");
+            for (int i = 0; list && i < list->count(); ++i)
+                offered.push_back(list->item(i)->text().toStdString());
+            for (int i = 0; list && i < list->count(); ++i)
+                if (std::find(names.begin(), names.end(), list->item(i)->text()) != names.end())
+                    list->item(i)->setCheckState(Qt::Checked);
+            return int(QDialog::Accepted);
+        });
+    }
+    vdmon::MonitorWindow* ActiveMonitor() const
+    {
+        const auto monitors = vdmon::OpenMonitors();
+        return monitors.empty() ? nullptr : monitors.back();
+    }
+    bool dialogSeen = false;
+    std::vector<std::string> offered;
+};
+
+TEST_F(MonitorFrame, FollowsTheRunAndMatchesItsRebuild)
+{
+    OpenThroughMenu(FixtureCopy());
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText() << ::testing::PrintToString(boxes);
+    // The new-monitor command is offered in the research mode.
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(frame->action(1311)->isEnabled());
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    EXPECT_TRUE(dialogSeen);
+    // Unnamed sensors are not offered.
+    EXPECT_TRUE(std::find(offered.begin(), offered.end(), "angle") != offered.end());
+    EXPECT_TRUE(std::find(offered.begin(), offered.end(), "[*]") == offered.end());
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr) << OutputText() << ::testing::PrintToString(boxes);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_NE(m.diagram, nullptr);
+    EXPECT_EQ(m.diagram->RowCount(), 0);
+
+    FrameProbe probe;
+    probe.watched = &m;
+    shell->AddBroadcastListener(&probe);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&probe);
+    EXPECT_EQ(probe.frames, 201);
+    // While the run went on the monitor had some rows, not all.
+    EXPECT_GE(probe.rowsAtFrame100, 1);
+    EXPECT_LT(probe.rowsAtFrame100, 201);
+    // The first curve is drawn in the palette's first colour (black on the white background), only left of
+    // the time reached.
+    ASSERT_EQ(m.diagram->Pens()[1].colour & 0xffffff, 0);
+    EXPECT_GT(probe.penLeft, 0);
+    EXPECT_EQ(probe.penRight, 0);
+    ASSERT_NE(m.diagram, nullptr);
+    const std::int64_t rows = m.diagram->RowCount();
+    ASSERT_EQ(rows, 201) << *m.diagram->ArgumentPtr(1, 1) << " " << *m.diagram->ArgumentPtr(1, rows - 1);
+    std::vector<std::pair<double, double>> live;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const double t = *m.diagram->ArgumentPtr(1, r);
+        const double phi = *m.diagram->ValuePtr(1, r);
+        live.emplace_back(t, phi);
+        EXPECT_NEAR(phi, angleAt(t), 1e-4) << "t = " << t;
+    }
+    EXPECT_NEAR(live.back().first, 2.0, 1e-9);
+
+    // Closed and opened again: rebuilt from the history, the same rows.
+    window->CloseMonitor();
+    QApplication::processEvents();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->Monitor()->diagram, nullptr);
+    ASSERT_EQ(again->Monitor()->diagram->RowCount(), rows);
+    // The times are the same; the angles agree to rounding (the frames restore the joint's state and the
+    // sensor is evaluated again from it).
+    double largest = 0;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        EXPECT_EQ(*again->Monitor()->diagram->ArgumentPtr(1, r), live[k].first);
+        largest = std::max(largest, std::abs(*again->Monitor()->diagram->ValuePtr(1, r) - live[k].second));
+    }
+    EXPECT_LE(largest, 1e-12);
+}
+
+TEST_F(MonitorFrame, NoSensorChosenOpensNoMonitor)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({});
+    frame->action(1311)->trigger();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(vdmon::OpenMonitors().empty());
+}
+
+// Leaving the research mode hides the monitor's window; entering it again shows it.
+TEST_F(MonitorFrame, TheMonitorHidesOutsideTheResearchMode)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isVisible());
+    frame->action(1210)->trigger();
+    EXPECT_FALSE(sub->isVisible());
+    frame->action(1201)->trigger();
+    EXPECT_TRUE(sub->isVisible());
+    ASSERT_NE(window->Monitor()->diagram, nullptr);
+}
+
+// The run on a worker thread: its frames reach the monitor on the frame's thread, every one.
+TEST_F(MonitorFrame, FollowsARunOnAWorkerThread)
+{
+    SetBackgroundThreadsEnabledForTesting(true);
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    SetBackgroundThreadsEnabledForTesting(false);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; ++r)
+        EXPECT_NEAR(*m.diagram->ValuePtr(1, r), angleAt(*m.diagram->ArgumentPtr(1, r)), 1e-4);
+}
+
+}  // namespace

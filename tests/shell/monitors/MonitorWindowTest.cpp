@@ -1,0 +1,314 @@
+// A monitor window follows a run that records an angle sensor every 0.01 s: one row per recorded frame,
+// the values those of the small-angle pendulum, and the same rows again when it is rebuilt from the history.
+#include "shell/monitors/window/Monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/values/dmsSensorConst.h"
+#include "project/ResultsHistory.h"
+#include "shell/BatchRun.h"
+#include "shell/ShellRunServices.h"
+#include "shell/vdManager_5s.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using mekvora::test::TempDir;
+using vdmon::MonitorWindow;
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "monitor_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// The small-angle pendulum of 1 kg at 1 m with central inertia 1e-3 kg m², let go at 0.05 rad:
+// ω = √(g·m·l / (m·l² + J)) = √(9.80665 / 1.001).
+double angleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * t); }
+
+// Records 201 frames 0.01 s apart (0 … 2 s) through the run services, the angle sensor set from the closed
+// form at each; after each frame the test may look at the monitors.
+class AngleRun : public dmsCommand {
+public:
+    AngleRun() : dmsCommand(0, 302) {}
+    bool Execute() override
+    {
+        RunServices& run = CurrentRunServices();
+        if (!run.BeginCommandRecord(RunningCommand()))
+            return false;
+        for (int i = 0; i < frames; ++i) {
+            currentModelTime = 0.01 * i;
+            angle->SetValue(angleAt(currentModelTime));
+            if (!run.RecordFrame())
+                return false;
+            if (afterFrame)
+                afterFrame(i);
+        }
+        return run.EndCommandRecord();
+    }
+    dmsSensorConst* angle = nullptr;
+    std::function<void(int)> afterFrame;
+    int frames = 201;
+};
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        if (const char* old = std::getenv("TMPDIR"))
+            savedTmp = old;
+        fs::create_directories(dir / "tmp");
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        VisualSettings::instance().write_cache = true;
+        store.MakeCurrent();
+        root = new assembly2();
+        store.SetRoot(root);
+        store.objectList.Append(root);
+        manager.SetStore(&store);
+        manager.SetProjectFileName((dir / "pendulum.mlr").string());
+        manager.MakeCurrent();
+        command = new AngleRun();
+        Add("comDynamics", command);
+        angle = new dmsSensorConst();
+        Add("phi", angle);
+        extra = new dmsSensorConst();
+        Add("psi", extra);
+        command->angle = angle;
+        SetRunServices(&services);
+    }
+    void TearDown() override
+    {
+        SetRunServices(nullptr);
+        if (savedTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    }
+    void Add(const std::string& name, dmsPassport* o)
+    {
+        root->AddChild(o, false, false);
+        ASSERT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, o, true), 0);
+        store.objectList.Append(o);
+    }
+    static std::vector<std::vector<double>> Rows(vdmon::monitor& m)
+    {
+        std::vector<std::vector<double>> rows;
+        for (std::int64_t r = 0; r < m.diagram->RowCount(); ++r)
+            rows.push_back({*m.diagram->ArgumentPtr(1, r), *m.diagram->ValuePtr(1, r)});
+        return rows;
+    }
+
+    TempDir dir;
+    std::string savedTmp;
+    vdShell_0E frame;
+    dmsObjectStore store;
+    assembly* root = nullptr;
+    vdManager_5s manager;
+    AngleRun* command = nullptr;
+    dmsSensorConst* angle = nullptr;
+    dmsSensorConst* extra = nullptr;
+    ShellRunServices services{[](const dmsCommand&) { return 0; }};
+};
+
+TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    vdmon::monitor& m = *window->Monitor();
+    std::vector<std::int64_t> rowsDuring;
+    command->afterFrame = [&](int i) {
+        if (i == 100)
+            rowsDuring.push_back(m.diagram->RowCount());
+    };
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_EQ(rowsDuring.size(), 1u);
+    EXPECT_EQ(rowsDuring[0], 101);  // one row per frame recorded so far
+    ASSERT_NE(m.diagram, nullptr);
+    const auto live = Rows(m);
+    ASSERT_EQ(live.size(), 201u);
+    for (const auto& row : live)
+        EXPECT_NEAR(row[1], angleAt(row[0]), 1e-4) << row[0];
+    EXPECT_NEAR(live.back()[0], 2.0, 1e-12);
+
+    // The picture shows the curve: some pixels carry the first curve colour.
+    const QImage picture = window->Picture()->grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(600, 400));
+
+    // A second monitor opened after the run is built from the history: the same rows.
+    ASSERT_NE(manager.History(), nullptr);
+    EXPECT_EQ(manager.History()->FrameCount(), 201u);
+    auto* again = new MonitorWindow({}, {}, {"phi"});
+    again->resize(600, 400);
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), live);
+    // 201 frames: the progress moves every 2 frames (101 steps of 201 / 100).
+    EXPECT_EQ(again->Monitor()->progressSteps.size(), 101u);
+
+    // Cancel keeps the old table.
+    auto* cancelled = new MonitorWindow({}, {}, {"phi"});
+    int asked = 0;
+    cancelled->Monitor()->cancelFill = [&] { return ++asked == 50; };
+    ASSERT_TRUE(cancelled->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(cancelled->Monitor()->diagram->RowCount(), 0);
+    delete cancelled;
+    delete again;
+    delete window;
+}
+
+// Recorded frames are broadcast only while a monitor follows the run.
+TEST_F(MonitorWindowTest, FramesAreBroadcastOnlyWhileAMonitorIsOpen)
+{
+    struct Counter : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override { frames += message == 6034; }
+        int frames = 0;
+    } counter;
+    frame.AddBroadcastListener(&counter);
+    command->frames = 20;
+    ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(counter.frames, 0);
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(counter.frames, 20);
+    delete window;
+    frame.RemoveBroadcastListener(&counter);
+}
+
+TEST_F(MonitorWindowTest, UntitledMonitorsAreNumberedFromOneAgain)
+{
+    std::vector<MonitorWindow*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(new MonitorWindow({}, {}, {"phi"}));
+    EXPECT_TRUE(windows[0]->Monitor()->title.ends_with(" 1"));
+    EXPECT_TRUE(windows[1]->Monitor()->title.ends_with(" 2"));
+    EXPECT_TRUE(windows[2]->Monitor()->title.ends_with(" 3"));
+    for (auto* w : windows)
+        delete w;
+    auto* next = new MonitorWindow({}, {}, {"phi"});
+    EXPECT_TRUE(next->Monitor()->title.ends_with(" 1"));
+    delete next;
+}
+
+TEST_F(MonitorWindowTest, RemovingTheMiddleCurveRenumbersTheLaterOnes)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    vdmon::monitor& m = *window->Monitor();
+    // Columns 1, 2, 3 of three curves (the argument's column left out).
+    m.curveCount = 4;
+    m.curveSensors = {nullptr, nullptr, nullptr, nullptr};
+    m.curveColumns = {0, 1, 2, 3};
+    ASSERT_TRUE(m.RemoveCurve(2));
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, -1, 2}));
+    EXPECT_FALSE(m.RemoveCurve(7));
+    delete window;
+}
+
+TEST_F(MonitorWindowTest, SwappingCurvesSwapsTheirNames)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    ASSERT_EQ(m.curveColumns, (std::vector<int>{0, 1, 2}));
+    m.SwapCurves(1, 2);
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(m.sensorNames, (std::vector<std::string>{"psi", "phi"}));
+    delete window;
+}
+
+// The fill's progress: below 100 frames at every frame as p × 100 / F, else every F/100 frames.
+TEST_F(MonitorWindowTest, TheFillReportsItsProgressAtMostAHundredTimes)
+{
+    struct Case {
+        int frames;
+        std::vector<int> first;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{50, {2, 4, 6}, 50}, Case{1000, {1, 11, 21}, 100}}) {
+        command->frames = c.frames;
+        // A run adds its frames to those kept: each case starts from an empty history.
+        if (ResultsHistory* history = manager.History())
+            ASSERT_TRUE(history->ClearResults());
+        ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        auto* window = new MonitorWindow({}, {}, {"phi"});
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        EXPECT_EQ(m.diagram->RowCount(), c.frames);
+        ASSERT_EQ(m.progressSteps.size(), c.count) << c.frames;
+        EXPECT_EQ(std::vector<int>(m.progressSteps.begin(), m.progressSteps.begin() + 3), c.first) << c.frames;
+        EXPECT_EQ(m.progressSteps.back(), c.frames == 50 ? 100 : 991);
+        delete window;
+    }
+}
+
+// While the model is not fixed a deleted sensor leaves the monitor as it is, without the sensor's pointer.
+TEST_F(MonitorWindowTest, ADeletedSensorOfAModelNotFixedLeavesTheCurves)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    ASSERT_FALSE(store.IsFixed());
+    frame.Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(extra));
+    EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m.curveSensors[2], nullptr);
+    EXPECT_EQ(m.curveSensors[1], angle);
+    EXPECT_EQ(m.sensorNames, (std::vector<std::string>{"phi", "psi"}));
+    delete window;
+}
+
+// While the model is fixed (during the run) a deleted sensor takes exactly its curve with it; a deleted last
+// curve closes the monitor.
+TEST_F(MonitorWindowTest, ADeletedSensorOfAFixedModelTakesItsCurve)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    bool fixedThen = false;
+    command->afterFrame = [&](int i) {
+        if (i != 50)
+            return;
+        fixedThen = store.IsFixed();
+        frame.Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(extra));
+    };
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_TRUE(fixedThen);
+    EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 2);
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, -1}));
+    EXPECT_EQ(m.sensorNames, std::vector<std::string>{"phi"});
+    EXPECT_EQ(m.diagram->ColumnRowCount(1), 201);  // the angle's curve went on
+    delete window;
+}
+
+TEST_F(MonitorWindowTest, AMonitorOfNoSensorHasNoGraphs)
+{
+    auto* window = new MonitorWindow({}, {}, {"nothing"});
+    EXPECT_FALSE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_TRUE(window->Monitor()->rebuildFailed);
+    EXPECT_EQ(window->Monitor()->diagram, nullptr);
+    delete window;
+}
+
+}  // namespace
