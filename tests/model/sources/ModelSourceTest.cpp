@@ -63,7 +63,8 @@ TEST(ModelSource, PackedModelNamingALibraryModelIsMerged)
     const std::string emptyName = "set modelName = \"\"; scalar a = 1;";
     auto services = Library({{"a.mlr", named}, {"b.mlr", unknown}, {"c.mlr", emptyName}}, {}, {});
     EXPECT_EQ(ReadAll(true, "a.mlr", services), "library wheel + [" + named + "]");
-    EXPECT_EQ(ReadAll(true, "b.mlr", services), std::nullopt);  // the merge found nothing: no stream
+    // No library model of that name (a model that names itself): the text as it stands, as from a disk file.
+    EXPECT_EQ(ReadAll(true, "b.mlr", services), unknown);
     EXPECT_EQ(ReadAll(true, "c.mlr", services), emptyName);
 }
 
