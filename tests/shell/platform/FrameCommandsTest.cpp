@@ -656,6 +656,22 @@ TEST_F(FrameCommandsTest, APackedProjectOpensAgainWithItsModelAndResults)
     vdManager_5s* reopened = vdManager_5s::Current();
     ASSERT_NE(reopened->Store()->Root(), nullptr) << OutputText();
     EXPECT_EQ(reopened->Store()->objectList.Size(), objects);
+
+    // Its own results recorded, leaving research mode asks; Yes reads the packed project again, in edit mode.
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ASSERT_TRUE(reopened->Store()->IsFixed());
+    boxes.clear();
+    answer = QMessageBox::Yes;
+    frame->OnFrameCommand(1210);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(packed.filename().string()), std::string::npos) << boxes[0];
+    ASSERT_NE(reopened->Store(), nullptr);
+    ASSERT_NE(reopened->Store()->Root(), nullptr) << OutputText();
+    EXPECT_FALSE(reopened->Store()->IsFixed());
+    EXPECT_EQ(reopened->Store()->objectList.Size(), objects);
+    EXPECT_TRUE(shell->IsCommandChecked(1210));
+    answer = QMessageBox::No;
     frame->OnFrameCommand(1111);
 
     // The program without windows runs a command of the packed project.
