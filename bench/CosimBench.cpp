@@ -32,6 +32,7 @@
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "bench/BenchAllocations.h"
+#include "bench/BenchModels.h"
 
 namespace {
 
@@ -208,33 +209,19 @@ BENCHMARK(BM_CosimSensorDerivative)->Unit(benchmark::kMicrosecond);
 // each new calculation state (the expression and both inputs evaluated again).
 void BM_CosimModelTextDerivative(benchmark::State& state)
 {
-    static const bool prepared = [] {
-        InstallConstructionFamilies();
-        InstallMechanicsFamilies();
-        RegisterValueClasses();
-        BuildDictionary(true);
-        InstallModelReader();
-        if (unitSystemList().empty())
-            buildUnitSystems();
-        return true;
-    }();
-    (void)prepared;
-    auto store = std::make_unique<dmsObjectStore>();
-    store->MakeCurrent();
-    auto* root = new assembly2();
-    store->SetRoot(root);
-    if (CalcStamps* stamps = CurrentCalcStamps())
-        stamps->available = 0x7F;
+    mekvora::bench::PrepareModelFamilies();
     const std::string text = "scalar level = 1.5;\nsensor u = outside(level);\nscalar gain = 2;\n"
                              "scalar state = 0.25;\nsensor x = outside(state);\nsensor dx = gain * u - x;\n";
+    std::unique_ptr<dmsObjectStore> store;
     try {
-        saSFile source(text);
-        dmsTF reader;
-        reader.ReadModel(source, root);
+        store = mekvora::bench::ReadModelText(text);
     } catch (...) {
         state.SkipWithError("the model did not read");
         return;
     }
+    if (CalcStamps* stamps = CurrentCalcStamps())
+        stamps->available = 0x7F;
+    assembly* root = store->Root();
     auto* dx = dynamic_cast<dmsSensor*>(root->FindChild("dx"));
     if (!dx || !store->FixModel()) {
         state.SkipWithError("no sensor, or the model did not fix");
