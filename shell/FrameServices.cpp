@@ -7,7 +7,10 @@
 #include "base/MessageLog.h"
 #include "base/ProductTitle.h"
 #include "model/commands/dmsCommand.h"
+#include "model/core/EditingServices.h"
 #include "model/core/RealTimePacing.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsPassport.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
 #include "shell/ModelFormHook.h"
@@ -426,3 +429,102 @@ std::function<bool()>& modelFormTest()
 void SetModelFormAvailability(std::function<bool()> available) { modelFormTest() = std::move(available); }
 
 bool ModelFormAvailable() { return modelFormTest() && modelFormTest()(); }
+
+// ---- object edit of the object dialogs ----
+
+namespace {
+std::function<void(dmsPassport*)>& typeClassChoice()
+{
+    static std::function<void(dmsPassport*)> choice;
+    return choice;
+}
+}  // namespace
+
+bool vdShell_0E::BeginObjectEdit(void* window, dmsPassport* object)
+{
+    if (object == editedObject_)
+        return true;
+    editedObject_ = object;
+    dmsObjectStore* store = dmsObjectStore::Current();
+    savedInsertionAnchor_ = store ? store->objectList.InsertionAnchor() : nullptr;
+    if (store)
+        store->objectList.SetInsertionAnchor(object);
+    Broadcast(6039, 1, object ? object->ListOrdinal() : -1);
+    return OnBeginObjectEdit(window);
+}
+
+bool vdShell_0E::EndObjectEdit()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (store)
+        store->objectList.SetInsertionAnchor(savedInsertionAnchor_);
+    if (!OnEndObjectEdit()) {
+        if (store)
+            store->objectList.SetInsertionAnchor(editedObject_);
+        return false;
+    }
+    savedInsertionAnchor_ = nullptr;
+    editedObject_ = nullptr;
+    return true;
+}
+
+bool vdShell_0E::OnEndObjectEdit()
+{
+    SetRunState(0);
+    Broadcast(6039, 1, -1);
+    return true;
+}
+
+bool vdShell_0E::BindObjectAsParameter(dmsPassport* object, dmsPassport* partner, dmsPassport* definer, bool* fits)
+{
+    if (!object)
+        return false;
+    if (!CheckParameterValue(object, partner, definer, fits))
+        return false;
+    if (!dmsPassport::BindAsParameter(object, partner, dynamic_cast<assembly*>(definer), true))
+        return false;
+    if (vdManager_5s* manager = vdManager_5s::Current())
+        manager->SetModified(true);
+    BroadcastPost(6038, 0, object);
+    return true;
+}
+
+bool vdShell_0E::ClearObjectBinding(dmsPassport* object)
+{
+    if (!object)
+        return true;
+    if (!dmsPassport::ClearBinding(object, true))
+        return false;
+    if (vdManager_5s* manager = vdManager_5s::Current())
+        manager->SetModified(true);
+    BroadcastPost(6038, 0, object);
+    return true;
+}
+
+bool vdShell_0E::EditObject(dmsPassport* object, const std::function<void(dmsPassport*)>& owner)
+{
+    if (owner) {
+        owner(object);
+        return true;
+    }
+    return ShowTypeClassChoice(object);
+}
+
+void vdShell_0E::NotifyObjectChanged(dmsPassport* object, bool post)
+{
+    if (post)
+        BroadcastPost(6038, 0, object);
+    else
+        Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(object));
+}
+
+bool vdShell_0E::ShowTypeClassChoice(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    if (typeClassChoice())
+        typeClassChoice()(object);
+    return true;
+}
+
+void vdShell_0E::SetTypeClassChoice(std::function<void(dmsPassport*)> choice) { typeClassChoice() = std::move(choice); }

@@ -144,6 +144,11 @@ public:
     bool resultsView = false;
     // Whether positions are verified (the frame's switch 1421); kept with the project, also across a reload.
     bool positionVerification = false;
+    // The restriction mark: while set, the project cannot be closed and its stored results are not offered.
+    // Nothing in the program sets it yet.
+    bool restricted = false;
+    // Whether the recorded results were stored (SaveResults) since they were last recorded.
+    bool HasStoredResults() const { return resultsSaved_; }
 
     bool IsModified() const { return modified_; }
     // Setting the mark autosaves the project; the title follows.

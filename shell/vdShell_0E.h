@@ -330,6 +330,32 @@ public:
     static unsigned MessageBoxStyleOf(unsigned flags);
     static int ShowText(std::string_view text, unsigned flags, std::string_view caption);
 
+    // ---- object edit of the object dialogs ----
+    // A dialog begins editing the object: objects made meanwhile go in front of it in the model object list
+    // (the list's insertion anchor is set aside and moved to the object), and the windows hear 6039 (1, its
+    // ordinal) once; beginning again with the same object changes nothing. The answer of OnBeginObjectEdit.
+    bool BeginObjectEdit(void* window, dmsPassport* object);
+    // Puts the insertion anchor back; when OnEndObjectEdit refuses, the edit goes on (the anchor stays on the
+    // edited object) and the answer is false.
+    bool EndObjectEdit();
+    dmsPassport* EditedObject() const { return editedObject_; }
+    // Binds the object as a parameter to the partner (definer: the object that bounds the partner's ordinal
+    // and, when it is a model, the model that takes the parameter); false after the check's messages or a
+    // refused binding. On success the project is modified and 6038 (0, object) is posted.
+    bool BindObjectAsParameter(dmsPassport* object, dmsPassport* partner, dmsPassport* definer, bool* fits);
+    // Clears the object's binding; true without an object, false when the binding could not be cleared.
+    bool ClearObjectBinding(dmsPassport* object);
+    // With an owner, the owner edits the object (true); without one, the type class choice for the object.
+    bool EditObject(dmsPassport* object, const std::function<void(dmsPassport*)>& owner);
+    // 6038 (0, object) to the windows, posted or sent now.
+    void NotifyObjectChanged(dmsPassport* object, bool post);
+    // The frame's start and end of an object edit; ending sets the run state 0 and broadcasts 6039 (1, -1).
+    virtual bool OnBeginObjectEdit(void* /*window*/) { return true; }
+    virtual bool OnEndObjectEdit();
+    // The type bar's class choice for an object (installed by the windows); false without an object.
+    virtual bool ShowTypeClassChoice(dmsPassport* object);
+    static void SetTypeClassChoice(std::function<void(dmsPassport*)> choice);
+
     // The log listener: stamp and text of every flushed message, kept for the output window.
     void OnLogMessage(std::string_view text, std::string_view stamp);
     const std::vector<std::string>& OutputLines() const { return outputLines_; }
@@ -380,5 +406,7 @@ private:
     std::atomic<double> runStartTime_{0};
     int editLocks_ = 0;
     int operation_ = 0;
+    dmsPassport* editedObject_ = nullptr;
+    dmsPassport* savedInsertionAnchor_ = nullptr;
     int textLineWidth_ = 120;
 };

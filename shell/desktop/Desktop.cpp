@@ -39,6 +39,7 @@
 #include "shell/bars/TypeBar.h"
 #include "shell/MessageArgs.h"
 #include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameMessages.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/desktop/BodyWorker.h"
@@ -48,6 +49,8 @@
 #include "shell/objmenu/PictureMenu.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
+#include "shell/desktop/UnitSelector.h"
+#include "shell/tree/ReferenceBook.h"
 #include "shell/vdManager_5s.h"
 
 namespace vddesk {
@@ -1810,8 +1813,11 @@ namespace {
 struct EditRequestListener : BroadcastListener {
     void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
     {
-        if (message == 6049 && lParam)
-            EditInDesktop(reinterpret_cast<dmsPassport*>(lParam));
+        if (message != 6049)
+            return;
+        // An object that refers to another one asks which of the two to open.
+        if (dmsPassport* object = EditRequestTarget(reinterpret_cast<dmsPassport*>(lParam)))
+            EditInDesktop(object);
     }
 };
 
@@ -1831,6 +1837,17 @@ void InstallDesktopCommands()
     ListenForEditRequests();
     AddFrameExtension([] { ListenForEditRequests(); });
     InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
+    // The reference book's unit list shares the unit entry and the typed units of the object editor.
+    vdtree::SetUnitEntryHooks({[](Unit& unit, QWidget* parent) {
+                                   Unit typed;
+                                   SelectUnitsDialog dialog(typed, parent);
+                                   if (vdwin::runModal(dialog) != QDialog::Accepted)
+                                       return false;
+                                   unit = typed;
+                                   return true;
+                               },
+                               []() -> std::vector<std::string>& { return UnitTextHistory(); },
+                               []() -> int& { return LastUnitSelection(); }});
     DesktopHooks hooks;
     hooks.isOpen = [] { return Desktop::Instance() != nullptr; };
     hooks.add = [](dmsPassport* object, int) {

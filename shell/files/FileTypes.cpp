@@ -12,6 +12,7 @@
 #include "base/TextCodec.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/platform/FrameMessages.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -161,6 +162,7 @@ std::string ChooseFileByKind(std::string_view name, int kind)
     if (kind == 2) {
         vd::window::FileChooser chooser(RelativePathsAllowed(), vd::window::frameWidget());
         setFileTypeFilter(chooser, ids);
+        CenterFileDialog(chooser);
         if (vdwin::runModal(chooser) == QDialog::Accepted)
             chosen = chooser.chosenPath();
     } else if (kind >= 1 && kind <= 7) {
@@ -178,6 +180,7 @@ std::string ChooseFileByKind(std::string_view name, int kind)
             dialog.setAcceptMode(QFileDialog::AcceptSave);
         }
         setFileTypeFilter(dialog, ids);
+        CenterFileDialog(dialog);
         if (vdwin::runModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().front();
     }

@@ -34,6 +34,7 @@
 #include "project/ui/StandardModelForm.h"
 #include "shell/files/FileTypes.h"
 #include "shell/files/TypeIcons.h"
+#include "shell/platform/FrameMessages.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -168,6 +169,7 @@ void CopyProjectFiles()
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
     chooser.setDirectory(qtText(defaultFileFolder()));
+    CenterFileDialog(chooser);
     if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     const std::string target = fromUtf8(chooser.selectedFiles().front().toStdString());

@@ -1,5 +1,6 @@
 #include "shell/platform/FrameCommandDispatch.h"
 
+#include <atomic>
 #include <map>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include "base/VisualSettings.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/assembly.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ProjectFilePath.h"
 #include "project/ResultsHistory.h"
@@ -293,6 +295,27 @@ void RebuildRecentFiles(vdFrameWindow& frame, QMenu* menu)
     }
 }
 
+bool ShellRecordsResults()
+{
+    const vdManager_5s* manager = vdManager_5s::Current();
+    return manager && manager->History() != nullptr;
+}
+
+bool ShellStopAllowed()
+{
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    return manager && shell && ShellRecordsResults() && manager->Store() && manager->Store()->IsFixed() &&
+           !manager->resultsView && shell->RunState() != 1;
+}
+
+namespace {
+std::atomic<bool> g_replayRunning{false};
+}  // namespace
+
+void SetResultsReplayRunning(bool running) { g_replayRunning.store(running); }
+bool ResultsReplayRunning() { return g_replayRunning.load(); }
+
 void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
 {
     vdShell_0E* shell = vdShell_0E::Instance();
@@ -303,41 +326,57 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
     shell->EnableClose(true);
     vdManager_5s* manager = vdManager_5s::Current();
     dmsObjectStore* store = manager ? manager->Store() : nullptr;
+    assembly* root = store ? store->Root() : nullptr;
     const bool editable = shell->CanEditModel();
     const bool fixed = store && store->IsFixed();
     const bool busy = fixed || shell->RunState() > 1;
     const ResultsHistory* history = manager ? manager->History() : nullptr;
     const bool results = history && history->FrameCount() > 0;
+    const bool restricted = manager && manager->restricted;
+    const bool stored = manager && manager->HasStoredResults();
+    const bool rootIsModel = root && root->TypeCode() == typecode::ASSEMBLY;
+    // Structure files (mct, rgk_xml) are read, not researched.
+    const bool structureRoot = root && (root->sourceMode == 3 || root->sourceMode == 4);
+    const bool readOnly = manager && ProjectFilePath(manager->projectFileText).IsReadOnlyKind();
+    const bool modelEditable = root && root->IsEditable();
     auto set = [shell](int id, bool on) {
         if (on)
             shell->EnableCommandIfAvailable(id);
         else
             shell->DisableCommand(id);
     };
+    // The output window sets the items it answers in its own menu.
+    if (MenuItemPosition(menu, 2201) >= 0)
+        if (const OutputWindow* output = OutputWindow::instance())
+            output->UpdateOutputMenu(*menu);
     const bool projectMenu = FindMenuWithItem(menu, 1102, true) != nullptr;
     if (projectMenu) {
         set(1102, editable);
         set(1101, editable);
         RebuildRecentFiles(frame, menu);
         for (int gone : {1126, 1182})
-            for (QAction* action : menu->actions())
-                if (!action->menu() && action->data().toInt() == gone)
-                    menu->removeAction(action);
+            if (QMenu* holder = FindMenuWithItem(menu, gone, true))
+                for (QAction* action : holder->actions())
+                    if (!action->menu() && action->data().toInt() == gone)
+                        holder->removeAction(action);
         for (int id : {1128, 1129, 1127, 1183})
             shell->EnableCommandIfAvailable(id);
         if (manager) {
-            set(1111, editable && store);
+            set(1111, editable && store && !restricted);
             set(1105, editable && store && !busy);
             // Importing and converting need a model of the user's to add to.
-            const bool importable = editable && !fixed && store && store->Root();
+            const bool importable = editable && !fixed && rootIsModel;
             set(1185, importable);
             set(1117, importable);
-            set(1124, editable && store && store->Root() && !manager->projectFileText.empty() && !fixed);
-            set(1103, editable && store && store->Root() && !busy);
-            if (!results) {
+            set(1124, editable && store && root && !manager->projectFileText.empty() && !fixed);
+            set(1122, stored);
+            set(1103, editable && rootIsModel && !busy);
+            if (restricted || ResultsReplayRunning() || !results) {
                 for (int id : {1122, 1123, 1121})
                     shell->DisableCommand(id);
             } else {
+                if (stored)
+                    shell->EnableCommandIfAvailable(1122);
                 set(1123, true);
                 set(1121, true);
             }
@@ -348,26 +387,49 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
             set(1117, editable);
         }
     }
-    const bool readOnly = manager && ProjectFilePath(manager->projectFileText).IsReadOnlyKind();
     const auto holds = [menu](int id) { return FindMenuWithItem(menu, id, true) != nullptr; };
     // The co-simulation and optimisation commands change the model.
     for (int id : {3053, 3041})
         if (holds(id))
-            set(id, !busy && editable && store && store->Root() && !readOnly);
+            set(id, !busy && editable && root && !readOnly && modelEditable);
     if (holds(1301) || holds(1304))
         for (int id : {1301, 1304})
             shell->EnableCommandIfAvailable(id);
     if (holds(1429))
         set(1429, !fixed);
+    if (holds(1415))
+        set(1415, editable && root && root->FilterParameter() && !fixed);
+    if (holds(1314))
+        set(1314, manager && ShellRecordsResults());
     if (holds(1417))
         set(1417, !readOnly && !busy);
     if (holds(1421))
         shell->CheckCommandButton(1421, manager && manager->positionVerification);
+    if (holds(1318)) {
+        shell->EnableCommandIfAvailable(1318);
+        const auto* host = frame.findChild<QWidget*>(QString::fromLatin1(kTypeBarHostName));
+        shell->CheckCommandButton(1318, host && host->isVisible());
+    }
+    if (holds(1322)) {
+        bool shown = false;
+        for (QWidget* window : QApplication::allWidgets())
+            if (window->objectName() == QLatin1String(kTimeMachineWindowName)) {
+                shown = true;
+                break;
+            }
+        shell->CheckCommandButton(1322, shown);
+    }
+    if (holds(1326)) {
+        // No store of this system carries an option object: both stay grey while nothing offers one.
+        const bool options = false;
+        set(1326, !restricted && store && options);
+        set(1327, !restricted && store && options);
+    }
     if (holds(1320))
         set(1320, store && editable && !busy && !readOnly);
     if (holds(1408)) {
-        set(1407, store && store->Root() && editable);
-        set(1408, manager != nullptr);
+        set(1407, store && rootIsModel && editable);
+        set(1408, manager && !structureRoot);
     }
     if (holds(1522))
         for (int id : {1522, 1526, 1521})
@@ -376,22 +438,27 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
         if (!manager) {
             for (int id : {1426, 1427, 1428})
                 shell->DisableCommand(id);
+        } else if (fixed) {
+            for (int id : {1427, 1428})
+                shell->EnableCommandIfAvailable(id);
         } else {
-            set(1427, fixed);
-            set(1428, fixed);
+            shell->DisableCommand(1427);
+            shell->DisableCommand(1428);
         }
     }
     if (projectMenu && manager && shell->RunState() == 1) {
         set(1116, history != nullptr);
         set(1115, manager->resultsView);
     }
-    if (FindMenuWithItem(menu, 1201, true)) {
+    if (holds(1201)) {
+        if (structureRoot)
+            shell->DisableCommand(1201);
         const int marked = !fixed ? 1210 : (results && manager->resultsView ? 1213 : 1201);
         for (int mode : {1201, 1210, 1213})
             shell->CheckCommandButton(mode, mode == marked);
     }
-    if (FindMenuWithItem(menu, 1212, true))
-        set(1212, manager && fixed && !manager->resultsView && shell->RunState() != 1);
+    if (holds(1212))
+        set(1212, ShellStopAllowed());
     // The open projects after 1699: the old list goes first.
     if (menu->actions().size() && MenuItemPosition(menu, 1699) >= 0 && MenuItemPosition(menu, 1102) >= 0) {
         const int last = MenuItemPosition(menu, 1699);
@@ -421,5 +488,9 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
             }
         }
     }
+    // The active window sets the items it answers in the same menu.
+    if (QMdiSubWindow* active = frame.mdiClient() ? frame.mdiClient()->activeSubWindow() : nullptr)
+        if (auto* target = dynamic_cast<FrameCommandTarget*>(active->widget()))
+            target->OnInitFrameMenu(menu);
     shell->locked = wasLocked;
 }

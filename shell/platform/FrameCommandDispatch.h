@@ -12,6 +12,9 @@ public:
     virtual ~FrameCommandTarget() = default;
     // The command as the frame received it; true when the child handled it.
     virtual bool OnFrameCommand(int id) = 0;
+    // A menu of the frame is about to open: the active child brings the items it answers up to date, after
+    // the frame has set its own.
+    virtual void OnInitFrameMenu(QMenu* /*menu*/) {}
 };
 
 // Runs the id as the frame's command table says: ids of the MDI window list (45000 and up) are left to
@@ -32,6 +35,19 @@ bool HasFrameCommandHandler(int id);
 // marked mode, the recent-files submenu and the list of open projects after 1699 of the project menu.
 // The frame's lock is lifted meanwhile and restored afterwards.
 void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu);
+// Whether the shell records results for the current project (a results history was prepared for it), and
+// whether a running calculation may be stopped now (a project recording results, its model fixed, not in
+// the results view, a run going on).
+bool ShellRecordsResults();
+bool ShellStopAllowed();
+// The replay of the recorded results (1206) marks itself running here; meanwhile the stored-results
+// commands are grey.
+void SetResultsReplayRunning(bool running);
+bool ResultsReplayRunning();
+// The time machine window names itself so; 1322 is marked while such a window exists.
+inline constexpr const char* kTimeMachineWindowName = "TimeMachine";
+// The type bar's host in the frame names itself so; 1318 is marked while it is visible.
+inline constexpr const char* kTypeBarHostName = "TypeBarHost";
 // The recent-files submenu of the project menu, rebuilt from the list (newest first, at most 50).
 void RebuildRecentFiles(vdFrameWindow& frame, QMenu* menu);
 

@@ -1,13 +1,30 @@
 #include "shell/platform/FrameMessages.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
 
+#include "model/core/assembly.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
 #include "shell/FrameCommands.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/ProgressWindow.h"
+#include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
 namespace {
@@ -59,7 +76,107 @@ public:
     }
 };
 
+// Follows the bars: whenever the frame lays itself out its smallest size is worked out again.
+class MinimumSizeFilter : public QObject {
+public:
+    explicit MinimumSizeFilter(vdFrameWindow& frame) : QObject(&frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &frame_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize ||
+                                   event->type() == QEvent::Show)) {
+            const QSize minimum = FrameMinimumSize(frame_);
+            if (frame_.minimumSize() != minimum)
+                frame_.setMinimumSize(minimum);
+        }
+        return false;
+    }
+
+private:
+    vdFrameWindow& frame_;
+};
+
+// Centres the dialog on its screen once it is laid out and shown.
+class CentreOnShow : public QObject {
+public:
+    explicit CentreOnShow(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Show) {
+            const QScreen* screen = dialog_.screen() ? dialog_.screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                const QRect area = screen->geometry();
+                dialog_.move(area.x() + (area.width() - dialog_.width()) / 2,
+                             area.y() + (area.height() - dialog_.height()) / 2);
+            }
+        }
+        return false;
+    }
+
+private:
+    QDialog& dialog_;
+};
+
+bool shownIn(const QWidget* widget, const QWidget& frame) { return widget && widget->isVisibleTo(&frame); }
+
 }  // namespace
+
+QSize FrameMinimumSize(const vdFrameWindow& frame)
+{
+    int command = 0;
+    for (const QToolBar* bar : frame.findChildren<QToolBar*>())
+        if (shownIn(bar, frame) && frame.toolBarArea(const_cast<QToolBar*>(bar)) == Qt::TopToolBarArea)
+            command = std::max(command, bar->height());
+    const auto* outputDock = frame.findChild<QDockWidget*>(QStringLiteral("MekvoraDockWindow"));
+    const int output = shownIn(outputDock, frame) && !outputDock->isFloating() ? outputDock->height() : 0;
+    const QStatusBar* status = frame.findChild<QStatusBar*>();
+    const int progress = shownIn(status, frame) ? status->height() : 0;
+    const auto* typeBar = frame.findChild<QWidget*>(QString::fromLatin1(kTypeBarHostName));
+    const bool typeBarShown = shownIn(typeBar, frame);
+    int height = progress + 2 + output + command;
+    int noted = 0;
+    if (typeBarShown)
+        noted = typeBar->width();
+    else
+        height = std::max(height, kMinTrackHeight);
+    int width = kMinTrackWidth;
+    const QWidget* book = frame.findChild<QDockWidget*>(QStringLiteral("RefBookDlgWnd"));
+    if (!shownIn(book, frame))
+        book = frame.findChild<QMdiSubWindow*>(QStringLiteral("RefBookMDI"));
+    if (shownIn(book, frame))
+        width = std::max(width, book->width() + 2 + noted);
+    return {width, height};
+}
+
+void OnFrameMenuSelect()
+{
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const assembly* root = manager && manager->Store() ? manager->Store()->Root() : nullptr;
+    ProgressWindow* progress = ProgressWindow::instance();
+    if (!shell || !root || !root->IsEditable() || !progress || shell->RunState() >= 2)
+        return;
+    progress->ShowStatusText(shell->LoadResourceString(127), false);
+}
+
+void CenterFileDialog(QDialog& dialog) { dialog.installEventFilter(new CentreOnShow(dialog)); }
+
+dmsPassport* EditRequestTarget(dmsPassport* object)
+{
+    if (!object || IsModalActive())
+        return nullptr;
+    dmsPassport* target = object->GetTarget();
+    if (target == object || object->TypeCode() == 1012)
+        return object;
+    return vdShell_0E::MessageBoxWithCaption(vdShell_0E::Instance() ? vdShell_0E::Instance()->LoadResourceString(433)
+                                                                    : std::string(),
+                                             kBoxYesNo | kBoxIconQuestion, 44) == kAnswerYes
+               ? target
+               : object;
+}
 
 std::unique_ptr<QMenu> MirroredFrameMenu(const QMenuBar& bar)
 {
@@ -81,6 +198,7 @@ void InstallFrameMessages(vdFrameWindow& frame)
 {
     if (QMdiArea* client = frame.mdiClient())
         client->viewport()->installEventFilter(new ClientClickFilter(frame, *client));
+    frame.installEventFilter(new MinimumSizeFilter(frame));
     // F1 over the frame itself (no child window active) asks for the page of the interface.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &frame);
     help->setContext(Qt::WindowShortcut);

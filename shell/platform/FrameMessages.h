@@ -6,8 +6,13 @@
 #include <functional>
 #include <memory>
 
+#include <QSize>
+
+class QDialog;
+class dmsPassport;
 class QMenu;
 class QMenuBar;
+class QWidget;
 class vdFrameWindow;
 
 // A pop-up holding the menu bar's top-level menus as its items, with their texts (at most 49 characters).
@@ -18,3 +23,19 @@ std::unique_ptr<QMenu> MirroredFrameMenu(const QMenuBar& bar);
 void SetFramePopupHook(std::function<void(QMenu& menu)> hook);
 
 void InstallFrameMessages(vdFrameWindow& frame);
+
+// The smallest track size of the frame: the bars that are visible keep their heights (the command bar, a docked
+// output window and the status bar, with a border of one pixel above and below), at least the system's
+// minimum height while the type bar is hidden; the width takes a visible reference book beside the type bar.
+inline constexpr int kMinTrackWidth = 136;
+inline constexpr int kMinTrackHeight = 39;
+QSize FrameMinimumSize(const vdFrameWindow& frame);
+// Moving through the frame's menus brings back the idle hint of the status bar while a project with a model
+// that may be edited is open and nothing runs.
+void OnFrameMenuSelect();
+// The file dialogs of the program open centred on the screen.
+void CenterFileDialog(QDialog& dialog);
+// The model object that an edit request (6049) opens: null while a modal dialog is active or without an
+// object; for an object that refers to another one (other than a body, type 1012) the question 433
+// decides between the object it refers to (Yes) and the object itself (No).
+dmsPassport* EditRequestTarget(dmsPassport* object);

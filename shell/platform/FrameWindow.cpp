@@ -237,7 +237,9 @@ void vdFrameWindow::BuildMenu(int menuId)
                 if (item.separator) {
                     menu->addSeparator();
                 } else if (!item.items.empty()) {
-                    fill(menu->addMenu(QString::fromStdString(item.text)), item.items);
+                    QMenu* submenu = menu->addMenu(QString::fromStdString(item.text));
+                    connect(submenu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
+                    fill(submenu, item.items);
                 } else {
                     QAction* command = action(item.id);
                     command->setText(QString::fromStdString(item.text));
@@ -249,6 +251,7 @@ void vdFrameWindow::BuildMenu(int menuId)
         QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
         fill(menu, top.items);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareFrameMenu(*this, menu); });
+        connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
         // The submenu of 1102 shows the pictures of the project bar's buttons (strip 239).
         for (QAction* item : menu->actions())
             if (item->data().toInt() == 1102) {

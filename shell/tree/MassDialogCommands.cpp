@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -26,6 +27,10 @@ dmsPassport* ReadyRoot()
     const dmsObjectStore* store = manager ? dmsObjectStore::Current() : nullptr;
     return store ? static_cast<dmsPassport*>(store->Root()) : nullptr;
 }
+
+// The types the project filter offers.
+constexpr int kFirstFilterType = 1001;
+constexpr int kLastFilterType = 1054;
 
 void NotAvailable(const char* what)
 {
@@ -71,16 +76,43 @@ int ShellViewProjectMIC()
     return 0;
 }
 
+void FilterToSettings(const assembly& model, FilterSettings& settings)
+{
+    for (const std::string& name : model.filter.PublicObjectNameList())
+        settings.names.push_back(toUtf8(name));
+    settings.enabled = model.filter.enabled;
+    for (int code = kFirstFilterType; code <= kLastFilterType; ++code)
+        settings.typeShown[code] = model.filter.publicTypes.test(static_cast<std::size_t>(code));
+}
+
+void FilterFromSettings(assembly& model, const FilterSettings& settings)
+{
+    model.filter.publicObjects.clear();
+    for (const auto& [code, shown] : settings.typeShown)
+        if (code >= 0 && code <= kLastFilterType)
+            model.filter.publicTypes.set(static_cast<std::size_t>(code), shown);
+    for (const std::string& name : settings.names)
+        model.filter.AddPublicObjectByName(fromUtf8(name));
+    if (settings.enabled)
+        model.EnableFilter();
+    else
+        model.DisableFilter();
+}
+
 int ShellSetProjectFilter()
 {
-    dmsPassport* root = ReadyRoot();
-    if (!root)
+    const dmsObjectStore* store = ReadyRoot() ? dmsObjectStore::Current() : nullptr;
+    assembly* root = store ? store->Root() : nullptr;
+    if (!root || !root->editable)
         return 1;
     if (!Dialogs().filterDialog) {
         NotAvailable("Фильтр проекта");
         return 1;
     }
-    Dialogs().filterDialog(FillFilterTree);
+    FilterSettings settings;
+    FilterToSettings(*root, settings);
+    Dialogs().filterDialog(FillFilterTree, settings);
+    FilterFromSettings(*root, settings);
     if (vdManager_5s* manager = vdManager_5s::Current())
         manager->SetModified(true);
     if (vdShell_0E* shell = vdShell_0E::Instance())

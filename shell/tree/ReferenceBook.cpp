@@ -1,5 +1,7 @@
 #include "shell/tree/ReferenceBook.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -57,7 +59,19 @@ bool IsUnitTyped(int type)
            type == typecode::SENSOR || type == typecode::FUNCTION_SENSOR;
 }
 
+UnitEntryHooks& unitEntryHooks()
+{
+    static UnitEntryHooks hooks;
+    return hooks;
+}
+
+std::vector<std::string>* typedUnits() { return unitEntryHooks().history ? &unitEntryHooks().history() : nullptr; }
+
+int* lastUnitSelection() { return unitEntryHooks().lastSelection ? &unitEntryHooks().lastSelection() : nullptr; }
+
 }  // namespace
+
+void SetUnitEntryHooks(UnitEntryHooks hooks) { unitEntryHooks() = std::move(hooks); }
 
 Selector::Selector(QWidget* parent) : QWidget(parent)
 {
@@ -84,7 +98,17 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
     unitList_->setObjectName(QStringLiteral("108"));
     unitList_->setEditable(true);
     unitList_->setEnabled(false);
-    connect(unitList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ApplyUnitText(); });
+    {
+        std::string entry = vdwin::resourceLibrary().String(358).value_or(std::string());
+        unitList_->addItem(entry.empty() ? QStringLiteral("Ввести единицы...") : qt(entry));
+        unitList_->addItem(QStringLiteral(" [ ]"));
+        if (const std::vector<std::string>* typed = typedUnits())
+            for (const std::string& text : *typed)
+                unitList_->addItem(QString::fromStdString(text));
+        const int last = lastUnitSelection() ? *lastUnitSelection() : -1;
+        unitList_->setCurrentIndex(last >= 0 && last < unitList_->count() ? last : 1);
+    }
+    connect(unitList_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { ChooseUnitEntry(index); });
     row->addWidget(unitList_);
     typeLabel_ = new QLabel(this);
     typeLabel_->setObjectName(QStringLiteral("SelectorType"));
@@ -180,17 +204,78 @@ void Selector::ApplyUnitText()
         flushMessages();
         return;
     }
+    shownUnitText_ = unitList_->currentText().toStdString();
     SelectObjectType(type_, limit_);
 }
 
-// The units the objects of the selected type carry, each dimension once, offered in the list.
+void Selector::ChooseUnitEntry(int index)
+{
+    if (index != 0) {
+        if (lastUnitSelection() && index > 0)
+            *lastUnitSelection() = index;
+        ApplyUnitText();
+        return;
+    }
+    // The unit entry dialog; cancelled, the list shows the unit it showed before.
+    Unit present;
+    if (!parseUnit(present, shownUnitText_))
+        present = Unit();
+    Unit typed;
+    if (unitEntryHooks().enter && unitEntryHooks().enter(typed, window()))
+        ShowUnit(typed);
+    else
+        ShowUnit(present);
+    SelectObjectType(type_, limit_);
+}
+
+void Selector::ShowUnit(const Unit& unit)
+{
+    std::string text;
+    formatUnit(unit, text);
+    const QSignalBlocker blocker(unitList_);
+    if (text.empty() || text.find('[') == std::string::npos) {
+        unitList_->setCurrentIndex(1);
+        shownUnitText_ = unitList_->itemText(1).toStdString();
+        return;
+    }
+    const QString wanted = QString::fromStdString(text);
+    for (int i = 1; i < unitList_->count(); ++i)
+        if (unitList_->itemText(i).startsWith(wanted, Qt::CaseInsensitive)) {
+            unitList_->setCurrentIndex(i);
+            shownUnitText_ = unitList_->itemText(i).toStdString();
+            return;
+        }
+    unitList_->addItem(wanted);
+    unitList_->setCurrentIndex(unitList_->count() - 1);
+    shownUnitText_ = text;
+    if (lastUnitSelection())
+        *lastUnitSelection() = unitList_->count() - 1;
+    if (std::vector<std::string>* typed = typedUnits())
+        if (std::find(typed->begin(), typed->end(), text) == typed->end())
+            typed->push_back(text);
+}
+
+// The units the objects of the selected type carry, each dimension once, and the units typed since start,
+// offered in the list after its two fixed entries.
 void Selector::FillUnitList()
 {
+    if (const std::vector<std::string>* typed = typedUnits())
+        for (const std::string& text : *typed) {
+            bool listed = false;
+            for (int i = kUnitListFixedEntries; i < unitList_->count() && !listed; ++i)
+                listed = unitList_->itemText(i).toStdString() == text;
+            if (!listed) {
+                const QSignalBlocker blocker(unitList_);
+                const QString current = unitList_->currentText();
+                unitList_->addItem(QString::fromStdString(text));
+                unitList_->setCurrentText(current);
+            }
+        }
     const dmsObjectStore* store = dmsObjectStore::Current();
     if (!store)
         return;
     std::vector<Unit> seen;
-    for (int i = 0; i < unitList_->count(); ++i) {
+    for (int i = kUnitListFixedEntries; i < unitList_->count(); ++i) {
         Unit listed;
         if (parseUnit(listed, unitList_->itemText(i).toStdString()))
             seen.push_back(listed);

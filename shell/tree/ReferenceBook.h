@@ -11,9 +11,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "base/Unit.h"
 #include "shell/vdShell_0E.h"
 
 class QComboBox;
@@ -24,6 +27,20 @@ class dmsPassport;
 namespace vdtree {
 
 class ReferenceTree;
+
+// The unit entry of list 108: its first entry opens the unit entry dialog, and the units typed since start
+// are offered from the third entry on. The object editor's layer owns both and installs them; without them
+// the first entry opens nothing and the list remembers nothing.
+struct UnitEntryHooks {
+    // Runs the unit entry dialog; true with the typed unit on OK.
+    std::function<bool(Unit& unit, QWidget* parent)> enter;
+    // The units typed since start (each once) and the entry chosen last in any list (-1 none).
+    std::function<std::vector<std::string>&()> history;
+    std::function<int&()> lastSelection;
+};
+void SetUnitEntryHooks(UnitEntryHooks hooks);
+// The two fixed entries of list 108: the unit entry (message 358) and the neutral unit " [ ]".
+inline constexpr int kUnitListFixedEntries = 2;
 
 class Selector : public QWidget, public BroadcastListener {
     Q_OBJECT
@@ -59,11 +76,18 @@ private:
 
     void ApplyUnitText();
     void FillUnitList();
+    // The chosen entry of list 108: the unit entry dialog for the first one, else its unit.
+    void ChooseUnitEntry(int index);
+    // Shows the unit in list 108: the first entry that begins with its text, else a new one that the units
+    // typed since start remember; entry 1 for a unit without dimension.
+    void ShowUnit(const Unit& unit);
 
     ReferenceTree* tree_ = nullptr;
     QLabel* typeLabel_ = nullptr;
     QComboBox* unitList_ = nullptr;
     bool unitFilterOn_ = false;
+    // The text of the unit the list showed last (for a cancelled unit entry).
+    std::string shownUnitText_;
     std::map<int, QToolButton*> buttons_;
     int type_ = 1;
     int limit_ = -1;

@@ -308,6 +308,182 @@ TEST_F(FrameCommandsTest, OpeningAMenuSetsItsItemsByTheProjectState)
     frame->OnFrameCommand(1210);
 }
 
+// The frame's own menus: a structure-file root greys research mode and the dynamics settings, the project
+// filter needs the model's filter option, the function monitor a project that records results, the type bar
+// item shows whether the bar is there, and the active child window sets its items in the same menu.
+TEST_F(FrameCommandsTest, TheFrameMenusFollowTheRootModelTheRecordingAndTheWindows)
+{
+    struct MenuChild : CommandChild {
+        void OnInitFrameMenu(QMenu* menu) override { menus.push_back(menu); }
+        std::vector<QMenu*> menus;
+    };
+    MakeAnsweringFrame();
+    frame->show();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    assembly* root = manager->Store()->Root();
+    auto menuHolding = [this](int id) {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu() && FindMenuWithItem(top->menu(), id, true))
+                return top->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    auto openAll = [&] {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                PrepareFrameMenu(*frame, top->menu());
+    };
+    for (int id : {1201, 1408, 1415, 1314, 1318, 1322})
+        ASSERT_NE(menuHolding(id), nullptr) << id;
+    auto enabled = [this](int id) { return shell->IsCommandEnabled(id); };
+
+    openAll();
+    EXPECT_TRUE(enabled(1201));
+    if (shell->IsCommandAvailable(1408)) {
+        EXPECT_TRUE(enabled(1408));
+    }
+    // The four-bar has no filter option.
+    EXPECT_FALSE(enabled(1415));
+    // Nothing records results in edit mode.
+    EXPECT_FALSE(enabled(1314));
+    // A root read from a structure file (kind 3 or 4) cannot go into research mode.
+    for (int kind : {3, 4}) {
+        root->sourceMode = kind;
+        openAll();
+        EXPECT_FALSE(enabled(1201)) << kind;
+        EXPECT_FALSE(enabled(1408)) << kind;
+    }
+    root->sourceMode = 0;
+
+    // The type bar's host: marked while shown, unmarked when hidden.
+    auto* host = new QWidget(frame);
+    host->setObjectName(QString::fromLatin1(kTypeBarHostName));
+    host->show();
+    openAll();
+    EXPECT_TRUE(shell->IsCommandChecked(1318));
+    host->hide();
+    openAll();
+    EXPECT_FALSE(shell->IsCommandChecked(1318));
+    delete host;
+    // The time machine window: marked while it exists.
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+    {
+        QWidget machine;
+        machine.setObjectName(QString::fromLatin1(kTimeMachineWindowName));
+        openAll();
+        EXPECT_TRUE(shell->IsCommandChecked(1322));
+    }
+    openAll();
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+
+    // Research mode with recording on: the function monitor may open and the stop follows the run state.
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(ShellRecordsResults());
+    openAll();
+    if (shell->IsCommandAvailable(1314)) {
+        EXPECT_TRUE(enabled(1314));
+    }
+    EXPECT_FALSE(ShellStopAllowed());
+    EXPECT_FALSE(enabled(1212));
+
+    // The active child adjusts every menu after the frame.
+    auto* child = new MenuChild;
+    QMdiSubWindow* window = frame->mdiClient()->addSubWindow(child);
+    window->show();
+    frame->mdiClient()->setActiveSubWindow(window);
+    QMenu* project = menuHolding(1102);
+    PrepareFrameMenu(*frame, project);
+    EXPECT_EQ(child->menus, std::vector<QMenu*>{project});
+    window->close();
+    frame->OnFrameCommand(1210);
+}
+
+// The stored-results items: greyed while the results are replayed or the project is restricted, 1122 only
+// with stored results; closing is greyed while restricted.
+TEST_F(FrameCommandsTest, StoredResultsItemsAndTheRestrictionMark)
+{
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ASSERT_NE(manager->History(), nullptr);
+    ASSERT_GT(manager->History()->FrameCount(), 0u);
+    QMenu* project = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && FindMenuWithItem(top->menu(), 1102, true))
+            project = top->menu();
+    ASSERT_NE(project, nullptr);
+    auto enabled = [this](int id) { return shell->IsCommandEnabled(id); };
+    auto available = [this](int id) { return shell->IsCommandAvailable(id); };
+    PrepareFrameMenu(*frame, project);
+    if (available(1121)) {
+        EXPECT_TRUE(enabled(1121));
+    }
+    EXPECT_FALSE(enabled(1122));  // nothing stored yet
+    SetResultsReplayRunning(true);
+    PrepareFrameMenu(*frame, project);
+    for (int id : {1121, 1122, 1123})
+        EXPECT_FALSE(enabled(id)) << id;
+    SetResultsReplayRunning(false);
+    manager->restricted = true;
+    PrepareFrameMenu(*frame, project);
+    for (int id : {1111, 1121, 1122, 1123})
+        EXPECT_FALSE(enabled(id)) << id;
+    manager->restricted = false;
+    PrepareFrameMenu(*frame, project);
+    if (available(1111)) {
+        EXPECT_TRUE(enabled(1111));
+    }
+    frame->OnFrameCommand(1210);
+}
+
+// Binding an object of the model as a parameter of another: an object of another type is refused with its
+// message and changes nothing; a fitting one is bound, the project counts as changed and the windows hear of
+// the object; clearing the binding does the same.
+TEST_F(FrameCommandsTest, BindingAnObjectAsAParameterChangesTheProject)
+{
+    MakeAnsweringFrame();
+    std::ofstream(dir.path() / "sub.mlt") << "scalar p = 2 [m];\n";
+    const fs::path file = dir.path() / "bind.mlr";
+    std::ofstream(file) << "scalar a = 1 [m];\nbody c = body();\nassembly w = assembly2( \""
+                        << (dir.path() / "sub.mlt").generic_string() << "\" );\n";
+    OpenThroughMenu(file.string());
+    vdManager_5s* manager = vdManager_5s::Current();
+    dmsPassport* a = rootChild("a");
+    dmsPassport* c = rootChild("c");
+    dmsPassport* w = rootChild("w");
+    ASSERT_TRUE(a && c && w);
+    // The sub-model's scalar is the parameter bound to the objects of the model.
+    dmsPassport* b = w->FindChild("p");
+    ASSERT_NE(b, nullptr);
+    struct Changes : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam) override
+        {
+            if (message == 6038)
+                objects.push_back(reinterpret_cast<dmsPassport*>(lParam));
+        }
+        std::vector<dmsPassport*> objects;
+    } changes;
+    shell->AddBroadcastListener(&changes);
+    manager->SetModified(false);
+    bool fits = true;
+    EXPECT_FALSE(shell->BindObjectAsParameter(b, c, w, &fits));
+    EXPECT_FALSE(fits);
+    EXPECT_FALSE(manager->IsModified());
+    EXPECT_TRUE(shell->BindObjectAsParameter(b, a, w, nullptr));
+    EXPECT_EQ(b->GetTarget(), a);
+    EXPECT_TRUE(manager->IsModified());
+    shell->PumpMessages(false);
+    EXPECT_EQ(changes.objects, std::vector<dmsPassport*>{b});
+    manager->SetModified(false);
+    EXPECT_TRUE(shell->ClearObjectBinding(b));
+    EXPECT_TRUE(manager->IsModified());
+    shell->PumpMessages(false);
+    EXPECT_EQ(changes.objects, (std::vector<dmsPassport*>{b, b}));
+    shell->RemoveBroadcastListener(&changes);
+}
+
 TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
 {
     struct Frames : BroadcastListener {

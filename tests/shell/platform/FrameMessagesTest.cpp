@@ -9,9 +9,19 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <QDockWidget>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
 #include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsPassport.h"
 #include "shell/FrameCommands.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameMessages.h"
+#include "shell/platform/ProgressWindow.h"
 
 namespace {
 
@@ -86,6 +96,126 @@ TEST_F(FrameMessagesTest, HelpWithoutAnActiveChildAndThePendingMessages)
     shell->Broadcast(6060, 0, 0);
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes.back().find("Проверочное сообщение"), std::string::npos);
+}
+
+// The frame cannot be made smaller than its visible bars: the command bar, a docked output window and the
+// status bar with a border above and below, at least the system's minimum height while the type bar is
+// hidden; a visible reference book beside the type bar sets the smallest width.
+TEST_F(FrameMessagesTest, TheFrameStopsShrinkingAtItsBars)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::processEvents();
+    // The bars' heights as they stand.
+    auto barHeights = [this] {
+        auto visibleHeight = [this](const QWidget* widget) {
+            return widget && widget->isVisibleTo(frame) ? widget->height() : 0;
+        };
+        int command = 0;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            if (bar->isVisibleTo(frame) && frame->toolBarArea(bar) == Qt::TopToolBarArea)
+                command = std::max(command, bar->height());
+        const auto* output = frame->findChild<QDockWidget*>(QStringLiteral("MekvoraDockWindow"));
+        const int outputHeight = output && !output->isFloating() ? visibleHeight(output) : 0;
+        return visibleHeight(frame->findChild<QStatusBar*>()) + 2 + outputHeight + command;
+    };
+    const int sum = barHeights();
+    ASSERT_GT(sum, 2);
+    EXPECT_EQ(FrameMinimumSize(*frame), QSize(kMinTrackWidth, std::max(sum, kMinTrackHeight)));
+    // Dragged smaller, the frame stops there.
+    frame->resize(20, 10);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->height(), std::max(sum, kMinTrackHeight));
+    EXPECT_EQ(frame->width(), kMinTrackWidth);
+
+    // With the type bar shown the system's minimum no longer applies; the book adds the bar's width.
+    frame->resize(1000, 700);
+    QApplication::processEvents();
+    auto* typeBar = new QWidget(frame);
+    typeBar->setObjectName(QString::fromLatin1(kTypeBarHostName));
+    typeBar->setGeometry(0, 0, 60, 100);
+    typeBar->show();
+    EXPECT_EQ(FrameMinimumSize(*frame).height(), barHeights());
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), kMinTrackWidth);
+    auto* book = new QMdiSubWindow;
+    book->setObjectName(QStringLiteral("RefBookMDI"));
+    frame->mdiClient()->addSubWindow(book);
+    book->setGeometry(0, 0, 300, 200);
+    book->show();
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), 300 + 2 + 60);
+    book->hide();
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), kMinTrackWidth);
+}
+
+// Moving through the menus brings back the idle hint while a project whose model may be edited is open.
+TEST_F(FrameMessagesTest, MenuSelectionBringsBackTheIdleHint)
+{
+    MakeFrame();
+    ProgressWindow* progress = ProgressWindow::instance();
+    ASSERT_NE(progress, nullptr);
+    QMenu* menu = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && !top->menu()->actions().isEmpty())
+            menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    const QString idle = QString::fromStdString(toUtf8(shell->LoadResourceString(127)));
+    ASSERT_FALSE(idle.isEmpty());
+    progress->part(0)->setText(QStringLiteral("x"));
+    emit menu->hovered(menu->actions().front());
+    EXPECT_EQ(progress->part(0)->text(), QStringLiteral("x"));  // no project
+
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && !top->menu()->actions().isEmpty())
+            menu = top->menu();
+    progress->part(0)->setText(QStringLiteral("x"));
+    emit menu->hovered(menu->actions().front());
+    EXPECT_EQ(progress->part(0)->text(), idle);
+}
+
+// The program's file dialogs open centred on the screen.
+TEST_F(FrameMessagesTest, FileDialogsOpenCentredOnTheScreen)
+{
+    startQt();
+    QDialog dialog;
+    dialog.resize(300, 200);
+    CenterFileDialog(dialog);
+    dialog.show();
+    const QRect screen = dialog.screen()->geometry();
+    EXPECT_EQ(dialog.pos(), QPoint(screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2));
+}
+
+// An edit request for an object that refers to another asks which to open; a body is opened directly.
+TEST_F(FrameMessagesTest, AnEditRequestForALinkedObjectAsks)
+{
+    MakeFrame();
+    dmsPassport target(1011, 1, 0, std::string("target"), nullptr);
+    dmsPassport link(1011, 1, 0, std::string("link"), nullptr);
+    link.SetTarget(&target);
+    dmsPassport body(1012, 1, 0, std::string("bodyLink"), nullptr);
+    body.SetTarget(&target);
+    dmsPassport plain(1011, 1, 0, std::string("plain"), nullptr);
+    int asked = 0;
+    int answer = QMessageBox::Yes;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            ++asked;
+        return answer;
+    });
+    EXPECT_EQ(EditRequestTarget(nullptr), nullptr);
+    EXPECT_EQ(EditRequestTarget(&plain), &plain);
+    EXPECT_EQ(EditRequestTarget(&body), &body);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(EditRequestTarget(&link), &target);
+    answer = QMessageBox::No;
+    EXPECT_EQ(EditRequestTarget(&link), &link);
+    EXPECT_EQ(asked, 2);
+    // Nothing opens while a modal dialog is active.
+    SetModalFlag(true);
+    EXPECT_EQ(EditRequestTarget(&link), nullptr);
+    SetModalFlag(false);
 }
 
 }  // namespace

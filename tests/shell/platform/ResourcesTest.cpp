@@ -1,6 +1,10 @@
 // The resource files beside the program hold every id the code asks for; a missing file loads nothing.
 #include "shell/platform/ResourceLibrary.h"
 
+#include <set>
+
+#include "shell/FrameCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -52,6 +56,27 @@ TEST(Resources, ManifestOfTheIdsTheCodeUses)
     EXPECT_EQ(library.Tip(99999), "");
     library.Unload();
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/gui/strings.tsv")));
+}
+
+// Every command of the frame's table that does something has its item in the project's menu; the menu
+// without a project offers what needs none.
+TEST(Resources, TheFrameMenusHoldEveryCommandOfTheTable)
+{
+    startQt();
+    vdwin::ResourceLibrary library;
+    ASSERT_TRUE(library.Load(MEKVORA_BIN_DIR));
+    // The frame's close request has its item in 1699; 1182 is taken out of menus as they open.
+    const std::set<int> withoutItem{1113, 1182};
+    for (const FrameCommandRow& row : FrameCommandTable())
+        if (row.kind != FrameCommandKind::NoAction && !withoutItem.count(row.id)) {
+            EXPECT_TRUE(menuHolds(library.Menu(1001), row.id)) << "command " << row.id;
+        }
+    for (int id : {1101, 1102, 1106, 1117, 1185, 1187, 1699, 2201, 2203, 2204, 1318, 2205,
+                   2206, 1424, 1425, 1420, 1410, 1409, 1423, 1606, 1607, 1605, 1608})
+        EXPECT_TRUE(menuHolds(library.Menu(1000), id)) << "command " << id;
+    // Items that act only on a project are not offered without one.
+    for (int id : {1128, 1111, 1201, 1204, 1303})
+        EXPECT_FALSE(menuHolds(library.Menu(1000), id)) << "command " << id;
 }
 
 TEST(Resources, AMissingFileLoadsNothing)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "base/VisualSettings.h"
 #include "model/core/TypeCodes.h"
@@ -56,8 +57,9 @@ TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
     ASSERT_TRUE(selector->button(307)->isEnabled());
     // The model's own scalars and the built-in PI (without unit).
     EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"PI", "len", "mass", "width"}));
-    // The list offers each dimension of the scalars once (metres and millimetres are one).
-    EXPECT_EQ(selector->unitList()->count(), 2);
+    // After the unit entry and the neutral unit the list offers each dimension of the scalars once (metres
+    // and millimetres are one).
+    EXPECT_EQ(selector->unitList()->count(), vdtree::kUnitListFixedEntries + 2);
 
     selector->unitList()->setCurrentText(QStringLiteral("[cm]"));
     selector->button(307)->click();
@@ -70,6 +72,66 @@ TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
     selector->button(307)->click();
     EXPECT_FALSE(selector->unitFilterOn());
     EXPECT_EQ(RootChildren(tree).size(), 4u);
+}
+
+// List 108's first entry opens the unit entry; a typed unit is offered from then on in every list (once), a
+// cancelled entry shows the unit shown before, and a unit without dimension selects the neutral entry.
+TEST_F(UnitFilter, TheFirstEntryOfTheListOpensTheUnitEntry)
+{
+    std::vector<std::string> typed;
+    int last = -1;
+    std::optional<std::string> answer;
+    int asked = 0;
+    vdtree::SetUnitEntryHooks({[&](Unit& unit, QWidget*) {
+                                   ++asked;
+                                   return answer && parseUnit(unit, *answer);
+                               },
+                               [&]() -> std::vector<std::string>& { return typed; }, [&]() -> int& { return last; }});
+    MakeFrame();
+    const std::filesystem::path file = dir.path() / "units.mlr";
+    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\n";
+    OpenThroughMenu(fromUtf8(file.string()));
+    VisualSettings::instance().refbook_show = true;
+    VisualSettings::instance().refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    ASSERT_NE(book.Open(), nullptr);
+    QComboBox* list = book.selector()->unitList();
+    ASSERT_GE(list->count(), vdtree::kUnitListFixedEntries);
+    EXPECT_EQ(list->itemText(1), QStringLiteral(" [ ]"));
+    EXPECT_EQ(list->currentIndex(), 1);  // nothing chosen yet
+
+    Unit centimetre;
+    ASSERT_TRUE(parseUnit(centimetre, "[cm]"));
+    std::string cmText;
+    formatUnit(centimetre, cmText);
+    answer = "[cm]";
+    emit list->activated(0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(list->currentText().toStdString(), cmText);
+    EXPECT_EQ(typed, std::vector<std::string>{cmText});
+    EXPECT_EQ(last, list->currentIndex());
+    const int count = list->count();
+    // The same unit again is found, not added.
+    emit list->activated(0);
+    EXPECT_EQ(list->count(), count);
+    EXPECT_EQ(typed.size(), 1u);
+    // Cancelled: the unit shown before.
+    answer.reset();
+    emit list->activated(0);
+    EXPECT_EQ(list->currentText().toStdString(), cmText);
+    // Without dimension: the neutral entry, nothing remembered.
+    answer = "[ ]";
+    emit list->activated(0);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(typed.size(), 1u);
+
+    // A list made later offers the typed unit after its two fixed entries.
+    book.Close();
+    ASSERT_NE(book.Open(), nullptr);
+    QComboBox* later = book.selector()->unitList();
+    EXPECT_EQ(later->itemText(vdtree::kUnitListFixedEntries).toStdString(), cmText);
+    vdtree::SetUnitEntryHooks({});
 }
 
 }  // namespace
