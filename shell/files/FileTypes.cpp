@@ -12,6 +12,7 @@
 #include "base/TextCodec.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/core/EditingServices.h"
 #include "shell/platform/FrameMessages.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
@@ -157,6 +158,8 @@ std::string ChooseFileByKind(std::string_view name, int kind)
     vdShell_0E* shell = vdShell_0E::Instance();
     if (shell && shell->WindowHooks().enableWindows)
         shell->WindowHooks().enableWindows(false);
+    // The other dialogs of the model see that one is open.
+    SetModalFlag(true);
     QString chosen;
     const auto [title, ids] = fileDialogKind(kind);
     if (kind == 2) {
@@ -186,5 +189,6 @@ std::string ChooseFileByKind(std::string_view name, int kind)
     }
     if (shell && shell->WindowHooks().enableWindows)
         shell->WindowHooks().enableWindows(true);
+    SetModalFlag(false);
     return CorePathOf(chosen);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -148,6 +149,9 @@ QSize FrameMinimumSize(const vdFrameWindow& frame)
         book = frame.findChild<QMdiSubWindow*>(QStringLiteral("RefBookMDI"));
     if (shownIn(book, frame))
         width = std::max(width, book->width() + 2 + noted);
+    // The windows inside keep the room their own layout needs.
+    if (const QLayout* layout = frame.layout())
+        return QSize(width, height).expandedTo(layout->minimumSize());
     return {width, height};
 }
 

@@ -27,6 +27,7 @@ void InstallFrameMessages(vdFrameWindow& frame);
 // The smallest track size of the frame: the bars that are visible keep their heights (the command bar, a docked
 // output window and the status bar, with a border of one pixel above and below), at least the system's
 // minimum height while the type bar is hidden; the width takes a visible reference book beside the type bar.
+// The frame's own layout may ask for more, so that no window inside overflows the frame.
 inline constexpr int kMinTrackWidth = 136;
 inline constexpr int kMinTrackHeight = 39;
 QSize FrameMinimumSize(const vdFrameWindow& frame);

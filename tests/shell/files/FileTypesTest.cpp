@@ -20,7 +20,10 @@
 #include "shell/files/DropTargets.h"
 #include "shell/files/ModelReload.h"
 #include "shell/files/TypeIcons.h"
+#include "model/core/EditingServices.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/platform/QtStartup.h"
+#include "shell/vdShell_0E.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -97,6 +100,37 @@ TEST(FileTypes, ChooserGivesRelativePathsOnlyWithItsBoxChecked)
     absolute.chooseFile(file);
     EXPECT_EQ(absolute.chosenPath(), file);
     PathSettings::instance().recent_files.clear();
+}
+
+// Choosing a file disables the windows and marks a modal dialog open meanwhile, also for a kind without a
+// dialog (which answers nothing); without a project file the chooser of kind 2 offers no relative path.
+TEST(FileTypes, ChoosingAFileDisablesTheWindowsMeanwhile)
+{
+    startQt();
+    vdShell_0E shell;
+    std::vector<bool> enabled;
+    FrameWindowHooks hooks;
+    hooks.enableWindows = [&](bool on) { enabled.push_back(on); };
+    shell.InstallWindowHooks(hooks);
+    std::vector<bool> modal;
+    std::vector<bool> relativeOffered;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        modal.push_back(IsModalActive());
+        if (auto* chooser = qobject_cast<vd::window::FileChooser*>(&dialog))
+            relativeOffered.push_back(chooser->relativeBox()->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(ChooseFileByKind({}, 8), "");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(modal.empty());
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(ChooseFileByKind({}, 1), "");
+    EXPECT_EQ(ChooseFileByKind({}, 2), "");
+    EXPECT_EQ(modal, (std::vector<bool>{true, true}));
+    EXPECT_EQ(relativeOffered, std::vector<bool>{false});
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(enabled.size(), 6u);
+    vdwin::setModalHook(nullptr);
 }
 
 TEST(DroppedFiles, OneFileOfTheSixExtensionsAsWritten)

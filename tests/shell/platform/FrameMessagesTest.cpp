@@ -11,6 +11,7 @@
 
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -123,12 +124,27 @@ TEST_F(FrameMessagesTest, TheFrameStopsShrinkingAtItsBars)
     };
     const int sum = barHeights();
     ASSERT_GT(sum, 2);
-    EXPECT_EQ(FrameMinimumSize(*frame), QSize(kMinTrackWidth, std::max(sum, kMinTrackHeight)));
+    // What the windows inside need besides.
+    const QSize inside = frame->layout()->minimumSize();
+    const QSize expected = QSize(kMinTrackWidth, std::max(sum, kMinTrackHeight)).expandedTo(inside);
+    EXPECT_EQ(FrameMinimumSize(*frame), expected);
     // Dragged smaller, the frame stops there.
     frame->resize(20, 10);
     QApplication::processEvents();
-    EXPECT_EQ(frame->height(), std::max(sum, kMinTrackHeight));
-    EXPECT_EQ(frame->width(), kMinTrackWidth);
+    EXPECT_EQ(frame->size(), expected);
+    // A taller docked output window: its height holds the frame up beyond what the windows inside need.
+    frame->resize(1000, 700);
+    QApplication::processEvents();
+    if (auto* output = frame->findChild<QDockWidget*>(QStringLiteral("MekvoraDockWindow"));
+        output && output->isVisibleTo(frame) && !output->isFloating()) {
+        frame->resizeDocks({output}, {450}, Qt::Vertical);
+        QApplication::processEvents();
+        const int taller = barHeights();
+        ASSERT_GT(taller, frame->layout()->minimumSize().height());
+        frame->resize(20, 10);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->height(), taller);
+    }
 
     // With the type bar shown the system's minimum no longer applies; the book adds the bar's width.
     frame->resize(1000, 700);
@@ -137,16 +153,16 @@ TEST_F(FrameMessagesTest, TheFrameStopsShrinkingAtItsBars)
     typeBar->setObjectName(QString::fromLatin1(kTypeBarHostName));
     typeBar->setGeometry(0, 0, 60, 100);
     typeBar->show();
-    EXPECT_EQ(FrameMinimumSize(*frame).height(), barHeights());
-    EXPECT_EQ(FrameMinimumSize(*frame).width(), kMinTrackWidth);
+    EXPECT_EQ(FrameMinimumSize(*frame).height(), std::max(barHeights(), frame->layout()->minimumSize().height()));
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), std::max(kMinTrackWidth, frame->layout()->minimumSize().width()));
     auto* book = new QMdiSubWindow;
     book->setObjectName(QStringLiteral("RefBookMDI"));
     frame->mdiClient()->addSubWindow(book);
     book->setGeometry(0, 0, 300, 200);
     book->show();
-    EXPECT_EQ(FrameMinimumSize(*frame).width(), 300 + 2 + 60);
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), std::max(300 + 2 + 60, frame->layout()->minimumSize().width()));
     book->hide();
-    EXPECT_EQ(FrameMinimumSize(*frame).width(), kMinTrackWidth);
+    EXPECT_EQ(FrameMinimumSize(*frame).width(), std::max(kMinTrackWidth, frame->layout()->minimumSize().width()));
 }
 
 // Moving through the menus brings back the idle hint while a project whose model may be edited is open.
