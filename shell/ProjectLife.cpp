@@ -341,12 +341,19 @@ int ShowLastResultsFromMenu()
         logError(6, 12);
         showMessageBox(0, nullptr);
     } else {
+        manager->resultsView = true;
         history->SeekFrame(0);
         std::int32_t viewKind = 0;
-        history->ShowFrame(viewKind);
-        manager->resultsView = true;
-        markMode(*frame, 1213);
-        frame->Broadcast(6028, 0, 0);
+        if (!history->ShowFrame(viewKind)) {
+            // The view stays with what it could show; the reader's messages say why.
+            showMessageBox(0, nullptr);
+        } else {
+            // The frame shown is the current one.
+            history->SeekFrame(0);
+            frame->SetRunState(1);
+            markMode(*frame, 1213);
+            frame->Broadcast(6028, 0, 0);
+        }
     }
     frame->EndWaitCursor();
     return 1;

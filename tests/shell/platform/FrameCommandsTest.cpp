@@ -507,8 +507,9 @@ TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
     // The results view shows the first frame; back in research mode the model is at the last one.
     frame->OnFrameCommand(1213);
     ASSERT_TRUE(manager->resultsView);
-    // Showing a frame moves the history on to the next one (frame 0 shown: position 1).
-    EXPECT_EQ(history->currentFrame, 1u);
+    // The frame shown is the current one.
+    EXPECT_EQ(history->currentFrame, 0u);
+    EXPECT_EQ(shell->RunState(), 1);
     frame->OnFrameCommand(1201);
     EXPECT_FALSE(manager->resultsView);
     EXPECT_EQ(history->currentFrame, count - 1);
