@@ -228,6 +228,24 @@ int main(int argc, char** argv)
         std::printf("frame while rotating by drag (rotate step + repaint): median %.1f ms (%d frames painted in "
                     "the 20 clicks and 20 steps)\n",
                     steps[10], paints);
+        // The trace: the same still frame drawn directly and through the trace overlay (fade 50).
+        auto still_paints = [viewport] {
+            std::vector<double> times;
+            for (int i = 0; i < 20; ++i) {
+                viewport->repaint();
+                times.push_back(viewport->last_paint_ms());
+            }
+            std::sort(times.begin(), times.end());
+            return times[10];
+        };
+        const double direct = still_paints();
+        viewport->set_trace(true);
+        viewport->repaint();  // the first frame clears the trace image
+        const double traced = still_paints();
+        viewport->set_trace(false);
+        viewport->repaint();
+        std::printf("trace overlay: one still frame median %.1f ms direct, %.1f ms with the trace (extra %.1f ms)\n",
+                    direct, traced, traced - direct);
     }
 
     // Probe-timer lateness while the chain runs, threads off and on.
