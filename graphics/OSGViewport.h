@@ -81,6 +81,7 @@ public:
     const osg::Vec3d& center() const { return center_; }
     const osg::Quat& rotation() const { return rotation_; }
     double wheel_zoom_factor() const { return wheel_zoom_factor_; }
+    void set_wheel_zoom_factor(double factor) { wheel_zoom_factor_ = factor; }
     osg::MatrixTransform* axes_node() const { return axes_node_.get(); }
     osg::MatrixTransform* cs_transform() const { return cs_transform_.get(); }
 

@@ -22,6 +22,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
 #include "graphics/SceneViewSettingsDialog.h"
+#include "graphics/ViewController.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -276,8 +277,13 @@ void SceneView::create_actions()
 
     build_tool_bar();
     connect(toolbar, &QAction::triggered, tool_bar_, &QWidget::setVisible);
-    // The view controller is not built yet: the action stays unchecked.
-    connect(controller, &QAction::triggered, controller, [controller] { controller->setChecked(false); });
+    connect(controller, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            show_controller();
+        else if (controller_ && controller_->isVisible())
+            controller_->hide();
+    });
+    connect(viewport_, &OSGViewport::controller_requested, this, &SceneView::show_controller);
     connect(status, &QAction::triggered, statusBar(), &QWidget::setVisible);
     connect(triad, &QAction::triggered, viewport_, &OSGViewport::show_coordinate_system);
     connect(closest, &QAction::triggered, viewport_, &OSGViewport::align_to_closest_coordinate_plane);
@@ -372,6 +378,20 @@ void SceneView::capture_live_settings()
         view_settings_.coordinate_system = viewport_->is_coordinate_system_visible();
 }
 
+void SceneView::show_controller()
+{
+    if (!viewport_)
+        return;
+    if (!controller_)
+        controller_ = new Controller(viewport_);
+    // Placed by its size once shown: its layout fixes the size only then.
+    controller_->show();
+    const QPoint corner = viewport_->mapToGlobal(QPoint(0, 0)) +
+                          QPoint(std::max(0, viewport_->width() - controller_->width()),
+                                 std::max(0, viewport_->height() - controller_->height()));
+    controller_->move(corner);
+}
+
 void SceneView::open_settings_dialog()
 {
     capture_live_settings();
@@ -386,7 +406,7 @@ void SceneView::open_context_menu(QPoint position)
     if (QAction* toolbar = action("action_Toolbar"))
         toolbar->setChecked(tool_bar_ && !tool_bar_->isHidden());
     if (QAction* controller = action("action_Controller"))
-        controller->setChecked(false);
+        controller->setChecked(controller_ && controller_->isVisible());
     if (QAction* status = action("action_Statusbar"))
         status->setChecked(!statusBar()->isHidden());
     if (QAction* triad = action("action_CoordinateSystem"))

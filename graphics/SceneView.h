@@ -27,6 +27,7 @@ namespace Mekvora::Graphics {
 class SceneViewContainer;
 class CS_StatusBar;
 class SettingsDialog;
+class Controller;
 
 class SceneView : public QMainWindow {
     Q_OBJECT
@@ -65,6 +66,8 @@ public:
     QMenu* projection_menu() const { return projection_menu_; }
     // The settings record with the live state of the window (drawing style, trace, visible bars and triad).
     void capture_live_settings();
+    // The view controller in the viewport's lower-right corner (made on first use); null before.
+    Controller* controller() const { return controller_; }
     // The trace of moving objects (while the model is fixed).
     void set_trace(bool on);
 
@@ -97,6 +100,7 @@ public slots:
     void open_settings_dialog();
     void open_flexbody_settings_dialog() { show_flexbody_settings(); }
     void open_context_menu(QPoint position);
+    void show_controller();
     void apply_filter();
     // Parts of apply_settings: arrow size, style and trace; the visible bars and triad; the type colours.
     void apply_image_settings();
@@ -127,6 +131,7 @@ private:
     QMenu* context_menu_ = nullptr;
     QMenu* projection_menu_ = nullptr;
     SettingsDialog* settings_dialog_ = nullptr;
+    Controller* controller_ = nullptr;
     SceneViewSettings view_settings_;
     int display_mode_ = 0;
     QPointF last_mouse_position_;

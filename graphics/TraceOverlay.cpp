@@ -10,17 +10,21 @@ namespace Mekvora::Graphics {
 
 namespace {
 
-// Mesa's compatibility contexts refuse texture() in a shader without a version line: texture2D it is.
+// Mesa's compatibility contexts refuse texture() in a shader without a version line: texture2D it is. With
+// eight bits of alpha, a faded alpha would stop falling once a·f rounds back to a; half a step less keeps it
+// falling to zero (and changes a value by less than one step). A factor of 1 keeps the picture as it is.
 const char* const kFadeShader = "\nuniform sampler2D color_texture;\nuniform float alpha_coeff;\n\nvoid main(void)\n{\n"
                                 "   gl_FragColor = texture2D(color_texture, gl_TexCoord[0].st);\n"
-                                "   gl_FragColor.w *= alpha_coeff;\n}\n";
+                                "   if (alpha_coeff < 1.0)\n"
+                                "      gl_FragColor.w = max(0.0, gl_FragColor.w * alpha_coeff - 0.5 / 255.0);\n}\n";
 
 osg::ref_ptr<osg::Texture2D> MakeTexture()
 {
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D;
-    texture->setInternalFormat(GL_RGBA16F_ARB);
+    // Eight bits a channel: the software renderer draws the scene into it at its usual speed.
+    texture->setInternalFormat(GL_RGBA8);
     texture->setSourceFormat(GL_RGBA);
-    texture->setSourceType(GL_FLOAT);
+    texture->setSourceType(GL_UNSIGNED_BYTE);
     texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
     texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
     texture->setResizeNonPowerOfTwoHint(false);

@@ -281,4 +281,69 @@ representation</source>
         <translation>выделение</translation>
     </message>
 </context>
+<context>
+    <name>Controller</name>
+    <message>
+        <source>Controller</source>
+        <translation>Пульт</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Вращение</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>Перемещение</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Масштаб</translation>
+    </message>
+</context>
+<context>
+    <name>Mekvora::Graphics::Controller</name>
+    <message>
+        <source>deg</source>
+        <translation>грд</translation>
+    </message>
+    <message>
+        <source>rad</source>
+        <translation>рад</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>М</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>см</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>мм</translation>
+    </message>
+</context>
+<context>
+    <name>CS_StatusBar</name>
+    <message>
+        <source>Cartesian</source>
+        <translation>Декартова</translation>
+    </message>
+    <message>
+        <source>Cylindrical</source>
+        <translation>Цилиндрическая</translation>
+    </message>
+    <message>
+        <source>Spherical</source>
+        <translation>Сферическая</translation>
+    </message>
+    <message>
+        <source>Select node</source>
+        <translation>Выбор базового узла</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Проект</translation>
+    </message>
+</context>
 </TS>

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the scene view's icons (tool bar, cursors, settings dialog) as small PNG pictograms.
+"""Draws the scene view's icons as small PNG pictograms: tool bar, cursors, settings dialog, view controller
+and coordinate status bar.
 
-Run from this directory; writes toolbar/, cursors/ and settings_dialog/ beside it. Each pictogram is a few
-anti-aliased strokes, discs and boxes on a transparent 32 x 32 canvas.
+Run from this directory; writes toolbar/, cursors/, settings_dialog/, controller/ and cs_statusbar/ beside it.
+Each pictogram is a few anti-aliased strokes, discs and boxes on a transparent 32 x 32 canvas.
 """
 import math
 import os
@@ -91,8 +92,9 @@ GREY = (150, 150, 160, 255)
 ORANGE = (230, 140, 20, 255)
 
 
-def cursor_arrow(c, color=INK):
-    c.fill(lambda x, y: max(-(x - 6), (x - 6) - (y - 6) * 0.55, (y - 6) - 16 + (x - 6) * 0.2), color)
+def cursor_arrow(c, color=INK, tx=6, ty=6):
+    """An arrow pointer with its tip at (tx, ty)."""
+    c.fill(lambda x, y: max(-(x - tx), (x - tx) - (y - ty) * 0.55, (y - ty) - 16 + (x - tx) * 0.2), color)
 
 
 def turn(c, color=BLUE, r=10):
@@ -160,8 +162,10 @@ TOOLBAR = {
 }
 
 CURSORS = {
-    "select": lambda c: cursor_arrow(c, RED),
-    "add_point": lambda c: (cursor_arrow(c), c.disc(24, 24, 4, BLUE)),
+    # Hot spots: select (13, 12), add point (10, 22), the others (15, 15).
+    "select": lambda c: cursor_arrow(c, RED, 13, 12),
+    "add_point": lambda c: (c.line(10, 14, 10, 30, 1.5, INK), c.line(2, 22, 18, 22, 1.5, INK),
+                            c.disc(10, 22, 3, BLUE)),
     "move_point": lambda c: (cross_arrows(c), c.disc(16, 16, 4, BLUE)),
     "pan": lambda c: cross_arrows(c),
     "rotate": lambda c: turn(c, INK),
@@ -194,9 +198,53 @@ SETTINGS = {
 }
 
 
+def nudge(c, dx, dy, color=BLUE):
+    """An arrow from the centre towards (dx, dy) (screen directions, y down)."""
+    L = math.hypot(dx, dy)
+    c.arrow(16 - 8 * dx / L, 16 - 8 * dy / L, 16 + 11 * dx / L, 16 + 11 * dy / L, 3, color, 6)
+
+
+def tilt(c, dx, dy):
+    """A turn arrow bent towards (dx, dy)."""
+    a = math.atan2(dy, dx)
+    end, prev = c.arc(16 - 6 * math.cos(a), 16 - 6 * math.sin(a), 12, a - 1.0, a + 1.0, 2.5, BLUE)
+    c.arrow(prev[0], prev[1], end[0], end[1], 2.5, BLUE, 5)
+
+
+def spin(c, sign):
+    end, prev = c.arc(16, 16, 10, -math.pi / 2, -math.pi / 2 + sign * 4.8, 2.5, BLUE)
+    c.arrow(prev[0], prev[1], end[0], end[1], 2.5, BLUE, 5)
+
+
+DIRECTIONS = {"top_left": (-1, -1), "top": (0, -1), "top_right": (1, -1), "left": (-1, 0), "right": (1, 0),
+              "bottom_left": (-1, 1), "bottom": (0, 1), "bottom_right": (1, 1)}
+CONTROLLER = {"rotate_" + k: (lambda d: lambda c: tilt(c, *d))(d) for k, d in DIRECTIONS.items()}
+CONTROLLER.update({"translate_" + k: (lambda d: lambda c: nudge(c, *d))(d) for k, d in DIRECTIONS.items()})
+CONTROLLER.update({
+    "rotate_clockwise": lambda c: spin(c, 1),
+    "rotate_counterclockwise": lambda c: spin(c, -1),
+    "rotate_to_front": lambda c: (c.frame(7, 7, 25, 25, 2, INK), c.disc(16, 16, 3, RED)),
+    "translate_center": lambda c: (c.ring(16, 16, 8, 2, INK), c.disc(16, 16, 3, INK)),
+    "translate_forward": lambda c: (c.ring(16, 16, 9, 2, GREY), c.disc(16, 16, 3, GREY)),
+    "translate_backward": lambda c: (c.ring(16, 16, 9, 2, GREY), c.line(10, 10, 22, 22, 2, GREY),
+                                     c.line(22, 10, 10, 22, 2, GREY)),
+    "fit_in": TOOLBAR["fit_in"],
+    "zoom_in": lambda c: magnifier(c, "+"),
+    "zoom_out": lambda c: magnifier(c, "-"),
+})
+
+CS_STATUSBAR = {
+    "cartesian": lambda c: (c.arrow(6, 26, 28, 26, 2.5, RED, 5), c.arrow(6, 26, 6, 4, 2.5, GREEN, 5)),
+    "cylindrical": lambda c: (c.ring(16, 22, 10, 2.5, BLUE), c.arrow(16, 22, 16, 3, 2.5, GREEN, 5)),
+    "spherical": lambda c: (c.ring(16, 16, 12, 2.5, BLUE), c.ring(16, 16, 5, 2, GREY)),
+    "select_node": lambda c: (SETTINGS["node"](c), c.disc(8, 24, 3, RED)),
+}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for folder, table in (("toolbar", TOOLBAR), ("cursors", CURSORS), ("settings_dialog", SETTINGS)):
+    for folder, table in (("toolbar", TOOLBAR), ("cursors", CURSORS), ("settings_dialog", SETTINGS),
+                          ("controller", CONTROLLER), ("cs_statusbar", CS_STATUSBAR)):
         os.makedirs(os.path.join(here, folder), exist_ok=True)
         for name, draw in table.items():
             c = Canvas()

@@ -14,6 +14,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "graphics/SceneViewSettingsDialog.h"
+#include "graphics/ViewController.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -127,9 +128,11 @@ TEST_F(SceneViewGlTest, ToolBarAndMenusHoldTheActionsInTheirOrder)
          {"action_SelectBox", "action_BoxSelectDepth", "action_Grid", "action_Shadows", "action_MoveBody"})
         EXPECT_FALSE(view->action(hidden)->isVisible()) << hidden;
     // Every shown tool-bar action has its drawn icon.
-    for (QAction* a : view->tool_bar()->actions())
-        if (!a->isSeparator() && a->isVisible())
+    for (QAction* a : view->tool_bar()->actions()) {
+        if (!a->isSeparator() && a->isVisible()) {
             EXPECT_FALSE(a->icon().pixmap(32, 32).isNull()) << a->objectName().toStdString();
+        }
+    }
     auto* projection = qobject_cast<QToolButton*>(view->tool_bar()->widgetForAction(view->action("action_Projection")));
     ASSERT_NE(projection, nullptr);
     EXPECT_EQ(projection->popupMode(), QToolButton::InstantPopup);
@@ -141,8 +144,10 @@ TEST_F(SceneViewGlTest, ToolBarAndMenusHoldTheActionsInTheirOrder)
               "Projection | CopyImage");
     EXPECT_EQ(view->action("action_AddPoint")->shortcut(), QKeySequence(QStringLiteral("F2")));
     EXPECT_EQ(view->action("action_Projection_Bottom")->shortcut(), QKeySequence(QStringLiteral("Shift+U")));
-    // The coordinate status bar is a permanent widget of the window's status bar.
+    // The coordinate status bar is a permanent widget of the window's status bar; its actions have their icons.
     EXPECT_EQ(view->status_bar()->parentWidget(), view->statusBar());
+    for (const char* name : {"action_Cartesian", "action_Cylindrical", "action_Spherical", "action_SelectNode"})
+        EXPECT_FALSE(view->status_bar()->findChild<QAction*>(name)->icon().pixmap(24, 24).isNull()) << name;
 }
 
 TEST_F(SceneViewGlTest, ContextMenuShowsTheWindowsLiveState)
@@ -364,6 +369,114 @@ TEST_F(SceneViewGlTest, RussianTextsComeFromTheEmbeddedTranslation)
     EXPECT_EQ(w<QToolButton>("force_visual_representation_btn")->text(),
               QString::fromUtf8("Визуальное\nпредставление"));
     EXPECT_EQ(dialog()->tab_widget()->tabText(3), QString::fromUtf8("Состав"));
+    EXPECT_EQ(view->status_bar()->findChild<QAction*>("action_SelectNode")->text(),
+              QString::fromUtf8("Выбор базового узла"));
+    view->show_controller();
+    EXPECT_EQ(view->controller()->windowTitle(), QString::fromUtf8("Пульт"));
+    EXPECT_EQ(view->controller()->button("rotate_units_btn")->text(), QString::fromUtf8("грд"));
+    EXPECT_EQ(view->controller()->findChild<QLabel*>("zoom_label")->text(), QString::fromUtf8("Масштаб"));
+}
+
+TEST_F(SceneViewGlTest, ModesShowTheirDrawnCursorsWithTheirHotSpots)
+{
+    OSGViewportModeManager* modes = view->mode_manager();
+    const struct {
+        int mode;
+        QPoint hot_spot;
+    } cases[] = {{SceneView::SelectSingle, {13, 12}},
+                 {SceneView::AddPoint, {10, 22}},
+                 {SceneView::Pan, {15, 15}},
+                 {SceneView::ZoomBox, {15, 15}}};
+    for (const auto& c : cases) {
+        modes->set_current_mode(c.mode);
+        const QCursor cursor = view->viewport()->cursor();
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << c.mode;
+        EXPECT_EQ(cursor.hotSpot(), c.hot_spot) << c.mode;
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32)) << c.mode;
+    }
+    modes->set_current_mode(SceneView::SelectSingle);
+}
+
+TEST_F(SceneViewGlTest, ControllerTurnsMovesAndZoomsTheView)
+{
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Front);
+    viewport->fit_in();
+    EXPECT_EQ(view->controller(), nullptr) << "made on first use";
+    view->action("action_Controller")->trigger();
+    Controller* controller = view->controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(controller->windowFlags() & Qt::Tool);
+    // In the viewport's lower-right corner.
+    const QPoint corner = viewport->mapToGlobal(QPoint(viewport->width(), viewport->height()));
+    EXPECT_EQ(controller->frameGeometry().topLeft(), corner - QPoint(controller->width(), controller->height()));
+    EXPECT_FALSE(controller->button("translate_forward_btn")->isEnabled());
+    EXPECT_FALSE(controller->button("translate_backward_btn")->isEnabled());
+    EXPECT_TRUE(controller->button("rotate_left_btn")->autoRepeat());
+    EXPECT_FALSE(controller->button("rotate_to_front_btn")->autoRepeat());
+
+    // 15 degrees about the screen's y axis, and back.
+    controller->button("rotate_left_btn")->click();
+    double angle = 0;
+    osg::Vec3d axis;
+    viewport->rotation().getRotate(angle, axis);
+    EXPECT_NEAR(angle, osg::PI / 12, 1e-9);
+    EXPECT_NEAR(std::abs(axis.y()), 1.0, 1e-9);
+    controller->button("rotate_right_btn")->click();
+    viewport->rotation().getRotate(angle, axis);
+    EXPECT_NEAR(angle, 0, 1e-9);
+    // Degrees to radians and back.
+    QDoubleSpinBox* rotate = controller->spin_box("rotate_spinbox");
+    controller->button("rotate_units_btn")->click();
+    EXPECT_EQ(controller->rotation_unit(), 1);
+    EXPECT_DOUBLE_EQ(rotate->value(), 0.2618);
+    controller->button("rotate_units_btn")->click();
+    EXPECT_DOUBLE_EQ(rotate->value(), 15);
+
+    // 5 % of the visible width to the right: the window moves left by that much.
+    const OrthoWindow before = viewport->window();
+    const double width = before.right - before.left;
+    controller->button("translate_right_btn")->click();
+    EXPECT_NEAR(viewport->window().left, before.left - 0.05 * width, 1e-9 * width);
+    QDoubleSpinBox* translate = controller->spin_box("translate_spinbox");
+    controller->button("translate_units_btn")->click();  // to metres: the same distance
+    EXPECT_NEAR(translate->value(), 0.05 * width, 1e-4);
+    EXPECT_EQ(controller->button("translate_units_btn")->text().isEmpty(), false);
+    controller->button("translate_units_btn")->click();  // cm
+    controller->button("translate_units_btn")->click();  // mm
+    EXPECT_EQ(controller->translation_unit(), 3);
+    controller->button("translate_units_btn")->click();  // percent again, whole numbers
+    EXPECT_EQ(controller->translation_unit(), 0);
+    EXPECT_EQ(controller->button("translate_units_btn")->text(), QStringLiteral("%"));
+    EXPECT_DOUBLE_EQ(translate->value(), 5);
+
+    // The zoom factor is the viewport's; zooming in by 2 halves the visible width.
+    QDoubleSpinBox* zoom = controller->spin_box("zoom_spinbox");
+    EXPECT_DOUBLE_EQ(zoom->value(), 1.5);
+    zoom->setValue(2.5);
+    EXPECT_DOUBLE_EQ(zoom->value(), 2) << "1 to 2";
+    EXPECT_DOUBLE_EQ(viewport->wheel_zoom_factor(), 2);
+    const double w0 = viewport->view_width();
+    controller->button("zoom_in_btn")->click();
+    EXPECT_NEAR(viewport->view_width(), w0 / 2, 1e-9 * w0);
+
+    // Closing keeps the geometry; the context menu tells whether the controller is shown; the action hides it.
+    controller->move(controller->pos() - QPoint(40, 30));
+    const QRect moved = controller->geometry();
+    controller->close();
+    EXPECT_FALSE(controller->isVisible());
+    view->open_context_menu(view->viewport()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(view->action("action_Controller")->isChecked());
+    view->context_menu()->hide();
+    controller->show();
+    EXPECT_EQ(controller->geometry(), moved);
+    view->action("action_Controller")->setChecked(true);
+    view->action("action_Controller")->trigger();  // unchecked: hidden
+    EXPECT_FALSE(controller->isVisible());
+    view->action("action_Controller")->trigger();  // the same window again
+    EXPECT_EQ(view->controller(), controller);
+    EXPECT_TRUE(controller->isVisible());
 }
 
 // Pictures of the window with its tool bar and the settings dialog over it, at two screen sizes.

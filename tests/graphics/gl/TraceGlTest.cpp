@@ -110,6 +110,21 @@ TEST_F(TraceGlTest, TrailFadesByTheTraceAlphaPerFrame)
     EXPECT_EQ(image.pixel(2, image.height() - 3) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+TEST_F(TraceGlTest, TrailVanishesCompletelyAtTheDefaultFade)
+{
+    // Fade 50: alpha 0.95335; 0.95335^k falls below half a step of eight bits after 131 frames.
+    view->view_settings().trace = true;
+    view->apply_settings();
+    ASSERT_NE(viewport->trace_overlay(), nullptr);
+    EXPECT_EQ(frame(), 0);
+    move_to(2);
+    int level = frame();
+    EXPECT_NEAR(level, 255 * (1 - 0.95335), 3);
+    for (int k = 0; k < 150; ++k)
+        level = frame();
+    EXPECT_EQ(level, 255) << "no faint trail is left for ever";
+}
+
 TEST_F(TraceGlTest, ViewChangeClearsAndAlphaOneKeepsTheTrail)
 {
     view->view_settings().trace_fade = 0;  // alpha 1: the trail never fades
