@@ -386,9 +386,9 @@ void SceneView::show_controller()
         controller_ = new Controller(viewport_);
     // Placed by its size once shown: its layout fixes the size only then.
     controller_->show();
-    const QPoint corner = viewport_->mapToGlobal(QPoint(0, 0)) +
-                          QPoint(std::max(0, viewport_->width() - controller_->width()),
-                                 std::max(0, viewport_->height() - controller_->height()));
+    const QPoint corner =
+        viewport_->mapToGlobal(QPoint(0, 0)) + QPoint(std::max(0, viewport_->width() - controller_->width()),
+                                                      std::max(0, viewport_->height() - controller_->height()));
     controller_->move(corner);
 }
 
