@@ -1,6 +1,7 @@
 #include "graphics/CoordinateStatusBar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,21 +49,35 @@ double SiFactor(const std::string& name)
 
 }  // namespace
 
+namespace {
+
+// The bar's texts are translated in the context "CS_StatusBar".
+QString BarTr(const char* text) { return QCoreApplication::translate("CS_StatusBar", text); }
+
+}  // namespace
+
 CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(parent), viewport_(viewport)
 {
     setObjectName(QStringLiteral("CS_StatusBar"));
     QFont font = this->font();
     font.setPointSize(10);
     setFont(font);
-    cartesian_ = new QAction(tr("Cartesian"), this);
+    cartesian_ = new QAction(BarTr("Cartesian"), this);
     cartesian_->setObjectName(QStringLiteral("action_Cartesian"));
-    cylindrical_ = new QAction(tr("Cylindrical"), this);
+    cylindrical_ = new QAction(BarTr("Cylindrical"), this);
     cylindrical_->setObjectName(QStringLiteral("action_Cylindrical"));
-    spherical_ = new QAction(tr("Spherical"), this);
+    spherical_ = new QAction(BarTr("Spherical"), this);
     spherical_->setObjectName(QStringLiteral("action_Spherical"));
-    select_node_action_ = new QAction(tr("Select node"), this);
+    select_node_action_ = new QAction(BarTr("Select node"), this);
     select_node_action_->setObjectName(QStringLiteral("action_SelectNode"));
     select_node_action_->setCheckable(true);
+    for (QAction* a : {cartesian_, cylindrical_, spherical_, select_node_action_}) {
+        a->setToolTip(a->text());
+        QString file = a->objectName().mid(7).toLower();  // "action_SelectNode" -> "selectnode"
+        if (file == QStringLiteral("selectnode"))
+            file = QStringLiteral("select_node");
+        a->setIcon(QIcon(QStringLiteral(":/Workbench/cs_statusbar/") + file + QStringLiteral(".png")));
+    }
 
     auto* layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -96,12 +111,14 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
     cs_button_ = new QToolButton(this);
     cs_button_->setObjectName(QStringLiteral("cs_btn"));
     cs_button_->setPopupMode(QToolButton::InstantPopup);
+    cs_button_->setIconSize(QSize(24, 24));
     node_button_ = new QToolButton(this);
     node_button_->setObjectName(QStringLiteral("node_btn"));
     node_button_->setDefaultAction(select_node_action_);
+    node_button_->setIconSize(QSize(19, 19));
     node_box_ = new QComboBox(this);
     node_box_->setObjectName(QStringLiteral("node_cbox"));
-    node_box_->setPlaceholderText(tr("Project"));
+    node_box_->setPlaceholderText(BarTr("Project"));
     node_box_->setMinimumWidth(150);
     layout->addWidget(cs_button_);
     layout->addWidget(node_button_);

@@ -1,5 +1,6 @@
 #include "graphics/OSGViewport.h"
 #include "graphics/OrientationIndicator.h"
+#include "graphics/TraceOverlay.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -134,6 +135,7 @@ OSGViewport::OSGViewport(ViewportSettings& settings, osg::ref_ptr<osg::Node>& sc
 OSGViewport::~OSGViewport()
 {
     interactor_.reset();
+    trace_.reset();
     // The viewer's GL objects belong to this widget's context.
     if (context() && context()->isValid()) {
         makeCurrent();
@@ -449,6 +451,8 @@ void OSGViewport::resizeGL(int w, int h)
     graphics_window_->resized(x(), y(), w, h);
     main_camera_->setViewport(0, 0, w, h);
     hud_camera_->setViewport(w - 100, h - 100, 100, 100);
+    if (trace_)
+        trace_->resize(w, h);
     if (h > 0) {
         double l, r, b, t, n, f;
         main_camera_->getProjectionMatrixAsOrtho(l, r, b, t, n, f);
@@ -460,6 +464,25 @@ void OSGViewport::resizeGL(int w, int h)
     emit view_size_changed();
 }
 
+void OSGViewport::set_trace(bool on)
+{
+    if (on == trace_enabled_)
+        return;
+    view_changed_ = true;
+    if (on) {
+        trace_.reset();  // an overlay whose removal is still pending
+        trace_ = std::make_unique<TraceOverlay>(viewer_.get(), main_camera_.get(), settings_->trace_alpha);
+    }
+    trace_enabled_ = on;
+    update();
+}
+
+void OSGViewport::update_trace_alpha()
+{
+    if (trace_)
+        trace_->set_alpha(settings_->trace_alpha);
+}
+
 void OSGViewport::paintGL()
 {
     if (!viewer_)
@@ -467,10 +490,21 @@ void OSGViewport::paintGL()
     QElapsedTimer clock;
     clock.start();
     graphics_window_->setDefaultFboId(defaultFramebufferObject());
+    const bool clear_trace = trace_ && view_changed_;
+    if (clear_trace)
+        main_camera_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewer_->advance(USE_REFERENCE_TIME);
     viewer_->eventTraversal();
     viewer_->updateTraversal();
     viewer_->renderingTraversals();
+    if (clear_trace) {
+        main_camera_->setClearMask(GL_DEPTH_BUFFER_BIT);
+        view_changed_ = false;
+        if (!trace_enabled_) {
+            trace_.reset();
+            update();
+        }
+    }
     if (QOpenGLContext* current = QOpenGLContext::currentContext())
         current->functions()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     last_paint_ms_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;

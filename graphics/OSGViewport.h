@@ -19,6 +19,8 @@
 
 namespace Mekvora::Graphics {
 
+class TraceOverlay;
+
 class OSGViewport : public QOpenGLWidget {
     Q_OBJECT
 public:
@@ -79,6 +81,7 @@ public:
     const osg::Vec3d& center() const { return center_; }
     const osg::Quat& rotation() const { return rotation_; }
     double wheel_zoom_factor() const { return wheel_zoom_factor_; }
+    void set_wheel_zoom_factor(double factor) { wheel_zoom_factor_ = factor; }
     osg::MatrixTransform* axes_node() const { return axes_node_.get(); }
     osg::MatrixTransform* cs_transform() const { return cs_transform_.get(); }
 
@@ -96,6 +99,14 @@ public:
     QPointF project(const osg::Vec3d& point) const;
     // The right-press handling: the controller corner, the interactor's menu, else the context menu signal.
     void request_context_menu(const QPointF& position);
+
+    // The trace of moving objects: earlier frames stay and fade by the settings' trace alpha; any change of
+    // the view clears it. Switching off takes effect after one more frame.
+    void set_trace(bool on);
+    bool trace_enabled() const { return trace_enabled_; }
+    TraceOverlay* trace_overlay() const { return trace_.get(); }
+    // The overlay's fading factor follows the settings' trace alpha.
+    void update_trace_alpha();
 
     osg::Camera* main_camera() const { return main_camera_.get(); }
     // How long the last frame took to draw, in milliseconds.
@@ -135,6 +146,8 @@ private:
     bool view_changed_ = false;
     double last_paint_ms_ = 0;
     std::unique_ptr<ISceneInteractor> interactor_;
+    std::unique_ptr<TraceOverlay> trace_;
+    bool trace_enabled_ = false;
 };
 
 }  // namespace Mekvora::Graphics

@@ -1,9 +1,14 @@
 #include "graphics/SceneView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QOffscreenSurface>
@@ -16,10 +21,27 @@
 #include "graphics/CoordinateStatusBar.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
+#include "graphics/SceneViewSettingsDialog.h"
+#include "graphics/ViewController.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/core/dmsObjectStore.h"
 
+// The view's icons and texts are compiled in; they are there before the first workbench is made.
+static void RegisterSceneViewResources() { Q_INIT_RESOURCE(workbench_pictograms); }
+
 namespace Mekvora::Graphics {
+
+namespace {
+
+const bool resources_registered = [] {
+    RegisterSceneViewResources();
+    return true;
+}();
+
+// The view's texts are translated in the context "SceneView".
+QString Tr(const char* text) { return QCoreApplication::translate("SceneView", text); }
+
+}  // namespace
 
 bool OpenGLAvailable()
 {
@@ -35,23 +57,34 @@ bool OpenGLAvailable()
     return available;
 }
 
-SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) : QWidget(parent)
+SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QString::fromStdString(title));
     setObjectName(QStringLiteral("SceneView"));
+    resize(1280, 1024);
+    setWindowTitle(QString::fromStdString(title));
+    setFocusPolicy(Qt::StrongFocus);
+    context_menu_ = new QMenu(this);
+    context_menu_->setObjectName(QStringLiteral("SceneViewContextMenu"));
+    settings_dialog_ = new SettingsDialog(&view_settings_, this);
+    settings_dialog_->setModal(true);
     flexbody_settings_ = new FlexBodySettingsDialog(&color_legend_, this);
     connect(flexbody_settings_, &FlexBodySettingsDialog::settings_changed, this, [this] {
         if (Workbench* workbench = CurrentWorkbench())
             workbench->update_draw_objects();
         redraw();
     });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* menu_bar = new QMenuBar(this);
+    menu_bar->setObjectName(QStringLiteral("menubar"));
+    menu_bar->setGeometry(0, 0, 1280, 33);
+    setMenuBar(menu_bar);
+    statusBar()->setObjectName(QStringLiteral("statusbar"));
+    statusBar()->setSizeGripEnabled(false);
     if (OpenGLAvailable() && scene) {
         osg::ref_ptr<osg::Node> root = scene->root();
         viewport_ = new OSGViewport(settings_, root, this);
         viewport_->set_scene_interactor(scene->create_interactor(settings_));
-        layout->addWidget(viewport_, 1);
+        viewport_->setAttribute(Qt::WA_NoSystemBackground);
+        setCentralWidget(viewport_);
         status_bar_ = new CS_StatusBar(viewport_, this);
         status_bar_->find_node = [](const std::string& name) -> dmsPassport* {
             GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
@@ -61,9 +94,7 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
             GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
             return workbench && workbench->callbacks().point_matrix(node, matrix);
         };
-        layout->addWidget(status_bar_);
-        // Shown on request, so that the drawing area keeps the window's size.
-        status_bar_->setVisible(false);
+        statusBar()->addPermanentWidget(status_bar_, 1);
         create_actions();
         // Installed after the mode manager's filter, so this one sees the viewport's events first.
         viewport_->installEventFilter(this);
@@ -72,38 +103,57 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
         no_gl_text_->setObjectName(QStringLiteral("NoOpenGLText"));
         no_gl_text_->setAlignment(Qt::AlignCenter);
         no_gl_text_->setWordWrap(true);
-        layout->addWidget(no_gl_text_);
+        setCentralWidget(no_gl_text_);
+        statusBar()->hide();
     }
 }
 
 SceneView::~SceneView()
 {
     destroying_ = true;
-    if (container_)
+    if (container_) {
+        container_->remember_settings(view_settings_);
         container_->remove_scene_view(this);
+    }
 }
 
 void SceneView::redraw()
 {
-    update_model_state();
+    update_enabling();
     if (viewport_)
         viewport_->update();
 }
 
-void SceneView::update_model_state()
+void SceneView::update_enabling()
 {
-    // Points are added only to a model that is neither fixed for a calculation nor being edited as text.
-    if (QAction* add = action("action_AddPoint")) {
-        const dmsObjectStore* store = dmsObjectStore::Current();
-        add->setEnabled(store && !store->IsFixed() && !WorkbenchCallbacks::model_text_modified());
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    const bool fixed = store && store->IsFixed();
+    if (QAction* trace = action("action_Trace")) {
+        trace->setEnabled(fixed);
+        // The record's trace flag stays: applying the settings again switches the trace on again.
+        if (!fixed && (trace->isChecked() || (viewport_ && viewport_->trace_enabled())))
+            set_trace(false);
     }
+    // Points are added only to a model that is neither fixed for a calculation nor being edited as text.
+    if (QAction* add = action("action_AddPoint"))
+        add->setEnabled(!fixed && !WorkbenchCallbacks::model_text_modified());
 }
 
-QAction* SceneView::make_action(const char* object_name, const QString& text, bool checkable, const QString& shortcut)
+void SceneView::update_model_state()
+{
+    update_enabling();
+    if (mode_manager_)
+        mode_manager_->set_current_mode(SelectSingle);
+}
+
+QAction* SceneView::make_action(const char* object_name, const QString& text, bool checkable, const QString& shortcut,
+                                const char* icon)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(QString::fromLatin1(object_name));
     action->setCheckable(checkable);
+    if (icon)
+        action->setIcon(QIcon(QStringLiteral(":/Workbench/toolbar/") + QString::fromLatin1(icon)));
     if (!shortcut.isEmpty())
         action->setShortcut(QKeySequence(shortcut));
     // Shortcut keys are handled by this view's key filter, never while another window has the focus.
@@ -119,92 +169,291 @@ QAction* SceneView::action(const char* object_name) const
 
 void SceneView::create_actions()
 {
-    QAction* select = make_action("action_SelectSingle", tr("Single Select"), true, {});
-    QAction* add_point = make_action("action_AddPoint", tr("AddPoint"), true, QStringLiteral("F2"));
-    QAction* fit = make_action("action_FitIn", tr("FitIn"), false, QStringLiteral("F"));
-    QAction* projection = make_action("action_Projection", tr("Projection"), false, {});
-    QAction* pan = make_action("action_Pan", tr("Pan"), true, QStringLiteral("T"));
-    QAction* rotate = make_action("action_Rotate", tr("Rotate"), true, QStringLiteral("R"));
-    QAction* zoom_box = make_action("action_ZoomBox", tr("Box Zoom"), true, QStringLiteral("S"));
-    QAction* zoom = make_action("action_Zoom", tr("Zoom"), true, QStringLiteral("Z"));
-    QAction* move_point = make_action("action_MovePoint", tr("Move Point"), true, {});
-    QAction* around = make_action("action_RotateAroundCursor", tr("Rotate around cursor"), true, {});
-    QAction* closest = make_action("action_ColsestCoordinatePlane", tr("Closest coordinate plane"), false, {});
-    QAction* copy = make_action("action_CopyImage", tr("Copy image"), false, {});
-    connect(copy, &QAction::triggered, viewport_, &OSGViewport::copy_image);
-    QAction* filter = make_action("action_Filter", tr("Filter"), true, {});
-    connect(filter, &QAction::triggered, this, [this](bool on) {
-        view_settings_.filter_enabled = on;
-        apply_filter();
+    QAction* select = make_action("action_SelectSingle", Tr("Single Select"), true, {}, "select_single.png");
+    select->setToolTip(Tr("Single Select"));
+    QAction* add_point = make_action("action_AddPoint", Tr("AddPoint"), true, QStringLiteral("F2"), "add_point.png");
+    QAction* fit = make_action("action_FitIn", Tr("FitIn"), false, QStringLiteral("F"), "fit_in.png");
+    QAction* projection = make_action("action_Projection", Tr("Projection"), false, {}, "projection.png");
+    QAction* pan = make_action("action_Pan", Tr("Pan"), true, QStringLiteral("T"), "pan.png");
+    QAction* rotate = make_action("action_Rotate", Tr("Rotate"), true, QStringLiteral("R"), "rotate.png");
+    QAction* zoom_box = make_action("action_ZoomBox", Tr("Box Zoom"), true, QStringLiteral("S"), "zoom_box.png");
+    zoom_box->setToolTip(Tr("Box Zoom"));
+    QAction* zoom = make_action("action_Zoom", Tr("Zoom"), true, QStringLiteral("Z"), "zoom.png");
+    zoom->setToolTip(Tr("Zoom"));
+    QAction* settings = make_action("action_Settings", Tr("Settings"), false, {}, "settings.png");
+    QAction* flexbody =
+        make_action("action_FlexBodySettings", Tr("FlexBodySettings"), false, {}, "flex_body_settings.png");
+    QAction* grid = make_action("action_Grid", Tr("Grid"), true, {}, "grid.png");
+    QAction* filter = make_action("action_Filter", Tr("Filter"), true, {}, "filter.png");
+    QAction* display = make_action("action_DisplayMode", Tr("DisplayMode"), true, {}, "display_mode.png");
+    QAction* shadows = make_action("action_Shadows", Tr("Shadows"), true, {}, "shadows.png");
+    QAction* trace = make_action("action_Trace", Tr("Trace"), true, {}, "trace.png");
+    QAction* move_body = make_action("action_MoveBody", Tr("MoveBody"), true, {}, "move_body.png");
+    QAction* forces = make_action("action_Forces", Tr("Forces"), true, {}, "forces.png");
+    QAction* all_forces = make_action("action_AllForces", Tr("AllForces"), false, {}, "all_forces.png");
+    QAction* body_forces = make_action("action_BodyForces", Tr("BodyForces"), true, {}, "body_forces.png");
+    QAction* toolbar = make_action("action_Toolbar", Tr("Toolbar"), true, {});
+    toolbar->setToolTip(Tr("Toolbar"));
+    QAction* controller = make_action("action_Controller", Tr("Controller"), true, {});
+    QAction* status = make_action("action_Statusbar", Tr("Statusbar"), true, {});
+    QAction* triad = make_action("action_CoordinateSystem", Tr("CoordinateSystem"), true, {});
+    QAction* closest = make_action("action_ColsestCoordinatePlane", Tr("Closest coordinate plane"), false, {});
+    QAction* copy = make_action("action_CopyImage", Tr("Copy image"), false, {});
+    QAction* depth = make_action("action_BoxSelectDepth", Tr("Box Select Depth"), true, {}, "select_depth_top.png");
+    depth->setToolTip(Tr("Box Select Depth"));
+    connect(depth, &QAction::toggled, depth, [depth](bool on) {
+        depth->setIcon(QIcon(on ? QStringLiteral(":/Workbench/toolbar/select_depth_all.png")
+                                : QStringLiteral(":/Workbench/toolbar/select_depth_top.png")));
     });
-    QAction* display = make_action("action_DisplayMode", tr("DisplayMode"), true, {});
-    connect(display, &QAction::triggered, this, &SceneView::toggle_display_mode);
-    QAction* triad = make_action("action_CoordinateSystem", tr("CoordinateSystem"), true, {});
-    connect(triad, &QAction::triggered, viewport_, &OSGViewport::show_coordinate_system);
-    QAction* status = make_action("action_Statusbar", tr("Statusbar"), true, {});
-    connect(status, &QAction::toggled, status_bar_, &QWidget::setVisible);
+    QAction* move_point = make_action("action_MovePoint", Tr("Move Point"), true, {}, "move_point.png");
+    move_point->setToolTip(Tr("Move Point"));
+    QAction* around =
+        make_action("action_RotateAroundCursor", Tr("Rotate around cursor"), true, {}, "rotate_around_cursor.png");
+    QAction* select_box = make_action("action_SelectBox", Tr("Box Select"), true, {}, "select_box.png");
+    select_box->setToolTip(Tr("Box Select"));
 
-    auto* menu = new QMenu(this);
+    connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) {
+        color_legend_.paint(v);
+        mode_manager_->paint(v);
+    });
+    connect(settings_dialog_, &QDialog::accepted, this, [this] {
+        settings_dialog_->store_settings();
+        if (container_)
+            container_->remember_settings(view_settings_);
+        apply_settings();
+    });
+    connect(filter, &QAction::triggered, this, [this](bool on) { view_settings_.filter_enabled = on; });
+    connect(filter, &QAction::triggered, this, &SceneView::apply_filter);
+    connect(fit, &QAction::triggered, viewport_, &OSGViewport::fit_in);
+    connect(display, &QAction::triggered, this, &SceneView::toggle_display_mode);
+    connect(trace, &QAction::triggered, this, [this](bool on) { set_trace(on); });
+
+    projection_menu_ = new QMenu(this);
+    projection_menu_->setObjectName(QStringLiteral("ProjectionMenu"));
     static const struct {
         const char* name;
         const char* text;
         const char* shortcut;
         int view;
-    } views[] = {{"action_Projection_Front", "Front", "Shift+F", Front},
-                 {"action_Projection_Back", "Back", "Shift+B", Back},
-                 {"action_Projection_Left", "Left", "Shift+L", Left},
-                 {"action_Projection_Right", "Right", "Shift+R", Right},
-                 {"action_Projection_Top", "Top", "Shift+T", Top},
-                 {"action_Projection_Bottom", "Bottom", "Shift+U", Bottom},
-                 {"action_Projection_Isometric", "Isometric", "Shift+I", Isometric}};
+    } views[] = {{"action_Projection_Front", QT_TR_NOOP("Front"), "Shift+F", Front},
+                 {"action_Projection_Back", QT_TR_NOOP("Back"), "Shift+B", Back},
+                 {"action_Projection_Left", QT_TR_NOOP("Left"), "Shift+L", Left},
+                 {"action_Projection_Right", QT_TR_NOOP("Right"), "Shift+R", Right},
+                 {"action_Projection_Top", QT_TR_NOOP("Top"), "Shift+T", Top},
+                 {"action_Projection_Bottom", QT_TR_NOOP("Bottom"), "Shift+U", Bottom},
+                 {"action_Projection_Isometric", QT_TR_NOOP("Isometric"), "Shift+I", Isometric}};
     for (const auto& v : views) {
-        QAction* a = make_action(v.name, tr(v.text), false, QString::fromLatin1(v.shortcut));
-        menu->addAction(a);
+        QAction* a = make_action(v.name, Tr(v.text), false, QString::fromLatin1(v.shortcut));
+        projection_menu_->addAction(a);
         const int which = v.view;
         connect(a, &QAction::triggered, this, [this, which] { viewport_->set_projection(which); });
     }
-    projection->setMenu(menu);
-    connect(fit, &QAction::triggered, viewport_, &OSGViewport::fit_in);
+    projection->setMenu(projection_menu_);
+
+    connect(settings, &QAction::triggered, this, &SceneView::open_settings_dialog);
+    connect(flexbody, &QAction::triggered, this, &SceneView::open_flexbody_settings_dialog);
+    // The force view is not drawn yet: its actions stay off.
+    forces->setEnabled(false);
+    all_forces->setEnabled(false);
+    body_forces->setEnabled(false);
+    for (QAction* hidden : {select_box, depth, grid, shadows, move_body}) {
+        hidden->setVisible(false);
+        if (hidden != select_box)
+            hidden->setEnabled(false);
+    }
+
+    context_menu_->addAction(settings);
+    context_menu_->addAction(flexbody);
+    context_menu_->addSeparator();
+    context_menu_->addAction(toolbar);
+    context_menu_->addAction(controller);
+    context_menu_->addAction(status);
+    context_menu_->addAction(triad);
+    context_menu_->addSeparator();
+    context_menu_->addAction(closest);
+    context_menu_->addAction(projection);
+    context_menu_->addSeparator();
+    context_menu_->addAction(copy);
+
+    build_tool_bar();
+    connect(toolbar, &QAction::triggered, tool_bar_, &QWidget::setVisible);
+    connect(controller, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            show_controller();
+        else if (controller_ && controller_->isVisible())
+            controller_->hide();
+    });
+    connect(viewport_, &OSGViewport::controller_requested, this, &SceneView::show_controller);
+    connect(status, &QAction::triggered, statusBar(), &QWidget::setVisible);
+    connect(triad, &QAction::triggered, viewport_, &OSGViewport::show_coordinate_system);
     connect(closest, &QAction::triggered, viewport_, &OSGViewport::align_to_closest_coordinate_plane);
+    connect(copy, &QAction::triggered, viewport_, &OSGViewport::copy_image);
+    connect(viewport_, &OSGViewport::context_menu_requested, this, &SceneView::open_context_menu);
+    connect(context_menu_, &QMenu::aboutToHide, this, [this] { setFocus(); });
+
+    apply_settings();
 
     mode_manager_ = new OSGViewportModeManager(this, viewport_, this);
     mode_manager_->add_mode(SelectSingle, std::make_unique<OSGViewportSelectSingleMode>(viewport_), select, false);
     mode_manager_->add_mode(Pan, std::make_unique<OSGViewportPanMode>(viewport_), pan, true,
                             {Qt::MiddleButton, Qt::ControlModifier});
     mode_manager_->add_mode(Rotate, std::make_unique<OSGViewportRotateMode>(viewport_), rotate, true);
-    mode_manager_->add_mode(ZoomBox, std::make_unique<OSGViewportZoomBoxMode>(viewport_), zoom_box, true);
-    mode_manager_->add_mode(Zoom, std::make_unique<OSGViewportZoomMode>(viewport_), zoom, true);
     mode_manager_->add_mode(RotateAroundCursor, std::make_unique<OSGViewportRotateAroundCursorMode>(viewport_), around,
                             true, {Qt::MiddleButton, Qt::NoModifier});
     mode_manager_->add_mode(AddPoint, std::make_unique<OSGViewportAddPointMode>(viewport_, status_bar_), add_point,
                             true);
+    mode_manager_->add_mode(ZoomBox, std::make_unique<OSGViewportZoomBoxMode>(viewport_), zoom_box, true);
+    mode_manager_->add_mode(Zoom, std::make_unique<OSGViewportZoomMode>(viewport_), zoom, true);
     mode_manager_->add_mode(MovePoint, std::make_unique<OSGViewportMovePointMode>(viewport_, status_bar_), move_point,
                             true);
-    mode_manager_->set_current_mode(SelectSingle);
     update_model_state();
-    connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) {
-        color_legend_.paint(v);
-        mode_manager_->paint(v);
-    });
-    apply_settings();
     // Scoped to this view, the filter may stay installed; activation only decides the current view.
     mode_manager_->install_key_filter();
+}
+
+void SceneView::build_tool_bar()
+{
+    tool_bar_ = new QToolBar(this);
+    tool_bar_->setObjectName(QStringLiteral("toolbar"));
+    tool_bar_->setIconSize(QSize(32, 32));
+    tool_bar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, tool_bar_);
+    static const char* const order[] = {"action_SelectSingle",
+                                        "action_SelectBox",
+                                        "action_BoxSelectDepth",
+                                        nullptr,
+                                        "action_FitIn",
+                                        "action_Projection",
+                                        nullptr,
+                                        "action_Pan",
+                                        "action_RotateAroundCursor",
+                                        "action_Rotate",
+                                        "action_ZoomBox",
+                                        "action_Zoom",
+                                        nullptr,
+                                        "action_AddPoint",
+                                        nullptr,
+                                        "action_Settings",
+                                        "action_FlexBodySettings",
+                                        "action_Grid",
+                                        "action_Filter",
+                                        "action_DisplayMode",
+                                        "action_Shadows",
+                                        "action_Trace",
+                                        nullptr,
+                                        "action_MovePoint",
+                                        "action_MoveBody",
+                                        nullptr,
+                                        "action_Forces",
+                                        "action_AllForces",
+                                        "action_BodyForces"};
+    for (const char* name : order) {
+        if (!name)
+            tool_bar_->addSeparator();
+        else
+            tool_bar_->addAction(action(name));
+    }
+    if (auto* button = qobject_cast<QToolButton*>(tool_bar_->widgetForAction(action("action_Projection"))))
+        button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void SceneView::set_trace(bool on)
+{
+    if (QAction* trace = action("action_Trace"))
+        trace->setChecked(on);
+    if (viewport_)
+        viewport_->set_trace(on);
+}
+
+void SceneView::capture_live_settings()
+{
+    if (QAction* display = action("action_DisplayMode"))
+        view_settings_.solid_style = display->isChecked();
+    if (QAction* trace = action("action_Trace"))
+        view_settings_.trace = trace->isChecked();
+    if (tool_bar_)
+        view_settings_.toolbar = !tool_bar_->isHidden();
+    view_settings_.statusbar = !statusBar()->isHidden();
+    if (viewport_)
+        view_settings_.coordinate_system = viewport_->is_coordinate_system_visible();
+}
+
+void SceneView::show_controller()
+{
+    if (!viewport_)
+        return;
+    if (!controller_)
+        controller_ = new Controller(viewport_);
+    // Placed by its size once shown: its layout fixes the size only then.
+    controller_->show();
+    const QPoint corner =
+        viewport_->mapToGlobal(QPoint(0, 0)) + QPoint(std::max(0, viewport_->width() - controller_->width()),
+                                                      std::max(0, viewport_->height() - controller_->height()));
+    controller_->move(corner);
+}
+
+void SceneView::open_settings_dialog()
+{
+    capture_live_settings();
+    settings_dialog_->load_settings();
+    settings_dialog_->show();
+    settings_dialog_->raise();
+    settings_dialog_->activateWindow();
+}
+
+void SceneView::open_context_menu(QPoint position)
+{
+    if (QAction* toolbar = action("action_Toolbar"))
+        toolbar->setChecked(tool_bar_ && !tool_bar_->isHidden());
+    if (QAction* controller = action("action_Controller"))
+        controller->setChecked(controller_ && controller_->isVisible());
+    if (QAction* status = action("action_Statusbar"))
+        status->setChecked(!statusBar()->isHidden());
+    if (QAction* triad = action("action_CoordinateSystem"))
+        triad->setChecked(viewport_ && viewport_->is_coordinate_system_visible());
+    context_menu_->popup(position);
+}
+
+void SceneView::apply_image_settings()
+{
+    settings_.size_factors[1] = ArrowSizeFactor(view_settings_.arrow_size);
+    display_mode_ = view_settings_.solid_style ? 1 : 0;
+    if (QAction* display = action("action_DisplayMode"))
+        display->setChecked(display_mode_ == 1);
+    settings_.trace_alpha = TraceAlpha(view_settings_.trace_fade);
+    set_trace(view_settings_.trace);
+}
+
+void SceneView::apply_content_settings()
+{
+    if (tool_bar_)
+        tool_bar_->setVisible(view_settings_.toolbar);
+    statusBar()->setVisible(view_settings_.statusbar);
+    if (QAction* triad = action("action_CoordinateSystem"))
+        triad->setChecked(view_settings_.coordinate_system);
+    if (viewport_)
+        viewport_->show_coordinate_system(view_settings_.coordinate_system);
+}
+
+void SceneView::apply_color_settings()
+{
+    // Row 0 (the selection colour) is not applied: highlighting stays pure red.
+    for (std::size_t i = 0; i < ColorTypeCodes.size(); ++i)
+        WorkbenchCallbacks::set_palette_color()(ColorTypeCodes[i], view_settings_.colors[i + 1] & 0xFFFFFFu);
 }
 
 void SceneView::apply_settings()
 {
     if (QAction* filter = action("action_Filter"))
         filter->setChecked(view_settings_.filter_enabled);
-    settings_.size_factors[1] = ArrowSizeFactor(view_settings_.arrow_size);
-    display_mode_ = view_settings_.solid_style ? 1 : 0;
-    if (QAction* display = action("action_DisplayMode"))
-        display->setChecked(display_mode_ == 1);
-    settings_.trace_alpha = TraceAlpha(view_settings_.trace_fade);
+    apply_image_settings();
     apply_filter();
-    if (QAction* triad = action("action_CoordinateSystem"))
-        triad->setChecked(view_settings_.coordinate_system);
-    if (viewport_)
-        viewport_->show_coordinate_system(view_settings_.coordinate_system);
+    apply_content_settings();
+    apply_color_settings();
+    if (viewport_) {
+        viewport_->update_trace_alpha();
+        viewport_->update();
+    }
 }
 
 void SceneView::apply_filter()
@@ -218,9 +467,9 @@ void SceneView::apply_filter()
     }
 }
 
-void SceneView::toggle_display_mode(bool solid)
+void SceneView::toggle_display_mode(bool on)
 {
-    display_mode_ = solid ? 1 : 0;
+    display_mode_ = on ? 1 : 0;
     apply_filter();
 }
 
@@ -291,7 +540,7 @@ bool SceneView::eventFilter(QObject* watched, QEvent* event)
         default: break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void SceneView::keyPressEvent(QKeyEvent* event)
@@ -302,12 +551,16 @@ void SceneView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QMainWindow::keyPressEvent(event);
 }
 
 void SceneView::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    if (container_) {
+        capture_live_settings();
+        container_->remember_settings(view_settings_);
+    }
     // The container may hold the last reference: it lets the view go only after this event.
     emit closed(this);
 }
@@ -318,7 +571,7 @@ void SceneView::focusInEvent(QFocusEvent* event)
         mode_manager_->install_key_filter();
     active_ = true;
     emit activated(this);
-    QWidget::focusInEvent(event);
+    QMainWindow::focusInEvent(event);
 }
 
 SceneViewContainer::SceneViewContainer(QObject* parent) : QObject(parent) {}
@@ -336,6 +589,10 @@ std::weak_ptr<SceneView> SceneViewContainer::create_scene_view(IScene* scene, co
 {
     auto* raw = new SceneView(scene, title, parent);
     raw->set_container(this);
+    if (remembered_) {
+        raw->view_settings() = *remembered_;
+        raw->apply_settings();
+    }
     // Deleted later, never inside its own event handling; a view its parent widget destroyed goes on its own.
     std::shared_ptr<SceneView> view(raw, [guard = QPointer<SceneView>(raw)](SceneView*) {
         if (guard && !guard->being_destroyed())

@@ -1,11 +1,13 @@
-// A scene view window (first form: the viewport alone, no tool bar or modes) and the workbench's container
-// of scene views with the current one.
+// A scene view window (the viewport with the view's tool bar, projection and context menus, status bar and
+// settings dialog) and the workbench's container of scene views with the current one.
 #pragma once
 
+#include <QMainWindow>
 #include <QObject>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,17 @@
 
 class QAction;
 class QLabel;
+class QMenu;
+class QToolBar;
 
 namespace Mekvora::Graphics {
 
 class SceneViewContainer;
 class CS_StatusBar;
+class SettingsDialog;
+class Controller;
 
-class SceneView : public QWidget {
+class SceneView : public QMainWindow {
     Q_OBJECT
 public:
     SceneView(IScene* scene, const std::string& title, QWidget* parent = nullptr);
@@ -32,9 +38,10 @@ public:
     // The viewport, or null when no OpenGL context can be made here (the view then says so in a text).
     OSGViewport* viewport() const { return viewport_; }
     ViewportSettings& settings() { return settings_; }
-    // Repaints the viewport (force view and modes come later).
+    // Repaints the viewport.
     void redraw();
-    // Enables adding points while the model may be edited from the view.
+    // Enables adding points while the model may be edited from the view; the trace only while the model is
+    // fixed (a calculation's results are shown). Returns to single selection.
     void update_model_state();
     bool being_destroyed() const { return destroying_; }
     void set_container(SceneViewContainer* container) { container_ = container; }
@@ -52,10 +59,17 @@ public:
 
     // The view's display settings and their application: filter masks, arrow factor, drawing style.
     SceneViewSettings& view_settings() { return view_settings_; }
-    void apply_settings();
-    void apply_filter();
-    void toggle_display_mode(bool solid);
     int display_mode() const { return display_mode_; }
+    SettingsDialog* settings_dialog() const { return settings_dialog_; }
+    QToolBar* tool_bar() const { return tool_bar_; }
+    QMenu* context_menu() const { return context_menu_; }
+    QMenu* projection_menu() const { return projection_menu_; }
+    // The settings record with the live state of the window (drawing style, trace, visible bars and triad).
+    void capture_live_settings();
+    // The view controller in the viewport's lower-right corner (made on first use); null before.
+    Controller* controller() const { return controller_; }
+    // The trace of moving objects (while the model is fixed).
+    void set_trace(bool on);
 
     // The flexible-body display settings of this view and the colour legend painted over its viewport.
     ColorLegend& color_legend() { return color_legend_; }
@@ -69,17 +83,30 @@ public:
     enum ModePlace {
         SelectSingle = 1,
         AddPoint = 4,
-        Pan = 5,
-        Rotate = 6,
-        ZoomBox = 7,
-        Zoom = 8,
-        MovePoint = 9,
-        RotateAroundCursor = 10
+        MovePoint = 5,
+        Pan = 6,
+        Rotate = 7,
+        RotateAroundCursor = 8,
+        Zoom = 9,
+        ZoomBox = 10
     };
 
 signals:
     void activated(SceneView* view);
     void closed(SceneView* view);
+
+public slots:
+    void toggle_display_mode(bool on);
+    void open_settings_dialog();
+    void open_flexbody_settings_dialog() { show_flexbody_settings(); }
+    void open_context_menu(QPoint position);
+    void show_controller();
+    void apply_filter();
+    // Parts of apply_settings: arrow size, style and trace; the visible bars and triad; the type colours.
+    void apply_image_settings();
+    void apply_content_settings();
+    void apply_color_settings();
+    void apply_settings();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,13 +116,22 @@ protected:
 
 private:
     void create_actions();
-    QAction* make_action(const char* object_name, const QString& text, bool checkable, const QString& shortcut);
+    QAction* make_action(const char* object_name, const QString& text, bool checkable, const QString& shortcut,
+                         const char* icon = nullptr);
+    void build_tool_bar();
+    // The actions that follow the model's state (adding points, the trace), without a change of mode.
+    void update_enabling();
     // Fit and the standard views by key, by the key's place on the keyboard (any layout); only while the
     // key goes to this view.
     bool command_key(QKeyEvent* event);
 
     OSGViewportModeManager* mode_manager_ = nullptr;
     CS_StatusBar* status_bar_ = nullptr;
+    QToolBar* tool_bar_ = nullptr;
+    QMenu* context_menu_ = nullptr;
+    QMenu* projection_menu_ = nullptr;
+    SettingsDialog* settings_dialog_ = nullptr;
+    Controller* controller_ = nullptr;
     SceneViewSettings view_settings_;
     int display_mode_ = 0;
     QPointF last_mouse_position_;
@@ -118,7 +154,12 @@ public:
     explicit SceneViewContainer(QObject* parent);
     ~SceneViewContainer() override;
 
+    // A new view; it starts with the settings of the last view closed or set up in this container, so that a
+    // reopened view looks as the closed one did.
     std::weak_ptr<SceneView> create_scene_view(IScene* scene, const std::string& title, QWidget* parent = nullptr);
+    // Kept when a view's settings are stored by its dialog and when a view closes.
+    void remember_settings(const SceneViewSettings& settings) { remembered_ = settings; }
+    const std::optional<SceneViewSettings>& remembered_settings() const { return remembered_; }
     const std::vector<std::shared_ptr<SceneView>>& views() const { return views_; }
     SceneView* current_view() const { return current_view_; }
 
@@ -129,6 +170,7 @@ public slots:
 private:
     std::vector<std::shared_ptr<SceneView>> views_;
     SceneView* current_view_ = nullptr;
+    std::optional<SceneViewSettings> remembered_;
 };
 
 }  // namespace Mekvora::Graphics

@@ -2,7 +2,18 @@
 
 #include <cmath>
 
+#include "graphics/WorkbenchCallbacks.h"
+
 namespace Mekvora::Graphics {
+
+std::array<std::uint32_t, 11> SceneViewSettings::DefaultColors()
+{
+    std::array<std::uint32_t, 11> colors{};
+    colors[0] = 0xFFFF0000u;
+    for (std::size_t i = 0; i < ColorTypeCodes.size(); ++i)
+        colors[i + 1] = 0xFF000000u | (WorkbenchCallbacks::palette_color()(ColorTypeCodes[i]) & 0xFFFFFFu);
+    return colors;
+}
 
 double ArrowSizeFactor(std::int32_t s) { return s <= 50 ? 0.5 + 0.5 * s / 50.0 : 1.0 + 0.5 * (s - 50) / 50.0; }
 

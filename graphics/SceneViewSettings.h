@@ -1,6 +1,7 @@
 // The display settings of one scene view: the content filter (which kinds of objects, names and pictograms
 // are shown while it is on), arrow size, drawing style, trace and its fading, the visible parts of the window,
-// and the rules that turn them into the view's traversal masks, arrow factor and trace alpha.
+// the drawing colours by category, and the rules that turn them into the view's traversal masks, arrow factor and trace
+// alpha.
 #pragma once
 
 #include <array>
@@ -27,7 +28,15 @@ struct SceneViewSettings {
     std::int32_t arrow_size = 50;  // 0..100, 50 the normal size
     std::int32_t trace_fade = 50;  // 0 (off) .. 99 (strongest)
     bool toolbar = true, statusbar = true, coordinate_system = true;
+    // Colours as 0xAARRGGBB: row 0 the selection, rows 1..10 the categories of ColorTypeCodes.
+    std::array<std::uint32_t, 11> colors = DefaultColors();
+
+    static std::array<std::uint32_t, 11> DefaultColors();
 };
+
+// The object-type codes of colour rows 1..10 (solid, surface, line, plane, node, vector, point, joint, force,
+// mass-inertia object); the host palette keeps a colour for each.
+inline constexpr std::array<int, 10> ColorTypeCodes = {1005, 1006, 1007, 1008, 1009, 1010, 1011, 1013, 1014, 1025};
 
 // The arrow size factor: 0.5 at 0, 1.0 at 50, 1.5 at 100, linear in between.
 double ArrowSizeFactor(std::int32_t arrow_size);

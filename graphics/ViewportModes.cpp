@@ -1,9 +1,11 @@
 #include "graphics/ViewportModes.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -68,12 +70,23 @@ void OSGViewportModeBase::finish()
 
 void OSGViewportModeBase::set_cursor(int kind)
 {
-    // Drawn cursors are not shipped; the platform's shapes stand for them.
-    static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,    Qt::CrossCursor,      Qt::SizeAllCursor,
-                                             Qt::OpenHandCursor, Qt::ClosedHandCursor, Qt::PointingHandCursor,
-                                             Qt::SizeVerCursor,  Qt::CrossCursor};
-    if (kind >= 0 && kind < 8)
-        viewport->setCursor(shapes[kind]);
+    // Made once per process from the drawn images, with their hot spots.
+    static const struct {
+        const char* image;
+        int x, y;
+    } kinds[] = {{"select", 13, 12}, {"add_point", 10, 22},           {"move_point", 15, 15}, {"pan", 15, 15},
+                 {"rotate", 15, 15}, {"rotate_around_point", 15, 15}, {"zoom", 15, 15},       {"zoom_box", 15, 15}};
+    static const std::vector<QCursor> cursors = [] {
+        std::vector<QCursor> made;
+        for (const auto& k : kinds) {
+            const QPixmap image(QStringLiteral(":/Workbench/cursors/") + QString::fromLatin1(k.image) +
+                                QStringLiteral(".png"));
+            made.push_back(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image, k.x, k.y));
+        }
+        return made;
+    }();
+    if (kind >= 0 && kind < static_cast<int>(cursors.size()))
+        viewport->setCursor(cursors[static_cast<std::size_t>(kind)]);
 }
 
 void OSGViewportModeBase::right_press(QMouseEvent* event)

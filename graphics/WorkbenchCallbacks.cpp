@@ -274,6 +274,18 @@ std::function<void(dmsPassport*)>& WorkbenchCallbacks::default_object_menu()
     return menu;
 }
 
+std::function<std::uint32_t(int)>& WorkbenchCallbacks::palette_color()
+{
+    static std::function<std::uint32_t(int)> color = [](int) -> std::uint32_t { return 0x7F7F7Fu; };
+    return color;
+}
+
+std::function<void(int, std::uint32_t)>& WorkbenchCallbacks::set_palette_color()
+{
+    static std::function<void(int, std::uint32_t)> store = [](int, std::uint32_t) {};
+    return store;
+}
+
 void WorkbenchCallbacks::show_object_menu(dmsPassport* object)
 {
     if (!object)

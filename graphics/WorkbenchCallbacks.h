@@ -87,6 +87,10 @@ public:
     std::function<void(dmsPassport*)> object_menu;
     // The program's object menu for every workbench without one of its own.
     static std::function<void(dmsPassport*)>& default_object_menu();
+    // The host's colour of an object-type code as 0xRRGGBB (opaque grey 0x7F7F7F without a host), and its
+    // store (a host without a palette ignores it).
+    static std::function<std::uint32_t(int)>& palette_color();
+    static std::function<void(int, std::uint32_t)>& set_palette_color();
 
 private:
     bool refused() const;

@@ -228,6 +228,33 @@ int main(int argc, char** argv)
         std::printf("frame while rotating by drag (rotate step + repaint): median %.1f ms (%d frames painted in "
                     "the 20 clicks and 20 steps)\n",
                     steps[10], paints);
+        // The trace: the same still frame drawn directly and through the trace overlay (fade 50), each frame
+        // painted for certain (the paint counter must grow by one per frame).
+        auto still_paints = [viewport, &paints](int& painted) {
+            std::vector<double> times;
+            const int before = paints;
+            for (int i = 0; i < 20; ++i) {
+                viewport->mark_view_changed();
+                viewport->repaint();
+                QApplication::processEvents();
+                viewport->repaint();
+                times.push_back(viewport->last_paint_ms());
+            }
+            painted = paints - before;
+            std::sort(times.begin(), times.end());
+            return times[10];
+        };
+        int direct_frames = 0, traced_frames = 0;
+        const double direct = still_paints(direct_frames);
+        viewport->set_trace(true);
+        viewport->repaint();  // the first frame clears the trace image
+        const bool on = viewport->trace_overlay() != nullptr;
+        const double traced = still_paints(traced_frames);
+        viewport->set_trace(false);
+        viewport->repaint();
+        std::printf("trace overlay (%s): one frame median %.1f ms direct, %.1f ms with the trace (extra %.1f ms; "
+                    "%d and %d frames painted)\n",
+                    on ? "on" : "not made", direct, traced, traced - direct, direct_frames, traced_frames);
     }
 
     // Probe-timer lateness while the chain runs, threads off and on.

@@ -22,6 +22,7 @@
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
+#include "graphics/WorkbenchCallbacks.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -57,7 +58,8 @@ std::unordered_map<const vdManager_5s*, std::string>& errorEditFiles()
     return map;
 }
 
-bool g_modelTextModified = false;
+// The process-wide modified-text flag; the scene views read it and add no points while it is set.
+bool& g_modelTextModified = Mekvora::Graphics::WorkbenchCallbacks::model_text_modified();
 // Corrections running (OpenNotepad nests in the reader's error report).
 int g_correctionDepth = 0;
 

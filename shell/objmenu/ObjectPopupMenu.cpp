@@ -19,6 +19,7 @@
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ReferenceTree.h"
+#include "shell/TypePalette.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -210,6 +211,14 @@ void InstallObjectMenuCommands()
     };
     Mekvora::Graphics::WorkbenchCallbacks::default_object_menu() = [](dmsPassport* object) {
         ShowObjectPopupMenu(object, "NewWorkbench");
+    };
+    // The scene views read and set the type colours (0xRRGGBB) through the palette (COLORREF 0x00BBGGRR).
+    Mekvora::Graphics::WorkbenchCallbacks::palette_color() = [](int type) -> std::uint32_t {
+        const std::uint32_t c = TypePalette::Color(type);
+        return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+    };
+    Mekvora::Graphics::WorkbenchCallbacks::set_palette_color() = [](int type, std::uint32_t rgb) {
+        TypePalette::SetColor(type, (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu));
     };
     SetObjectDeleter([](dmsPassport* object) {
         dmsObjectStore* store = dmsObjectStore::Current();

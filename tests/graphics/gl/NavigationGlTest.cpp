@@ -63,6 +63,9 @@ protected:
         for (int i = 0; i < 50 && !viewport->isValid(); ++i)
             QTest::qWait(20);
         QApplication::processEvents();
+        // The window's tool bar and status bar take their share: the drawing area is what is sized.
+        view->resize(view->size() - viewport->size() + QSize(800, 600));
+        QApplication::processEvents();
         ASSERT_EQ(viewport->size(), QSize(800, 600));
         view->activateWindow();
         viewport->setFocus();
@@ -376,7 +379,7 @@ TEST_F(NavigationGlTest, ScreenshotsOfTheSevenProjections)
     std::filesystem::create_directories(dir);
     static const char* names[7] = {"front", "back", "left", "right", "top", "bottom", "isometric"};
     for (QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        view->resize(size);
+        view->resize(view->size() - viewport->size() + size);
         QApplication::processEvents();
         for (int v = 0; v < 7; ++v) {
             viewport->set_projection(v);

@@ -98,6 +98,9 @@ protected:
         for (int i = 0; i < 50 && !viewport->isValid(); ++i)
             QTest::qWait(20);
         QApplication::processEvents();
+        // The window's tool bar and status bar take their share: the drawing area is what is sized.
+        view->resize(view->size() - viewport->size() + QSize(600, 600));
+        QApplication::processEvents();
         viewport->fit_in();
         viewport->repaint();
     }

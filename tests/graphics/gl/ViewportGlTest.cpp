@@ -74,6 +74,9 @@ TEST_F(ViewportGlTest, AnOpenGLContextExistsAndAnEmptySceneFitsTheUnitSquareToTh
         view->resize(800, 400);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // The window's tool bar and status bar take their share: the drawing area is what is sized.
+        view->resize(view->size() - view->viewport()->size() + QSize(800, 400));
+        QApplication::processEvents();
         const QImage image = picture(view->viewport());
         ASSERT_EQ(image.size(), QSize(800, 400));
         double l, r, b, t;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "graphics/WorkbenchCallbacks.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
@@ -126,11 +127,14 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
 
     replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
+    // The scene views see the unsaved text (they add no points meanwhile).
+    EXPECT_TRUE(Mekvora::Graphics::WorkbenchCallbacks::model_text_modified());
     EXPECT_FALSE(editor->editor->isReadOnly());
     QTest::keyClick(editor->editor, Qt::Key_S, Qt::ControlModifier);
     EXPECT_NE(modelText().find("0.9"), std::string::npos) << OutputText();
     EXPECT_FALSE(QFile::exists(window->tempFilePath()));
     EXPECT_FALSE(window->textModified());
+    EXPECT_FALSE(Mekvora::Graphics::WorkbenchCallbacks::model_text_modified());
     // The project keeps its own file.
     EXPECT_EQ(vdManager_5s::Current()->ProjectPath(), fromUtf8((dir.path() / "pendulum.mlr").string()));
     boxes.clear();
