@@ -93,6 +93,28 @@ struct CellEntry {
 };
 // A named object shows its full name, an unnamed one its value.
 CellEntry objectCellText(dmsPassport* object);
+
+// The object's own name, its remark, the text of a string object; empty for none (and for other objects).
+std::string objectNameText(const dmsPassport* object);
+std::string objectRemarkText(const dmsPassport* object);
+std::string stringObjectText(const dmsPassport* object);
+// The current value of a variable; 0 for anything else.
+double variableValue(dmsPassport* object);
+struct VariableReading {
+    double value = 0.0;
+    std::string unitText;  // what stands inside the brackets of the unit's text, trimmed
+    int quantityCode = 0;
+    bool valid = false;
+};
+VariableReading variableReading(dmsPassport* object);
+struct NameAndUnit {
+    std::string name;
+    Unit unit;
+};
+// The full dotted name and the unit of a variable; an empty name and no unit for none.
+NameAndUnit referenceNameAndUnit(dmsPassport* variable);
+// A scalar that holds a plain number (a value object, or a scalar defined by one).
+bool isSimpleValue(dmsPassport* object);
 bool isFlagValue(const dmsPassport* object, int flagCode);
 
 // A typed name for an edited object: the saved name, an empty text and a well-formed name no object has pass;
