@@ -26,6 +26,15 @@ void reselectRows(QAbstractItemView* view, const QModelIndexList& indexes);
 // Two or more selected cells that are not whole rows become the whole rows.
 void extendSelectionToRows(QAbstractItemView* view);
 
+// The settings dialogs' forms of the row operations, for views over a TableModel (nothing for another model). The
+// widening of a cell selection is extendSelectionToRows above, which both families share.
+void appendTableModelRow(QAbstractItemView* view);
+void moveTableModelRowsUp(QAbstractItemView* view);
+void moveTableModelRowsDown(QAbstractItemView* view);
+void removeTableModelRows(QAbstractItemView* view);
+// The settings dialogs' table look: the header sized to its contents once, then stretched with that minimum.
+void setupSettingsTable(QTableView* view, QAbstractItemModel* model);
+
 void setupTableView(QTableView* view, QAbstractItemModel* model);
 void setupListView(QListView* view, QAbstractItemModel* model);
 // Installs a combo editor of the texts for the column; the cell's edit value is the chosen position.

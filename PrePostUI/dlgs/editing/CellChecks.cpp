@@ -11,6 +11,8 @@
 #include "PrePostUI/dlgs/editing/ParsedObject.h"
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
@@ -36,19 +38,7 @@ std::vector<const PickLimit*>& activeLimits()
     return limits;
 }
 
-dmsPassport* findByName(const std::string& text)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    return store ? store->FindByName(text) : nullptr;
-}
-
-// Reads the text as one value of the type in the root model; null when it does not read.
-dmsPassport* parseValue(int type, const std::string& text)
-{
-    int line = 0;
-    int column = 0;
-    return ParseInModel(type, -1, text, line, column, nullptr, -1);
-}
+dmsPassport* findByName(const std::string& text) { return findObjectByName(text); }
 
 bool isNameStart(unsigned char c)
 {
@@ -82,6 +72,17 @@ ReferenceCheck checkVariableCell(const std::string& text, const PickLimit& limit
 }
 
 }  // namespace
+
+dmsPassport* findObjectByName(const std::string& name)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || name.empty())
+        return nullptr;
+    if (name.find_first_of(".[") == std::string::npos && store->Root())
+        if (dmsPassport* named = dmsNameTable::Find(store->Root()->GetNameTable(), name))
+            return named;
+    return store->FindByName(name);
+}
 
 const std::string& cellStatusTip(int status)
 {

@@ -82,6 +82,9 @@ int dimensionlessValueStatus(const std::string& text, const PickLimit& limit);
 // Whether "list(" + text + ")" reads as a value list that builds.
 bool isValidListText(const std::string& text);
 
+// The object of a full dotted name in the current store: a plain name is looked up in the root's name table first.
+dmsPassport* findObjectByName(const std::string& name);
+
 // Texts of objects (8-bit). The full dotted name is empty for none and for the placeholder "[*]".
 std::string fullNameText(const dmsPassport* object);
 // A variable's current value in the first unit of the symbol table of its quantity whose factor matches within

@@ -48,11 +48,7 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-dmsPassport* findByName(const std::string& name)
-{
-    dmsObjectStore* s = store();
-    return s ? s->FindByName(name) : nullptr;
-}
+dmsPassport* findByName(const std::string& text) { return findObjectByName(text); }
 
 // The type code a name check compares: a value object stands for a scalar.
 int namedType(dmsPassport* object)
