@@ -36,7 +36,7 @@ enum CellStatus : int {
     kCellNotApplicable = 19,
 };
 
-// The tool tip of an error status (UTF-8); empty for 0, 1, 19 and the codes the tables never show.
+// The tool tip of an error status (UTF-8); empty for 0, 1, 19 and codes no check gives.
 const std::string& cellStatusTip(int status);
 
 // The ordinal bound of the objects one dialog may refer to: an object listed at or after the edited object is

@@ -1,7 +1,6 @@
 #include "PrePostUI/dlgs/tables/ComboDelegate.h"
 
 #include <QComboBox>
-#include <QTimer>
 
 namespace vd::window {
 
@@ -19,10 +18,6 @@ QWidget* ComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         auto* self = const_cast<ComboDelegate*>(this);
         emit self->commitData(combo);
         emit self->closeEditor(combo);
-    });
-    QTimer::singleShot(0, combo, [combo] {
-        if (combo->isVisible())
-            combo->showPopup();
     });
     return combo;
 }
@@ -43,6 +38,9 @@ void ComboDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionView
                                          const QModelIndex& /*index*/) const
 {
     editor->setGeometry(option.rect);
+    // One click or key that starts editing shows the choices at once.
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        combo->showPopup();
 }
 
 }  // namespace vd::window

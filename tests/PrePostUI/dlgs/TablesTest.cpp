@@ -10,7 +10,10 @@
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/tables/CellLook.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "PrePostUI/dlgs/tables/TextDelegate.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "model/lists/dmsEnumList.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -313,6 +316,92 @@ TEST_F(Tables, TypedIntoTheViewAndPictured)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + QStringLiteral("/table-bounds.png")));
+}
+
+TEST_F(Tables, ReferenceListsCheckTheirKind)
+{
+    QTableView view;
+    auto* outputs = Make<ModelOutput>(view);
+    outputs->appendEmptyRow();
+    outputs->setCellText(outputs->index(0, 0), "len");
+    EXPECT_EQ(outputs->rows()[0].status, 4);
+    outputs->setCellText(outputs->index(0, 0), "ramp");
+    EXPECT_EQ(outputs->rows()[0].status, 1);
+    outputs->setCellText(outputs->index(5, 0), "len");  // outside the table: nothing
+    outputs->setCellText(outputs->index(-1, 0), "len");
+    EXPECT_EQ(outputs->rowCount(), 1);
+    EXPECT_FALSE(outputs->setData(outputs->index(0, 1), "x", Qt::EditRole));
+
+    QTableView other;
+    auto* forces = Make<ModelForce>(other);
+    forces->setPickLimit(-1);
+    forces->appendEmptyRow();
+    forces->setData(forces->index(0, 0), "len", Qt::EditRole);
+    EXPECT_EQ(forces->rows()[0].status, 6);
+    EXPECT_EQ(forces->data(forces->index(0, 0), Qt::ToolTipRole).toString(),
+              QStringLiteral("Объект не является силовым элементом"));
+    forces->setData(forces->index(0, 0), "ghost", Qt::EditRole);
+    EXPECT_EQ(forces->rows()[0].status, 2);
+    EXPECT_EQ(forces->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Имя силового элемента"));
+}
+
+TEST_F(Tables, OpenEditorsAreCommittedBeforeARowOperation)
+{
+    QTableView view;
+    auto* model = Make<ModelOutput>(view);
+    auto* delegate = new TextDelegate(&view);
+    view.setItemDelegate(delegate);
+    model->appendEmptyRow();
+    model->appendEmptyRow();
+    view.show();
+    view.edit(model->index(1, 0));
+    ASSERT_EQ(delegate->openEditors().size(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(*delegate->openEditors().begin());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("ramp");  // half typed, not yet committed
+    EXPECT_TRUE(model->rows()[1].text.isEmpty());
+    commitOpenEditors(delegate);
+    EXPECT_EQ(model->rows()[1].text, QStringLiteral("ramp"));
+    view.closePersistentEditor(model->index(1, 0));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(delegate->openEditors().isEmpty());
+}
+
+// A dialog with a Delete-key table: Delete removes the selected rows, Escape and Enter do nothing.
+class HostDialog : public CommandDialog {
+public:
+    explicit HostDialog(QTableView* table) : CommandDialog(nullptr, QString(), nullptr), table_(table)
+    {
+        table->setParent(this);
+    }
+
+protected:
+    bool acceptStep() override { return false; }
+    QList<QTableView*> deleteKeyTables() const override { return {table_}; }
+
+private:
+    QTableView* table_;
+};
+
+TEST_F(Tables, DeleteRemovesTheSelectedRowsOfADialogsTable)
+{
+    auto* view = new QTableView;
+    auto* model = Make<ModelOutput>(*view);
+    for (int i = 0; i < 3; ++i)
+        model->appendEmptyRow();
+    model->setData(model->index(0, 0), "ramp", Qt::EditRole);
+    HostDialog dialog(view);
+    dialog.show();
+    view->selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&dialog, Qt::Key_Delete);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->rows()[0].text, QStringLiteral("ramp"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 }  // namespace
