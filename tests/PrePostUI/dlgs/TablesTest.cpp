@@ -12,6 +12,9 @@
 #include "PrePostUI/dlgs/tables/BoundModels.h"
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/tables/CellLook.h"
+#include "PrePostUI/dlgs/tables/DistributionModel.h"
+#include "PrePostUI/dlgs/tables/ObjectiveModels.h"
+#include <QComboBox>
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "PrePostUI/dlgs/tables/TextDelegate.h"
 #include "analysis/multirun/OptimisationElements.h"
@@ -402,6 +405,78 @@ TEST_F(Tables, DeleteRemovesTheSelectedRowsOfADialogsTable)
     EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(Tables, DistributionLawsAndTheirParameters)
+{
+    QTableView view;
+    auto* model = Make<ModelDistribution>(view);
+    setComboDelegate(&view, 1, distributionLawNames());
+    model->appendEmptyRow();
+    const QModelIndex law = model->index(0, 1), second = model->index(0, 3);
+    EXPECT_EQ(model->data(law, Qt::DisplayRole).toString(), QStringLiteral("Равномерный (a, b)"));
+    EXPECT_EQ(model->data(law, Qt::EditRole).toInt(), 0);
+    model->setData(model->index(0, 0), "len", Qt::EditRole);
+    model->setData(second, "5 [m]", Qt::EditRole);
+    model->setData(law, 3, Qt::EditRole);  // "Хи-квадрат (n)": one parameter
+    EXPECT_TRUE(model->rows()[0].parameterText2.isEmpty());
+    EXPECT_EQ(model->data(second, Qt::DisplayRole).toString(), QStringLiteral("—"));
+    EXPECT_EQ(int(model->flags(second)), 33);
+    EXPECT_EQ(model->data(second, Qt::BackgroundRole).value<QBrush>().color(), QColor(240, 240, 240));
+    EXPECT_EQ(model->data(second, Qt::ForegroundRole).value<QBrush>().color(), QColor(160, 160, 160));
+    EXPECT_TRUE(model->data(second, Qt::ToolTipRole).toString().isEmpty());
+    model->setData(law, 4, Qt::EditRole);  // "Коши (a, b)": editable and empty again
+    EXPECT_EQ(int(model->flags(second)), 35);
+    EXPECT_TRUE(model->data(second, Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(model->rows()[0].parameterStatus2, 1);
+    model->setData(model->index(0, 2), "2 [s]", Qt::EditRole);
+    EXPECT_EQ(model->rows()[0].parameterStatus1, 17);
+
+    // The combo editor of the law column opens on the cell and stores the position of the choice.
+    view.show();
+    view.edit(law);
+    auto* combo = view.findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->currentIndex(), 4);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(model->rows()[0].law, 2);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Закон распределения"));
+}
+
+TEST_F(Tables, ObjectivesAndSweeps)
+{
+    QTableView view;
+    auto* objectives = Make<ModelObjective>(view);
+    objectives->appendEmptyRow();
+    objectives->setData(objectives->index(0, 1), "3 [m]", Qt::EditRole);
+    EXPECT_EQ(objectives->rows()[0].weightStatus, 18);
+    objectives->setPickedSensor(objectives->index(0, 0), "ramp");  // the weight goes back to "1"
+    EXPECT_EQ(objectives->rows()[0].weightText, QStringLiteral("1"));
+    EXPECT_EQ(objectives->rows()[0].weightStatus, 1);
+    EXPECT_EQ(objectives->rows()[0].sensorStatus, 1);
+    EXPECT_EQ(objectives->data(objectives->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("Минимум"));
+    objectives->setData(objectives->index(0, 2), 1, Qt::EditRole);
+    EXPECT_EQ(objectives->data(objectives->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("Максимум"));
+    EXPECT_EQ(objectives->data(objectives->index(0, 2), Qt::EditRole).toInt(), 1);
+
+    QTableView other;
+    auto* sweeps = Make<ModelParametric>(other);
+    sweeps->appendEmptyRow();
+    sweeps->setData(sweeps->index(0, 0), "len", Qt::EditRole);
+    sweeps->setData(sweeps->index(0, 1), "1 [mm]", Qt::EditRole);
+    sweeps->setData(sweeps->index(0, 2), "2 [s]", Qt::EditRole);
+    sweeps->setData(sweeps->index(0, 3), "5 [m]", Qt::EditRole);  // points are dimensionless
+    EXPECT_EQ(sweeps->rows()[0].initialStatus, 1);
+    EXPECT_EQ(sweeps->rows()[0].incrementStatus, 17);
+    EXPECT_EQ(sweeps->rows()[0].pointsStatus, 18);
+    sweeps->setPickedScalar(sweeps->index(0, 0), "hi");  // a picked scalar empties the value cells
+    EXPECT_EQ(sweeps->rows()[0].nameText, QStringLiteral("hi"));
+    EXPECT_TRUE(sweeps->rows()[0].initialText.isEmpty());
+    EXPECT_TRUE(sweeps->rows()[0].incrementText.isEmpty());
+    EXPECT_TRUE(sweeps->rows()[0].pointsText.isEmpty());
+    EXPECT_EQ(sweeps->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Суммарное приращение"));
 }
 
 }  // namespace
