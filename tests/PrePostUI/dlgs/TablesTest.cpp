@@ -476,7 +476,8 @@ TEST_F(Tables, ObjectivesAndSweeps)
     EXPECT_TRUE(sweeps->rows()[0].initialText.isEmpty());
     EXPECT_TRUE(sweeps->rows()[0].incrementText.isEmpty());
     EXPECT_TRUE(sweeps->rows()[0].pointsText.isEmpty());
-    EXPECT_EQ(sweeps->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Суммарное приращение"));
+    EXPECT_EQ(sweeps->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Суммарное приращение"));
 }
 
 }  // namespace
