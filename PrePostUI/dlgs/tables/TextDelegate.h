@@ -21,6 +21,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+protected:
+    // Enters an editor a subclass made in the set of open editors.
+    void rememberEditor(QWidget* editor) const { openEditors_.insert(editor); }
+
 private:
     mutable QSet<QWidget*> openEditors_;
 };

@@ -7,6 +7,11 @@
 
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ListModels.h"
+#include "PrePostUI/dlgs/tables/MatrixModels.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include "tests/analysis/commands/CommandFixture.h"
 
 namespace {
@@ -32,7 +37,7 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        ASSERT_EQ(Read("scalar len = 2[m];\nsensor ramp = time * 1 [m/s];\n"), 0) << Last();
+        ASSERT_EQ(Read("scalar len = 2[m];\nscalar k = 0.5;\nsensor ramp = time * 1 [m/s];\n"), 0) << Last();
         flushMessages();
     }
     template <class Model>
@@ -167,6 +172,62 @@ TEST_F(ListModels, RowOperationsOfTheViews)
     appendTableModelRow(&view);
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(view.currentIndex().row(), 0);
+}
+
+TEST_F(ListModels, MatrixColumnsAndNamedPairs)
+{
+    QTableView view;
+    auto* matrix = Make<MatrixModel>(view);
+    EXPECT_EQ(matrix->columnCount(), 1);
+    matrix->appendEmptyRow();
+    EXPECT_EQ(matrix->data(matrix->index(0, 0), Qt::DisplayRole).toString(), QString());
+    matrix->setMatrix({{"a", "b", "c"}, {"d", "e", "f"}});
+    EXPECT_EQ(matrix->columnCount(), 3);
+    matrix->setColumnCount(1);
+    EXPECT_EQ(matrix->data(matrix->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("d"));
+    matrix->setColumnCount(3);
+    EXPECT_EQ(matrix->data(matrix->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("d"));
+    EXPECT_TRUE(matrix->data(matrix->index(1, 1), Qt::DisplayRole).toString().isEmpty());
+    EXPECT_TRUE(matrix->data(matrix->index(1, 2), Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(matrix->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Col. 1"));
+    EXPECT_EQ(matrix->headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Row 5"));
+    EXPECT_FALSE(matrix->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    matrix->setPickedObject(matrix->index(0, 1), store->FindByName("len"));  // metres: left as it was
+    EXPECT_TRUE(matrix->data(matrix->index(0, 1), Qt::DisplayRole).toString().isEmpty());
+    matrix->setPickedObject(matrix->index(0, 1), store->FindByName("k"));
+    EXPECT_EQ(matrix->data(matrix->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("k"));
+    matrix->setMatrix({{"0"}, {"1"}, {"2"}, {"3"}});
+    matrix->removeRows({0, 2, 4});
+    ASSERT_EQ(matrix->rowCount(), 2);
+    EXPECT_EQ(matrix->data(matrix->index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
+    EXPECT_EQ(matrix->data(matrix->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
+
+    // View mode: the matrix's editor cannot change a cell.
+    QRadioButton viewMode;
+    viewMode.setChecked(true);
+    auto* delegate = new TextDelegateMatrix(&viewMode, &view);
+    view.setItemDelegate(delegate);
+    view.show();
+    view.edit(matrix->index(0, 0));
+    EXPECT_EQ(view.findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(delegate->openEditors().size(), 1);
+
+    QTableView pairsView;
+    auto* pairs = Make<PairsModelCustom>(pairsView);
+    pairs->appendEmptyRow();
+    EXPECT_TRUE(pairs->setData(pairs->index(0, 0), "p", Qt::EditRole));
+    EXPECT_TRUE(pairs->setData(pairs->index(0, 1), "q", Qt::EditRole));
+    EXPECT_TRUE(pairs->setData(pairs->index(0, 2), "named", Qt::EditRole));  // a new named pair empties 0 and 1
+    EXPECT_TRUE(pairs->rows()[0].first.isEmpty());
+    EXPECT_TRUE(pairs->rows()[0].second.isEmpty());
+    EXPECT_FALSE(pairs->setData(pairs->index(0, 0), "p", Qt::EditRole));  // refused while a pair is named
+    EXPECT_TRUE(pairs->rows()[0].first.isEmpty());
+    EXPECT_FALSE(pairs->setData(pairs->index(0, 2), "x", Qt::DisplayRole));
+    auto* pairsDelegate = new TextDelegatePairs(&pairsView);
+    pairsView.setItemDelegate(pairsDelegate);
+    pairsView.show();
+    pairsView.edit(pairs->index(0, 0));
+    EXPECT_EQ(pairsView.findChild<QLineEdit*>(), nullptr);
 }
 
 }  // namespace
