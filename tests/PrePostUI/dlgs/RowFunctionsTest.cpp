@@ -16,6 +16,7 @@
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ComboDelegate.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
+#include "PrePostUI/dlgs/tables/NameListModels.h"
 
 namespace {
 
@@ -212,6 +213,60 @@ TEST_F(RowFunctions, TheComboEditorStoresThePosition)
     EXPECT_FALSE(boolProperty(&plain, "number"));
     EXPECT_EQ(stringProperty(&plain, "text"), QStringLiteral("t"));
     EXPECT_TRUE(stringProperty(&plain, "number").isEmpty());
+}
+
+TEST_F(RowFunctions, NameListsKeepTheChosenCandidates)
+{
+    QTableView left, right;
+    auto* candidates = new ModelList(&left);
+    auto* chosen = new ModelList(&right);
+    QAbstractItemModelTester leftTester(candidates, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester rightTester(chosen, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QStringList names = {"r0", "r1", "r2"};
+    candidates->setNames(names);
+    chosen->setNames(names);
+    candidates->setRows({0, 1, 2});
+    setupTableView(&left, candidates);
+    setupTableView(&right, chosen);
+    // The same candidate chosen twice stays twice; rows go in ascending order.
+    chosen->appendRows({candidates->index(2, 0), candidates->index(0, 0)});
+    chosen->appendRows({candidates->index(2, 0)});
+    EXPECT_EQ(chosen->rows(), (std::vector<int>{0, 2, 2}));
+    EXPECT_EQ(chosen->data(chosen->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("r2"));
+    EXPECT_EQ(chosen->data(chosen->index(1, 0), Qt::EditRole).toInt(), 2);
+    EXPECT_FALSE(chosen->setData(chosen->index(3, 0), 1, Qt::EditRole));  // outside the list
+    EXPECT_FALSE(chosen->setData(chosen->index(0, 0), 7, Qt::EditRole));  // not a name
+    EXPECT_TRUE(chosen->setData(chosen->index(0, 0), 1, Qt::EditRole));
+    EXPECT_EQ(int(chosen->flags(chosen->index(0, 0))), 33);
+    chosen->setCellsEditable(true);
+    EXPECT_EQ(int(chosen->flags(chosen->index(0, 0))), 35);
+    appendTableRow(&right);  // a name list takes no empty rows
+    EXPECT_EQ(chosen->rowCount(), 3);
+    right.selectionModel()->select(chosen->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    right.selectionModel()->setCurrentIndex(chosen->index(1, 0), QItemSelectionModel::NoUpdate);
+    moveTableRowsUp(&right);
+    EXPECT_EQ(chosen->rows(), (std::vector<int>{2, 1, 2}));
+
+    QTableView objectsView;
+    auto* objects = new ModelObjects(&objectsView, QStringLiteral("Имя косимуляции"));
+    QAbstractItemModelTester objectsTester(objects, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ObjectRow> rows(1);
+    rows[0].fullName = QStringLiteral("fv");
+    objects->setRows(rows);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(objects->appendEmptyRow(), -1);
+    EXPECT_EQ(int(objects->flags(objects->index(0, 0))), 33);
+    objects->setEditable(false);
+    EXPECT_EQ(objects->data(objects->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(240, 240, 240));
+    QModelIndex current = objects->index(0, 0);
+    QModelIndexList selection{current};
+    objects->removeSelectedRows(current, selection);
+    EXPECT_EQ(objects->rowCount(), 1);
+    objects->setEditable(true);
+    objects->removeSelectedRows(current, selection);
+    EXPECT_EQ(objects->rowCount(), 0);
+    EXPECT_FALSE(current.isValid());
+    EXPECT_EQ(objects->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Имя косимуляции"));
 }
 
 }  // namespace
