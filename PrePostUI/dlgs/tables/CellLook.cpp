@@ -5,6 +5,13 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include "PrePostUI/dlgs/editing/CellChecks.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/core/dmsPassport.h"
+
 namespace vd::window {
 
 QVariant cellBackground(int status)
@@ -54,6 +61,32 @@ QString columnTitle(int kind)
         return {};
     }
     return found.value();
+}
+
+bool bindNamedObject(const QString& name, int typeCode, dmsPassport* slot)
+{
+    const std::string text = ui::modelText(name);
+    dmsPassport* found = findObjectByName(text);
+    if (!found) {
+        logErrorArg(4, 78, text);
+        return false;
+    }
+    if (found->GetTarget()->TypeCode() != typeCode) {
+        logError(4, 12);
+        return false;
+    }
+    return slot && slot->BindTo(found, true, false);
+}
+
+bool bindValueText(const QString& text, dmsPassport* slot, dmsPassport* owner)
+{
+    int line = 0;
+    int column = 0;
+    dmsPassport* scalar = ParseInModel(1021, -1, ui::modelText(text), line, column, nullptr, -1);
+    if (!scalar || !slot)
+        return false;
+    registerSubObject(scalar, owner, true);
+    return slot->BindTo(scalar, true, false);
 }
 
 }  // namespace vd::window

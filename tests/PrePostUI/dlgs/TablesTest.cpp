@@ -286,6 +286,13 @@ TEST_F(Tables, LookOfCellsAndTitles)
     EXPECT_EQ(columnTitle(3), QStringLiteral("Имя датчика"));
     EXPECT_EQ(columnTitle(20), QStringLiteral("Тип экстремума"));
     EXPECT_EQ(columnTitle(21), QString());  // logged, not thrown
+
+    // Binding a form's slot: the name's messages.
+    EXPECT_FALSE(bindNamedObject("ghost", 1021, store->FindByName("k")));
+    EXPECT_EQ(Last(), "E: Ссылка на неопределенный объект < ghost >");
+    EXPECT_FALSE(bindNamedObject("ramp", 1021, store->FindByName("k")));
+    EXPECT_EQ(Last(), "E: Недопустимый тип объекта при определении параметра метода");
+    EXPECT_FALSE(bindValueText("1 +", store->FindByName("k"), command));
 }
 
 TEST_F(Tables, TypedIntoTheViewAndPictured)
