@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "PrePostUI/dlgs/editing/ParsedObject.h"
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
@@ -25,6 +28,7 @@ constexpr int kFunctionType = 1020;
 constexpr int kScalarType = 1021;
 constexpr int kValueListType = 1041;
 constexpr int kValueType = 84;
+constexpr int kStringType = 1022;
 constexpr int kReferenceMethod = 7;
 constexpr int kTableFunctionMethod = 3666;
 
@@ -34,65 +38,7 @@ std::vector<const PickLimit*>& activeLimits()
     return limits;
 }
 
-dmsPassport* findByName(const std::string& text)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    return store ? store->FindByName(text) : nullptr;
-}
-
-// Reads the text as one value of the type in the root model; null when it does not read.
-dmsPassport* parseValue(int type, const std::string& text)
-{
-    int line = 0;
-    int column = 0;
-    return ParseInModel(type, -1, text, line, column, nullptr, -1);
-}
-
-// What the reader made for a check is removed again, with whatever it listed on the way; an object of the model
-// that the text merely named stays.
-class ParsedObject {
-public:
-    ParsedObject(int type, const std::string& text)
-    {
-        dmsObjectStore* store = dmsObjectStore::Current();
-        if (store) {
-            const auto& objects = store->objectList.Objects();
-            before_.insert(objects.begin(), objects.end());
-        }
-        object_ = parseValue(type, text);
-        owned_ = object_ && !before_.count(object_);
-    }
-    ~ParsedObject()
-    {
-        dmsObjectStore* store = dmsObjectStore::Current();
-        if (object_ && owned_)
-            deletePassportTree(object_);
-        if (!store || store->objectList.Size() <= before_.size())
-            return;
-        // Anything else the reading listed, from the back (owners stand after their sub-objects).
-        for (;;) {
-            dmsPassport* extra = nullptr;
-            const auto& objects = store->objectList.Objects();
-            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-                if (!before_.count(*it)) {
-                    extra = *it;
-                    break;
-                }
-            if (!extra)
-                break;
-            deletePassportTree(extra);
-        }
-    }
-    ParsedObject(const ParsedObject&) = delete;
-    ParsedObject& operator=(const ParsedObject&) = delete;
-    dmsPassport* get() const { return object_; }
-    bool owned() const { return owned_; }
-
-private:
-    std::unordered_set<const dmsPassport*> before_;
-    dmsPassport* object_ = nullptr;
-    bool owned_ = false;
-};
+dmsPassport* findByName(const std::string& text) { return findObjectByName(text); }
 
 bool isNameStart(unsigned char c)
 {
@@ -127,6 +73,17 @@ ReferenceCheck checkVariableCell(const std::string& text, const PickLimit& limit
 
 }  // namespace
 
+dmsPassport* findObjectByName(const std::string& name)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || name.empty())
+        return nullptr;
+    if (name.find_first_of(".[") == std::string::npos && store->Root())
+        if (dmsPassport* named = dmsNameTable::Find(store->Root()->GetNameTable(), name))
+            return named;
+    return store->FindByName(name);
+}
+
 const std::string& cellStatusTip(int status)
 {
     static const std::string empty;
@@ -137,9 +94,13 @@ const std::string& cellStatusTip(int status)
         {3, "Объект не является скаляром"},
         {4, "Объект не является датчиком"},
         {5, "Объект не является функцией"},
+        // The force-element table's codes: without a text a refused cell would not say why.
+        {6, "Объект не является силовым элементом"},
+        {7, "Силовой элемент другого метода: нагрузки совместного расчёта не принимает"},
         {8, "Скаляр определён после команды"},
         {9, "Датчик определён после команды"},
         {10, "Функция определена после команды"},
+        {11, "Силовой элемент определён после команды"},
         {12, "В таблице уже есть ссылки на скаляр"},
         {13, "В таблице уже есть ссылки на датчик"},
         {14, "Некорректное имя"},
@@ -303,6 +264,68 @@ CellEntry objectCellText(dmsPassport* object)
     else
         entry.text = variableValueText(object);
     return entry;
+}
+
+std::string objectNameText(const dmsPassport* object) { return object ? object->GetName() : std::string(); }
+
+std::string objectRemarkText(const dmsPassport* object) { return object ? object->Caption() : std::string(); }
+
+std::string stringObjectText(const dmsPassport* object)
+{
+    const auto* string = dynamic_cast<const dmsString*>(object);
+    return string && object->TypeCode() == kStringType ? string->Text() : std::string();
+}
+
+double variableValue(dmsPassport* object)
+{
+    auto* variable = dynamic_cast<dmsBaseVariable*>(object);
+    double value = 0.0;
+    if (!variable || !variable->Value(value))
+        return 0.0;
+    return value;
+}
+
+VariableReading variableReading(dmsPassport* object)
+{
+    VariableReading reading;
+    auto* variable = dynamic_cast<dmsBaseVariable*>(object);
+    if (!variable)
+        return reading;
+    variable->Value(reading.value);
+    const Unit unit = variable->VariableUnit();
+    std::string text = unitToString(unit);
+    const auto open = text.find('[');
+    const auto close = text.rfind(']');
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        text = text.substr(open + 1, close - open - 1);
+    const auto first = text.find_first_not_of(' ');
+    reading.unitText =
+        first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    reading.quantityCode = unit.quantityCode;
+    reading.valid = true;
+    return reading;
+}
+
+NameAndUnit referenceNameAndUnit(dmsPassport* variable)
+{
+    NameAndUnit out;
+    if (!variable)
+        return out;
+    out.name = fullNameText(variable);
+    if (dmsBaseVariable* v = AsVariable(variable))
+        out.unit = v->VariableUnit();
+    return out;
+}
+
+bool isSimpleValue(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    dmsPassport* target = object->GetTarget();
+    if (dynamic_cast<dmsValue*>(target))
+        return true;
+    auto* scalar = dynamic_cast<dmsScalar*>(target);
+    return scalar && scalar->CanBeVaried();
 }
 
 bool isFlagValue(const dmsPassport* object, int flagCode)

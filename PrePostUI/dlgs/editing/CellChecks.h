@@ -36,7 +36,7 @@ enum CellStatus : int {
     kCellNotApplicable = 19,
 };
 
-// The tool tip of an error status (UTF-8); empty for 0, 1, 19 and the codes the tables never show.
+// The tool tip of an error status (UTF-8); empty for 0, 1, 19 and codes no check gives.
 const std::string& cellStatusTip(int status);
 
 // The ordinal bound of the objects one dialog may refer to: an object listed at or after the edited object is
@@ -82,6 +82,9 @@ int dimensionlessValueStatus(const std::string& text, const PickLimit& limit);
 // Whether "list(" + text + ")" reads as a value list that builds.
 bool isValidListText(const std::string& text);
 
+// The object of a full dotted name in the current store: a plain name is looked up in the root's name table first.
+dmsPassport* findObjectByName(const std::string& name);
+
 // Texts of objects (8-bit). The full dotted name is empty for none and for the placeholder "[*]".
 std::string fullNameText(const dmsPassport* object);
 // A variable's current value in the first unit of the symbol table of its quantity whose factor matches within
@@ -93,6 +96,28 @@ struct CellEntry {
 };
 // A named object shows its full name, an unnamed one its value.
 CellEntry objectCellText(dmsPassport* object);
+
+// The object's own name, its remark, the text of a string object; empty for none (and for other objects).
+std::string objectNameText(const dmsPassport* object);
+std::string objectRemarkText(const dmsPassport* object);
+std::string stringObjectText(const dmsPassport* object);
+// The current value of a variable; 0 for anything else.
+double variableValue(dmsPassport* object);
+struct VariableReading {
+    double value = 0.0;
+    std::string unitText;  // what stands inside the brackets of the unit's text, trimmed
+    int quantityCode = 0;
+    bool valid = false;
+};
+VariableReading variableReading(dmsPassport* object);
+struct NameAndUnit {
+    std::string name;
+    Unit unit;
+};
+// The full dotted name and the unit of a variable; an empty name and no unit for none.
+NameAndUnit referenceNameAndUnit(dmsPassport* variable);
+// A scalar that holds a plain number (a value object, or a scalar defined by one).
+bool isSimpleValue(dmsPassport* object);
 bool isFlagValue(const dmsPassport* object, int flagCode);
 
 // A typed name for an edited object: the saved name, an empty text and a well-formed name no object has pass;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "base/TextCodec.h"
 
@@ -38,5 +39,55 @@ inline bool attachNewStringObject(int slot, const QString& text, dmsPassport* ow
 {
     return vd::window::attachNewStringObject(slot, modelText(text), owner);
 }
+
+inline bool attachFlagObject(int slot, bool on, int flagCode, dmsPassport* owner)
+{
+    return vd::window::attachFlagObject(slot, on, flagCode, owner);
+}
+inline vd::window::NewEnumList attachNewEnumList(int slot, int elementType, dmsPassport* owner)
+{
+    return vd::window::attachNewEnumList(slot, elementType, owner);
+}
+inline bool validateNewObjectName(const QString& typed, const QString& saved)
+{
+    return vd::window::validateNewObjectName(modelText(typed), modelText(saved));
+}
+
+// Texts of objects as the dialogs show them.
+inline QString objectNameText(const dmsPassport* object) { return dialogText(vd::window::objectNameText(object)); }
+inline QString fullNameText(const dmsPassport* object) { return dialogText(vd::window::fullNameText(object)); }
+inline QString objectRemarkText(const dmsPassport* object) { return dialogText(vd::window::objectRemarkText(object)); }
+inline QString stringObjectText(const dmsPassport* object) { return dialogText(vd::window::stringObjectText(object)); }
+inline QString variableValueText(dmsPassport* object) { return dialogText(vd::window::variableValueText(object)); }
+struct CellText {
+    QString text;
+    int status = vd::window::kCellValid;
+};
+inline CellText objectCellText(dmsPassport* object)
+{
+    const vd::window::CellEntry entry = vd::window::objectCellText(object);
+    return {dialogText(entry.text), entry.status};
+}
+struct VariableReading {
+    double value = 0.0;
+    QString unitText;
+    int quantityCode = 0;
+    bool valid = false;
+};
+inline VariableReading variableReading(dmsPassport* object)
+{
+    const vd::window::VariableReading reading = vd::window::variableReading(object);
+    return {reading.value, dialogText(reading.unitText), reading.quantityCode, reading.valid};
+}
+struct NameAndUnit {
+    QString name;
+    Unit unit;
+};
+inline NameAndUnit referenceNameAndUnit(dmsPassport* variable)
+{
+    const vd::window::NameAndUnit found = vd::window::referenceNameAndUnit(variable);
+    return {dialogText(found.name), found.unit};
+}
+inline QString cellStatusTip(int status) { return QString::fromStdString(vd::window::cellStatusTip(status)); }
 
 }  // namespace vd::window::ui

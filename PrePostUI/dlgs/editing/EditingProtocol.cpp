@@ -11,6 +11,7 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/values/ModelValues.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -184,6 +185,25 @@ bool attachNewStringObject(int slot, const std::string& text, dmsPassport* owner
     string->SetText(text);
     owner->SetParam(slot, string);
     return true;
+}
+
+NewEnumList attachNewEnumList(int slot, int elementType, dmsPassport* owner)
+{
+    NewEnumList made;
+    made.list = new dmsEnumList(elementType);
+    made.list->SetDirectElements();
+    registerSubObject(made.list, owner, true);
+    owner->SetParam(slot, made.list);
+    made.items = new dmsList(5, elementType);
+    registerSubObject(made.items, made.list, true);
+    made.list->SetParam(0, made.items);
+    return made;
+}
+
+void appendListElement(dmsList* items, dmsPassport* element)
+{
+    if (items && element)
+        items->SetElement(items->Size(), element);
 }
 
 int valueTextKind(const std::string& text, int cellStatus)
@@ -360,21 +380,29 @@ void endCommandEditing()
         updateEditingCommands();
 }
 
-// This frame has no desktop window of objects being edited, so an unlisted object is appended and an empty name
-// is either generated or taken away.
+// While the object editor's desktop window is open a new object is listed before the desktop's last object (not
+// at all while the desktop is empty), and an empty name may take the object's name away.
 bool applyObjectName(dmsPassport* object, const std::string& typed, bool generate)
 {
     dmsObjectStore* s = store();
     if (!object || !s || !s->Root())
         return false;
+    const DesktopHooks& desktop = InstalledDesktopHooks();
+    const bool desktopOpen = desktop.isOpen && desktop.isOpen();
     if (!object->IsListed()) {
-        s->objectList.Append(object);
+        if (desktopOpen) {
+            if (dmsPassport* last = desktop.lastObject ? desktop.lastObject() : nullptr; last && last->IsListed())
+                s->objectList.InsertBefore(last, object);
+        } else {
+            s->objectList.Append(object);
+        }
         s->Root()->AddChild(object, false, false);
     }
     const std::string name = trimmed(typed);
     if (!name.empty())
         return object->GetName() == name || object->Rename(name);
-    if (generate)
+    // With the desktop open an unnamed object is allowed: an empty name takes the name away, generated or not.
+    if (generate && !desktopOpen)
         return object->Rename(makeUniqueObjectName(object->TypeCode()));
     for (dmsPassport* owner = object->GetOwner(); owner; owner = owner->GetOwner())
         if (dmsNameTable* table = owner->GetNameTable()) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class dmsEnumList;
+class dmsList;
 class dmsPassport;
 
 namespace vd::window {
@@ -35,6 +37,16 @@ bool attachParsedValue(int slot, const std::string& text, int typeCode, dmsPassp
 bool attachFlagObject(int slot, bool on, int flagCode, dmsPassport* owner);
 bool attachNewValue(int slot, double value, dmsPassport* owner);
 bool attachNewStringObject(int slot, const std::string& text, dmsPassport* owner);
+// A new enumeration list of the element type in the slot, holding a new empty plain list of the same type in its
+// slot 0; the enumeration list stands just before the owner, the plain list just before it. The caller fills the
+// plain list (with it as the owner) and asks the enumeration list's update whether the elements suit it.
+struct NewEnumList {
+    dmsEnumList* list = nullptr;
+    dmsList* items = nullptr;
+};
+NewEnumList attachNewEnumList(int slot, int elementType, dmsPassport* owner);
+// Puts an object as the next element of a plain list made by attachNewEnumList.
+void appendListElement(dmsList* items, dmsPassport* element);
 // An empty text gives a new value 0; cell status 19 and a bare (dotted) name take a named object; a number or an
 // expression is parsed into a new unnamed object.
 bool attachValueFromText(int slot, const std::string& text, int typeCode, dmsPassport* owner, int cellStatus);

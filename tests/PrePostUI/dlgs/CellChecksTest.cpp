@@ -39,10 +39,12 @@ TEST_F(CellChecks, StatusTips)
     EXPECT_EQ(cellStatusTip(2), "Ссылка на несуществующий объект");
     EXPECT_EQ(cellStatusTip(8), "Скаляр определён после команды");
     EXPECT_EQ(cellStatusTip(18), "В значении скаляра не должно быть единиц измерения");
-    for (int code = 2; code <= 18; ++code) {
-        const bool listed = code != 6 && code != 7 && code != 11;
-        EXPECT_EQ(!cellStatusTip(code).empty(), listed) << code;
-    }
+    // Every error code has its text, the force-element codes of the co-simulation table included.
+    for (int code = 2; code <= 18; ++code)
+        EXPECT_FALSE(cellStatusTip(code).empty()) << code;
+    EXPECT_EQ(cellStatusTip(6), "Объект не является силовым элементом");
+    EXPECT_EQ(cellStatusTip(7), "Силовой элемент другого метода: нагрузки совместного расчёта не принимает");
+    EXPECT_EQ(cellStatusTip(11), "Силовой элемент определён после команды");
 }
 
 TEST_F(CellChecks, ScalarAndSensorReferences)

@@ -1,0 +1,117 @@
+// The frame every analysis command dialog follows: it takes the command into editing when it opens (pick bound,
+// name and parameter objects at opening, the editing mark), checks and marks its fields, writes the result back
+// through the editing protocol on "Да" or reports every failure at once in an error dialog, deletes a command
+// created for it on "Отмена", and ends the editing mark and itself when it closes.
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+
+class QComboBox;
+class QLineEdit;
+class QTableView;
+class dmsPassport;
+
+namespace vd::window {
+
+// The two style sheets of the command dialogs: the full one, and the short one of a dialog without tables.
+extern const char* const kCommandDialogStyleSheet;
+extern const char* const kShortCommandDialogStyleSheet;
+
+// Texts of the frame.
+extern const char* const kCommandSaveFailed;  // "Не удалось сохранить данные команды:"
+
+// Where the dialogs hand the address of their help page (with the help key); by default the last request is only
+// recorded.
+using HelpOpener = std::function<void(const QString& key, const QString& page)>;
+void setHelpOpener(HelpOpener opener);
+QString lastHelpKey();
+
+class CommandDialog : public Dialog {
+    Q_OBJECT
+public:
+    CommandDialog(dmsPassport* command, QString helpKey, QWidget* parent);
+    ~CommandDialog() override;
+
+    dmsPassport* command() const { return command_; }
+    const QHash<QWidget*, QString>& invalidFields() const { return invalidFields_; }
+    const QString& nameAtOpen() const { return nameAtOpen_; }
+    bool commandWasListed() const { return snapshot_.wasListed; }
+    const PickLimit& pickLimit() const { return limit_; }
+    // The error dialog shown last (null when none is open).
+    ErrorDialog* errorDialog() const { return errorDialog_; }
+
+public slots:
+    void done(int result) override;
+    void accept() override;
+    void reject() override;
+    void validateCommandName();
+    void validateOutputCommand();
+    void validatePrecision();
+
+protected:
+    // After setupUi: margins, centring, the command's name and parameter objects at opening (the name field shows
+    // the name or a free command name), the dialog's pick bound. The dialog fills its widgets, then calls
+    // beginEditing.
+    void prepareCommand(QLineEdit* nameField);
+    void beginEditing();
+
+    // The dialog's own checks and writes; true when the command was written and committed.
+    virtual bool acceptStep() = 0;
+    // Shows the error dialog with the frame's caption and the details.
+    void showError(const QString& details, const QString& caption = QString());
+    // Steps 4 to 6 of every accept: commit or roll back, announce, or show the last logged message.
+    bool finishEdits(bool ok);
+    // The report of the invalid fields in the given order (one line each).
+    QString fieldReport(std::initializer_list<QWidget*> order) const;
+    // Records a field's validity: the entry, and, when painted, the property "invalid" and the tool tip.
+    void setFieldState(QWidget* field, bool valid, const QString& message, bool paint);
+
+    // The executed-command chooser: item 0 "(не задана)", then the nestable commands of the root that may run.
+    void fillCommandChooser(QComboBox* combo);
+    void loadOutputCommand(QComboBox* combo, dmsPassport* executed);
+    bool writeOutputCommand(int slot, QComboBox* combo);
+    void loadPrecision(QLineEdit* field, dmsPassport* precision);
+    bool writePrecision(int slot, QLineEdit* field);
+
+    // Tables whose selected rows the Delete key removes, in the order tried; a dialog that names any swallows every
+    // other key (so Escape and Enter do nothing there).
+    virtual QList<QTableView*> deleteKeyTables() const { return {}; }
+    void keyPressEvent(QKeyEvent* event) override;
+    void openHelp() override;
+
+    QLineEdit* nameField_ = nullptr;
+    QComboBox* outCommand_ = nullptr;
+    QLineEdit* precision_ = nullptr;
+
+private:
+    dmsPassport* command_ = nullptr;
+    QString helpKey_;
+    QHash<QWidget*, QString> invalidFields_;
+    QString nameAtOpen_;
+    EditingSnapshot snapshot_;
+    PickLimit limit_;
+    QPointer<ErrorDialog> errorDialog_;
+    bool editing_ = false;
+    bool ended_ = false;
+};
+
+// Moves the dialog so that its frame is centred on the screen that holds the centre of the frame window (the first
+// screen when none does); a dialog before it is shown, its frame at the origin.
+void centreDialog(QWidget* dialog);
+// The settings dialogs' form: centred on the screen that holds the frame window's centre; left where it is when
+// no screen holds that point.
+void centreOnFrameScreen(QWidget* dialog);
+
+// A plain value scalar that stands before the dialog's pick bound.
+bool isValueScalarPickable(dmsPassport* object);
+
+}  // namespace vd::window

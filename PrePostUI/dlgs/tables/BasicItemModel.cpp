@@ -1,0 +1,1 @@
+#include "PrePostUI/dlgs/tables/BasicItemModel.h"
