@@ -1,6 +1,14 @@
 #include "graphics/Labels.h"
 
+#include <osg/BlendFunc>
+#include <osg/FrameStamp>
+#include <osg/Program>
 #include <osg/Texture2D>
+#include <osgText/Glyph>
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -9,6 +17,142 @@
 namespace Mekvora::Graphics {
 
 namespace {
+
+// The labels of one graphics context gathered for a frame: the glyph quads of every label the draw reached,
+// in clip coordinates, one run of triangles per glyph texture. A label joins only when the label batch drawable
+// was culled into this frame and has not drawn yet; otherwise it draws itself.
+struct ContextLabels {
+    struct Run {
+        osg::ref_ptr<osg::Geometry> geometry;
+        osg::ref_ptr<osg::Vec4Array> vertices;
+        osg::ref_ptr<osg::Vec2Array> uv;
+        osg::ref_ptr<osg::Vec4Array> colours;
+        osg::ref_ptr<osg::DrawArrays> triangles;
+    };
+    unsigned armed_frame = ~0u;
+    unsigned drawn_frame = ~0u;
+    std::map<const osgText::GlyphTexture*, std::pair<osg::ref_ptr<osgText::GlyphTexture>, Run>> runs;
+
+    bool open(unsigned frame) const { return armed_frame == frame && drawn_frame != frame; }
+    Run& run(osgText::GlyphTexture* texture)
+    {
+        auto& entry = runs[texture];
+        if (!entry.first) {
+            entry.first = texture;
+            Run& r = entry.second;
+            r.geometry = new osg::Geometry;
+            r.geometry->setUseDisplayList(false);
+            r.geometry->setUseVertexBufferObjects(true);
+            r.vertices = new osg::Vec4Array;
+            r.uv = new osg::Vec2Array;
+            r.colours = new osg::Vec4Array;
+            r.geometry->setVertexArray(r.vertices.get());
+            r.geometry->setTexCoordArray(0, r.uv.get(), osg::Array::BIND_PER_VERTEX);
+            r.geometry->setColorArray(r.colours.get(), osg::Array::BIND_PER_VERTEX);
+            r.triangles = new osg::DrawArrays(GL_TRIANGLES, 0, 0);
+            r.geometry->addPrimitiveSet(r.triangles.get());
+        }
+        return entry.second;
+    }
+};
+
+ContextLabels& contextLabels(unsigned context)
+{
+    static std::mutex guard;
+    static std::map<unsigned, std::unique_ptr<ContextLabels>> all;
+    std::lock_guard<std::mutex> lock(guard);
+    std::unique_ptr<ContextLabels>& entry = all[context];
+    if (!entry)
+        entry = std::make_unique<ContextLabels>();
+    return *entry;
+}
+
+unsigned frameOf(const osg::FrameStamp* stamp) { return stamp ? stamp->getFrameNumber() : ~0u; }
+
+const char* kBatchVertex = R"(#version 120
+void main()
+{
+    gl_Position = gl_Vertex;
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+)";
+
+// Glyph textures hold the coverage in alpha.
+const char* kBatchFragment = R"(#version 120
+uniform sampler2D glyphTexture;
+void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphTexture, gl_TexCoord[0].st).a); }
+)";
+
+// Arms the batch of the context for the frame being culled.
+class ArmLabelBatch : public osg::DrawableCullCallback {
+public:
+    bool cull(osg::NodeVisitor* visitor, osg::Drawable*, osg::RenderInfo* info) const override
+    {
+        if (info && info->getState() && visitor && visitor->getFrameStamp())
+            contextLabels(info->getState()->getContextID()).armed_frame = frameOf(visitor->getFrameStamp());
+        return false;
+    }
+};
+
+// Draws the gathered labels of its context, one draw per glyph texture, in the render bin after the labels'.
+class LabelBatch : public osg::Drawable {
+public:
+    LabelBatch()
+    {
+        setUseDisplayList(false);
+        setCullingActive(false);
+        setCullCallback(new ArmLabelBatch);
+        setComputeBoundingBoxCallback(new EmptyBox);
+        osg::ref_ptr<osg::StateSet> state = new osg::StateSet;
+        osg::ref_ptr<osg::Program> program = new osg::Program;
+        program->addShader(new osg::Shader(osg::Shader::VERTEX, kBatchVertex));
+        program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kBatchFragment));
+        state->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+        state->addUniform(new osg::Uniform("glyphTexture", 0));
+        state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+        state->setRenderBinDetails(6, "RenderBin");
+        setStateSet(state.get());
+    }
+    const char* className() const override { return "LabelBatch"; }
+
+    void drawImplementation(osg::RenderInfo& info) const override
+    {
+        osg::State& state = *info.getState();
+        ContextLabels& labels = contextLabels(state.getContextID());
+        labels.drawn_frame = frameOf(state.getFrameStamp());
+        bool any = false;
+        for (auto& [key, entry] : labels.runs)
+            any = any || !entry.second.vertices->empty();
+        if (!any)
+            return;
+        static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+        state.applyProjectionMatrix(identity.get());
+        state.applyModelViewMatrix(identity.get());
+        for (auto& [key, entry] : labels.runs) {
+            ContextLabels::Run& run = entry.second;
+            if (run.vertices->empty())
+                continue;
+            run.triangles->setCount(static_cast<GLsizei>(run.vertices->size()));
+            run.vertices->dirty();
+            run.uv->dirty();
+            run.colours->dirty();
+            state.applyTextureAttribute(0, entry.first.get());
+            run.geometry->draw(info);
+            run.vertices->clear();
+            run.uv->clear();
+            run.colours->clear();
+        }
+    }
+
+private:
+    struct EmptyBox : osg::Drawable::ComputeBoundingBoxCallback {
+        osg::BoundingBox computeBound(const osg::Drawable&) const override { return {}; }
+    };
+};
 
 // A label whose text box sits at a pixel offset from its anchor, whatever the alignment.
 class TextWithOffset : public osgText::Text {
@@ -20,6 +164,38 @@ public:
     const char* className() const override { return "TextWithOffset"; }
     double x_offset;
     double y_offset;
+
+    void drawImplementation(osg::RenderInfo& info) const override
+    {
+        osg::State& state = *info.getState();
+        const unsigned frame = frameOf(state.getFrameStamp());
+        ContextLabels& labels = contextLabels(state.getContextID());
+        if (!labels.open(frame)) {
+            osgText::Text::drawImplementation(info);
+            return;
+        }
+        if (!(_drawMode & TEXT) || _textureGlyphQuadMap.empty() || !_coords || !_texcoords)
+            return;
+        osg::Matrix own;
+        osg::Matrix toClip = state.getModelViewMatrix() * state.getProjectionMatrix();
+        if (computeMatrix(own, &state))
+            toClip = own * toClip;
+        const osg::Vec4 colour = _color;
+        for (const auto& [texture, quads] : _textureGlyphQuadMap) {
+            const osg::DrawElements* elements = quads._primitives.get();
+            if (!elements)
+                continue;
+            ContextLabels::Run& run = labels.run(texture.get());
+            for (unsigned i = 0; i < elements->getNumIndices(); ++i) {
+                const unsigned k = elements->index(i);
+                if (k >= _coords->size() || k >= _texcoords->size())
+                    continue;
+                run.vertices->push_back(osg::Vec4((*_coords)[k], 1.0f) * toClip);
+                run.uv->push_back((*_texcoords)[k]);
+                run.colours->push_back(colour);
+            }
+        }
+    }
 
 protected:
     void computePositionsImplementation() override
@@ -86,6 +262,8 @@ osgText::String toLabelString(const std::string& text)
 }
 
 }  // namespace
+
+osg::ref_ptr<osg::Drawable> MakeLabelBatch() { return new LabelBatch; }
 
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset)
 {

@@ -10,6 +10,10 @@
 
 namespace Mekvora::Graphics {
 
+// The drawable that draws the labels of a scene together, one draw per glyph texture; the scene's root holds
+// one. Labels outside such a scene draw themselves.
+osg::ref_ptr<osg::Drawable> MakeLabelBatch();
+
 // Makes a label showing the text (the model's 8-bit text) whose text box starts x pixels right of and y pixels
 // above its anchor.
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset);
