@@ -1,10 +1,10 @@
 #include "graphics/Labels.h"
 
 #include <osg/BlendFunc>
-#include <osg/FrameStamp>
 #include <osg/Program>
 #include <osg/Texture2D>
 #include <osgText/Glyph>
+#include <osgUtil/RenderBin>
 
 #include <map>
 #include <memory>
@@ -18,28 +18,26 @@ namespace Mekvora::Graphics {
 
 namespace {
 
-// The labels of one graphics context gathered for a frame: the glyph quads of every label the draw reached,
-// in clip coordinates, one run of triangles per glyph texture. A label joins only when the label batch drawable
-// was culled into this frame and has not drawn yet; otherwise it draws itself.
+// The labels of one graphics context gathered while the label render bin draws: the glyph quads of every
+// label the bin reached, in clip coordinates, one run of triangles per glyph texture. A label drawn outside
+// that bin draws itself.
 struct ContextLabels {
     struct Run {
+        osg::ref_ptr<osgText::GlyphTexture> texture;
         osg::ref_ptr<osg::Geometry> geometry;
         osg::ref_ptr<osg::Vec4Array> vertices;
         osg::ref_ptr<osg::Vec2Array> uv;
         osg::ref_ptr<osg::Vec4Array> colours;
         osg::ref_ptr<osg::DrawArrays> triangles;
     };
-    unsigned armed_frame = ~0u;
-    unsigned drawn_frame = ~0u;
-    std::map<const osgText::GlyphTexture*, std::pair<osg::ref_ptr<osgText::GlyphTexture>, Run>> runs;
+    bool open = false;
+    std::map<const osgText::GlyphTexture*, Run> runs;
 
-    bool open(unsigned frame) const { return armed_frame == frame && drawn_frame != frame; }
     Run& run(osgText::GlyphTexture* texture)
     {
-        auto& entry = runs[texture];
-        if (!entry.first) {
-            entry.first = texture;
-            Run& r = entry.second;
+        Run& r = runs[texture];
+        if (!r.texture) {
+            r.texture = texture;
             r.geometry = new osg::Geometry;
             r.geometry->setUseDisplayList(false);
             r.geometry->setUseVertexBufferObjects(true);
@@ -52,7 +50,7 @@ struct ContextLabels {
             r.triangles = new osg::DrawArrays(GL_TRIANGLES, 0, 0);
             r.geometry->addPrimitiveSet(r.triangles.get());
         }
-        return entry.second;
+        return r;
     }
 };
 
@@ -66,8 +64,6 @@ ContextLabels& contextLabels(unsigned context)
         entry = std::make_unique<ContextLabels>();
     return *entry;
 }
-
-unsigned frameOf(const osg::FrameStamp* stamp) { return stamp ? stamp->getFrameNumber() : ~0u; }
 
 const char* kBatchVertex = R"(#version 120
 void main()
@@ -84,74 +80,75 @@ uniform sampler2D glyphTexture;
 void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphTexture, gl_TexCoord[0].st).a); }
 )";
 
-// Arms the batch of the context for the frame being culled.
-class ArmLabelBatch : public osg::DrawableCullCallback {
-public:
-    bool cull(osg::NodeVisitor* visitor, osg::Drawable*, osg::RenderInfo* info) const override
-    {
-        if (info && info->getState() && visitor && visitor->getFrameStamp())
-            contextLabels(info->getState()->getContextID()).armed_frame = frameOf(visitor->getFrameStamp());
-        return false;
-    }
-};
-
-// Draws the gathered labels of its context, one draw per glyph texture, in the render bin after the labels'.
-class LabelBatch : public osg::Drawable {
-public:
-    LabelBatch()
-    {
-        setUseDisplayList(false);
-        setCullingActive(false);
-        setCullCallback(new ArmLabelBatch);
-        setComputeBoundingBoxCallback(new EmptyBox);
-        osg::ref_ptr<osg::StateSet> state = new osg::StateSet;
+osg::StateSet* batchState()
+{
+    static osg::ref_ptr<osg::StateSet> state = [] {
+        osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
         osg::ref_ptr<osg::Program> program = new osg::Program;
         program->addShader(new osg::Shader(osg::Shader::VERTEX, kBatchVertex));
         program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kBatchFragment));
-        state->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
-        state->addUniform(new osg::Uniform("glyphTexture", 0));
-        state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
-        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
-        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-        state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
-        state->setRenderBinDetails(6, "RenderBin");
-        setStateSet(state.get());
-    }
-    const char* className() const override { return "LabelBatch"; }
+        set->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+        set->addUniform(new osg::Uniform("glyphTexture", 0));
+        set->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
+        set->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        set->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        set->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+        return set;
+    }();
+    return state.get();
+}
 
-    void drawImplementation(osg::RenderInfo& info) const override
+// Draws the gathered labels, one draw per glyph texture, and empties the runs.
+void drawLabels(osg::RenderInfo& info, ContextLabels& labels)
+{
+    bool any = false;
+    for (auto& [key, run] : labels.runs)
+        any = any || !run.vertices->empty();
+    if (!any)
+        return;
+    osg::State& state = *info.getState();
+    static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+    state.applyProjectionMatrix(identity.get());
+    state.applyModelViewMatrix(identity.get());
+    state.pushStateSet(batchState());
+    state.apply();
+    for (auto& [key, run] : labels.runs) {
+        if (run.vertices->empty())
+            continue;
+        run.triangles->setCount(static_cast<GLsizei>(run.vertices->size()));
+        run.vertices->dirty();
+        run.uv->dirty();
+        run.colours->dirty();
+        state.applyTextureAttribute(0, run.texture.get());
+        run.geometry->draw(info);
+        run.vertices->clear();
+        run.uv->clear();
+        run.colours->clear();
+    }
+    state.popStateSet();
+    state.apply();
+}
+
+// The render bin of the label layer: it draws its leaves back to front as the depth-sorted bin does, the labels
+// among them only gathering their glyphs, and then draws the gathered glyphs together.
+class LabelBin : public osgUtil::RenderBin {
+public:
+    LabelBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
+    LabelBin(const LabelBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
+    osg::Object* cloneType() const override { return new LabelBin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new LabelBin(*this, copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const LabelBin*>(object); }
+    const char* libraryName() const override { return "Mekvora"; }
+    const char* className() const override { return "LabelBin"; }
+
+    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
     {
-        osg::State& state = *info.getState();
-        ContextLabels& labels = contextLabels(state.getContextID());
-        labels.drawn_frame = frameOf(state.getFrameStamp());
-        bool any = false;
-        for (auto& [key, entry] : labels.runs)
-            any = any || !entry.second.vertices->empty();
-        if (!any)
-            return;
-        static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
-        state.applyProjectionMatrix(identity.get());
-        state.applyModelViewMatrix(identity.get());
-        for (auto& [key, entry] : labels.runs) {
-            ContextLabels::Run& run = entry.second;
-            if (run.vertices->empty())
-                continue;
-            run.triangles->setCount(static_cast<GLsizei>(run.vertices->size()));
-            run.vertices->dirty();
-            run.uv->dirty();
-            run.colours->dirty();
-            state.applyTextureAttribute(0, entry.first.get());
-            run.geometry->draw(info);
-            run.vertices->clear();
-            run.uv->clear();
-            run.colours->clear();
-        }
+        ContextLabels& labels = contextLabels(info.getContextID());
+        labels.open = true;
+        osgUtil::RenderBin::drawImplementation(info, previous);
+        labels.open = false;
+        drawLabels(info, labels);
     }
-
-private:
-    struct EmptyBox : osg::Drawable::ComputeBoundingBoxCallback {
-        osg::BoundingBox computeBound(const osg::Drawable&) const override { return {}; }
-    };
 };
 
 // A label whose text box sits at a pixel offset from its anchor, whatever the alignment.
@@ -168,9 +165,8 @@ public:
     void drawImplementation(osg::RenderInfo& info) const override
     {
         osg::State& state = *info.getState();
-        const unsigned frame = frameOf(state.getFrameStamp());
         ContextLabels& labels = contextLabels(state.getContextID());
-        if (!labels.open(frame)) {
+        if (!labels.open) {
             osgText::Text::drawImplementation(info);
             return;
         }
@@ -263,7 +259,14 @@ osgText::String toLabelString(const std::string& text)
 
 }  // namespace
 
-osg::ref_ptr<osg::Drawable> MakeLabelBatch() { return new LabelBatch; }
+const char* LabelBinName()
+{
+    static const char* const name = [] {
+        osgUtil::RenderBin::addRenderBinPrototype("MekvoraLabelBin", new LabelBin);
+        return "MekvoraLabelBin";
+    }();
+    return name;
+}
 
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset)
 {

@@ -10,9 +10,9 @@
 
 namespace Mekvora::Graphics {
 
-// The drawable that draws the labels of a scene together, one draw per glyph texture; the scene's root holds
-// one. Labels outside such a scene draw themselves.
-osg::ref_ptr<osg::Drawable> MakeLabelBatch();
+// The name of the render bin that draws the labels in it together, one draw per glyph texture, after its other
+// leaves (sorted back to front). Labels drawn in any other bin draw themselves.
+const char* LabelBinName();
 
 // Makes a label showing the text (the model's 8-bit text) whose text box starts x pixels right of and y pixels
 // above its anchor.

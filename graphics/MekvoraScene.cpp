@@ -3,7 +3,6 @@
 
 #include <osg/Uniform>
 
-#include "graphics/Labels.h"
 #include "graphics/SceneResources.h"
 
 namespace Mekvora::Graphics {
@@ -40,7 +39,6 @@ MekvoraScene::MekvoraScene(SceneResources& resources) : root_(new osg::Group)
         }
         root_->addChild(layer.get());
     }
-    root_->addChild(MakeLabelBatch().get());
 }
 
 MekvoraScene::~MekvoraScene() = default;

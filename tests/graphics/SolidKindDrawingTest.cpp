@@ -563,8 +563,11 @@ TEST(SolidKindDrawing, APointsKernelBodyIsOneVertexAtItsOrigin)
     ASSERT_EQ(vertices.size(), 1u);
 
     PublishKernelContextPointer(nullptr);
-    model.flushed.clear();
+    const std::size_t logged = MessageLog::instance().entries().size();
     EXPECT_FALSE(MakePointRgkBody(*point).has_value());
     model.store->MakeCurrent();
-    EXPECT_NE(std::find(model.flushed.begin(), model.flushed.end(), std::make_pair(9, 11)), model.flushed.end());
+    const std::vector<LogMessage>& entries = MessageLog::instance().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().group, 9);
+    EXPECT_EQ(entries.back().code, 11);
 }
