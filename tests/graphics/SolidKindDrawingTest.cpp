@@ -10,8 +10,10 @@
 #include <optional>
 #include <sstream>
 
+#include "geometry/cad/RGKXMLElements.h"
 #include "geometry/cad/mct/MCTObjects.h"
 #include "geometry/construction/DrawObjectCreators.h"
+#include "geometry/ru/Builders.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "geometry/surfaces/Surface.h"
 #include "graphics/DrawObjects.h"
@@ -570,4 +572,27 @@ TEST(SolidKindDrawing, APointsKernelBodyIsOneVertexAtItsOrigin)
     ASSERT_EQ(entries.size(), logged + 1);
     EXPECT_EQ(entries.back().group, 9);
     EXPECT_EQ(entries.back().code, 11);
+}
+
+// Imported bodies take the drawings of their kinds: a sheet the static surface's, a solid the edge solid's.
+TEST(SolidKindDrawing, ImportedSurfacesAndSolidsGetTheirKindsDrawings)
+{
+    DrawnModel model("point P = point(0, 0, 0);\n");
+    const RGK::Common::Context* context = SolidKernelContext();
+    ASSERT_NE(context, nullptr);
+    RGK::Topols::Body sheet;
+    ASSERT_EQ(ru::make_plane_sheet_body(*context, 2, 3, sheet), RGK::Common::Success);
+    auto* surface = new dmsRGK_XML_Surface(sheet);
+    model.root->AddChild(surface, false, false);
+    model.store->objectList.Append(surface);
+    surface->RebuildDrawing(*surface);
+    auto* drawn = dynamic_cast<StaticSurfaceDrawObject*>(surface->DrawObject());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(vertexCount(*drawn->face_geometry), 0u);
+
+    auto* solid = new dmsRGK_XML_Solid(sheet);
+    model.root->AddChild(solid, false, false);
+    model.store->objectList.Append(solid);
+    solid->RebuildDrawing(*solid);
+    EXPECT_NE(dynamic_cast<SolidEdgesDrawObject*>(solid->DrawObject()), nullptr);
 }
