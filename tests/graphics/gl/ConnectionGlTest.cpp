@@ -5,8 +5,8 @@
 #include <QtWidgets>
 #include <QTest>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "analysis/commands/dmsComDynamics.h"
@@ -190,7 +190,8 @@ TEST_F(ConnectionGlTest, TheContactArrowIsDrawnWhileTheRunGoes)
     probe.stop();
     SetBackgroundThreadsEnabledForTesting(false);
     ASSERT_FALSE(during.isNull()) << "no arrow while the run went; " << probes << " probes; " << OutputText();
-    save(during, "contact-ball-during-run-1366x768.png");
+    save(during,
+         "contact-ball-during-run-" + std::to_string(during.width()) + "x" + std::to_string(during.height()) + ".png");
 
     // The arrow (black, the element's colour) is drawn at a pixel size from the contact point along the normal;
     // there the picture before the run shows at most the blue axis of the project's frame. Count the pixels
