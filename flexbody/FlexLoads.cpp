@@ -251,8 +251,9 @@ bool dmsFlexLoadFile::Fixation()
 {
     if (!body_)
         return true;
-    // A nodal file asks for the positions of its nodes; a modal file names none.
-    body_->Mesh().RequestNodes(this, nodeIndices_, 0);
+    // A nodal file registers its nodes for their positions; a modal file names none.
+    if (!modal_)
+        body_->Mesh().RegisterLoadFile(this, nodeIndices_, 0);
     body_->AtomFlex::AddLoad(this);
     modalForces = DoubleArray(body_->ModeCount());
     modalForces.fill(0.0);
@@ -320,7 +321,7 @@ bool dmsFlexLoadOut::Fixation()
         node->BringUpToDate();
         baseFrame_ = node->get_LSK_in_SKP();
     }
-    body_->Mesh().RequestNodes(this, nodeIndices_, 0);
+    body_->Mesh().RegisterLoadFile(this, nodeIndices_, 0);
     return true;
 }
 

@@ -20,11 +20,7 @@ namespace Mekvora::FlexBody {
 
 void DeformedMesh::Clear()
 {
-    requesters.clear();
-    requestCounts.clear();
-    positionRequests.clear();
-    velocityRequests.clear();
-    accelerationRequests.clear();
+    registry.Clear();
     positionNodes.clear();
     velocityNodes.clear();
     accelerationNodes.clear();
@@ -50,73 +46,59 @@ Vector3 At(const std::vector<double>& values, unsigned node)
 
 void DeformedMesh::Request(const void* requester, std::uint64_t key)
 {
-    requesters[requester].insert(Pair(key));
-    CountRequest(key);
-    AddToQuantitySets(key);
-}
-
-void DeformedMesh::CountRequest(std::uint64_t key) { ++requestCounts[Pair(key)]; }
-
-void DeformedMesh::AddToQuantitySets(std::uint64_t key)
-{
     const NodeQuantity pair = Pair(key);
-    const unsigned node = pair.first, quantity = pair.second;
-    if (quantity > 2)
-        return;
-    auto add = [node](std::unordered_set<unsigned>& set, std::vector<unsigned>& list) {
-        if (set.insert(node).second)
-            list.push_back(node);
-    };
-    add(positionRequests, positionNodes);
-    if (quantity >= 1)
-        add(velocityRequests, velocityNodes);
-    if (quantity == 2)
-        add(accelerationRequests, accelerationNodes);
+    registry.Register(requester, {static_cast<int>(pair.first), static_cast<int>(pair.second)});
+    FillAtomLists();
 }
 
-void DeformedMesh::RequestNodes(const void* requester, const std::vector<std::int32_t>& nodes, unsigned quantity)
+void DeformedMesh::RegisterLoadFile(const void* load_file, const std::vector<std::int32_t>& nodes, unsigned quantity)
 {
-    std::set<NodeQuantity> fresh;
-    for (const std::int32_t node : nodes)
-        if (node >= 0)
-            fresh.insert({static_cast<unsigned>(node), quantity});
-    for (const NodeQuantity& pair : fresh) {
-        const std::uint64_t key = Key(pair.first, pair.second);
-        CountRequest(key);
-        AddToQuantitySets(key);
+    registry.RegisterLoadFile(load_file, std::vector<int>(nodes.begin(), nodes.end()), static_cast<int>(quantity));
+    FillAtomLists();
+}
+
+void DeformedMesh::FillAtomLists()
+{
+    std::vector<unsigned>* lists[FlexNodeRegistry::kLevels] = {&positionNodes, &velocityNodes, &accelerationNodes};
+    for (int k = 0; k < FlexNodeRegistry::kLevels; ++k) {
+        const std::vector<int>& order = registry.LevelOrder(k);
+        std::vector<unsigned>& list = *lists[k];
+        for (std::size_t i = list.size(); i < order.size(); ++i)
+            list.push_back(static_cast<unsigned>(order[i]));
     }
-    requesters[requester] = std::move(fresh);
 }
 
 std::vector<Vector3> DeformedMesh::RequestedPositions(const void* requester) const
 {
     std::vector<Vector3> out;
-    const auto found = requesters.find(requester);
-    if (found == requesters.end())
+    const std::set<FlexNodeRegistry::NodeLevel>* set = registry.FileSet(requester);
+    if (!set)
         return out;
-    out.reserve(found->second.size());
-    for (const NodeQuantity& pair : found->second)
-        out.push_back(At(positions, pair.first));
+    out.reserve(set->size());
+    for (const FlexNodeRegistry::NodeLevel& pair : *set)
+        out.push_back(At(positions, static_cast<unsigned>(pair.first)));
     return out;
 }
 
 DeformedMesh::Motion DeformedMesh::RequestedMotion(const void* requester) const
 {
     Motion out;
-    const auto found = requesters.find(requester);
-    if (found == requesters.end())
+    const std::set<FlexNodeRegistry::NodeLevel>* set = registry.FileSet(requester);
+    if (!set)
         return out;
-    for (const NodeQuantity& pair : found->second) {
-        out.accelerations.push_back(At(accelerations, pair.first));
-        out.velocities.push_back(At(velocities, pair.first));
-        out.positions.push_back(At(positions, pair.first));
+    for (const FlexNodeRegistry::NodeLevel& pair : *set) {
+        const auto node = static_cast<unsigned>(pair.first);
+        out.accelerations.push_back(At(accelerations, node));
+        out.velocities.push_back(At(velocities, node));
+        out.positions.push_back(At(positions, node));
     }
     return out;
 }
 
 bool DeformedMesh::Position(unsigned node, Vector3& out) const
 {
-    if (!positionRequests.contains(node) || 3 * static_cast<std::size_t>(node) + 2 >= positions.size())
+    if (!registry.LevelNodes(0).contains(static_cast<int>(node)) ||
+        3 * static_cast<std::size_t>(node) + 2 >= positions.size())
         return false;
     out = At(positions, node);
     return true;
@@ -358,10 +340,10 @@ void dmsFlexBody::AddOutputNode(const dmsPassport* sensor, int nodeIndex)
 
 bool dmsFlexBody::OutputFor(const dmsPassport* sensor, Vector3& p, Vector3& v, Vector3& a) const
 {
-    const auto found = mesh_.requesters.find(sensor);
-    if (found == mesh_.requesters.end() || found->second.empty())
+    const std::set<FlexNodeRegistry::NodeLevel>* set = mesh_.registry.FileSet(sensor);
+    if (!set || set->empty())
         return false;
-    const std::size_t j = 3 * static_cast<std::size_t>(found->second.begin()->first);
+    const std::size_t j = 3 * static_cast<std::size_t>(set->begin()->first);
     auto read = [j](const std::vector<double>& values, Vector3& out) {
         if (j + 2 < values.size())
             out = {values[j], values[j + 1], values[j + 2]};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/MassInertia.h"
+#include "geometry/construction/TableCurveData.h"
 #include "flexbody/FlexBodyDisplay.h"
 #include "flexbody/FlexResultFields.h"
 #include "flexbody/FlexVertexColors.h"
@@ -49,29 +50,29 @@ struct DeformedMesh : AtomFlexMesh {
         return static_cast<std::uint64_t>(node) | (static_cast<std::uint64_t>(quantity) << 32);
     }
 
-    // The nodes wanted for each quantity; each is also in the atom's list of that quantity, once.
-    std::unordered_set<unsigned> positionRequests, velocityRequests, accelerationRequests;
-    // What each object asked for, and how many requests each (node, quantity) pair has received.
-    std::unordered_map<const void*, std::set<NodeQuantity>> requesters;
-    std::map<NodeQuantity, int> requestCounts;
+    // What each object asked for, how many requests each (node, quantity) pair has received, and the nodes
+    // wanted for each quantity; the atom's list of a quantity holds that quantity's nodes in the same order.
+    FlexNodeRegistry registry;
 
     // Every request dropped and the arrays emptied.
     void Clear();
     // One request: the pair joins the requester's set, its count goes up by one, and the node joins the sets
     // of its quantity and the lower ones (a quantity above 2 joins none).
     void Request(const void* requester, std::uint64_t key);
-    void CountRequest(std::uint64_t key);
-    void AddToQuantitySets(std::uint64_t key);
-    // A list of nodes for one requester, all of one quantity: the requester's set becomes those pairs (a
-    // repeated node once), and each is counted and entered as by Request. Asking again replaces the set and
-    // counts its pairs again. Negative indexes are passed over.
-    void RequestNodes(const void* requester, const std::vector<std::int32_t>& nodes, unsigned quantity);
+    // A load file's nodes, all of one quantity, registered at its fixation: the file's set becomes those pairs
+    // (a repeated node once), and each is counted and entered as by Request. Registering again replaces the
+    // set and counts its pairs again. Negative indexes are passed over.
+    void RegisterLoadFile(const void* load_file, const std::vector<std::int32_t>& nodes, unsigned quantity);
     // The positions of the requester's pairs in its set's order (by node, then quantity); empty when it asked
     // for nothing. RequestedMotion gives the accelerations, velocities and positions alike.
     std::vector<Vector3> RequestedPositions(const void* requester) const;
     Motion RequestedMotion(const void* requester) const;
     // The node's current global position while its position is requested.
     bool Position(unsigned node, Vector3& out) const;
+
+private:
+    // Appends to the atom's lists the nodes that entered the registry's levels since.
+    void FillAtomLists();
 };
 
 }  // namespace Mekvora::FlexBody

@@ -9,6 +9,7 @@
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/Queries.h"
 #include "geometry/solids/Solid.h"
+#include "model/core/CoreServices.h"
 #include "platform/geomkernel/Generators.h"
 
 #include <osgUtil/SmoothingVisitor>
@@ -285,6 +286,17 @@ void FillTriangleMeshEdgeGeometry(osg::Geometry& geometry, const PointList& poin
                                   const std::vector<std::uint64_t>& indices)
 {
     meshEdges(geometry, points, indices, 3);
+}
+
+std::optional<RGK::Topols::Body> MakePointRgkBody(const dmsPassport& point)
+{
+    const RGK::Common::Context* context = SolidKernelContext();
+    RGK::Topols::Body body;
+    if (!context || ru::make_point_body(*context, RGK::Math::Vector3D(0, 0, 0), body) != RGK::Common::Success) {
+        logErrorArg(9, 11, FullDottedName(&point));
+        return std::nullopt;
+    }
+    return body;
 }
 
 }  // namespace Mekvora::Graphics

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/geomkernel/Geometry.h"
 #include "platform/geomkernel/Topols.h"
+
+class dmsPassport;
 
 namespace Mekvora::Graphics {
 
@@ -31,5 +34,9 @@ void FillQuadMeshEdgeGeometry(osg::Geometry& geometry, const PointList& points,
                               const std::vector<std::uint64_t>& indices);
 void FillTriangleMeshEdgeGeometry(osg::Geometry& geometry, const PointList& points,
                                   const std::vector<std::uint64_t>& indices);
+
+// The kernel body of a point object: one vertex at the origin of its own frame. When the kernel cannot make it
+// (or there is no kernel session), error (9,11) names the point and no body is given.
+std::optional<RGK::Topols::Body> MakePointRgkBody(const dmsPassport& point);
 
 }  // namespace Mekvora::Graphics

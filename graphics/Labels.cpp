@@ -1,6 +1,14 @@
 #include "graphics/Labels.h"
 
+#include <osg/BlendFunc>
+#include <osg/Program>
 #include <osg/Texture2D>
+#include <osgText/Glyph>
+#include <osgUtil/RenderBin>
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -9,6 +17,139 @@
 namespace Mekvora::Graphics {
 
 namespace {
+
+// The labels of one graphics context gathered while the label render bin draws: the glyph quads of every
+// label the bin reached, in clip coordinates, one run of triangles per glyph texture. A label drawn outside
+// that bin draws itself.
+struct ContextLabels {
+    struct Run {
+        osg::ref_ptr<osgText::GlyphTexture> texture;
+        osg::ref_ptr<osg::Geometry> geometry;
+        osg::ref_ptr<osg::Vec4Array> vertices;
+        osg::ref_ptr<osg::Vec2Array> uv;
+        osg::ref_ptr<osg::Vec4Array> colours;
+        osg::ref_ptr<osg::DrawArrays> triangles;
+    };
+    bool open = false;
+    std::map<const osgText::GlyphTexture*, Run> runs;
+
+    Run& run(osgText::GlyphTexture* texture)
+    {
+        Run& r = runs[texture];
+        if (!r.texture) {
+            r.texture = texture;
+            r.geometry = new osg::Geometry;
+            r.geometry->setUseDisplayList(false);
+            r.geometry->setUseVertexBufferObjects(true);
+            r.vertices = new osg::Vec4Array;
+            r.uv = new osg::Vec2Array;
+            r.colours = new osg::Vec4Array;
+            r.geometry->setVertexArray(r.vertices.get());
+            r.geometry->setTexCoordArray(0, r.uv.get(), osg::Array::BIND_PER_VERTEX);
+            r.geometry->setColorArray(r.colours.get(), osg::Array::BIND_PER_VERTEX);
+            r.triangles = new osg::DrawArrays(GL_TRIANGLES, 0, 0);
+            r.geometry->addPrimitiveSet(r.triangles.get());
+        }
+        return r;
+    }
+};
+
+ContextLabels& contextLabels(unsigned context)
+{
+    static std::mutex guard;
+    static std::map<unsigned, std::unique_ptr<ContextLabels>> all;
+    std::lock_guard<std::mutex> lock(guard);
+    std::unique_ptr<ContextLabels>& entry = all[context];
+    if (!entry)
+        entry = std::make_unique<ContextLabels>();
+    return *entry;
+}
+
+const char* kBatchVertex = R"(#version 120
+void main()
+{
+    gl_Position = gl_Vertex;
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+)";
+
+// Glyph textures hold the coverage in alpha.
+const char* kBatchFragment = R"(#version 120
+uniform sampler2D glyphTexture;
+void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphTexture, gl_TexCoord[0].st).a); }
+)";
+
+osg::StateSet* batchState()
+{
+    static osg::ref_ptr<osg::StateSet> state = [] {
+        osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
+        osg::ref_ptr<osg::Program> program = new osg::Program;
+        program->addShader(new osg::Shader(osg::Shader::VERTEX, kBatchVertex));
+        program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kBatchFragment));
+        set->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+        set->addUniform(new osg::Uniform("glyphTexture", 0));
+        set->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
+        set->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        set->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        set->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+        return set;
+    }();
+    return state.get();
+}
+
+// Draws the gathered labels, one draw per glyph texture, and empties the runs.
+void drawLabels(osg::RenderInfo& info, ContextLabels& labels)
+{
+    bool any = false;
+    for (auto& [key, run] : labels.runs)
+        any = any || !run.vertices->empty();
+    if (!any)
+        return;
+    osg::State& state = *info.getState();
+    static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+    state.applyProjectionMatrix(identity.get());
+    state.applyModelViewMatrix(identity.get());
+    state.pushStateSet(batchState());
+    state.apply();
+    for (auto& [key, run] : labels.runs) {
+        if (run.vertices->empty())
+            continue;
+        run.triangles->setCount(static_cast<GLsizei>(run.vertices->size()));
+        run.vertices->dirty();
+        run.uv->dirty();
+        run.colours->dirty();
+        state.applyTextureAttribute(0, run.texture.get());
+        run.geometry->draw(info);
+        run.vertices->clear();
+        run.uv->clear();
+        run.colours->clear();
+    }
+    state.popStateSet();
+    state.apply();
+}
+
+// The render bin of the label layer: it draws its leaves back to front as the depth-sorted bin does, the labels
+// among them only gathering their glyphs, and then draws the gathered glyphs together.
+class LabelBin : public osgUtil::RenderBin {
+public:
+    LabelBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
+    LabelBin(const LabelBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
+    osg::Object* cloneType() const override { return new LabelBin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new LabelBin(*this, copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const LabelBin*>(object); }
+    const char* libraryName() const override { return "Mekvora"; }
+    const char* className() const override { return "LabelBin"; }
+
+    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
+    {
+        ContextLabels& labels = contextLabels(info.getContextID());
+        labels.open = true;
+        osgUtil::RenderBin::drawImplementation(info, previous);
+        labels.open = false;
+        drawLabels(info, labels);
+    }
+};
 
 // A label whose text box sits at a pixel offset from its anchor, whatever the alignment.
 class TextWithOffset : public osgText::Text {
@@ -20,6 +161,37 @@ public:
     const char* className() const override { return "TextWithOffset"; }
     double x_offset;
     double y_offset;
+
+    void drawImplementation(osg::RenderInfo& info) const override
+    {
+        osg::State& state = *info.getState();
+        ContextLabels& labels = contextLabels(state.getContextID());
+        if (!labels.open) {
+            osgText::Text::drawImplementation(info);
+            return;
+        }
+        if (!(_drawMode & TEXT) || _textureGlyphQuadMap.empty() || !_coords || !_texcoords)
+            return;
+        osg::Matrix own;
+        osg::Matrix toClip = state.getModelViewMatrix() * state.getProjectionMatrix();
+        if (computeMatrix(own, &state))
+            toClip = own * toClip;
+        const osg::Vec4 colour = _color;
+        for (const auto& [texture, quads] : _textureGlyphQuadMap) {
+            const osg::DrawElements* elements = quads._primitives.get();
+            if (!elements)
+                continue;
+            ContextLabels::Run& run = labels.run(texture.get());
+            for (unsigned i = 0; i < elements->getNumIndices(); ++i) {
+                const unsigned k = elements->index(i);
+                if (k >= _coords->size() || k >= _texcoords->size())
+                    continue;
+                run.vertices->push_back(osg::Vec4((*_coords)[k], 1.0f) * toClip);
+                run.uv->push_back((*_texcoords)[k]);
+                run.colours->push_back(colour);
+            }
+        }
+    }
 
 protected:
     void computePositionsImplementation() override
@@ -86,6 +258,15 @@ osgText::String toLabelString(const std::string& text)
 }
 
 }  // namespace
+
+const char* LabelBinName()
+{
+    static const char* const name = [] {
+        osgUtil::RenderBin::addRenderBinPrototype("MekvoraLabelBin", new LabelBin);
+        return "MekvoraLabelBin";
+    }();
+    return name;
+}
 
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset)
 {

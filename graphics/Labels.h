@@ -10,6 +10,10 @@
 
 namespace Mekvora::Graphics {
 
+// The name of the render bin that draws the labels in it together, one draw per glyph texture, after its other
+// leaves (sorted back to front). Labels drawn in any other bin draw themselves.
+const char* LabelBinName();
+
 // Makes a label showing the text (the model's 8-bit text) whose text box starts x pixels right of and y pixels
 // above its anchor.
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset);

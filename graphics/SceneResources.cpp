@@ -20,6 +20,8 @@
 
 #include <sstream>
 
+#include "graphics/Labels.h"
+
 namespace Mekvora::Graphics {
 
 namespace {
@@ -257,7 +259,7 @@ void SceneResources::create_state_objects()
     state_slots[7]->setMode(GL_LIGHTING, kOff);
     state_slots[7]->setAttributeAndModes(blend(), kOn);
     state_slots[7]->setMode(GL_DEPTH_TEST, kOff);
-    bin(state_slots[7].get(), 5, "DepthSortedBin");
+    bin(state_slots[7].get(), 5, LabelBinName());
     // 9 highlighted lines
     state_slots[9] = make();
     state_slots[9]->setMode(GL_LIGHTING, kOff);

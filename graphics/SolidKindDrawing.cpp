@@ -669,6 +669,15 @@ void RotationSurfaceDrawObject::rebuild_geometry()
     BuildRotationSurfaceWireframe(static_cast<const dmsRotationSurface*>(geom())->m_wireframe_data, *wire);
 }
 
+StaticSurfaceDrawObject::StaticSurfaceDrawObject(BaseGeom* s) : SheetDrawObject(s, true)
+{
+    wire_transform->removeChildren(0, wire_transform->getNumChildren());
+    wire = face_geometry;
+    FillFaces(*face_geometry, body(), false);
+}
+
+StaticSurfaceDrawObject::~StaticSurfaceDrawObject() { detach(); }
+
 void ExtrudeSurfaceDrawObject::rebuild_geometry()
 {
     if (faceted_.current(body(), false))
@@ -990,6 +999,7 @@ void InstallSolidKindDrawObjectMakers()
     SetDrawObjectMaker(DrawObjectKind::RotationSurface, makerOf<RotationSurfaceDrawObject, dmsRotationSurface>());
     SetDrawObjectMaker(DrawObjectKind::ExtrudeSurface, makerOf<ExtrudeSurfaceDrawObject, dmsExtrudeSurface>());
     SetDrawObjectMaker(DrawObjectKind::SurfaceSweep, makerOf<SurfaceSweepDrawObject, dmsSurfaceSweep>());
+    SetDrawObjectMaker(DrawObjectKind::StaticSurface, makerOf<StaticSurfaceDrawObject, dmsSurface>());
 }
 
 void DrawStoreMCTObjects()

@@ -191,6 +191,19 @@ protected:
     void rebuild_geometry() override;
 };
 
+// A surface read from a file or given by a function or a table: its faces are made once, with the drawing;
+// later updates only move it. Its one transform stands in the faces' and the lines' groups and carries the
+// highlight; its geometry is face and wire at once.
+class StaticSurfaceDrawObject : public SheetDrawObject {
+public:
+    explicit StaticSurfaceDrawObject(BaseGeom* s);
+    ~StaticSurfaceDrawObject() override;
+
+protected:
+    void rebuild_geometry() override {}
+    osg::Node* line_node() const override { return face_transform.get(); }
+};
+
 // A mirrored, moved or turned copy: its own faces (reversed when mirrored) and a deep copy of the lines of a
 // private, never shown drawing of its source.
 class TransformDrawObject : public SheetDrawObject {

@@ -1,6 +1,7 @@
 #include "geometry/cad/RGKXMLElements.h"
 
 #include "base/MessageLog.h"
+#include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Conversions.h"
 #include "geometry/ru/Queries.h"
@@ -26,6 +27,7 @@ template class RGK_XML_Common<BaseFixablePoint>;
 dmsRGK_XML_Solid::dmsRGK_XML_Solid(const RGK::Topols::Body& body) : RGK_XML_Common<dmsSolid>(kMethod, 0)
 {
     m_rgk_body_in_LSK = body;
+    SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::SolidEdges));
 }
 
 bool dmsRGK_XML_Solid::BuildBody()
@@ -47,6 +49,7 @@ bool dmsRGK_XML_Solid::BuildBody()
 dmsRGK_XML_Surface::dmsRGK_XML_Surface(const RGK::Topols::Body& body) : RGK_XML_Common<dmsSurface>(kMethod, 0)
 {
     m_rgk_body_in_LSK = body;
+    SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::StaticSurface));
 }
 
 bool dmsRGK_XML_Surface::Compute()

@@ -30,14 +30,36 @@ void FlexNodeRegistry::RegisterLoadFile(const void* load_file, const std::vector
 {
     std::set<NodeLevel> fresh;
     for (int node : nodes)
-        fresh.insert({node, level});
+        if (node >= 0)
+            fresh.insert({node, level});
     std::set<NodeLevel>& entry = files_[load_file];
-    entry = fresh;
-    for (const NodeLevel& pair : entry) {
-        ++counts_[Key(pair)];
-        if (pair.second >= 0 && pair.second < kLevels)
-            for (int k = 0; k <= pair.second; ++k)
-                levels_[k].insert(pair.first);
+    entry = std::move(fresh);
+    for (const NodeLevel& pair : entry)
+        Enter(pair);
+}
+
+void FlexNodeRegistry::Register(const void* requester, const NodeLevel& pair)
+{
+    files_[requester].insert(pair);
+    Enter(pair);
+}
+
+void FlexNodeRegistry::Enter(const NodeLevel& pair)
+{
+    ++counts_[Key(pair)];
+    if (pair.second >= 0 && pair.second < kLevels)
+        for (int k = 0; k <= pair.second; ++k)
+            if (levels_[k].insert(pair.first).second)
+                order_[k].push_back(pair.first);
+}
+
+void FlexNodeRegistry::Clear()
+{
+    files_.clear();
+    counts_.clear();
+    for (int k = 0; k < kLevels; ++k) {
+        levels_[k].clear();
+        order_[k].clear();
     }
 }
 
@@ -57,4 +79,10 @@ const std::set<int>& FlexNodeRegistry::LevelNodes(int level) const
 {
     static const std::set<int> none;
     return level >= 0 && level < kLevels ? levels_[level] : none;
+}
+
+const std::vector<int>& FlexNodeRegistry::LevelOrder(int level) const
+{
+    static const std::vector<int> none;
+    return level >= 0 && level < kLevels ? order_[level] : none;
 }

@@ -15,8 +15,9 @@ namespace {
 Result kernelProperties(const RGK::Common::Context& context, const RGK::Topols::Body& body, double density,
                         RGK::Math::MassInertialProperties& props)
 {
+    // The box only sizes the facet tolerances: a quick enclosing one will do.
     RGK::Math::BoundingBox box;
-    if (Result r = body.FindBoundingBox(context, box); r != RGK::Common::Success)
+    if (Result r = body.FindEnclosingBox(context, box); r != RGK::Common::Success)
         return r;
     const double n = box.GetNorm(context.GetLinearPrecision(), 0);
     const RGK::Mesh::FacetData facets(0.2 * n, 0.2, 0.2 * n);

@@ -585,7 +585,8 @@ Result Faceter::Create(const Common::Context& c, const Data& data, Report& repor
                                ? data.GetNormalAngleTolerance()
                                : std::max(0.05, data.GetFacetData().GetAngleTolerance());
             params.Relative = Standard_False;
-            params.InParallel = Standard_False;
+            // Faces are meshed independently, each the same whichever thread meshes it.
+            params.InParallel = Standard_True;
             BRepMesh_IncrementalMesh mesher(shape, params);
             if (!mesher.IsDone())
                 return Common::MeshFailed;

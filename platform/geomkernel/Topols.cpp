@@ -180,6 +180,17 @@ Result Topol::FindBoundingBox(const Common::Context&, Math::BoundingBox& box) co
     });
 }
 
+Result Topol::FindEnclosingBox(const Common::Context&, Math::BoundingBox& box) const
+{
+    if (IsEmpty())
+        return Common::EmptyObject;
+    return occ::guarded([&] {
+        Bnd_Box bb;
+        BRepBndLib::Add(m_impl->shape, bb, Standard_False);
+        return occ::exactBox(bb, box) ? Common::Success : Common::Failure;
+    });
+}
+
 const std::vector<Attributes::Attribute>& Topol::GetAttributes() const
 {
     return m_impl ? m_impl->attributes : kNoAttributes;

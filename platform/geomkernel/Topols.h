@@ -73,6 +73,9 @@ public:
     bool operator!=(const Topol& other) const { return !(*this == other); }
     // Encloses the topol; may exceed it by the linear precision.
     Common::Result FindBoundingBox(const Common::Context& c, Math::BoundingBox& box) const;
+    // A box that holds the body, found quickly: it may be larger than the tight one of FindBoundingBox
+    // (by the shape's tolerances and the spread of its surfaces' control points).
+    Common::Result FindEnclosingBox(const Common::Context& c, Math::BoundingBox& box) const;
     const std::vector<Attributes::Attribute>& GetAttributes() const;
     Common::Result AddAttribute(const Common::Context& c, const Attributes::Definition& definition,
                                 Attributes::Attribute& attribute);

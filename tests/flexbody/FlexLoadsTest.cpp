@@ -188,7 +188,7 @@ TEST(DeformedMesh, RequestsImplyTheLowerQuantitiesAndAreCounted)
     EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(mesh.velocityNodes, (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(mesh.accelerationNodes, std::vector<unsigned>{1});
-    EXPECT_EQ(mesh.requestCounts.at({0, 3}), 1);
+    EXPECT_EQ(mesh.registry.UseCount({0, 3}), 1);
     // In the set's order: node 0 (quantity 3), then node 2.
     EXPECT_EQ(mesh.RequestedPositions(&other), (std::vector<Vector3>{{0, 0, 0}, {4, 5, 6}}));
 
@@ -202,7 +202,7 @@ TEST(DeformedMesh, RequestsImplyTheLowerQuantitiesAndAreCounted)
     EXPECT_FALSE(mesh.Position(0, p)) << "no position asked for node 0";
 
     mesh.Clear();
-    EXPECT_TRUE(mesh.requesters.empty() && mesh.requestCounts.empty() && mesh.positionNodes.empty());
+    EXPECT_TRUE(mesh.registry.Empty() && mesh.positionNodes.empty());
 }
 
 // A nodal load file asks, at each fixation, for the positions of its nodes, once per node: its set is replaced
@@ -212,21 +212,22 @@ TEST_F(FlexLoadsTest, NodalFilesRequestTheirNodesPositions)
     dmsFlexLoadFile* c = Load("c", "<LoadFB Nodal>\n-7 0 0 1 0 0 1\n1203 1 0 0\n-7 0 0 1\n</LoadFB>\n");
     ASSERT_NE(c, nullptr);
     fb::DeformedMesh& mesh = dynamic_cast<dmsFlexBody*>(Find("B"))->Mesh();
-    using Set = std::set<fb::DeformedMesh::NodeQuantity>;
-    EXPECT_EQ(mesh.requesters.at(c), (Set{{0, 0}, {1, 0}})) << "nodes 1203 and -7 at positions 0 and 1";
-    EXPECT_EQ(mesh.requestCounts.at({1, 0}), 1) << "-7 listed twice counts once";
+    using Set = std::set<FlexNodeRegistry::NodeLevel>;
+    ASSERT_NE(mesh.registry.FileSet(c), nullptr);
+    EXPECT_EQ(*mesh.registry.FileSet(c), (Set{{0, 0}, {1, 0}})) << "nodes 1203 and -7 at positions 0 and 1";
+    EXPECT_EQ(mesh.registry.UseCount({1, 0}), 1) << "-7 listed twice counts once";
     EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
     EXPECT_TRUE(mesh.velocityNodes.empty());
     EXPECT_TRUE(mesh.accelerationNodes.empty());
 
     ASSERT_TRUE(c->Fixation());
-    EXPECT_EQ(mesh.requesters.at(c), (Set{{0, 0}, {1, 0}}));
-    EXPECT_EQ(mesh.requestCounts.at({0, 0}), 2);
+    EXPECT_EQ(*mesh.registry.FileSet(c), (Set{{0, 0}, {1, 0}}));
+    EXPECT_EQ(mesh.registry.UseCount({0, 0}), 2);
     EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
 
     dmsFlexLoadFile* m = Load("m", "<LoadFB Modal>\n1 2 3 4 5 6\n2 0.5\n</LoadFB>\n");
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(mesh.requesters.at(m).empty());
+    EXPECT_EQ(mesh.registry.FileSet(m), nullptr) << "a modal file registers no node";
     EXPECT_EQ(mesh.positionNodes, (std::vector<unsigned>{0, 1}));
 }
 

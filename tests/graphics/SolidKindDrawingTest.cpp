@@ -6,16 +6,21 @@
 #include <osg/BoundingBox>
 #include <osg/Uniform>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
+#include "geometry/cad/RGKXMLElements.h"
 #include "geometry/cad/mct/MCTObjects.h"
 #include "geometry/construction/DrawObjectCreators.h"
+#include "geometry/ru/Builders.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "geometry/surfaces/Surface.h"
 #include "graphics/DrawObjects.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SolidKindDrawing.h"
+#include "model/core/KernelSession.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
 using namespace Mekvora::Graphics;
@@ -509,4 +514,85 @@ TEST(SolidKindDrawing, AMirrorOfNoSolidIsRefusedAndTheRestStaysDrawn)
     auto* ex = model.Drawing<ExtrudeDrawObject>("Ex2");
     ASSERT_NE(ex, nullptr);
     EXPECT_TRUE(ex->attached);
+}
+
+// A function surface is drawn by the static-surface kind: faces made once, one transform in the faces' and the
+// lines' groups (7 and 8) that carries the highlight (group 9), the label at the frame's origin in label group 5.
+TEST(SolidKindDrawing, AStaticSurfaceIsFacetedOnceAndOnlyMoved)
+{
+    DrawnModel model("point P = point(1, 2, 3);\nnode C = node(P, 0, 0, 0);\nfunction f(x[m], y[m]) = #x;\n"
+                     "surface Fs = functionXY(C, f, n1 = 3, n2 = 3);\n");
+    auto* fs = model.Drawing<StaticSurfaceDrawObject>("Fs");
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs->wire, fs->face_geometry);
+    EXPECT_GT(vertexCount(*fs->face_geometry), 0u);
+    EXPECT_GT(fs->face_geometry->getNumPrimitiveSets(), 0u);
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 7)->containsNode(fs->face_transform.get()));
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 8)->containsNode(fs->face_transform.get()));
+    EXPECT_TRUE(model.Group(MekvoraScene::Labels, 5)->containsNode(fs->label.get()));
+    EXPECT_EQ(fs->face_transform->getMatrix().getTrans(), osg::Vec3d(1, 2, 3));
+    EXPECT_EQ(fs->label->getPosition(), osg::Vec3(1, 2, 3));
+
+    // Updates move it; the faces keep their arrays.
+    const osg::Array* faces = fs->face_geometry->getVertexArray();
+    fs->update();
+    fs->refresh();
+    fs->attach();
+    EXPECT_EQ(fs->face_geometry->getVertexArray(), faces);
+
+    model.workbench.set_highlighted(fs);
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 9)->containsNode(fs->face_transform.get()));
+    EXPECT_EQ(wireColour(*fs->face_transform), osg::Vec4(1, 0, 0, 1));
+    model.workbench.set_highlighted(nullptr);
+    EXPECT_FALSE(model.Group(MekvoraScene::Model, 9)->containsNode(fs->face_transform.get()));
+
+    model.Find<dmsImage>("Fs")->cachedVisible = false;
+    fs->attach();
+    EXPECT_FALSE(model.Group(MekvoraScene::Model, 7)->containsNode(fs->face_transform.get()));
+    EXPECT_FALSE(model.Group(MekvoraScene::Model, 8)->containsNode(fs->face_transform.get()));
+    EXPECT_FALSE(model.Group(MekvoraScene::Labels, 5)->containsNode(fs->label.get()));
+}
+
+// A point's kernel body is one vertex at the origin of its frame; without a kernel the point is named in (9,11).
+TEST(SolidKindDrawing, APointsKernelBodyIsOneVertexAtItsOrigin)
+{
+    DrawnModel model("point P = point(1, 2, 3);\n");
+    auto* point = model.Find<dmsPassport>("P");
+    ASSERT_NE(point, nullptr);
+    const std::optional<RGK::Topols::Body> body = MakePointRgkBody(*point);
+    ASSERT_TRUE(body.has_value());
+    const auto vertices = body->GetVertices();
+    ASSERT_EQ(vertices.size(), 1u);
+
+    PublishKernelContextPointer(nullptr);
+    const std::size_t logged = MessageLog::instance().entries().size();
+    EXPECT_FALSE(MakePointRgkBody(*point).has_value());
+    model.store->MakeCurrent();
+    const std::vector<LogMessage>& entries = MessageLog::instance().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().group, 9);
+    EXPECT_EQ(entries.back().code, 11);
+}
+
+// Imported bodies take the drawings of their kinds: a sheet the static surface's, a solid the edge solid's.
+TEST(SolidKindDrawing, ImportedSurfacesAndSolidsGetTheirKindsDrawings)
+{
+    DrawnModel model("point P = point(0, 0, 0);\n");
+    const RGK::Common::Context* context = SolidKernelContext();
+    ASSERT_NE(context, nullptr);
+    RGK::Topols::Body sheet;
+    ASSERT_EQ(ru::make_plane_sheet_body(*context, 2, 3, sheet), RGK::Common::Success);
+    auto* surface = new dmsRGK_XML_Surface(sheet);
+    model.root->AddChild(surface, false, false);
+    model.store->objectList.Append(surface);
+    surface->RebuildDrawing(*surface);
+    auto* drawn = dynamic_cast<StaticSurfaceDrawObject*>(surface->DrawObject());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(vertexCount(*drawn->face_geometry), 0u);
+
+    auto* solid = new dmsRGK_XML_Solid(sheet);
+    model.root->AddChild(solid, false, false);
+    model.store->objectList.Append(solid);
+    solid->RebuildDrawing(*solid);
+    EXPECT_NE(dynamic_cast<SolidEdgesDrawObject*>(solid->DrawObject()), nullptr);
 }

@@ -139,3 +139,29 @@ TEST(FlexNodeRegistry, RepeatedNodesCountOnceAndLevelsFillTheLowerSets)
     EXPECT_EQ(registry.UseCount({3, 0}), 1);
     EXPECT_EQ(registry.FileSet(&file_b)->size(), 1u);
 }
+
+// The registry the flexible body's mesh keeps for its load files and sensors: single requests add to a set,
+// a negative index names no node, and each level keeps its nodes in the order they entered it.
+TEST(FlexNodeRegistry, SingleRequestsAddAndLevelsKeepTheirOrder)
+{
+    FlexNodeRegistry registry;
+    int file = 0, sensor = 0;
+    registry.RegisterLoadFile(&file, {9, -1, 4}, 0);
+    EXPECT_EQ(registry.FileSet(&file)->size(), 2u);
+    EXPECT_EQ(registry.UseCount({-1, 0}), 0);
+    EXPECT_EQ(registry.LevelOrder(0), (std::vector<int>{4, 9}));  // set order: by node
+
+    registry.Register(&sensor, {2, 1});
+    registry.Register(&sensor, {9, 2});
+    registry.Register(&sensor, {2, 1});
+    EXPECT_EQ(*registry.FileSet(&sensor), (std::set<FlexNodeRegistry::NodeLevel>{{2, 1}, {9, 2}}));
+    EXPECT_EQ(registry.UseCount({2, 1}), 2);
+    EXPECT_EQ(registry.LevelOrder(0), (std::vector<int>{4, 9, 2}));
+    EXPECT_EQ(registry.LevelOrder(1), (std::vector<int>{2, 9}));
+    EXPECT_EQ(registry.LevelOrder(2), (std::vector<int>{9}));
+    EXPECT_TRUE(registry.LevelOrder(3).empty());
+
+    registry.Clear();
+    EXPECT_TRUE(registry.Empty());
+    EXPECT_TRUE(registry.LevelNodes(0).empty() && registry.LevelOrder(1).empty());
+}

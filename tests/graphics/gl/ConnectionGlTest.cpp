@@ -1,13 +1,15 @@
 // Pictures of the connection drawings on a real OpenGL context: the four-bar (solids) with its spring at 1366 x 768 and
-// 1920 x 1080, and the ball dropped on the floor before and after its run.
+// 1920 x 1080, and the ball dropped on the floor before, during and after its run.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
 #include <QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactForce.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/SurfaceElements.h"
@@ -17,7 +19,9 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/JointKindDrawing.h"
 #include "graphics/SceneView.h"
+#include "graphics/ViewportNavigation.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/BackgroundTask.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -134,6 +138,79 @@ TEST_F(ConnectionGlTest, TheContactDrawingFollowsTheRecordsOfARun)
     EXPECT_EQ(drawing->arrow_transforms.size() + drawing->links.size(), records);
     const QImage after = picture(viewport);
     save(after, "contact-ball-after-run.png");
+}
+
+// The contact arrow while a run goes on a worker: once the ball touches the floor, the picture shows the
+// arrow where the picture before the run was empty.
+TEST_F(ConnectionGlTest, TheContactArrowIsDrawnWhileTheRunGoes)
+{
+    ru::install_kernel_session_factory();
+    RegisterContactTemplates();
+    RegisterContactElements();
+    SetBackgroundThreadsEnabledForTesting(true);
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    OpenThroughMenu(ExampleCopy("contact-ball.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    auto* element = dynamic_cast<dmsContactForce*>(named("impact"));
+    ASSERT_NE(element, nullptr);
+    auto* drawing = dynamic_cast<ContactDrawObject*>(element->DrawObject());
+    ASSERT_NE(drawing, nullptr);
+    // Seen from the side: the floor edge-on, the contact normal in the picture's plane.
+    OSGViewport* viewport = SizeView(view, 1366, 768);
+    viewport->set_projection(Top);
+    viewport->fit_in();
+    const QImage before = picture(viewport);
+    frame->action(1201)->trigger();
+    // A long run, so that the ball comes to rest on the floor and the run still goes when the arrow shows.
+    auto* dynamics = dynamic_cast<dmsComDynamics*>(named("comDynamics"));
+    ASSERT_NE(dynamics, nullptr);
+    dynamics->params.interval = 1000.0;
+    dynamics->params.step = dynamics->params.constantStep = 0.0001;
+
+    QImage during;
+    osg::Matrixd arrow;
+    int probes = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++probes;
+        const BackgroundTask* task = BackgroundTask::Current();
+        const bool running = task && task->UsesThread() && !task->Finished();
+        if (running && during.isNull() && !drawing->arrow_transforms.empty()) {
+            arrow = drawing->arrow_transforms.front()->getMatrix();
+            during = viewport->grabFramebuffer();
+        }
+        if (!during.isNull() || probes >= 500)
+            frame->OnFrameCommand(1212);
+    });
+    probe.start(20);
+    frame->action(1204)->trigger();
+    probe.stop();
+    SetBackgroundThreadsEnabledForTesting(false);
+    ASSERT_FALSE(during.isNull()) << "no arrow while the run went; " << probes << " probes; " << OutputText();
+    save(during,
+         "contact-ball-during-run-" + std::to_string(during.width()) + "x" + std::to_string(during.height()) + ".png");
+
+    // The arrow (black, the element's colour) is drawn at a pixel size from the contact point along the normal;
+    // there the picture before the run shows at most the blue axis of the project's frame. Count the pixels
+    // that turned black within 70 pixels of the contact point along the normal, 6 to either side.
+    const QPointF base = viewport->project(arrow.getTrans());
+    const osg::Vec3d normal(arrow(2, 0), arrow(2, 1), arrow(2, 2));
+    QPointF along = viewport->project(arrow.getTrans() + normal * 1e-3) - base;
+    ASSERT_GT(std::hypot(along.x(), along.y()), 1e-6) << "the normal lies in the picture's plane";
+    along /= std::hypot(along.x(), along.y());
+    const QPointF across(-along.y(), along.x());
+    auto black = [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; };
+    int turned = 0;
+    for (int k = 5; k <= 70; ++k)
+        for (int side = -6; side <= 6; ++side) {
+            const QPoint p = (base + along * k + across * side).toPoint();
+            if (during.rect().contains(p))
+                turned += black(during.pixel(p)) && !black(before.pixel(p));
+        }
+    EXPECT_GE(turned, 10) << "pixels of the arrow";
 }
 
 // One joint of each drawn kind along a slab, seen from the front: the picture for review, and every joint
