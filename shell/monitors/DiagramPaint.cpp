@@ -387,21 +387,35 @@ void TableDiagram::DrawCurve(int curve)
     line.Reset(this, MaxRowCount());
     line.pen = pens[static_cast<std::size_t>(c)];
     line.pen.width = MillimetresToWorld(line.pen.width);
-    std::int64_t count = 0;
     CurveClipper clipper(
         {X.low, X.high, A.low, A.high},
         [&](double x, double y) {
             if (linear)
-                line.SetPoint(count++, x, y);
+                line.AddPoint(x, y);
             else
-                line.SetPoint(count++, TransformX(X, x), TransformY(A, y));
+                line.AddPoint(TransformX(X, x), TransformY(A, y));
         },
         [&] {
             line.Draw();
-            count = 0;
+            line.Restart();
         });
+    // The cells of a column lie at equal distances in their table.
+    const double* xs = ArgumentPtr(c, 0);
+    const double* ys = ValuePtr(c, 0);
+    const std::ptrdiff_t xStep = rows > 1 ? ArgumentPtr(c, 1) - xs : 0;
+    const std::ptrdiff_t yStep = rows > 1 ? ValuePtr(c, 1) - ys : 0;
+    if (linear) {
+        // Points inside the box, after one inside, go straight to the polyline.
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const double x = xs[r * xStep], y = ys[r * yStep];
+            if (clipper.AddInside(x, y))
+                line.AddPoint(x, y);
+        }
+        clipper.Finish();
+        return;
+    }
     for (std::int64_t r = 0; r < rows; ++r) {
-        double x = *ArgumentPtr(c, r), y = *ValuePtr(c, r);
+        double x = xs[r * xStep], y = ys[r * yStep];
         if (X.IsLog() && std::isfinite(x) && (x <= 0 || IsWithinZeroTolerance(x)))
             x = X.low - 0.001 * X.low;
         if (A.IsLog() && std::isfinite(y) && (y <= 0 || IsWithinZeroTolerance(y)))

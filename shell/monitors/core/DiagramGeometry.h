@@ -3,6 +3,7 @@
 // point, and the clipping of a curve to its axis box in data values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -60,6 +61,19 @@ public:
     }
 
     void Add(double x, double y);
+    // Add for a caller that takes the points of an open stretch itself: true, with nothing sent to the
+    // sink, when the point and the one before lie inside the box (the caller adds the point to its
+    // polyline); otherwise the point goes through Add.
+    bool AddInside(double x, double y)
+    {
+        if (havePrevious_ && previousInside_ && std::isfinite(x) && std::isfinite(y) && box_.Inside(x, y)) {
+            px_ = x;
+            py_ = y;
+            return true;
+        }
+        Add(x, y);
+        return false;
+    }
     // Draws the open polyline.
     void Finish();
 
