@@ -4,14 +4,25 @@
 #include <cmath>
 #include <limits>
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -35,6 +46,10 @@ namespace {
 
 int gLive = 0;
 int gUntitled = 0;
+QPointer<MonitorWindow> gCurrent;
+// The background every monitor takes once one was given to all of them.
+std::optional<std::uint32_t> gBackground;
+constexpr int kScrollBarSize = 16;
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
 
@@ -82,8 +97,17 @@ monitor::monitor(QWidget* picture, const std::string& title_, const std::string&
 {
     ++gLive;
     ++gUntitled;
+    static int titled274 = 0;
+    static int titled275 = 0;
+    vdShell_0E* shell = vdShell_0E::Instance();
+    const std::string text274 = shell ? shell->LoadResourceString(274) : std::string();
+    const std::string text275 = shell ? shell->LoadResourceString(275) : std::string();
     if (title.empty())
         title = resourceText(18, "Монитор") + " " + std::to_string(gUntitled);
+    else if (!text274.empty() && title == text274)
+        title += " " + std::to_string(++titled274);
+    else if (!text275.empty() && title == text275)
+        title += " " + std::to_string(++titled275);
 }
 
 monitor::~monitor()
@@ -184,14 +208,15 @@ bool monitor::RebuildGraphs(bool refresh)
     }
     if (rebuildFailed)
         return false;
-    if (!argumentName.empty() && !findObject(argumentName)) {
+    dmsPassport* argument = argumentName.empty() ? nullptr : findObject(argumentName);
+    if (!argumentName.empty() && !dynamic_cast<dmsSensor*>(argument)) {
         rebuildFailed = true;
         logErrorArg(3, 41, argumentName);
         showMessageBox(kBoxIconInformation, nullptr);
         return false;
     }
     std::vector<std::string> kept;
-    std::vector<dmsPassport*> sensors{nullptr};
+    std::vector<dmsPassport*> sensors{argument};
     for (const std::string& name : sensorNames) {
         dmsPassport* object = findObject(name);
         // A missing name, or one that is no sensor, leaves the list silently.
@@ -212,8 +237,8 @@ bool monitor::RebuildGraphs(bool refresh)
     for (std::size_t j = 0; j < curveColumns.size(); ++j)
         curveColumns[j] = static_cast<int>(j);
     if (!sameColumns) {
-        std::vector<std::string> names{resourceText(36, "Время")};
-        std::vector<Unit> units{timeUnit()};
+        std::vector<std::string> names{argument ? argumentName : resourceText(36, "Время")};
+        std::vector<Unit> units{argument ? sensorUnit(argument) : timeUnit()};
         std::vector<EaselPen> pens;
         const CurveColoursRecord& colours = CurveColours();
         pens.push_back({static_cast<std::int32_t>(colours.colours[0]), kPenSolid, 0});
@@ -223,7 +248,7 @@ bool monitor::RebuildGraphs(bool refresh)
             pens.push_back({static_cast<std::int32_t>(colours.colours[(j - 1) % 7]), kPenSolid, 0});
         }
         diagram = std::make_unique<TableDiagram>(pictureWindow, curveCount, pens, names, units, false, nullptr, false);
-        diagram->SetBackgroundColor(0xffffff);
+        diagram->SetBackgroundColor(static_cast<int>(gBackground.value_or(0xffffff)));
     }
     ResultsHistory* history = manager ? manager->History() : nullptr;
     if (history && !refresh) {
@@ -234,7 +259,8 @@ bool monitor::RebuildGraphs(bool refresh)
         }
         progressSteps.clear();
         FillDiagramFromResults(
-            *history, kept, factors, *diagram, [this](int p) { progressSteps.push_back(p); }, cancelFill);
+            *history, kept, factors, *diagram, [this](int p) { progressSteps.push_back(p); }, cancelFill,
+            argument ? argumentName : std::string());
     }
     rebuildFailed = false;
     Redraw();
@@ -250,7 +276,13 @@ void monitor::AppendPoint()
     std::vector<double> row(static_cast<std::size_t>(curveCount), 0.0);
     const Unit* argumentUnit = diagram->GetDiagramColumnUnit(0);
     const double argumentFactor = argumentUnit && argumentUnit->factor != 0 ? argumentUnit->factor : 1.0;
-    row[0] = currentModelTime / argumentFactor;
+    double argument = currentModelTime;
+    if (curveSensors[0]) {
+        auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[0]);
+        if (!sensor || !sensor->Value(argument))
+            argument = 0;
+    }
+    row[0] = argument / argumentFactor;
     for (int j = 1; j < curveCount; ++j) {
         const auto k = static_cast<std::size_t>(j);
         auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[k]);
@@ -266,15 +298,31 @@ void monitor::AppendPoint()
     diagram->AppendPoint(row.data(), nullptr);
 }
 
+void monitor::ObjectChanged(dmsPassport* object)
+{
+    if (!object)
+        return;
+    for (std::size_t i = 0; i < curveSensors.size(); ++i) {
+        if (curveSensors[i] != object)
+            continue;
+        SaveCurveState();
+        RebuildGraphs(true);
+    }
+}
+
 void monitor::Redraw()
 {
-    if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0)
+    if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0) {
         diagram->Paint(nullptr);
+        if (afterRedraw)
+            afterRedraw();
+    }
 }
 
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
                             const std::vector<double>& rowFactors, TableDiagram& diagram,
-                            const std::function<void(int)>& progress, const std::function<bool()>& cancel)
+                            const std::function<void(int)>& progress, const std::function<bool()>& cancel,
+                            const std::string& argumentName)
 {
     const std::uint64_t frames = history.FrameCount();
     const std::uint64_t step = frames / 100;
@@ -286,6 +334,8 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     std::vector<dmsSensor*> sensors;
     for (const std::string& name : columnNames)
         sensors.push_back(dynamic_cast<dmsSensor*>(findObject(name)));
+    auto* argument = argumentName.empty() ? nullptr : dynamic_cast<dmsSensor*>(findObject(argumentName));
+    const bool argumentRecorded = argument && history.HasName(argumentName);
     bool cancelled = false;
     std::int32_t view = 0;
     int position = 0;
@@ -293,7 +343,10 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     for (std::uint64_t k = 0; k < frames; ++k) {
         if (!history.ShowFrame(view))
             break;
-        row[0] = currentModelTime * factor(0);
+        double x = currentModelTime;
+        if (argument && (!argumentRecorded || !argument->Value(x)))
+            x = 0;
+        row[0] = x * factor(0);
         for (std::size_t j = 0; j < sensors.size(); ++j) {
             double value = 0;
             if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
@@ -363,6 +416,32 @@ MonitorWindow::MonitorWindow(const std::string& title, const std::string& argume
     monitor_ = std::make_unique<monitor>(picture_, title, argumentName, names);
     picture_->owner = monitor_.get();
     setWindowTitle(qt(monitor_->title));
+    setFocusPolicy(Qt::StrongFocus);
+    makeBar();
+    hScroll_ = new QScrollBar(Qt::Horizontal, this);
+    hScroll_->setObjectName("MonitorHScroll");
+    vScroll_ = new QScrollBar(Qt::Vertical, this);
+    vScroll_->setObjectName("MonitorVScroll");
+    QObject::connect(hScroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (settingScroll_ || !monitor_->diagram)
+            return;
+        monitor_->diagram->ScrollArgumentTo(value);
+        monitor_->Redraw();
+        updateScrollBars();
+    });
+    // The vertical bar runs top down; the diagram's value positions count from the bottom.
+    QObject::connect(vScroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (settingScroll_ || !monitor_->diagram)
+            return;
+        monitor_->diagram->ScrollValueTo(vScroll_->maximum() + vScroll_->minimum() - value);
+        monitor_->Redraw();
+        updateScrollBars();
+    });
+    monitor_->afterRedraw = [this] {
+        placeScrollBars();
+        updateToolBar();
+    };
+    gCurrent = this;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddBroadcastListener(this);
     AddRunFollower();
@@ -374,13 +453,342 @@ MonitorWindow::~MonitorWindow()
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
     picture_->owner = nullptr;
+    monitor_->afterRedraw = nullptr;
 }
 
 QWidget* MonitorWindow::Picture() const { return picture_; }
 
-void MonitorWindow::resizeEvent(QResizeEvent* event)
+void MonitorWindow::resizeEvent(QResizeEvent*) { LayOut(); }
+
+void MonitorWindow::LayOut()
 {
-    picture_->setGeometry(0, 0, event->size().width(), event->size().height());
+    const int w = width();
+    const int h = height();
+    int y = 0;
+    if (!barHidden_) {
+        const int barHeight = bar_->sizeHint().height();
+        bar_->setGeometry(0, 0, w, barHeight);
+        bar_->show();
+        y = barHeight + 2;
+    } else {
+        bar_->hide();
+    }
+    int pw = w;
+    int ph = h - y;
+    if (!scrollBarsHidden_) {
+        pw -= kScrollBarSize;
+        ph -= kScrollBarSize;
+    }
+    hScroll_->setVisible(!scrollBarsHidden_);
+    vScroll_->setVisible(!scrollBarsHidden_);
+    picture_->setGeometry(0, y, std::max(pw, 1), std::max(ph, 1));
+    monitor_->Redraw();
+}
+
+void MonitorWindow::placeScrollBars()
+{
+    if (scrollBarsHidden_ || !monitor_->diagram)
+        return;
+    // Along the plot area: under it at the bottom of the window, and right of it at the window's right edge.
+    const QRect plot = monitor_->diagram->PlotAreaDevice();
+    const int y = picture_->y();
+    hScroll_->setGeometry(plot.left(), height() - kScrollBarSize, std::max(plot.width(), 1), kScrollBarSize);
+    vScroll_->setGeometry(width() - kScrollBarSize, y + plot.top(), kScrollBarSize, std::max(plot.height(), 1));
+    updateScrollBars();
+}
+
+void MonitorWindow::updateScrollBars()
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    settingScroll_ = true;
+    int pos, max, min, page, step;
+    d.ArgumentScrollState(pos, max, min, page, step);
+    hScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+    hScroll_->setPageStep(std::max(page, 1));
+    hScroll_->setValue(pos);
+    d.ValueScrollState(pos, max, min, page, step);
+    vScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+    vScroll_->setPageStep(std::max(page, 1));
+    vScroll_->setValue(vScroll_->maximum() + vScroll_->minimum() - pos);
+    settingScroll_ = false;
+}
+
+QImage MonitorWindow::PictureImage() const
+{
+    if (monitor_->diagram && !monitor_->diagram->BackingImage().isNull())
+        return monitor_->diagram->BackingImage().copy();
+    return picture_->grab().toImage();
+}
+
+namespace {
+
+struct BarButton {
+    int command;  // 0: a separator
+    const char* tip;
+    bool checkable;
+};
+
+// The tool bar's buttons in their order (200 is there but hidden).
+const BarButton kBarButtons[] = {
+    {200, "", true},
+    {0, nullptr, false},
+    {210, "Диапазоны и единицы", false},
+    {0, nullptr, false},
+    {201, "Цвета", false},
+    {202, "Перья", false},
+    {203, "Шрифты", false},
+    {204, "Шкалы", false},
+    {0, nullptr, false},
+    {205, "Исходный масштаб", false},
+    {206, "Увеличить", false},
+    {207, "Уменьшить", false},
+    {0, nullptr, false},
+    {208, "Лупа: увеличение", true},
+    {209, "Лупа: уменьшение", true},
+    {0, nullptr, false},
+    {214, "Перерисовать с новыми шкалами", false},
+    {0, nullptr, false},
+    {211, "Признак отображения", true},
+    {212, "Общая шкала кривых", true},
+    {213, "Кривая в отдельный монитор", false},
+    {0, nullptr, false},
+    {215, "Копия кривых результатов", false},
+    {0, nullptr, false},
+};
+
+// Tool tips come from the string table where it has them.
+int TipText(int command)
+{
+    switch (command) {
+    case 201: return 339;
+    case 202: return 340;
+    case 203: return 341;
+    case 204: return 342;
+    case 205: return 343;
+    case 206: return 344;
+    case 207: return 345;
+    case 208: return 348;
+    case 209: return 351;
+    case 210: return 338;
+    case 211: return 346;
+    case 212: return 347;
+    case 213: return 354;
+    case 214: return 365;
+    case 215: return 482;
+    default: return 0;
+    }
+}
+
+QAction* BarAction(QToolBar* bar, int command)
+{
+    for (QAction* action : bar->actions())
+        if (action->data().toInt() == command)
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
+void MonitorWindow::makeBar()
+{
+    bar_ = new QToolBar(this);
+    bar_->setObjectName("MonitorBar");
+    bar_->setIconSize(QSize(24, 24));
+    bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const BarButton& b : kBarButtons) {
+        if (b.command == 0) {
+            bar_->addSeparator();
+            continue;
+        }
+        const QString tip = qt(resourceText(TipText(b.command), b.tip));
+        QAction* action = bar_->addAction(QString::number(b.command));
+        action->setData(b.command);
+        action->setToolTip(tip);
+        action->setCheckable(b.checkable);
+        action->setVisible(b.command != 200);
+        QObject::connect(action, &QAction::triggered, this, [this, id = b.command] { barCommand(id); });
+    }
+}
+
+void MonitorWindow::barCommand(int id)
+{
+    monitor& m = *monitor_;
+    gCurrent = this;
+    switch (id) {
+    case 205: zoomLevel = 1; break;
+    case 206: ++zoomLevel; break;
+    case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;
+    case 208: markerMode = markerMode == 1 ? 0 : 1; break;
+    case 209: markerMode = markerMode == 2 ? 0 : 2; break;
+    case 211: displayFlag1 = !displayFlag1; break;
+    case 212:
+        commonScale = !commonScale;
+        if (m.diagram) {
+            m.diagram->Options().sameUnitSameScale = commonScale;
+            if (commonScale)
+                m.diagram->MatchSameUnitScales(nullptr, false);
+        }
+        break;
+    case 214:
+        if (m.diagram)
+            m.diagram->rescalePending = true;
+        break;
+    default: break;
+    }
+    updateToolBar();
+    if (id >= 205 && id <= 207) {
+        m.Redraw();
+    } else if (id == 212 || id == 214) {
+        m.Redraw();
+        updateScrollBars();
+    }
+}
+
+void MonitorWindow::updateToolBar()
+{
+    auto set = [this](int command, bool enabled, bool checked) {
+        if (QAction* action = BarAction(bar_, command)) {
+            action->setEnabled(enabled);
+            action->setChecked(checked);
+        }
+    };
+    // The two display flags belong to curves on separate axes, more than one of them.
+    const TableDiagram* d = monitor_->diagram.get();
+    const bool separate = d && d->separateAxes && d->GetDiagramColumnCount() > 2;
+    set(211, separate, separate && displayFlag1);
+    set(212, separate, separate && commonScale);
+    set(208, true, markerMode == 1);
+    set(209, true, markerMode == 2);
+}
+
+bool MonitorWindow::OnCommand(int id)
+{
+    monitor& m = *monitor_;
+    switch (id) {
+    case 2301: gCurrent = this; return true;
+    case 2302:
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->Broadcast(6041, 0, 0);
+        return true;
+    case 2303: return true;
+    case 2319: CloseMonitor(); return true;
+    case 2320: CloseProjectMonitors(); return true;
+    case 2324:
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setImage(PictureImage());
+        return true;
+    case 2328:
+        scrollBarsHidden_ = !scrollBarsHidden_;
+        LayOut();
+        return true;
+    case 2329:
+        barHidden_ = !barHidden_;
+        LayOut();
+        return true;
+    case 2338:
+        if (m.diagram) {
+            m.diagram->RememberScales();
+            m.Redraw();
+            updateScrollBars();
+        }
+        return true;
+    case 2339:
+        if (m.diagram && (m.diagram->homeScales || m.diagram->zoomSaved)) {
+            m.diagram->ToggleRememberedScales();
+            m.Redraw();
+            updateScrollBars();
+        }
+        return true;
+    default: break;
+    }
+    // The zoom tools of the drop-down menus: 2501-2503 zoom in, 2401-2403 zoom out.
+    if ((id >= 2501 && id <= 2503) || (id >= 2401 && id <= 2403)) {
+        markerMode = id >= 2501 ? 1 : 2;
+        updateToolBar();
+        return true;
+    }
+    return false;
+}
+
+QMenu* MonitorWindow::MakeMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("MonitorMenu");
+    auto add = [&](int id, const char* text) {
+        QAction* action = menu->addAction(qt(fromUtf8(text)));
+        action->setData(id);
+        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return action;
+    };
+    add(2301, "Диапазоны и единицы...");
+    add(2302, "Обновить");
+    menu->addSeparator();
+    add(2324, "Копировать рисунок");
+    menu->addSeparator();
+    QAction* scrolls = add(2328, "Полосы прокрутки");
+    scrolls->setCheckable(true);
+    scrolls->setChecked(!scrollBarsHidden_);
+    QAction* bar = add(2329, "Панель инструментов");
+    bar->setCheckable(true);
+    bar->setChecked(!barHidden_);
+    menu->addSeparator();
+    add(2338, "Запомнить шкалы");
+    QAction* swap = add(2339, "Запомненные шкалы");
+    swap->setCheckable(true);
+    swap->setEnabled(monitor_->diagram && (monitor_->diagram->homeScales || monitor_->diagram->zoomSaved));
+    swap->setChecked(monitor_->diagram && monitor_->diagram->zoomSaved);
+    menu->addSeparator();
+    add(2319, "Закрыть");
+    add(2320, "Закрыть все мониторы");
+    // A minimised monitor offers only closing.
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if ((outer ? outer : this)->isMinimized())
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() != 2319 && action->data().toInt() != 2320)
+                action->setEnabled(false);
+    return menu;
+}
+
+void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = MakeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void MonitorWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    monitor& m = *monitor_;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (control && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_C)) {
+        OnCommand(2324);
+        return;
+    }
+    if (!m.diagram) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    TableDiagram& d = *m.diagram;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        if (d.separateAxes && d.GetDiagramColumnCount() > 2) {
+            d.SelectNextCurve(nullptr);
+            m.Redraw();
+        }
+        return;
+    case Qt::Key_Delete:
+        if (d.separateAxes && d.GetDiagramColumnCount() > 2) {
+            const int current = d.Options().currentCurve;
+            m.RemoveCurve(current + 1);
+            d.RemoveCurve(current);
+            m.Redraw();
+            updateScrollBars();
+        }
+        return;
+    default: QWidget::keyReleaseEvent(event);
+    }
 }
 
 QWidget* MonitorWindow::outerWindow()
@@ -457,8 +865,21 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     }
     case 6034:
-        if (modelFixed())
+    case 6036:
+        // (6035 and 6036 move the frame marker while recorded results are replayed; outside that view 6036
+        // adds a point as 6034 does.)
+        if (modelFixed() && (message == 6034 || m.diagram))
             m.AppendPoint();
+        break;
+    case 6041: m.ObjectChanged(reinterpret_cast<dmsPassport*>(lParam)); break;
+    case 6045:
+        // A picture of the diagram into another device (page composer, printer): wParam the device, lParam
+        // the output target record.
+        if (m.diagram && wParam && lParam) {
+            m.diagram->SetOutputTarget(*reinterpret_cast<const EaselOutputTarget*>(lParam), 96.0);
+            m.diagram->Paint(reinterpret_cast<QPaintDevice*>(wParam));
+            m.diagram->ClearOutputTarget();
+        }
         break;
     case 6046:
         if (wParam) {
@@ -472,6 +893,40 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     default: break;
     }
+}
+
+MonitorWindow* CurrentMonitor() { return gCurrent.data(); }
+
+void CloseProjectMonitors()
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area)
+        return;
+    std::vector<MonitorWindow*> closing;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget()))
+            if (!window->Monitor()->manager || window->Monitor()->manager == vdManager_5s::Current())
+                closing.push_back(window);
+    for (MonitorWindow* window : closing) {
+        window->setEnabled(false);
+        window->CloseMonitor();
+    }
+}
+
+void SetMonitorsBackground(std::uint32_t colour)
+{
+    gBackground = colour & 0xffffff;
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area)
+        return;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget()))
+            if (monitor* m = window->Monitor(); m->diagram) {
+                m->diagram->SetBackgroundColor(static_cast<int>(*gBackground));
+                m->Redraw();
+            }
 }
 
 std::vector<MonitorWindow*> OpenMonitors()
@@ -562,6 +1017,7 @@ MonitorWindow* RunMonitorDialog()
 void InstallMonitorCommands()
 {
     InstallFrameCommandHandler(1311, [](vdFrameWindow&) { RunMonitorDialog(); });
+    InstallFrameCommandHandler(2320, [](vdFrameWindow&) { CloseProjectMonitors(); });
 }
 
 }  // namespace vdmon

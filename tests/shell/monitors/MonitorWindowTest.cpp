@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QToolBar>
 
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
@@ -60,6 +67,10 @@ public:
         for (int i = 0; i < frames; ++i) {
             currentModelTime = 0.01 * i;
             angle->SetValue(angleAt(currentModelTime));
+            if (second)
+                second->SetValue(3 * currentModelTime);
+            if (third)
+                third->SetValue(-100 * std::sin(2 * currentModelTime));
             if (!run.RecordFrame())
                 return false;
             if (afterFrame)
@@ -68,6 +79,8 @@ public:
         return run.EndCommandRecord();
     }
     dmsSensorConst* angle = nullptr;
+    dmsSensorConst* second = nullptr;
+    dmsSensorConst* third = nullptr;
     std::function<void(int)> afterFrame;
     int frames = 201;
 };
@@ -95,7 +108,11 @@ protected:
         Add("phi", angle);
         extra = new dmsSensorConst();
         Add("psi", extra);
+        third = new dmsSensorConst();
+        Add("chi", third);
         command->angle = angle;
+        command->second = extra;
+        command->third = third;
         SetRunServices(&services);
     }
     void TearDown() override
@@ -129,6 +146,7 @@ protected:
     AngleRun* command = nullptr;
     dmsSensorConst* angle = nullptr;
     dmsSensorConst* extra = nullptr;
+    dmsSensorConst* third = nullptr;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
 
@@ -156,7 +174,7 @@ TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
 
     // The picture shows the curve: some pixels carry the first curve colour.
     const QImage picture = window->Picture()->grab().toImage();
-    EXPECT_EQ(picture.size(), QSize(600, 400));
+    EXPECT_EQ(picture.size(), QSize(600 - 16, 400 - window->Bar()->height() - 2 - 16));
 
     // A second monitor opened after the run is built from the history: the same rows.
     ASSERT_NE(manager.History(), nullptr);
@@ -308,6 +326,214 @@ TEST_F(MonitorWindowTest, AMonitorOfNoSensorHasNoGraphs)
     EXPECT_FALSE(window->Monitor()->RebuildGraphs(false));
     EXPECT_TRUE(window->Monitor()->rebuildFailed);
     EXPECT_EQ(window->Monitor()->diagram, nullptr);
+    delete window;
+}
+
+// The bar at the top, the picture under it, the scroll bars along the plot; toggling either twice gives the
+// first layout back.
+TEST_F(MonitorWindowTest, BarAndScrollBarsLayTheWindowOut)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const int barHeight = window->Bar()->height();
+    ASSERT_GT(barHeight, 0);
+    const QRect first = window->Picture()->geometry();
+    EXPECT_EQ(first, QRect(0, barHeight + 2, 800 - 16, 500 - barHeight - 2 - 16));
+    // The scroll bars lie along the plot area.
+    const QRect plot = window->Monitor()->diagram->PlotAreaDevice();
+    EXPECT_EQ(window->HorizontalScrollBar()->geometry(), QRect(plot.left(), 500 - 16, plot.width(), 16));
+    EXPECT_EQ(window->VerticalScrollBar()->geometry(), QRect(800 - 16, first.top() + plot.top(), 16, plot.height()));
+
+    ASSERT_TRUE(window->OnCommand(2329));
+    EXPECT_FALSE(window->BarShown());
+    EXPECT_EQ(window->Picture()->geometry(), QRect(0, 0, 800 - 16, 500 - 16));
+    ASSERT_TRUE(window->OnCommand(2328));
+    EXPECT_EQ(window->Picture()->geometry(), QRect(0, 0, 800, 500));
+    EXPECT_FALSE(window->HorizontalScrollBar()->isVisible());
+    window->OnCommand(2328);
+    window->OnCommand(2329);
+    EXPECT_EQ(window->Picture()->geometry(), first);
+    EXPECT_TRUE(window->HorizontalScrollBar()->isVisible());
+
+    // Command 2303 changes nothing; a command of another window is not the monitor's.
+    const QImage before = window->PictureImage();
+    EXPECT_TRUE(window->OnCommand(2303));
+    EXPECT_EQ(window->PictureImage(), before);
+    EXPECT_FALSE(window->OnCommand(1204));
+    // Ctrl+C puts the picture on the clipboard.
+    QKeyEvent copy(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(window, &copy);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), first.size());
+    delete window;
+}
+
+// The zoom-tool buttons exclude each other; the zoom level does not go below 0.
+TEST_F(MonitorWindowTest, TheToolBarButtonsKeepTheirStates)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    auto button = [&](int id) -> QAction* {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(button(208), nullptr);
+    ASSERT_NE(button(200), nullptr);
+    EXPECT_FALSE(button(200)->isVisible());
+    button(209)->trigger();
+    EXPECT_EQ(window->markerMode, 2);
+    EXPECT_TRUE(button(209)->isChecked());
+    button(208)->trigger();  // 208 while 209 is checked
+    EXPECT_EQ(window->markerMode, 1);
+    EXPECT_TRUE(button(208)->isChecked());
+    EXPECT_FALSE(button(209)->isChecked());
+    button(208)->trigger();
+    EXPECT_EQ(window->markerMode, 0);
+    EXPECT_FALSE(button(208)->isChecked());
+    button(207)->trigger();
+    EXPECT_EQ(window->zoomLevel, 0);
+    button(206)->trigger();
+    button(206)->trigger();
+    EXPECT_EQ(window->zoomLevel, 2);
+    button(205)->trigger();
+    EXPECT_EQ(window->zoomLevel, 1);
+    delete window;
+}
+
+// Tab selects the next curve, Delete removes the selected one (three curves on separate axes).
+TEST_F(MonitorWindowTest, TabAndDeleteRemoveTheSelectedCurve)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+    window->resize(900, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_TRUE(m.diagram->separateAxes);
+    ASSERT_EQ(m.diagram->Options().currentCurve, 0);
+    QKeyEvent tab(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(window, &tab);
+    EXPECT_EQ(m.diagram->Options().currentCurve, 1);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(window, &del);
+    EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.sensorNames, (std::vector<std::string>{"phi", "chi"}));
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, -1, 2}));
+    // The curve left in column 2 is chi's.
+    EXPECT_NEAR(*m.diagram->ValuePtr(2, 100), -100 * std::sin(2.0), 1e-9);
+    delete window;
+}
+
+// A monitor of three curves after a run, at the two screen sizes: every label inside, none over another,
+// each curve's colour in the picture.
+TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+        window->resize(size);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        // The full paint at the end, as after a run.
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        const QImage picture = window->PictureImage();
+        ASSERT_EQ(picture.size(), window->Picture()->size());
+        const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+        const std::vector<QRectF>& boxes = m.diagram->TextBoxes();
+        ASSERT_GT(boxes.size(), 20u);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(bounds.contains(boxes[i])) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1)))
+                    << i << " " << j;
+        }
+        const QRect plot = m.diagram->PlotAreaDevice().adjusted(2, 2, -2, -2);
+        for (int c = 1; c <= 3; ++c) {
+            const QRgb pen = monitors::ColourFromRef(static_cast<std::uint32_t>(m.diagram->Pens()[c].colour)).rgb();
+            int count = 0;
+            for (int y = plot.top(); y <= plot.bottom(); ++y)
+                for (int x = plot.left(); x <= plot.right(); ++x)
+                    count += (picture.pixel(x, y) & 0xffffff) == (pen & 0xffffff);
+            EXPECT_GT(count, 100) << c;
+        }
+        EXPECT_TRUE(window->grab().save(dir + QString("/monitor-%1x%2.png").arg(size.width()).arg(size.height())));
+        delete window;
+    }
+}
+
+// A monitor of the angle against another sensor (psi = 3 t): the argument column holds that sensor's
+// values, live and rebuilt from the history alike; deleting the argument sensor closes the monitor.
+TEST_F(MonitorWindowTest, AnArgumentSensorTakesThePlaceOfTime)
+{
+    auto* window = new MonitorWindow({}, "psi", {"phi"});
+    window->resize(700, 400);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(m.diagram->ColumnName(0), "psi");
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const auto live = Rows(m);
+    ASSERT_EQ(live.size(), 201u);
+    for (std::size_t r = 0; r < live.size(); ++r) {
+        EXPECT_NEAR(live[r][0], 3 * 0.01 * double(r), 1e-12) << r;
+        EXPECT_NEAR(live[r][1], angleAt(live[r][0] / 3), 1e-12) << r;
+    }
+    auto* again = new MonitorWindow({}, "psi", {"phi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    const auto rebuilt = Rows(*again->Monitor());
+    ASSERT_EQ(rebuilt.size(), live.size());
+    for (std::size_t r = 0; r < live.size(); ++r) {
+        EXPECT_NEAR(rebuilt[r][0], live[r][0], 1e-12) << r;
+        EXPECT_NEAR(rebuilt[r][1], live[r][1], 1e-12) << r;
+    }
+    delete again;
+    // A name that is no sensor: no graphs.
+    auto* wrong = new MonitorWindow({}, "comDynamics", {"phi"});
+    EXPECT_FALSE(wrong->Monitor()->RebuildGraphs(false));
+    delete wrong;
+    QPointer<MonitorWindow> watched(window);
+    command->afterFrame = [&](int i) {
+        if (i == 50 && store.IsFixed())
+            frame.Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(extra));
+    };
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}
+
+// A picture request (6045) paints the diagram into the device it hands over, inside the target's rectangle.
+TEST_F(MonitorWindowTest, APictureRequestPaintsIntoTheGivenDevice)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QImage page(1000, 800, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    monitors::EaselOutputTarget target;
+    target.left = 100;
+    target.top = 100;
+    target.right = 700;
+    target.bottom = 500;
+    frame.Broadcast(6045, reinterpret_cast<std::intptr_t>(static_cast<QPaintDevice*>(&page)),
+                    reinterpret_cast<std::intptr_t>(&target));
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xffffff) != 0xffffff)
+                (QRect(100, 100, 600, 400).contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(window->Monitor()->diagram->targetSet);
     delete window;
 }
 
