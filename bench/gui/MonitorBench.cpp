@@ -124,9 +124,13 @@ void MonitorFollowsARun(benchmark::State& state)
     app();
     const std::int64_t frames = state.range(0);
     for (auto _ : state) {
+        double bare = 0;
+        {
+            // The same run without a monitor: what recording alone costs.
+            Project alone(frames);
+            bare = alone.RunSeconds();
+        }
         Project project(frames);
-        // The same run without a monitor: what recording alone costs.
-        const double bare = project.RunSeconds();
         auto window = std::make_unique<vdmon::MonitorWindow>(std::string{}, std::string{},
                                                              std::vector<std::string>{"a", "b", "c"});
         window->resize(1920, 1080);

@@ -327,9 +327,10 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     const std::uint64_t frames = history.FrameCount();
     const std::uint64_t step = frames / 100;
     const std::uint64_t kept = history.currentFrame;
-    std::vector<std::vector<double>> rows;
-    rows.reserve(frames);
+    // The rows one after another (the old rows stay until the fill is complete).
+    std::vector<double> rows;
     std::vector<double> row(columnNames.size() + 1, 0.0);
+    rows.reserve(static_cast<std::size_t>(frames) * row.size());
     auto factor = [&](std::size_t j) { return j < rowFactors.size() ? rowFactors[j] : 1.0; };
     std::vector<dmsSensor*> sensors;
     for (const std::string& name : columnNames)
@@ -353,7 +354,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
                 value = 0;
             row[j + 1] = value * factor(j + 1);
         }
-        rows.push_back(row);
+        rows.insert(rows.end(), row.begin(), row.end());
         if (cancel && cancel()) {
             cancelled = true;
             break;
@@ -373,8 +374,8 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     if (cancelled)
         return;
     diagram.ClearRows();
-    for (const auto& r : rows)
-        diagram.AddRow(r.data());
+    for (std::size_t at = 0; at + row.size() <= rows.size(); at += row.size())
+        diagram.AddRow(rows.data() + at);
     diagram.rescalePending = true;
 }
 
