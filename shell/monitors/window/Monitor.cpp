@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -406,7 +408,123 @@ protected:
             owner->Redraw();
         }
     }
+    void mousePressEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseMoveEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+
+private:
+    MonitorWindow* window() const { return static_cast<MonitorWindow*>(parentWidget()); }
 };
+
+void MonitorWindow::PictureMouse(const QMouseEvent& event)
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    const QPoint at = event.position().toPoint();
+    auto endRectangle = [this] {
+        if (rubberBand_)
+            rubberBand_->hide();
+    };
+    switch (event.type()) {
+    case QEvent::MouseButtonPress: {
+        if (event.button() != Qt::LeftButton)
+            return;
+        gCurrent = this;
+        const int hit = d.AxisStripAt(at.x(), at.y());
+        if (hit >= 0) {
+            d.SelectCurve(hit, nullptr, true);
+            updateScrollBars();
+        }
+        if (markerMode == 1 || markerMode == 2) {
+            pressPosition_ = at;
+            d.SetBoxStart(at.x(), at.y());
+            d.mouseMode = markerMode + 2;
+        }
+        return;
+    }
+    case QEvent::MouseMove: {
+        if (d.mouseMode != 3 && d.mouseMode != 4)
+            return;
+        // The rubber band between the press and the pointer, inside the plot area.
+        const QRect plot = d.PlotAreaDevice();
+        auto clamp = [&plot](QPoint p) {
+            return QPoint(std::clamp(p.x(), plot.left(), plot.right()), std::clamp(p.y(), plot.top(), plot.bottom()));
+        };
+        const QRect band = QRect(clamp(pressPosition_), clamp(at)).normalized();
+        if (!rubberBand_)
+            rubberBand_ = new QRubberBand(QRubberBand::Rectangle, picture_);
+        if (band.width() > 1 && band.height() > 1) {
+            rubberBand_->setGeometry(band);
+            rubberBand_->show();
+        } else {
+            rubberBand_->hide();
+        }
+        return;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (event.button() != Qt::LeftButton || (d.mouseMode != 3 && d.mouseMode != 4))
+            return;
+        const bool zoomIn = d.mouseMode == 3;
+        // On each axis the press lay inside the plot, or the pointer went to another side of it.
+        const bool xOk = d.ClassifyX(pressPosition_.x()) == 0 || d.ClassifyX(at.x()) != d.ClassifyX(pressPosition_.x());
+        const bool yOk = d.ClassifyY(pressPosition_.y()) == 0 || d.ClassifyY(at.y()) != d.ClassifyY(pressPosition_.y());
+        const bool draggedX = std::abs(at.x() - pressPosition_.x()) > 2;
+        const bool draggedY = std::abs(at.y() - pressPosition_.y()) > 2;
+        const int picture = zoomIn ? zoomInPicture : zoomOutPicture;
+        const int variant = picture - (zoomIn ? 8 : 11);  // 0 both axes, 1 the argument, 2 the values
+        const bool dragged = variant == 0 ? draggedX && draggedY : (variant == 1 ? draggedX : draggedY);
+        const bool click = !draggedX && !draggedY && d.IsInPlotArea(at.x(), at.y());
+        endRectangle();
+        if (!xOk || !yOk || (!dragged && !click)) {
+            // No zoom: the tool stays armed.
+            d.mouseMode = zoomIn ? 1 : 2;
+            return;
+        }
+        d.SetBoxEnd(at.x(), at.y());
+        if (dragged) {
+            if (variant == 1)
+                zoomIn ? d.ZoomInBoxX() : d.ZoomOutBoxX();
+            else if (variant == 2)
+                zoomIn ? d.ZoomInBoxY() : d.ZoomOutBoxY();
+            else
+                zoomIn ? d.ZoomInBox() : d.ZoomOutBox();
+        } else if (variant == 1) {
+            zoomIn ? d.ZoomArgumentIn() : d.ZoomArgumentOut();
+        } else if (variant == 2) {
+            DiagramOptions& o = d.Options();
+            o.currentCurveOnly = !o.currentCurveOnly;
+            zoomIn ? d.ZoomValuesIn(!o.currentCurveOnly) : d.ZoomValuesOut(!o.currentCurveOnly);
+            o.currentCurveOnly = !o.currentCurveOnly;
+        } else {
+            zoomIn ? d.ZoomInStep() : d.ZoomOutStep();
+        }
+        // A zoom tool serves one zoom.
+        d.mouseMode = 0;
+        markerMode = 0;
+        updateToolBar();
+        updateScrollBars();
+        picture_->update();
+        return;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (event.button() != Qt::LeftButton)
+            return;
+        const int hit = d.AxisStripAt(at.x(), at.y());
+        if (hit >= 0)
+            d.FitCurrentCurve();
+        else if (hit == -1)
+            d.FitArgument();
+        else
+            return;
+        updateScrollBars();
+        picture_->update();
+        return;
+    }
+    default: return;
+    }
+}
 
 MonitorWindow::MonitorWindow(const std::string& title, const std::string& argumentName,
                              const std::vector<std::string>& names, QWidget* parent)
@@ -638,6 +756,8 @@ void MonitorWindow::barCommand(int id)
         break;
     default: break;
     }
+    if (m.diagram && (id == 208 || id == 209))
+        m.diagram->mouseMode = markerMode;
     updateToolBar();
     if (id >= 205 && id <= 207) {
         m.Redraw();
@@ -707,6 +827,12 @@ bool MonitorWindow::OnCommand(int id)
     // The zoom tools of the drop-down menus: 2501-2503 zoom in, 2401-2403 zoom out.
     if ((id >= 2501 && id <= 2503) || (id >= 2401 && id <= 2403)) {
         markerMode = id >= 2501 ? 1 : 2;
+        if (id >= 2501)
+            zoomInPicture = 8 + (id - 2501);
+        else
+            zoomOutPicture = 11 + (id - 2401);
+        if (m.diagram)
+            m.diagram->mouseMode = markerMode;
         updateToolBar();
         return true;
     }

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 class QMenu;
+class QMouseEvent;
+class QRubberBand;
 class QScrollBar;
 class QToolBar;
 
@@ -113,11 +115,19 @@ public:
     void LayOut();
     // The picture as an image (what the clipboard receives).
     QImage PictureImage() const;
+    // The mouse on the picture: the zoom tools with their rubber band (a press and release within 2 pixels
+    // is a click: one zoom step when inside the plot area), double clicks that fit an axis.
+    void PictureMouse(const QMouseEvent& event);
+    QRubberBand* RubberBand() const { return rubberBand_; }
 
     // Tool bar state: the zoom level (205-207), the pointer tool (208 zoom in: 1, 209 zoom out: 2) and the
     // two display flags (211, 212).
     int zoomLevel = 0;
     int markerMode = 0;
+    // The zoom tools' variants (the pictures of the drop-down items): 8 / 11 both axes, 9 / 12 the argument,
+    // 10 / 13 the values.
+    int zoomInPicture = 8;
+    int zoomOutPicture = 11;
     bool displayFlag1 = false;
     bool commonScale = false;
 
@@ -142,6 +152,8 @@ private:
     bool barHidden_ = false;
     bool scrollBarsHidden_ = false;
     bool settingScroll_ = false;
+    QRubberBand* rubberBand_ = nullptr;
+    QPoint pressPosition_;
     std::unique_ptr<monitor> monitor_;
 };
 

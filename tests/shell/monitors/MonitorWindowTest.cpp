@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QToolBar>
 
@@ -535,6 +537,60 @@ TEST_F(MonitorWindowTest, APictureRequestPaintsIntoTheGivenDevice)
     EXPECT_EQ(outside, 0);
     EXPECT_FALSE(window->Monitor()->diagram->targetSet);
     delete window;
+}
+
+// The zoom-in tool: a click outside the plot area leaves the tool armed and the scales alone; a click inside
+// (or a drag of at most 2 pixels) zooms one step and disarms it; a rectangle that ends without a zoom leaves
+// no rubber band behind.
+TEST_F(MonitorWindowTest, TheZoomToolZoomsOneStepOnAClickInsideThePlot)
+{
+    std::vector<std::pair<double, double>> zoomed;
+    for (const int drag : {0, 2}) {
+        auto* window = new MonitorWindow({}, {}, {"phi"});
+        window->resize(800, 500);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+        const double low = x.low, high = x.high;
+        QWidget* picture = window->Picture();
+        const QRect plot = m.diagram->PlotAreaDevice();
+        auto clickAt = [&](QPoint from, QPoint to) {
+            QMouseEvent press(QEvent::MouseButtonPress, from, picture->mapToGlobal(from), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(picture, &press);
+            QMouseEvent move(QEvent::MouseMove, to, picture->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(picture, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, picture->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(picture, &release);
+        };
+        ASSERT_TRUE(window->OnCommand(2501));  // the zoom-in tool, both axes
+        // Below the plot area, in the argument's labels.
+        const QPoint below(plot.center().x(), plot.bottom() + 5);
+        clickAt(below, below);
+        EXPECT_EQ(window->markerMode, 1);
+        EXPECT_EQ(m.diagram->mouseMode, 1);
+        EXPECT_EQ(x.low, low);
+        EXPECT_EQ(x.high, high);
+        // A rectangle from outside the plot that ends outside on the same side: no zoom, no band left.
+        clickAt(below, below + QPoint(40, 3));
+        EXPECT_EQ(window->markerMode, 1);
+        EXPECT_TRUE(window->RubberBand() == nullptr || !window->RubberBand()->isVisible());
+        const QPoint inside = plot.center();
+        clickAt(inside, inside + QPoint(drag, -drag));
+        EXPECT_EQ(window->markerMode, 0);
+        EXPECT_EQ(m.diagram->mouseMode, 0);
+        EXPECT_LT(x.high - x.low, high - low);
+        zoomed.emplace_back(x.low, x.high);
+        delete window;
+    }
+    // A drag of 2 pixels is a click.
+    EXPECT_EQ(zoomed[0], zoomed[1]);
 }
 
 }  // namespace
