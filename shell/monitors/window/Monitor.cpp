@@ -33,6 +33,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/saFile.h"
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
@@ -1020,6 +1021,56 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     default: break;
     }
+}
+
+bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)
+{
+    monitor& m = *window.Monitor();
+    if (!m.diagram)
+        return false;
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (shell)
+        shell->BeginWaitCursor();
+    struct CursorBack {
+        vdShell_0E* shell;
+        ~CursorBack()
+        {
+            if (shell)
+                shell->EndWaitCursor();
+        }
+    } cursorBack{shell};
+    TableD table;
+    saMapFile source(path);
+    const std::uint64_t before = messageCount();
+    if (!table.Read(source)) {
+        // The reader has reported a wrong text itself; a file it could not open is told here (the message
+        // names the file).
+        if (messageCount() > before)
+            showMessageBox(kBoxIconError, nullptr);
+        return false;
+    }
+    const Unit* mine = m.diagram->GetDiagramColumnUnit(0);
+    const Unit* theirs = table.ColumnUnit(0);
+    const Unit none{};
+    const Unit& a = mine ? *mine : none;
+    const Unit& b = theirs ? *theirs : none;
+    if (a.exponents != b.exponents || a.quantityCode != b.quantityCode) {
+        logError(3, 57);
+        showMessageBox(kBoxIconError, nullptr);
+        return false;
+    }
+    TableDiagram& d = *m.diagram;
+    UpdateDiagramFromTable(d, table, false, true);
+    // The curves not fed from results carry one "*" more for each import.
+    const int curves = d.separateAxes ? std::max(d.GetDiagramColumnCount() - 1, 0) : 1;
+    auto& tables = d.Tables();
+    for (int i = 0; i < curves && static_cast<std::size_t>(i) < tables.size(); ++i) {
+        TableD& t = *tables[static_cast<std::size_t>(i)];
+        if (!d.IsCurveLive(i) && t.ColumnCount() > 1)
+            t.SetColumnName(1, t.ColumnName(1) + "*");
+    }
+    window.LayOut();
+    return true;
 }
 
 MonitorWindow* CurrentMonitor() { return gCurrent.data(); }

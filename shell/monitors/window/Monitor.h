@@ -157,6 +157,11 @@ private:
     std::unique_ptr<monitor> monitor_;
 };
 
+// Adds the curves of a table file (".tbl") to a monitor that has its diagram. The file is only read. False,
+// with the message shown and the monitor unchanged, when the file does not read or its argument is measured
+// otherwise than the monitor's (3, 57). Curves not fed from results get a "*" more on their names.
+bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path);
+
 // The current monitor: the one created, activated or used last (null once its window is gone).
 MonitorWindow* CurrentMonitor();
 // Closes every monitor of the current project (and any without a project manager).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
@@ -591,6 +594,56 @@ TEST_F(MonitorWindowTest, TheZoomToolZoomsOneStepOnAClickInsideThePlot)
     }
     // A drag of 2 pixels is a click.
     EXPECT_EQ(zoomed[0], zoomed[1]);
+}
+
+// A table file adds its curve to a time monitor, read-only files included, and carries one "*" more per
+// import; an angle argument (3, 57), a truncated or non-numeric file (a message naming it) change nothing.
+TEST_F(MonitorWindowTest, ATableFileAddsItsCurvesOrChangesNothing)
+{
+    auto write = [&](const std::string& name, const std::string& text) {
+        const auto file = dir / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    };
+    const std::string good = write("good.tbl", "2\nt[s]\tx[m]\t\n0\t1\t\n1\t2\t\n2\t0.5\t\n");
+    fs::permissions(good, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    const std::string angle = write("angle.tbl", "2\na[rad]\tx[m]\t\n0\t1\t\n1\t2\t\n");
+    const std::string truncated = write("truncated.tbl", "2\nt[s]\tx[m]\t\n0\t1\t\n1\t");
+    const std::string words = write("words.tbl", "2\nt[s]\tx[m]\t\n0\tone\t\n");
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 2);
+    const std::string missing = (dir / "missing.tbl").string();
+    for (const std::string& bad : {angle, truncated, words, missing}) {
+        const auto before = messageCount();
+        EXPECT_FALSE(vdmon::ImportTableIntoMonitor(*window, bad)) << bad;
+        EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 2) << bad;
+        EXPECT_EQ(m.diagram->Tables().size(), 0u) << bad;
+        if (bad != angle && bad != missing)
+            continue;  // a wrong text is reported by the table reader itself
+        ASSERT_GT(messageCount(), before) << bad;
+        const std::string text = toUtf8(lastMessageText(true));
+        if (bad == angle)
+            EXPECT_EQ(text, "E: В таблице единицы измерения аргумента не совпадают с единицами измерения аргумента "
+                            "графика");
+        else
+            EXPECT_NE(text.find("missing.tbl"), std::string::npos) << text;
+    }
+    ASSERT_TRUE(vdmon::ImportTableIntoMonitor(*window, good));
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.diagram->ColumnRowCount(2), 3);
+    EXPECT_EQ(*m.diagram->ValuePtr(2, 1), 2.0);
+    EXPECT_EQ(m.diagram->ColumnName(2), "x*");
+    // The same file again: its curves once more, the earlier one marked twice.
+    ASSERT_TRUE(vdmon::ImportTableIntoMonitor(*window, good));
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 4);
+    EXPECT_EQ(m.diagram->ColumnName(2), "x**");
+    EXPECT_EQ(m.diagram->ColumnName(3), "x*");
+    delete window;
 }
 
 }  // namespace
