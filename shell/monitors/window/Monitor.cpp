@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QRubberBand>
@@ -261,9 +262,38 @@ bool monitor::RebuildGraphs(bool refresh)
             factors.push_back(unit && unit->factor != 0 ? 1.0 / unit->factor : 1.0);
         }
         progressSteps.clear();
+        // The modeless progress dialog: its bar (100) runs from 0 to 100; Cancel closes it and ends the fill
+        // (the diagram keeps its rows). The other windows are disabled meanwhile.
+        QDialog progress(vd::window::frameWidget());
+        progress.setObjectName("GRAPHPROGRESS");
+        progress.setWindowTitle(qt(resourceText(18, "Монитор")));
+        auto* layout = new QVBoxLayout(&progress);
+        auto* bar = new QProgressBar(&progress);
+        bar->setObjectName("100");
+        bar->setRange(0, 100);
+        layout->addWidget(bar);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &progress);
+        layout->addWidget(buttons);
+        bool cancelled = false;
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &progress, [&] {
+            cancelled = true;
+            progress.hide();
+        });
+        vdShell_0E* shell = vdShell_0E::Instance();
+        const auto enableWindows = shell ? shell->WindowHooks().enableWindows : nullptr;
+        progress.show();
+        if (enableWindows)
+            enableWindows(false);
         FillDiagramFromResults(
-            *history, kept, factors, *diagram, [this](int p) { progressSteps.push_back(p); }, cancelFill,
-            argument ? argumentName : std::string());
+            *history, kept, factors, *diagram,
+            [&](int p) {
+                progressSteps.push_back(p);
+                bar->setValue(p);
+                QCoreApplication::processEvents();
+            },
+            [&] { return cancelled || (cancelFill && cancelFill()); }, argument ? argumentName : std::string());
+        if (enableWindows)
+            enableWindows(true);
     }
     rebuildFailed = false;
     Redraw();

@@ -14,7 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -198,6 +201,34 @@ TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
     ASSERT_TRUE(cancelled->Monitor()->RebuildGraphs(false));
     EXPECT_EQ(cancelled->Monitor()->diagram->RowCount(), 0);
     delete cancelled;
+
+    // The fill runs under the progress dialog, whose Cancel button ends it.
+    auto* underDialog = new MonitorWindow({}, {}, {"phi"});
+    std::vector<int> barValues;
+    bool pressed = false;
+    underDialog->Monitor()->cancelFill = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "GRAPHPROGRESS" || !top->isVisible())
+                continue;
+            if (auto* bar = top->findChild<QProgressBar*>("100"))
+                barValues.push_back(bar->value());
+            if (barValues.size() == 60 && !pressed) {
+                pressed = true;
+                if (auto* buttons = top->findChild<QDialogButtonBox*>())
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(underDialog->Monitor()->RebuildGraphs(false));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(underDialog->Monitor()->diagram->RowCount(), 0);
+    ASSERT_GE(barValues.size(), 60u);
+    EXPECT_GT(barValues.back(), 0);
+    EXPECT_LE(barValues.back(), 100);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "GRAPHPROGRESS" && top->isVisible());
+    delete underDialog;
     delete again;
     delete window;
 }
