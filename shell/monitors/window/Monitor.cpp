@@ -240,6 +240,15 @@ bool monitor::RebuildGraphs(bool refresh)
     curveColumns.resize(sensors.size());
     for (std::size_t j = 0; j < curveColumns.size(); ++j)
         curveColumns[j] = static_cast<int>(j);
+    if (sameColumns && refresh) {
+        // The argument axis keeps a unit text the user chose while it still measures the argument.
+        const Unit unit = argument ? sensorUnit(argument) : timeUnit();
+        std::string text;
+        formatUnit(unit, text);
+        std::string& shown = diagram->ArgumentAxis().unitText;
+        if (shown != text)
+            shown = ChooseArgumentUnitText(shown, text, unit);
+    }
     if (!sameColumns) {
         std::vector<std::string> names{argument ? argumentName : resourceText(36, "Время")};
         std::vector<Unit> units{argument ? sensorUnit(argument) : timeUnit()};
@@ -370,6 +379,18 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
         sensors.push_back(dynamic_cast<dmsSensor*>(findObject(name)));
     auto* argument = argumentName.empty() ? nullptr : dynamic_cast<dmsSensor*>(findObject(argumentName));
     const bool argumentRecorded = argument && history.HasName(argumentName);
+    // A variable the history does not record and that never changes during a run (update level 0) is a
+    // constant column at its value now.
+    auto constantOf = [&](dmsSensor* sensor, const std::string& name, std::optional<double>& constant) {
+        double value = 0;
+        if (sensor && !history.HasName(name) && sensor->UpdateLevel() == 0)
+            constant = sensor->Value(value) ? value : 0.0;
+    };
+    std::optional<double> argumentConstant;
+    constantOf(argument, argumentName, argumentConstant);
+    std::vector<std::optional<double>> constants(sensors.size());
+    for (std::size_t j = 0; j < sensors.size(); ++j)
+        constantOf(sensors[j], columnNames[j], constants[j]);
     bool cancelled = false;
     std::int32_t view = 0;
     int position = 0;
@@ -378,12 +399,16 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
         if (!history.ShowFrame(view))
             break;
         double x = currentModelTime;
-        if (argument && (!argumentRecorded || !argument->Value(x)))
+        if (argumentConstant)
+            x = *argumentConstant;
+        else if (argument && (!argumentRecorded || !argument->Value(x)))
             x = 0;
         row[0] = x * factor(0);
         for (std::size_t j = 0; j < sensors.size(); ++j) {
             double value = 0;
-            if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
+            if (constants[j])
+                value = *constants[j];
+            else if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
                 value = 0;
             row[j + 1] = value * factor(j + 1);
         }
@@ -1051,6 +1076,14 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     default: break;
     }
+}
+
+std::string ChooseArgumentUnitText(const std::string& oldText, const std::string& newText, const Unit& newUnit)
+{
+    Unit old;
+    if (parseUnit(old, oldText) && old.exponents == newUnit.exponents && old.quantityCode == newUnit.quantityCode)
+        return oldText;
+    return newText;
 }
 
 bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)

@@ -18,6 +18,7 @@ class QRubberBand;
 class QScrollBar;
 class QToolBar;
 
+#include "base/Unit.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/vdShell_0E.h"
 
@@ -156,6 +157,10 @@ private:
     QPoint pressPosition_;
     std::unique_ptr<monitor> monitor_;
 };
+
+// The unit text the argument axis shows after a refresh: the old text while it parses into a unit of the
+// new unit's dimension (exponents and quantity), else the new text.
+std::string ChooseArgumentUnitText(const std::string& oldText, const std::string& newText, const Unit& newUnit);
 
 // Adds the curves of a table file (".tbl") to a monitor that has its diagram. The file is only read. False,
 // with the message shown and the monitor unchanged, when the file does not read or its argument is measured

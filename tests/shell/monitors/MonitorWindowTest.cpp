@@ -677,4 +677,34 @@ TEST_F(MonitorWindowTest, ATableFileAddsItsCurvesOrChangesNothing)
     delete window;
 }
 
+// A sensor the history does not record and that never changes in a run is a constant curve at its value;
+// the argument axis keeps a unit text of its own dimension after a refresh and drops one of another.
+TEST_F(MonitorWindowTest, ConstantColumnsAndTheArgumentUnitText)
+{
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto* kappa = new dmsSensorConst();
+    Add("kappa", kappa);  // made after the run: not recorded
+    kappa->SetValue(7.5);
+    auto* window = new MonitorWindow({}, {}, {"phi", "kappa"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; r += 50)
+        EXPECT_EQ(*m.diagram->ValuePtr(2, r), 7.5) << r;
+
+    Unit seconds;
+    ASSERT_TRUE(parseUnit(seconds, "s"));
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("ms", "s", seconds), "ms");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("mm", "s", seconds), "s");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("no unit", "s", seconds), "s");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("[ms]", "[s]", seconds), "[ms]");
+    m.diagram->ArgumentAxis().unitText = "[mm]";
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    EXPECT_EQ(m.diagram->ArgumentAxis().unitText, "[s]");
+    m.diagram->ArgumentAxis().unitText = "[ms]";
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    EXPECT_EQ(m.diagram->ArgumentAxis().unitText, "[ms]");
+    delete window;
+}
+
 }  // namespace
