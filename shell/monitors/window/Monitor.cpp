@@ -682,10 +682,12 @@ void MonitorWindow::updateScrollBars()
     d.ArgumentScrollState(pos, max, min, page, step);
     hScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
     hScroll_->setPageStep(std::max(page, 1));
+    hScroll_->setSingleStep(std::max(step, 1));
     hScroll_->setValue(pos);
     d.ValueScrollState(pos, max, min, page, step);
     vScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
     vScroll_->setPageStep(std::max(page, 1));
+    vScroll_->setSingleStep(std::max(step, 1));
     vScroll_->setValue(vScroll_->maximum() + vScroll_->minimum() - pos);
     settingScroll_ = false;
 }
@@ -1204,6 +1206,16 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
     } else {
         w = client.width() / 2;
         h = w * 25 / 10;
+    }
+    // The monitor activated while the model is fixed becomes the current one.
+    static QPointer<QMdiArea> followed;
+    if (followed != area) {
+        followed = area;
+        QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* activated) {
+            if (auto* monitorWindow = activated ? dynamic_cast<MonitorWindow*>(activated->widget()) : nullptr)
+                if (modelFixed())
+                    gCurrent = monitorWindow;
+        });
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
