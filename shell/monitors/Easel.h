@@ -103,6 +103,7 @@ protected:
     void RemoveClip() override;
 
     friend class EaselPolyline;
+    friend class PixelMapper;
     // A world point to the pixel it is drawn at.
     QPointF DevicePoint(double x, double y) const
     {
@@ -191,6 +192,18 @@ public:
             points_.resize(static_cast<std::size_t>(count_) + 1);
         points_[static_cast<std::size_t>(count_++)] = p;
     }
+    // Appends a pixel unless it repeats the last one.
+    void Append(const QPointF& p)
+    {
+        if (count_ > 0) {
+            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
+            if (last.x() == p.x() && last.y() == p.y())
+                return;
+        }
+        if (static_cast<std::size_t>(count_) >= points_.size())
+            points_.resize(static_cast<std::size_t>(count_) + 1);
+        points_[static_cast<std::size_t>(count_++)] = p;
+    }
     // Forgets the points (the storage stays).
     void Restart()
     {
@@ -216,6 +229,42 @@ private:
 };
 
 inline constexpr std::int64_t kPolylineRun = 64000;
+
+// DevicePoint for long runs of points: the canvas's mapping copied once (it must not change meanwhile), the
+// pixels of the last logical column and row kept. The same pixels as DevicePoint.
+class PixelMapper {
+public:
+    explicit PixelMapper(const Easel& canvas)
+        : canvas_(canvas), originX_(canvas.originX), originY_(canvas.originY), scaleX_(canvas.scaleX),
+          scaleY_(canvas.scaleY), deviceOriginX_(canvas.deviceOriginX), deviceOriginY_(canvas.deviceOriginY)
+    {
+    }
+    QPointF Map(double x, double y)
+    {
+        const double lx = (x - originX_) * scaleX_ + deviceOriginX_;
+        const double ly = (y - originY_) * scaleY_ + deviceOriginY_;
+        const double ax = std::fabs(lx), ay = std::fabs(ly);
+        if (!(ax >= 0.5 && ay >= 0.5 && ax <= 32767.0 && ay <= 32767.0))
+            return canvas_.DevicePoint(x, y);
+        const int ix = RoundDevice(lx), iy = RoundDevice(ly);
+        if (ix != lastColumn_) {
+            lastColumn_ = ix;
+            pixelX_ = canvas_.PixelColumn(ix);
+        }
+        if (iy != lastRow_) {
+            lastRow_ = iy;
+            pixelY_ = canvas_.PixelRow(iy);
+        }
+        return {pixelX_, pixelY_};
+    }
+
+private:
+    static constexpr int kNone = -2147483647 - 1;
+    const Easel& canvas_;
+    double originX_, originY_, scaleX_, scaleY_, deviceOriginX_, deviceOriginY_;
+    int lastColumn_ = kNone, lastRow_ = kNone;
+    double pixelX_ = 0, pixelY_ = 0;
+};
 
 // The 16-pixel monospace font of the native expression editors.
 void SetMonospaceFont(QWidget* window);

@@ -140,7 +140,7 @@ TEST_F(Canvas, AppendedPointsDrawAsPointsSetOneByOne)
     points.emplace_back(3.0, -5e8);
     for (int i = 0; i <= 3000; ++i)
         points.emplace_back(3.0 + i * 1e-3, 0.2 + i * 1e-4);
-    auto paint = [&](bool append) {
+    auto paint = [&](int way) {
         QImage image = Blank(700, 500);
         Easel canvas(nullptr, 0);
         EXPECT_TRUE(canvas.BeginDraw(&image));
@@ -149,20 +149,24 @@ TEST_F(Canvas, AppendedPointsDrawAsPointsSetOneByOne)
         EXPECT_TRUE(canvas.Zoom(1, 0.05, 19, 0.95));
         EaselPolyline line(&canvas, static_cast<std::int64_t>(points.size()));
         line.pen = {static_cast<std::int32_t>(Rgb(0, 0, 255)), kPenSolid, 0};
+        PixelMapper mapper(canvas);
         for (std::size_t k = 0; k < points.size(); ++k) {
-            if (append)
+            if (way == 1)
                 line.AddPoint(points[k].first, points[k].second);
+            else if (way == 2)
+                line.Append(mapper.Map(points[k].first, points[k].second));
             else
                 line.SetPoint(static_cast<std::int64_t>(k), points[k].first, points[k].second);
         }
-        if (append)
+        if (way != 0)
             EXPECT_LT(line.Count(), static_cast<std::int64_t>(points.size()) * 3 / 4);
         line.Draw();
         canvas.EndDraw();
         return image;
     };
-    const QImage one = paint(false);
-    const QImage appended = paint(true);
+    const QImage one = paint(0);
+    const QImage appended = paint(1);
+    EXPECT_TRUE(one == paint(2));
     EXPECT_GT(CountColour(one, QColor(0, 0, 255), one.rect()), 500);
     EXPECT_TRUE(one == appended);
 }
