@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -25,6 +26,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cctype>
+#include <filesystem>
 #include <optional>
 
 #include "base/MessageLog.h"
@@ -866,6 +869,30 @@ bool MonitorWindow::OnCommand(int id)
         barHidden_ = !barHidden_;
         LayOut();
         return true;
+    case 2333: {
+        // A table file chosen in the file dialog; another extension is refused (message 22) and the dialog
+        // comes again.
+        vdShell_0E* shell = vdShell_0E::Instance();
+        if (!shell || !m.diagram)
+            return true;
+        std::string title, filterName, wrong;
+        shell->LoadMessage(25, title);
+        shell->LoadMessage(26, filterName);
+        for (;;) {
+            const std::string chosen = shell->ChooseFile({}, filterName + "|*.tbl", 1, title);
+            if (chosen.empty())
+                return true;
+            std::string extension = std::filesystem::path(toUtf8(chosen)).extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (extension == ".tbl") {
+                ImportTableIntoMonitor(*this, chosen);
+                return true;
+            }
+            QApplication::beep();
+            vdShell_0E::MessageBoxWithCaption(shell->LoadMessage(22, wrong), kBoxOk | kBoxIconWarning, 25);
+        }
+    }
     case 2338:
         if (m.diagram) {
             m.diagram->RememberScales();

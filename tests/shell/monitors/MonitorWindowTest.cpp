@@ -664,7 +664,26 @@ TEST_F(MonitorWindowTest, ATableFileAddsItsCurvesOrChangesNothing)
         else
             EXPECT_NE(text.find("missing.tbl"), std::string::npos) << text;
     }
-    ASSERT_TRUE(vdmon::ImportTableIntoMonitor(*window, good));
+    // Through the monitor's command: a file of another extension is refused with a warning and the dialog
+    // comes again; the table file chosen then is imported.
+    const std::string text = write("table.txt", "2\nt[s]\tx[m]\t\n0\t1\t\n");
+    std::vector<std::string> offered{text, good};
+    int asked = 0;
+    std::vector<unsigned> boxes;
+    setFileChooserHook([&](std::string_view, std::string_view filter, int, std::string_view) {
+        EXPECT_NE(std::string(filter).find("*.tbl"), std::string::npos);
+        return asked < 2 ? offered[static_cast<std::size_t>(asked++)] : std::string();
+    });
+    setQuestionHook([&](const UserQuestion& q) {
+        boxes.push_back(q.style);
+        return int(kAnswerOk);
+    });
+    EXPECT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    setQuestionHook(nullptr);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0] & kBoxIconWarning, unsigned(kBoxIconWarning));
     ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 3);
     EXPECT_EQ(m.diagram->ColumnRowCount(2), 3);
     EXPECT_EQ(*m.diagram->ValuePtr(2, 1), 2.0);
