@@ -41,6 +41,7 @@
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -893,6 +894,25 @@ bool MonitorWindow::OnCommand(int id)
             vdShell_0E::MessageBoxWithCaption(shell->LoadMessage(22, wrong), kBoxOk | kBoxIconWarning, 25);
         }
     }
+    case 2325: {
+        // The picture's size in pixels; the window grows by the scroll bars and the bar around it.
+        objmenu::WindowSizeRequest request{picture_->width(), picture_->height(), picture_->width(),
+                                           picture_->height()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) != QDialog::Accepted || request.width < 1 || request.height < 1)
+            return true;
+        int w = request.width;
+        int h = request.height;
+        if (!scrollBarsHidden_) {
+            w += kScrollBarSize;
+            h += kScrollBarSize;
+        }
+        if (!barHidden_)
+            h += bar_->sizeHint().height() + 2;
+        QWidget* outer = outerWindow();
+        outer->resize(outer->width() - width() + w, outer->height() - height() + h);
+        return true;
+    }
     case 2338:
         if (m.diagram) {
             m.diagram->RememberScales();
@@ -938,6 +958,8 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     add(2302, "Обновить");
     menu->addSeparator();
     add(2324, "Копировать рисунок");
+    add(2325, "Размер рисунка...");
+    add(2333, "Добавить таблицу из файла...");
     menu->addSeparator();
     QAction* scrolls = add(2328, "Полосы прокрутки");
     scrolls->setCheckable(true);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRubberBand>
@@ -40,6 +41,8 @@
 #include "project/ResultsHistory.h"
 #include "shell/BatchRun.h"
 #include "shell/ShellRunServices.h"
+#include "shell/objmenu/SmallDialogs.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "tests/support/TempDir.h"
 
@@ -393,6 +396,20 @@ TEST_F(MonitorWindowTest, BarAndScrollBarsLayTheWindowOut)
     window->OnCommand(2329);
     EXPECT_EQ(window->Picture()->geometry(), first);
     EXPECT_TRUE(window->HorizontalScrollBar()->isVisible());
+
+    // The picture size command: the picture becomes 400 x 300, the window grows by the bar and scroll bars.
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto& size = static_cast<objmenu::CustomWindowSizeDialog&>(dialog);
+        size.widthField()->setText("400");
+        size.heightField()->setText("300");
+        size.accept();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(window->OnCommand(2325));
+    vdwin::setModalHook(nullptr);
+    EXPECT_EQ(window->Picture()->size(), QSize(400, 300));
+    EXPECT_EQ(window->size(), QSize(400 + 16, 300 + 16 + barHeight + 2));
+    window->resize(800, 500);
 
     // Command 2303 changes nothing; a command of another window is not the monitor's.
     const QImage before = window->PictureImage();
