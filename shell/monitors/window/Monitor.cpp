@@ -449,6 +449,7 @@ public:
     {
         setObjectName("MonitorPicture");
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
     }
     monitor* owner = nullptr;
 
@@ -476,6 +477,35 @@ protected:
 private:
     MonitorWindow* window() const { return static_cast<MonitorWindow*>(parentWidget()); }
 };
+
+namespace {
+// Stand-ins for the tool cursors of the resource library.
+Qt::CursorShape CursorShape(int resource)
+{
+    switch (resource) {
+    case 212: return Qt::CrossCursor;         // zoom in
+    case 215: return Qt::PointingHandCursor;  // zoom out
+    case 300: return Qt::SizeVerCursor;       // over a value axis strip
+    case 302: return Qt::SizeHorCursor;       // over the argument strip
+    default: return Qt::ArrowCursor;
+    }
+}
+}  // namespace
+
+int MonitorWindow::PictureCursor() const
+{
+    const TableDiagram* d = monitor_->diagram.get();
+    if (!d)
+        return 0;
+    if (d->mouseMode == 3)
+        return 212;
+    if (d->mouseMode == 4)
+        return 215;
+    if (d->IsInPlotArea(lastPoint_.x(), lastPoint_.y()))
+        return d->mouseMode == 1 ? 212 : (d->mouseMode == 2 ? 215 : 0);
+    const int hit = d->AxisStripAt(lastPoint_.x(), lastPoint_.y());
+    return hit >= 0 ? 300 : (hit == -1 ? 302 : 0);
+}
 
 void MonitorWindow::PictureMouse(const QMouseEvent& event)
 {
@@ -505,6 +535,8 @@ void MonitorWindow::PictureMouse(const QMouseEvent& event)
         return;
     }
     case QEvent::MouseMove: {
+        lastPoint_ = at;
+        picture_->setCursor(CursorShape(PictureCursor()));
         if (d.mouseMode != 3 && d.mouseMode != 4)
             return;
         // The rubber band between the press and the pointer, inside the plot area.

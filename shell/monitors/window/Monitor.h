@@ -120,6 +120,9 @@ public:
     // is a click: one zoom step when inside the plot area), double clicks that fit an axis.
     void PictureMouse(const QMouseEvent& event);
     QRubberBand* RubberBand() const { return rubberBand_; }
+    // The tool cursor for the last pointer position (resource ids: 212 zoom in, 215 zoom out, 300 over a
+    // value axis, 302 over the argument axis; 0 the arrow).
+    int PictureCursor() const;
 
     // Tool bar state: the zoom level (205-207), the pointer tool (208 zoom in: 1, 209 zoom out: 2) and the
     // two display flags (211, 212).
@@ -155,6 +158,7 @@ private:
     bool settingScroll_ = false;
     QRubberBand* rubberBand_ = nullptr;
     QPoint pressPosition_;
+    QPoint lastPoint_;
     std::unique_ptr<monitor> monitor_;
 };
 

@@ -621,6 +621,15 @@ TEST_F(MonitorWindowTest, TheZoomToolZoomsOneStepOnAClickInsideThePlot)
             QApplication::sendEvent(picture, &release);
         };
         ASSERT_TRUE(window->OnCommand(2501));  // the zoom-in tool, both axes
+        // The cursor tells what a press would do.
+        auto cursorAt = [&](QPoint p) {
+            QMouseEvent move(QEvent::MouseMove, p, picture->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(picture, &move);
+            return window->PictureCursor();
+        };
+        EXPECT_EQ(cursorAt(plot.center()), 212);
+        EXPECT_EQ(cursorAt(QPoint(plot.center().x(), plot.bottom() + 5)), 302);
+        EXPECT_EQ(cursorAt(QPoint(plot.left() / 2, plot.center().y())), 300);
         // Below the plot area, in the argument's labels.
         const QPoint below(plot.center().x(), plot.bottom() + 5);
         clickAt(below, below);
