@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cctype>
 #include <filesystem>
@@ -473,6 +474,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
     void mouseReleaseEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    // The monitor window handles the wheel.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 
 private:
     MonitorWindow* window() const { return static_cast<MonitorWindow*>(parentWidget()); }
@@ -487,16 +490,94 @@ Qt::CursorShape CursorShape(int resource)
     case 215: return Qt::PointingHandCursor;  // zoom out
     case 300: return Qt::SizeVerCursor;       // over a value axis strip
     case 302: return Qt::SizeHorCursor;       // over the argument strip
+    case 211: return Qt::SizeAllCursor;       // panning
+    case 303: return Qt::SplitVCursor;        // dragging a value axis
+    case 304: return Qt::SplitHCursor;        // dragging the argument axis
     default: return Qt::ArrowCursor;
     }
 }
 }  // namespace
+
+void MonitorWindow::dragStep(const QPoint& at)
+{
+    TableDiagram& d = *monitor_->diagram;
+    int pos, max, min, page, step;
+    bool moved = false;
+    auto horizontal = [&](int threshold) {
+        d.ArgumentScrollState(pos, max, min, page, step);
+        if (at.x() < lastPoint_.x() - threshold && pos < max - page + 1) {
+            d.ScrollArgumentRight();
+            moved = true;
+        } else if (at.x() > lastPoint_.x() + threshold && pos > 0) {
+            d.ScrollArgumentLeft();
+            moved = true;
+        }
+    };
+    // The pointer's y counts down the picture, the values' up.
+    auto vertical = [&](int threshold) {
+        d.ValueScrollState(pos, max, min, page, step);
+        if (at.y() < lastPoint_.y() - threshold && pos < max - page + 1) {
+            d.ScrollCurrentValuesDown();
+            moved = true;
+        } else if (at.y() > lastPoint_.y() + threshold && pos > 0) {
+            d.ScrollCurrentValuesUp();
+            moved = true;
+        }
+    };
+    if (dragState_ >= 0) {
+        // One axis: the current curve's only.
+        const bool all = !d.Options().currentCurveOnly;
+        if (all)
+            d.ToggleCurrentCurveOnly(false);
+        vertical(d.ClassifyY(lastPoint_.y()) != 0 ? 0 : 10);
+        if (all)
+            d.ToggleCurrentCurveOnly(false);
+    } else if (dragState_ == -1) {
+        horizontal(d.ClassifyX(lastPoint_.x()) != 0 ? 0 : 10);
+    } else if (dragState_ == kPanning) {
+        const int threshold = d.IsInPlotArea(lastPoint_.x(), lastPoint_.y()) ? 10 : 0;
+        horizontal(threshold);
+        const bool only = d.Options().currentCurveOnly;
+        if (only)
+            d.ToggleCurrentCurveOnly(false);
+        vertical(threshold);
+        if (only)
+            d.ToggleCurrentCurveOnly(false);
+    }
+    if (moved) {
+        lastPoint_ = at;
+        updateScrollBars();
+        picture_->update();
+    }
+}
+
+void MonitorWindow::wheelEvent(QWheelEvent* event)
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    d.SetBoxStart(lastPoint_.x(), lastPoint_.y());
+    d.SetBoxEnd(lastPoint_.x(), lastPoint_.y());
+    if (event->angleDelta().y() <= 0)
+        d.ZoomInStep();
+    else
+        d.ZoomOutStep();
+    updateScrollBars();
+    picture_->update();
+    event->accept();
+}
 
 int MonitorWindow::PictureCursor() const
 {
     const TableDiagram* d = monitor_->diagram.get();
     if (!d)
         return 0;
+    if (dragState_ >= 0)
+        return 303;
+    if (dragState_ == kPanning)
+        return 211;
+    if (dragState_ == -1)
+        return 304;
     if (d->mouseMode == 3)
         return 212;
     if (d->mouseMode == 4)
@@ -522,6 +603,7 @@ void MonitorWindow::PictureMouse(const QMouseEvent& event)
         if (event.button() != Qt::LeftButton)
             return;
         gCurrent = this;
+        dragState_ = kIdle;
         const int hit = d.AxisStripAt(at.x(), at.y());
         if (hit >= 0) {
             d.SelectCurve(hit, nullptr, true);
@@ -535,6 +617,10 @@ void MonitorWindow::PictureMouse(const QMouseEvent& event)
         return;
     }
     case QEvent::MouseMove: {
+        if (dragState_ != kIdle) {
+            dragStep(at);
+            return;
+        }
         lastPoint_ = at;
         picture_->setCursor(CursorShape(PictureCursor()));
         if (d.mouseMode != 3 && d.mouseMode != 4)
@@ -556,6 +642,26 @@ void MonitorWindow::PictureMouse(const QMouseEvent& event)
         return;
     }
     case QEvent::MouseButtonRelease: {
+        if (event.button() == Qt::MiddleButton) {
+            // A middle-button release starts the drag of the axis (or of the plot) under the pointer, the
+            // next one ends it.
+            if (dragState_ != kIdle) {
+                dragState_ = kIdle;
+                updateScrollBars();
+                return;
+            }
+            lastPoint_ = at;
+            const int hit = d.AxisStripAt(at.x(), at.y());
+            dragState_ = hit >= -1 ? hit : kIdle;
+            if (hit >= 0) {
+                d.SelectCurve(hit, nullptr, true);
+                picture_->update();
+            }
+            if (d.IsInPlotArea(at.x(), at.y()))
+                dragState_ = kPanning;
+            return;
+        }
+        dragState_ = kIdle;
         if (event.button() != Qt::LeftButton || (d.mouseMode != 3 && d.mouseMode != 4))
             return;
         const bool zoomIn = d.mouseMode == 3;
@@ -963,11 +1069,14 @@ bool MonitorWindow::OnCommand(int id)
     }
     // The zoom tools of the drop-down menus: 2501-2503 zoom in, 2401-2403 zoom out.
     if ((id >= 2501 && id <= 2503) || (id >= 2401 && id <= 2403)) {
-        markerMode = id >= 2501 ? 1 : 2;
         if (id >= 2501)
             zoomInPicture = 8 + (id - 2501);
         else
             zoomOutPicture = 11 + (id - 2401);
+        // While a rectangle is dragged only the variant changes.
+        if (m.diagram && (m.diagram->mouseMode == 3 || m.diagram->mouseMode == 4))
+            return true;
+        markerMode = id >= 2501 ? 1 : 2;
         if (m.diagram)
             m.diagram->mouseMode = markerMode;
         updateToolBar();

@@ -14,6 +14,7 @@
 
 class QMenu;
 class QMouseEvent;
+class QWheelEvent;
 class QRubberBand;
 class QScrollBar;
 class QToolBar;
@@ -141,6 +142,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab selects the next curve instead of moving the focus.
     bool focusNextPrevChild(bool) override { return false; }
+    // The wheel zooms one step: in when turned toward the user, out when turned away.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QWidget* outerWindow();
@@ -148,6 +151,8 @@ private:
     void barCommand(int id);
     void updateScrollBars();
     void placeScrollBars();
+    // One step of an axis or plot drag (middle button) toward the pointer.
+    void dragStep(const QPoint& at);
     void updateToolBar();
     MonitorPicture* picture_ = nullptr;
     QToolBar* bar_ = nullptr;
@@ -159,6 +164,10 @@ private:
     QRubberBand* rubberBand_ = nullptr;
     QPoint pressPosition_;
     QPoint lastPoint_;
+    // Drag state: i >= 0 value axis i, -1 the argument axis, kPanning the plot area, kIdle none.
+    static constexpr int kPanning = -2;
+    static constexpr int kIdle = -3;
+    int dragState_ = kIdle;
     std::unique_ptr<monitor> monitor_;
 };
 

@@ -26,6 +26,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -749,6 +750,52 @@ TEST_F(MonitorWindowTest, ConstantColumnsAndTheArgumentUnitText)
     m.diagram->ArgumentAxis().unitText = "[ms]";
     ASSERT_TRUE(m.RebuildGraphs(true));
     EXPECT_EQ(m.diagram->ArgumentAxis().unitText, "[ms]");
+    delete window;
+}
+
+// The wheel zooms one step (in toward the user, out away); a middle-button release over the argument strip
+// starts dragging that axis: the pointer moved left by more than 10 pixels moves the shown range right; the
+// next release ends the drag.
+TEST_F(MonitorWindowTest, TheWheelZoomsAndTheMiddleButtonDragsAnAxis)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+    QWidget* picture = window->Picture();
+    const QRect plot = m.diagram->PlotAreaDevice();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button) {
+        QMouseEvent e(type, p, picture->mapToGlobal(p), button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                      Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(plot.center()), QPointF(picture->mapToGlobal(plot.center())), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &e);
+    };
+    const double width = x.high - x.low;
+    wheel(-120);
+    const double zoomedIn = x.high - x.low;
+    EXPECT_LT(zoomedIn, width);
+    wheel(120);
+    EXPECT_GT(x.high - x.low, zoomedIn);
+
+    const QPoint strip(plot.center().x(), plot.bottom() + 5);
+    send(QEvent::MouseButtonRelease, strip, Qt::MiddleButton);
+    EXPECT_EQ(window->PictureCursor(), 304);
+    const double low = x.low;
+    send(QEvent::MouseMove, strip - QPoint(20, 0), Qt::NoButton);
+    EXPECT_GT(x.low, low);
+    send(QEvent::MouseButtonRelease, strip - QPoint(20, 0), Qt::MiddleButton);
+    const double after = x.low;
+    send(QEvent::MouseMove, strip - QPoint(60, 0), Qt::NoButton);
+    EXPECT_EQ(x.low, after);  // no longer dragging
     delete window;
 }
 
