@@ -56,7 +56,9 @@ public:
     using PointSink = std::function<void(double x, double y)>;
     using Flush = std::function<void()>;
     CurveClipper(const ClipBox& box, PointSink point, Flush flush)
-        : box_(box), point_(std::move(point)), flush_(std::move(flush))
+        : box_(box), point_(std::move(point)), flush_(std::move(flush)),
+          boxFinite_(std::isfinite(box.xlo) && std::isfinite(box.xhi) && std::isfinite(box.ylo) &&
+                     std::isfinite(box.yhi))
     {
     }
 
@@ -66,7 +68,9 @@ public:
     // polyline); otherwise the point goes through Add.
     bool AddInside(double x, double y)
     {
-        if (havePrevious_ && previousInside_ && std::isfinite(x) && std::isfinite(y) && box_.Inside(x, y)) {
+        // In a finite box Inside already fails for a point that is not finite.
+        if (havePrevious_ && previousInside_ && box_.Inside(x, y) &&
+            (boxFinite_ || (std::isfinite(x) && std::isfinite(y)))) {
             px_ = x;
             py_ = y;
             return true;
@@ -85,6 +89,7 @@ private:
     ClipBox box_;
     PointSink point_;
     Flush flush_;
+    bool boxFinite_ = true;
     bool havePrevious_ = false;
     bool previousInside_ = false;
     bool open_ = false;

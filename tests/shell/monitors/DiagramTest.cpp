@@ -158,8 +158,9 @@ TEST_F(Canvas, AppendedPointsDrawAsPointsSetOneByOne)
             else
                 line.SetPoint(static_cast<std::int64_t>(k), points[k].first, points[k].second);
         }
-        if (way != 0)
+        if (way != 0) {
             EXPECT_LT(line.Count(), static_cast<std::int64_t>(points.size()) * 3 / 4);
+        }
         line.Draw();
         canvas.EndDraw();
         return image;
