@@ -255,13 +255,14 @@ bool monitor::RebuildGraphs(bool refresh)
             shown = ChooseArgumentUnitText(shown, text, unit);
     }
     if (!sameColumns) {
-        std::vector<std::string> names{argument ? argumentName : resourceText(36, "Время")};
+        // The diagram writes its texts as UTF-8; the model's names and the resource texts are code-page text.
+        std::vector<std::string> names{toUtf8(argument ? argumentName : resourceText(36, "Время"))};
         std::vector<Unit> units{argument ? sensorUnit(argument) : timeUnit()};
         std::vector<EaselPen> pens;
         const CurveColoursRecord& colours = CurveColours();
         pens.push_back({static_cast<std::int32_t>(colours.colours[0]), kPenSolid, 0});
         for (std::size_t j = 1; j < sensors.size(); ++j) {
-            names.push_back(kept[j - 1]);
+            names.push_back(toUtf8(kept[j - 1]));
             units.push_back(sensorUnit(sensors[j]));
             pens.push_back({static_cast<std::int32_t>(colours.colours[(j - 1) % 7]), kPenSolid, 0});
         }

@@ -494,12 +494,16 @@ TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
         window->show();
         vdmon::monitor& m = *window->Monitor();
         ASSERT_TRUE(m.RebuildGraphs(false));
+        // The start of a long operation (6026) empties the curves fed from results, as the frame does before a run.
+        frame.Broadcast(6026, 0, 0);
         EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         // The full paint at the end, as after a run.
         m.diagram->rescalePending = true;
         m.Redraw();
         const QImage picture = window->PictureImage();
         ASSERT_EQ(picture.size(), window->Picture()->size());
+        // The argument's title is the resource text of time, written as the diagram writes its texts.
+        EXPECT_EQ(m.diagram->ColumnName(0), "Время");
         const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
         const std::vector<QRectF>& boxes = m.diagram->TextBoxes();
         ASSERT_GT(boxes.size(), 20u);
