@@ -197,6 +197,28 @@ void BackgroundTask::PausePoint()
     task->parked_ = false;
 }
 
+void BackgroundTask::BeginFrameWait()
+{
+    BackgroundTask* task = t_workerTask;
+    if (!task)
+        return;
+    {
+        std::lock_guard lock(task->pauseMutex_);
+        task->parked_ = true;
+    }
+    task->parkedChanged_.notify_all();
+}
+
+void BackgroundTask::EndFrameWait()
+{
+    BackgroundTask* task = t_workerTask;
+    if (!task)
+        return;
+    std::unique_lock lock(task->pauseMutex_);
+    task->pauseChanged_.wait(lock, [task] { return !task->holdRequested_; });
+    task->parked_ = false;
+}
+
 bool BackgroundTask::HoldAtPausePoint(std::chrono::milliseconds timeout)
 {
     if (!usesThread_ || !running_.load())

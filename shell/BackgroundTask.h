@@ -59,6 +59,11 @@ public:
 
     // Called by a calculation on the worker between its steps: waits here while its task is paused.
     static void PausePoint();
+    // Around a worker's wait for the frame's thread (a message handed over): the worker writes nothing while
+    // it waits, so a hold asked for meanwhile is granted at once, and the worker goes on only once it is
+    // released. Nothing happens on other threads.
+    static void BeginFrameWait();
+    static void EndFrameWait();
 
     // Whether the caller is the worker thread of a task.
     static bool OnWorkerThread();

@@ -433,6 +433,8 @@ void vdShell_0E::CallOnFrameThread(const std::function<void()>& call)
     std::mutex doneMutex;
     std::condition_variable doneChanged;
     bool done = false;
+    // Meanwhile the frame's thread may hold the worker to read what it writes (the drawing of a run).
+    BackgroundTask::BeginFrameWait();
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back(Posted{0, 0, nullptr, [&] {
@@ -443,8 +445,11 @@ void vdShell_0E::CallOnFrameThread(const std::function<void()>& call)
                                  }});
     }
     WakeFrame();
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    {
+        std::unique_lock lock(doneMutex);
+        doneChanged.wait(lock, [&] { return done; });
+    }
+    BackgroundTask::EndFrameWait();
 }
 
 void vdShell_0E::BeginWaitCursor()

@@ -387,21 +387,36 @@ void TableDiagram::DrawCurve(int curve)
     line.Reset(this, MaxRowCount());
     line.pen = pens[static_cast<std::size_t>(c)];
     line.pen.width = MillimetresToWorld(line.pen.width);
-    std::int64_t count = 0;
     CurveClipper clipper(
         {X.low, X.high, A.low, A.high},
         [&](double x, double y) {
             if (linear)
-                line.SetPoint(count++, x, y);
+                line.AddPoint(x, y);
             else
-                line.SetPoint(count++, TransformX(X, x), TransformY(A, y));
+                line.AddPoint(TransformX(X, x), TransformY(A, y));
         },
         [&] {
             line.Draw();
-            count = 0;
+            line.Restart();
         });
+    // The cells of a column lie at equal distances in their table.
+    const double* xs = ArgumentPtr(c, 0);
+    const double* ys = ValuePtr(c, 0);
+    const std::ptrdiff_t xStep = rows > 1 ? ArgumentPtr(c, 1) - xs : 0;
+    const std::ptrdiff_t yStep = rows > 1 ? ValuePtr(c, 1) - ys : 0;
+    if (linear) {
+        // Points inside the box, after one inside, go straight to the polyline.
+        PixelMapper mapper(*this);
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const double x = xs[r * xStep], y = ys[r * yStep];
+            if (clipper.AddInside(x, y))
+                line.Append(mapper.Map(x, y));
+        }
+        clipper.Finish();
+        return;
+    }
     for (std::int64_t r = 0; r < rows; ++r) {
-        double x = *ArgumentPtr(c, r), y = *ValuePtr(c, r);
+        double x = xs[r * xStep], y = ys[r * yStep];
         if (X.IsLog() && std::isfinite(x) && (x <= 0 || IsWithinZeroTolerance(x)))
             x = X.low - 0.001 * X.low;
         if (A.IsLog() && std::isfinite(y) && (y <= 0 || IsWithinZeroTolerance(y)))
@@ -480,6 +495,46 @@ void TableDiagram::UpdateScrollRanges()
 {
     if (!argumentAxis)
         return;
+    // The ranges of the own table's linear columns in one pass over its rows (ColumnRange gives the same).
+    const int columns = ColumnCount();
+    std::vector<Range> own;
+    std::vector<char> have;
+    const bool onePass = tables.empty() && !HasColumnLengths() && RowCount() > 0 && columns > 0;
+    if (onePass) {
+        own.assign(static_cast<std::size_t>(columns), Range{0, 0});
+        have.assign(static_cast<std::size_t>(columns), 0);
+        const double* cells = &Cell(0, 0);
+        const std::ptrdiff_t step = RowCount() > 1 ? &Cell(0, 1) - cells : 0;
+        for (std::int64_t r = 0; r < RowCount(); ++r) {
+            const double* row = cells + r * step;
+            for (int c = 0; c < columns; ++c) {
+                const double v = row[c];
+                if (!std::isfinite(v))
+                    continue;
+                Range& k = own[static_cast<std::size_t>(c)];
+                if (!have[static_cast<std::size_t>(c)]) {
+                    k.low = k.high = v;
+                    have[static_cast<std::size_t>(c)] = 1;
+                } else {
+                    k.low = std::min(k.low, v);
+                    k.high = std::max(k.high, v);
+                }
+            }
+        }
+    }
+    auto ColumnRange = [&](int column, double& lo, double& hi) {
+        DiagramAxis* axis =
+            column == 0 ? argumentAxis.get() : (separateAxes ? ValueAxis(column - 1) : commonAxis.get());
+        if (!axis && column > 0)
+            axis = ValueAxis(column - 1);
+        if (onePass && column >= 0 && column < columns && have[static_cast<std::size_t>(column)] && axis &&
+            !axis->IsLog()) {
+            lo = own[static_cast<std::size_t>(column)].low;
+            hi = own[static_cast<std::size_t>(column)].high;
+            return;
+        }
+        this->ColumnRange(column, lo, hi);
+    };
     // Argument.
     hScrollStep = 1;
     {

@@ -737,6 +737,14 @@ void TableDiagram::MatchSameUnitScales(QPaintDevice* device, bool redraw)
 
 // ---- Pointer --------------------------------------------------------------------------------------------
 
+QRect TableDiagram::PlotAreaDevice() const
+{
+    double x0, y0, x1, y1;
+    BaseWorldToPixel(plot.left, plot.top, x0, y0);
+    BaseWorldToPixel(plot.right, plot.bottom, x1, y1);
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toAlignedRect();
+}
+
 bool TableDiagram::IsInPlotArea(int x, int y) const
 {
     double wx, wy;

@@ -209,14 +209,6 @@ void Easel::FillBackground()
         painter_->setClipRegion(region);
 }
 
-QPointF Easel::DevicePoint(double x, double y) const
-{
-    WorldToDevice(x, y);
-    QPointF p;
-    LogicalToPixel(x, y, p.rx(), p.ry());
-    return {std::floor(p.x() + 0.5), std::floor(p.y() + 0.5)};
-}
-
 QColor Easel::LineColour(std::uint32_t colour) const
 {
     colour = OutputColour(colour);
@@ -450,6 +442,16 @@ void Easel::PixelToBaseWorld(int px, int py, double& wx, double& wy) const
     wy = baseScaleY != 0 ? (ly - deviceOriginY) / baseScaleY + baseOriginY : 0;
 }
 
+void Easel::BaseWorldToPixel(double wx, double wy, double& px, double& py) const
+{
+    px = (wx - baseOriginX) * baseScaleX + deviceOriginX;
+    py = (wy - baseOriginY) * baseScaleY + deviceOriginY;
+    if (hitFlip_ && hitWinExtX_ != 0 && hitWinExtY_ != 0) {
+        px = hitVpCX_ + (px - hitWinCX_) * hitVpExtX_ / hitWinExtX_;
+        py = hitVpCY_ + (py - hitWinCY_) * hitVpExtY_ / hitWinExtY_;
+    }
+}
+
 EaselPolyline::EaselPolyline(Easel* canvas, std::int64_t capacity)
 {
     if (!canvas || capacity < 0)
@@ -461,7 +463,7 @@ EaselPolyline::EaselPolyline(Easel* canvas, std::int64_t capacity)
 void EaselPolyline::Reset(Easel* canvas, std::int64_t capacity)
 {
     canvas_ = canvas;
-    count_ = 0;
+    Restart();
     if (capacity > 0 && points_.size() < static_cast<std::size_t>(capacity))
         points_.resize(static_cast<std::size_t>(capacity));
 }
@@ -502,7 +504,8 @@ void EaselPolyline::Draw()
         for (std::int64_t k = start; k + 1 < start + n; ++k) {
             const QPointF& a = points_[static_cast<std::size_t>(k)];
             const QPointF& b = points_[static_cast<std::size_t>(k) + 1];
-            if (a != b)
+            // Whole pixels: compared exactly.
+            if (a.x() != b.x() || a.y() != b.y())
                 lines.emplace_back(a, b);
         }
         if (lines.empty())

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +86,8 @@ public:
 
     // Device pixels of the window or image to world coordinates of the last base mapping.
     void PixelToBaseWorld(int px, int py, double& wx, double& wy) const;
+    // World coordinates of the last base mapping to device pixels (the reverse of PixelToBaseWorld).
+    void BaseWorldToPixel(double wx, double wy, double& px, double& py) const;
 
     QWidget* Window() const { return hWnd; }
     QImage& BackingImage() { return backing_; }
@@ -99,7 +103,36 @@ protected:
     void RemoveClip() override;
 
     friend class EaselPolyline;
-    QPointF DevicePoint(double x, double y) const;
+    friend class PixelMapper;
+    // A world point to the pixel it is drawn at.
+    QPointF DevicePoint(double x, double y) const
+    {
+        WorldToDevice(x, y);
+        double px, py;
+        LogicalToPixel(x, y, px, py);
+        return {FloorOf(px + 0.5), FloorOf(py + 0.5)};
+    }
+    // The pixel column or row of a logical coordinate (each depends on its own coordinate only).
+    double PixelColumn(double lx) const
+    {
+        if (mappingKind != 0 || mapMode == MapMode::Text)
+            return FloorOf(lx + 0.5);
+        return FloorOf(vpCX + (lx - winCX) * vpExtX / winExtX + 0.5);
+    }
+    double PixelRow(double ly) const
+    {
+        if (mappingKind != 0 || mapMode == MapMode::Text)
+            return FloorOf(ly + 0.5);
+        return FloorOf(vpCY + (ly - winCY) * vpExtY / winExtY + 0.5);
+    }
+    // std::floor without the library call for the pixel range (every double there is exact as an integer).
+    static double FloorOf(double v)
+    {
+        if (!(std::fabs(v) < 4.0e15))
+            return std::floor(v);
+        const double t = static_cast<double>(static_cast<std::int64_t>(v));
+        return t > v ? t - 1 : t;
+    }
     QColor LineColour(std::uint32_t colour) const;
     QFont MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const;
     void WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement);
@@ -124,6 +157,59 @@ public:
     // Starts over on a canvas with room for at least `capacity` points, keeping the storage.
     void Reset(Easel* canvas, std::int64_t capacity);
     void SetPoint(std::int64_t index, double x, double y);
+    // Appends a point after the last one; a point on the same pixel as the one before is dropped (the line
+    // between them sets no pixel of its own).
+    void AddPoint(double x, double y)
+    {
+        if (!canvas_)
+            return;
+        // DevicePoint, with the pixel of the last logical column and row kept: a dense curve comes back to
+        // them point after point.
+        QPointF p;
+        double lx, ly;
+        canvas_->WorldToLogical(x, y, lx, ly);
+        const double ax = std::fabs(lx), ay = std::fabs(ly);
+        if (ax >= 0.5 && ay >= 0.5 && ax <= 32767.0 && ay <= 32767.0) {
+            const int ix = RoundDevice(lx), iy = RoundDevice(ly);
+            if (ix != lastColumn_) {
+                lastColumn_ = ix;
+                lastPixelX_ = canvas_->PixelColumn(ix);
+            }
+            if (iy != lastRow_) {
+                lastRow_ = iy;
+                lastPixelY_ = canvas_->PixelRow(iy);
+            }
+            p = {lastPixelX_, lastPixelY_};
+        } else {
+            p = canvas_->DevicePoint(x, y);
+        }
+        if (count_ > 0) {
+            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
+            if (last.x() == p.x() && last.y() == p.y())
+                return;
+        }
+        if (static_cast<std::size_t>(count_) >= points_.size())
+            points_.resize(static_cast<std::size_t>(count_) + 1);
+        points_[static_cast<std::size_t>(count_++)] = p;
+    }
+    // Appends a pixel unless it repeats the last one.
+    void Append(const QPointF& p)
+    {
+        if (count_ > 0) {
+            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
+            if (last.x() == p.x() && last.y() == p.y())
+                return;
+        }
+        if (static_cast<std::size_t>(count_) >= points_.size())
+            points_.resize(static_cast<std::size_t>(count_) + 1);
+        points_[static_cast<std::size_t>(count_++)] = p;
+    }
+    // Forgets the points (the storage stays).
+    void Restart()
+    {
+        count_ = 0;
+        lastColumn_ = lastRow_ = kNoPixel;
+    }
     void Draw();
     std::int64_t Count() const { return count_; }
     // The runs the last Draw sent (for checks).
@@ -136,9 +222,49 @@ private:
     std::vector<QPointF> points_;
     std::int64_t count_ = 0;
     int lastRuns_ = 0;
+    // The last logical column and row AddPoint mapped, and their pixels (kNoPixel: none yet).
+    static constexpr int kNoPixel = -2147483647 - 1;
+    int lastColumn_ = kNoPixel, lastRow_ = kNoPixel;
+    double lastPixelX_ = 0, lastPixelY_ = 0;
 };
 
 inline constexpr std::int64_t kPolylineRun = 64000;
+
+// DevicePoint for long runs of points: the canvas's mapping copied once (it must not change meanwhile), the
+// pixels of the last logical column and row kept. The same pixels as DevicePoint.
+class PixelMapper {
+public:
+    explicit PixelMapper(const Easel& canvas)
+        : canvas_(canvas), originX_(canvas.originX), originY_(canvas.originY), scaleX_(canvas.scaleX),
+          scaleY_(canvas.scaleY), deviceOriginX_(canvas.deviceOriginX), deviceOriginY_(canvas.deviceOriginY)
+    {
+    }
+    QPointF Map(double x, double y)
+    {
+        const double lx = (x - originX_) * scaleX_ + deviceOriginX_;
+        const double ly = (y - originY_) * scaleY_ + deviceOriginY_;
+        const double ax = std::fabs(lx), ay = std::fabs(ly);
+        if (!(ax >= 0.5 && ay >= 0.5 && ax <= 32767.0 && ay <= 32767.0))
+            return canvas_.DevicePoint(x, y);
+        const int ix = RoundDevice(lx), iy = RoundDevice(ly);
+        if (ix != lastColumn_) {
+            lastColumn_ = ix;
+            pixelX_ = canvas_.PixelColumn(ix);
+        }
+        if (iy != lastRow_) {
+            lastRow_ = iy;
+            pixelY_ = canvas_.PixelRow(iy);
+        }
+        return {pixelX_, pixelY_};
+    }
+
+private:
+    static constexpr int kNone = -2147483647 - 1;
+    const Easel& canvas_;
+    double originX_, originY_, scaleX_, scaleY_, deviceOriginX_, deviceOriginY_;
+    int lastColumn_ = kNone, lastRow_ = kNone;
+    double pixelX_ = 0, pixelY_ = 0;
+};
 
 // The 16-pixel monospace font of the native expression editors.
 void SetMonospaceFont(QWidget* window);

@@ -575,8 +575,29 @@ void TableDiagram::ColumnRange(int column, double& min, double& max)
             }
     } else {
         const std::int64_t rows = column == 0 ? RowCount() : ColumnRowCount(column);
-        for (std::int64_t r = 0; r < rows; ++r)
-            take(column == 0 ? Cell(0, r) : *ValuePtr(column, r), r == 0);
+        // The cells of a column lie at equal distances in their table.
+        const double* cells = column == 0 ? &Cell(0, 0) : ValuePtr(column, 0);
+        const std::ptrdiff_t step = rows > 1 ? (column == 0 ? &Cell(0, 1) : ValuePtr(column, 1)) - cells : 0;
+        std::int64_t r = 0;
+        if (!log) {
+            // The same minimum and maximum as take() gives, without its checks at every cell.
+            for (; r < rows && !found; ++r)
+                take(cells[r * step], r == 0);
+            double lo = min, hi = max;
+            for (; r < rows; ++r) {
+                const double v = cells[r * step];
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+            if (found) {
+                min = lo;
+                max = hi;
+            }
+        }
+        for (; r < rows; ++r)
+            take(cells[r * step], r == 0);
     }
     if (!found)
         fallback();

@@ -185,6 +185,8 @@ public:
 
     // Pointer, zoom and scroll.
     bool IsInPlotArea(int x, int y) const;
+    // The plot area of the last paint in pixels of its device.
+    QRect PlotAreaDevice() const;
     int ClassifyX(int x) const;
     int ClassifyY(int y) const;
     int AxisStripAt(int x, int y) const;

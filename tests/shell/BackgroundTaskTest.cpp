@@ -229,6 +229,43 @@ TEST_P(BackgroundTaskTest, AHoldOnAWorkerThatNeverPausesGivesUpAndLeavesItRunnin
     EXPECT_TRUE(task.result());
 }
 
+// A worker waiting for a broadcast it handed to the frame's thread writes nothing: a hold asked for by a call
+// the frame handles first (the drawing following the run) is granted at once, not after its time runs out,
+// and the worker goes on only after the release.
+TEST_P(BackgroundTaskTest, AWorkerWaitingForItsBroadcastIsHeldAtOnce)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "an inline task has no worker to hold";
+    std::atomic<int> steps{0};
+    std::vector<bool> granted;
+    std::vector<int> stepsWhileHeld;
+    BackgroundTask* running = nullptr;
+    Listener listener;
+    frame.AddBroadcastListener(&listener);
+    BackgroundTask task([&](void*) {
+        for (int i = 0; i < 5; ++i) {
+            ++steps;
+            frame.PostCall([&] {
+                const int before = steps;
+                const bool held = running->HoldAtPausePoint(10s);
+                granted.push_back(held);
+                std::this_thread::sleep_for(5ms);
+                stepsWhileHeld.push_back(steps - before);
+                if (held)
+                    running->ReleaseHold();
+            });
+            frame.Broadcast(6034, 0, 0);
+        }
+        return true;
+    });
+    running = &task;
+    EXPECT_TRUE(task.Run(nullptr, true));
+    EXPECT_EQ(granted, std::vector<bool>(5, true));
+    EXPECT_EQ(stepsWhileHeld, std::vector<int>(5, 0));
+    EXPECT_EQ(listener.messages.size(), 5u);
+    frame.RemoveBroadcastListener(&listener);
+}
+
 TEST_P(BackgroundTaskTest, DestroyingARunningTaskWaitsWithoutDeadlock)
 {
     // The worker keeps sending messages to the frame's thread while the owner destroys the task: the

@@ -3,6 +3,7 @@
 // point, and the clipping of a curve to its axis box in data values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -55,11 +56,28 @@ public:
     using PointSink = std::function<void(double x, double y)>;
     using Flush = std::function<void()>;
     CurveClipper(const ClipBox& box, PointSink point, Flush flush)
-        : box_(box), point_(std::move(point)), flush_(std::move(flush))
+        : box_(box), point_(std::move(point)), flush_(std::move(flush)),
+          boxFinite_(std::isfinite(box.xlo) && std::isfinite(box.xhi) && std::isfinite(box.ylo) &&
+                     std::isfinite(box.yhi))
     {
     }
 
     void Add(double x, double y);
+    // Add for a caller that takes the points of an open stretch itself: true, with nothing sent to the
+    // sink, when the point and the one before lie inside the box (the caller adds the point to its
+    // polyline); otherwise the point goes through Add.
+    bool AddInside(double x, double y)
+    {
+        // In a finite box Inside already fails for a point that is not finite.
+        if (havePrevious_ && previousInside_ && box_.Inside(x, y) &&
+            (boxFinite_ || (std::isfinite(x) && std::isfinite(y)))) {
+            px_ = x;
+            py_ = y;
+            return true;
+        }
+        Add(x, y);
+        return false;
+    }
     // Draws the open polyline.
     void Finish();
 
@@ -71,6 +89,7 @@ private:
     ClipBox box_;
     PointSink point_;
     Flush flush_;
+    bool boxFinite_ = true;
     bool havePrevious_ = false;
     bool previousInside_ = false;
     bool open_ = false;

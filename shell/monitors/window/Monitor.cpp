@@ -4,14 +4,32 @@
 #include <cmath>
 #include <limits>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -20,9 +38,11 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/saFile.h"
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -35,6 +55,10 @@ namespace {
 
 int gLive = 0;
 int gUntitled = 0;
+QPointer<MonitorWindow> gCurrent;
+// The background every monitor takes once one was given to all of them.
+std::optional<std::uint32_t> gBackground;
+constexpr int kScrollBarSize = 16;
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
 
@@ -82,8 +106,17 @@ monitor::monitor(QWidget* picture, const std::string& title_, const std::string&
 {
     ++gLive;
     ++gUntitled;
+    static int titled274 = 0;
+    static int titled275 = 0;
+    vdShell_0E* shell = vdShell_0E::Instance();
+    const std::string text274 = shell ? shell->LoadResourceString(274) : std::string();
+    const std::string text275 = shell ? shell->LoadResourceString(275) : std::string();
     if (title.empty())
         title = resourceText(18, "Монитор") + " " + std::to_string(gUntitled);
+    else if (!text274.empty() && title == text274)
+        title += " " + std::to_string(++titled274);
+    else if (!text275.empty() && title == text275)
+        title += " " + std::to_string(++titled275);
 }
 
 monitor::~monitor()
@@ -184,14 +217,15 @@ bool monitor::RebuildGraphs(bool refresh)
     }
     if (rebuildFailed)
         return false;
-    if (!argumentName.empty() && !findObject(argumentName)) {
+    dmsPassport* argument = argumentName.empty() ? nullptr : findObject(argumentName);
+    if (!argumentName.empty() && !dynamic_cast<dmsSensor*>(argument)) {
         rebuildFailed = true;
         logErrorArg(3, 41, argumentName);
         showMessageBox(kBoxIconInformation, nullptr);
         return false;
     }
     std::vector<std::string> kept;
-    std::vector<dmsPassport*> sensors{nullptr};
+    std::vector<dmsPassport*> sensors{argument};
     for (const std::string& name : sensorNames) {
         dmsPassport* object = findObject(name);
         // A missing name, or one that is no sensor, leaves the list silently.
@@ -211,19 +245,29 @@ bool monitor::RebuildGraphs(bool refresh)
     curveColumns.resize(sensors.size());
     for (std::size_t j = 0; j < curveColumns.size(); ++j)
         curveColumns[j] = static_cast<int>(j);
+    if (sameColumns && refresh) {
+        // The argument axis keeps a unit text the user chose while it still measures the argument.
+        const Unit unit = argument ? sensorUnit(argument) : timeUnit();
+        std::string text;
+        formatUnit(unit, text);
+        std::string& shown = diagram->ArgumentAxis().unitText;
+        if (shown != text)
+            shown = ChooseArgumentUnitText(shown, text, unit);
+    }
     if (!sameColumns) {
-        std::vector<std::string> names{resourceText(36, "Время")};
-        std::vector<Unit> units{timeUnit()};
+        // The diagram writes its texts as UTF-8; the model's names and the resource texts are code-page text.
+        std::vector<std::string> names{toUtf8(argument ? argumentName : resourceText(36, "Время"))};
+        std::vector<Unit> units{argument ? sensorUnit(argument) : timeUnit()};
         std::vector<EaselPen> pens;
         const CurveColoursRecord& colours = CurveColours();
         pens.push_back({static_cast<std::int32_t>(colours.colours[0]), kPenSolid, 0});
         for (std::size_t j = 1; j < sensors.size(); ++j) {
-            names.push_back(kept[j - 1]);
+            names.push_back(toUtf8(kept[j - 1]));
             units.push_back(sensorUnit(sensors[j]));
             pens.push_back({static_cast<std::int32_t>(colours.colours[(j - 1) % 7]), kPenSolid, 0});
         }
         diagram = std::make_unique<TableDiagram>(pictureWindow, curveCount, pens, names, units, false, nullptr, false);
-        diagram->SetBackgroundColor(0xffffff);
+        diagram->SetBackgroundColor(static_cast<int>(gBackground.value_or(0xffffff)));
     }
     ResultsHistory* history = manager ? manager->History() : nullptr;
     if (history && !refresh) {
@@ -233,8 +277,38 @@ bool monitor::RebuildGraphs(bool refresh)
             factors.push_back(unit && unit->factor != 0 ? 1.0 / unit->factor : 1.0);
         }
         progressSteps.clear();
+        // The modeless progress dialog: its bar (100) runs from 0 to 100; Cancel closes it and ends the fill
+        // (the diagram keeps its rows). The other windows are disabled meanwhile.
+        QDialog progress(vd::window::frameWidget());
+        progress.setObjectName("GRAPHPROGRESS");
+        progress.setWindowTitle(qt(resourceText(18, "Монитор")));
+        auto* layout = new QVBoxLayout(&progress);
+        auto* bar = new QProgressBar(&progress);
+        bar->setObjectName("100");
+        bar->setRange(0, 100);
+        layout->addWidget(bar);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &progress);
+        layout->addWidget(buttons);
+        bool cancelled = false;
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &progress, [&] {
+            cancelled = true;
+            progress.hide();
+        });
+        vdShell_0E* shell = vdShell_0E::Instance();
+        const auto enableWindows = shell ? shell->WindowHooks().enableWindows : nullptr;
+        progress.show();
+        if (enableWindows)
+            enableWindows(false);
         FillDiagramFromResults(
-            *history, kept, factors, *diagram, [this](int p) { progressSteps.push_back(p); }, cancelFill);
+            *history, kept, factors, *diagram,
+            [&](int p) {
+                progressSteps.push_back(p);
+                bar->setValue(p);
+                QCoreApplication::processEvents();
+            },
+            [&] { return cancelled || (cancelFill && cancelFill()); }, argument ? argumentName : std::string());
+        if (enableWindows)
+            enableWindows(true);
     }
     rebuildFailed = false;
     Redraw();
@@ -250,7 +324,13 @@ void monitor::AppendPoint()
     std::vector<double> row(static_cast<std::size_t>(curveCount), 0.0);
     const Unit* argumentUnit = diagram->GetDiagramColumnUnit(0);
     const double argumentFactor = argumentUnit && argumentUnit->factor != 0 ? argumentUnit->factor : 1.0;
-    row[0] = currentModelTime / argumentFactor;
+    double argument = currentModelTime;
+    if (curveSensors[0]) {
+        auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[0]);
+        if (!sensor || !sensor->Value(argument))
+            argument = 0;
+    }
+    row[0] = argument / argumentFactor;
     for (int j = 1; j < curveCount; ++j) {
         const auto k = static_cast<std::size_t>(j);
         auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[k]);
@@ -266,26 +346,57 @@ void monitor::AppendPoint()
     diagram->AppendPoint(row.data(), nullptr);
 }
 
+void monitor::ObjectChanged(dmsPassport* object)
+{
+    if (!object)
+        return;
+    for (std::size_t i = 0; i < curveSensors.size(); ++i) {
+        if (curveSensors[i] != object)
+            continue;
+        SaveCurveState();
+        RebuildGraphs(true);
+    }
+}
+
 void monitor::Redraw()
 {
-    if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0)
+    if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0) {
         diagram->Paint(nullptr);
+        if (afterRedraw)
+            afterRedraw();
+    }
 }
 
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
                             const std::vector<double>& rowFactors, TableDiagram& diagram,
-                            const std::function<void(int)>& progress, const std::function<bool()>& cancel)
+                            const std::function<void(int)>& progress, const std::function<bool()>& cancel,
+                            const std::string& argumentName)
 {
     const std::uint64_t frames = history.FrameCount();
     const std::uint64_t step = frames / 100;
     const std::uint64_t kept = history.currentFrame;
-    std::vector<std::vector<double>> rows;
-    rows.reserve(frames);
+    // The rows one after another (the old rows stay until the fill is complete).
+    std::vector<double> rows;
     std::vector<double> row(columnNames.size() + 1, 0.0);
+    rows.reserve(static_cast<std::size_t>(frames) * row.size());
     auto factor = [&](std::size_t j) { return j < rowFactors.size() ? rowFactors[j] : 1.0; };
     std::vector<dmsSensor*> sensors;
     for (const std::string& name : columnNames)
         sensors.push_back(dynamic_cast<dmsSensor*>(findObject(name)));
+    auto* argument = argumentName.empty() ? nullptr : dynamic_cast<dmsSensor*>(findObject(argumentName));
+    const bool argumentRecorded = argument && history.HasName(argumentName);
+    // A variable the history does not record and that never changes during a run (update level 0) is a
+    // constant column at its value now.
+    auto constantOf = [&](dmsSensor* sensor, const std::string& name, std::optional<double>& constant) {
+        double value = 0;
+        if (sensor && !history.HasName(name) && sensor->UpdateLevel() == 0)
+            constant = sensor->Value(value) ? value : 0.0;
+    };
+    std::optional<double> argumentConstant;
+    constantOf(argument, argumentName, argumentConstant);
+    std::vector<std::optional<double>> constants(sensors.size());
+    for (std::size_t j = 0; j < sensors.size(); ++j)
+        constantOf(sensors[j], columnNames[j], constants[j]);
     bool cancelled = false;
     std::int32_t view = 0;
     int position = 0;
@@ -293,14 +404,21 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     for (std::uint64_t k = 0; k < frames; ++k) {
         if (!history.ShowFrame(view))
             break;
-        row[0] = currentModelTime * factor(0);
+        double x = currentModelTime;
+        if (argumentConstant)
+            x = *argumentConstant;
+        else if (argument && (!argumentRecorded || !argument->Value(x)))
+            x = 0;
+        row[0] = x * factor(0);
         for (std::size_t j = 0; j < sensors.size(); ++j) {
             double value = 0;
-            if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
+            if (constants[j])
+                value = *constants[j];
+            else if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
                 value = 0;
             row[j + 1] = value * factor(j + 1);
         }
-        rows.push_back(row);
+        rows.insert(rows.end(), row.begin(), row.end());
         if (cancel && cancel()) {
             cancelled = true;
             break;
@@ -320,8 +438,8 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     if (cancelled)
         return;
     diagram.ClearRows();
-    for (const auto& r : rows)
-        diagram.AddRow(r.data());
+    for (std::size_t at = 0; at + row.size() <= rows.size(); at += row.size())
+        diagram.AddRow(rows.data() + at);
     diagram.rescalePending = true;
 }
 
@@ -333,6 +451,7 @@ public:
     {
         setObjectName("MonitorPicture");
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
     }
     monitor* owner = nullptr;
 
@@ -352,7 +471,259 @@ protected:
             owner->Redraw();
         }
     }
+    void mousePressEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseMoveEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
+    // The monitor window handles the wheel.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+private:
+    MonitorWindow* window() const { return static_cast<MonitorWindow*>(parentWidget()); }
 };
+
+namespace {
+// Stand-ins for the tool cursors of the resource library.
+Qt::CursorShape CursorShape(int resource)
+{
+    switch (resource) {
+    case 212: return Qt::CrossCursor;         // zoom in
+    case 215: return Qt::PointingHandCursor;  // zoom out
+    case 300: return Qt::SizeVerCursor;       // over a value axis strip
+    case 302: return Qt::SizeHorCursor;       // over the argument strip
+    case 211: return Qt::SizeAllCursor;       // panning
+    case 303: return Qt::SplitVCursor;        // dragging a value axis
+    case 304: return Qt::SplitHCursor;        // dragging the argument axis
+    default: return Qt::ArrowCursor;
+    }
+}
+}  // namespace
+
+void MonitorWindow::dragStep(const QPoint& at)
+{
+    TableDiagram& d = *monitor_->diagram;
+    int pos, max, min, page, step;
+    bool moved = false;
+    auto horizontal = [&](int threshold) {
+        d.ArgumentScrollState(pos, max, min, page, step);
+        if (at.x() < lastPoint_.x() - threshold && pos < max - page + 1) {
+            d.ScrollArgumentRight();
+            moved = true;
+        } else if (at.x() > lastPoint_.x() + threshold && pos > 0) {
+            d.ScrollArgumentLeft();
+            moved = true;
+        }
+    };
+    // The pointer's y counts down the picture, the values' up.
+    auto vertical = [&](int threshold) {
+        d.ValueScrollState(pos, max, min, page, step);
+        if (at.y() < lastPoint_.y() - threshold && pos < max - page + 1) {
+            d.ScrollCurrentValuesDown();
+            moved = true;
+        } else if (at.y() > lastPoint_.y() + threshold && pos > 0) {
+            d.ScrollCurrentValuesUp();
+            moved = true;
+        }
+    };
+    if (dragState_ >= 0) {
+        // One axis: the current curve's only.
+        const bool all = !d.Options().currentCurveOnly;
+        if (all)
+            d.ToggleCurrentCurveOnly(false);
+        vertical(d.ClassifyY(lastPoint_.y()) != 0 ? 0 : 10);
+        if (all)
+            d.ToggleCurrentCurveOnly(false);
+    } else if (dragState_ == -1) {
+        horizontal(d.ClassifyX(lastPoint_.x()) != 0 ? 0 : 10);
+    } else if (dragState_ == kPanning) {
+        const int threshold = d.IsInPlotArea(lastPoint_.x(), lastPoint_.y()) ? 10 : 0;
+        horizontal(threshold);
+        const bool only = d.Options().currentCurveOnly;
+        if (only)
+            d.ToggleCurrentCurveOnly(false);
+        vertical(threshold);
+        if (only)
+            d.ToggleCurrentCurveOnly(false);
+    }
+    if (moved) {
+        lastPoint_ = at;
+        updateScrollBars();
+        picture_->update();
+    }
+}
+
+void MonitorWindow::wheelEvent(QWheelEvent* event)
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    d.SetBoxStart(lastPoint_.x(), lastPoint_.y());
+    d.SetBoxEnd(lastPoint_.x(), lastPoint_.y());
+    if (event->angleDelta().y() <= 0)
+        d.ZoomInStep();
+    else
+        d.ZoomOutStep();
+    updateScrollBars();
+    picture_->update();
+    event->accept();
+}
+
+int MonitorWindow::PictureCursor() const
+{
+    const TableDiagram* d = monitor_->diagram.get();
+    if (!d)
+        return 0;
+    if (dragState_ >= 0)
+        return 303;
+    if (dragState_ == kPanning)
+        return 211;
+    if (dragState_ == -1)
+        return 304;
+    if (d->mouseMode == 3)
+        return 212;
+    if (d->mouseMode == 4)
+        return 215;
+    if (d->IsInPlotArea(lastPoint_.x(), lastPoint_.y()))
+        return d->mouseMode == 1 ? 212 : (d->mouseMode == 2 ? 215 : 0);
+    const int hit = d->AxisStripAt(lastPoint_.x(), lastPoint_.y());
+    return hit >= 0 ? 300 : (hit == -1 ? 302 : 0);
+}
+
+void MonitorWindow::PictureMouse(const QMouseEvent& event)
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    const QPoint at = event.position().toPoint();
+    auto endRectangle = [this] {
+        if (rubberBand_)
+            rubberBand_->hide();
+    };
+    switch (event.type()) {
+    case QEvent::MouseButtonPress: {
+        if (event.button() != Qt::LeftButton)
+            return;
+        gCurrent = this;
+        dragState_ = kIdle;
+        const int hit = d.AxisStripAt(at.x(), at.y());
+        if (hit >= 0) {
+            d.SelectCurve(hit, nullptr, true);
+            updateScrollBars();
+        }
+        if (markerMode == 1 || markerMode == 2) {
+            pressPosition_ = at;
+            d.SetBoxStart(at.x(), at.y());
+            d.mouseMode = markerMode + 2;
+        }
+        return;
+    }
+    case QEvent::MouseMove: {
+        if (dragState_ != kIdle) {
+            dragStep(at);
+            return;
+        }
+        lastPoint_ = at;
+        picture_->setCursor(CursorShape(PictureCursor()));
+        if (d.mouseMode != 3 && d.mouseMode != 4)
+            return;
+        // The rubber band between the press and the pointer, inside the plot area.
+        const QRect plot = d.PlotAreaDevice();
+        auto clamp = [&plot](QPoint p) {
+            return QPoint(std::clamp(p.x(), plot.left(), plot.right()), std::clamp(p.y(), plot.top(), plot.bottom()));
+        };
+        const QRect band = QRect(clamp(pressPosition_), clamp(at)).normalized();
+        if (!rubberBand_)
+            rubberBand_ = new QRubberBand(QRubberBand::Rectangle, picture_);
+        if (band.width() > 1 && band.height() > 1) {
+            rubberBand_->setGeometry(band);
+            rubberBand_->show();
+        } else {
+            rubberBand_->hide();
+        }
+        return;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (event.button() == Qt::MiddleButton) {
+            // A middle-button release starts the drag of the axis (or of the plot) under the pointer, the
+            // next one ends it.
+            if (dragState_ != kIdle) {
+                dragState_ = kIdle;
+                updateScrollBars();
+                return;
+            }
+            lastPoint_ = at;
+            const int hit = d.AxisStripAt(at.x(), at.y());
+            dragState_ = hit >= -1 ? hit : kIdle;
+            if (hit >= 0) {
+                d.SelectCurve(hit, nullptr, true);
+                picture_->update();
+            }
+            if (d.IsInPlotArea(at.x(), at.y()))
+                dragState_ = kPanning;
+            return;
+        }
+        dragState_ = kIdle;
+        if (event.button() != Qt::LeftButton || (d.mouseMode != 3 && d.mouseMode != 4))
+            return;
+        const bool zoomIn = d.mouseMode == 3;
+        // On each axis the press lay inside the plot, or the pointer went to another side of it.
+        const bool xOk = d.ClassifyX(pressPosition_.x()) == 0 || d.ClassifyX(at.x()) != d.ClassifyX(pressPosition_.x());
+        const bool yOk = d.ClassifyY(pressPosition_.y()) == 0 || d.ClassifyY(at.y()) != d.ClassifyY(pressPosition_.y());
+        const bool draggedX = std::abs(at.x() - pressPosition_.x()) > 2;
+        const bool draggedY = std::abs(at.y() - pressPosition_.y()) > 2;
+        const int picture = zoomIn ? zoomInPicture : zoomOutPicture;
+        const int variant = picture - (zoomIn ? 8 : 11);  // 0 both axes, 1 the argument, 2 the values
+        const bool dragged = variant == 0 ? draggedX && draggedY : (variant == 1 ? draggedX : draggedY);
+        const bool click = !draggedX && !draggedY && d.IsInPlotArea(at.x(), at.y());
+        endRectangle();
+        if (!xOk || !yOk || (!dragged && !click)) {
+            // No zoom: the tool stays armed.
+            d.mouseMode = zoomIn ? 1 : 2;
+            return;
+        }
+        d.SetBoxEnd(at.x(), at.y());
+        if (dragged) {
+            if (variant == 1)
+                zoomIn ? d.ZoomInBoxX() : d.ZoomOutBoxX();
+            else if (variant == 2)
+                zoomIn ? d.ZoomInBoxY() : d.ZoomOutBoxY();
+            else
+                zoomIn ? d.ZoomInBox() : d.ZoomOutBox();
+        } else if (variant == 1) {
+            zoomIn ? d.ZoomArgumentIn() : d.ZoomArgumentOut();
+        } else if (variant == 2) {
+            DiagramOptions& o = d.Options();
+            o.currentCurveOnly = !o.currentCurveOnly;
+            zoomIn ? d.ZoomValuesIn(!o.currentCurveOnly) : d.ZoomValuesOut(!o.currentCurveOnly);
+            o.currentCurveOnly = !o.currentCurveOnly;
+        } else {
+            zoomIn ? d.ZoomInStep() : d.ZoomOutStep();
+        }
+        // A zoom tool serves one zoom.
+        d.mouseMode = 0;
+        markerMode = 0;
+        updateToolBar();
+        updateScrollBars();
+        picture_->update();
+        return;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (event.button() != Qt::LeftButton)
+            return;
+        const int hit = d.AxisStripAt(at.x(), at.y());
+        if (hit >= 0)
+            d.FitCurrentCurve();
+        else if (hit == -1)
+            d.FitArgument();
+        else
+            return;
+        updateScrollBars();
+        picture_->update();
+        return;
+    }
+    default: return;
+    }
+}
 
 MonitorWindow::MonitorWindow(const std::string& title, const std::string& argumentName,
                              const std::vector<std::string>& names, QWidget* parent)
@@ -363,6 +734,32 @@ MonitorWindow::MonitorWindow(const std::string& title, const std::string& argume
     monitor_ = std::make_unique<monitor>(picture_, title, argumentName, names);
     picture_->owner = monitor_.get();
     setWindowTitle(qt(monitor_->title));
+    setFocusPolicy(Qt::StrongFocus);
+    makeBar();
+    hScroll_ = new QScrollBar(Qt::Horizontal, this);
+    hScroll_->setObjectName("MonitorHScroll");
+    vScroll_ = new QScrollBar(Qt::Vertical, this);
+    vScroll_->setObjectName("MonitorVScroll");
+    QObject::connect(hScroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (settingScroll_ || !monitor_->diagram)
+            return;
+        monitor_->diagram->ScrollArgumentTo(value);
+        monitor_->Redraw();
+        updateScrollBars();
+    });
+    // The vertical bar runs top down; the diagram's value positions count from the bottom.
+    QObject::connect(vScroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (settingScroll_ || !monitor_->diagram)
+            return;
+        monitor_->diagram->ScrollValueTo(vScroll_->maximum() + vScroll_->minimum() - value);
+        monitor_->Redraw();
+        updateScrollBars();
+    });
+    monitor_->afterRedraw = [this] {
+        placeScrollBars();
+        updateToolBar();
+    };
+    gCurrent = this;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddBroadcastListener(this);
     AddRunFollower();
@@ -374,13 +771,400 @@ MonitorWindow::~MonitorWindow()
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
     picture_->owner = nullptr;
+    monitor_->afterRedraw = nullptr;
 }
 
 QWidget* MonitorWindow::Picture() const { return picture_; }
 
-void MonitorWindow::resizeEvent(QResizeEvent* event)
+void MonitorWindow::resizeEvent(QResizeEvent*) { LayOut(); }
+
+void MonitorWindow::LayOut()
 {
-    picture_->setGeometry(0, 0, event->size().width(), event->size().height());
+    const int w = width();
+    const int h = height();
+    int y = 0;
+    if (!barHidden_) {
+        const int barHeight = bar_->sizeHint().height();
+        bar_->setGeometry(0, 0, w, barHeight);
+        bar_->show();
+        y = barHeight + 2;
+    } else {
+        bar_->hide();
+    }
+    int pw = w;
+    int ph = h - y;
+    if (!scrollBarsHidden_) {
+        pw -= kScrollBarSize;
+        ph -= kScrollBarSize;
+    }
+    hScroll_->setVisible(!scrollBarsHidden_);
+    vScroll_->setVisible(!scrollBarsHidden_);
+    picture_->setGeometry(0, y, std::max(pw, 1), std::max(ph, 1));
+    monitor_->Redraw();
+}
+
+void MonitorWindow::placeScrollBars()
+{
+    if (scrollBarsHidden_ || !monitor_->diagram)
+        return;
+    // Along the plot area: under it at the bottom of the window, and right of it at the window's right edge.
+    const QRect plot = monitor_->diagram->PlotAreaDevice();
+    const int y = picture_->y();
+    hScroll_->setGeometry(plot.left(), height() - kScrollBarSize, std::max(plot.width(), 1), kScrollBarSize);
+    vScroll_->setGeometry(width() - kScrollBarSize, y + plot.top(), kScrollBarSize, std::max(plot.height(), 1));
+    updateScrollBars();
+}
+
+void MonitorWindow::updateScrollBars()
+{
+    if (!monitor_->diagram)
+        return;
+    TableDiagram& d = *monitor_->diagram;
+    settingScroll_ = true;
+    int pos, max, min, page, step;
+    d.ArgumentScrollState(pos, max, min, page, step);
+    hScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+    hScroll_->setPageStep(std::max(page, 1));
+    hScroll_->setSingleStep(std::max(step, 1));
+    hScroll_->setValue(pos);
+    d.ValueScrollState(pos, max, min, page, step);
+    vScroll_->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+    vScroll_->setPageStep(std::max(page, 1));
+    vScroll_->setSingleStep(std::max(step, 1));
+    vScroll_->setValue(vScroll_->maximum() + vScroll_->minimum() - pos);
+    settingScroll_ = false;
+}
+
+QImage MonitorWindow::PictureImage() const
+{
+    if (monitor_->diagram && !monitor_->diagram->BackingImage().isNull())
+        return monitor_->diagram->BackingImage().copy();
+    return picture_->grab().toImage();
+}
+
+namespace {
+
+struct BarButton {
+    int command;  // 0: a separator
+    const char* tip;
+    bool checkable;
+};
+
+// The tool bar's buttons in their order (200 is there but hidden).
+const BarButton kBarButtons[] = {
+    {200, "", true},
+    {0, nullptr, false},
+    {210, "Диапазоны и единицы", false},
+    {0, nullptr, false},
+    {201, "Цвета", false},
+    {202, "Перья", false},
+    {203, "Шрифты", false},
+    {204, "Шкалы", false},
+    {0, nullptr, false},
+    {205, "Исходный масштаб", false},
+    {206, "Увеличить", false},
+    {207, "Уменьшить", false},
+    {0, nullptr, false},
+    {208, "Лупа: увеличение", true},
+    {209, "Лупа: уменьшение", true},
+    {0, nullptr, false},
+    {214, "Перерисовать с новыми шкалами", false},
+    {0, nullptr, false},
+    {211, "Признак отображения", true},
+    {212, "Общая шкала кривых", true},
+    {213, "Кривая в отдельный монитор", false},
+    {0, nullptr, false},
+    {215, "Копия кривых результатов", false},
+    {0, nullptr, false},
+};
+
+// Tool tips come from the string table where it has them.
+int TipText(int command)
+{
+    switch (command) {
+    case 201: return 339;
+    case 202: return 340;
+    case 203: return 341;
+    case 204: return 342;
+    case 205: return 343;
+    case 206: return 344;
+    case 207: return 345;
+    case 208: return 348;
+    case 209: return 351;
+    case 210: return 338;
+    case 211: return 346;
+    case 212: return 347;
+    case 213: return 354;
+    case 214: return 365;
+    case 215: return 482;
+    default: return 0;
+    }
+}
+
+QAction* BarAction(QToolBar* bar, int command)
+{
+    for (QAction* action : bar->actions())
+        if (action->data().toInt() == command)
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
+void MonitorWindow::makeBar()
+{
+    bar_ = new QToolBar(this);
+    bar_->setObjectName("MonitorBar");
+    bar_->setIconSize(QSize(24, 24));
+    bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const BarButton& b : kBarButtons) {
+        if (b.command == 0) {
+            bar_->addSeparator();
+            continue;
+        }
+        const QString tip = qt(resourceText(TipText(b.command), b.tip));
+        QAction* action = bar_->addAction(QString::number(b.command));
+        action->setData(b.command);
+        action->setToolTip(tip);
+        action->setCheckable(b.checkable);
+        action->setVisible(b.command != 200);
+        QObject::connect(action, &QAction::triggered, this, [this, id = b.command] { barCommand(id); });
+    }
+}
+
+void MonitorWindow::barCommand(int id)
+{
+    monitor& m = *monitor_;
+    gCurrent = this;
+    switch (id) {
+    case 205: zoomLevel = 1; break;
+    case 206: ++zoomLevel; break;
+    case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;
+    case 208: markerMode = markerMode == 1 ? 0 : 1; break;
+    case 209: markerMode = markerMode == 2 ? 0 : 2; break;
+    case 211: displayFlag1 = !displayFlag1; break;
+    case 212:
+        commonScale = !commonScale;
+        if (m.diagram) {
+            m.diagram->Options().sameUnitSameScale = commonScale;
+            if (commonScale)
+                m.diagram->MatchSameUnitScales(nullptr, false);
+        }
+        break;
+    case 214:
+        if (m.diagram)
+            m.diagram->rescalePending = true;
+        break;
+    default: break;
+    }
+    if (m.diagram && (id == 208 || id == 209))
+        m.diagram->mouseMode = markerMode;
+    updateToolBar();
+    if (id >= 205 && id <= 207) {
+        m.Redraw();
+    } else if (id == 212 || id == 214) {
+        m.Redraw();
+        updateScrollBars();
+    }
+}
+
+void MonitorWindow::updateToolBar()
+{
+    auto set = [this](int command, bool enabled, bool checked) {
+        if (QAction* action = BarAction(bar_, command)) {
+            action->setEnabled(enabled);
+            action->setChecked(checked);
+        }
+    };
+    // The two display flags belong to curves on separate axes, more than one of them.
+    const TableDiagram* d = monitor_->diagram.get();
+    const bool separate = d && d->separateAxes && d->GetDiagramColumnCount() > 2;
+    set(211, separate, separate && displayFlag1);
+    set(212, separate, separate && commonScale);
+    set(208, true, markerMode == 1);
+    set(209, true, markerMode == 2);
+}
+
+bool MonitorWindow::OnCommand(int id)
+{
+    monitor& m = *monitor_;
+    switch (id) {
+    case 2301: gCurrent = this; return true;
+    case 2302:
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->Broadcast(6041, 0, 0);
+        return true;
+    case 2303: return true;
+    case 2319: CloseMonitor(); return true;
+    case 2320: CloseProjectMonitors(); return true;
+    case 2324:
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setImage(PictureImage());
+        return true;
+    case 2328:
+        scrollBarsHidden_ = !scrollBarsHidden_;
+        LayOut();
+        return true;
+    case 2329:
+        barHidden_ = !barHidden_;
+        LayOut();
+        return true;
+    case 2333: {
+        // A table file chosen in the file dialog; another extension is refused (message 22) and the dialog
+        // comes again.
+        vdShell_0E* shell = vdShell_0E::Instance();
+        if (!shell || !m.diagram)
+            return true;
+        std::string title, filterName, wrong;
+        shell->LoadMessage(25, title);
+        shell->LoadMessage(26, filterName);
+        for (;;) {
+            const std::string chosen = shell->ChooseFile({}, filterName + "|*.tbl", 1, title);
+            if (chosen.empty())
+                return true;
+            std::string extension = std::filesystem::path(toUtf8(chosen)).extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (extension == ".tbl") {
+                ImportTableIntoMonitor(*this, chosen);
+                return true;
+            }
+            QApplication::beep();
+            vdShell_0E::MessageBoxWithCaption(shell->LoadMessage(22, wrong), kBoxOk | kBoxIconWarning, 25);
+        }
+    }
+    case 2325: {
+        // The picture's size in pixels; the window grows by the scroll bars and the bar around it.
+        objmenu::WindowSizeRequest request{picture_->width(), picture_->height(), picture_->width(),
+                                           picture_->height()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) != QDialog::Accepted || request.width < 1 || request.height < 1)
+            return true;
+        int w = request.width;
+        int h = request.height;
+        if (!scrollBarsHidden_) {
+            w += kScrollBarSize;
+            h += kScrollBarSize;
+        }
+        if (!barHidden_)
+            h += bar_->sizeHint().height() + 2;
+        QWidget* outer = outerWindow();
+        outer->resize(outer->width() - width() + w, outer->height() - height() + h);
+        return true;
+    }
+    case 2338:
+        if (m.diagram) {
+            m.diagram->RememberScales();
+            m.Redraw();
+            updateScrollBars();
+        }
+        return true;
+    case 2339:
+        if (m.diagram && (m.diagram->homeScales || m.diagram->zoomSaved)) {
+            m.diagram->ToggleRememberedScales();
+            m.Redraw();
+            updateScrollBars();
+        }
+        return true;
+    default: break;
+    }
+    // The zoom tools of the drop-down menus: 2501-2503 zoom in, 2401-2403 zoom out.
+    if ((id >= 2501 && id <= 2503) || (id >= 2401 && id <= 2403)) {
+        if (id >= 2501)
+            zoomInPicture = 8 + (id - 2501);
+        else
+            zoomOutPicture = 11 + (id - 2401);
+        // While a rectangle is dragged only the variant changes.
+        if (m.diagram && (m.diagram->mouseMode == 3 || m.diagram->mouseMode == 4))
+            return true;
+        markerMode = id >= 2501 ? 1 : 2;
+        if (m.diagram)
+            m.diagram->mouseMode = markerMode;
+        updateToolBar();
+        return true;
+    }
+    return false;
+}
+
+QMenu* MonitorWindow::MakeMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("MonitorMenu");
+    auto add = [&](int id, const char* text) {
+        QAction* action = menu->addAction(qt(fromUtf8(text)));
+        action->setData(id);
+        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return action;
+    };
+    add(2301, "Диапазоны и единицы...");
+    add(2302, "Обновить");
+    menu->addSeparator();
+    add(2324, "Копировать рисунок");
+    add(2325, "Размер рисунка...");
+    add(2333, "Добавить таблицу из файла...");
+    menu->addSeparator();
+    QAction* scrolls = add(2328, "Полосы прокрутки");
+    scrolls->setCheckable(true);
+    scrolls->setChecked(!scrollBarsHidden_);
+    QAction* bar = add(2329, "Панель инструментов");
+    bar->setCheckable(true);
+    bar->setChecked(!barHidden_);
+    menu->addSeparator();
+    add(2338, "Запомнить шкалы");
+    QAction* swap = add(2339, "Запомненные шкалы");
+    swap->setCheckable(true);
+    swap->setEnabled(monitor_->diagram && (monitor_->diagram->homeScales || monitor_->diagram->zoomSaved));
+    swap->setChecked(monitor_->diagram && monitor_->diagram->zoomSaved);
+    menu->addSeparator();
+    add(2319, "Закрыть");
+    add(2320, "Закрыть все мониторы");
+    // A minimised monitor offers only closing.
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if ((outer ? outer : this)->isMinimized())
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() != 2319 && action->data().toInt() != 2320)
+                action->setEnabled(false);
+    return menu;
+}
+
+void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = MakeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void MonitorWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    monitor& m = *monitor_;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (control && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_C)) {
+        OnCommand(2324);
+        return;
+    }
+    if (!m.diagram) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    TableDiagram& d = *m.diagram;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        if (d.separateAxes && d.GetDiagramColumnCount() > 2) {
+            d.SelectNextCurve(nullptr);
+            m.Redraw();
+        }
+        return;
+    case Qt::Key_Delete:
+        if (d.separateAxes && d.GetDiagramColumnCount() > 2) {
+            const int current = d.Options().currentCurve;
+            m.RemoveCurve(current + 1);
+            d.RemoveCurve(current);
+            m.Redraw();
+            updateScrollBars();
+        }
+        return;
+    default: QWidget::keyReleaseEvent(event);
+    }
 }
 
 QWidget* MonitorWindow::outerWindow()
@@ -457,8 +1241,21 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     }
     case 6034:
-        if (modelFixed())
+    case 6036:
+        // (6035 and 6036 move the frame marker while recorded results are replayed; outside that view 6036
+        // adds a point as 6034 does.)
+        if (modelFixed() && (message == 6034 || m.diagram))
             m.AppendPoint();
+        break;
+    case 6041: m.ObjectChanged(reinterpret_cast<dmsPassport*>(lParam)); break;
+    case 6045:
+        // A picture of the diagram into another device (page composer, printer): wParam the device, lParam
+        // the output target record.
+        if (m.diagram && wParam && lParam) {
+            m.diagram->SetOutputTarget(*reinterpret_cast<const EaselOutputTarget*>(lParam), 96.0);
+            m.diagram->Paint(reinterpret_cast<QPaintDevice*>(wParam));
+            m.diagram->ClearOutputTarget();
+        }
         break;
     case 6046:
         if (wParam) {
@@ -472,6 +1269,98 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     default: break;
     }
+}
+
+std::string ChooseArgumentUnitText(const std::string& oldText, const std::string& newText, const Unit& newUnit)
+{
+    Unit old;
+    if (parseUnit(old, oldText) && old.exponents == newUnit.exponents && old.quantityCode == newUnit.quantityCode)
+        return oldText;
+    return newText;
+}
+
+bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)
+{
+    monitor& m = *window.Monitor();
+    if (!m.diagram)
+        return false;
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (shell)
+        shell->BeginWaitCursor();
+    struct CursorBack {
+        vdShell_0E* shell;
+        ~CursorBack()
+        {
+            if (shell)
+                shell->EndWaitCursor();
+        }
+    } cursorBack{shell};
+    TableD table;
+    saMapFile source(path);
+    const std::uint64_t before = messageCount();
+    if (!table.Read(source)) {
+        // The reader has reported a wrong text itself; a file it could not open is told here (the message
+        // names the file).
+        if (messageCount() > before)
+            showMessageBox(kBoxIconError, nullptr);
+        return false;
+    }
+    const Unit* mine = m.diagram->GetDiagramColumnUnit(0);
+    const Unit* theirs = table.ColumnUnit(0);
+    const Unit none{};
+    const Unit& a = mine ? *mine : none;
+    const Unit& b = theirs ? *theirs : none;
+    if (a.exponents != b.exponents || a.quantityCode != b.quantityCode) {
+        logError(3, 57);
+        showMessageBox(kBoxIconError, nullptr);
+        return false;
+    }
+    TableDiagram& d = *m.diagram;
+    UpdateDiagramFromTable(d, table, false, true);
+    // The curves not fed from results carry one "*" more for each import.
+    const int curves = d.separateAxes ? std::max(d.GetDiagramColumnCount() - 1, 0) : 1;
+    auto& tables = d.Tables();
+    for (int i = 0; i < curves && static_cast<std::size_t>(i) < tables.size(); ++i) {
+        TableD& t = *tables[static_cast<std::size_t>(i)];
+        if (!d.IsCurveLive(i) && t.ColumnCount() > 1)
+            t.SetColumnName(1, t.ColumnName(1) + "*");
+    }
+    window.LayOut();
+    return true;
+}
+
+MonitorWindow* CurrentMonitor() { return gCurrent.data(); }
+
+void CloseProjectMonitors()
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area)
+        return;
+    std::vector<MonitorWindow*> closing;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget()))
+            if (!window->Monitor()->manager || window->Monitor()->manager == vdManager_5s::Current())
+                closing.push_back(window);
+    for (MonitorWindow* window : closing) {
+        window->setEnabled(false);
+        window->CloseMonitor();
+    }
+}
+
+void SetMonitorsBackground(std::uint32_t colour)
+{
+    gBackground = colour & 0xffffff;
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area)
+        return;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget()))
+            if (monitor* m = window->Monitor(); m->diagram) {
+                m->diagram->SetBackgroundColor(static_cast<int>(*gBackground));
+                m->Redraw();
+            }
 }
 
 std::vector<MonitorWindow*> OpenMonitors()
@@ -508,6 +1397,16 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
     } else {
         w = client.width() / 2;
         h = w * 25 / 10;
+    }
+    // The monitor activated while the model is fixed becomes the current one.
+    static QPointer<QMdiArea> followed;
+    if (followed != area) {
+        followed = area;
+        QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* activated) {
+            if (auto* monitorWindow = activated ? dynamic_cast<MonitorWindow*>(activated->widget()) : nullptr)
+                if (modelFixed())
+                    gCurrent = monitorWindow;
+        });
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -562,6 +1461,7 @@ MonitorWindow* RunMonitorDialog()
 void InstallMonitorCommands()
 {
     InstallFrameCommandHandler(1311, [](vdFrameWindow&) { RunMonitorDialog(); });
+    InstallFrameCommandHandler(2320, [](vdFrameWindow&) { CloseProjectMonitors(); });
 }
 
 }  // namespace vdmon

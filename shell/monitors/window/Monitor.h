@@ -9,8 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QWidget>
 
+class QMenu;
+class QMouseEvent;
+class QWheelEvent;
+class QRubberBand;
+class QScrollBar;
+class QToolBar;
+
+#include "base/Unit.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/vdShell_0E.h"
 
@@ -24,7 +33,9 @@ namespace vdmon {
 // number untitled monitors.
 class monitor {
 public:
-    // title empty: "<text 18> <n>", n counting the live monitors' creations from 1 again once none is left.
+    // title empty: "<text 18> <n>", n counting the live monitors' creations from 1 again once none is left;
+    // a title equal to text 274 or 275 gets a blank and the next number of its own counter (never reset).
+    // argumentName empty: the curves are drawn against model time, else against that sensor.
     monitor(QWidget* pictureWindow, const std::string& title, const std::string& argumentName,
             const std::vector<std::string>& names);
     ~monitor();
@@ -38,7 +49,9 @@ public:
     bool RebuildGraphs(bool refresh);
     // Empties the result-fed curves for a new run, keeping the diagram and what the user set on it.
     void SaveCurveState();
-    // One point of the running calculation: time and the current sensor values.
+    // A broadcast 6041 of a changed object: when it is one of the curve sensors, the graphs are rebuilt.
+    void ObjectChanged(dmsPassport* object);
+    // One point of the running calculation: the argument (time or its sensor) and the current sensor values.
     void AppendPoint();
     // The curve whose column equals column loses its sensor and name; later columns move down by one.
     bool RemoveCurve(int column);
@@ -62,19 +75,24 @@ public:
     // Asked between frames of a fill; true cancels it (the diagram keeps its previous rows).
     std::function<bool()> cancelFill;
     vdManager_5s* manager = nullptr;
+    // Called after every redraw (the window places its scroll bars along the new plot area).
+    std::function<void()> afterRedraw;
 };
 
 // Rows of the history's stored frames, one per frame: column 0 the frame's model time times rowFactors[0],
 // column j the recorded value of columnNames[j - 1] times rowFactors[j] (0 where not recorded or not valid).
 // progress receives p × 100 / F at every frame when F < 100, else p every F/100 frames; a true answer of
 // cancel ends the fill and leaves the diagram's rows as they were. The history's current frame is kept.
+// With an argument name, column 0 is that sensor's recorded value instead of the time.
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
                             const std::vector<double>& rowFactors, monitors::TableDiagram& diagram,
-                            const std::function<void(int)>& progress, const std::function<bool()>& cancel);
+                            const std::function<void(int)>& progress, const std::function<bool()>& cancel,
+                            const std::string& argumentName = {});
 
 class MonitorPicture;
 
-// The "Monitor" MDI child: the picture child and the broadcasts of the run.
+// The "Monitor" MDI child: the tool bar at the top, the picture under it, the two scroll bars along the
+// plot area, and the broadcasts of the run.
 class MonitorWindow : public QWidget, public BroadcastListener {
 public:
     MonitorWindow(const std::string& title, const std::string& argumentName, const std::vector<std::string>& names,
@@ -84,17 +102,90 @@ public:
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     monitor* Monitor() const { return monitor_.get(); }
     QWidget* Picture() const;
+    QToolBar* Bar() const { return bar_; }
+    QScrollBar* HorizontalScrollBar() const { return hScroll_; }
+    QScrollBar* VerticalScrollBar() const { return vScroll_; }
+    bool BarShown() const { return !barHidden_; }
+    bool ScrollBarsShown() const { return !scrollBarsHidden_; }
     // The window goes away through its MDI area (or by itself without one).
     void CloseMonitor();
+    // A command of the monitor's menu or tool bar; false when the command is not the monitor's.
+    bool OnCommand(int id);
+    // The monitor menu with the states of its items (the right-button popup).
+    QMenu* MakeMenu(QWidget* parent);
+    // Places the bar, the picture and the scroll bars in the client area and redraws.
+    void LayOut();
+    // The picture as an image (what the clipboard receives).
+    QImage PictureImage() const;
+    // The mouse on the picture: the zoom tools with their rubber band (a press and release within 2 pixels
+    // is a click: one zoom step when inside the plot area), double clicks that fit an axis.
+    void PictureMouse(const QMouseEvent& event);
+    QRubberBand* RubberBand() const { return rubberBand_; }
+    // The tool cursor for the last pointer position (resource ids: 212 zoom in, 215 zoom out, 300 over a
+    // value axis, 302 over the argument axis; 0 the arrow).
+    int PictureCursor() const;
+
+    // Tool bar state: the zoom level (205-207), the pointer tool (208 zoom in: 1, 209 zoom out: 2) and the
+    // two display flags (211, 212).
+    int zoomLevel = 0;
+    int markerMode = 0;
+    // The zoom tools' variants (the pictures of the drop-down items): 8 / 11 both axes, 9 / 12 the argument,
+    // 10 / 13 the values.
+    int zoomInPicture = 8;
+    int zoomOutPicture = 11;
+    bool displayFlag1 = false;
+    bool commonScale = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab selects the next curve instead of moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
+    // The wheel zooms one step: in when turned toward the user, out when turned away.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QWidget* outerWindow();
+    void makeBar();
+    void barCommand(int id);
+    void updateScrollBars();
+    void placeScrollBars();
+    // One step of an axis or plot drag (middle button) toward the pointer.
+    void dragStep(const QPoint& at);
+    void updateToolBar();
     MonitorPicture* picture_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    QScrollBar* hScroll_ = nullptr;
+    QScrollBar* vScroll_ = nullptr;
+    bool barHidden_ = false;
+    bool scrollBarsHidden_ = false;
+    bool settingScroll_ = false;
+    QRubberBand* rubberBand_ = nullptr;
+    QPoint pressPosition_;
+    QPoint lastPoint_;
+    // Drag state: i >= 0 value axis i, -1 the argument axis, kPanning the plot area, kIdle none.
+    static constexpr int kPanning = -2;
+    static constexpr int kIdle = -3;
+    int dragState_ = kIdle;
     std::unique_ptr<monitor> monitor_;
 };
+
+// The unit text the argument axis shows after a refresh: the old text while it parses into a unit of the
+// new unit's dimension (exponents and quantity), else the new text.
+std::string ChooseArgumentUnitText(const std::string& oldText, const std::string& newText, const Unit& newUnit);
+
+// Adds the curves of a table file (".tbl") to a monitor that has its diagram. The file is only read. False,
+// with the message shown and the monitor unchanged, when the file does not read or its argument is measured
+// otherwise than the monitor's (3, 57). Curves not fed from results get a "*" more on their names.
+bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path);
+
+// The current monitor: the one created, activated or used last (null once its window is gone).
+MonitorWindow* CurrentMonitor();
+// Closes every monitor of the current project (and any without a project manager).
+void CloseProjectMonitors();
+// Gives every monitor the background colour (0x00BBGGRR) and redraws it.
+void SetMonitorsBackground(std::uint32_t colour);
 
 // The monitors of the current project open in the frame.
 std::vector<MonitorWindow*> OpenMonitors();

@@ -125,6 +125,53 @@ TEST_F(Canvas, LongPolylineGoesInThreeRunsWithoutAGap)
         ASSERT_EQ(image.pixelColor(x, y), QColor(255, 0, 0)) << x;
 }
 
+// A curve appended point by point (repeats of a pixel dropped, the pixels of a column and a row kept) sets
+// the pixels the same points set one by one, with a zoomed viewport, points near the axes and points
+// beyond the 16-bit range among them.
+TEST_F(Canvas, AppendedPointsDrawAsPointsSetOneByOne)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 20000; ++i) {
+        const double t = i * 1e-3;
+        points.emplace_back(t, 0.5 + 0.45 * std::sin(7 * t) + 1e-4 * (i % 3));
+    }
+    points.emplace_back(20.0, 1e9);  // clamped
+    points.emplace_back(1e-9, 0.5);  // on the axis
+    points.emplace_back(3.0, -5e8);
+    for (int i = 0; i <= 3000; ++i)
+        points.emplace_back(3.0 + i * 1e-3, 0.2 + i * 1e-4);
+    auto paint = [&](int way) {
+        QImage image = Blank(700, 500);
+        Easel canvas(nullptr, 0);
+        EXPECT_TRUE(canvas.BeginDraw(&image));
+        EXPECT_TRUE(canvas.SetWorld(0, 0, 20, 1));
+        canvas.SetViewport(2, 0.1, 18, 0.9);
+        EXPECT_TRUE(canvas.Zoom(1, 0.05, 19, 0.95));
+        EaselPolyline line(&canvas, static_cast<std::int64_t>(points.size()));
+        line.pen = {static_cast<std::int32_t>(Rgb(0, 0, 255)), kPenSolid, 0};
+        PixelMapper mapper(canvas);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (way == 1)
+                line.AddPoint(points[k].first, points[k].second);
+            else if (way == 2)
+                line.Append(mapper.Map(points[k].first, points[k].second));
+            else
+                line.SetPoint(static_cast<std::int64_t>(k), points[k].first, points[k].second);
+        }
+        if (way != 0) {
+            EXPECT_LT(line.Count(), static_cast<std::int64_t>(points.size()) * 3 / 4);
+        }
+        line.Draw();
+        canvas.EndDraw();
+        return image;
+    };
+    const QImage one = paint(0);
+    const QImage appended = paint(1);
+    EXPECT_TRUE(one == paint(2));
+    EXPECT_GT(CountColour(one, QColor(0, 0, 255), one.rect()), 500);
+    EXPECT_TRUE(one == appended);
+}
+
 TEST_F(Canvas, MonochromeOutputTurnsWhiteBlack)
 {
     QImage image = Blank(40, 40, QColor(200, 200, 200));

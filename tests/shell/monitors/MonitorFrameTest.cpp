@@ -218,4 +218,33 @@ TEST_F(MonitorFrame, FollowsARunOnAWorkerThread)
         EXPECT_NEAR(*m.diagram->ValuePtr(1, r), angleAt(*m.diagram->ArgumentPtr(1, r)), 1e-4);
 }
 
+// A background given to all monitors reaches the open ones and those opened afterwards; closing the
+// project's monitors leaves none of them.
+TEST_F(MonitorFrame, AllMonitorsTakeTheBackgroundAndCloseTogether)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 2u);
+    const std::uint32_t green = 0x00ff00;  // 0x00BBGGRR
+    vdmon::SetMonitorsBackground(green);
+    for (vdmon::MonitorWindow* window : vdmon::OpenMonitors()) {
+        ASSERT_NE(window->Monitor()->diagram, nullptr);
+        EXPECT_EQ(window->Monitor()->diagram->BackgroundColor(), int(green));
+        EXPECT_EQ(window->PictureImage().pixel(1, 1) & 0xffffff, 0x00ff00u);
+    }
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 3u);
+    EXPECT_EQ(vdmon::OpenMonitors().back()->Monitor()->diagram->BackgroundColor(), int(green));
+    vdmon::SetMonitorsBackground(0xffffff);
+    vdmon::CloseProjectMonitors();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vdmon::OpenMonitors().empty());
+    EXPECT_EQ(vdmon::CurrentMonitor(), nullptr);
+}
+
 }  // namespace

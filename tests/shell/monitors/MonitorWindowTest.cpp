@@ -7,12 +7,29 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QWheelEvent>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
@@ -25,6 +42,8 @@
 #include "project/ResultsHistory.h"
 #include "shell/BatchRun.h"
 #include "shell/ShellRunServices.h"
+#include "shell/objmenu/SmallDialogs.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "tests/support/TempDir.h"
 
@@ -60,6 +79,10 @@ public:
         for (int i = 0; i < frames; ++i) {
             currentModelTime = 0.01 * i;
             angle->SetValue(angleAt(currentModelTime));
+            if (second)
+                second->SetValue(3 * currentModelTime);
+            if (third)
+                third->SetValue(-100 * std::sin(2 * currentModelTime));
             if (!run.RecordFrame())
                 return false;
             if (afterFrame)
@@ -68,6 +91,8 @@ public:
         return run.EndCommandRecord();
     }
     dmsSensorConst* angle = nullptr;
+    dmsSensorConst* second = nullptr;
+    dmsSensorConst* third = nullptr;
     std::function<void(int)> afterFrame;
     int frames = 201;
 };
@@ -95,7 +120,11 @@ protected:
         Add("phi", angle);
         extra = new dmsSensorConst();
         Add("psi", extra);
+        third = new dmsSensorConst();
+        Add("chi", third);
         command->angle = angle;
+        command->second = extra;
+        command->third = third;
         SetRunServices(&services);
     }
     void TearDown() override
@@ -129,6 +158,7 @@ protected:
     AngleRun* command = nullptr;
     dmsSensorConst* angle = nullptr;
     dmsSensorConst* extra = nullptr;
+    dmsSensorConst* third = nullptr;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
 
@@ -156,7 +186,7 @@ TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
 
     // The picture shows the curve: some pixels carry the first curve colour.
     const QImage picture = window->Picture()->grab().toImage();
-    EXPECT_EQ(picture.size(), QSize(600, 400));
+    EXPECT_EQ(picture.size(), QSize(600 - 16, 400 - window->Bar()->height() - 2 - 16));
 
     // A second monitor opened after the run is built from the history: the same rows.
     ASSERT_NE(manager.History(), nullptr);
@@ -175,6 +205,34 @@ TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
     ASSERT_TRUE(cancelled->Monitor()->RebuildGraphs(false));
     EXPECT_EQ(cancelled->Monitor()->diagram->RowCount(), 0);
     delete cancelled;
+
+    // The fill runs under the progress dialog, whose Cancel button ends it.
+    auto* underDialog = new MonitorWindow({}, {}, {"phi"});
+    std::vector<int> barValues;
+    bool pressed = false;
+    underDialog->Monitor()->cancelFill = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "GRAPHPROGRESS" || !top->isVisible())
+                continue;
+            if (auto* bar = top->findChild<QProgressBar*>("100"))
+                barValues.push_back(bar->value());
+            if (barValues.size() == 60 && !pressed) {
+                pressed = true;
+                if (auto* buttons = top->findChild<QDialogButtonBox*>())
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(underDialog->Monitor()->RebuildGraphs(false));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(underDialog->Monitor()->diagram->RowCount(), 0);
+    ASSERT_GE(barValues.size(), 60u);
+    EXPECT_GT(barValues.back(), 0);
+    EXPECT_LE(barValues.back(), 100);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "GRAPHPROGRESS" && top->isVisible());
+    delete underDialog;
     delete again;
     delete window;
 }
@@ -308,6 +366,440 @@ TEST_F(MonitorWindowTest, AMonitorOfNoSensorHasNoGraphs)
     EXPECT_FALSE(window->Monitor()->RebuildGraphs(false));
     EXPECT_TRUE(window->Monitor()->rebuildFailed);
     EXPECT_EQ(window->Monitor()->diagram, nullptr);
+    delete window;
+}
+
+// The bar at the top, the picture under it, the scroll bars along the plot; toggling either twice gives the
+// first layout back.
+TEST_F(MonitorWindowTest, BarAndScrollBarsLayTheWindowOut)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const int barHeight = window->Bar()->height();
+    ASSERT_GT(barHeight, 0);
+    const QRect first = window->Picture()->geometry();
+    EXPECT_EQ(first, QRect(0, barHeight + 2, 800 - 16, 500 - barHeight - 2 - 16));
+    // The scroll bars lie along the plot area.
+    const QRect plot = window->Monitor()->diagram->PlotAreaDevice();
+    EXPECT_EQ(window->HorizontalScrollBar()->geometry(), QRect(plot.left(), 500 - 16, plot.width(), 16));
+    EXPECT_EQ(window->VerticalScrollBar()->geometry(), QRect(800 - 16, first.top() + plot.top(), 16, plot.height()));
+
+    ASSERT_TRUE(window->OnCommand(2329));
+    EXPECT_FALSE(window->BarShown());
+    EXPECT_EQ(window->Picture()->geometry(), QRect(0, 0, 800 - 16, 500 - 16));
+    ASSERT_TRUE(window->OnCommand(2328));
+    EXPECT_EQ(window->Picture()->geometry(), QRect(0, 0, 800, 500));
+    EXPECT_FALSE(window->HorizontalScrollBar()->isVisible());
+    window->OnCommand(2328);
+    window->OnCommand(2329);
+    EXPECT_EQ(window->Picture()->geometry(), first);
+    EXPECT_TRUE(window->HorizontalScrollBar()->isVisible());
+
+    // The picture size command: the picture becomes 400 x 300, the window grows by the bar and scroll bars.
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto& size = static_cast<objmenu::CustomWindowSizeDialog&>(dialog);
+        size.widthField()->setText("400");
+        size.heightField()->setText("300");
+        size.accept();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(window->OnCommand(2325));
+    vdwin::setModalHook(nullptr);
+    EXPECT_EQ(window->Picture()->size(), QSize(400, 300));
+    EXPECT_EQ(window->size(), QSize(400 + 16, 300 + 16 + barHeight + 2));
+    window->resize(800, 500);
+
+    // Command 2303 changes nothing; a command of another window is not the monitor's.
+    const QImage before = window->PictureImage();
+    EXPECT_TRUE(window->OnCommand(2303));
+    EXPECT_EQ(window->PictureImage(), before);
+    EXPECT_FALSE(window->OnCommand(1204));
+    // Ctrl+C puts the picture on the clipboard.
+    QKeyEvent copy(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(window, &copy);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), first.size());
+    delete window;
+}
+
+// The zoom-tool buttons exclude each other; the zoom level does not go below 0.
+TEST_F(MonitorWindowTest, TheToolBarButtonsKeepTheirStates)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    auto button = [&](int id) -> QAction* {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(button(208), nullptr);
+    ASSERT_NE(button(200), nullptr);
+    EXPECT_FALSE(button(200)->isVisible());
+    button(209)->trigger();
+    EXPECT_EQ(window->markerMode, 2);
+    EXPECT_TRUE(button(209)->isChecked());
+    button(208)->trigger();  // 208 while 209 is checked
+    EXPECT_EQ(window->markerMode, 1);
+    EXPECT_TRUE(button(208)->isChecked());
+    EXPECT_FALSE(button(209)->isChecked());
+    button(208)->trigger();
+    EXPECT_EQ(window->markerMode, 0);
+    EXPECT_FALSE(button(208)->isChecked());
+    button(207)->trigger();
+    EXPECT_EQ(window->zoomLevel, 0);
+    button(206)->trigger();
+    button(206)->trigger();
+    EXPECT_EQ(window->zoomLevel, 2);
+    button(205)->trigger();
+    EXPECT_EQ(window->zoomLevel, 1);
+    delete window;
+}
+
+// Tab selects the next curve, Delete removes the selected one (three curves on separate axes).
+TEST_F(MonitorWindowTest, TabAndDeleteRemoveTheSelectedCurve)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+    window->resize(900, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_TRUE(m.diagram->separateAxes);
+    ASSERT_EQ(m.diagram->Options().currentCurve, 0);
+    QKeyEvent tab(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(window, &tab);
+    EXPECT_EQ(m.diagram->Options().currentCurve, 1);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(window, &del);
+    EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.sensorNames, (std::vector<std::string>{"phi", "chi"}));
+    EXPECT_EQ(m.curveColumns, (std::vector<int>{0, 1, -1, 2}));
+    // The curve left in column 2 is chi's.
+    EXPECT_NEAR(*m.diagram->ValuePtr(2, 100), -100 * std::sin(2.0), 1e-9);
+    delete window;
+}
+
+// A monitor of three curves after a run, at the two screen sizes: every label inside, none over another,
+// each curve's colour in the picture.
+TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+        window->resize(size);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        // The start of a long operation (6026) empties the curves fed from results, as the frame does before a run.
+        frame.Broadcast(6026, 0, 0);
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        // The full paint at the end, as after a run.
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        const QImage picture = window->PictureImage();
+        ASSERT_EQ(picture.size(), window->Picture()->size());
+        // The argument's title is the resource text of time, written as the diagram writes its texts.
+        EXPECT_EQ(m.diagram->ColumnName(0), "Время");
+        const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+        const std::vector<QRectF>& boxes = m.diagram->TextBoxes();
+        ASSERT_GT(boxes.size(), 20u);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(bounds.contains(boxes[i])) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1)))
+                    << i << " " << j;
+        }
+        const QRect plot = m.diagram->PlotAreaDevice().adjusted(2, 2, -2, -2);
+        for (int c = 1; c <= 3; ++c) {
+            const QRgb pen = monitors::ColourFromRef(static_cast<std::uint32_t>(m.diagram->Pens()[c].colour)).rgb();
+            int count = 0;
+            for (int y = plot.top(); y <= plot.bottom(); ++y)
+                for (int x = plot.left(); x <= plot.right(); ++x)
+                    count += (picture.pixel(x, y) & 0xffffff) == (pen & 0xffffff);
+            EXPECT_GT(count, 100) << c;
+        }
+        EXPECT_TRUE(window->grab().save(dir + QString("/monitor-%1x%2.png").arg(size.width()).arg(size.height())));
+        delete window;
+    }
+}
+
+// A monitor of the angle against another sensor (psi = 3 t): the argument column holds that sensor's
+// values, live and rebuilt from the history alike; deleting the argument sensor closes the monitor.
+TEST_F(MonitorWindowTest, AnArgumentSensorTakesThePlaceOfTime)
+{
+    auto* window = new MonitorWindow({}, "psi", {"phi"});
+    window->resize(700, 400);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(m.diagram->ColumnName(0), "psi");
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const auto live = Rows(m);
+    ASSERT_EQ(live.size(), 201u);
+    for (std::size_t r = 0; r < live.size(); ++r) {
+        EXPECT_NEAR(live[r][0], 3 * 0.01 * double(r), 1e-12) << r;
+        EXPECT_NEAR(live[r][1], angleAt(live[r][0] / 3), 1e-12) << r;
+    }
+    auto* again = new MonitorWindow({}, "psi", {"phi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    const auto rebuilt = Rows(*again->Monitor());
+    ASSERT_EQ(rebuilt.size(), live.size());
+    for (std::size_t r = 0; r < live.size(); ++r) {
+        EXPECT_NEAR(rebuilt[r][0], live[r][0], 1e-12) << r;
+        EXPECT_NEAR(rebuilt[r][1], live[r][1], 1e-12) << r;
+    }
+    delete again;
+    // A name that is no sensor: no graphs.
+    auto* wrong = new MonitorWindow({}, "comDynamics", {"phi"});
+    EXPECT_FALSE(wrong->Monitor()->RebuildGraphs(false));
+    delete wrong;
+    QPointer<MonitorWindow> watched(window);
+    command->afterFrame = [&](int i) {
+        if (i == 50 && store.IsFixed())
+            frame.Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(extra));
+    };
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}
+
+// A picture request (6045) paints the diagram into the device it hands over, inside the target's rectangle.
+TEST_F(MonitorWindowTest, APictureRequestPaintsIntoTheGivenDevice)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QImage page(1000, 800, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    monitors::EaselOutputTarget target;
+    target.left = 100;
+    target.top = 100;
+    target.right = 700;
+    target.bottom = 500;
+    frame.Broadcast(6045, reinterpret_cast<std::intptr_t>(static_cast<QPaintDevice*>(&page)),
+                    reinterpret_cast<std::intptr_t>(&target));
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xffffff) != 0xffffff)
+                (QRect(100, 100, 600, 400).contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(window->Monitor()->diagram->targetSet);
+    delete window;
+}
+
+// The zoom-in tool: a click outside the plot area leaves the tool armed and the scales alone; a click inside
+// (or a drag of at most 2 pixels) zooms one step and disarms it; a rectangle that ends without a zoom leaves
+// no rubber band behind.
+TEST_F(MonitorWindowTest, TheZoomToolZoomsOneStepOnAClickInsideThePlot)
+{
+    std::vector<std::pair<double, double>> zoomed;
+    for (const int drag : {0, 2}) {
+        auto* window = new MonitorWindow({}, {}, {"phi"});
+        window->resize(800, 500);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+        const double low = x.low, high = x.high;
+        QWidget* picture = window->Picture();
+        const QRect plot = m.diagram->PlotAreaDevice();
+        auto clickAt = [&](QPoint from, QPoint to) {
+            QMouseEvent press(QEvent::MouseButtonPress, from, picture->mapToGlobal(from), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(picture, &press);
+            QMouseEvent move(QEvent::MouseMove, to, picture->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(picture, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, picture->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(picture, &release);
+        };
+        ASSERT_TRUE(window->OnCommand(2501));  // the zoom-in tool, both axes
+        // The cursor tells what a press would do.
+        auto cursorAt = [&](QPoint p) {
+            QMouseEvent move(QEvent::MouseMove, p, picture->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(picture, &move);
+            return window->PictureCursor();
+        };
+        EXPECT_EQ(cursorAt(plot.center()), 212);
+        EXPECT_EQ(cursorAt(QPoint(plot.center().x(), plot.bottom() + 5)), 302);
+        EXPECT_EQ(cursorAt(QPoint(plot.left() / 2, plot.center().y())), 300);
+        // Below the plot area, in the argument's labels.
+        const QPoint below(plot.center().x(), plot.bottom() + 5);
+        clickAt(below, below);
+        EXPECT_EQ(window->markerMode, 1);
+        EXPECT_EQ(m.diagram->mouseMode, 1);
+        EXPECT_EQ(x.low, low);
+        EXPECT_EQ(x.high, high);
+        // A rectangle from outside the plot that ends outside on the same side: no zoom, no band left.
+        clickAt(below, below + QPoint(40, 3));
+        EXPECT_EQ(window->markerMode, 1);
+        EXPECT_TRUE(window->RubberBand() == nullptr || !window->RubberBand()->isVisible());
+        const QPoint inside = plot.center();
+        clickAt(inside, inside + QPoint(drag, -drag));
+        EXPECT_EQ(window->markerMode, 0);
+        EXPECT_EQ(m.diagram->mouseMode, 0);
+        EXPECT_LT(x.high - x.low, high - low);
+        zoomed.emplace_back(x.low, x.high);
+        delete window;
+    }
+    // A drag of 2 pixels is a click.
+    EXPECT_EQ(zoomed[0], zoomed[1]);
+}
+
+// A table file adds its curve to a time monitor, read-only files included, and carries one "*" more per
+// import; an angle argument (3, 57), a truncated or non-numeric file (a message naming it) change nothing.
+TEST_F(MonitorWindowTest, ATableFileAddsItsCurvesOrChangesNothing)
+{
+    auto write = [&](const std::string& name, const std::string& text) {
+        const auto file = dir / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    };
+    const std::string good = write("good.tbl", "2\nt[s]\tx[m]\t\n0\t1\t\n1\t2\t\n2\t0.5\t\n");
+    fs::permissions(good, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    const std::string angle = write("angle.tbl", "2\na[rad]\tx[m]\t\n0\t1\t\n1\t2\t\n");
+    const std::string truncated = write("truncated.tbl", "2\nt[s]\tx[m]\t\n0\t1\t\n1\t");
+    const std::string words = write("words.tbl", "2\nt[s]\tx[m]\t\n0\tone\t\n");
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 2);
+    const std::string missing = (dir / "missing.tbl").string();
+    for (const std::string& bad : {angle, truncated, words, missing}) {
+        const auto before = messageCount();
+        EXPECT_FALSE(vdmon::ImportTableIntoMonitor(*window, bad)) << bad;
+        EXPECT_EQ(m.diagram->GetDiagramColumnCount(), 2) << bad;
+        EXPECT_EQ(m.diagram->Tables().size(), 0u) << bad;
+        if (bad != angle && bad != missing)
+            continue;  // a wrong text is reported by the table reader itself
+        ASSERT_GT(messageCount(), before) << bad;
+        const std::string text = toUtf8(lastMessageText(true));
+        if (bad == angle)
+            EXPECT_EQ(text, "E: В таблице единицы измерения аргумента не совпадают с единицами измерения аргумента "
+                            "графика");
+        else
+            EXPECT_NE(text.find("missing.tbl"), std::string::npos) << text;
+    }
+    // Through the monitor's command: a file of another extension is refused with a warning and the dialog
+    // comes again; the table file chosen then is imported.
+    const std::string text = write("table.txt", "2\nt[s]\tx[m]\t\n0\t1\t\n");
+    std::vector<std::string> offered{text, good};
+    int asked = 0;
+    std::vector<unsigned> boxes;
+    setFileChooserHook([&](std::string_view, std::string_view filter, int, std::string_view) {
+        EXPECT_NE(std::string(filter).find("*.tbl"), std::string::npos);
+        return asked < 2 ? offered[static_cast<std::size_t>(asked++)] : std::string();
+    });
+    setQuestionHook([&](const UserQuestion& q) {
+        boxes.push_back(q.style);
+        return int(kAnswerOk);
+    });
+    EXPECT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    setQuestionHook(nullptr);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0] & kBoxIconWarning, unsigned(kBoxIconWarning));
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.diagram->ColumnRowCount(2), 3);
+    EXPECT_EQ(*m.diagram->ValuePtr(2, 1), 2.0);
+    EXPECT_EQ(m.diagram->ColumnName(2), "x*");
+    // The same file again: its curves once more, the earlier one marked twice.
+    ASSERT_TRUE(vdmon::ImportTableIntoMonitor(*window, good));
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 4);
+    EXPECT_EQ(m.diagram->ColumnName(2), "x**");
+    EXPECT_EQ(m.diagram->ColumnName(3), "x*");
+    delete window;
+}
+
+// A sensor the history does not record and that never changes in a run is a constant curve at its value;
+// the argument axis keeps a unit text of its own dimension after a refresh and drops one of another.
+TEST_F(MonitorWindowTest, ConstantColumnsAndTheArgumentUnitText)
+{
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto* kappa = new dmsSensorConst();
+    Add("kappa", kappa);  // made after the run: not recorded
+    kappa->SetValue(7.5);
+    auto* window = new MonitorWindow({}, {}, {"phi", "kappa"});
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; r += 50)
+        EXPECT_EQ(*m.diagram->ValuePtr(2, r), 7.5) << r;
+
+    Unit seconds;
+    ASSERT_TRUE(parseUnit(seconds, "s"));
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("ms", "s", seconds), "ms");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("mm", "s", seconds), "s");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("no unit", "s", seconds), "s");
+    EXPECT_EQ(vdmon::ChooseArgumentUnitText("[ms]", "[s]", seconds), "[ms]");
+    m.diagram->ArgumentAxis().unitText = "[mm]";
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    EXPECT_EQ(m.diagram->ArgumentAxis().unitText, "[s]");
+    m.diagram->ArgumentAxis().unitText = "[ms]";
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    EXPECT_EQ(m.diagram->ArgumentAxis().unitText, "[ms]");
+    delete window;
+}
+
+// The wheel zooms one step (in toward the user, out away); a middle-button release over the argument strip
+// starts dragging that axis: the pointer moved left by more than 10 pixels moves the shown range right; the
+// next release ends the drag.
+TEST_F(MonitorWindowTest, TheWheelZoomsAndTheMiddleButtonDragsAnAxis)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+    QWidget* picture = window->Picture();
+    const QRect plot = m.diagram->PlotAreaDevice();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button) {
+        QMouseEvent e(type, p, picture->mapToGlobal(p), button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                      Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(plot.center()), QPointF(picture->mapToGlobal(plot.center())), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &e);
+    };
+    const double width = x.high - x.low;
+    wheel(-120);
+    const double zoomedIn = x.high - x.low;
+    EXPECT_LT(zoomedIn, width);
+    wheel(120);
+    EXPECT_GT(x.high - x.low, zoomedIn);
+
+    const QPoint strip(plot.center().x(), plot.bottom() + 5);
+    send(QEvent::MouseButtonRelease, strip, Qt::MiddleButton);
+    EXPECT_EQ(window->PictureCursor(), 304);
+    const double low = x.low;
+    send(QEvent::MouseMove, strip - QPoint(20, 0), Qt::NoButton);
+    EXPECT_GT(x.low, low);
+    send(QEvent::MouseButtonRelease, strip - QPoint(20, 0), Qt::MiddleButton);
+    const double after = x.low;
+    send(QEvent::MouseMove, strip - QPoint(60, 0), Qt::NoButton);
+    EXPECT_EQ(x.low, after);  // no longer dragging
     delete window;
 }
 
