@@ -1,0 +1,260 @@
+// The edit dialogs of value objects in the real frame: the expression dialog run by the object's edit
+// operation, picks from elsewhere, the colour chooser of RGB colours and the colour commands of the menus.
+#include <gtest/gtest.h>
+
+#include <QtTest/QtTest>
+
+#include <fstream>
+#include <functional>
+
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/values/ModelValues.h"
+#include "model/values/ReferenceObjects.h"
+#include "model/values/dmsColor.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/objmenu/ColourChooser.h"
+#include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/UnitMenu.h"
+#include "shell/objmenu/ValueEditDialogs.h"
+#include "tests/shell/tree/TreeFixture.h"
+
+namespace {
+
+constexpr const char* kModel = R"(set modelName = "values";
+set units = SI;
+body base = body();
+body arm = body();
+point pivot = point(0 [m], 0 [m], 0 [m]);
+vector axis = vector(0, 1, 0);
+body base < (pivot, axis);
+point centre = point(-1 [m], 0 [m], 0 [m]);
+node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);
+tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);
+MIP bob = massNode(cm, 1 [kg], inertia);
+body arm < (centre, cm, bob);
+joint hinge = rotational(base, arm, pivot, axis);
+sensor angle = hinge.gamma;
+scalar L = 0.75 [m];
+sensor s1 = 10 [N];
+sensor s2 = 5 [N];
+function f(x[m]) = #x * #x;
+sensor e = s2 * 2;
+scalar k = L * 2;
+sensor late = 3 [N];
+)";
+
+int NoUnit(QWidget*, QPoint) { return 0; }
+
+class ValueDialogs : public TreeFixture {
+protected:
+    void OpenValues()
+    {
+        MakeFrame();
+        objmenu::InstallObjectMenuCommands();
+        objmenu::SetUnitMenuChooser(&NoUnit);  // no real popup in a test
+        const auto path = dir.path() / "values.mlr";
+        std::ofstream(path) << kModel;
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_NE(Object("e"), nullptr) << OutputText();
+
+        shell->AddBroadcastListener(&listener);
+    }
+    void TearDown() override
+    {
+        SetValueEditDialog(nullptr);
+        objmenu::SetUnitMenuChooser(nullptr);
+        objmenu::UnitMenuArmed() = true;
+        TreeFixture::TearDown();
+    }
+    std::string Dump() const
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *store->Root(), false);
+        return text;
+    }
+    // Runs the object's edit operation; `act` works the dialog while the operation waits for it.
+    bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
+            if (!dialog)
+                return;
+            acted = true;
+            act(*dialog);
+        });
+        const bool result = object->Edit();
+        EXPECT_TRUE(acted) << "no dialog";
+        return result;
+    }
+    static void Type(objmenu::ExpressionDialog& d, const char* text)
+    {
+        d.editor()->selectAll();
+        QTest::keyClick(d.editor(), Qt::Key_Delete);
+        QTest::keyClicks(d.editor(), QString::fromUtf8(text));
+    }
+    static void Click(objmenu::ExpressionDialog& d, int id)
+    {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    }
+};
+
+TEST_F(ValueDialogs, ANameTypedIntoASensorExpressionBecomesAReferencePlacedBeforeIt)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    dmsPassport* s1 = Object("s1");
+    std::string opening;
+    listener.messages.clear();
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        opening = d.editor()->toPlainText().toStdString();
+        EXPECT_EQ(d.nameField()->text().toStdString(), "e");
+        EXPECT_FALSE(d.readOnly());
+        Type(d, "s1");
+        Click(d, 300);
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_EQ(opening, "s2 * 2");
+    auto* reference = dynamic_cast<dmsSensorRef*>(e->GetParamRaw(0));
+    ASSERT_NE(reference, nullptr) << OutputText();
+    EXPECT_EQ(reference->GetParamRaw(0), s1);
+    store->objectList.Renumber();
+    EXPECT_LT(reference->ListOrdinal(), e->ListOrdinal());
+    EXPECT_GT(reference->ListOrdinal(), s1->ListOrdinal());
+    // 6039 (1, -1) and then 6038 for the object.
+    int at6039 = -1;
+    int at6038 = -1;
+    for (int i = 0; i < static_cast<int>(listener.messages.size()); ++i) {
+        const auto& [m, w, l] = listener.messages[i];
+        if (m == 6039 && w == 1 && l == -1)
+            at6039 = i;
+        if (m == 6038 && l == reinterpret_cast<std::intptr_t>(e))
+            at6038 = i;
+    }
+    EXPECT_GE(at6039, 0);
+    EXPECT_GT(at6038, at6039);
+    const std::string text = Dump();
+    EXPECT_NE(text.find("e = s1;"), std::string::npos) << text;
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(ValueDialogs, RefusedTextsKeepTheDialogAndCancelLeavesTheModelTextAsItWas)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    dmsPassport* k = Object("k");
+    const std::string before = Dump();
+    listener.messages.clear();
+    // An empty text, a parse error and a new name, then Cancel.
+    bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        Click(d, 300);
+        EXPECT_NE(OutputText().find("Необходимо определить все объекты инициализации"), std::string::npos);
+        EXPECT_TRUE(d.isVisible());
+        d.nameField()->setText("e2");
+        Type(d, "s2 * * 2");
+        Click(d, 300);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.markedError().first, 1);
+        EXPECT_GT(d.markedError().second, 0);
+        EXPECT_FALSE(d.editor()->extraSelections().isEmpty());  // the token is marked
+        Click(d, 301);
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(e->GetName(), "e");
+    EXPECT_EQ(listener.Count(6038, e), 0);
+    EXPECT_EQ(Dump(), before);
+    // A scalar defined through a sensor is refused; Cancel puts everything back.
+    changed = EditWith(k, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "angle * 2");
+        const std::size_t shown = OutputText().size();
+        Click(d, 300);
+        // The reader refuses the sensor in a scalar's expression itself; what would pass it is refused
+        // as depending on the state of the mechanism. Either way a message says so.
+        EXPECT_GT(OutputText().size(), shown);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, 301);
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(listener.Count(6038, k), 0);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ValueDialogs, APickInsertsTheDottedNameOfAnEarlierObjectOnly)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    const std::string before = Dump();
+    std::string afterPicks;
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("s1")));
+        QTest::keyClicks(d.editor(), " + ");
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("late")));  // defined after e
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("f")));
+        afterPicks = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    EXPECT_EQ(afterPicks, "s1 + f()");
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ValueDialogs, ANewRgbColourOpensAtRedOneAndTakesTheChosenBlue)
+{
+    OpenValues();
+    auto* colour = new dmsColorRGB();
+    QColor opening;
+    int attempts = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* chooser = qobject_cast<QColorDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        opening = chooser->currentColor();
+        auto* name = chooser->findChild<QLineEdit*>("c700");
+        EXPECT_NE(name, nullptr);
+        // A bad name keeps the chooser open.
+        name->setText("9bad");
+        chooser->setCurrentColor(QColor(0, 0, 255));
+        chooser->accept();
+        ++attempts;
+        EXPECT_NE(chooser->result(), int(QDialog::Accepted));
+        name->setText("blue");
+        QColorDialog::setCustomColor(0, QColor(10, 20, 30));
+        chooser->accept();
+        return chooser->result();
+    });
+    EXPECT_TRUE(objmenu::EditRgbColour(colour));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(opening, QColor(1, 0, 0));
+    const char* texts[] = {"0", "0", "255"};
+    for (int i = 0; i < 3; ++i) {
+        auto* value = dynamic_cast<dmsValue*>(colour->GetParamRaw(i));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->Text(), texts[i]);
+    }
+    EXPECT_EQ(colour->Colour(), 0xFF0000u);
+    EXPECT_TRUE(colour->IsListed());
+    EXPECT_EQ(colour->GetName(), "blue");
+    EXPECT_NE(Dump().find("blue"), std::string::npos);
+    // The custom colour the user set is offered by the next chooser.
+    EXPECT_EQ(objmenu::CustomColours()[0], 10u | (20u << 8) | (30u << 16));
+    QColorDialog::setCustomColor(0, Qt::white);
+    QColor offered;
+    vdwin::setModalHook([&](QDialog&) {
+        offered = QColorDialog::customColor(0);
+        return int(QDialog::Rejected);
+    });
+    std::uint32_t record = 0x123456;
+    EXPECT_FALSE(objmenu::ChooseColorDialog(record));
+    EXPECT_EQ(record, 0x123456u);  // cancelled: unchanged
+    EXPECT_EQ(offered, QColor(10, 20, 30));
+}
+
+}  // namespace
