@@ -144,10 +144,9 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
     if (object && object->TypeCode() == typecode::dmsCOLOR && object->MethodCode() == methodcode::COLOR_RGB &&
         dynamic_cast<dmsColorRGB*>(object)) {
         // A colour whose components are not plain values goes to the object editor.
-        if (object->IsListed())
-            for (int i = 0; i < 3; ++i)
-                if (!Component(object, i))
-                    return false;
+        for (int i = 0; i < 3; ++i)
+            if (object->GetParamRaw(i) && !Component(object, i))
+                return false;
         handled = true;
         return EditRgbColour(object);
     }
@@ -165,10 +164,11 @@ bool EditRgbColour(dmsPassport* colour, QWidget* owner)
     if (!rgb || !store)
         return false;
     const bool isNew = !colour->IsListed();
+    const bool incomplete = !Component(colour, 0) || !Component(colour, 1) || !Component(colour, 2);
     dmsPassport* root = store->Root();
     if (isNew && root && !colour->GetOwner())
         root->AddChild(colour, false, true);  // named in the root model's name table
-    if (isNew) {
+    if (incomplete) {
         // The colour 1: red 1, green 0, blue 0.
         const int start[3] = {1, 0, 0};
         for (int i = 0; i < 3; ++i) {
@@ -240,6 +240,14 @@ bool NewColourObject(dmsPassport* object, int method)
     dmsPassport* colour = NewObject(*store, typecode::dmsCOLOR, method);
     if (!colour)
         return false;
+    // A colour the store made without its values gets them in its own dialog; a cancelled one goes again.
+    bool complete = true;
+    for (int i = 0; i < colour->SlotCount(); ++i)
+        complete = complete && colour->GetParamRaw(i);
+    if (!complete && !colour->Edit()) {
+        store->DeleteObject(colour);
+        return false;
+    }
     object->SetParam(object->SlotCount() - 2, colour);
     // The colour's values, then the colour, just before the object that uses it.
     const int parts = method == methodcode::DEFINE ? 1 : 3;

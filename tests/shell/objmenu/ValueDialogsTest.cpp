@@ -4,7 +4,9 @@
 
 #include <QtTest/QtTest>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 
 #include "base/MessageLog.h"
@@ -255,6 +257,78 @@ TEST_F(ValueDialogs, ANewRgbColourOpensAtRedOneAndTakesTheChosenBlue)
     EXPECT_FALSE(objmenu::ChooseColorDialog(record));
     EXPECT_EQ(record, 0x123456u);  // cancelled: unchanged
     EXPECT_EQ(offered, QColor(10, 20, 30));
+}
+
+}  // namespace
+
+namespace {
+
+// The menus' new-colour command makes an RGB colour for the body's colour parameter: the chooser's blue
+// goes into it, and it is listed with its values before the body.
+TEST_F(ValueDialogs, TheNewRgbColourCommandGivesTheBodyAColourListedBeforeIt)
+{
+    OpenValues();
+    dmsPassport* arm = Object("arm");
+    ASSERT_NE(arm, nullptr);
+    const int slot = arm->SlotCount() - 2;
+    ASSERT_GE(slot, 0);
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto* chooser = qobject_cast<QColorDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        chooser->setCurrentColor(QColor(0, 0, 255));
+        chooser->accept();
+        return chooser->result();
+    });
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10037, arm)) << OutputText();
+    auto* colour = dynamic_cast<dmsColorRGB*>(arm->GetParamRaw(slot));
+    ASSERT_NE(colour, nullptr) << OutputText();
+    EXPECT_EQ(colour->Colour(), 0xFF0000u);
+    store->objectList.Renumber();
+    ASSERT_TRUE(colour->IsListed());
+    EXPECT_LT(colour->ListOrdinal(), arm->ListOrdinal());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(colour->GetParamRaw(i), nullptr);
+        EXPECT_LT(colour->GetParamRaw(i)->ListOrdinal(), colour->ListOrdinal());
+    }
+    EXPECT_GE(listener.Count(6038, colour), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The expression dialog over the frame at both screen sizes, saved for review and checked for being more
+// than a blank; its buttons are not clipped.
+TEST_F(ValueDialogs, PicturesOfTheExpressionDialog)
+{
+    OpenValues();
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path folder = review && *review ? review : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(folder);
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            frame->showNormal();
+            frame->resize(size);
+            QApplication::processEvents();
+            QImage picture = frame->grab().toImage();
+            {
+                QPainter painter(&picture);
+                painter.drawImage(QPoint(size.width() / 4, size.height() / 4), d.grab().toImage());
+            }
+            const std::string name =
+                "expression-dialog-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png";
+            EXPECT_TRUE(picture.save(QString::fromStdString((folder / name).string())));
+            std::set<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 7)
+                for (int x = 0; x < picture.width(); x += 7)
+                    colours.insert(picture.pixel(x, y));
+            EXPECT_GT(colours.size(), 8u);
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+        }
+        Click(d, 301);
+    });
 }
 
 }  // namespace
