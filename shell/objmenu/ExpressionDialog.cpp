@@ -27,6 +27,7 @@
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
 #include "shell/platform/FrameWindow.h"
 
@@ -467,7 +468,7 @@ bool ExpressionDialog::TakePick(dmsPassport* object)
     if (object->IsUnnamed() && (type == 84 || type == 85))
         text = object->GetRefText();
     else
-        text = FullDottedName(object) + (type == typecode::FUNCTION ? "()" : "");
+        text = ObjectReferenceText(object);
     PlainTextField field(editor_);
     field.ReplaceSelection(ToU16(text));
     editor_->setFocus();

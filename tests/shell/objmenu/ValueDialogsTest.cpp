@@ -19,6 +19,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/QtTextField.h"
 #include "shell/objmenu/UnitMenu.h"
@@ -45,6 +46,7 @@ scalar L = 0.75 [m];
 sensor s1 = 10 [N];
 sensor s2 = 5 [N];
 function f(x[m]) = #x * #x;
+function g(x[m], y[m], z[m]) = #x + #y + #z;
 sensor e = s2 * 2;
 scalar k = L * 2;
 sensor late = 3 [N];
@@ -329,6 +331,36 @@ TEST_F(ValueDialogs, PicturesOfTheExpressionDialog)
         }
         Click(d, 301);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// What the object selection and the standard-function chooser insert, and where the caret ends.
+TEST_F(ValueDialogs, ChosenObjectsAndStandardFunctionsGoToTheCaret)
+{
+    OpenValues();
+    using objmenu::StringTextField;
+    StringTextField call(u"1 + ");
+    EXPECT_TRUE(objmenu::InsertChosenObject(call, Object("g"), typecode::FUNCTION, true));
+    EXPECT_EQ(objmenu::ToUtf8(call.Text()), "1 + g( , , )");
+    EXPECT_EQ(call.SelectionEnd(), 7);  // right after "( "
+    StringTextField one(u"");
+    EXPECT_TRUE(objmenu::InsertChosenObject(one, Object("f"), typecode::FUNCTION, true));
+    EXPECT_EQ(objmenu::ToUtf8(one.Text()), "f( )");
+    StringTextField plain(u"");
+    EXPECT_TRUE(objmenu::InsertChosenObject(plain, Object("f"), typecode::FUNCTION, false));
+    EXPECT_EQ(objmenu::ToUtf8(plain.Text()), "f()");
+    StringTextField wrong(u"x");
+    EXPECT_FALSE(objmenu::InsertChosenObject(wrong, Object("s1"), typecode::FUNCTION, false));
+    EXPECT_EQ(objmenu::ToUtf8(wrong.Text()), "x");
+    StringTextField standard(u"2 * ");
+    EXPECT_TRUE(objmenu::InsertStandardFunction(standard, "sin"));
+    EXPECT_EQ(objmenu::ToUtf8(standard.Text()), "2 * sin()");
+    EXPECT_EQ(standard.SelectionEnd(), 8);                        // between the brackets
+    EXPECT_FALSE(objmenu::InsertStandardFunction(standard, ""));  // dismissed: nothing
+    EXPECT_EQ(objmenu::ToUtf8(standard.Text()), "2 * sin()");
 }
 
 }  // namespace
