@@ -18,8 +18,10 @@
 #include "model/core/dmsPassport.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
+#include "model/values/dmsBoolObj.h"
 #include "model/values/dmsColor.h"
 #include "model/values/dmsImage.h"
+#include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/ColourChooser.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
@@ -140,6 +142,10 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         const bool changed = EditExpressionObject(object);
         DisableEditCommands(false);
         return changed;
+    }
+    if (dynamic_cast<dmsBoolObj*>(object)) {
+        handled = true;
+        return EditBoolObject(object);
     }
     if (object && object->TypeCode() == typecode::dmsCOLOR && object->MethodCode() == methodcode::COLOR_RGB &&
         dynamic_cast<dmsColorRGB*>(object)) {

@@ -11,10 +11,12 @@
 
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
+#include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
 #include "model/values/dmsColor.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/ColourChooser.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
@@ -361,6 +363,54 @@ TEST_F(ValueDialogs, ChosenObjectsAndStandardFunctionsGoToTheCaret)
     EXPECT_EQ(standard.SelectionEnd(), 8);                        // between the brackets
     EXPECT_FALSE(objmenu::InsertStandardFunction(standard, ""));  // dismissed: nothing
     EXPECT_EQ(objmenu::ToUtf8(standard.Text()), "2 * sin()");
+}
+
+}  // namespace
+
+namespace {
+
+// A logical object made by the store opens its condition dialog; the typed condition goes into a new string
+// in its slot, and the object keeps its name when edited again. An empty condition is refused and Cancel
+// leaves the model text as it was.
+TEST_F(ValueDialogs, ALogicalObjectTakesItsConditionFromItsDialogAndKeepsItsName)
+{
+    OpenValues();
+    auto type = [](const char* text) {
+        QTimer::singleShot(0, [text] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                    d->editor()->selectAll();
+                    QTest::keyClick(d->editor(), Qt::Key_Delete);
+                    QTest::keyClicks(d->editor(), QString::fromUtf8(text));
+                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    if (d->isVisible())
+                        QTest::mouseClick(d->findChild<QPushButton*>("c301"), Qt::LeftButton);
+                    return;
+                }
+        });
+    };
+    type("s1 > s2");
+    dmsPassport* logical = NewObject(*store, 151, 6);
+    ASSERT_NE(logical, nullptr) << OutputText();
+    EXPECT_TRUE(logical->IsListed());
+    auto* condition = dynamic_cast<dmsString*>(logical->GetParamRaw(0));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->Text(), "s1 > s2");
+    ASSERT_TRUE(logical->Rename("cond"));
+    const std::string before = Dump();
+    EXPECT_NE(before.find("s1 > s2"), std::string::npos) << before;
+    const std::size_t count = store->objectList.Size();
+    type("s1 > s2");  // the same condition: no new string
+    EXPECT_TRUE(logical->Edit());
+    EXPECT_EQ(logical->GetName(), "cond");
+    EXPECT_EQ(store->objectList.Size(), count);
+    EXPECT_EQ(Dump(), before);
+    boxes.clear();
+    type("");  // refused, then Cancel
+    EXPECT_TRUE(logical->Edit());
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_EQ(logical->GetName(), "cond");
+    EXPECT_EQ(Dump(), before);
 }
 
 }  // namespace
