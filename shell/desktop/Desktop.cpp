@@ -46,6 +46,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/QtTextField.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/vdManager_5s.h"
@@ -514,6 +515,7 @@ void Desktop::Build()
     valueRow->addWidget(unitButton_);
     value_ = new QLineEdit(this);
     named(value_, 313);
+    objmenu::InstallUnitMenu(value_);  // F3, and '[', Space, '/' while a unit is typed in brackets
     valueRow->addWidget(value_, 1);
     layout->addLayout(valueRow);
 
