@@ -29,6 +29,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/StandardFunctions.h"
 #include "shell/platform/FrameWindow.h"
 
 namespace objmenu {
@@ -162,6 +163,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     QPushButton* ok = button(300, "OK");
     QPushButton* cancel = button(301, "Отмена");
     QPushButton* units = button(106, "[ ]");
+    QPushButton* functions = button(104, "f(x)");
     QPushButton* unused = button(103, "…");
     unused->setEnabled(false);
     parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
@@ -210,6 +212,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
         editor_->setReadOnly(true);
         parameter_->setEnabled(false);
         units->setEnabled(false);
+        functions->setEnabled(false);
     }
     if (!object_->IsModifiable())
         name_->setReadOnly(true);
@@ -222,6 +225,11 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     connect(units, &QPushButton::clicked, this, [this] {
         PlainTextField field(editor_);
         ShowUnitMenu(editor_, field, editor_->viewport()->mapToGlobal(editor_->cursorRect().bottomLeft()));
+    });
+    connect(functions, &QPushButton::clicked, this, [this] {
+        PlainTextField field(editor_);
+        ShowStandardFunctionChooser(editor_, field,
+                                    editor_->viewport()->mapToGlobal(editor_->cursorRect().bottomLeft()));
     });
     connect(parameter_, &QCheckBox::toggled, this, [this](bool on) {
         // Switched off, the object leaves its model's formal parameters at once; switched on, at OK.

@@ -24,6 +24,7 @@
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/StandardFunctions.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -411,6 +412,51 @@ TEST_F(ValueDialogs, ALogicalObjectTakesItsConditionFromItsDialogAndKeepsItsName
     EXPECT_FALSE(boxes.empty());
     EXPECT_EQ(logical->GetName(), "cond");
     EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+int PickSin(QWidget*, QPoint)
+{
+    for (const auto& item : objmenu::StandardFunctionItems())
+        if (item.name == "sin")
+            return item.id;
+    return 0;
+}
+int PickNothing(QWidget*, QPoint) { return 0; }
+
+// Button 104 of the expression dialog: the chosen built-in goes in as "sin()" with the caret inside; a
+// dismissed chooser inserts nothing. The items stand in columns of five.
+TEST_F(ValueDialogs, TheStandardFunctionButtonInsertsTheChosenFunction)
+{
+    OpenValues();
+    const auto items = objmenu::StandardFunctionItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().id, 201);
+    for (const auto& item : items)
+        EXPECT_EQ(item.newColumn, item.id == 206 || item.id == 211 || item.id == 216 || item.id == 221 ||
+                                      item.id == 226 || item.id == 231 || item.id == 236 || item.id == 241)
+            << item.id;
+    std::string afterChoice;
+    std::string afterDismiss;
+    int caret = -1;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        Type(d, "2 * ");
+        objmenu::SetStandardFunctionPicker(&PickSin);
+        Click(d, 104);
+        afterChoice = d.editor()->toPlainText().toStdString();
+        caret = d.editor()->textCursor().position();
+        objmenu::SetStandardFunctionPicker(&PickNothing);
+        Click(d, 104);
+        afterDismiss = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    objmenu::SetStandardFunctionPicker(nullptr);
+    EXPECT_EQ(afterChoice, "2 * sin()");
+    EXPECT_EQ(caret, 8);
+    EXPECT_EQ(afterDismiss, "2 * sin()");
 }
 
 }  // namespace
