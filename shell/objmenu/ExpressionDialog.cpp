@@ -29,6 +29,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SelectObjectDialog.h"
 #include "shell/objmenu/StandardFunctions.h"
 #include "shell/platform/FrameWindow.h"
 
@@ -164,6 +165,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     QPushButton* cancel = button(301, "Отмена");
     QPushButton* units = button(106, "[ ]");
     QPushButton* functions = button(104, "f(x)");
+    QPushButton* select = button(107, "…()");
     QPushButton* unused = button(103, "…");
     unused->setEnabled(false);
     parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
@@ -213,6 +215,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
         parameter_->setEnabled(false);
         units->setEnabled(false);
         functions->setEnabled(false);
+        select->setEnabled(false);
     }
     if (!object_->IsModifiable())
         name_->setReadOnly(true);
@@ -230,6 +233,12 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
         PlainTextField field(editor_);
         ShowStandardFunctionChooser(editor_, field,
                                     editor_->viewport()->mapToGlobal(editor_->cursorRect().bottomLeft()));
+    });
+    connect(select, &QPushButton::clicked, this, [this] {
+        // A function defined before the edited object, in its call form.
+        Renumber();
+        PlainTextField field(editor_);
+        ShowSelectObjectDialog(field, typecode::FUNCTION, false, object_->ListOrdinal(), true, this);
     });
     connect(parameter_, &QCheckBox::toggled, this, [this](bool on) {
         // Switched off, the object leaves its model's formal parameters at once; switched on, at OK.

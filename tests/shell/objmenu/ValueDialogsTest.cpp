@@ -24,7 +24,9 @@
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SelectObjectDialog.h"
 #include "shell/objmenu/StandardFunctions.h"
+#include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -53,6 +55,7 @@ function g(x[m], y[m], z[m]) = #x + #y + #z;
 sensor e = s2 * 2;
 scalar k = L * 2;
 sensor late = 3 [N];
+function h(x[m]) = #x;
 )";
 
 int NoUnit(QWidget*, QPoint) { return 0; }
@@ -457,6 +460,53 @@ TEST_F(ValueDialogs, TheStandardFunctionButtonInsertsTheChosenFunction)
     EXPECT_EQ(afterChoice, "2 * sin()");
     EXPECT_EQ(caret, 8);
     EXPECT_EQ(afterDismiss, "2 * sin()");
+}
+
+}  // namespace
+
+namespace {
+
+// Button 107 of the expression dialog: the selection dialog offers the functions defined before the edited
+// object; the unit filter switched on and off again shows the same tree; the chosen three-argument function
+// goes in as "g( , , )" with the caret right after "( ".
+TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
+{
+    OpenValues();
+    int shownBefore = -1;
+    int shownAfter = -2;
+    bool lateOffered = true;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* select = dynamic_cast<objmenu::SelectObjectDialog*>(&dialog);
+        if (!select)
+            return int(QDialog::Rejected);
+        shownBefore = select->ShownItemCount();
+        select->filterButton()->click();
+        select->filterButton()->click();
+        shownAfter = select->ShownItemCount();
+        // h is a function defined after e.
+        QTreeWidgetItem* late = objmenu::FindTreeItemByObject(select->tree(), Object("h"), false);
+        EXPECT_NE(late, nullptr);
+        lateOffered = late && !late->isHidden();
+        QTreeWidgetItem* g = objmenu::FindTreeItemByObject(select->tree(), Object("g"), false);
+        EXPECT_NE(g, nullptr);
+        if (g)
+            select->tree()->setCurrentItem(g);
+        return select->result();
+    });
+    std::string text;
+    int caret = -1;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        Type(d, "1 + ");
+        Click(d, 107);
+        text = d.editor()->toPlainText().toStdString();
+        caret = d.editor()->textCursor().position();
+        Click(d, 301);
+    });
+    EXPECT_GT(shownBefore, 0);
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_FALSE(lateOffered);
+    EXPECT_EQ(text, "1 + g( , , )");
+    EXPECT_EQ(caret, 7);
 }
 
 }  // namespace
