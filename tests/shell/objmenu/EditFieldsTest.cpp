@@ -8,6 +8,7 @@
 
 #include "base/MessageLog.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/FunctionDefinition.h"
 #include "shell/objmenu/QtTextField.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -289,6 +290,39 @@ TEST_F(EditFields, TypingABracketInALineEditOpensTheMenuAndInsertsTheChoice)
     plain.moveCursor(QTextCursor::End);
     QTest::keyClick(&plain, Qt::Key_F3);
     EXPECT_EQ(plain.toPlainText().toStdString(), "a = 1;\nb = 2 [kg]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FunctionDefinition, TheDefinitionIsSplitOverTheFieldsAndJoinedAgain)
+{
+    objmenu::FunctionFields fields;
+    objmenu::ShowFunctionDefinition("f(x,y)=x*y", fields, "fresh");
+    EXPECT_EQ(fields.name, "f");
+    EXPECT_EQ(fields.arguments[0], "x");
+    EXPECT_EQ(fields.arguments[1], "y");
+    EXPECT_EQ(fields.arguments[2], "");
+    EXPECT_EQ(fields.body, "x*y");
+    EXPECT_EQ(objmenu::ReadFunctionDefinition(fields), "f(x,y)=x*y");
+    // Empty fields between filled ones leave no empty argument.
+    fields.arguments[1].clear();
+    fields.arguments[3] = "z";
+    EXPECT_EQ(objmenu::ReadFunctionDefinition(fields), "f(x,z)=x*y");
+    // A body holding "=" keeps all after the first; comments in quotes are dropped; an unnamed head gets
+    // the fresh name; fields beyond the text's arguments keep their text.
+    objmenu::FunctionFields other;
+    other.arguments[2] = "kept";
+    objmenu::ShowFunctionDefinition("(a \"the first\", b)=a == b ? 1 : 0", other, "fresh");
+    EXPECT_EQ(other.name, "fresh");
+    EXPECT_EQ(other.arguments[0], "a ");
+    EXPECT_EQ(other.arguments[1], " b");
+    EXPECT_EQ(other.arguments[2], "kept");
+    EXPECT_EQ(other.body, "a == b ? 1 : 0");
+    // The name field's first word counts.
+    other.name = "  g extra";
+    EXPECT_EQ(objmenu::ReadFunctionDefinition(other), "g(a , b,kept)=a == b ? 1 : 0");
 }
 
 }  // namespace
