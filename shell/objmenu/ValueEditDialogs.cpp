@@ -27,6 +27,7 @@
 #include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/FunctionDialog.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -140,6 +141,13 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         handled = true;
         DisableEditCommands(true);
         const bool changed = EditExpressionObject(object);
+        DisableEditCommands(false);
+        return changed;
+    }
+    if (dynamic_cast<dmsFuncExpression*>(object)) {
+        handled = true;
+        DisableEditCommands(true);
+        const bool changed = EditFunctionObject(object);
         DisableEditCommands(false);
         return changed;
     }

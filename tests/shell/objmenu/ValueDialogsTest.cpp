@@ -20,6 +20,7 @@
 #include "shell/objmenu/ColourChooser.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/FunctionDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
@@ -507,6 +508,59 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     EXPECT_FALSE(lateOffered);
     EXPECT_EQ(text, "1 + g( , , )");
     EXPECT_EQ(caret, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The function dialog shows the definition over its fields; unchanged it closes without reading; a new body
+// is read for the function; a refused one keeps the dialog, and Cancel leaves the model text as it was.
+TEST_F(ValueDialogs, AFunctionIsEditedInItsNameArgumentAndBodyFields)
+{
+    OpenValues();
+    dmsPassport* f = Object("f");
+    auto run = [&](std::function<void(objmenu::FunctionDialog&)> act) {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<objmenu::FunctionDialog*>(objmenu::CurrentEditDialog());
+            if (!d)
+                return;
+            acted = true;
+            act(*d);
+        });
+        const bool result = f->Edit();
+        EXPECT_TRUE(acted) << "no dialog";
+        return result;
+    };
+    const auto click = [](QDialog& d, int id) {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    };
+    std::string name, argument, second, body;
+    EXPECT_FALSE(run([&](objmenu::FunctionDialog& d) {
+        name = d.nameField()->text().toStdString();
+        argument = d.argumentField(0)->text().toStdString();
+        second = d.argumentField(1)->text().toStdString();
+        body = d.body()->toPlainText().toStdString();
+        click(d, 300);
+    }));
+    EXPECT_EQ(name, "f");
+    EXPECT_NE(argument.find('x'), std::string::npos) << argument;
+    EXPECT_EQ(second, "");
+    EXPECT_NE(body.find("#x * #x"), std::string::npos) << body;
+    EXPECT_TRUE(run([&](objmenu::FunctionDialog& d) {
+        d.body()->setPlainText("#x * #x * 2");
+        click(d, 300);
+    })) << OutputText();
+    const std::string after = Dump();
+    EXPECT_NE(after.find("#x * #x * 2"), std::string::npos) << after;
+    EXPECT_FALSE(run([&](objmenu::FunctionDialog& d) {
+        d.body()->setPlainText("#x * * 2");
+        click(d, 300);
+        EXPECT_TRUE(d.isVisible());
+        click(d, 301);
+    }));
+    EXPECT_EQ(Dump(), after);
 }
 
 }  // namespace
