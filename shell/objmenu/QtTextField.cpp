@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -131,6 +132,25 @@ void InstallUnitMenu(QPlainTextEdit* edit)
 {
     if (edit)
         edit->installEventFilter(new UnitMenuWatcher(edit, true));
+}
+
+void InstallUnitMenuHooks(std::function<bool(int key)>& isUnitMenuKey,
+                          std::function<void(QPlainTextEdit* control)>& showUnitMenu)
+{
+    static int lastKey = 0;
+    isUnitMenuKey = [](int key) {
+        lastKey = key;
+        return key == Qt::Key_F3 || key == Qt::Key_Space || key == Qt::Key_BracketLeft || key == Qt::Key_Slash;
+    };
+    showUnitMenu = [](QPlainTextEdit* edit) {
+        if (!edit)
+            return;
+        PlainTextField field(edit);
+        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+        QKeyEvent event(QEvent::KeyRelease, lastKey, modifiers);
+        if (IsUnitMenuKey(field, static_cast<UnitMenuKey>(UnitMenuKeyOf(event)), modifiers.testFlag(Qt::ShiftModifier)))
+            ShowUnitMenu(edit, field, edit->viewport()->mapToGlobal(edit->cursorRect().bottomLeft()));
+    };
 }
 
 }  // namespace objmenu

@@ -3,6 +3,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 #include "shell/objmenu/TextField.h"
 
 class QKeyEvent;
@@ -55,5 +57,10 @@ int UnitMenuKeyOf(const QKeyEvent& event);
 // typed in brackets); the menu opens at the text cursor.
 void InstallUnitMenu(QLineEdit* edit);
 void InstallUnitMenu(QPlainTextEdit* edit);
+
+// Fills the model-text editor's unit-menu hooks: the key test remembers the released key, the menu opens
+// only when the key, the caret's brackets and the armed state ask for it.
+void InstallUnitMenuHooks(std::function<bool(int key)>& isUnitMenuKey,
+                          std::function<void(QPlainTextEdit* control)>& showUnitMenu);
 
 }  // namespace objmenu

@@ -290,6 +290,23 @@ TEST_F(EditFields, TypingABracketInALineEditOpensTheMenuAndInsertsTheChoice)
     plain.moveCursor(QTextCursor::End);
     QTest::keyClick(&plain, Qt::Key_F3);
     EXPECT_EQ(plain.toPlainText().toStdString(), "a = 1;\nb = 2 [kg]");
+    // The model-text editor's hooks: a released '[' opens the menu inside an open bracket, Space outside
+    // brackets does not.
+    std::function<bool(int)> isKey;
+    std::function<void(QPlainTextEdit*)> show;
+    InstallUnitMenuHooks(isKey, show);
+    QPlainTextEdit model;
+    model.setPlainText("force = 5 [");
+    model.moveCursor(QTextCursor::End);
+    EXPECT_TRUE(isKey(Qt::Key_BracketLeft));
+    show(&model);
+    EXPECT_EQ(model.toPlainText().toStdString(), "force = 5 [kg]");
+    model.setPlainText("x ");
+    model.moveCursor(QTextCursor::End);
+    EXPECT_TRUE(isKey(Qt::Key_Space));
+    show(&model);
+    EXPECT_EQ(model.toPlainText().toStdString(), "x ");
+    EXPECT_FALSE(isKey(Qt::Key_A));
 }
 
 }  // namespace
