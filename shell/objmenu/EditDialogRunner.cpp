@@ -72,6 +72,16 @@ bool RunObjectEditDialog(ObjectEditRequest& request, const EditDialogMaker& make
         loop.exec();
         Current() = nullptr;
     }
+    if (!request.object) {
+        // The object was deleted while its dialog was open.
+        SetModalFlag(false);
+        DisableEditCommands(false);
+        ResetProgressWindow();
+        store->objectList.SetInsertionAnchor(anchor == object ? nullptr : anchor);
+        Send(6039, 1, -1);
+        request.result = 0;
+        return false;
+    }
     if (!listed && request.result == 1 && !object->IsListed())
         store->objectList.Insert(object);
     SetModalFlag(false);

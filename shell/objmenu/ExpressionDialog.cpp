@@ -496,8 +496,11 @@ void ExpressionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_
 {
     if (message == 6040)
         TakePick(reinterpret_cast<dmsPassport*>(lParam));
-    else if (message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_ && !finished_)
+    else if (message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_ && !finished_) {
+        // The edited object goes: the dialog closes and the runner no longer touches it.
+        request_.object = nullptr;
         Finish(false);
+    }
 }
 
 void ExpressionDialog::closeEvent(QCloseEvent* event)
