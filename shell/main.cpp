@@ -52,6 +52,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/QtTextField.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/MassDialogCommands.h"
 #include "shell/vdManager_5s.h"
@@ -319,6 +320,9 @@ int main(int argc, char** argv)
                 vdjournal::InstallJournalCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
+                // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
+                objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
+                                              legacy::editControlHooks().showUnitMenu);
                 // A right click on a name in model text opens its object's menu.
                 legacy::editControlHooks().showObjectPopupMenu = [](QPlainTextEdit*, dmsPassport* object,
                                                                     const char* owner) {

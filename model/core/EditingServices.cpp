@@ -154,6 +154,14 @@ ListDialogOpener g_listDialogOpener = nullptr;
 
 void SetListDialogOpener(ListDialogOpener opener) { g_listDialogOpener = opener; }
 
+namespace {
+ValueEditDialog g_valueEditDialog = nullptr;
+}
+
+void SetValueEditDialog(ValueEditDialog dialog) { g_valueEditDialog = dialog; }
+
+ValueEditDialog GetValueEditDialog() { return g_valueEditDialog; }
+
 bool OpenListDialog(dmsPassport* list, ListDialogKind kind)
 {
     if (g_listDialogOpener)

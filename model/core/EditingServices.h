@@ -33,6 +33,13 @@ void SetListDialogOpener(ListDialogOpener opener);
 // Shows the list's dialog modelessly and answers at once (true also when the dialog is not available).
 bool OpenListDialog(dmsPassport* list, ListDialogKind kind);
 
+// The native edit dialogs of value objects (expressions, references, logical objects, colours) live in the
+// interface; it installs the opener. The opener answers whether it has a dialog for the object (`handled`)
+// and, when it has, whether the object was changed. Without one every object goes to the object editor.
+using ValueEditDialog = bool (*)(dmsPassport* object, bool& handled);
+void SetValueEditDialog(ValueEditDialog dialog);
+ValueEditDialog GetValueEditDialog();
+
 char* MakeEmptyText(char* buffer);
 std::uint32_t TextColorOrDefault(const char* label, std::uint32_t colour);
 // The palette colour of an index 0..99 (indexes outside are clamped).

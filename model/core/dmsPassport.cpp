@@ -10,6 +10,7 @@
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DetachedDeletion.h"
+#include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -590,6 +591,13 @@ bool dmsPassport::UpdateDependencies()
 
 bool dmsPassport::Edit()
 {
+    // A value object with a native edit dialog of its own is edited there.
+    if (ValueEditDialog dialog = GetValueEditDialog()) {
+        bool handled = false;
+        const bool changed = dialog(this, handled);
+        if (handled)
+            return changed;
+    }
     // The object editor opens the object and the call waits until the editor has closed; without an
     // editor the frame only takes the object.
     auto& frame = Frame();

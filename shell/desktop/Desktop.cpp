@@ -47,6 +47,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/QtTextField.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/desktop/UnitSelector.h"
@@ -219,6 +220,33 @@ void WriteSlots(dmsPassport* o, const std::vector<dmsPassport*>& values)
     for (int i = 0; i < static_cast<int>(values.size()) && i < o->SlotCount(); ++i)
         if (o->GetParamRaw(i) != values[i])
             o->SetParam(i, values[i]);
+}
+
+// Every key parameter that is missing, or held by an internal unnamed object, gets the object's default
+// for its key; the object and the entry's slot both take it. The defaults are placed before the object, which
+// is listed by then.
+void FillKeyDefaults(vddesk::EditEntry& entry)
+{
+    dmsPassport* o = entry.object;
+    const dmsDictionary* d = Dict();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!o || !d || !store || !o->IsListed())
+        return;
+    for (int i = DeclaredCount(o); i < entry.SlotCount() && i < o->SlotCount(); ++i) {
+        dmsPassport* held = entry.params[i];
+        if (held && !(held->IsInternal() && held->IsUnnamed()))
+            continue;
+        const int key = d->GetParamKey(o->TypeCode(), o->MethodCode(), i);
+        if (!key)
+            continue;
+        dmsPassport* value = o->GetKeyValue(key, false);
+        if (!value || value == held)
+            continue;
+        o->SetParam(i, value);
+        entry.params[i] = value;
+        entry.changed[i] = 1;
+        entry.made.push_back(value);
+    }
 }
 
 bool UpdateEditedObject(dmsPassport* o)
@@ -490,6 +518,7 @@ void Desktop::Build()
     valueRow->addWidget(unitButton_);
     value_ = new QLineEdit(this);
     named(value_, 313);
+    objmenu::InstallUnitMenu(value_);  // F3, and '[', Space, '/' while a unit is typed in brackets
     valueRow->addWidget(value_, 1);
     layout->addLayout(valueRow);
 
@@ -810,6 +839,17 @@ int Desktop::OrderLimit() const
     dmsObjectStore* store = dmsObjectStore::Current();
     return store ? static_cast<int>(store->objectList.Size()) + 1 : -1;
 }
+
+bool Desktop::SetReferenceLimitToTop()
+{
+    EditEntry* t = Top();
+    if (!t || referenceLimit_ || !t->object->IsListed())
+        return false;
+    referenceLimit_ = t->object;
+    return true;
+}
+
+void Desktop::ClearReferenceLimit() { referenceLimit_ = nullptr; }
 
 int Desktop::ReferenceOrderLimit() const { return Top() ? OrderLimit() : -1; }
 
@@ -1194,6 +1234,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     if (!t)
         return true;
     dmsPassport* o = t->object;
+    bool fillDefaults = false;
     if (!cancel) {
         if (t->SlotCount() && !ApplyParameterText(t->current)) {
             flushMessages();
@@ -1209,9 +1250,12 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         if (t->isNew && !o->GetOwner())
             if (dmsObjectStore* store = dmsObjectStore::Current())
                 PlaceInRootChildren(*store, o);
+        const bool hadName = !o->IsUnnamed() && !t->isNew;
         if (!ApplyObjectName())
             return false;
         WriteSlots(o, t->params);
+        fillDefaults =
+            !hadName && !o->IsUnnamed() && o->TypeCode() != typecode::LIST && o->TypeCode() != typecode::BODY;
         // The object becomes a formal parameter of its model, or stops being one.
         if (IsItemEditable(*t) && t->assemblyParameter != o->IsAssemblyParameter()) {
             if (t->assemblyParameter) {
@@ -1262,6 +1306,9 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     };
     if (entry->isNew)
         PlaceObject(o, changed);
+    // An object that receives its first name takes its default objects for the key parameters it lacks.
+    if (fillDefaults)
+        FillKeyDefaults(*entry);
     if (changed) {
         if (!UpdateEditedObject(o) || !ReportObjectChange(o))
             return reopen();
@@ -1707,9 +1754,19 @@ void CreateObjectOfType(int type, int method)
             return;
         }
     }
-    if (type == typecode::ASSEMBLY || type == typecode::STRING) {
-        // Models and file names are made by the store's new-object operation (a file to choose).
+    if (type == typecode::ASSEMBLY || type == typecode::STRING || d->EditsOnCreation(type, method)) {
+        // Models, file names and the classes with an edit dialog of their own are made by the store's
+        // new-object operation (a file to choose, the class's dialog); the desktop gets no entry. While an
+        // object listed in the model is being edited, what the dialog refers to must come before it.
+        Desktop* desktop = Desktop::Instance();
+        const bool limit = desktop && desktop->SetReferenceLimitToTop();
         NewObject(*store, type, method);
+        if ((desktop = Desktop::Instance())) {
+            if (limit)
+                desktop->ClearReferenceLimit();
+            if (!desktop->isEnabled())
+                desktop->setEnabled(true);
+        }
         return;
     }
     Desktop* desktop = Desktop::Open();

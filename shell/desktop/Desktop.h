@@ -102,6 +102,10 @@ public:
     // ---- queries ----
     int ReferenceOrderLimit() const;
     int ExpectedParameterType() const;
+    // While a class's own dialog makes an object, the listed top object bounds what it may refer to: true
+    // when the limit was set now.
+    bool SetReferenceLimitToTop();
+    void ClearReferenceLimit();
     bool Contains(const dmsPassport* object) const;
     // The screen point of the selected cell's top-left corner (the list's left edge without cells): the menus of
     // the parameter open just above it.

@@ -1,4 +1,7 @@
 #include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ValueEditDialogs.h"
+
+#include "model/core/EditingServices.h"
 
 #include <map>
 
@@ -158,7 +161,6 @@ const char* SeamName(int command)
     case 10027: return "Монитор";
     case 10030:
     case 10031: return "Текст комментария";
-    case 10035: return "Редактор цвета";
     case 10038: return "Выполнение команды";
     case 10039:
     case 10040:
@@ -466,10 +468,20 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         return deleted;
     }
     case 10006:
+        // A value object with a native edit dialog of its own is edited there.
+        if (ValueEditDialog dialog = GetValueEditDialog()) {
+            bool handled = false;
+            const bool changed = dialog(P, handled);
+            if (handled)
+                return changed;
+        }
         if (Editor())
             return Editor()(P);
         return ThroughSeam(command, P);
     case 10053: return ChooseColour(object);
+    case 10035: return EditObjectColour(object);
+    case 10036: return NewColourObject(object, methodcode::DEFINE);
+    case 10037: return NewColourObject(object, methodcode::COLOR_RGB);
     case 10025: return EditTableFile(object);
     case 10026:
     case 10027: return OpenSensorWindow(command, object);

@@ -1,4 +1,5 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/ValueEditDialogs.h"
 
 #include <QColorDialog>
 #include <QCursor>
@@ -201,6 +202,7 @@ int ShowObjectPopupMenu(dmsPassport* clicked, const std::string& context)
 
 void InstallObjectMenuCommands()
 {
+    InstallValueEditDialogs();
     SetMenuTextLoader([](int id) { return vdwin::resourceLibrary().String(id).value_or(std::string()); });
     InstallFrameCommandHandler(1319, [](vdFrameWindow&) { OpenObjectManager(); });
     SetCommandSeam(10018, [](int, dmsPassport* object) {

@@ -994,3 +994,45 @@ TEST_F(DesktopTest, TheBodyWorkerRefusesAPickOnTheModelAndKeepsAnObjectWhenNotAg
 }
 
 }  // namespace
+
+namespace {
+
+class DesktopKeyDefaults : public DesktopFixture {};
+
+// A point typed in the editor and named there takes the default objects of its key parameters: unnamed,
+// internal, listed before it. The model text still reads as before plus the point.
+TEST_F(DesktopKeyDefaults, ANamedNewObjectTakesTheDefaultsOfItsKeyParameters)
+{
+    Open();
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_NE(Desk(), nullptr);
+    dmsPassport* p = Desk()->Top()->object;
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int declared = d->GetDeclaredParamCount(p->TypeCode(), p->MethodCode());
+    ASSERT_GT(p->SlotCount(), declared) << "a point has key parameters";
+    Desk()->nameEdit()->setText("P7");
+    Desk()->nameEdit()->setModified(true);
+    TypeValue("1 [mm]");
+    Key(Qt::Key_Tab);
+    TypeValue("2 [mm]");
+    Key(Qt::Key_Tab);
+    TypeValue("3 [mm]");
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Object("P7"), p) << OutputText();
+    store->objectList.Renumber();
+    int filled = 0;
+    for (int i = declared; i < p->SlotCount(); ++i) {
+        dmsPassport* value = p->GetParamRaw(i);
+        if (!value)
+            continue;
+        ++filled;
+        EXPECT_TRUE(value->IsUnnamed()) << i;
+        EXPECT_TRUE(value->IsListed()) << i;
+        EXPECT_LT(value->ListOrdinal(), p->ListOrdinal()) << i;
+    }
+    EXPECT_GT(filled, 0);
+    EXPECT_NE(Dump().find("P7"), std::string::npos);
+}
+
+}  // namespace

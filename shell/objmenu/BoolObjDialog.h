@@ -1,0 +1,44 @@
+// The edit dialog of a logical object ("BOOLOBJ"): its condition is written as text; OK puts a new string
+// with the text into the object's condition slot and checks the object, Cancel puts the old one back.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+#include "shell/vdShell_0E.h"
+
+class QPlainTextEdit;
+class dmsPassport;
+
+namespace objmenu {
+
+// The logical object's edit operation: the dialog runs modelessly until it closes; true when the object
+// changed (a new object is then listed).
+bool EditBoolObject(dmsPassport* object);
+
+class BoolObjDialog : public QDialog, public BroadcastListener {
+public:
+    BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent);
+    ~BoolObjDialog() override;
+    QPlainTextEdit* editor() const { return editor_; }
+    bool Accept();
+    void Cancel();
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Finish();
+    dmsPassport* object_;
+    bool& changed_;
+    dmsPassport* opening_ = nullptr;  // the condition string at opening
+    std::vector<dmsPassport*> made_;  // the strings this dialog made
+    bool finished_ = false;
+    QPlainTextEdit* editor_ = nullptr;  // 201
+};
+
+}  // namespace objmenu

@@ -1,0 +1,172 @@
+#include "shell/objmenu/SelectObjectDialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/core/assembly.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "shell/objmenu/ObjectInsertion.h"
+#include "shell/objmenu/ObjectLists.h"
+#include "shell/objmenu/UnitMenu.h"
+#include "shell/platform/FrameWindow.h"
+#include "shell/platform/QtBridge.h"
+
+namespace objmenu {
+
+namespace {
+
+// The vocabulary's relaxed compatibility for the length of a scope.
+class RelaxedScope {
+public:
+    explicit RelaxedScope(bool relaxed)
+    {
+        if (dmsDictionary* d = dmsDictionary::Instance()) {
+            dictionary_ = d;
+            saved_ = d->relaxedCompatibility;
+            d->relaxedCompatibility = relaxed;
+        }
+    }
+    ~RelaxedScope()
+    {
+        if (dictionary_)
+            dictionary_->relaxedCompatibility = saved_;
+    }
+
+private:
+    dmsDictionary* dictionary_ = nullptr;
+    bool saved_ = true;
+};
+
+// The units of the current system, one per quantity.
+std::vector<Unit> SystemUnits()
+{
+    std::vector<Unit> units;
+    for (int code = 1; code <= kQuantityCount; ++code) {
+        Unit u;
+        u.exponents = baseUnitTable[code].exponents;
+        u.quantityCode = code;
+        units.push_back(u);
+    }
+    return units;
+}
+
+}  // namespace
+
+SelectObjectDialog::SelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,
+                                       QWidget* parent)
+    : QDialog(parent), target_(target), requiredType_(requiredType), relaxed_(relaxed), limit_(limit),
+      callForm_(callForm)
+{
+    setObjectName("SELECT_OBJECT");
+    setWindowTitle(QString::fromUtf8("Выбор объекта"));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    filter_ = new QToolButton(this);
+    filter_->setObjectName("c200");
+    filter_->setText("[ ]");
+    filter_->setCheckable(true);
+    filter_->setToolTip(QString::fromUtf8("Отбор по единицам измерения"));
+    units_ = new QComboBox(this);
+    units_->setObjectName("c201");
+    for (const Unit& u : SystemUnits())
+        units_->addItem(QString::fromStdString(UnitLabelText(u)));
+    units_->setEnabled(false);
+    bar->addWidget(filter_);
+    bar->addWidget(units_, 1);
+    layout->addLayout(bar);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName("c100");
+    tree_->setHeaderHidden(true);
+    layout->addWidget(tree_, 1);
+    resize(360, 420);
+    connect(filter_, &QToolButton::toggled, this, [this](bool on) {
+        units_->setEnabled(on);
+        Refill();
+    });
+    connect(units_, &QComboBox::currentIndexChanged, this, [this] {
+        if (filter_->isChecked())
+            Refill();
+    });
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        RelaxedScope scope(relaxed_);
+        OnTreeItemExpand(tree_, item, requiredType_);
+        Refill();
+    });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> items = tree_->selectedItems();
+        if (!items.isEmpty())
+            Choose(TreeItemObject(items.front()));
+    });
+    Refill();
+}
+
+void SelectObjectDialog::Refill()
+{
+    RelaxedScope scope(relaxed_);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (tree_->topLevelItemCount() == 0 && store)
+        FillObjectTree(tree_, store->Root(), requiredType_);
+    const std::vector<Unit> units = SystemUnits();
+    const int chosen = units_->currentIndex();
+    const bool filter = filter_->isChecked() && chosen >= 0 && chosen < static_cast<int>(units.size());
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            dmsPassport* object = TreeItemObject(child);
+            bool hidden = object && limit_ >= 0 && object->IsListed() && object->ListOrdinal() >= limit_;
+            if (!hidden && filter && object && child->childCount() == 0)
+                if (dmsBaseVariable* variable = AsVariable(object))
+                    hidden = !variable->VariableUnit().sameDimension(units[chosen]);
+            child->setHidden(hidden);
+            walk(child);
+        }
+    };
+    if (store)
+        store->objectList.Renumber();
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
+        walk(tree_->topLevelItem(i));
+}
+
+int SelectObjectDialog::ShownItemCount() const
+{
+    int count = 0;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i)
+            if (!item->child(i)->isHidden()) {
+                ++count;
+                walk(item->child(i));
+            }
+    };
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
+        walk(tree_->topLevelItem(i));
+    return count;
+}
+
+bool SelectObjectDialog::Choose(dmsPassport* object)
+{
+    if (!object)
+        return false;
+    RelaxedScope scope(relaxed_);
+    if (!InsertChosenObject(target_, object, requiredType_, callForm_))
+        return false;
+    accept();
+    return true;
+}
+
+void ShowSelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm, QWidget* owner)
+{
+    SelectObjectDialog dialog(target, requiredType, relaxed, limit, callForm,
+                              owner ? owner : vdFrameWindow::instance());
+    vdwin::runModal(dialog);
+    target.Focus();
+}
+
+}  // namespace objmenu

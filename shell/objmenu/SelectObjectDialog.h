@@ -1,0 +1,47 @@
+// "SELECT_OBJECT": the model's objects of a required type as a tree; choosing one inserts its reference
+// text (a function in its call form when asked) at the caret of the field the dialog was opened for. An
+// optional unit filter keeps only objects of one unit.
+#pragma once
+
+#include <QDialog>
+
+#include "base/Unit.h"
+#include "shell/objmenu/TextField.h"
+
+class QComboBox;
+class QToolButton;
+class QTreeWidget;
+class dmsPassport;
+
+namespace objmenu {
+
+class SelectObjectDialog : public QDialog {
+public:
+    // limit: objects at or after this place in the model list are not offered (-1: none).
+    SelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,
+                       QWidget* parent = nullptr);
+    QTreeWidget* tree() const { return tree_; }
+    QToolButton* filterButton() const { return filter_; }
+    QComboBox* unitList() const { return units_; }
+    // Takes the object as the choice; false (the dialog stays) for an object of another type.
+    bool Choose(dmsPassport* object);
+    void Refill();
+    // The number of items shown (for the filter's check).
+    int ShownItemCount() const;
+
+private:
+    TextField& target_;
+    int requiredType_;
+    bool relaxed_;
+    int limit_;
+    bool callForm_;
+    QTreeWidget* tree_ = nullptr;    // 100
+    QToolButton* filter_ = nullptr;  // 200
+    QComboBox* units_ = nullptr;     // 201
+};
+
+// Runs the dialog modally for the field; the field gets the focus again afterwards.
+void ShowSelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,
+                            QWidget* owner = nullptr);
+
+}  // namespace objmenu

@@ -1,0 +1,566 @@
+// The edit dialogs of value objects in the real frame: the expression dialog run by the object's edit
+// operation, picks from elsewhere, the colour chooser of RGB colours and the colour commands of the menus.
+#include <gtest/gtest.h>
+
+#include <QtTest/QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <functional>
+
+#include "base/MessageLog.h"
+#include "model/core/EditingServices.h"
+#include "model/loading/ModelLoading.h"
+#include "model/values/ModelValues.h"
+#include "model/values/ReferenceObjects.h"
+#include "model/values/dmsColor.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/objmenu/BoolObjDialog.h"
+#include "shell/objmenu/ColourChooser.h"
+#include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/FunctionDialog.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectInsertion.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SelectObjectDialog.h"
+#include "shell/objmenu/StandardFunctions.h"
+#include "shell/objmenu/ObjectLists.h"
+#include "shell/objmenu/UnitMenu.h"
+#include "shell/objmenu/ValueEditDialogs.h"
+#include "tests/shell/tree/TreeFixture.h"
+
+namespace {
+
+constexpr const char* kModel = R"(set modelName = "values";
+set units = SI;
+body base = body();
+body arm = body();
+point pivot = point(0 [m], 0 [m], 0 [m]);
+vector axis = vector(0, 1, 0);
+body base < (pivot, axis);
+point centre = point(-1 [m], 0 [m], 0 [m]);
+node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);
+tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);
+MIP bob = massNode(cm, 1 [kg], inertia);
+body arm < (centre, cm, bob);
+joint hinge = rotational(base, arm, pivot, axis);
+sensor angle = hinge.gamma;
+scalar L = 0.75 [m];
+sensor s1 = 10 [N];
+sensor s2 = 5 [N];
+function f(x[m]) = #x * #x;
+function g(x[m], y[m], z[m]) = #x + #y + #z;
+sensor e = s2 * 2;
+scalar k = L * 2;
+sensor late = 3 [N];
+function h(x[m]) = #x;
+)";
+
+int NoUnit(QWidget*, QPoint) { return 0; }
+
+class ValueDialogs : public TreeFixture {
+protected:
+    void OpenValues()
+    {
+        MakeFrame();
+        objmenu::InstallObjectMenuCommands();
+        objmenu::SetUnitMenuChooser(&NoUnit);  // no real popup in a test
+        const auto path = dir.path() / "values.mlr";
+        std::ofstream(path) << kModel;
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_NE(Object("e"), nullptr) << OutputText();
+
+        shell->AddBroadcastListener(&listener);
+    }
+    void TearDown() override
+    {
+        SetValueEditDialog(nullptr);
+        objmenu::SetUnitMenuChooser(nullptr);
+        objmenu::UnitMenuArmed() = true;
+        TreeFixture::TearDown();
+    }
+    std::string Dump() const
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *store->Root(), false);
+        return text;
+    }
+    // Runs the object's edit operation; `act` works the dialog while the operation waits for it.
+    bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
+            if (!dialog)
+                return;
+            acted = true;
+            act(*dialog);
+        });
+        const bool result = object->Edit();
+        EXPECT_TRUE(acted) << "no dialog";
+        return result;
+    }
+    static void Type(objmenu::ExpressionDialog& d, const char* text)
+    {
+        d.editor()->selectAll();
+        QTest::keyClick(d.editor(), Qt::Key_Delete);
+        QTest::keyClicks(d.editor(), QString::fromUtf8(text));
+    }
+    static void Click(objmenu::ExpressionDialog& d, int id)
+    {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    }
+};
+
+TEST_F(ValueDialogs, ANameTypedIntoASensorExpressionBecomesAReferencePlacedBeforeIt)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    dmsPassport* s1 = Object("s1");
+    std::string opening;
+    listener.messages.clear();
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        opening = d.editor()->toPlainText().toStdString();
+        EXPECT_EQ(d.nameField()->text().toStdString(), "e");
+        EXPECT_FALSE(d.readOnly());
+        Type(d, "s1");
+        Click(d, 300);
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_EQ(opening, "s2 * 2");
+    auto* reference = dynamic_cast<dmsSensorRef*>(e->GetParamRaw(0));
+    ASSERT_NE(reference, nullptr) << OutputText();
+    EXPECT_EQ(reference->GetParamRaw(0), s1);
+    store->objectList.Renumber();
+    EXPECT_LT(reference->ListOrdinal(), e->ListOrdinal());
+    EXPECT_GT(reference->ListOrdinal(), s1->ListOrdinal());
+    // 6039 (1, -1) and then 6038 for the object.
+    int at6039 = -1;
+    int at6038 = -1;
+    for (int i = 0; i < static_cast<int>(listener.messages.size()); ++i) {
+        const auto& [m, w, l] = listener.messages[i];
+        if (m == 6039 && w == 1 && l == -1)
+            at6039 = i;
+        if (m == 6038 && l == reinterpret_cast<std::intptr_t>(e))
+            at6038 = i;
+    }
+    EXPECT_GE(at6039, 0);
+    EXPECT_GT(at6038, at6039);
+    const std::string text = Dump();
+    EXPECT_NE(text.find("e = s1;"), std::string::npos) << text;
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(ValueDialogs, RefusedTextsKeepTheDialogAndCancelLeavesTheModelTextAsItWas)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    dmsPassport* k = Object("k");
+    const std::string before = Dump();
+    listener.messages.clear();
+    // An empty text, a parse error and a new name, then Cancel.
+    bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        Click(d, 300);
+        EXPECT_NE(OutputText().find("Необходимо определить все объекты инициализации"), std::string::npos);
+        EXPECT_TRUE(d.isVisible());
+        d.nameField()->setText("e2");
+        Type(d, "s2 * * 2");
+        Click(d, 300);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.markedError().first, 1);
+        EXPECT_GT(d.markedError().second, 0);
+        EXPECT_FALSE(d.editor()->extraSelections().isEmpty());  // the token is marked
+        Click(d, 301);
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(e->GetName(), "e");
+    EXPECT_EQ(listener.Count(6038, e), 0);
+    EXPECT_EQ(Dump(), before);
+    // A scalar defined through a sensor is refused; Cancel puts everything back.
+    changed = EditWith(k, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "angle * 2");
+        const std::size_t shown = OutputText().size();
+        Click(d, 300);
+        // The reader refuses the sensor in a scalar's expression itself; what would pass it is refused
+        // as depending on the state of the mechanism. Either way a message says so.
+        EXPECT_GT(OutputText().size(), shown);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, 301);
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(listener.Count(6038, k), 0);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ValueDialogs, APickInsertsTheDottedNameOfAnEarlierObjectOnly)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    const std::string before = Dump();
+    std::string afterPicks;
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("s1")));
+        QTest::keyClicks(d.editor(), " + ");
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("late")));  // defined after e
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("f")));
+        afterPicks = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    EXPECT_EQ(afterPicks, "s1 + f()");
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ValueDialogs, ANewRgbColourOpensAtRedOneAndTakesTheChosenBlue)
+{
+    OpenValues();
+    auto* colour = new dmsColorRGB();
+    QColor opening;
+    int attempts = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* chooser = qobject_cast<QColorDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        opening = chooser->currentColor();
+        auto* name = chooser->findChild<QLineEdit*>("c700");
+        EXPECT_NE(name, nullptr);
+        // A bad name keeps the chooser open.
+        name->setText("9bad");
+        chooser->setCurrentColor(QColor(0, 0, 255));
+        chooser->accept();
+        ++attempts;
+        EXPECT_NE(chooser->result(), int(QDialog::Accepted));
+        name->setText("blue");
+        QColorDialog::setCustomColor(0, QColor(10, 20, 30));
+        chooser->accept();
+        return chooser->result();
+    });
+    EXPECT_TRUE(objmenu::EditRgbColour(colour));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(opening, QColor(1, 0, 0));
+    const char* texts[] = {"0", "0", "255"};
+    for (int i = 0; i < 3; ++i) {
+        auto* value = dynamic_cast<dmsValue*>(colour->GetParamRaw(i));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->Text(), texts[i]);
+    }
+    EXPECT_EQ(colour->Colour(), 0xFF0000u);
+    EXPECT_TRUE(colour->IsListed());
+    EXPECT_EQ(colour->GetName(), "blue");
+    EXPECT_NE(Dump().find("blue"), std::string::npos);
+    // The custom colour the user set is offered by the next chooser.
+    EXPECT_EQ(objmenu::CustomColours()[0], 10u | (20u << 8) | (30u << 16));
+    QColorDialog::setCustomColor(0, Qt::white);
+    QColor offered;
+    vdwin::setModalHook([&](QDialog&) {
+        offered = QColorDialog::customColor(0);
+        return int(QDialog::Rejected);
+    });
+    std::uint32_t record = 0x123456;
+    EXPECT_FALSE(objmenu::ChooseColorDialog(record));
+    EXPECT_EQ(record, 0x123456u);  // cancelled: unchanged
+    EXPECT_EQ(offered, QColor(10, 20, 30));
+}
+
+}  // namespace
+
+namespace {
+
+// The menus' new-colour command makes an RGB colour for the body's colour parameter: the chooser's blue
+// goes into it, and it is listed with its values before the body.
+TEST_F(ValueDialogs, TheNewRgbColourCommandGivesTheBodyAColourListedBeforeIt)
+{
+    OpenValues();
+    dmsPassport* arm = Object("arm");
+    ASSERT_NE(arm, nullptr);
+    const int slot = arm->SlotCount() - 2;
+    ASSERT_GE(slot, 0);
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto* chooser = qobject_cast<QColorDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        chooser->setCurrentColor(QColor(0, 0, 255));
+        chooser->accept();
+        return chooser->result();
+    });
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10037, arm)) << OutputText();
+    auto* colour = dynamic_cast<dmsColorRGB*>(arm->GetParamRaw(slot));
+    ASSERT_NE(colour, nullptr) << OutputText();
+    EXPECT_EQ(colour->Colour(), 0xFF0000u);
+    store->objectList.Renumber();
+    ASSERT_TRUE(colour->IsListed());
+    EXPECT_LT(colour->ListOrdinal(), arm->ListOrdinal());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(colour->GetParamRaw(i), nullptr);
+        EXPECT_LT(colour->GetParamRaw(i)->ListOrdinal(), colour->ListOrdinal());
+    }
+    EXPECT_GE(listener.Count(6038, colour), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The expression dialog over the frame at both screen sizes, saved for review and checked for being more
+// than a blank; its buttons are not clipped.
+TEST_F(ValueDialogs, PicturesOfTheExpressionDialog)
+{
+    OpenValues();
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path folder = review && *review ? review : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(folder);
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            frame->showNormal();
+            frame->resize(size);
+            QApplication::processEvents();
+            QImage picture = frame->grab().toImage();
+            {
+                QPainter painter(&picture);
+                painter.drawImage(QPoint(size.width() / 4, size.height() / 4), d.grab().toImage());
+            }
+            const std::string name =
+                "expression-dialog-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png";
+            EXPECT_TRUE(picture.save(QString::fromStdString((folder / name).string())));
+            std::set<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 7)
+                for (int x = 0; x < picture.width(); x += 7)
+                    colours.insert(picture.pixel(x, y));
+            EXPECT_GT(colours.size(), 8u);
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+        }
+        Click(d, 301);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// What the object selection and the standard-function chooser insert, and where the caret ends.
+TEST_F(ValueDialogs, ChosenObjectsAndStandardFunctionsGoToTheCaret)
+{
+    OpenValues();
+    using objmenu::StringTextField;
+    StringTextField call(u"1 + ");
+    EXPECT_TRUE(objmenu::InsertChosenObject(call, Object("g"), typecode::FUNCTION, true));
+    EXPECT_EQ(objmenu::ToUtf8(call.Text()), "1 + g( , , )");
+    EXPECT_EQ(call.SelectionEnd(), 7);  // right after "( "
+    StringTextField one(u"");
+    EXPECT_TRUE(objmenu::InsertChosenObject(one, Object("f"), typecode::FUNCTION, true));
+    EXPECT_EQ(objmenu::ToUtf8(one.Text()), "f( )");
+    StringTextField plain(u"");
+    EXPECT_TRUE(objmenu::InsertChosenObject(plain, Object("f"), typecode::FUNCTION, false));
+    EXPECT_EQ(objmenu::ToUtf8(plain.Text()), "f()");
+    StringTextField wrong(u"x");
+    EXPECT_FALSE(objmenu::InsertChosenObject(wrong, Object("s1"), typecode::FUNCTION, false));
+    EXPECT_EQ(objmenu::ToUtf8(wrong.Text()), "x");
+    StringTextField standard(u"2 * ");
+    EXPECT_TRUE(objmenu::InsertStandardFunction(standard, "sin"));
+    EXPECT_EQ(objmenu::ToUtf8(standard.Text()), "2 * sin()");
+    EXPECT_EQ(standard.SelectionEnd(), 8);                        // between the brackets
+    EXPECT_FALSE(objmenu::InsertStandardFunction(standard, ""));  // dismissed: nothing
+    EXPECT_EQ(objmenu::ToUtf8(standard.Text()), "2 * sin()");
+}
+
+}  // namespace
+
+namespace {
+
+// A logical object made by the store opens its condition dialog; the typed condition goes into a new string
+// in its slot, and the object keeps its name when edited again. An empty condition is refused and Cancel
+// leaves the model text as it was.
+TEST_F(ValueDialogs, ALogicalObjectTakesItsConditionFromItsDialogAndKeepsItsName)
+{
+    OpenValues();
+    auto type = [](const char* text) {
+        QTimer::singleShot(0, [text] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                    d->editor()->selectAll();
+                    QTest::keyClick(d->editor(), Qt::Key_Delete);
+                    QTest::keyClicks(d->editor(), QString::fromUtf8(text));
+                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    if (d->isVisible())
+                        QTest::mouseClick(d->findChild<QPushButton*>("c301"), Qt::LeftButton);
+                    return;
+                }
+        });
+    };
+    type("s1 > s2");
+    dmsPassport* logical = NewObject(*store, 151, 6);
+    ASSERT_NE(logical, nullptr) << OutputText();
+    EXPECT_TRUE(logical->IsListed());
+    auto* condition = dynamic_cast<dmsString*>(logical->GetParamRaw(0));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->Text(), "s1 > s2");
+    ASSERT_TRUE(logical->Rename("cond"));
+    const std::string before = Dump();
+    EXPECT_NE(before.find("s1 > s2"), std::string::npos) << before;
+    const std::size_t count = store->objectList.Size();
+    type("s1 > s2");  // the same condition: no new string
+    EXPECT_TRUE(logical->Edit());
+    EXPECT_EQ(logical->GetName(), "cond");
+    EXPECT_EQ(store->objectList.Size(), count);
+    EXPECT_EQ(Dump(), before);
+    boxes.clear();
+    type("");  // refused, then Cancel
+    EXPECT_TRUE(logical->Edit());
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_EQ(logical->GetName(), "cond");
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+int PickSin(QWidget*, QPoint)
+{
+    for (const auto& item : objmenu::StandardFunctionItems())
+        if (item.name == "sin")
+            return item.id;
+    return 0;
+}
+int PickNothing(QWidget*, QPoint) { return 0; }
+
+// Button 104 of the expression dialog: the chosen built-in goes in as "sin()" with the caret inside; a
+// dismissed chooser inserts nothing. The items stand in columns of five.
+TEST_F(ValueDialogs, TheStandardFunctionButtonInsertsTheChosenFunction)
+{
+    OpenValues();
+    const auto items = objmenu::StandardFunctionItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().id, 201);
+    for (const auto& item : items)
+        EXPECT_EQ(item.newColumn, item.id == 206 || item.id == 211 || item.id == 216 || item.id == 221 ||
+                                      item.id == 226 || item.id == 231 || item.id == 236 || item.id == 241)
+            << item.id;
+    std::string afterChoice;
+    std::string afterDismiss;
+    int caret = -1;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        Type(d, "2 * ");
+        objmenu::SetStandardFunctionPicker(&PickSin);
+        Click(d, 104);
+        afterChoice = d.editor()->toPlainText().toStdString();
+        caret = d.editor()->textCursor().position();
+        objmenu::SetStandardFunctionPicker(&PickNothing);
+        Click(d, 104);
+        afterDismiss = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    objmenu::SetStandardFunctionPicker(nullptr);
+    EXPECT_EQ(afterChoice, "2 * sin()");
+    EXPECT_EQ(caret, 8);
+    EXPECT_EQ(afterDismiss, "2 * sin()");
+}
+
+}  // namespace
+
+namespace {
+
+// Button 107 of the expression dialog: the selection dialog offers the functions defined before the edited
+// object; the unit filter switched on and off again shows the same tree; the chosen three-argument function
+// goes in as "g( , , )" with the caret right after "( ".
+TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
+{
+    OpenValues();
+    int shownBefore = -1;
+    int shownAfter = -2;
+    bool lateOffered = true;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* select = dynamic_cast<objmenu::SelectObjectDialog*>(&dialog);
+        if (!select)
+            return int(QDialog::Rejected);
+        shownBefore = select->ShownItemCount();
+        select->filterButton()->click();
+        select->filterButton()->click();
+        shownAfter = select->ShownItemCount();
+        // h is a function defined after e.
+        QTreeWidgetItem* late = objmenu::FindTreeItemByObject(select->tree(), Object("h"), false);
+        EXPECT_NE(late, nullptr);
+        lateOffered = late && !late->isHidden();
+        QTreeWidgetItem* g = objmenu::FindTreeItemByObject(select->tree(), Object("g"), false);
+        EXPECT_NE(g, nullptr);
+        if (g)
+            select->tree()->setCurrentItem(g);
+        return select->result();
+    });
+    std::string text;
+    int caret = -1;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        Type(d, "1 + ");
+        Click(d, 107);
+        text = d.editor()->toPlainText().toStdString();
+        caret = d.editor()->textCursor().position();
+        Click(d, 301);
+    });
+    EXPECT_GT(shownBefore, 0);
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_FALSE(lateOffered);
+    EXPECT_EQ(text, "1 + g( , , )");
+    EXPECT_EQ(caret, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The function dialog shows the definition over its fields; unchanged it closes without reading; a new body
+// is read for the function; a refused one keeps the dialog, and Cancel leaves the model text as it was.
+TEST_F(ValueDialogs, AFunctionIsEditedInItsNameArgumentAndBodyFields)
+{
+    OpenValues();
+    dmsPassport* f = Object("f");
+    auto run = [&](std::function<void(objmenu::FunctionDialog&)> act) {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<objmenu::FunctionDialog*>(objmenu::CurrentEditDialog());
+            if (!d)
+                return;
+            acted = true;
+            act(*d);
+        });
+        const bool result = f->Edit();
+        EXPECT_TRUE(acted) << "no dialog";
+        return result;
+    };
+    const auto click = [](QDialog& d, int id) {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    };
+    std::string name, argument, second, body;
+    EXPECT_FALSE(run([&](objmenu::FunctionDialog& d) {
+        name = d.nameField()->text().toStdString();
+        argument = d.argumentField(0)->text().toStdString();
+        second = d.argumentField(1)->text().toStdString();
+        body = d.body()->toPlainText().toStdString();
+        click(d, 300);
+    }));
+    EXPECT_EQ(name, "f");
+    EXPECT_NE(argument.find('x'), std::string::npos) << argument;
+    EXPECT_EQ(second, "");
+    EXPECT_NE(body.find("#x * #x"), std::string::npos) << body;
+    EXPECT_TRUE(run([&](objmenu::FunctionDialog& d) {
+        d.body()->setPlainText("#x * #x * 2");
+        click(d, 300);
+    })) << OutputText();
+    const std::string after = Dump();
+    EXPECT_NE(after.find("#x * #x * 2"), std::string::npos) << after;
+    EXPECT_FALSE(run([&](objmenu::FunctionDialog& d) {
+        d.body()->setPlainText("#x * * 2");
+        click(d, 300);
+        EXPECT_TRUE(d.isVisible());
+        click(d, 301);
+    }));
+    EXPECT_EQ(Dump(), after);
+}
+
+}  // namespace
