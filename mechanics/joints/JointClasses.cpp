@@ -80,9 +80,15 @@ bool ReadLengthParameter(const dmsPassport& joint, int index, double& out)
 void AttachRotationSensors(dmsPassport& joint, dmsBody* a, const Matrix3& oa, dmsBody* b, const Matrix3& ob, int count)
 {
     static constexpr const char* kNames[3] = {"fiX", "fiY", "fiZ"};
+    dmsSensorREP* first = nullptr;
     for (int k = 0; k < count && k < 3; ++k)
-        if (auto* angle = EnsureJointSensor<dmsSensorREP>(&joint, kNames[k]))
+        if (auto* angle = EnsureJointSensor<dmsSensorREP>(&joint, kNames[k])) {
             angle->AttachToJoint(a, oa, b, ob, k);
+            if (first)
+                angle->ShareFramesWith(*first);
+            else
+                first = angle;
+        }
 }
 
 }  // namespace
@@ -97,20 +103,29 @@ dmsRecipeJoint::dmsRecipeJoint(int methodCode)
 
 bool dmsRecipeJoint::Update() { return Verify(); }
 
-bool dmsRecipeJoint::ComputeJacobian() { return recipe_->jacobian && recipe_->jacobian(*this, parameters_); }
+// Each operation makes the equation storage first: a joint evaluated before it was fixed or joined a
+// solve holds none yet.
+bool dmsRecipeJoint::ComputeJacobian()
+{
+    SizeEquationStorage();
+    return recipe_->jacobian && recipe_->jacobian(*this, parameters_);
+}
 
 bool dmsRecipeJoint::ComputePositionErrors()
 {
+    SizeEquationStorage();
     return recipe_->positionErrors && recipe_->positionErrors(*this, parameters_);
 }
 
 bool dmsRecipeJoint::ComputeVelocityErrors()
 {
+    SizeEquationStorage();
     return recipe_->velocityErrors && recipe_->velocityErrors(*this, parameters_);
 }
 
 bool dmsRecipeJoint::ComputeAccelerationTerms()
 {
+    SizeEquationStorage();
     return recipe_->accelerationTerms && recipe_->accelerationTerms(*this, parameters_);
 }
 

@@ -172,7 +172,8 @@ bool dmsRigidJointProgramm::UpdateDependencies()
 
 dmsJointConstraint::dmsJointConstraint(int bodyCount, int equationCount, int methodCode) : dmsJoint(methodCode)
 {
-    Init(bodyCount, equationCount);
+    // The equation arrays and Jacobian rows are made when the joint is fixed or first evaluated.
+    InitDeferred(bodyCount, equationCount);
     SetFlagWords();
 }
 
@@ -195,6 +196,7 @@ bool dmsJointConstraint::Fixation()
     // solver must not get it.
     if (!FillBodyBlocks())
         return false;
+    SizeEquationStorage();
     for (int i = 0; i < BodyCount(); ++i)
         if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))
             body->AddAttachedElement(this, static_cast<std::int16_t>(i));

@@ -14,6 +14,7 @@ bool IsNodeBody(const dmsPassport* body) { return body && body->MethodCode() == 
 dmsRigidLink::dmsRigidLink(dmsBody* anchor, dmsBody* second)
     : dmsJointConstraint(2, 6, methodcode::VOIDdms), anchor_(anchor), second_(second)
 {
+    SizeEquationStorage();
 }
 
 bool dmsRigidLink::Update()

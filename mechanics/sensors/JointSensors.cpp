@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "base/MessageLog.h"
@@ -28,6 +29,13 @@ Vector3 Column(const Matrix3& m, int k)
 double Component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : (k == 2 ? v.z : 0.0)); }
 
 void AxesOf(const Matrix3& m, SensorFrame& frame) { std::copy(std::begin(m.m), std::end(m.m), frame.axes.begin()); }
+
+// Equal to the bit (a zero's sign included): a shared record stands for copies of the same numbers.
+template <class T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 void PutRows(const Vector3 (&part)[4], double* rows)
 {
@@ -370,20 +378,40 @@ void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
                                  const Matrix3& orientation2, int component)
 {
     BindBodies(body1, body2);
-    orientation1_ = orientation1;
-    orientation2_ = orientation2;
+    // A record of its own: one shared with other components is left to them.
+    frames_ = std::make_shared<Frames>();
+    frames_->orientation1 = orientation1;
+    frames_->orientation2 = orientation2;
     component_ = component;
     // As for the angle: a sensor fixed before its joint attached it takes the joint's frames now.
     TakeBodyFrames();
     SetComputed(0.0, true);
 }
 
+void dmsSensorREP::ShareFramesWith(const dmsSensorREP& other)
+{
+    if (&other != this && frames_ && other.frames_ && frames_ != other.frames_ && SameBits(*frames_, *other.frames_))
+        frames_ = other.frames_;
+}
+
+const dmsSensorREP::Frames& dmsSensorREP::HeldFrames() const
+{
+    static const Frames identity;
+    return frames_ ? *frames_ : identity;
+}
+
 void dmsSensorREP::TakeBodyFrames()
 {
-    if (!body1_ || !body2_)
+    if (!body1_ || !body2_ || !frames_)
         return;
-    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
-    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    const Matrix3 local1 = body1_->globalFrame.axes.transposed() * frames_->orientation1;
+    const Matrix3 local2 = body2_->globalFrame.axes.transposed() * frames_->orientation2;
+    if (SameBits(local1, frames_->local1) && SameBits(local2, frames_->local2))
+        return;
+    if (frames_.use_count() > 1)
+        frames_ = std::make_shared<Frames>(*frames_);
+    frames_->local1 = local1;
+    frames_->local2 = local2;
 }
 
 bool dmsSensorREP::Fixation()
@@ -398,11 +426,12 @@ bool dmsSensorREP::Relative(Vector3& r, Vector3& w, Vector3& e) const
 {
     if (!body1_ || !body2_)
         return false;
-    const Matrix3 a = body1_->globalFrame.axes * local1_, b = body2_->globalFrame.axes * local2_;
+    const Matrix3 a = body1_->globalFrame.axes * HeldFrames().local1,
+                  b = body2_->globalFrame.axes * HeldFrames().local2;
     matrixToRotationVector(a.transposed() * b, r);
     RelativeRates(w, e);
-    w = local1_.transposed() * w;
-    e = local1_.transposed() * e;
+    w = HeldFrames().local1.transposed() * w;
+    e = HeldFrames().local1.transposed() * e;
     return true;
 }
 
@@ -442,7 +471,7 @@ bool dmsSensorREP::FillJacobian(double* rows)
 {
     if (!rows || !body1_ || !body2_)
         return false;
-    const Vector3 e = Column(body1_->globalFrame.axes * local1_, component_);
+    const Vector3 e = Column(body1_->globalFrame.axes * HeldFrames().local1, component_);
     PutRows({Vector3{}, -e, Vector3{}, e}, rows);
     return true;
 }
@@ -451,7 +480,7 @@ bool dmsSensorREP::FillAccelerationTerm(double& out)
 {
     if (!body1_ || !body2_)
         return false;
-    const Vector3 e = Column(body1_->globalFrame.axes * local1_, component_);
+    const Vector3 e = Column(body1_->globalFrame.axes * HeldFrames().local1, component_);
     out = -dot(e, cross(body1_->angularVelocity, body2_->angularVelocity));
     return true;
 }
@@ -459,6 +488,6 @@ bool dmsSensorREP::FillAccelerationTerm(double& out)
 bool dmsSensorREP::MeasuredFrame(int index, SensorFrame& frame) const
 {
     frame = SensorFrame{};
-    AxesOf(index == 0 ? orientation1_ : orientation2_, frame);
+    AxesOf(index == 0 ? HeldFrames().orientation1 : HeldFrames().orientation2, frame);
     return true;
 }

@@ -4,6 +4,7 @@
 // value, analytic first and second time derivatives, and is not valid while its owner is switched off.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
 
     void AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dmsBody* body2, const Matrix3& orientation2,
                        int component);
+    // The components of one joint hold the same orientations: after attaching them all, each takes the
+    // first one's record where the two are equal (a record is copied before either changes it).
+    void ShareFramesWith(const dmsSensorREP& other);
     bool Fixation() override;
     void Compute() override;
     bool FirstDerivative(double& out) override;
@@ -128,8 +132,15 @@ private:
     // The held global orientations in the bodies' own axes.
     void TakeBodyFrames();
 
-    Matrix3 orientation1_ = Matrix3::identity(), orientation2_ = Matrix3::identity();
-    Matrix3 local1_ = Matrix3::identity(), local2_ = Matrix3::identity();
+    // The orientations held in global axes and the same in the bodies' own axes.
+    struct Frames {
+        Matrix3 orientation1 = Matrix3::identity(), orientation2 = Matrix3::identity();
+        Matrix3 local1 = Matrix3::identity(), local2 = Matrix3::identity();
+    };
+    // Identity frames until the sensor is attached.
+    const Frames& HeldFrames() const;
+
+    std::shared_ptr<Frames> frames_;
     int component_ = 0;
 };
 

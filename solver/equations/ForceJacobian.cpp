@@ -286,7 +286,12 @@ void VDCBase::TransformForceJacobianToAtoms()
     const bool proportional =
         analyticDerivatives && proportionalVelocityDerivatives && !NumericalForceJacobianForAll() && dependsOnPositions;
     // out := W · D · J, W and J written by the atoms into the scratch matrices.
-    auto product = [this](const DenseMatrix& d, DenseMatrix& out) {
+    if (!scratch_)
+        scratch_ = std::make_unique<ForceJacobianScratch>();
+    DenseMatrix& transferScratch = scratch_->transfer;
+    DenseMatrix& jacobianScratch = scratch_->jacobian;
+    DenseMatrix& productScratch = scratch_->product;
+    auto product = [&](const DenseMatrix& d, DenseMatrix& out) {
         // An empty derivative block (a body the wrench does not depend on now) gives an empty atom block: the two
         // products are left out, as most of an element of many bodies' blocks are empty.
         const double* values = d.data();
@@ -295,22 +300,22 @@ void VDCBase::TransformForceJacobianToAtoms()
             out.Zero();
             return;
         }
-        if (productScratch_.rows() != transferScratch_.rows() || productScratch_.cols() != 6)
-            productScratch_.Resize(transferScratch_.rows(), 6);
-        DenseMatrix::Multiply(transferScratch_, d, productScratch_, true);
-        DenseMatrix::Multiply(productScratch_, jacobianScratch_, out, true);
+        if (productScratch.rows() != transferScratch.rows() || productScratch.cols() != 6)
+            productScratch.Resize(transferScratch.rows(), 6);
+        DenseMatrix::Multiply(transferScratch, d, productScratch, true);
+        DenseMatrix::Multiply(productScratch, jacobianScratch, out, true);
     };
     for (VDCBodyBlock& block : blocks_) {
         if (OnGround(block.part))
             continue;
-        block.part->atom->WrenchTransferMatrix(block, transferScratch_);
+        block.part->atom->WrenchTransferMatrix(block, transferScratch);
         std::size_t p = 0;
         std::size_t v = 0;
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
             const VDCBodyBlock& other = blocks_[k];
             if (OnGround(other.part))
                 continue;
-            other.part->atom->PointVelocityJacobian(other, jacobianScratch_);
+            other.part->atom->PointVelocityJacobian(other, jacobianScratch);
             if (dependsOnPositions)
                 product(block.Derivatives().positionDerivatives[k], block.Derivatives().assembledPositionBlocks[p++]);
             if (dependsOnVelocities) {
@@ -324,13 +329,13 @@ void VDCBase::TransformForceJacobianToAtoms()
         for (std::size_t j = 0; j < poseParts.size(); ++j) {
             if (OnGround(poseParts[j]))
                 continue;
-            poseParts[j]->atom->PartVelocityJacobian(*poseParts[j], jacobianScratch_);
+            poseParts[j]->atom->PartVelocityJacobian(*poseParts[j], jacobianScratch);
             product(block.Derivatives().posePartDerivatives[j], block.Derivatives().assembledPositionBlocks[p++]);
         }
         for (std::size_t j = 0; j < velocityParts.size(); ++j) {
             if (OnGround(velocityParts[j]))
                 continue;
-            velocityParts[j]->atom->PartVelocityJacobian(*velocityParts[j], jacobianScratch_);
+            velocityParts[j]->atom->PartVelocityJacobian(*velocityParts[j], jacobianScratch);
             product(block.Derivatives().velocityPartDerivatives[j], block.Derivatives().assembledVelocityBlocks[v++]);
         }
     }

@@ -75,6 +75,7 @@ const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()
 
 void VDCBase::SizeSolverRows()
 {
+    SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
         if (block.atomRows.size() != 6 * n)
@@ -88,7 +89,26 @@ void VDCBase::SizeSolverRows()
     }
 }
 
+void VDCBase::SizeEquationStorage()
+{
+    const auto n = static_cast<std::size_t>(equationCount_);
+    for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
+                        &accelerationOffset, &freeAccelerationTerms, &multipliers})
+        if (array->size() != n)
+            array->assign(n, 0.0);
+    for (VDCBodyBlock& block : blocks_)
+        for (auto* rows : {&block.globalJacobian, &block.atomJacobian})
+            if (rows->size() != 6 * n)
+                rows->assign(6 * n, 0.0);
+}
+
 void VDCBase::Init(int bodyCount, int equationCount)
+{
+    InitDeferred(bodyCount, equationCount);
+    SizeEquationStorage();
+}
+
+void VDCBase::InitDeferred(int bodyCount, int equationCount)
 {
     const auto n = static_cast<std::size_t>(equationCount);
     bodyCount_ = bodyCount;
@@ -99,17 +119,16 @@ void VDCBase::Init(int bodyCount, int equationCount)
     atomBlocks_.clear();
     selectedEquationCount = 0;
     selectionMask.clear();
+    // The arrays of an earlier size go; SizeEquationStorage makes them again.
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
-        array->assign(n, 0.0);
+        array->clear();
     penaltyDamping = 0;
     penaltyDampingFactor = 0;
-    // Only the rows every object writes are made here; the solver's rows wait for a solve (SizeSolverRows).
+    // The solver's rows wait for a solve (SizeSolverRows).
     for (VDCBodyBlock& block : blocks_) {
         block.owner = this;
         block.equationCount = equationCount;
-        for (auto* rows : {&block.globalJacobian, &block.atomJacobian})
-            rows->assign(6 * n, 0.0);
     }
 }
 

@@ -155,6 +155,13 @@ public:
     // Sizes every per-equation and per-block array; the flag word and the dependence fields survive.
     // Parts must record the new blocks afterwards.
     void Init(int bodyCount, int equationCount);
+    // Init without the per-equation arrays and the blocks' Jacobian rows: they are made, zero, when the
+    // object is first evaluated or joins a solve (SizeEquationStorage), so that an object of a model
+    // that is only read holds none.
+    void InitDeferred(int bodyCount, int equationCount);
+    // The per-equation arrays and the blocks' Jacobian rows, zero, where they are not of the object's
+    // size yet (SizeSolverRows calls it).
+    void SizeEquationStorage();
     // Global attachment frames from the parts' current poses.
     void UpdateAttachmentPoints();
     void ResetAtomBinding();
@@ -291,9 +298,15 @@ private:
     template <class Pick>
     void WriteDerivativeColumn(int c, double step, Pick pick);
 
+    // The atoms' transfer and velocity matrices of TransformForceJacobianToAtoms and their product,
+    // made on its first call.
+    struct ForceJacobianScratch {
+        DenseMatrix transfer, jacobian, product;
+    };
+
     std::int32_t bodyCount_ = 0;
     std::int32_t equationCount_ = 0;
-    DenseMatrix transferScratch_, jacobianScratch_, productScratch_;
+    std::unique_ptr<ForceJacobianScratch> scratch_;
     std::vector<VDCBodyBlock> blocks_;
     std::vector<std::int32_t> atomBlocks_;
 };

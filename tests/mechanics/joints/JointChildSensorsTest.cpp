@@ -3,6 +3,7 @@
 // they read the joint's design position; the fixtures write no child and read back with the same ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -179,6 +180,42 @@ TEST(JointChildSensorsText, FixturesWriteNoChildAndReadBackWithTheSameOnes)
         }
         EXPECT_EQ(second.Write(&ok), text);
     }
+}
+
+// The three rotation components of a spherical joint start from one set of orientations; each keeps
+// the frames of its own fixing. B turned by 0.3 about ex and only fiY fixed again: fiY measures no turn,
+// while fiX, still fixed at the design position, measures the whole turn (the x component of the
+// rotation vector (0.3, 0, 0)) and fiZ none.
+TEST_F(JointChildSensors, TheRotationComponentsOfOneJointKeepTheFramesOfTheirOwnFixing)
+{
+    auto [joint, message] = Joint("spherical(A, B, P)");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(message, std::make_pair(0, 0));
+    for (const char* name : {"fiX", "fiY", "fiZ"})
+        EXPECT_NEAR(Measure(joint, name), 0.0, 1e-15) << name;
+
+    const double turn = 0.3, c = std::cos(turn), s = std::sin(turn);
+    Matrix3 turned;
+    const double rows[9] = {1, 0, 0, 0, c, -s, 0, s, c};
+    std::copy(std::begin(rows), std::end(rows), turned.m);
+    Body("B")->globalFrame.axes = turned;
+    auto read = [&](const char* name) {
+        auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
+        EXPECT_NE(sensor, nullptr) << name;
+        double v = NAN;
+        if (!sensor)
+            return v;
+        sensor->Invalidate();
+        sensor->Refresh();
+        EXPECT_TRUE(sensor->Value(v)) << name;
+        return v;
+    };
+    auto* fiY = dynamic_cast<dmsSensor*>(joint->FindChild("fiY"));
+    ASSERT_NE(fiY, nullptr);
+    ASSERT_TRUE(fiY->Fixation());
+    EXPECT_NEAR(read("fiY"), 0.0, 1e-15);
+    EXPECT_NEAR(read("fiX"), turn, 1e-15);
+    EXPECT_NEAR(read("fiZ"), 0.0, 1e-15);
 }
 
 }  // namespace
