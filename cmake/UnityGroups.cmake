@@ -561,3 +561,198 @@ set(MEKVORA_UNITY_mekvora_flexbody
   2:flexbody/files/MFBWriter.cpp
   2:flexbody/files/ModalFinishing.cpp
 )
+set(MEKVORA_UNITY_mekvora_cosim
+  0:cosim/libraries/GeneratedLibraries.cpp
+  0:cosim/objects/CosimInterface.cpp
+  0:cosim/objects/dmsCosimulation.cpp
+  0:cosim/objects/dmsEngee.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell
+  0:shell/BackgroundTask.cpp
+  0:shell/BatchRun.cpp
+  0:shell/CommandLine.cpp
+  0:shell/ElementList.cpp
+  0:shell/FrameCommands.cpp
+  0:shell/FrameProjects.cpp
+  0:shell/FrameServices.cpp
+  0:shell/FrameSwitches.cpp
+  1:shell/MekvoraDoc.cpp
+  1:shell/MessageArgs.cpp
+  1:shell/ProjectLife.cpp
+  2:shell/ShellRunServices.cpp
+  2:shell/StoreHistoryModel.cpp
+  2:shell/TypePalette.cpp
+  2:shell/UpdateSection.cpp
+  2:shell/main.cpp
+  2:shell/vdManager_5s.cpp
+  3:shell/vdShell_0E.cpp
+  3:shell/vdShell_5s.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_platform
+  0:shell/platform/FrameCommandDispatch.cpp
+  0:shell/platform/FrameMessages.cpp
+  0:shell/platform/FrameWindow.cpp
+  0:shell/platform/MenuLookup.cpp
+  0:shell/platform/OutputWindow.cpp
+  0:shell/platform/QtBridge.cpp
+  0:shell/platform/QtStartup.cpp
+  0:shell/platform/ResourceLibrary.cpp
+  1:shell/platform/ProgressWindow.cpp
+  1:shell/platform/WindowedStart.cpp
+  1:shell/platform/WorkbenchWindows.cpp
+  1:shell/platform/vdMenuItem.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_tree
+  0:shell/tree/DependentsDialog.cpp
+  0:shell/tree/MassDialogCommands.cpp
+  0:shell/tree/NamedColours.cpp
+  0:shell/tree/ObjectImages.cpp
+  0:shell/tree/ObjectNames.cpp
+  0:shell/tree/TreeLabels.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_objmenu
+  0:shell/objmenu/BoolObjDialog.cpp
+  0:shell/objmenu/ChildPrompt.cpp
+  0:shell/objmenu/ColourChooser.cpp
+  0:shell/objmenu/CommandAvailability.cpp
+  0:shell/objmenu/DialogItems.cpp
+  0:shell/objmenu/FunctionDefinition.cpp
+  0:shell/objmenu/ObjectInsertion.cpp
+  0:shell/objmenu/ObjectLists.cpp
+  1:shell/objmenu/EditDialogRunner.cpp
+  1:shell/objmenu/ObjectCommands.cpp
+  1:shell/objmenu/ObjectManager.cpp
+  1:shell/objmenu/ObjectMenuTables.cpp
+  1:shell/objmenu/SelectObjectDialog.cpp
+  1:shell/objmenu/SmallDialogRules.cpp
+  1:shell/objmenu/SmallDialogs.cpp
+  1:shell/objmenu/StandardFunctions.cpp
+  2:shell/objmenu/ExpressionDialog.cpp
+  2:shell/objmenu/ObjectMenuBuilder.cpp
+  2:shell/objmenu/QtTextField.cpp
+  2:shell/objmenu/TextField.cpp
+  2:shell/objmenu/ToolbarSet.cpp
+  2:shell/objmenu/UnitMenu.cpp
+  3:shell/objmenu/FunctionDialog.cpp
+  3:shell/objmenu/ObjectPopupMenu.cpp
+  4:shell/objmenu/PictureMenu.cpp
+  4:shell/objmenu/ValueEditDialogs.cpp
+)
+set(MEKVORA_UNITY_mekvora_editors
+  0:shell/editors/CodeEditor.cpp
+  0:shell/editors/FindDialogs.cpp
+  0:shell/editors/Highlighter.cpp
+  0:shell/editors/LegacyEditor.cpp
+  0:shell/editors/MainWindow.cpp
+  0:shell/editors/ModelTextEditing.cpp
+  0:shell/editors/NotepadHost.cpp
+  0:shell/editors/NumericFieldReader.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_journal
+  0:shell/journal/FontChoice.cpp
+  0:shell/journal/JournalCommands.cpp
+  0:shell/journal/JournalFrames.cpp
+  0:shell/journal/TableEditor.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_files
+  0:shell/files/DropTargets.cpp
+  0:shell/files/FileTypes.cpp
+  0:shell/files/FilesCommands.cpp
+  0:shell/files/FrameTools.cpp
+  0:shell/files/ModelReload.cpp
+  0:shell/files/TypeIcons.cpp
+  0:shell/files/WelcomeDialog.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_desktop
+  0:shell/desktop/BodyWorker.cpp
+  0:shell/desktop/CellEditor.cpp
+  0:shell/desktop/Desktop.cpp
+  0:shell/desktop/UnitSelector.cpp
+)
+set(MEKVORA_UNITY_mekvora_monitors
+  0:shell/monitors/DiagramPaint.cpp
+  0:shell/monitors/DiagramRanges.cpp
+  0:shell/monitors/Easel.cpp
+  0:shell/monitors/TableDiagram.cpp
+)
+set(MEKVORA_UNITY_mekvora_dlgs
+  0:PrePostUI/dlgs/CellFormat.cpp
+  0:PrePostUI/dlgs/Dialog.cpp
+  0:PrePostUI/dlgs/DirTreeView.cpp
+  0:PrePostUI/dlgs/EditingObject.cpp
+  0:PrePostUI/dlgs/FileSpace.cpp
+  0:PrePostUI/dlgs/ModelFlexBodyStatus.cpp
+  0:PrePostUI/dlgs/PrecisionDialog.cpp
+  0:PrePostUI/dlgs/TextBlockView.cpp
+  1:PrePostUI/dlgs/FileListView.cpp
+  1:PrePostUI/dlgs/base/CheckBox.cpp
+  1:PrePostUI/dlgs/base/ErrorDialog.cpp
+  1:PrePostUI/dlgs/base/SpinBox.cpp
+  1:PrePostUI/dlgs/commands/CommandDialog.cpp
+  1:PrePostUI/dlgs/commands/CommandEditors.cpp
+  1:PrePostUI/dlgs/commands/NormalModesDialog.cpp
+  2:PrePostUI/dlgs/commands/RowFunctions.cpp
+  2:PrePostUI/dlgs/editing/CellChecks.cpp
+  2:PrePostUI/dlgs/editing/EditingProtocol.cpp
+  2:PrePostUI/dlgs/editing/FieldMarks.cpp
+  2:PrePostUI/dlgs/tables/BasicItemModel.cpp
+  2:PrePostUI/dlgs/tables/NameListModels.cpp
+  2:PrePostUI/dlgs/tables/ReferenceModels.cpp
+  2:PrePostUI/dlgs/tables/TableModel.cpp
+  3:PrePostUI/dlgs/editing/SettingsEditing.cpp
+  3:PrePostUI/dlgs/tables/TextDelegate.cpp
+  4:PrePostUI/dlgs/tables/BoundModels.cpp
+  4:PrePostUI/dlgs/tables/CellLook.cpp
+  4:PrePostUI/dlgs/tables/ComboDelegate.cpp
+  4:PrePostUI/dlgs/tables/DistributionModel.cpp
+  4:PrePostUI/dlgs/tables/ListModels.cpp
+  4:PrePostUI/dlgs/tables/MatrixModels.cpp
+  4:PrePostUI/dlgs/tables/ModelString.cpp
+  4:PrePostUI/dlgs/tables/ObjectiveModels.cpp
+)
+set(MEKVORA_UNITY_vdPlotter
+  0:plotter/Axis.cpp
+  0:plotter/AxisScale.cpp
+  0:plotter/Callbacks.cpp
+  0:plotter/GraphViewData.cpp
+  0:plotter/GraphViewInteraction.cpp
+  0:plotter/GraphViewLayout.cpp
+  0:plotter/OptionsDialog.cpp
+  0:plotter/PlotData.cpp
+  1:plotter/GraphViewPaint.cpp
+  1:plotter/OptionsDialogWindowPage.cpp
+  1:plotter/PlotterWindow.cpp
+  1:plotter/PlotterWindowCommands.cpp
+  1:plotter/QtTranslations.cpp
+  1:plotter/SaveImageDialog.cpp
+  1:plotter/ValuesTable.cpp
+  1:plotter/Window.cpp
+)
+set(MEKVORA_UNITY_mekvora_graphics
+  0:graphics/ConstructionDrawObjects.cpp
+  0:graphics/CoordinateStatusBar.cpp
+  0:graphics/DrawingCommon.cpp
+  0:graphics/DrawingKit.cpp
+  0:graphics/GraphicsWorkbench.cpp
+  0:graphics/KeyboardLayout.cpp
+  0:graphics/Labels.cpp
+  0:graphics/MekvoraScene.cpp
+  1:graphics/ContactDrawing.cpp
+  1:graphics/OSGViewport.cpp
+  1:graphics/OrientationIndicator.cpp
+  1:graphics/SceneInteractor.cpp
+  1:graphics/SceneNodes.cpp
+  1:graphics/SceneResources.cpp
+  1:graphics/SceneView.cpp
+  1:graphics/SceneViewSettings.cpp
+  2:graphics/DistanceDrawing.cpp
+  2:graphics/SceneViewSettingsDialog.cpp
+  2:graphics/TraceOverlay.cpp
+  2:graphics/ViewController.cpp
+  2:graphics/ViewportModes.cpp
+  2:graphics/ViewportNavigation.cpp
+  2:graphics/WorkbenchCallbacks.cpp
+  2:graphics/flexbody/FlexBodySettingsDialog.cpp
+  3:graphics/DrawObjects.cpp
+  3:graphics/flexbody/FlexBodyDrawing.cpp
+)
