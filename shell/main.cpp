@@ -47,6 +47,7 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/results/ResultCommands.h"
 #include "shell/journal/TextDialogs.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -317,6 +318,7 @@ int main(int argc, char** argv)
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
                 vdjournal::InstallJournalCommands();
+                vdresults::InstallResultCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
                 // A right click on a name in model text opens its object's menu.

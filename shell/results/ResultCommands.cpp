@@ -1,0 +1,188 @@
+#include "shell/results/ResultCommands.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+
+#include "base/MessageLog.h"
+#include "base/VisualSettings.h"
+#include "model/core/RealTimePacing.h"
+#include "project/ResultsHistory.h"
+#include "shell/BackgroundTask.h"
+#include "shell/journal/JournalWindow.h"
+#include "shell/objmenu/CommandsMenu.h"
+#include "shell/objmenu/TimeMachine.h"
+#include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/MenuLookup.h"
+#include "shell/results/Board.h"
+#include "shell/results/ResultReplay.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace vdresults {
+namespace {
+
+// The replay as the frame runs it: every window call goes to the frame's thread and waits there.
+class FrameReplayHost : public vdreplay::ReplayHost {
+public:
+    ResultsHistory* History() override
+    {
+        vdManager_5s* manager = vdManager_5s::Current();
+        return manager ? manager->History() : nullptr;
+    }
+    std::int64_t RangeEnd() override
+    {
+        std::int64_t end = -1;
+        onFrame([&] {
+            if (vdjournal::JournalWindow* window = vdjournal::JournalWindowInstance(); window && window->rangeShown())
+                end = vdjournal::JournalRangeEnd();
+        });
+        return end;
+    }
+    std::int64_t RangeStart() override
+    {
+        std::int64_t start = 0;
+        onFrame([&] { start = vdjournal::JournalRangeStart(); });
+        return start;
+    }
+    void GoToRangeStart() override
+    {
+        onFrame([] { vdjournal::GoToFirstJournalFrame(); });
+    }
+    bool Loop() override { return VisualSettings::instance().repeat_journal; }
+    void SetRunState(int state) override
+    {
+        onFrame([state] {
+            if (vdShell_0E* frame = vdShell_0E::Instance())
+                frame->SetRunState(state);
+        });
+    }
+    bool ShowFrame(std::uint64_t frame, int& viewKind) override
+    {
+        bool shown = false;
+        onFrame([&] { shown = vdjournal::ShowJournalFrame(static_cast<int>(frame), viewKind); });
+        return shown;
+    }
+    void Broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override
+    {
+        if (vdShell_0E* frame = vdShell_0E::Instance())
+            frame->Broadcast(message, wParam, lParam);
+    }
+    void Pump() override
+    {
+        BackgroundTask::PausePoint();
+        if (vdShell_0E* frame = vdShell_0E::Instance(); frame && frame->OnFrameThread())
+            frame->PumpMessages(false);
+    }
+    bool StopRequested() override
+    {
+        const bool stop = ::StopRequested();
+        if (stop)
+            SetStopRequested(false);
+        return stop;
+    }
+    int ShowLastMessage(unsigned style) override
+    {
+        int answer = 0;
+        onFrame([&] { answer = showMessageBox(style, nullptr); });
+        return answer;
+    }
+    void ShowBars(int load, int skip) override
+    {
+        onFrame([load, skip] {
+            if (vdtime::TimeMachineWindow* window = vdtime::OpenTimeMachine())
+                window->SetBars(-1, load, skip);
+        });
+    }
+    bool ReadScale(double& scale) override
+    {
+        bool read = false;
+        onFrame([&] { read = vdtime::ReadTimeScale(scale); });
+        return read;
+    }
+
+private:
+    template <class Work>
+    static void onFrame(Work work)
+    {
+        vdShell_0E* frame = vdShell_0E::Instance();
+        if (frame && !frame->OnFrameThread())
+            frame->CallOnFrameThread(work);
+        else
+            work();
+    }
+};
+
+// Decorates the analysis-commands menu (the one that holds 3010) each time it is about to show, wherever
+// the frame builds it.
+class CommandsMenuWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && MenuItemPosition(menu, 3010) >= 0) {
+                vdcmd::DecorateCommandsMenu(menu);
+                menu->adjustSize();
+            }
+        return false;
+    }
+};
+
+// The project manager's part of 6028: a time machine that a broadcast closed opens again.
+class TimeMachineReopener : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+    {
+        if (message == 6028 && !wParam && !vdtime::OpenTimeMachine())
+            vdtime::ToggleTimeMachine(true);
+    }
+};
+
+}  // namespace
+
+bool ReplayStoredResults()
+{
+    vdManager_5s* manager = vdManager_5s::Current();
+    ResultsHistory* history = manager ? manager->History() : nullptr;
+    if (!history)
+        return true;
+    FrameReplayHost host;
+    BackgroundTask task([&host](void*) { return vdreplay::ReplayResults(host); });
+    history->runningTask = &task;
+    const bool result = task.Run(nullptr, true);
+    if (history->runningTask == &task)
+        history->runningTask = nullptr;
+    flushMessages();
+    return result;
+}
+
+void InstallResultCommands()
+{
+    InstallFrameCommandHandler(1322, [](vdFrameWindow&) { vdtime::ToggleTimeMachine(false); });
+    vdjournal::SetTimeMachineToggle([](bool) { vdtime::ToggleTimeMachine(false); });
+    SetTimeScaleReader([](double& scale) { return vdtime::ReadTimeScale(scale); });
+    InstallFrameCommandHandler(3011, [](vdFrameWindow&) { vdcmd::ShowCommandListDialog(1); });
+    static TimeMachineReopener reopener;
+    if (vdShell_0E* frame = vdShell_0E::Instance(); frame && !frame->FindModelessWindow("TimeMachineReopener"))
+        frame->AddModelessWindow(&reopener, "TimeMachineReopener");
+    static CommandsMenuWatcher* watcher = nullptr;
+    if (!watcher && qApp) {
+        watcher = new CommandsMenuWatcher;
+        watcher->setParent(qApp);
+        qApp->installEventFilter(watcher);
+    }
+    InstallFrameCommandHandler(2420, [](vdFrameWindow&) { vdboard::CloseProjectBoards(); });
+    // In the results view the run command replays the stored frames; elsewhere the frame runs it as before.
+    InstallFrameCommandHandler(1204, [](vdFrameWindow& frame) {
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (manager && manager->resultsView) {
+            ReplayStoredResults();
+            return;
+        }
+        InstallFrameCommandHandler(1204, {});
+        DispatchFrameCommand(frame, 1204);
+        InstallResultCommands();
+    });
+}
+
+}  // namespace vdresults

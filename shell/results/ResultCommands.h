@@ -1,0 +1,14 @@
+// The frame's commands of the result windows: the time machine (1322 and the journal's switch), the
+// replay of stored results in the results view (1204 there), the command list (3011), the boards of the
+// project (2420), and the time machine's scale read before every paced run.
+#pragma once
+
+namespace vdresults {
+
+// The replay of the current project's stored frames on the background runner, with the journal's range,
+// the frame's stop request and the time machine's bars; the replay's result.
+bool ReplayStoredResults();
+
+void InstallResultCommands();
+
+}  // namespace vdresults
