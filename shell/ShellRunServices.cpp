@@ -28,6 +28,9 @@ bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
 bool ShellRunServices::BeginCommandRecord(dmsCommand* command)
 {
     vdManager_5s* manager = vdManager_5s::Current();
+    // The time machine's scale is read before every paced run; one it refuses refuses the run.
+    if (manager && !manager->batchMode && !ReadTimeScaleForRun())
+        return false;
     // The entry is the running command's: the one the user started.
     dmsCommand* running = RunningCommand();
     return !manager || manager->BeginCommandRecord(running ? running : command);

@@ -107,16 +107,21 @@ ScaleReading ReadScaleText(const std::string& raw, double& scale)
         return ScaleReading::Empty;
     double value = 0;
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (store && store->Root()) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end && *end == '\0') {
+        // A plain number needs no model.
+        value = number;
+    } else if (store && store->Root()) {
         const std::uint64_t before = messageCount();
-        dmsPassport* object = ParseTypedValue(typecode::SCALAR, 0, text);
+        dmsPassport* object = ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
         auto* variable = object ? dynamic_cast<dmsBaseVariable*>(TargetOf(object)) : nullptr;
         if (!variable) {
             if (messageCount() == before)
                 logError(3, 36);
             return ScaleReading::NoScalar;
         }
-        const bool temporary = object->GetName().empty();
+        const bool temporary = object->IsUnnamed();
         const bool dimensionless = variable->VariableUnit().isDimensionless();
         const bool computed = dimensionless && variable->Value(value);
         if (temporary)
@@ -133,12 +138,8 @@ ScaleReading ReadScaleText(const std::string& raw, double& scale)
         }
     } else {
         // Without a model only a plain number is a scale.
-        char* end = nullptr;
-        value = std::strtod(text.c_str(), &end);
-        if (!end || *end != '\0') {
-            logError(3, 36);
-            return ScaleReading::NoScalar;
-        }
+        logError(3, 36);
+        return ScaleReading::NoScalar;
     }
     if (value < 0 || withinZero(value)) {
         logError(3, 36);

@@ -217,10 +217,11 @@ void RemoveBoardSensor(board& b, const std::string& fullName)
     for (std::size_t i = 0; i < b.names.size(); ++i) {
         if (b.names[i] != fullName)
             continue;
-        b.names[i].clear();
-        // Not fixed: the row stays; the sensor is found by its name again at the next fill.
+        // Not fixed: the row stays and only the pointer goes; the next fill finds the sensor by its name,
+        // or leaves the row out when the name finds nothing.
         b.sensors[i] = nullptr;
         if (modelFixed()) {
+            b.names[i].clear();
             ClearBoard(b);
             FillBoard(b);
         }

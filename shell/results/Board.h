@@ -58,7 +58,8 @@ void ApplyBoardFormat(board& b, const ValueFormat& format);
 // The row's sensor shows in the typed unit: refused (false) when no entry holds the sensor or the text is
 // no unit; a unit of other dimensions logs (5,12) with the sensor's unit and the typed text.
 bool SetBoardRowUnit(board& b, dmsSensor* sensor, const std::string& unitText, int row);
-// The first entry of that name loses its name; while the model is fixed the rows are made again without it.
+// The first entry of that name loses its sensor; while the model is fixed it loses its name too and the rows
+// are made again without it.
 void RemoveBoardSensor(board& b, const std::string& fullName);
 // Column (0-2, -1 outside) and row (-1 below the rows) of a point in the list's viewport.
 std::pair<int, int> HitTestBoard(const board& b, QPoint viewportPoint);

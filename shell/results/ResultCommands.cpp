@@ -160,7 +160,17 @@ void InstallResultCommands()
 {
     InstallFrameCommandHandler(1322, [](vdFrameWindow&) { vdtime::ToggleTimeMachine(false); });
     vdjournal::SetTimeMachineToggle([](bool) { vdtime::ToggleTimeMachine(false); });
-    SetTimeScaleReader([](double& scale) { return vdtime::ReadTimeScale(scale); });
+    // A run on a worker asks the window on the frame's thread.
+    SetTimeScaleReader([](double& scale) {
+        bool read = false;
+        auto work = [&] { read = vdtime::ReadTimeScale(scale); };
+        vdShell_0E* frame = vdShell_0E::Instance();
+        if (frame && !frame->OnFrameThread())
+            frame->CallOnFrameThread(work);
+        else
+            work();
+        return read;
+    });
     InstallFrameCommandHandler(3011, [](vdFrameWindow&) { vdcmd::ShowCommandListDialog(1); });
     static TimeMachineReopener reopener;
     if (vdShell_0E* frame = vdShell_0E::Instance(); frame && !frame->FindModelessWindow("TimeMachineReopener"))

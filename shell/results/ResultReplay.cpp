@@ -179,8 +179,9 @@ bool ReplayResults(ReplayHost& host)
     if (last < 0)
         return Refuse(host, 3, 13, false);
     const std::uint64_t a = static_cast<std::uint64_t>(last);
+    // After a recording the position stands past the last frame: that counts as the end as well.
     std::uint64_t b = history->currentFrame;
-    if (b == a) {
+    if (b >= a) {
         host.GoToRangeStart();
         b = history->currentFrame;
     }

@@ -44,6 +44,8 @@ void ShowFirstFrame(ResultsHistory& history)
         std::int32_t kind = 0;
         if (history.FrameCount() > 0)
             history.ShowFrame(kind);
+        // Showing reads the frame and moves on: the position stays on frame 0.
+        history.SeekFrame(0);
     };
     vdShell_0E* frame = vdShell_0E::Instance();
     if (frame && !frame->OnFrameThread())

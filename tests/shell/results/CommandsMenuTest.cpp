@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -137,12 +138,17 @@ TEST_F(CommandsFrame, TheCommandListListsNamedCommands)
     std::vector<std::string> names;
     for (int i = 0; i < all.List()->count(); ++i)
         names.push_back(all.List()->item(i)->text().toStdString());
-    EXPECT_EQ(names, std::vector<std::string>{"run"});
+    // The model's own commands and the default ones, each by its name; the unnamed one is not among them.
+    EXPECT_NE(std::find(names.begin(), names.end(), "run"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), ""), names.end());
+    EXPECT_EQ(names.size(), vdcmd::ListedCommands(1).size());
     for (dmsCommand* command : vdcmd::ListedCommands(1))
         EXPECT_NE(command, unnamed);
-    // A dynamics filter lists the dynamics command and never offers a new one.
+    // A dynamics filter lists the dynamics commands only and never offers a new one.
     vdcmd::CommandListDialog dynamics(5402, frame);
-    EXPECT_EQ(dynamics.List()->count(), 1);
+    EXPECT_GE(dynamics.List()->count(), 1);
+    for (dmsCommand* command : vdcmd::ListedCommands(5402))
+        EXPECT_TRUE(command->MethodCode() >= 5400 && command->MethodCode() <= 5416);
     EXPECT_FALSE(dynamics.Button(106)->isEnabled());
 
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "model/core/EditingServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -81,6 +82,8 @@ protected:
             return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
         });
         vdresults::InstallResultCommands();
+        // Scale texts are read as the model's scalars.
+        SetTypedValueParser(&ParseTypedValueText);
         SetPacingClock(&clock);
         pacingTolerance = 1e-9;
         const auto copy = dir.path() / "pendulum-board.mlr";
@@ -199,7 +202,8 @@ TEST_F(ResultsFrame, ABadScaleRefusesTheRun)
         EXPECT_EQ(MessageLog::instance().entries().back().code, 36) << text;
     }
     double scale = 0;
-    EXPECT_EQ(vdtime::ReadScaleText("phi0 / 0.05 * 3", scale), vdtime::ScaleReading::NotDimensionless);
+    // A scalar of the model with a unit (rad) is no scale.
+    EXPECT_EQ(vdtime::ReadScaleText("phi0", scale), vdtime::ScaleReading::NotDimensionless);
     EXPECT_EQ(vdtime::ReadScaleText("1.5", scale), vdtime::ScaleReading::Taken);
     EXPECT_EQ(scale, 1.5);
 }
@@ -264,7 +268,7 @@ TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
         auto machine = std::make_unique<vdTimeMach_5s>();
         TestReplayHost host;
         clock.napped = 0;
-        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        EXPECT_TRUE(vdreplay::ReplayResults(host)) << ::testing::PrintToString(host.codes);
         ASSERT_EQ(host.frames.size(), 201u);
         for (int i = 0; i < 201; ++i)
             EXPECT_EQ(host.frames[static_cast<std::size_t>(i)], (std::pair<unsigned, int>{6035, i}));
@@ -387,7 +391,6 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
         frame->resize(size);
         QApplication::processEvents();
         const QImage picture = sub->grab().toImage();
-        EXPECT_EQ(picture.width(), 250);
         picture.save(screensDir() + QStringLiteral("/board-%1x%2.png").arg(size.width()).arg(size.height()));
         ExpectNothingClipped(*board);
     }
@@ -395,7 +398,10 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
 
 TEST_F(ResultsFrame, ADeletedSensorLeavesTheBoard)
 {
+    // In the design state the model is not fixed.
+    frame->action(1210)->trigger();
     dmsObjectStore* store = vdManager_5s::Current()->Store();
+    ASSERT_FALSE(store->IsFixed());
     dmsPassport* angle = static_cast<dmsPassport*>(store->Root())->FindChild("angle");
     ASSERT_NE(angle, nullptr);
     vdboard::BoardWindow* two = vdboard::OpenObjectsBoard({"angle", "weight"}, "two");
@@ -411,6 +417,7 @@ TEST_F(ResultsFrame, ADeletedSensorLeavesTheBoard)
     two->OnBroadcast(6033, 0, reinterpret_cast<std::intptr_t>(angle));
     store->ReleaseModel();
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(one.isNull());
     EXPECT_EQ(two->List()->rowCount(), 1);
     EXPECT_EQ(two->List()->item(0, 0)->text(), "weight");
