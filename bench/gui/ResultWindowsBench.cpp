@@ -29,6 +29,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
+#include "model/tables/Table.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "project/ResultsHistory.h"
@@ -41,6 +42,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/results/Board.h"
+#include "shell/results/FrequencyResponse.h"
 #include "shell/results/ResultThinning.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -125,6 +127,30 @@ int main()
         QApplication::processEvents();
         playbackSpeedFactor = 1.0;
         std::printf("pacing path with the time machine open, zero scale: %.3f us per frame\n", perFrame);
+    }
+
+    // ---- the amplitude table of 10,000 frequencies x 50 sensors (decibels, logarithmic axis) ----
+    {
+        vdresp::VibrationVisData data;
+        for (int i = 0; i < 10000; ++i)
+            data.frequencies.push_back(0.01 * (i + 1));
+        for (int s = 0; s < 50; ++s) {
+            data.names.push_back("s" + std::to_string(s));
+            std::vector<double> magnitudes(10000);
+            for (int i = 0; i < 10000; ++i)
+                magnitudes[static_cast<std::size_t>(i)] = 1.0 / (1.0 + 0.001 * i * (s + 1));
+            data.magnitudes.push_back(std::move(magnitudes));
+            data.magnitudeUnits.push_back(Unit{});
+        }
+        const vdresp::ResponseFormat format{{1, 1, 1}, std::vector<bool>(50, true)};
+        QElapsedTimer clock;
+        clock.start();
+        const int rounds = 10;
+        std::int64_t rows = 0;
+        for (int i = 0; i < rounds; ++i)
+            rows += vdresp::BuildAmplitudeTable(data, format)->RowCount();
+        std::printf("amplitude table of 10,000 frequencies x 50 sensors: %.1f ms (%lld rows each)\n",
+                    clock.nsecsElapsed() / 1e6 / rounds, static_cast<long long>(rows / rounds));
     }
 
     // ---- the board: 100 sensors refreshed per frame ----
