@@ -238,10 +238,11 @@ struct TestReplayHost : vdreplay::ReplayHost {
             closeMachine();
     }
     bool StopRequested() override { return false; }
-    int ShowLastMessage(unsigned) override
+    int ShowLastMessage(unsigned style) override
     {
         codes.push_back(MessageLog::instance().entries().back().code);
-        return 6;
+        styles.push_back(style);
+        return answer;
     }
     bool ReadScale(double& value) override
     {
@@ -255,8 +256,10 @@ struct TestReplayHost : vdreplay::ReplayHost {
     bool scaleOk = true;
     int closeAfter = -1;
     std::function<void()> closeMachine;
+    int answer = 6;
     std::vector<std::pair<unsigned, int>> frames;
     std::vector<int> codes;
+    std::vector<unsigned> styles;
 };
 
 TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
@@ -312,6 +315,44 @@ TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
         const std::vector<std::pair<unsigned, int>> expected{
             {6035, 50}, {6035, 100}, {6035, 150}, {6035, 200}, {6035, 200}};
         EXPECT_EQ(fast.frames, expected);
+    }
+}
+
+TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    {
+        // 2 s at scale 1000 wait 10 s per step: asked (Yes/No, style 36) before the first wait; No ends it.
+        vdTimeMach_5s machine;
+        TestReplayHost host;
+        host.scale = 1000;
+        host.answer = 7;
+        History()->SeekFrame(0);
+        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        EXPECT_EQ(host.codes, std::vector<int>{37});
+        EXPECT_EQ(host.styles, std::vector<unsigned>{36});
+        EXPECT_EQ(host.frames.size(), 1u);
+    }
+    {
+        // Drawing one frame takes half a second: the 2 s of the replay leave room for at most four redraws.
+        vdTimeMach_5s machine;
+        TestReplayHost host;
+        clock.tick = 0.5;
+        History()->SeekFrame(0);
+        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        clock.tick = 0;
+        EXPECT_EQ(host.codes, std::vector<int>{35});
+        EXPECT_EQ(host.rangeStarts, 1);
+    }
+    {
+        // No stored frames left: (3,13).
+        ASSERT_TRUE(vdresults::DeleteResultFrameRange(*History(), 0, 200));
+        EXPECT_EQ(History()->FrameCount(), 0u);
+        TestReplayHost host;
+        EXPECT_FALSE(vdreplay::ReplayResults(host));
+        EXPECT_EQ(host.codes, std::vector<int>{13});
+        EXPECT_TRUE(host.frames.empty());
     }
 }
 
