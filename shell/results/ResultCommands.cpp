@@ -172,6 +172,19 @@ void InstallResultCommands()
         return read;
     });
     InstallFrameCommandHandler(3011, [](vdFrameWindow&) { vdcmd::ShowCommandListDialog(1); });
+    // The commands menu's list ids: the command list of one method kind (without a model, nothing).
+    static constexpr std::pair<int, int> kListIds[] = {
+        {3001, 5564}, {3003, 5561}, {3006, 5554}, {3009, 5562}, {3013, 5565}, {3015, 5563},
+        {3016, 5401}, {3021, 5567}, {3023, 5575}, {3040, 5568}, {3042, 5566}, {3044, 5571},
+        {3046, 5572}, {3048, 5557}, {3050, 5558}, {3052, 5559}, {3059, 5574}, {3061, 5576}};
+    for (const auto& [id, method] : kListIds)
+        InstallFrameCommandHandler(id, [method = method](vdFrameWindow&) {
+            vdManager_5s* manager = vdManager_5s::Current();
+            if (manager && manager->Store())
+                vdcmd::ShowCommandListDialog(method);
+        });
+    InstallFrameCommandHandler(1605, [](vdFrameWindow&) { vdcmd::ShowSystemInformation(nullptr); });
+    InstallFrameCommandHandler(1420, [](vdFrameWindow&) { vdcmd::ShowLanguageDialog(); });
     static TimeMachineReopener reopener;
     if (vdShell_0E* frame = vdShell_0E::Instance(); frame && !frame->FindModelessWindow("TimeMachineReopener"))
         frame->AddModelessWindow(&reopener, "TimeMachineReopener");

@@ -271,6 +271,27 @@ TEST_F(CommandsFrame, TheWalkAnnouncesTheFirstAndLastSteps)
     EXPECT_EQ(vdsteps::CurrentPositionStep(), 5);
 }
 
+TEST_F(CommandsFrame, TheFrameRoutesTheListAndInformationCommands)
+{
+    std::vector<std::string> seen;
+    std::vector<int> counts;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        seen.push_back(dialog.objectName().toStdString());
+        if (auto* list = dynamic_cast<vdcmd::CommandListDialog*>(&dialog))
+            counts.push_back(list->List()->count());
+        return int(QDialog::Accepted);
+    });
+    // 3011 lists every command; 3048 the normal-modes commands (5557) only.
+    frame->action(3011)->trigger();
+    frame->action(3048)->trigger();
+    frame->action(1605)->trigger();
+    frame->action(1420)->trigger();
+    EXPECT_EQ(seen, (std::vector<std::string>{"COMMANDALL", "COMMANDALL", "SystemInformation", "SETLANGUAGE"}));
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[1], static_cast<int>(vdcmd::ListedCommands(5557).size()));
+    EXPECT_GT(counts[0], counts[1]);
+}
+
 TEST_F(CommandsFrame, TheLanguageStaysRussian)
 {
     bool seen = false;
