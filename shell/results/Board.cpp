@@ -1,7 +1,12 @@
 #include "shell/results/Board.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +27,7 @@
 #include "model/language/dmsLexer.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
 
@@ -229,6 +235,44 @@ void RemoveBoardSensor(board& b, const std::string& fullName)
     }
 }
 
+bool ChooseBoardFormat(board& b)
+{
+    if (!b.listView || b.listView->rowCount() == 0)
+        return false;
+    const int entry = entryOf(b, rowSensor(b, 0));
+    const ValueFormat first = entry >= 0 ? b.formats[static_cast<std::size_t>(entry)] : ValueFormat{};
+    QDialog dialog(b.listView->window());
+    dialog.setObjectName(QStringLiteral("dmsDigitalFormat"));
+    dialog.setWindowTitle(QStringLiteral("Формат чисел"));
+    auto* form = new QFormLayout(&dialog);
+    auto* fixed = new QCheckBox(QStringLiteral("С фиксированной точкой"), &dialog);
+    fixed->setObjectName(QStringLiteral("fixed"));
+    fixed->setChecked(first.fixed);
+    auto* width = new QSpinBox(&dialog);
+    width->setObjectName(QStringLiteral("width"));
+    width->setRange(1, 60);
+    width->setValue(first.width);
+    auto* precision = new QSpinBox(&dialog);
+    precision->setObjectName(QStringLiteral("precision"));
+    precision->setRange(0, 30);
+    precision->setValue(first.precision);
+    form->addRow(fixed);
+    form->addRow(QStringLiteral("Ширина поля:"), width);
+    form->addRow(QStringLiteral("Число знаков:"), precision);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (vdwin::runModal(dialog) != QDialog::Accepted)
+        return false;
+    ValueFormat chosen;
+    chosen.fixed = fixed->isChecked();
+    chosen.width = static_cast<short>(width->value());
+    chosen.precision = static_cast<short>(precision->value());
+    ApplyBoardFormat(b, chosen);
+    return true;
+}
+
 std::pair<int, int> HitTestBoard(const board& b, QPoint point)
 {
     const QTableWidget* list = b.listView;
@@ -384,6 +428,16 @@ void BoardWindow::OnInlineCellCommit(int row, int column, vddesk::InlineCellText
     record.accept = SetBoardRowUnit(*board_, rowSensor(*board_, row), record.text, row);
     if (!record.accept)
         showMessageBox(0, nullptr);
+}
+
+bool BoardWindow::OnFrameCommand(int id)
+{
+    switch (id) {
+    case 2419: CloseBoard(); return true;
+    case 2420: CloseProjectBoards(); return true;
+    case 2421: ChooseBoardFormat(*board_); return true;
+    default: return false;
+    }
 }
 
 void BoardWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "shell/desktop/CellEditor.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/vdShell_0E.h"
 
 class QTableWidget;
@@ -61,6 +62,9 @@ bool SetBoardRowUnit(board& b, dmsSensor* sensor, const std::string& unitText, i
 // The first entry of that name loses its sensor; while the model is fixed it loses its name too and the rows
 // are made again without it.
 void RemoveBoardSensor(board& b, const std::string& fullName);
+// The dialog "dmsDigitalFormat" with the first row's format; on OK every row takes the chosen one. Nothing
+// without rows; false when cancelled.
+bool ChooseBoardFormat(board& b);
 // Column (0-2, -1 outside) and row (-1 below the rows) of a point in the list's viewport.
 std::pair<int, int> HitTestBoard(const board& b, QPoint viewportPoint);
 // The rows as text: name, blank, value, blank, unit, line feed for each row in order (Windows-1251).
@@ -69,13 +73,18 @@ std::string BoardText(const board& b);
 std::string FormatBoardValue(const ValueFormat& format, double value);
 
 // The "digitalboard" window: the list and the broadcasts of the run.
-class BoardWindow : public QWidget, public BroadcastListener, public vddesk::InlineCellParent {
+class BoardWindow : public QWidget,
+                    public BroadcastListener,
+                    public vddesk::InlineCellParent,
+                    public FrameCommandTarget {
 public:
     BoardWindow(std::vector<std::string> names, const std::string& title, QWidget* parent = nullptr);
     ~BoardWindow() override;
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     void OnInlineCellCommit(int row, int column, vddesk::InlineCellText& record) override;
+    // The board's menu: 2419 close, 2420 close the project's boards, 2421 the number format.
+    bool OnFrameCommand(int id) override;
     board& Board() const { return *board_; }
     QTableWidget* List() const { return list_; }
     // The height that holds one row more than the board has, with the frame and the caption.

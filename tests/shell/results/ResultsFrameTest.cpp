@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QPointer>
 #include <QLineEdit>
@@ -416,6 +418,19 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e-03");
     EXPECT_EQ(list->item(2, 2)->text(), "kN");
 
+    // The number format for every row: fixed, width 8, 2 digits.
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "dmsDigitalFormat")
+            return int(QDialog::Rejected);
+        dialog.findChild<QCheckBox*>("fixed")->setChecked(true);
+        dialog.findChild<QSpinBox*>("width")->setValue(8);
+        dialog.findChild<QSpinBox*>("precision")->setValue(2);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(board->OnFrameCommand(2421));
+    EXPECT_EQ(list->item(1, 1)->text().size(), 8);
+    EXPECT_EQ(list->item(2, 1)->text(), "    0.01");
+    vdboard::ApplyBoardFormat(board->Board(), vdboard::ValueFormat{});
     // The copy: three blank-separated columns per line, one line per sensor.
     const std::string text = vdboard::BoardText(board->Board());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
