@@ -358,6 +358,29 @@ TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
     }
 }
 
+TEST_F(ResultsFrame, TheRunCommandReplaysInTheResultsView)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(vdManager_5s::Current()->resultsView) << OutputText();
+    struct Frames : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message == 6035 || message == 6036)
+                shown.push_back(static_cast<int>(wParam));
+        }
+        std::vector<int> shown;
+    } heard;
+    shell->AddBroadcastListener(&heard);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&heard);
+    // Without a time machine every frame after the first is shown, and the last once more.
+    ASSERT_GE(heard.shown.size(), 200u);
+    EXPECT_EQ(heard.shown.back(), 200);
+    EXPECT_EQ(shell->RunState(), 1);
+}
+
 TEST_F(ResultsFrame, AReplayOfFramesWithoutTimeIsRefused)
 {
     Run();
