@@ -1,6 +1,8 @@
 #include "shell/results/ResultCommands.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QEvent>
 #include <QMenu>
 
@@ -9,10 +11,12 @@
 #include "model/core/RealTimePacing.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/objmenu/CommandsMenu.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/results/Board.h"
 #include "shell/results/ResultReplay.h"
@@ -50,6 +54,17 @@ public:
         onFrame([] { vdjournal::GoToFirstJournalFrame(); });
     }
     bool Loop() override { return VisualSettings::instance().repeat_journal; }
+    // The results view's step of the project bar (field 103): every n-th frame is shown.
+    int FastStep() override
+    {
+        int step = 1;
+        onFrame([&] {
+            vdFrameWindow* frame = vdFrameWindow::instance();
+            if (auto* bar = frame ? frame->findChild<vdbars::ProjectBar*>() : nullptr)
+                step = std::max(1, static_cast<int>(bar->settings().viewStep));
+        });
+        return step;
+    }
     void SetRunState(int state) override
     {
         onFrame([state] {

@@ -26,6 +26,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/results/Board.h"
 #include "shell/results/ResultCommands.h"
@@ -379,6 +380,23 @@ TEST_F(ResultsFrame, TheRunCommandReplaysInTheResultsView)
     ASSERT_GE(heard.shown.size(), 200u);
     EXPECT_EQ(heard.shown.back(), 200);
     EXPECT_EQ(shell->RunState(), 1);
+    // The project bar's view step 50: frames 50, 100, 150, 200 and the last once more.
+    auto* bar = frame->findChild<vdbars::ProjectBar*>();
+    if (!bar)
+        bar = new vdbars::ProjectBar(frame);
+    bar->settings().viewStep = 50;
+    heard.shown.clear();
+    History()->SeekFrame(0);
+    shell->AddBroadcastListener(&heard);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&heard);
+    bar->settings().viewStep = 1;
+    std::vector<int> numbers;
+    for (int n : heard.shown)
+        if (numbers.empty() || numbers.back() != n || n == 200)
+            numbers.push_back(n);
+    EXPECT_EQ(numbers.back(), 200);
+    EXPECT_LE(heard.shown.size(), 8u) << ::testing::PrintToString(heard.shown);
 }
 
 TEST_F(ResultsFrame, AReplayOfFramesWithoutTimeIsRefused)
