@@ -27,6 +27,7 @@
 #include "model/language/dmsLexer.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
@@ -399,6 +400,13 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier))) {
+            // The menu of the object of the row under the mouse cursor.
+            const auto [column, row] = HitTestBoard(*board_, list_->viewport()->mapFromGlobal(QCursor::pos()));
+            if (dmsSensor* sensor = row >= 0 ? rowSensor(*board_, row) : nullptr)
+                objmenu::ShowObjectPopupMenu(sensor, "");
+            return true;
+        }
         if (key->key() == Qt::Key_Insert && (key->modifiers() & Qt::ControlModifier)) {
             // Only with the mouse cursor over a row, as every notification of the list.
             const auto [column, row] = HitTestBoard(*board_, list_->viewport()->mapFromGlobal(QCursor::pos()));
@@ -410,6 +418,11 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto [column, row] = HitTestBoard(*board_, mouse->position().toPoint());
+        if (row >= 0 && column == 0 && mouse->button() == Qt::RightButton) {
+            if (dmsSensor* sensor = rowSensor(*board_, row))
+                objmenu::ShowObjectPopupMenu(sensor, "");
+            return true;
+        }
         if (row >= 0 && column == 2 && mouse->button() == Qt::LeftButton) {
             vddesk::RunInlineInput(list_, {vddesk::CellReadOnly, vddesk::CellReadOnly, vddesk::CellUnitChange}, true,
                                    nullptr, -1, list_->viewport()->mapToGlobal(mouse->position().toPoint()));

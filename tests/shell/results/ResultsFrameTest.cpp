@@ -27,6 +27,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/results/Board.h"
 #include "shell/results/ResultCommands.h"
@@ -479,6 +480,18 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     ASSERT_TRUE(board->CopyToClipboard());
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), toUtf8(text));
 
+    // A right click on a row's name opens its object's menu.
+    int menus = 0;
+    objmenu::SetPopupHook([&](QMenu&) {
+        ++menus;
+        return -1;
+    });
+    const QPoint nameCell(list->columnViewportPosition(0) + 5, list->rowViewportPosition(1) + 3);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, nameCell);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                      QPoint(list->columnViewportPosition(1) + 5, list->rowViewportPosition(1) + 3));
+    objmenu::SetPopupHook(nullptr);
+    EXPECT_EQ(menus, 1);
     // A click right of the last column is in no column.
     const int right = list->columnViewportPosition(2) + list->columnWidth(2) + 5;
     EXPECT_EQ(vdboard::HitTestBoard(board->Board(), QPoint(right, 2)).first, -1);
