@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStyle>
@@ -518,6 +519,15 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->show();
+    // The system menu starts with "Copy" (777) and a separator.
+    if (QMenu* system = sub->systemMenu()) {
+        QAction* first = system->actions().isEmpty() ? nullptr : system->actions().front();
+        auto* copy = new QAction(QStringLiteral("Copy"), system);
+        copy->setData(777);
+        QObject::connect(copy, &QAction::triggered, window, [window] { window->CopyToClipboard(); });
+        system->insertAction(first, copy);
+        system->insertSeparator(first);
+    }
     // 250 wide; tall enough for the rows and one more besides the frame and the caption.
     const int chrome = sub->height() - window->height();
     sub->resize(250, window->FittingHeight() + std::max(chrome, 0));

@@ -198,6 +198,16 @@ void InstallResultCommands()
             if (manager && manager->Store())
                 vdcmd::ShowCommandListDialog(method);
         });
+    // 1211 with more than one position trace in the model: the list of them to choose from.
+    InstallFrameCommandHandler(1211, [](vdFrameWindow& frame) {
+        if (vdcmd::ListedCommands(5561).size() > 1) {
+            vdcmd::ShowCommandListDialog(5561);
+            return;
+        }
+        InstallFrameCommandHandler(1211, {});
+        DispatchFrameCommand(frame, 1211);
+        InstallResultCommands();
+    });
     InstallFrameCommandHandler(1605, [](vdFrameWindow&) { vdcmd::ShowSystemInformation(nullptr); });
     InstallFrameCommandHandler(1420, [](vdFrameWindow&) { vdcmd::ShowLanguageDialog(); });
     static TimeMachineReopener reopener;

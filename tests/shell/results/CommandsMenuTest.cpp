@@ -18,7 +18,9 @@
 #include "analysis/commands/dmsComList.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
 #include "shell/objmenu/CommandsMenu.h"
 #include "shell/results/PositionSteps.h"
 #include "shell/results/ResultCommands.h"
@@ -290,6 +292,25 @@ TEST_F(CommandsFrame, TheFrameRoutesTheListAndInformationCommands)
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[1], static_cast<int>(vdcmd::ListedCommands(5557).size()));
     EXPECT_GT(counts[0], counts[1]);
+}
+
+TEST_F(CommandsFrame, TwoPositionTracesAreListedToChooseFrom)
+{
+    for (const char* name : {"traceA", "traceB"}) {
+        auto* trace = dynamic_cast<dmsCommand*>(CreateModelObject(typecode::COMMAND, 5561));
+        ASSERT_NE(trace, nullptr);
+        trace->SetName(name);
+        root->AddChild(trace, true, true);
+        store->objectList.Append(trace);
+    }
+    int listed = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* list = dynamic_cast<vdcmd::CommandListDialog*>(&dialog))
+            listed = list->List()->count();
+        return int(QDialog::Accepted);
+    });
+    frame->action(1211)->trigger();
+    EXPECT_EQ(listed, 2);
 }
 
 TEST_F(CommandsFrame, TheLanguageStaysRussian)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -478,6 +479,14 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_NE(text.find("weight   9.8100e-03 kN\n"), std::string::npos) << text;
     ASSERT_TRUE(board->CopyToClipboard());
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), toUtf8(text));
+    // The same from the system menu's first item.
+    QApplication::clipboard()->clear();
+    ASSERT_NE(sub->systemMenu(), nullptr);
+    QAction* copy = sub->systemMenu()->actions().front();
+    EXPECT_EQ(copy->data().toInt(), 777);
+    EXPECT_TRUE(sub->systemMenu()->actions()[1]->isSeparator());
+    copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), toUtf8(text));
 
     // A right click on a row's name opens its object's menu.
