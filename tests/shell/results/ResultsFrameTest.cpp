@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
+#include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
@@ -583,6 +585,32 @@ TEST_F(ResultsFrame, StoredFramesAreDeletedAndThinned)
     for (std::size_t k = 0; k < 5; ++k)
         EXPECT_EQ(history.FrameTime(k), before[kept[k]]);
     EXPECT_EQ(heard.steps, std::vector<int>{1});
+}
+
+// Cancel from the progress dialog while the worker thins (when it is still up): the call returns once the
+// worker has ended, and the journal is whole.
+TEST_F(ResultsFrame, AThinningOnTheWorkerCanBeCancelledAndLeavesAWholeJournal)
+{
+    Run();
+    ResultsHistory& history = *History();
+    ASSERT_EQ(history.FrameCount(), 201u);
+    SetBackgroundThreadsEnabledForTesting(true);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "DELPOINTS_PROGRESS" && top->isVisible())
+                if (auto* cancel = top->findChild<QPushButton*>("cancel"))
+                    cancel->click();
+    });
+    vdresults::ThinResultFrames(history, 2, true);
+    SetBackgroundThreadsEnabledForTesting(false);
+    // The removal does not look at the stop: the journal is whole, on frame 0, either thinned or as it was.
+    EXPECT_TRUE(history.FrameCount() == 101u || history.FrameCount() == 201u) << history.FrameCount();
+    EXPECT_EQ(history.currentFrame, 0u);
+    ASSERT_TRUE(history.LoadFrameTimes());
+    EXPECT_EQ(history.FrameTime(history.FrameCount() - 1), 2.0);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "DELPOINTS_PROGRESS")
+            EXPECT_FALSE(top->isVisible());
 }
 
 TEST(ThinnedFrames, PlainAndEventFrames)
