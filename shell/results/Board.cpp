@@ -29,6 +29,7 @@
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/tree/ObjectImages.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
@@ -115,13 +116,20 @@ board::board(std::vector<std::string> names_, const std::string& title_, QTableW
     ++g_boardNumber;
     if (title.empty())
         title = resourceText(119, "Табло") + " " + std::to_string(g_boardNumber);
+    // The shared object pictures live while a window uses them.
+    vdtree::ObjectImages::instance().AddUser();
+    vdtree::ObjectImages::instance().Create();
     formats.resize(names.size());
     sensors.assign(names.size(), nullptr);
     unitFactors.assign(names.size(), 1.0);
     SetupBoardColumns(*this);
 }
 
-board::~board() { ClearBoard(*this); }
+board::~board()
+{
+    ClearBoard(*this);
+    vdtree::ObjectImages::instance().ReleaseUser();
+}
 
 void SetupBoardColumns(board& b)
 {
@@ -155,8 +163,18 @@ void FillBoard(board& b)
         b.unitFactors[i] = factor == factor ? factor : 1.0;
         const int row = list->rowCount();
         list->insertRow(row);
-        auto* name = new QTableWidgetItem(qt(b.names[i]));
+        // A name bound to another sensor shows that sensor's name too.
+        std::string shown = b.names[i];
+        if (static_cast<dmsPassport*>(sensor) != object) {
+            std::string target;
+            sensor->GetFullName(target, '.', nullptr);
+            shown += "=" + target;
+        }
+        auto* name = new QTableWidgetItem(qt(shown));
         name->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(sensor)));
+        vdtree::ObjectImages& images = vdtree::ObjectImages::instance();
+        if (const int image = images.ObjectImageIndex(sensor); image >= 0)
+            name->setIcon(images.Icon(image));
         list->setItem(row, 0, name);
         list->setItem(row, 1, new QTableWidgetItem(qt(valueText(b, i))));
         list->setItem(row, 2, new QTableWidgetItem(qt(unitText(unit))));

@@ -431,6 +431,7 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     // Room for four rows of the item height besides the header and the frame.
     EXPECT_GE(board->height(), list->horizontalHeader()->sizeHint().height() + 4 * list->rowHeight(0));
     EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e+00");
+    EXPECT_FALSE(list->item(0, 0)->icon().isNull());
 
     struct ValueProbe : BroadcastListener {
         void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
