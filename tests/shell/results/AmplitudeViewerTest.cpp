@@ -79,9 +79,8 @@ TEST_F(AmplitudeViewer, TheDisplacementColumnFollowsTheClosedForm)
     ASSERT_TRUE(vdresp::ShowAmplitudeResponse(command));
     ASSERT_EQ(shown.size(), 1u);
     const TableD& table = *shown[0];
-    // The command's full name (none outside a model) followed directly by the characteristic.
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0], "- Амплитудно-частотная характеристика");
+    // The command's full name ("[*]" for an unnamed one) followed directly by the characteristic.
+    EXPECT_EQ(titles, std::vector<std::string>{"[*]- Амплитудно-частотная характеристика"});
     EXPECT_EQ(table.ColumnName(0), "f");
     ASSERT_EQ(table.RowCount(), 251);
     std::int64_t peak = 0;
