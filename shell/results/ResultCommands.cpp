@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QMenu>
 
+#include "analysis/commands/ResultViewers.h"
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
 #include "base/MessageLog.h"
 #include "base/VisualSettings.h"
 #include "model/core/RealTimePacing.h"
@@ -19,7 +22,9 @@
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/results/Board.h"
+#include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResultReplay.h"
+#include "shell/results/ResultTableDisplay.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -207,6 +212,15 @@ void InstallResultCommands()
         InstallFrameCommandHandler(1211, {});
         DispatchFrameCommand(frame, 1211);
         InstallResultCommands();
+    });
+    // The viewers the command classes run.
+    command_viewers::RegisterResultViewer("dmsComVibration::ShowAmplitudeResponse", [](dmsCommand& command) {
+        auto* vibration = dynamic_cast<dmsComVibration*>(&command);
+        return vibration && vdresp::ShowAmplitudeResponse(*vibration);
+    });
+    command_viewers::RegisterResultViewer("dmsComNormalModes::ShowFrequencyTable", [](dmsCommand& command) {
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(&command);
+        return modes && vdresp::ShowFrequencyTable(*modes);
     });
     InstallFrameCommandHandler(1605, [](vdFrameWindow&) { vdcmd::ShowSystemInformation(nullptr); });
     InstallFrameCommandHandler(1420, [](vdFrameWindow&) { vdcmd::ShowLanguageDialog(); });

@@ -17,7 +17,10 @@
 #include "model/tables/Table.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/QtStartup.h"
+#include "shell/results/ResultCommands.h"
 #include "shell/results/ResultTableDisplay.h"
+#include "analysis/commands/ResultViewers.h"
+#include "base/MessageLog.h"
 
 namespace {
 
@@ -93,6 +96,19 @@ TEST_F(AmplitudeViewer, TheDisplacementColumnFollowsTheClosedForm)
     const double resonance = std::sqrt(100.0 - 0.02) / 6.283185307179586;
     EXPECT_NEAR(resonance, 1.5914, 1e-4);
     EXPECT_NEAR(table.Cell(0, peak), resonance, 0.005);
+}
+
+TEST_F(AmplitudeViewer, TheCommandsOperationRunsTheRegisteredViewer)
+{
+    // Without a registered viewer the operation names the command and shows nothing.
+    command_viewers::RegisterResultViewer("dmsComVibration::ShowAmplitudeResponse", {});
+    EXPECT_FALSE(command.ShowAmplitudeResponse());
+    EXPECT_EQ(MessageLog::instance().entries().back().code, 10);
+    EXPECT_TRUE(shown.empty());
+    vdresults::InstallResultCommands();
+    Choose(true);
+    EXPECT_TRUE(command.ShowAmplitudeResponse());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(AmplitudeViewer, NothingChosenOrNoResultsShowsNothing)

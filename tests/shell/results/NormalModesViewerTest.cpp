@@ -14,6 +14,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/results/NormalModesViewer.h"
+#include "shell/results/ResultCommands.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -40,6 +41,7 @@ protected:
     void SetUp() override
     {
         MakeFrame();
+        vdresults::InstallResultCommands();
         const auto copy = dir.path() / "pendulum-board.mlr";
         std::filesystem::copy_file(std::filesystem::path(RESULTS_TEST_DATA) / "pendulum-board.mlr", copy,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -76,7 +78,8 @@ TEST_F(NormalModesFrame, ThePendulumsFrequencyInTheTable)
         }
         return int(QDialog::Accepted);
     });
-    EXPECT_TRUE(ShowFrequencyTable(*modes));
+    // The command's own viewer operation runs the registered table.
+    EXPECT_TRUE(modes->ShowFrequencyTable());
     EXPECT_TRUE(opened);
     char expected[32];
     std::snprintf(expected, sizeof expected, "%f", std::sqrt(9.80665 * std::cos(0.05) / 1.001) / 6.283185307179586);
