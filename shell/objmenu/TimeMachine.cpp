@@ -174,7 +174,9 @@ void vdTimeMach_0E::ShowLoad(double a, double b)
 
 TimeMachineWindow::TimeMachineWindow(bool resultsView, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(resultsView ? QStringLiteral("TIMEMACHINE_J") : QStringLiteral("TIMEMACHINE"));
+    // Named as the frame knows it; the form it was made from is kept beside.
+    setObjectName(QStringLiteral("TimeMachine"));
+    setProperty("template", resultsView ? QStringLiteral("TIMEMACHINE_J") : QStringLiteral("TIMEMACHINE"));
     setWindowTitle(QStringLiteral("Машина времени"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);

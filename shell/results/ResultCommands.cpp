@@ -10,6 +10,7 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "base/MessageLog.h"
+#include "model/core/dmsObjectStore.h"
 #include "base/VisualSettings.h"
 #include "model/core/RealTimePacing.h"
 #include "project/ResultsHistory.h"
@@ -234,16 +235,23 @@ void InstallResultCommands()
         qApp->installEventFilter(watcher);
     }
     InstallFrameCommandHandler(2420, [](vdFrameWindow&) { vdboard::CloseProjectBoards(); });
-    // In the results view the run command replays the stored frames; elsewhere the frame runs it as before.
-    InstallFrameCommandHandler(1204, [](vdFrameWindow& frame) {
-        vdManager_5s* manager = vdManager_5s::Current();
-        if (manager && manager->resultsView) {
-            ReplayStoredResults();
+    // 1206 plays the stored frames back while the model is fixed; the commands that would change the journal
+    // meanwhile are grey, and a beep tells that the replay ran.
+    InstallFrameCommandHandler(1206, [](vdFrameWindow&) {
+        dmsObjectStore* store = dmsObjectStore::Current();
+        vdShell_0E* shell = vdShell_0E::Instance();
+        if (!store || !store->IsFixed() || !shell)
             return;
-        }
-        InstallFrameCommandHandler(1204, {});
-        DispatchFrameCommand(frame, 1204);
-        InstallResultCommands();
+        static constexpr int kHeld[] = {1206, 1103, 1115, 1114, 1116, 546, 547};
+        for (int id : kHeld)
+            shell->DisableCommand(id);
+        vdjournal::SetJournalRunActive(true);
+        const bool played = ReplayStoredResults();
+        vdjournal::SetJournalRunActive(false);
+        for (int id : kHeld)
+            shell->EnableCommandIfAvailable(id);
+        if (played)
+            WarningBeep();
     });
 }
 

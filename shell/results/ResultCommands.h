@@ -1,5 +1,5 @@
 // The frame's commands of the result windows: the time machine (1322 and the journal's switch), the
-// replay of stored results in the results view (1204 there), the command lists (3011 all, the list ids of
+// replay of stored results (1206), the command lists (3011 all, the list ids of
 // the commands menu one kind), the boards of the project (2420), the system information (1605), the
 // language dialog (1420), and the time machine's scale read before every paced run.
 #pragma once

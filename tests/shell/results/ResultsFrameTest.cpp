@@ -363,12 +363,11 @@ TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
     }
 }
 
-TEST_F(ResultsFrame, TheRunCommandReplaysInTheResultsView)
+TEST_F(ResultsFrame, TheReplayCommandPlaysTheStoredFrames)
 {
     Run();
     ASSERT_EQ(History()->FrameCount(), 201u);
-    frame->action(1213)->trigger();
-    ASSERT_TRUE(vdManager_5s::Current()->resultsView) << OutputText();
+    ASSERT_TRUE(vdManager_5s::Current()->Store()->IsFixed());
     struct Frames : BroadcastListener {
         void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
         {
@@ -378,7 +377,7 @@ TEST_F(ResultsFrame, TheRunCommandReplaysInTheResultsView)
         std::vector<int> shown;
     } heard;
     shell->AddBroadcastListener(&heard);
-    frame->action(1204)->trigger();
+    frame->OnFrameCommand(1206);
     shell->RemoveBroadcastListener(&heard);
     // Without a time machine every frame after the first is shown, and the last once more.
     ASSERT_GE(heard.shown.size(), 200u);
@@ -392,7 +391,7 @@ TEST_F(ResultsFrame, TheRunCommandReplaysInTheResultsView)
     heard.shown.clear();
     History()->SeekFrame(0);
     shell->AddBroadcastListener(&heard);
-    frame->action(1204)->trigger();
+    frame->OnFrameCommand(1206);
     shell->RemoveBroadcastListener(&heard);
     bar->settings().viewStep = 1;
     std::vector<int> numbers;
