@@ -1,5 +1,6 @@
 #include "analysis/AnalysisFamilies.h"
 
+#include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/CommandVocabulary.h"
 #include "analysis/commands/DefaultCommands.h"
 #include "analysis/commands/dmsComCondChange.h"
@@ -23,4 +24,5 @@ void InstallAnalysisFamilies()
     InstallFrequencyScales();
     InstallVibrationProcessReforms();
     InstallMultiRunFamilies();
+    command_editors::InstallCommandEditing();
 }

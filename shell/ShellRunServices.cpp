@@ -4,6 +4,7 @@
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/vdManager_5s.h"
@@ -27,6 +28,9 @@ bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
 bool ShellRunServices::BeginCommandRecord(dmsCommand* command)
 {
     vdManager_5s* manager = vdManager_5s::Current();
+    // The time machine's scale is read before every paced run; one it refuses refuses the run.
+    if (manager && !manager->batchMode && !ReadTimeScaleForRun())
+        return false;
     // The entry is the running command's: the one the user started.
     dmsCommand* running = RunningCommand();
     return !manager || manager->BeginCommandRecord(running ? running : command);
@@ -47,8 +51,13 @@ bool ShellRunServices::RecordFrame()
     if (recorded && manager && !manager->batchMode && RunFollowerCount() > 0)
         if (vdShell_0E* frame = vdShell_0E::Instance())
             frame->Broadcast(6034, 0, 0);
+    // A recorded frame is an output step: the time machine paces it.
+    if (recorded)
+        ::SyncAnimationTime();
     return recorded;
 }
+
+void ShellRunServices::SyncAnimationTime() { ::SyncAnimationTime(); }
 
 bool ShellRunServices::StopRequested(bool /*clear*/) { return Frame().StopRequested(); }
 

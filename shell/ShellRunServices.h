@@ -20,6 +20,8 @@ public:
     // The history's frame and the message flush; false (which ends the run) when the frame could not
     // be written.
     bool RecordFrame() override;
+    // The time machine's pacing of an output step that records no frame (SyncAnimationTime).
+    void SyncAnimationTime() override;
     bool StopRequested(bool clear) override;
     // Between the steps of a run: on the frame's thread the interface handles its events once 20 ms have
     // passed since the last time; on a worker the run waits here while its task is paused.

@@ -47,6 +47,7 @@
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
+#include "shell/results/ResultCommands.h"
 #include "shell/journal/TextDialogs.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -318,6 +319,7 @@ int main(int argc, char** argv)
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
                 vdjournal::InstallJournalCommands();
+                vdresults::InstallResultCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).

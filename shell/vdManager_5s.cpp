@@ -16,6 +16,7 @@
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DrawServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -319,6 +320,9 @@ bool vdManager_5s::PrepareCalculation()
 {
     if (!store_)
         return ModelManager{}.PrepareCalculation();
+    // An open time machine paces the run by its scale: a scale it refuses refuses the run.
+    if (!batchMode && !ReadTimeScaleForRun())
+        return false;
     if (!store_->IsFixed() && !store_->FixModel())
         return false;
     // A step of a series records into a project of its own; without one, or when it cannot be made,

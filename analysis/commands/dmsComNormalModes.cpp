@@ -4,6 +4,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -49,6 +50,11 @@ bool dmsComNormalModesUser::Verify()
 }
 
 bool dmsComNormalModesUser::HasResults() const { return resultsValid && resultsStamp == PositionChangeCounter(); }
+
+bool dmsComNormalModesUser::ShowFrequencyTable()
+{
+    return command_viewers::RunResultViewer("dmsComNormalModes::ShowFrequencyTable", *this);
+}
 
 bool dmsComNormalModesUser::Execute()
 {

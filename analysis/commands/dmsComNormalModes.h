@@ -25,6 +25,8 @@ public:
 
     // The last run succeeded and the positions have not changed since.
     bool HasResults() const;
+    // The viewers: the modal table of the frequencies (object command 1074).
+    virtual bool ShowFrequencyTable();
     // The result table (".tbl") of the kept modes; false when it could not be written.
     bool WriteResultFile() const;
     // The text of the result table.

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -61,6 +62,11 @@ dmsComVibration::dmsComVibration() : dmsCommand(methodcode::VIBRATION, kKindCode
 dmsComVibration::~dmsComVibration() = default;
 
 bool dmsComVibration::HasResults() const { return resultsValid && resultsStamp == PositionChangeCounter(); }
+
+bool dmsComVibration::ShowAmplitudeResponse()
+{
+    return command_viewers::RunResultViewer("dmsComVibration::ShowAmplitudeResponse", *this);
+}
 
 bool dmsComVibration::Verify()
 {

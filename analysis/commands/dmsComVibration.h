@@ -43,6 +43,8 @@ public:
     bool CanBeNested() const override { return false; }
 
     bool HasResults() const;
+    // The viewer of the amplitude-frequency characteristic (object command 1076).
+    virtual bool ShowAmplitudeResponse();
     bool WriteResultFile() const;
     std::string ResultTableBytes() const;
 

@@ -545,9 +545,14 @@ void ModelRun::RunStarted(Integrator& integrator)
     solverState_.integrator = &integrator;
     published_ = std::make_unique<ScopedSolverState>(&solverState_);
     CurrentRunServices().SetRunStartTime(currentModelTime);
+    TimeMachineRunStarted();
 }
 
-void ModelRun::RunEnded() { published_.reset(); }
+void ModelRun::RunEnded()
+{
+    published_.reset();
+    TimeMachineRunEnded();
+}
 
 std::unique_ptr<RunModel> MakeModelRun(dmsObjectStore& store) { return std::make_unique<ModelRun>(store); }
 

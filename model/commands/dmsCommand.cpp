@@ -17,6 +17,24 @@ dmsCommand::dmsCommand(int methodCode, std::int32_t kindCode)
 
 dmsCommand::~dmsCommand() = default;
 
+namespace {
+dmsCommand::EditRoute& editRoute()
+{
+    static dmsCommand::EditRoute route;
+    return route;
+}
+}  // namespace
+
+bool dmsCommand::Edit()
+{
+    if (const EditRoute& route = editRoute())
+        if (std::optional<bool> answer = route(*this))
+            return *answer;
+    return dmsPassport::Edit();
+}
+
+void dmsCommand::SetEditRoute(EditRoute route) { editRoute() = std::move(route); }
+
 dmsCommand* RunningCommand() { return g_runningCommand; }
 
 void SetRunningCommand(dmsCommand* command) { g_runningCommand = command; }

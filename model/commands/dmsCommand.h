@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "model/core/ParameterVariation.h"
@@ -24,6 +26,13 @@ public:
     // Whether the command may run inside another command (a sequence member or the calculation
     // command of an analysis).
     virtual bool CanBeNested() const { return true; }
+    // Opens the command's editor through the editing route of the analysis layer (the editor of its
+    // class); without a route, or where the route keeps it, the object editor of every model object.
+    bool Edit() override;
+
+    // The editing route: the answer of Edit, or nothing for the object editor.
+    using EditRoute = std::function<std::optional<bool>(dmsCommand& command)>;
+    static void SetEditRoute(EditRoute route);
 
     // The command kind code of the class (302 for every dynamics command).
     const std::int32_t kindCode;

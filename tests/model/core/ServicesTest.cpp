@@ -243,7 +243,7 @@ TEST_F(Services, AnEmptyPointsParameterIsReported)
 
 struct Machine : vdTimeMach_5s {
     std::vector<std::pair<double, double>> paces;
-    void ShowPace(double wall, double model) override { paces.push_back({wall, model}); }
+    void ShowLoad(double wall, double model) override { paces.push_back({wall, model}); }
 };
 
 struct StopFrame : RecordingFrame {
@@ -278,7 +278,7 @@ TEST_F(Services, PacingWaitsOutTheModelLeadAndMovesTheReferences)
     };
     for (const auto& c : cases) {
         currentModelTime = 0;
-        machine.Start();
+        machine.RunStarted();
         playbackSpeedFactor = c.speed;
         stopFrame.stop = c.stop;
         currentModelTime = c.modelStep;
@@ -299,6 +299,81 @@ TEST_F(Services, PacingWaitsOutTheModelLeadAndMovesTheReferences)
     SetCurrentTimeMachine(nullptr);
     playbackSpeedFactor = 1.0;
     SetFrame(&frame);
+}
+
+// A clock that moves only when the pacing naps: waiting takes no wall time and is measured exactly.
+struct InjectedClock : PacingClock {
+    double now = 100.0;
+    double napped = 0.0;
+    double Now() override { return now; }
+    void Nap(double seconds) override
+    {
+        const double step = seconds > 0 ? seconds : 1e-6;
+        now += step;
+        napped += step;
+    }
+};
+
+TEST_F(Services, PacingWaitsTheScaledModelTimeOnAnInjectedClock)
+{
+    InjectedClock clock;
+    SetPacingClock(&clock);
+    pacingTolerance = 1e-9;
+    // b = model step x scale; the step waits b less the wall time already spent.
+    const struct {
+        double scale, spent, wait;
+    } cases[] = {{1.0, 0.0, 0.01}, {2.0, 0.0, 0.02}, {1.0, 0.004, 0.006}, {1.0, 0.03, 0.0}, {0.0, 0.0, 0.0}};
+    for (const auto& c : cases) {
+        Machine machine;
+        currentModelTime = 1.0;
+        machine.RunStarted();
+        playbackSpeedFactor = c.scale;
+        clock.now += c.spent;
+        currentModelTime = 1.01;
+        clock.napped = 0;
+        SyncAnimationTime();
+        EXPECT_NEAR(clock.napped, c.wait, 1e-6) << c.scale << " " << c.spent;
+        ASSERT_EQ(machine.paces.size(), 1u);
+        EXPECT_NEAR(machine.paces[0].first, c.spent, 1e-12);
+        EXPECT_NEAR(machine.paces[0].second, 0.01 * c.scale, 1e-12);
+        // The marks move to the end of the step.
+        EXPECT_EQ(machine.lastModelTime, 1.01);
+        EXPECT_EQ(machine.lastWallTime, clock.now);
+    }
+    // The machine's end leaves the pacing without a machine: nothing waits.
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    clock.napped = 0;
+    currentModelTime = 5.0;
+    SyncAnimationTime();
+    EXPECT_EQ(clock.napped, 0.0);
+    pacingTolerance = -1.0;
+    playbackSpeedFactor = 1.0;
+    SetPacingClock(nullptr);
+}
+
+TEST_F(Services, TheRunCallsReachOnlyTheCurrentMachine)
+{
+    struct Counting : vdTimeMach_5s {
+        int started = 0, ended = 0;
+        void RunStarted() override { ++started; }
+        void RunEnded() override { ++ended; }
+    };
+    TimeMachineRunStarted();
+    Counting first;
+    EXPECT_EQ(CurrentTimeMachine(), &first);
+    TimeMachineRunStarted();
+    {
+        Counting second;
+        TimeMachineRunStarted();
+        TimeMachineRunEnded();
+        EXPECT_EQ(second.started, 1);
+        EXPECT_EQ(second.ended, 1);
+    }
+    // The second one's end cleared the pointer; the first is no longer current either.
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    TimeMachineRunEnded();
+    EXPECT_EQ(first.started, 1);
+    EXPECT_EQ(first.ended, 0);
 }
 
 TEST_F(Services, TheRealTimeWaitSleepsInsteadOfSpinning)

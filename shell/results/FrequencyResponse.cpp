@@ -1,0 +1,166 @@
+#include "shell/results/FrequencyResponse.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/TextCodec.h"
+#include "model/tables/Table.h"
+
+namespace vdresp {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+double Identity(double f) { return f; }
+
+Unit Dimensionless() { return Unit{}; }
+
+Unit Hertz()
+{
+    Unit unit;
+    unit.exponents[2] = -1;
+    unit.quantityCode = 9;
+    return unit;
+}
+
+Unit RadiansPerSecond()
+{
+    Unit unit;
+    unit.exponents[2] = -1;
+    unit.exponents[3] = 1;
+    unit.quantityCode = 0;
+    return unit;
+}
+
+std::unique_ptr<TableD>
+BuildTable(const VibrationVisData& data, const ResponseFormat& format,
+           const std::vector<std::pair<const std::vector<double>*, std::function<double(double)>>>& series,
+           const std::vector<Unit>& units, const std::vector<std::string>& labels)
+{
+    if (format.ids.size() < 2 || data.frequencies.empty())
+        return nullptr;
+    const std::size_t n = format.ids.size();
+    const FrequencyAxis axis = MakeFrequencyAxis(AxisKindOf(format.ids[n - 2], format.ids[n - 1]), data);
+    std::vector<std::size_t> chosen;
+    for (std::size_t j = 0; j < series.size(); ++j)
+        if (j < format.mask.size() && format.mask[j])
+            chosen.push_back(j);
+    if (chosen.empty())
+        return nullptr;
+    const auto columns = static_cast<std::int32_t>(chosen.size() + 1);
+    const auto rows = static_cast<std::int64_t>(data.frequencies.size());
+    auto table = std::make_unique<TableD>(columns, rows, false);
+    std::vector<std::string> names{axis.label};
+    std::vector<Unit> columnUnits{axis.unit};
+    for (std::size_t j : chosen) {
+        names.push_back(j < labels.size() ? labels[j] : std::string());
+        columnUnits.push_back(j < units.size() ? units[j] : Unit{});
+    }
+    table->SetColumnNames(&names);
+    table->SetColumnUnitsD(&columnUnits);
+    std::vector<double> row(static_cast<std::size_t>(columns));
+    for (std::size_t i = 0; i < data.frequencies.size(); ++i) {
+        row[0] = axis.transform(data.frequencies[i]);
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            const auto& [values, transform] = series[chosen[k]];
+            row[k + 1] =
+                values && i < values->size() ? transform((*values)[i]) : std::numeric_limits<double>::quiet_NaN();
+        }
+        table->AddRow(row);
+    }
+    return table;
+}
+
+}  // namespace
+
+const std::map<int, std::string>& ResponseTitleTable()
+{
+    static const std::map<int, std::string> titles{
+        {0, fromUtf8("I: Амплитудно-частотная характеристика")},
+        {1, fromUtf8("I: Фазо-частотная характеристика")},
+        {2, fromUtf8("I: Амплитудно-фазовая частотная характеристика")},
+    };
+    return titles;
+}
+
+double FreqToLg(double f) { return std::log10(f); }
+double FreqToLgOmega(double f) { return std::log10(kTwoPi * f); }
+double FreqToOmega(double f) { return kTwoPi * f; }
+
+FrequencyAxis MakeFrequencyAxis(int kind, const VibrationVisData& data)
+{
+    FrequencyAxis axis;
+    axis.frequencies = &data.frequencies;
+    switch (kind) {
+    case 1:
+        axis.transform = &Identity;
+        axis.unit = Hertz();
+        axis.label = "f";
+        break;
+    case 2:
+        axis.transform = &FreqToLgOmega;
+        axis.unit = Dimensionless();
+        axis.label = "lg(omega [rad/s])";
+        break;
+    case 3:
+        axis.transform = &FreqToOmega;
+        axis.unit = RadiansPerSecond();
+        axis.label = "omega";
+        break;
+    default:
+        axis.transform = &FreqToLg;
+        axis.unit = Dimensionless();
+        axis.label = "lg(f [Hz])";
+        break;
+    }
+    return axis;
+}
+
+int AxisKindOf(int scaleId, int unitId)
+{
+    if (scaleId == 1)
+        return unitId == 2 ? 2 : 0;
+    if (scaleId == 2)
+        return unitId == 1 ? 1 : unitId == 2 ? 3 : 0;
+    return 0;
+}
+
+MagnitudeSeries MakeMagnitudeSeries(const VibrationVisData& data, bool linear)
+{
+    MagnitudeSeries out;
+    for (std::size_t j = 0; j < data.magnitudes.size(); ++j) {
+        const std::vector<double>& values = data.magnitudes[j];
+        if (linear) {
+            out.series.emplace_back(&values, [](double x) { return x; });
+        } else {
+            const double first = values.empty() ? std::numeric_limits<double>::quiet_NaN() : values.front();
+            out.series.emplace_back(&values, [first](double x) {
+                const double db = 20 * std::log10(x / first);
+                return std::isnan(db) ? std::numeric_limits<double>::lowest() : db;
+            });
+        }
+    }
+    for (std::size_t j = 0; j < data.magnitudeUnits.size(); ++j)
+        out.units.push_back(linear ? data.magnitudeUnits[j] : Unit{});
+    for (const std::string& name : data.names)
+        out.labels.push_back(linear ? name : name + " [dB]");
+    return out;
+}
+
+std::unique_ptr<TableD> BuildAmplitudeTable(const VibrationVisData& data, const ResponseFormat& format)
+{
+    if (format.ids.size() < 3)
+        return nullptr;
+    const MagnitudeSeries series = MakeMagnitudeSeries(data, format.ids[0] != 1);
+    return BuildTable(data, format, series.series, series.units, series.labels);
+}
+
+std::unique_ptr<TableD> BuildPhaseTable(const VibrationVisData& data, const ResponseFormat& format)
+{
+    std::vector<std::pair<const std::vector<double>*, std::function<double(double)>>> series;
+    for (const auto& values : data.phases)
+        series.emplace_back(&values, [](double x) { return x; });
+    return BuildTable(data, format, series, data.phaseUnits, data.names);
+}
+
+}  // namespace vdresp

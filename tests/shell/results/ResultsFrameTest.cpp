@@ -1,0 +1,660 @@
+// The result windows on the real frame with a small pendulum (1 kg at 1 m, 2 s at 0.01 s: 201 frames):
+// the time machine paces the run and the replay on an injected clock, the board follows the run, and the
+// stored frames are deleted and thinned.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QSpinBox>
+#include <QHeaderView>
+#include <QPointer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "model/core/EditingServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/ResultsHistory.h"
+#include "shell/BackgroundTask.h"
+#include "shell/bars/ProjectBar.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/TimeMachine.h"
+#include "shell/results/Board.h"
+#include "shell/results/ResultCommands.h"
+#include "shell/results/ResultReplay.h"
+#include "shell/results/ResultThinning.h"
+#include "shell/vdManager_5s.h"
+#include "tests/shell/platform/FrameFixture.h"
+
+namespace {
+
+// A clock that moves only when the pacing naps: a paced run takes no wall time and its waits add up exactly.
+struct InjectedClock : PacingClock {
+    double now = 1000.0;
+    double napped = 0.0;
+    // Wall time that every reading of the clock costs (0: the calculation takes no time).
+    double tick = 0.0;
+    double Now() override { return now += tick; }
+    void Nap(double seconds) override
+    {
+        const double step = seconds > 0 ? seconds : 1e-7;
+        now += step;
+        napped += step;
+    }
+};
+
+QString screensDir()
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    std::filesystem::create_directories(dir.toStdString());
+    return dir;
+}
+
+// Every control inside the window's rectangle and of a size that shows it.
+void ExpectNothingClipped(QWidget& window)
+{
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window) || child->parentWidget() != &window)
+            continue;
+        const QRect r = child->geometry();
+        EXPECT_TRUE(window.rect().contains(r)) << child->objectName().toStdString();
+        EXPECT_GE(r.width(), child->minimumSizeHint().width() > 0 ? 1 : 0);
+    }
+}
+
+class ResultsFrame : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        // Questions are answered Yes (a new run may drop the stored frames of the last one).
+        vdwin::setModalHook([this](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            boxes.push_back(box->text().toStdString());
+            return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+        vdresults::InstallResultCommands();
+        // Scale texts are read as the model's scalars.
+        SetTypedValueParser(&ParseTypedValueText);
+        SetPacingClock(&clock);
+        pacingTolerance = 1e-9;
+        const auto copy = dir.path() / "pendulum-board.mlr";
+        std::filesystem::copy_file(std::filesystem::path(RESULTS_TEST_DATA) / "pendulum-board.mlr", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        OpenThroughMenu(fromUtf8(copy.string()));
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+        frame->action(1201)->trigger();
+    }
+    void TearDown() override
+    {
+        if (vdtime::OpenTimeMachine())
+            delete vdtime::OpenTimeMachine();
+        SetPacingClock(nullptr);
+        pacingTolerance = -1.0;
+        playbackSpeedFactor = 1.0;
+        FrameFixture::TearDown();
+    }
+    void Run() { frame->action(1204)->trigger(); }
+    ResultsHistory* History() const { return vdManager_5s::Current()->History(); }
+    vdtime::TimeMachineWindow* OpenMachine()
+    {
+        frame->action(1322)->trigger();
+        return vdtime::OpenTimeMachine();
+    }
+    InjectedClock clock;
+};
+
+// Notes the load bar at every recorded frame of a run.
+struct LoadProbe : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (message == 6034 && window)
+            loads.push_back(window->LoadBar()->value());
+    }
+    vdtime::TimeMachineWindow* window = nullptr;
+    std::vector<int> loads;
+};
+
+TEST_F(ResultsFrame, TheTimeMachinePacesTheRunByItsScale)
+{
+    // Without a time machine the run is not paced.
+    Run();
+    EXPECT_EQ(clock.napped, 0.0);
+    ASSERT_NE(History(), nullptr);
+    EXPECT_EQ(History()->FrameCount(), 201u);
+
+    vdtime::TimeMachineWindow* window = OpenMachine();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ScaleField()->text(), "1.0");
+    EXPECT_TRUE(window->IsCompact());
+    EXPECT_EQ(window->ViewButton()->text(), ">>");
+    EXPECT_TRUE(shell->IsCommandChecked(1322));
+    for (double scale : {1.0, 2.0}) {
+        window->ScaleField()->setText(QString::number(scale, 'f', 1));
+        LoadProbe probe;
+        probe.window = window;
+        shell->AddBroadcastListener(&probe);
+        // A monitor-free run broadcasts its frames only to followers: the board counts as one.
+        vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle"}, "");
+        clock.napped = 0;
+        Run();
+        shell->RemoveBroadcastListener(&probe);
+        board->CloseBoard();
+        // b = model time x scale: 2 s of model time wait 2 s (4 s at scale 2) less the no-time calculation.
+        EXPECT_NEAR(clock.napped, 2.0 * scale, 0.02) << scale;
+        ASSERT_GE(probe.loads.size(), 100u);
+        // The bar shows each step's share of the allotted time; the run ended with the bars at 0.
+        EXPECT_EQ(window->LoadBar()->value(), 0);
+        EXPECT_FALSE(window->ScaleField()->isReadOnly());
+    }
+    // With calculating time the load bar moves between frames.
+    {
+        window->ScaleField()->setText(QStringLiteral("1.0"));
+        LoadProbe probe;
+        probe.window = window;
+        shell->AddBroadcastListener(&probe);
+        vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle"}, "");
+        clock.tick = 0.0005;
+        Run();
+        clock.tick = 0;
+        shell->RemoveBroadcastListener(&probe);
+        board->CloseBoard();
+        std::set<int> distinct(probe.loads.begin(), probe.loads.end());
+        EXPECT_GE(distinct.size(), 2u);
+        EXPECT_GT(*distinct.rbegin(), 0);
+    }
+    // The window closes by the same command; the pacing ends with it.
+    frame->action(1322)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+}
+
+TEST_F(ResultsFrame, ABadScaleRefusesTheRun)
+{
+    vdtime::TimeMachineWindow* window = OpenMachine();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char* text;
+        bool message;
+    } cases[] = {{"abc", true}, {"2 [m]", true}, {"0", true}, {"-1", true}, {"", false}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        window->ScaleField()->setText(QString::fromUtf8(c.text));
+        double scale = 0;
+        EXPECT_FALSE(vdtime::ReadTimeScale(scale)) << c.text;
+        EXPECT_EQ(!boxes.empty(), c.message) << c.text;
+        // The run is refused: nothing is recorded.
+        Run();
+        EXPECT_TRUE(!History() || History()->FrameCount() == 0) << c.text;
+    }
+    for (const char* text : {"0", "-1", "2 [m]"}) {
+        double scale = 0;
+        EXPECT_EQ(vdtime::ReadScaleText(text, scale) == vdtime::ScaleReading::Taken, false);
+        EXPECT_EQ(MessageLog::instance().entries().back().code, 36) << text;
+    }
+    double scale = 0;
+    // A scalar of the model with a unit (rad) is no scale.
+    EXPECT_EQ(vdtime::ReadScaleText("phi0", scale), vdtime::ScaleReading::NotDimensionless);
+    EXPECT_EQ(vdtime::ReadScaleText("1.5", scale), vdtime::ScaleReading::Taken);
+    EXPECT_EQ(scale, 1.5);
+}
+
+TEST_F(ResultsFrame, TheLoadBarsFollowTheirFormula)
+{
+    const struct {
+        double a, b;
+        int lag, load;
+    } cases[] = {{0.5, 1.0, 0, 50}, {2.0, 1.0, 50, 100}, {1.0, 0.0, 0, 100}, {0.0, 0.0, 0, 0}, {0.25, 1.0, 0, 25}};
+    for (const auto& c : cases) {
+        const vdtime::LoadBars bars = vdtime::LoadFor(c.a, c.b, 1e-10);
+        EXPECT_EQ(bars.lag, c.lag) << c.a << " " << c.b;
+        EXPECT_EQ(bars.load, c.load) << c.a << " " << c.b;
+    }
+}
+
+// The replay's host over the current project's history: broadcasts and messages are noted.
+struct TestReplayHost : vdreplay::ReplayHost {
+    ResultsHistory* History() override { return vdManager_5s::Current()->History(); }
+    std::int64_t RangeEnd() override { return rangeEnd; }
+    void GoToRangeStart() override
+    {
+        History()->SeekFrame(0);
+        ++rangeStarts;
+    }
+    int FastStep() override { return step; }
+    void Broadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+    {
+        frames.push_back({message, static_cast<int>(wParam)});
+        if (closeAfter >= 0 && static_cast<int>(frames.size()) == closeAfter && closeMachine)
+            closeMachine();
+    }
+    bool StopRequested() override { return false; }
+    int ShowLastMessage(unsigned style) override
+    {
+        codes.push_back(MessageLog::instance().entries().back().code);
+        styles.push_back(style);
+        return answer;
+    }
+    bool ReadScale(double& value) override
+    {
+        value = scale;
+        return scaleOk;
+    }
+    std::int64_t rangeEnd = -1;
+    int step = 1;
+    int rangeStarts = 0;
+    double scale = 1.0;
+    bool scaleOk = true;
+    int closeAfter = -1;
+    std::function<void()> closeMachine;
+    int answer = 6;
+    std::vector<std::pair<unsigned, int>> frames;
+    std::vector<int> codes;
+    std::vector<unsigned> styles;
+};
+
+TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    {
+        // Paced: every frame in order, each announced as 6035; 2 s of model time waited at scale 1.
+        auto machine = std::make_unique<vdTimeMach_5s>();
+        TestReplayHost host;
+        clock.napped = 0;
+        EXPECT_TRUE(vdreplay::ReplayResults(host)) << ::testing::PrintToString(host.codes);
+        ASSERT_EQ(host.frames.size(), 201u);
+        for (int i = 0; i < 201; ++i)
+            EXPECT_EQ(host.frames[static_cast<std::size_t>(i)], (std::pair<unsigned, int>{6035, i}));
+        EXPECT_NEAR(clock.napped, 2.0, 1e-3);
+        EXPECT_TRUE(host.codes.empty());
+        EXPECT_EQ(shell->RunState(), 1);
+    }
+    {
+        // Four frames with the window open are too few; a refused scale runs nothing.
+        vdTimeMach_5s machine;
+        TestReplayHost few;
+        few.rangeEnd = 3;
+        History()->SeekFrame(0);
+        EXPECT_FALSE(vdreplay::ReplayResults(few));
+        EXPECT_EQ(few.codes, std::vector<int>{34});
+        EXPECT_TRUE(few.frames.empty());
+        TestReplayHost refused;
+        refused.scaleOk = false;
+        History()->SeekFrame(0);
+        EXPECT_FALSE(vdreplay::ReplayResults(refused));
+        EXPECT_TRUE(refused.frames.empty());
+    }
+    {
+        // Closing the window mid-replay ends the replay at the next step.
+        auto machine = std::make_unique<vdTimeMach_5s>();
+        TestReplayHost host;
+        host.closeAfter = 10;
+        host.closeMachine = [&] { machine.reset(); };
+        History()->SeekFrame(0);
+        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        EXPECT_EQ(host.frames.size(), 10u);
+    }
+    {
+        // Without the window: every 50th frame and the last one.
+        TestReplayHost fast;
+        fast.step = 50;
+        History()->SeekFrame(0);
+        clock.napped = 0;
+        EXPECT_TRUE(vdreplay::ReplayResults(fast));
+        EXPECT_EQ(clock.napped, 0.0);
+        const std::vector<std::pair<unsigned, int>> expected{
+            {6035, 50}, {6035, 100}, {6035, 150}, {6035, 200}, {6035, 200}};
+        EXPECT_EQ(fast.frames, expected);
+    }
+}
+
+TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    {
+        // 2 s at scale 1000 wait 10 s per step: asked (Yes/No, style 36) before the first wait; No ends it.
+        vdTimeMach_5s machine;
+        TestReplayHost host;
+        host.scale = 1000;
+        host.answer = 7;
+        History()->SeekFrame(0);
+        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        EXPECT_EQ(host.codes, std::vector<int>{37});
+        EXPECT_EQ(host.styles, std::vector<unsigned>{36});
+        EXPECT_EQ(host.frames.size(), 1u);
+    }
+    {
+        // Drawing one frame takes half a second: the 2 s of the replay leave room for at most four redraws.
+        vdTimeMach_5s machine;
+        TestReplayHost host;
+        clock.tick = 0.5;
+        History()->SeekFrame(0);
+        EXPECT_TRUE(vdreplay::ReplayResults(host));
+        clock.tick = 0;
+        EXPECT_EQ(host.codes, std::vector<int>{35});
+        EXPECT_EQ(host.rangeStarts, 1);
+    }
+    {
+        // No stored frames left: (3,13).
+        ASSERT_TRUE(vdresults::DeleteResultFrameRange(*History(), 0, 200));
+        EXPECT_EQ(History()->FrameCount(), 0u);
+        TestReplayHost host;
+        EXPECT_FALSE(vdreplay::ReplayResults(host));
+        EXPECT_EQ(host.codes, std::vector<int>{13});
+        EXPECT_TRUE(host.frames.empty());
+    }
+}
+
+TEST_F(ResultsFrame, TheReplayCommandPlaysTheStoredFrames)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    ASSERT_TRUE(vdManager_5s::Current()->Store()->IsFixed());
+    struct Frames : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message == 6035 || message == 6036)
+                shown.push_back(static_cast<int>(wParam));
+        }
+        std::vector<int> shown;
+    } heard;
+    shell->AddBroadcastListener(&heard);
+    frame->OnFrameCommand(1206);
+    shell->RemoveBroadcastListener(&heard);
+    // Without a time machine every frame after the first is shown, and the last once more.
+    ASSERT_GE(heard.shown.size(), 200u);
+    EXPECT_EQ(heard.shown.back(), 200);
+    EXPECT_EQ(shell->RunState(), 1);
+    // The project bar's view step 50: frames 50, 100, 150, 200 and the last once more.
+    auto* bar = frame->findChild<vdbars::ProjectBar*>();
+    if (!bar)
+        bar = new vdbars::ProjectBar(frame);
+    bar->settings().viewStep = 50;
+    heard.shown.clear();
+    History()->SeekFrame(0);
+    shell->AddBroadcastListener(&heard);
+    frame->OnFrameCommand(1206);
+    shell->RemoveBroadcastListener(&heard);
+    bar->settings().viewStep = 1;
+    std::vector<int> numbers;
+    for (int n : heard.shown)
+        if (numbers.empty() || numbers.back() != n || n == 200)
+            numbers.push_back(n);
+    EXPECT_EQ(numbers.back(), 200);
+    EXPECT_LE(heard.shown.size(), 8u) << ::testing::PrintToString(heard.shown);
+}
+
+TEST_F(ResultsFrame, AReplayOfFramesWithoutTimeIsRefused)
+{
+    Run();
+    ResultsHistory& history = *History();
+    ASSERT_EQ(history.FrameCount(), 201u);
+    ASSERT_TRUE(history.LoadFrameTimes());
+    // Most frames keep the time of the one before: the events of a run that does not move on.
+    std::fill(history.frameTimes.begin(), history.frameTimes.end(), 0.5);
+    vdTimeMach_5s machine;
+    TestReplayHost host;
+    history.SeekFrame(0);
+    EXPECT_FALSE(vdreplay::ReplayResults(host));
+    EXPECT_EQ(host.codes, std::vector<int>{38});
+    EXPECT_EQ(host.rangeStarts, 1);
+}
+
+TEST_F(ResultsFrame, TheBoardFollowsTheRun)
+{
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle", "twice", "weight"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 3);
+    auto* sub = qobject_cast<QMdiSubWindow*>(board->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->width(), 250);
+    // Room for four rows of the item height besides the header and the frame.
+    EXPECT_GE(board->height(), list->horizontalHeader()->sizeHint().height() + 4 * list->rowHeight(0));
+    EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e+00");
+    EXPECT_FALSE(list->item(0, 0)->icon().isNull());
+
+    struct ValueProbe : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034)
+                texts.push_back(list->item(0, 1)->text().toStdString());
+        }
+        QTableWidget* list = nullptr;
+        std::vector<std::string> texts;
+    } probe;
+    probe.list = list;
+    shell->AddBroadcastListener(&probe);
+    Run();
+    shell->RemoveBroadcastListener(&probe);
+    ASSERT_GE(probe.texts.size(), 200u);
+    // The board's refresh runs before or after the probe's: at least the values change from frame to frame.
+    int changes = 0;
+    for (std::size_t i = 1; i < probe.texts.size(); ++i)
+        changes += probe.texts[i] != probe.texts[i - 1];
+    EXPECT_GT(changes, 150);
+
+    // A length unit on the force row is refused with (5,12) and the row keeps its unit; kN is taken.
+    auto* weight = static_cast<dmsSensor*>(list->item(2, 0)->data(Qt::UserRole).value<void*>());
+    const QString unit = list->item(2, 2)->text();
+    EXPECT_FALSE(vdboard::SetBoardRowUnit(board->Board(), weight, "m", 2));
+    EXPECT_EQ(MessageLog::instance().entries().back().group, 5);
+    EXPECT_EQ(MessageLog::instance().entries().back().code, 12);
+    EXPECT_EQ(list->item(2, 2)->text(), unit);
+    EXPECT_TRUE(vdboard::SetBoardRowUnit(board->Board(), weight, "kN", 2));
+    EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e-03");
+    EXPECT_EQ(list->item(2, 2)->text(), "kN");
+
+    // The number format for every row: fixed, width 8, 2 digits.
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "dmsDigitalFormat")
+            return int(QDialog::Rejected);
+        dialog.findChild<QCheckBox*>("fixed")->setChecked(true);
+        dialog.findChild<QSpinBox*>("width")->setValue(8);
+        dialog.findChild<QSpinBox*>("precision")->setValue(2);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(board->OnFrameCommand(2421));
+    EXPECT_EQ(list->item(1, 1)->text().size(), 8);
+    EXPECT_EQ(list->item(2, 1)->text(), "    0.01");
+    vdboard::ApplyBoardFormat(board->Board(), vdboard::ValueFormat{});
+    // The copy: three blank-separated columns per line, one line per sensor.
+    const std::string text = vdboard::BoardText(board->Board());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_NE(text.find("weight   9.8100e-03 kN\n"), std::string::npos) << text;
+    ASSERT_TRUE(board->CopyToClipboard());
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), toUtf8(text));
+    // The same from the system menu's first item.
+    QApplication::clipboard()->clear();
+    ASSERT_NE(sub->systemMenu(), nullptr);
+    QAction* copy = sub->systemMenu()->actions().front();
+    EXPECT_EQ(copy->data().toInt(), 777);
+    EXPECT_TRUE(sub->systemMenu()->actions()[1]->isSeparator());
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), toUtf8(text));
+
+    // A right click on a row's name opens its object's menu.
+    int menus = 0;
+    objmenu::SetPopupHook([&](QMenu&) {
+        ++menus;
+        return -1;
+    });
+    const QPoint nameCell(list->columnViewportPosition(0) + 5, list->rowViewportPosition(1) + 3);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, nameCell);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                      QPoint(list->columnViewportPosition(1) + 5, list->rowViewportPosition(1) + 3));
+    objmenu::SetPopupHook(nullptr);
+    EXPECT_EQ(menus, 1);
+    // A click right of the last column is in no column.
+    const int right = list->columnViewportPosition(2) + list->columnWidth(2) + 5;
+    EXPECT_EQ(vdboard::HitTestBoard(board->Board(), QPoint(right, 2)).first, -1);
+    EXPECT_EQ(vdboard::HitTestBoard(board->Board(), QPoint(2, 2)), (std::pair<int, int>{0, 0}));
+
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        const QImage picture = sub->grab().toImage();
+        picture.save(screensDir() + QStringLiteral("/board-%1x%2.png").arg(size.width()).arg(size.height()));
+        ExpectNothingClipped(*board);
+    }
+}
+
+TEST_F(ResultsFrame, ADeletedSensorLeavesTheBoard)
+{
+    // In the design state the model is not fixed.
+    frame->action(1210)->trigger();
+    dmsObjectStore* store = vdManager_5s::Current()->Store();
+    ASSERT_FALSE(store->IsFixed());
+    dmsPassport* angle = static_cast<dmsPassport*>(store->Root())->FindChild("angle");
+    ASSERT_NE(angle, nullptr);
+    vdboard::BoardWindow* two = vdboard::OpenObjectsBoard({"angle", "weight"}, "two");
+    QPointer<vdboard::BoardWindow> one = vdboard::OpenObjectsBoard({"angle"}, "");
+    ASSERT_TRUE(one && two);
+    // Not fixed: the row stays, only the pointer goes.
+    one->OnBroadcast(6033, 0, reinterpret_cast<std::intptr_t>(angle));
+    EXPECT_EQ(one->List()->rowCount(), 1);
+    EXPECT_EQ(one->Board().sensors[0], nullptr);
+    // Fixed: the board of the only sensor closes, the other loses the row.
+    ASSERT_TRUE(store->FixModel());
+    one->OnBroadcast(6033, 0, reinterpret_cast<std::intptr_t>(angle));
+    two->OnBroadcast(6033, 0, reinterpret_cast<std::intptr_t>(angle));
+    store->ReleaseModel();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(one.isNull());
+    EXPECT_EQ(two->List()->rowCount(), 1);
+    EXPECT_EQ(two->List()->item(0, 0)->text(), "weight");
+}
+
+TEST_F(ResultsFrame, StoredFramesAreDeletedAndThinned)
+{
+    Run();
+    ResultsHistory& history = *History();
+    ASSERT_EQ(history.FrameCount(), 201u);
+    ASSERT_TRUE(history.LoadFrameTimes());
+    const std::vector<double> times = history.frameTimes;
+    // 5 .. 5 deletes frame 5 only; 6 .. 5 deletes nothing and shows frame 0.
+    EXPECT_TRUE(vdresults::DeleteResultFrameRange(history, 5, 5));
+    ASSERT_EQ(history.FrameCount(), 200u);
+    EXPECT_EQ(history.FrameTime(4), times[4]);
+    EXPECT_EQ(history.FrameTime(5), times[6]);
+    EXPECT_TRUE(vdresults::DeleteResultFrameRange(history, 6, 5));
+    EXPECT_EQ(history.FrameCount(), 200u);
+    EXPECT_EQ(history.currentFrame, 0u);
+    // A step of 0 or not below the frame count deletes nothing.
+    for (std::uint32_t step : {0u, 200u, 500u}) {
+        boxes.clear();
+        EXPECT_FALSE(vdresults::ThinResultFrames(history, step, true));
+        EXPECT_EQ(MessageLog::instance().entries().back().code, 50);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(history.FrameCount(), 200u);
+    }
+    // Thinning by 50 keeps 0, 50, 100, 150 and the last frame; the monitors hear 6046.
+    struct Heard : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message == 6046)
+                steps.push_back(static_cast<int>(wParam));
+        }
+        std::vector<int> steps;
+    } heard;
+    shell->AddBroadcastListener(&heard);
+    const std::vector<double> before = history.frameTimes;
+    EXPECT_TRUE(vdresults::ThinResultFrames(history, 50, true));
+    shell->RemoveBroadcastListener(&heard);
+    ASSERT_EQ(history.FrameCount(), 5u);
+    const std::size_t kept[] = {0, 50, 100, 150, 199};
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(history.FrameTime(k), before[kept[k]]);
+    EXPECT_EQ(heard.steps, std::vector<int>{1});
+}
+
+// Cancel from the progress dialog while the worker thins (when it is still up): the call returns once the
+// worker has ended, and the journal is whole.
+TEST_F(ResultsFrame, AThinningOnTheWorkerCanBeCancelledAndLeavesAWholeJournal)
+{
+    Run();
+    ResultsHistory& history = *History();
+    ASSERT_EQ(history.FrameCount(), 201u);
+    SetBackgroundThreadsEnabledForTesting(true);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "DELPOINTS_PROGRESS" && top->isVisible())
+                if (auto* cancel = top->findChild<QPushButton*>("cancel"))
+                    cancel->click();
+    });
+    vdresults::ThinResultFrames(history, 2, true);
+    SetBackgroundThreadsEnabledForTesting(false);
+    // The removal does not look at the stop: the journal is whole, on frame 0, either thinned or as it was.
+    EXPECT_TRUE(history.FrameCount() == 101u || history.FrameCount() == 201u) << history.FrameCount();
+    EXPECT_EQ(history.currentFrame, 0u);
+    ASSERT_TRUE(history.LoadFrameTimes());
+    EXPECT_EQ(history.FrameTime(history.FrameCount() - 1), 2.0);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "DELPOINTS_PROGRESS")
+            EXPECT_FALSE(top->isVisible());
+}
+
+TEST(ThinnedFrames, PlainAndEventFrames)
+{
+    std::vector<double> ten(10);
+    for (std::size_t i = 0; i < ten.size(); ++i)
+        ten[i] = 0.1 * static_cast<double>(i);
+    EXPECT_EQ(vdresults::ThinnedFrameList(ten, 3, true), (std::vector<std::uint64_t>{1, 2, 4, 5, 7, 8}));
+    // Frames 4 and 5 were recorded at one event (equal within 1e-8): they stay unless thinned plainly.
+    std::vector<double> events = ten;
+    events[5] = events[4] + 1e-9;
+    EXPECT_EQ(vdresults::ThinnedFrameList(events, 3, false), (std::vector<std::uint64_t>{1, 2, 7, 8}));
+    EXPECT_EQ(vdresults::ThinnedFrameList(events, 3, true), (std::vector<std::uint64_t>{1, 2, 4, 5, 7, 8}));
+    EXPECT_TRUE(vdresults::ThinnedFrameList(ten, 0, true).empty());
+    EXPECT_TRUE(vdresults::ThinnedFrameList({0.0, 1.0}, 1, true).empty());
+}
+
+TEST_F(ResultsFrame, TheTimeMachineLayouts)
+{
+    vdtime::TimeMachineWindow* window = OpenMachine();
+    ASSERT_NE(window, nullptr);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        for (bool compact : {true, false}) {
+            if (window->IsCompact() != compact)
+                window->ToggleCompactView();
+            QApplication::processEvents();
+            EXPECT_EQ(window->ViewButton()->text(), compact ? ">>" : "<<");
+            EXPECT_TRUE(window->ScaleField()->isVisible());
+            EXPECT_EQ(window->LoadBar()->isVisible(), !compact);
+            const QImage picture = window->grab().toImage();
+            EXPECT_GT(picture.height(), 10);
+            picture.save(screensDir() + QStringLiteral("/timemachine-%1-%2x%3.png")
+                                            .arg(compact ? "compact" : "expanded")
+                                            .arg(size.width())
+                                            .arg(size.height()));
+            ExpectNothingClipped(*window);
+        }
+    }
+    // The compact form is lower than the expanded one.
+    window->ToggleCompactView();
+    const int h1 = window->height();
+    window->ToggleCompactView();
+    EXPECT_NE(h1, window->height());
+}
+
+}  // namespace
