@@ -399,34 +399,35 @@ set(MEKVORA_UNITY_mekvora_mechanics
 set(MEKVORA_UNITY_mekvora_analysis
   0:analysis/AnalysisFamilies.cpp
   0:analysis/commands/CommandDeletion.cpp
+  0:analysis/commands/CommandEditors.cpp
   0:analysis/commands/CommandVocabulary.cpp
   0:analysis/commands/ConditionCommandVocabulary.cpp
   0:analysis/commands/DefaultCommands.cpp
   0:analysis/commands/FrequencyCommands.cpp
   0:analysis/commands/NonlinearVibrationSpectra.cpp
-  0:analysis/commands/dmsComCondChange.cpp
+  1:analysis/commands/ResultViewers.cpp
+  1:analysis/commands/dmsComCondChange.cpp
   1:analysis/commands/dmsComCondChangeSys.cpp
   1:analysis/commands/dmsComDoReforms.cpp
   1:analysis/commands/dmsComDynamics.cpp
   1:analysis/commands/dmsComList.cpp
   1:analysis/commands/dmsComNormalModes.cpp
   1:analysis/commands/dmsComPosTrace.cpp
-  1:analysis/commands/dmsComStatics.cpp
-  1:analysis/commands/dmsComVibration.cpp
   2:analysis/commands/dmsComNonlinearVibration.cpp
+  2:analysis/commands/dmsComStatics.cpp
+  2:analysis/commands/dmsComVibration.cpp
   2:analysis/frequency/DiagramSettings.cpp
   2:analysis/frequency/FourierBands.cpp
   2:analysis/frequency/FrequencyScales.cpp
-  2:analysis/frequency/OmegaSpectrum.cpp
-  2:analysis/frequency/RealFft.cpp
-  2:analysis/frequency/Resampling.cpp
   2:analysis/multirun/IdentificationElements.cpp
+  3:analysis/frequency/OmegaSpectrum.cpp
+  3:analysis/frequency/RealFft.cpp
+  3:analysis/frequency/Resampling.cpp
   3:analysis/frequency/SpectrumData.cpp
   3:analysis/frequency/SpectrumTable.cpp
   3:analysis/frequency/VibrationExposure.cpp
   3:analysis/frequency/VibrationExposureSensors.cpp
   3:analysis/frequency/VibrationProcessReforms.cpp
-  3:analysis/multirun/MultiRunSteps.cpp
   4:analysis/multirun/MultiRunSupport.cpp
   4:analysis/multirun/MultiRunVocabulary.cpp
   4:analysis/multirun/OptimisationElements.cpp
@@ -615,13 +616,13 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   0:shell/objmenu/ChildPrompt.cpp
   0:shell/objmenu/ColourChooser.cpp
   0:shell/objmenu/CommandAvailability.cpp
+  0:shell/objmenu/CommandsMenu.cpp
   0:shell/objmenu/DialogItems.cpp
   0:shell/objmenu/FunctionDefinition.cpp
   0:shell/objmenu/ObjectInsertion.cpp
-  0:shell/objmenu/ObjectLists.cpp
   1:shell/objmenu/EditDialogRunner.cpp
   1:shell/objmenu/ObjectCommands.cpp
-  1:shell/objmenu/ObjectManager.cpp
+  1:shell/objmenu/ObjectLists.cpp
   1:shell/objmenu/ObjectMenuTables.cpp
   1:shell/objmenu/SelectObjectDialog.cpp
   1:shell/objmenu/SmallDialogRules.cpp
@@ -631,11 +632,12 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   2:shell/objmenu/ObjectMenuBuilder.cpp
   2:shell/objmenu/QtTextField.cpp
   2:shell/objmenu/TextField.cpp
+  2:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ToolbarSet.cpp
   2:shell/objmenu/UnitMenu.cpp
   3:shell/objmenu/FunctionDialog.cpp
-  3:shell/objmenu/ObjectPopupMenu.cpp
-  4:shell/objmenu/PictureMenu.cpp
+  3:shell/objmenu/ObjectManager.cpp
+  4:shell/objmenu/ObjectPopupMenu.cpp
   4:shell/objmenu/ValueEditDialogs.cpp
 )
 set(MEKVORA_UNITY_mekvora_editors

@@ -17,6 +17,7 @@
 #include "model/core/assembly.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "analysis/AnalysisFamilies.h"
+#include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "contact/elements/ContactTemplates.h"
 #include "contact/elements/FlexibleSoilElement.h"
@@ -36,6 +37,7 @@
 #include "project/ProjectFolder.h"
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -322,6 +324,9 @@ int main(int argc, char** argv)
                 vdresults::InstallResultCommands();
                 objmenu::InstallObjectMenuCommands();
                 vddesk::InstallDesktopCommands();
+                // The command dialogs built so far edit their command classes.
+                for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
+                    command_editors::RegisterCommandEditor(commandClass, factory);
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
                 objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
                                               legacy::editControlHooks().showUnitMenu);

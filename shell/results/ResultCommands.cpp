@@ -246,7 +246,9 @@ void InstallResultCommands()
         for (int id : kHeld)
             shell->DisableCommand(id);
         vdjournal::SetJournalRunActive(true);
+        SetResultsReplayRunning(true);
         const bool played = ReplayStoredResults();
+        SetResultsReplayRunning(false);
         vdjournal::SetJournalRunActive(false);
         for (int id : kHeld)
             shell->EnableCommandIfAvailable(id);

@@ -257,13 +257,13 @@ void deletePassportTree(dmsPassport* object)
 {
     if (!object)
         return;
-    const std::vector<dmsPassport*> slots = collectSubObjects(object);
+    const std::vector<dmsPassport*> subObjects = collectSubObjects(object);
     std::vector<dmsPassport*> owned;
     // From the last slot down, so that a plain list, which drops an emptied slot, keeps the others in place.
-    for (int i = static_cast<int>(slots.size()) - 1; i >= 0; --i)
+    for (int i = static_cast<int>(subObjects.size()) - 1; i >= 0; --i)
         if (object->GetParamRaw(i))
             object->SetParam(i, nullptr);
-    for (dmsPassport* sub : slots)
+    for (dmsPassport* sub : subObjects)
         if (sub && sub->IsUnnamed())
             owned.push_back(sub);
     dmsObjectStore* s = store();
@@ -346,14 +346,14 @@ void deleteObjectTree(dmsPassport* object)
     while (!queue.empty()) {
         dmsPassport* next = queue.front();
         queue.pop_front();
-        const std::vector<dmsPassport*> slots = collectSubObjects(next);
+        const std::vector<dmsPassport*> subObjects = collectSubObjects(next);
         if (auto* list = dynamic_cast<dmsList*>(next))
             list->ClearParameters();
         else
-            for (int i = 0; i < static_cast<int>(slots.size()); ++i)
+            for (int i = 0; i < static_cast<int>(subObjects.size()); ++i)
                 if (next->GetParamRaw(i))
                     next->SetParam(i, nullptr);
-        for (dmsPassport* sub : slots)
+        for (dmsPassport* sub : subObjects)
             if (sub && sub->IsUnnamed())
                 queue.push_back(sub);
         deleteOne(next);
