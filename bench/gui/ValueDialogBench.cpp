@@ -10,10 +10,9 @@
 #include <string>
 
 #include "bench/BenchModels.h"
+#include "bench/gui/GuiBenchModels.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
-#include "model/language/dmsSymbolTF.h"
-#include "model/language/saFile.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 
@@ -37,9 +36,7 @@ GeneratedModel& Model()
         for (int i = 0; i < 9999; ++i)
             text += "scalar s" + std::to_string(i) + " = " + std::to_string(i) + " [m];\n";
         text += "scalar last = s0 * 2 + s9998;\n";
-        saSFile source(text);
-        dmsTF reader;
-        reader.ReadModel(source, root);
+        mekvora::guibench::ReadIntoRoot(root, text);
         m.last = m.store->FindByName("last");
         return m;
     }();
