@@ -209,7 +209,7 @@ bool vdShell_0E::IsCommandAvailable(int id) const
     switch (id) {
     case 1104: return mode == 1;
     case 1127: return root && ModelFormAvailable();
-    case 1183: return false;
+    case 1183: return root && CalcFormAvailable();
     case 1128: return editable && designDocument;
     case 1129: return editable && designDocument && manager && !manager->ProjectPath().empty();
     case 1213: return (mode == 2 || mode == 4) && editable;
@@ -429,6 +429,17 @@ std::function<bool()>& modelFormTest()
 void SetModelFormAvailability(std::function<bool()> available) { modelFormTest() = std::move(available); }
 
 bool ModelFormAvailable() { return modelFormTest() && modelFormTest()(); }
+
+namespace {
+std::function<bool()>& calcFormTest()
+{
+    static std::function<bool()> test;
+    return test;
+}
+}  // namespace
+
+void SetCalcFormAvailability(std::function<bool()> available) { calcFormTest() = std::move(available); }
+bool CalcFormAvailable() { return calcFormTest() && calcFormTest()(); }
 
 // ---- object edit of the object dialogs ----
 

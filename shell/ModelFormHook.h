@@ -6,3 +6,7 @@
 
 void SetModelFormAvailability(std::function<bool()> available);
 bool ModelFormAvailable();
+
+// Likewise for the calculation form of the root model (command 1183).
+void SetCalcFormAvailability(std::function<bool()> available);
+bool CalcFormAvailable();

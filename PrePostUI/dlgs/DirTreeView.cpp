@@ -2,101 +2,337 @@
 
 #include "project/library/ModelLibrary.h"
 
-#include <QHeaderView>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QFileIconProvider>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextOption>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vd::window {
 
 namespace {
 
-std::vector<std::string> childrenOf(const std::string& path)
+constexpr int kCell = 28;
+const QSize kIconLimit(24, 24);
+
+struct FoldPixmaps {
+    QPixmap folded, foldedHover, unfolded, unfoldedHover;
+};
+
+const FoldPixmaps& foldPixmaps()
 {
-    return path.starts_with("::") ? ModelLibrary::ListLibraryChildren(path) : ModelLibrary::ListBuiltinChildren(path);
+    static const FoldPixmaps pixmaps{QPixmap(":/icons/folded.png"), QPixmap(":/icons/folded_hover.png"),
+                                     QPixmap(":/icons/unfolded.png"), QPixmap(":/icons/unfolded_hover.png")};
+    return pixmaps;
 }
 
-bool isFolder(const std::string& path)
+QPixmap iconPixmap(const QIcon& icon, const QSize& limit)
 {
-    const auto entry =
-        path.starts_with("::") ? ModelLibrary::FindLibraryEntry(path) : ModelLibrary::FindBuiltinEntry(path);
-    return entry && entry->isFolder;
+    return icon.pixmap(fitIconSize(icon, limit), QIcon::Normal, QIcon::Off);
 }
 
-QString lastPart(const QString& path)
+// The child's name as shown: what follows its first "/", or the name without the library's prefix.
+QString shownName(const QString& child, const QString& prefix)
 {
-    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype slash = child.indexOf('/');
     if (slash >= 0)
-        return path.mid(slash + 1);
-    return path.startsWith("::") ? path.mid(2) : path.mid(1);
+        return child.mid(slash + 1);
+    return child.startsWith(prefix) ? child.mid(prefix.size()) : child;
 }
 
 }  // namespace
 
-DirTreeView::DirTreeView(QWidget* parent) : QAbstractScrollArea(parent), tree_(new QTreeWidget(viewport()))
+QSize fitIconSize(const QIcon& icon, const QSize& limit)
 {
-    auto* layout = new QVBoxLayout(viewport());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tree_);
-    tree_->setHeaderHidden(true);
-    tree_->setFrameShape(QFrame::NoFrame);
-    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item)
-            emit dirSelected(item->data(0, Qt::UserRole).toString());
-    });
-}
-
-void DirTreeView::addFolders(QTreeWidgetItem* item, const QString& path)
-{
-    for (const std::string& child : childrenOf(path.toStdString())) {
-        if (!isFolder(child))
-            continue;
-        const QString childPath = QString::fromStdString(child);
-        auto* node = new QTreeWidgetItem(item, QStringList{lastPart(childPath)});
-        node->setData(0, Qt::UserRole, childPath);
-        addFolders(node, childPath);
+    QSize best;
+    for (const QSize& size : icon.availableSizes(QIcon::Normal, QIcon::Off)) {
+        const bool larger = !best.isValid() || size.width() >= best.width() || size.height() >= best.height();
+        if (larger && size.width() <= limit.width() && size.height() <= limit.height())
+            best = size;
     }
+    return best;
 }
 
-void DirTreeView::setFileSpace(FileSpace space)
+DirTreeView::DirTreeView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    space_ = space;
-    tree_->clear();
-    QString rootText;
-    QString rootPath;
-    switch (space) {
-    case FileSpace::Computer: rootText = rootPath = QStringLiteral("Этот компьютер"); break;
-    case FileSpace::Model: rootText = rootPath = QStringLiteral(":"); break;
-    case FileSpace::UserModel: rootText = rootPath = QStringLiteral("::"); break;
-    case FileSpace::Unset: return;
-    }
-    auto* root = new QTreeWidgetItem(tree_, QStringList{rootText});
-    root->setData(0, Qt::UserRole, rootPath);
-    if (space != FileSpace::Computer)
-        addFolders(root, rootPath);
-    root->setExpanded(true);
-}
-
-QList<QTreeWidgetItem*> DirTreeView::allItems() const
-{
-    QList<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        items.push_back(*it);
-    return items;
-}
-
-void DirTreeView::toggleFolded(int index)
-{
-    const auto items = allItems();
-    if (index >= 0 && index < items.size())
-        items[index]->setExpanded(!items[index]->isExpanded());
+    unfoldedPaths_ = {QStringLiteral(":"), QStringLiteral("::")};
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QStringList DirTreeView::nodePaths() const
 {
     QStringList paths;
-    for (QTreeWidgetItem* item : allItems())
-        paths.push_back(item->data(0, Qt::UserRole).toString());
+    for (const Row& row : rows_)
+        paths.push_back(row.path);
     return paths;
+}
+
+void DirTreeView::setFileSpace(FileSpace space)
+{
+    fileSpace_ = space;
+    rows_.clear();
+    if (space == FileSpace::Unset) {
+        updateLayout();
+        return;
+    }
+    QFileIconProvider provider;
+    Row root;
+    switch (space) {
+    case FileSpace::Computer:
+        root.icon = iconPixmap(provider.icon(QFileIconProvider::Computer), kIconLimit);
+        root.name = root.path = QStringLiteral("Этот компьютер");
+        break;
+    case FileSpace::Model:
+        root.icon = iconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
+        root.name = root.path = QStringLiteral(":");
+        break;
+    default:
+        root.icon = iconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
+        root.name = root.path = QStringLiteral("::");
+        break;
+    }
+    rows_.push_back(root);
+    if (unfoldedPaths_.remove(root.path))
+        toggleFolded(0);
+    else
+        updateLayout();
+}
+
+int DirTreeView::unfold(int index)
+{
+    const bool user = fileSpace_ == FileSpace::UserModel;
+    const QString prefix = user ? QStringLiteral("::") : QStringLiteral(":");
+    unfoldedPaths_.insert(rows_[std::size_t(index)].path);
+    QFileIconProvider provider;
+    const QIcon folderIcon = provider.icon(QFileIconProvider::Folder);
+    const QPixmap icon = iconPixmap(folderIcon, kIconLimit);
+    int added = 0;
+    int firstLevel = -1;
+    for (std::size_t i = std::size_t(index); i < rows_.size(); ++i) {
+        if (!unfoldedPaths_.contains(rows_[i].path))
+            continue;
+        if (firstLevel >= 0 && rows_[i].level <= firstLevel)
+            break;
+        if (firstLevel < 0)
+            firstLevel = rows_[i].level;
+        const std::string path = rows_[i].path.toStdString();
+        std::vector<Row> children;
+        for (const std::string& child :
+             user ? ModelLibrary::ListLibraryChildren(path) : ModelLibrary::ListBuiltinChildren(path)) {
+            const auto entry = user ? ModelLibrary::FindLibraryEntry(child) : ModelLibrary::FindBuiltinEntry(child);
+            if (!entry || !entry->isFolder)
+                continue;
+            const QString full = QString::fromStdString(child);
+            children.push_back({icon, shownName(full, prefix), full, rows_[i].level + 1, 0});
+        }
+        // Case-sensitive order of the UTF-16 code units.
+        std::sort(children.begin(), children.end(),
+                  [](const Row& a, const Row& b) { return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0; });
+        rows_.insert(rows_.begin() + std::ptrdiff_t(i + 1), children.begin(), children.end());
+        added += int(children.size());
+    }
+    return added;
+}
+
+bool DirTreeView::toggleFolded(int index)
+{
+    if (index < 0 || index >= int(rows_.size()))
+        return false;
+    const QString path = rows_[std::size_t(index)].path;
+    int change = 0;
+    if (!unfoldedPaths_.contains(path)) {
+        if (fileSpace_ == FileSpace::Model || fileSpace_ == FileSpace::UserModel)
+            change = unfold(index);
+        if (selectedRow_ > index)
+            selectedRow_ += change;
+    } else {
+        unfoldedPaths_.remove(path);
+        const int level = rows_[std::size_t(index)].level;
+        int end = index + 1;
+        while (end < int(rows_.size()) && rows_[std::size_t(end)].level > level)
+            ++end;
+        const int removed = end - index - 1;
+        rows_.erase(rows_.begin() + index + 1, rows_.begin() + end);
+        if (selectedRow_ > index && selectedRow_ < end)
+            selectedRow_ = index;
+        else if (selectedRow_ >= end)
+            selectedRow_ -= removed;
+    }
+    updateLayout();
+    return true;
+}
+
+void DirTreeView::updateLayout()
+{
+    const QFontMetricsF metrics(font());
+    charWidth_ = int(std::ceil(metrics.boundingRect(QStringLiteral("W")).width()));
+    lineHeight_ = int(std::ceil(metrics.lineSpacing()));
+    rowHeight_ = std::max(lineHeight_, kCell);
+    int widest = 0;
+    for (Row& row : rows_) {
+        row.indent = row.level * charWidth_;
+        widest = std::max(widest, row.indent + int(std::ceil(metrics.boundingRect(row.name).width())));
+    }
+    contentWidth_ = kCell + kCell + 2 * charWidth_ + widest;
+    updateScrollBars();
+}
+
+void DirTreeView::updateScrollBars()
+{
+    const QSize view = viewport()->size();
+    const int height = int(rows_.size()) * rowHeight_;
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth_ - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, std::max(0, height - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    viewport()->update();
+}
+
+QPoint DirTreeView::contentPoint(const QPointF& point) const
+{
+    return QPoint(int(std::lround(point.x())) + horizontalScrollBar()->value(),
+                  int(std::lround(point.y())) + verticalScrollBar()->value());
+}
+
+void DirTreeView::trackMouse(const QPoint& point)
+{
+    foldButtonHovered_ = false;
+    if (rowHeight_ == 0) {
+        hoveredRow_ = -1;
+    } else {
+        hoveredRow_ = point.y() >= 0 ? point.y() / rowHeight_ : -1;
+        if (hoveredRow_ >= 0 && hoveredRow_ < int(rows_.size())) {
+            const int indent = rows_[std::size_t(hoveredRow_)].indent;
+            foldButtonHovered_ = indent <= point.x() && point.x() < indent + kCell;
+        }
+    }
+    viewport()->update();
+}
+
+void DirTreeView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    trackMouse(contentPoint(event->position()));
+    if (foldButtonHovered_) {
+        toggleFolded(hoveredRow_);
+    } else {
+        selectedRow_ = hoveredRow_;
+        if (selectedRow_ >= 0 && selectedRow_ < int(rows_.size()))
+            emit dirSelected(rows_[std::size_t(selectedRow_)].path);
+    }
+    viewport()->update();
+}
+
+void DirTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    trackMouse(contentPoint(event->position()));
+    if (!foldButtonHovered_)
+        selectedRow_ = hoveredRow_;
+    toggleFolded(hoveredRow_);
+    viewport()->update();
+}
+
+void DirTreeView::mouseMoveEvent(QMouseEvent* event) { trackMouse(contentPoint(event->position())); }
+
+void DirTreeView::wheelEvent(QWheelEvent* event)
+{
+    QAbstractScrollArea::wheelEvent(event);
+    trackMouse(contentPoint(event->position()));
+}
+
+void DirTreeView::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    hoveredRow_ = -1;
+    viewport()->update();
+}
+
+void DirTreeView::resizeEvent(QResizeEvent*) { updateScrollBars(); }
+
+void DirTreeView::keyPressEvent(QKeyEvent* event)
+{
+    // Arrows walk the rows, Right and Left open and fold, Enter selects and announces the row.
+    const int count = int(rows_.size());
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (count) {
+            const int step = event->key() == Qt::Key_Down ? 1 : -1;
+            selectedRow_ = std::clamp(selectedRow_ < 0 ? 0 : selectedRow_ + step, 0, count - 1);
+            verticalScrollBar()->setValue(std::clamp(verticalScrollBar()->value(),
+                                                     (selectedRow_ + 1) * rowHeight_ - viewport()->height(),
+                                                     selectedRow_ * rowHeight_));
+            viewport()->update();
+        }
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+        if (selectedRow_ >= 0 && selectedRow_ < count &&
+            unfoldedPaths_.contains(rows_[std::size_t(selectedRow_)].path) == (event->key() == Qt::Key_Left))
+            toggleFolded(selectedRow_);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (selectedRow_ >= 0 && selectedRow_ < count)
+            emit dirSelected(rows_[std::size_t(selectedRow_)].path);
+        return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void DirTreeView::paintEvent(QPaintEvent*)
+{
+    if (rows_.empty())
+        return;
+    QPainter painter(viewport());
+    const QPalette& colours = palette();
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    const int dx = horizontalScrollBar()->value();
+    const int dy = verticalScrollBar()->value();
+    const int width = viewport()->width();
+    if (hoveredRow_ >= 0 && hoveredRow_ < int(rows_.size()))
+        painter.fillRect(QRect(0, rowHeight_ * hoveredRow_ - dy, width - 1, rowHeight_),
+                         colours.color(QPalette::AlternateBase));
+    const FoldPixmaps& fold = foldPixmaps();
+    QRect rect(-dx, -dy, contentWidth_, rowHeight_);
+    const int t = std::max(0, (rowHeight_ - lineHeight_) / 2);
+    painter.setPen(colours.color(QPalette::Text));
+    for (std::size_t i = 0; i < rows_.size(); ++i, rect.translate(0, rowHeight_)) {
+        if (rect.bottom() < 0 || rect.top() > viewport()->height())
+            continue;
+        const Row& row = rows_[i];
+        const bool open = unfoldedPaths_.contains(row.path);
+        const bool hover = int(i) == hoveredRow_ && foldButtonHovered_;
+        const QPixmap& arrow =
+            open ? (hover ? fold.unfoldedHover : fold.unfolded) : (hover ? fold.foldedHover : fold.folded);
+        const int x = rect.x() + row.indent;
+        const QSizeF arrowSize = arrow.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF(x + (kCell - arrowSize.width()) / 2, rect.y() + (rowHeight_ - arrowSize.height()) / 2), arrow);
+        const QSizeF iconSize = row.icon.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF(x + kCell + (kCell - iconSize.width()) / 2, rect.y() + (rowHeight_ - iconSize.height()) / 2),
+            row.icon);
+        const int textX = x + 2 * kCell;
+        painter.drawText(QRectF(textX, rect.y() + t, contentWidth_ - textX, lineHeight_), row.name, option);
+    }
+    if (selectedRow_ >= 0 && selectedRow_ < int(rows_.size())) {
+        painter.setPen(colours.color(QPalette::Highlight));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(0, rowHeight_ * selectedRow_ - dy, width - 1, rowHeight_));
+    }
 }
 
 }  // namespace vd::window

@@ -1,39 +1,81 @@
-// The folder tree of one file space of the model library, beside the file list of the standard-model chooser.
+// The folder tree of one file space of the model library, beside the file list of the standard-model chooser:
+// painted by hand, folders open on a click of their arrow or a double click, open folders are remembered also
+// across folding of their parents and changes of the space.
 #pragma once
 
 #include "PrePostUI/dlgs/FileSpace.h"
 
 #include <QAbstractScrollArea>
+#include <QIcon>
+#include <QPixmap>
+#include <QSet>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+#include <vector>
 
 namespace vd::window {
+
+// The largest available size of the icon (mode Normal, state Off) within the limit; invalid when none fits.
+QSize fitIconSize(const QIcon& icon, const QSize& limit);
 
 class DirTreeView : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(vd::window::FileSpace fileSpace READ fileSpace WRITE setFileSpace)
 public:
+    struct Row {
+        QPixmap icon;
+        QString name;
+        QString path;
+        int level = 0;
+        int indent = 0;
+    };
+
     explicit DirTreeView(QWidget* parent = nullptr);
 
-    FileSpace fileSpace() const { return space_; }
-    // The library name of each node in display order (for tests and the chooser).
+    FileSpace fileSpace() const { return fileSpace_; }
+    const std::vector<Row>& rows() const { return rows_; }
+    // The library name of each row in display order.
     QStringList nodePaths() const;
+    bool isUnfolded(const QString& path) const { return unfoldedPaths_.contains(path); }
+    int selectedRow() const { return selectedRow_; }
+    int hoveredRow() const { return hoveredRow_; }
+    int rowHeight() const { return rowHeight_; }
 
 signals:
     void dirSelected(const QString& path);
 
 public slots:
-    // Clears the tree and shows the single root of the space, unfolded; Unset leaves it empty.
+    // Replaces the rows by the root of the space; a root that was open opens again with fresh children.
     void setFileSpace(vd::window::FileSpace space);
-    void toggleFolded(int index);
+    // Folds an open row or unfolds a folded one; false for an index outside the rows.
+    bool toggleFolded(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void addFolders(QTreeWidgetItem* item, const QString& path);
-    QList<QTreeWidgetItem*> allItems() const;
+    int unfold(int index);
+    void updateLayout();
+    void updateScrollBars();
+    void trackMouse(const QPoint& contentPoint);
+    QPoint contentPoint(const QPointF& viewportPoint) const;
 
-    QTreeWidget* tree_;
-    FileSpace space_ = FileSpace::Unset;
+    std::vector<Row> rows_;
+    QSet<QString> unfoldedPaths_;
+    FileSpace fileSpace_ = FileSpace::Unset;
+    int hoveredRow_ = -1;
+    int selectedRow_ = -1;
+    int contentWidth_ = 0;
+    int rowHeight_ = 0;
+    int charWidth_ = 0;
+    int lineHeight_ = 0;
+    bool foldButtonHovered_ = false;
 };
 
 }  // namespace vd::window

@@ -1,30 +1,49 @@
-// The entries of one folder of the model library as icons; the middle pane of the standard-model chooser.
+// The entries of one folder of the model library, painted by hand: small icons in one column or large icons in a
+// grid of as many columns as fit; the right pane of the standard-model chooser.
 #pragma once
 
 #include "PrePostUI/dlgs/FileSpace.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QStringList>
 
-class QListWidget;
+#include <vector>
 
 namespace vd::window {
 
 class FileListView : public QAbstractScrollArea {
     Q_OBJECT
+    Q_PROPERTY(bool largePixmaps READ largePixmaps WRITE setLargePixmaps)
 public:
+    struct Entry {
+        QPixmap icon;
+        QString name;
+        QString path;
+        bool isFolder = false;
+    };
+
     explicit FileListView(QWidget* parent = nullptr);
 
+    // The last folder listed of each library (the owner returns there).
     QString lastModelFolder = QStringLiteral(":");
     QString lastUserModelFolder = QStringLiteral("::");
 
-    QString currentFolder() const { return current_; }
-    FileSpace fileSpace() const { return space_; }
+    QString currentFolder() const { return currentPath_; }
+    FileSpace fileSpace() const { return fileSpace_; }
+    bool isTopDir() const { return isTopDir_; }
+    bool largePixmaps() const { return largePixmaps_; }
+    const std::vector<Entry>& listed() const { return entries_; }
     // The full library names of the listed entries, in order.
-    QStringList entries() const { return entries_; }
+    QStringList entries() const;
+    // The entry's library name, with the class of a model's file after it.
     QString entryToolTip(int index) const;
     void setSelectedIndex(int index);
-    int selectedIndex() const;
+    int selectedIndex() const { return selectedIndex_; }
+    int hoveredIndex() const { return hoveredIndex_; }
+    int rowCount() const { return rowCount_; }
+    int columnCount() const { return columnCount_; }
+    QSize cellSize() const { return {cellWidth_, cellHeight_}; }
 
 signals:
     void fileOpened(const QString& path);
@@ -33,25 +52,48 @@ signals:
     void topDirChanged(bool isTop);
 
 public slots:
-    // Opens a library name: a model emits fileOpened, a folder is listed and emits dirOpened. True always.
-    bool open(const QString& path);
+    void clear();
     // Opens the selected entry; false when none is selected.
     bool open();
     bool open(int index);
+    // Opens a library name: a model emits fileOpened, a folder is listed and emits dirOpened. True always.
+    bool open(const QString& path);
     // Opens the folder above the current one; false at the top of a space.
     bool openParentDir();
-    void clear();
-    void setLargePixmaps(bool isLarge);
+    void setLargePixmaps(bool is_large);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void list();
+    enum class Outcome { NotFound, Model, Folder };
+    Outcome list(const QString& path, bool user, bool& isRoot);
+    void updateLayout();
+    void updateScrollBars();
+    void trackMouse(const QPoint& contentPoint);
+    QPoint contentPoint(const QPointF& viewportPoint) const;
 
-    QListWidget* view_;
-    QString current_;
-    QStringList entries_;
-    FileSpace space_ = FileSpace::Unset;
-    bool atTop_ = false;
-    bool large_ = false;
+    std::vector<Entry> entries_;
+    QString currentPath_;
+    FileSpace fileSpace_ = FileSpace::Unset;
+    int hoveredIndex_ = -1;
+    int selectedIndex_ = -1;
+    int cellWidth_ = 0;
+    int cellHeight_ = 0;
+    int charWidth_ = 0;
+    int lineHeight_ = 0;
+    int nameWidth_ = 0;
+    int rowCount_ = 0;
+    int columnCount_ = 0;
+    bool isTopDir_ = false;
+    bool largePixmaps_ = false;
 };
 
 }  // namespace vd::window

@@ -10,6 +10,10 @@
 #include "shell/files/DropTargets.h"
 #include "shell/files/FileTypes.h"
 #include "shell/files/FrameTools.h"
+#include "shell/files/ModelReload.h"
+#include "PrePostUI/dlgs/forms/FormListener.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/ui/AssemblyForms.h"
 #include "shell/files/WelcomeDialog.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
@@ -69,11 +73,33 @@ void InstallFilesCommands()
     InstallFrameCommandHandler(1106, [](vdFrameWindow&) { OpenExamplesBrowser(); });
     InstallFrameCommandHandler(1117, [](vdFrameWindow&) { LaunchShapeBridge(); });
     InstallFrameCommandHandler(1124, [](vdFrameWindow&) { CopyProjectFiles(); });
+    // The root model's own Designer form when it brings one, else the parameter block of its text.
     InstallFrameCommandHandler(1127, [](vdFrameWindow&) {
-        if (vdManager_5s::Current() && editingAllowed())
+        if (!vdManager_5s::Current() || !editingAllowed())
+            return;
+        dmsObjectStore* store = dmsObjectStore::Current();
+        if (store && vd::window::hasEditForm(store->Root()))
+            vd::window::openEditForm(store->Root());
+        else
             EditModelForm(nullptr);
     });
-    SetModelFormAvailability([] { return HasModelForm(nullptr); });
+    InstallFrameCommandHandler(1183, [](vdFrameWindow&) {
+        if (dmsObjectStore* store = dmsObjectStore::Current(); store && vdManager_5s::Current())
+            vd::window::openCalcForm(store->Root());
+    });
+    SetModelFormAvailability([] {
+        const dmsObjectStore* store = dmsObjectStore::Current();
+        return HasModelForm(nullptr) || (store && vd::window::hasEditForm(store->Root()));
+    });
+    SetCalcFormAvailability([] {
+        const dmsObjectStore* store = dmsObjectStore::Current();
+        return store && vd::window::hasCalcForm(store->Root());
+    });
+    vd::window::setFormProjectUpdater([] {
+        vdManager_5s* manager = vdManager_5s::Current();
+        bool done = false;
+        return manager && UpdateProjectModel(*manager, done, false);
+    });
     InstallFrameCommandHandler(1187, [](vdFrameWindow&) { RecoverResults(); });
     InstallFrameCommandHandler(1421, [](vdFrameWindow&) { TogglePositionVerification(); });
     InstallFrameCommandHandler(1422, [](vdFrameWindow&) { EditPositionVerification(); });

@@ -54,7 +54,7 @@ TEST_F(ChooserTest, FirstChooserOpensAtTheBuiltinRoot)
     EXPECT_TRUE(chooser.ui->button_user_dir->isHidden());
     EXPECT_FALSE(chooser.ui->button_user->isChecked());
     EXPECT_EQ(chooser.ui->tree->fileSpace(), FileSpace::Model);
-    EXPECT_EQ(chooser.ui->tree->nodePaths(), (QStringList{":", ":moduleW", ":moduleW/parts"}));
+    EXPECT_EQ(chooser.ui->tree->nodePaths(), (QStringList{":", ":moduleW"}));
     EXPECT_EQ(history(chooser), QStringList{":"});
     EXPECT_TRUE(mekvora::test::saveWindowPicture(chooser, temp, "StandardModelChooser"));
 }
