@@ -275,14 +275,46 @@ TEST_F(FormListenerTest, ARefusedWriteLeavesTheModelAsItWas)
     // An empty value has a message of its own.
     child<QLineEdit>("len")->setText("");
     flushMessages();
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QDialog*>(w); box && box != dialog && box->isVisible())
-                box->reject();
-    });
     EXPECT_FALSE(listener()->writeBack());
     EXPECT_NE(Last().find("len"), std::string::npos) << Last();
     EXPECT_EQ(modelText(), before);
+}
+
+TEST_F(FormListenerTest, ASubAssemblyFormFindsItsAssemblyAgainAfterTheRebuild)
+{
+    ASSERT_EQ(Read("assembly sub = assembly2( \"" + std::string(FORM_FIXTURES) + "/sub.mlr\" );\n"), 0);
+    auto* sub = dynamic_cast<assembly*>(root->FindChild("sub"));
+    ASSERT_NE(sub, nullptr);
+    dialog = openEditForm(sub);
+    ASSERT_NE(dialog.data(), nullptr);
+    EXPECT_EQ(child<QLineEdit>("__set_ass_name")->text(), "sub.mlr");
+    EXPECT_EQ(child<QLineEdit>("m_edit")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("k_edit")->text(), "9");
+    button(QDialogButtonBox::Apply)->click();
+    ASSERT_EQ(updates, 1);
+    // The rebuilt project's sub-assembly, not the root's objects of the same names (m = 2.5, k = 4).
+    EXPECT_EQ(listener()->model(), root->FindChild("sub"));
+    EXPECT_EQ(child<QLineEdit>("m_edit")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("k_edit")->text(), "9");
+}
+
+TEST_F(FormListenerTest, TabRunsThroughTheFormInTheDesignerOrder)
+{
+    ASSERT_NE(open(), nullptr);
+    dialog->activateWindow();
+    child<QLineEdit>("m_edit")->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>("m_edit"));
+    QWidget* next = child<QLineEdit>("m_edit")->nextInFocusChain();
+    while (next && next->focusPolicy() == Qt::NoFocus)
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, child<QComboBox>("cb"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>("cb"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("len"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("k_edit"));
 }
 
 // Answers the next file dialog once it shows: the file, or a cancel for an empty name.
@@ -307,8 +339,7 @@ void answerFileDialog(const QString& file, int& shown)
     timer->start(20);
 }
 
-// The first file dialog of the run is not yet answered by the poll offscreen; kept off until that is settled.
-TEST_F(FormListenerTest, DISABLED_AFileChosenInAProjectSubfolderIsStoredRelativeToTheProject)
+TEST_F(FormListenerTest, AFileChosenInAProjectSubfolderIsStoredRelativeToTheProject)
 {
     ASSERT_NE(open(), nullptr);
     QLineEdit* path = child<QLineEdit>("path_edit");
