@@ -43,8 +43,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "mekvora_form_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left to the end of the process: destroyed among the exit handlers it would outlive Qt's own statics.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 struct Model {

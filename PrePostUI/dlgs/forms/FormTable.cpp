@@ -69,9 +69,18 @@ QVariant ModelTableWidget::data(const QModelIndex& index, int role) const
     const int unit = std::clamp(column.unitIndex, 0, std::max(0, int(column.units.size()) - 1));
     switch (role) {
     case Qt::FontRole: {
-        QFont font;
-        font.setWeight(header ? QFont::Bold : QFont::Normal);
-        return font;
+        // Asked for every cell a view sizes: the two fonts are made once.
+        static const QFont bold = [] {
+            QFont font;
+            font.setWeight(QFont::Bold);
+            return font;
+        }();
+        static const QFont normal = [] {
+            QFont font;
+            font.setWeight(QFont::Normal);
+            return font;
+        }();
+        return header ? bold : normal;
     }
     case Qt::BackgroundRole:
         if (header)
