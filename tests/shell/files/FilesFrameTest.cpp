@@ -12,7 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
@@ -611,6 +614,54 @@ TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
     frame->action(1127)->trigger();
     EXPECT_EQ(scalarValue("count"), 7);
     EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+}
+
+// A model that brings Designer forms beside its file: 1127 opens the edit form, 1183 the calc form, and Apply writes
+// the typed value and rebuilds the project through its twin.
+TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuilds)
+{
+    const fs::path file = writeModel("насос.mlr", "set units = SI;\nscalar m = 2.5 [kg];\nscalar w = 2 * m;\n");
+    fs::create_directories(folder / "_forms");
+    const std::string form =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ui version=\"4.0\"><class>F</class>"
+        "<widget class=\"QDialog\" name=\"F\"><layout class=\"QVBoxLayout\" name=\"v\">"
+        "<item><widget class=\"QLineEdit\" name=\"m_edit\"><property name=\"object\" stdset=\"0\"><string>m</string>"
+        "</property></widget></item><item><widget class=\"QDialogButtonBox\" name=\"buttons\"><property "
+        "name=\"standardButtons\"><set>QDialogButtonBox::Apply|QDialogButtonBox::Ok</set></property></widget></item>"
+        "</layout></widget><resources/><connections/></ui>\n";
+    std::ofstream(folder / "_forms" / "насос@_edit.frm") << form;
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdShell_0E* shell = vdShell_0E::Instance();
+    EXPECT_TRUE(shell->IsCommandAvailable(1127));
+    EXPECT_FALSE(shell->IsCommandAvailable(1183));
+    const auto openForm = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QLineEdit*>("m_edit"))
+                return d;
+        return static_cast<QDialog*>(nullptr);
+    };
+    frame->action(1127)->trigger();
+    QPointer<QDialog> edit = openForm();
+    ASSERT_NE(edit.data(), nullptr);
+    EXPECT_EQ(edit->findChild<QLineEdit*>("m_edit")->text(), "2.5");
+    edit->findChild<QLineEdit*>("m_edit")->setText("3");
+    edit->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(scalarValue("m"), 3);
+    EXPECT_EQ(scalarValue("w"), 6);
+    EXPECT_EQ(edit->findChild<QLineEdit*>("m_edit")->text(), "3");
+    edit->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(edit.isNull());
+    // The calc form, once it is there.
+    std::ofstream(folder / "_forms" / "насос@_calc.frm") << form;
+    EXPECT_TRUE(shell->IsCommandAvailable(1183));
+    shell->UpdateCommandStates();
+    EXPECT_TRUE(frame->action(1183)->isEnabled());
+    frame->action(1183)->trigger();
+    QPointer<QDialog> calc = openForm();
+    ASSERT_NE(calc.data(), nullptr);
+    EXPECT_EQ(calc->findChild<QLineEdit*>("m_edit")->text(), "3");
+    delete calc.data();
 }
 
 TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)

@@ -146,6 +146,9 @@ TEST_F(FormListenerTest, TheFormShowsTheValuesOfItsObjects)
     EXPECT_EQ(child<QLineEdit>("len")->text(), "0.3");
     EXPECT_EQ(listener()->entries().value("len").loadedText, "0.3 [m]");
     EXPECT_EQ(child<QLineEdit>("k_edit")->text(), "4");
+    // A composed unit (quantity code 0) takes the first item of the same unit, whatever its text.
+    EXPECT_EQ(child<QComboBox>("cb_v")->currentText(), "mm/ms");
+    EXPECT_EQ(child<QLineEdit>("v_edit")->text(), "2");
     EXPECT_TRUE(child<QCheckBox>("flag_box")->isChecked());
     EXPECT_TRUE(child<QRadioButton>("sel2")->isChecked());
     // No button stands for 3: the form's checked button stays; the loaded text is still the integer.
