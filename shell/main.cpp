@@ -48,6 +48,7 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/files/FilesCommands.h"
+#include "project/ui/AssemblyForms.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
 #include "shell/journal/TextDialogs.h"
@@ -346,6 +347,13 @@ int main(int argc, char** argv)
                     return object && object->TypeCode() == typecode::ASSEMBLY &&
                            vdjournal::RunRemarkDialog({object, false}, vd::window::frameWidget());
                 });
+                // An assembly's own parameter forms from its object menu.
+                for (int command : {1127, 1183})
+                    objmenu::SetCommandSeam(command, [](int id, dmsPassport* object) {
+                        auto* model = dynamic_cast<assembly*>(object);
+                        return model && (id == 1127 ? vd::window::openEditForm(model)
+                                                    : vd::window::openCalcForm(model)) != nullptr;
+                    });
                 objmenu::SetCommandSeam(10015, [](int, dmsPassport* object) {
                     vdtree::ShellViewMIC(object);
                     return true;
