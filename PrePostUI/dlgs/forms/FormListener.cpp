@@ -545,11 +545,8 @@ bool FormListener::writeBack()
     const dmsObjectStore* store = dmsObjectStore::Current();
     assembly* root = store ? store->Root() : nullptr;
     assembly* rebuilt = name.isEmpty() ? root : findByFullName(root, name);
-    if (rebuilt != assembly_) {
-        assembly_ = rebuilt;
-        setEditingObject(assembly_, true);
-        setEditingObject(nullptr, false);
-    }
+    // The editing mark is counted, not tied to the object: the form keeps its one mark across the rebuild.
+    assembly_ = rebuilt;
     scalars_.clear();
     strings_.clear();
     lists_.clear();

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/forms/FormListener.h"
 #include "PrePostUI/dlgs/forms/FormTable.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -198,7 +199,9 @@ TEST_F(FormListenerTest, TypedNumbersAreCheckedAsTheyAreEntered)
 
 TEST_F(FormListenerTest, ApplyWritesTheChangesRebuildsAndReloads)
 {
+    const int marks = openEditingCount();
     ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(openEditingCount(), marks + 1);
     type("m_edit", " 3 ");
     child<QLineEdit>("label_edit")->setText(" x y ");
     child<QLineEdit>("fixed_edit")->setText("99");
@@ -236,6 +239,8 @@ TEST_F(FormListenerTest, ApplyWritesTheChangesRebuildsAndReloads)
     EXPECT_DOUBLE_EQ(value("k"), 6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+    // One mark from opening to closing, rebuilds and all.
+    EXPECT_EQ(openEditingCount(), marks);
 }
 
 TEST_F(FormListenerTest, AListIsWrittenWithTheUnitItsColumnHasSelected)
