@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -325,16 +326,19 @@ TEST_F(FormListenerTest, TabRunsThroughTheFormInTheDesignerOrder)
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("k_edit"));
 }
 
-// Answers the next file dialog once it shows: the file, or a cancel for an empty name.
-void answerFileDialog(const QString& file, int& shown)
+// Answers every file dialog that shows while the returned timer lives: the file, or a cancel for an empty name. The
+// answer is given again at each tick until the dialog has closed (the dialog may still be reading its folder).
+std::unique_ptr<QTimer> answerFileDialogs(const QString& file, int& shown)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, file, &shown] {
+    auto timer = std::make_unique<QTimer>();
+    auto seen = std::make_shared<QSet<QObject*>>();
+    QObject::connect(timer.get(), &QTimer::timeout, [file, &shown, seen] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible()) {
-                ++shown;
-                timer->stop();
-                timer->deleteLater();
+                if (!seen->contains(files)) {
+                    seen->insert(files);
+                    ++shown;
+                }
                 if (file.isEmpty()) {
                     files->reject();
                 } else {
@@ -345,6 +349,7 @@ void answerFileDialog(const QString& file, int& shown)
             }
     });
     timer->start(20);
+    return timer;
 }
 
 TEST_F(FormListenerTest, AFileChosenInAProjectSubfolderIsStoredRelativeToTheProject)
@@ -352,12 +357,14 @@ TEST_F(FormListenerTest, AFileChosenInAProjectSubfolderIsStoredRelativeToTheProj
     ASSERT_NE(open(), nullptr);
     QLineEdit* path = child<QLineEdit>("path_edit");
     int shown = 0;
-    answerFileDialog(QDir(FORM_FIXTURES).absoluteFilePath("_forms/pump@_edit.frm"), shown);
+    auto answer = answerFileDialogs(QDir(FORM_FIXTURES).absoluteFilePath("_forms/pump@_edit.frm"), shown);
     path->parentWidget()->findChild<QToolButton*>()->click();
+    answer.reset();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(path->text(), "_forms/pump@_edit.frm");
-    answerFileDialog(QString(), shown);
+    answer = answerFileDialogs(QString(), shown);
     path->parentWidget()->findChild<QToolButton*>()->click();
+    answer.reset();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(path->text(), "_forms/pump@_edit.frm");
 }
