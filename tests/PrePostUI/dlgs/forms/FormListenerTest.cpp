@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
@@ -151,6 +153,15 @@ TEST_F(FormListenerTest, TheFormShowsTheValuesOfItsObjects)
     // A composed unit (quantity code 0) takes the first item of the same unit, whatever its text.
     EXPECT_EQ(child<QComboBox>("cb_v")->currentText(), "mm/ms");
     EXPECT_EQ(child<QLineEdit>("v_edit")->text(), "2");
+    // Two edits of one name: the later one shows the value, the earlier keeps the form's text; the combo named by
+    // both belongs to the first edit that named it.
+    EXPECT_EQ(child<QLineEdit>("q_b")->text(), "5");
+    EXPECT_EQ(child<QLineEdit>("q_a")->text(), "form");
+    EXPECT_EQ(listener()->entries().value("q").unitCombo, nullptr);
+    EXPECT_EQ(listener()->entries().value("m").unitCombo, child<QComboBox>("cb"));
+    // Only a bool "hidden" hides a frame.
+    EXPECT_TRUE(child<QFrame>("extra")->isHidden());
+    EXPECT_FALSE(child<QFrame>("shown_frame")->isHidden());
     EXPECT_TRUE(child<QCheckBox>("flag_box")->isChecked());
     EXPECT_TRUE(child<QRadioButton>("sel2")->isChecked());
     // No button stands for 3: the form's checked button stays; the loaded text is still the integer.
@@ -324,6 +335,26 @@ TEST_F(FormListenerTest, TabRunsThroughTheFormInTheDesignerOrder)
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("len"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("k_edit"));
+}
+
+TEST_F(FormListenerTest, AFormWithoutButtonsStillBindsAndLoads)
+{
+    auto* form = new QDialog;
+    auto* layout = new QVBoxLayout(form);
+    auto* edit = new QLineEdit(form);
+    edit->setProperty("object", "k");
+    layout->addWidget(edit);
+    auto* unnamed = new QLineEdit(form);
+    unnamed->setText("mine");
+    layout->addWidget(unnamed);
+    dialog = form;
+    auto* listener = new FormListener(form, root);
+    EXPECT_EQ(edit->text(), "4");
+    EXPECT_EQ(unnamed->text(), "mine");
+    EXPECT_TRUE(listener->guardedButtons().isEmpty());
+    edit->setText("x");
+    emit edit->editingFinished();
+    EXPECT_EQ(listener->invalidCount(), 1);
 }
 
 // Answers every file dialog that shows while the returned timer lives: the file, or a cancel for an empty name. The
