@@ -285,7 +285,7 @@ void FilterSettingsDialog::setTreeBuilder(const std::function<void(objectItem*)>
         build(model->rootItem);
     proxy->setSourceModel(model);
     applyFilterConfig();
-    const QModelIndex project = proxy->mapFromSource(model->index(0, 0));
+    const QPersistentModelIndex project = proxy->mapFromSource(model->index(0, 0));
     onObjectTypeChanged(comboBox_objectType->currentIndex());
     treeView->expand(project);
 }

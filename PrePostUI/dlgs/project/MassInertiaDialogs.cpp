@@ -364,7 +364,7 @@ void MIC_objectDialog::setTreeBuilder(const std::function<void(objectItem*)>& bu
     if (build)
         build(model->rootItem);
     proxy->setSourceModel(model);
-    const QModelIndex first = proxy->mapFromSource(model->index(0, 0));
+    const QPersistentModelIndex first = proxy->mapFromSource(model->index(0, 0));
     onObjectTypeChanged(comboBox_objectType->currentIndex());
     treeView->expand(first);
 }
@@ -407,6 +407,8 @@ void MIC_objectDialog::calculateMIC(MassInertia& result, bool isRelativeNodeCent
 
 void MIC_objectDialog::updateMICDisplay()
 {
+    if (walking_)
+        return;
     calculateMIC(mic, radioButton_relativeCoordinateSystem->isChecked());
     updateMICFormat();
 }
@@ -440,7 +442,18 @@ void MIC_objectDialog::toggleCoordinateSystem()
 void MIC_objectDialog::onTreeViewDoubleClicked(const QModelIndex& index)
 {
     const QModelIndex source = proxy->mapToSource(index);
+    // A branch may add thousands of entries: the result is computed once, when the walk is done.
+    listedNames_.clear();
+    for (int i = 0; i < listWidget_out->count(); ++i)
+        listedNames_.insert(listWidget_out->item(i)->text());
+    lastAdded_ = nullptr;
+    walking_ = true;
     processItemAndChildren(source.isValid() ? source.data(kItemRole).value<objectItem*>() : nullptr);
+    walking_ = false;
+    listedNames_.clear();
+    if (lastAdded_)
+        listWidget_out->scrollToItem(lastAdded_);
+    updateMICDisplay();
 }
 
 void MIC_objectDialog::warn(const QString& text)
@@ -470,7 +483,18 @@ void MIC_objectDialog::processItemAndChildren(objectItem* item)
         return;
     }
     const QString dotted = item->fullName + QLatin1Char('.');
-    for (int i = 0; i < listWidget_out->count(); ++i) {
+    // While a branch is walked the listed names are also kept sorted: a name that meets none of them is added
+    // without reading the list; only a conflict is looked up in list order, for its message.
+    bool conflict = !walking_;
+    if (walking_) {
+        conflict = listedNames_.count(item->fullName) != 0;
+        const auto after = listedNames_.lower_bound(dotted);
+        conflict = conflict || (after != listedNames_.end() && after->startsWith(dotted));
+        for (qsizetype dot = item->fullName.indexOf(QLatin1Char('.')); !conflict && dot > 0;
+             dot = item->fullName.indexOf(QLatin1Char('.'), dot + 1))
+            conflict = listedNames_.count(item->fullName.left(dot)) != 0;
+    }
+    for (int i = 0; conflict && i < listWidget_out->count(); ++i) {
         const QString listed = listWidget_out->item(i)->text();
         if (listed == item->fullName)
             return;
@@ -488,7 +512,12 @@ void MIC_objectDialog::processItemAndChildren(objectItem* item)
     auto* entry = new QListWidgetItem(objectTypeIcon(item->targetTypeCode), item->fullName);
     entry->setData(kItemRole, QVariant::fromValue(item));
     listWidget_out->addItem(entry);
-    listWidget_out->scrollToItem(entry);
+    if (walking_) {
+        listedNames_.insert(item->fullName);
+        lastAdded_ = entry;
+    } else {
+        listWidget_out->scrollToItem(entry);
+    }
 }
 
 bool MIC_objectDialog::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <set>
 
 #include "PrePostUI/dlgs/project/MassInertiaCore.h"
 #include "PrePostUI/dlgs/project/ObjectTreeModel.h"
@@ -13,6 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
@@ -117,6 +119,9 @@ private:
     std::function<void()> helpFunction;
     ObjectTreeModel* model = nullptr;
     ObjectFilterProxyModel* proxy = nullptr;
+    bool walking_ = false;
+    std::set<QString> listedNames_;
+    QListWidgetItem* lastAdded_ = nullptr;
     QComboBox* comboBox_objectOrNode = nullptr;
     QComboBox* comboBox_objectType = nullptr;
     QComboBox* comboBox_coordinateSystem = nullptr;

@@ -44,6 +44,30 @@ QModelIndex ObjectTreeModel::index(int row, int column, const QModelIndex& paren
     return createIndex(row, column, owner->children[static_cast<std::size_t>(row)].get());
 }
 
+int ObjectTreeModel::rowOf(const objectItem* item) const
+{
+    // The tree is fixed once built: the rows of all items are found in one walk, on the first question.
+    if (rows_.empty()) {
+        std::vector<const objectItem*> pending{rootItem};
+        while (!pending.empty()) {
+            const objectItem* at = pending.back();
+            pending.pop_back();
+            for (std::size_t i = 0; i < at->children.size(); ++i) {
+                rows_.emplace(at->children[i].get(), static_cast<int>(i));
+                pending.push_back(at->children[i].get());
+            }
+        }
+    }
+    if (const auto found = rows_.find(item); found != rows_.end())
+        return found->second;
+    // An item added after the walk: its position among its siblings, the first match (0 when it has none).
+    const auto& siblings = item->parent->children;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == item)
+            return static_cast<int>(i);
+    return 0;
+}
+
 QModelIndex ObjectTreeModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid())
@@ -52,14 +76,7 @@ QModelIndex ObjectTreeModel::parent(const QModelIndex& child) const
     objectItem* p = item ? item->parent : nullptr;
     if (!p || p == rootItem || !p->parent)
         return {};
-    const auto& siblings = p->parent->children;
-    int row = 0;
-    for (std::size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == p) {
-            row = static_cast<int>(i);
-            break;
-        }
-    return createIndex(row, 0, p);
+    return createIndex(rowOf(p), 0, p);
 }
 
 int ObjectTreeModel::rowCount(const QModelIndex& parent) const
@@ -119,7 +136,9 @@ ObjectFilterProxyModel::~ObjectFilterProxyModel() = default;
 void ObjectFilterProxyModel::setTypeFilter(const TypeSet& types)
 {
     typeFilter_ = types;
-    invalidateFilter();
+    // One layout change for the whole tree: filtering again row range by row range would make an expanded view of
+    // a large project redo its layout once per removed range.
+    invalidate();
 }
 
 bool ObjectFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
@@ -129,7 +148,11 @@ bool ObjectFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
     const QAbstractItemModel* source = sourceModel();
     if (!source)
         return false;
-    const auto* item = source->index(sourceRow, 0, sourceParent).data(kItemRole).value<objectItem*>();
+    const QModelIndex index = source->index(sourceRow, 0, sourceParent);
+    // The tree model's own indexes carry the item; another source is asked for its item role.
+    const auto* item = qobject_cast<const ObjectTreeModel*>(source)
+                           ? static_cast<const objectItem*>(index.internalPointer())
+                           : index.data(kItemRole).value<objectItem*>();
     if (!item)
         return false;
     if (item->targetTypeCode == -1)

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 
+#include <unordered_map>
+
 #include "shell/tree/ObjectTreeItems.h"
 
 namespace vd::window {
@@ -40,6 +42,10 @@ public:
     QModelIndex findItemByFullName(const QString& text, const QModelIndex& parent = {}) const;
 
     objectItem* rootItem;
+
+private:
+    int rowOf(const objectItem* item) const;
+    mutable std::unordered_map<const objectItem*, int> rows_;
 };
 
 class ObjectFilterProxyModel : public QSortFilterProxyModel {
