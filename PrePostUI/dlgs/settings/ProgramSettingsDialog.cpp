@@ -182,6 +182,9 @@ dlgSettings::dlgSettings(QWidget* parent) : QDialog(parent)
     QScreen* screen = QGuiApplication::screenAt(centre);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    // A screen smaller than the designed size (1366 x 768) gets the dialog within its free area; the pages scroll.
+    if (screen)
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(16, 48)).expandedTo(minimumSize()));
     if (screen)
         move(screen->geometry().center() - frameGeometry().center() + pos());
 
