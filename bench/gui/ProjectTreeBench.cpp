@@ -103,10 +103,34 @@ void BM_TypeFilterChangeOfTheExpandedTree(benchmark::State& state)
     for (auto _ : state) {
         solids = !solids;
         tree.proxy.setTypeFilter(solids ? typeSet({1005, 1025, 1042}) : typeSet({1012, 1039}));
-        benchmark::DoNotOptimize(tree.proxy.rowCount());
+        // The view lays the rows out again on its next event round.
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_TypeFilterChangeOfTheExpandedTree)->Unit(benchmark::kMillisecond);
+
+// As a dialog opens: only the project row expanded.
+void BM_TypeFilterChangeAsOpened(benchmark::State& state)
+{
+    App();
+    ObjectTreeModel model;
+    buildTree(model.rootItem, kGroups, kPerGroup);
+    ObjectFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    QTreeView view;
+    view.setModel(&proxy);
+    view.resize(400, 600);
+    view.show();
+    view.expand(proxy.index(0, 0));
+    QApplication::processEvents();
+    bool solids = false;
+    for (auto _ : state) {
+        solids = !solids;
+        proxy.setTypeFilter(solids ? typeSet({1005, 1025, 1042}) : typeSet({1012, 1039}));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TypeFilterChangeAsOpened)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollAScreenfulOfTheExpandedTree(benchmark::State& state)
 {
