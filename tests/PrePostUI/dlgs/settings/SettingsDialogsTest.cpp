@@ -367,4 +367,35 @@ TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
     EXPECT_EQ(currentUnitSystem()->name(), "CGS");
 }
 
+TEST_F(SettingsDialogsTest, TabOrderFollowsTheRows)
+{
+    const auto chain = [](QWidget& dialog, QWidget* first, int count) {
+        QStringList names;
+        QWidget* at = first;
+        for (int i = 0; i < count && at; ++i) {
+            names << at->objectName();
+            do
+                at = at->nextInFocusChain();
+            while (at && at != first && (at->focusPolicy() & Qt::TabFocus) == 0);
+        }
+        (void)dialog;
+        return names;
+    };
+    dlgUnitSystem units;
+    EXPECT_EQ(chain(units, child<QComboBox>(units, "unitSystem"), 21),
+              (QStringList{"unitSystem",  "time",         "temperature", "length", "current",    "angle",
+                           "voltage",     "mass",         "resistance",  "force",  "capacity",   "work",
+                           "charge",      "pressure",     "induction",   "power",  "inductance", "frequency",
+                           "magnet_flux", "acceptButton", "rejectButton"}));
+    dlgSettings settings;
+    const QStringList program = chain(settings, child<CheckBox>(settings, "do_write_cache"), 20);
+    EXPECT_EQ(program.mid(0, 4), (QStringList{"do_write_cache", "do_write_complex_command", "complex_command_file",
+                                              "button_complex_command_file"}));
+    EXPECT_EQ(program.mid(16, 4),
+              (QStringList{"auto_save_interval", "button_reset", "button_accept", "button_reject"}));
+    dlgCalcSettings calc;
+    const QStringList fields = chain(calc, child<QLineEdit>(calc, "default_zero"), 4);
+    EXPECT_EQ(fields, (QStringList{"default_zero", "zero", "default_geom_zero", "geom_zero"}));
+}
+
 }  // namespace
