@@ -38,6 +38,7 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/project/ProjectDialogs.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -315,6 +316,8 @@ int main(int argc, char** argv)
             if (WindowedStartWanted(line)) {
                 vdbars::AddFramePanelsAtStart();
                 vd::window::InstallFlexBodyImportCommand();
+                // The settings, unit, filter, mass-inertia and density dialogs behind their commands.
+                vd::window::InstallProjectDialogs();
                 // The import wizard animates the modes it offers in its own drawing.
                 Mekvora::FlexBody::SetModeShapeViewFactory(
                     [](dmsFlexBody& body) { return std::make_unique<Mekvora::Graphics::ShapeVisualization>(&body); });

@@ -613,6 +613,9 @@ void vdManager_5s::Autosave(bool timed)
     if (file.IsBinaryKind())
         return;
     if (timed) {
+        // An interval of 0 switches the timed saves off (a save on every tick is not what it stores).
+        if (settings.auto_save_interval == 0)
+            return;
         const std::int64_t now =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();

@@ -36,7 +36,7 @@ QString formatValue(double x)
     return text.rightJustified(width, QLatin1Char(' '));
 }
 
-QString centerInCell(const QString& text, int width)
+QString centreText(const QString& text, int width)
 {
     const int before = (width - static_cast<int>(text.size()) - 3) / 2;
     const int blanks = before > 0 ? before : 0;
@@ -50,7 +50,7 @@ QString header(std::initializer_list<const char*> names)
     const int width = cellWidth();
     QString out;
     for (const char* name : names)
-        out += centerInCell(QString::fromLatin1(name), width);
+        out += centreText(QString::fromLatin1(name), width);
     return out;
 }
 

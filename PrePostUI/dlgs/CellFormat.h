@@ -17,7 +17,8 @@ int cellWidth();
 QString formatValue(double x);
 
 // (width - length - 3) / 2 blanks, then the text left-aligned in the rest of the width (never cut).
-QString centerInCell(const QString& text, int width);
+QString centreText(const QString& text, int width);
+inline QString centerInCell(const QString& text, int width) { return centreText(text, width); }
 
 // The heading cells "xx" ... "zz" (nine), "xx" "xy" "xz" "yy" "yz" "zz" (six), "force_x" ... "moment_z" (six) and
 // "x" "y" "z" (three), each centred in cellWidth() and joined.

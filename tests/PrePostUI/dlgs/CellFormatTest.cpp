@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include <cmath>
+#include <limits>
+
 #include "PrePostUI/dlgs/CellFormat.h"
 #include "PrePostUI/dlgs/TextBlockView.h"
 #include "base/VisualSettings.h"
@@ -58,6 +61,37 @@ TEST_F(CellFormatTest, DigitsPastTheFifteenthAreWrittenAsZero)
     EXPECT_EQ(formatValue(0.123456789012345678).trimmed(), QStringLiteral("0.123456789012346"));
     EXPECT_EQ(formatValue(1234567.8912345678).trimmed(), QStringLiteral("1.234567891234560e+06"));
     EXPECT_EQ(formatValue(1.0).size(), 29);
+}
+
+TEST_F(CellFormatTest, TheColumnLayoutAtTheThresholdAndTheNotationBounds)
+{
+    VisualSettings::instance().min_not_zero = 1e-10;
+    struct Case {
+        double x;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {0.5, "        0.500000    "},       // fixed, six digits, four blanks
+        {1250000, "        1.250000e+06"},   // a million and a quarter: exponent form
+        {999999.5, "   999999.500000    "},  // just below a million: fixed
+        {5e-11, "        0           "},     // below the threshold: the lone zero at index 8
+        {1e-10, "        1.000000e-10"},     // equal to the threshold: written
+        {-1e-10, "       -1.000000e-10"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatValue(c.x).toStdString(), c.cell) << c.x;
+    EXPECT_EQ(formatValue(5e-11).indexOf(QLatin1Char('0')), 8);
+    EXPECT_EQ(centreText(QStringLiteral("xx"), 20),
+              QString(7, QLatin1Char(' ')) + "xx" + QString(11, QLatin1Char(' ')));
+    EXPECT_EQ(centreText(QStringLiteral("moment1"), 20), QStringLiteral("     moment1        "));
+    // Not-a-number and the infinities are written as Qt writes them in exponent notation.
+    EXPECT_EQ(formatValue(std::numeric_limits<double>::infinity()).trimmed(), QStringLiteral("inf"));
+    EXPECT_EQ(formatValue(std::nan("")).trimmed(), QStringLiteral("nan"));
+    // With many digits 0.1 keeps sixteen digits of its text, 1.0 fifteen.
+    VisualSettings::instance().digits_after_point = 18;
+    EXPECT_EQ(formatValue(0.1).trimmed(), QStringLiteral("0.100000000000000000"));
+    EXPECT_EQ(formatValue(1.0 / 3).trimmed(), QStringLiteral("0.333333333333333000"));
+    EXPECT_EQ(formatValue(4.0 / 3).trimmed(), QStringLiteral("1.333333333333330000"));
 }
 
 TEST_F(CellFormatTest, HeadingsAreCentredCellsInOrder)

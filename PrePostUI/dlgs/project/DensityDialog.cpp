@@ -1,0 +1,191 @@
+#include "PrePostUI/dlgs/project/DensityDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <optional>
+
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "geometry/cad/RGKXMLElements.h"
+#include "geometry/cad/RGKXMLFile.h"
+#include "model/core/CoreServices.h"
+#include "model/core/dmsPassport.h"
+#include "shell/platform/QtBridge.h"
+
+namespace vd::window {
+namespace {
+
+constexpr int kSolid = 1005, kStructure = 1042;
+
+std::vector<dmsRGK_XML_Solid*> bodiesOf(dmsPassport* object)
+{
+    std::vector<dmsRGK_XML_Solid*> out;
+    if (!object)
+        return out;
+    if (object->TypeCode() == kSolid) {
+        if (auto* body = dynamic_cast<dmsRGK_XML_Solid*>(object))
+            out.push_back(body);
+    } else if (object->TypeCode() == kStructure) {
+        for (dmsPassport* child : object->GetChildren())
+            if (auto* body = dynamic_cast<dmsRGK_XML_Solid*>(child))
+                out.push_back(body);
+    }
+    return out;
+}
+
+// The SI factor of the current system's density unit (mass unit over length unit cubed).
+double densityFactor()
+{
+    const UnitSystem* system = currentUnitSystem();
+    if (!system)
+        return 1;
+    Unit mass, length;
+    if (!parseUnit(mass, system->unitName(kQuantityMass)) || !parseUnit(length, system->unitName(kQuantityLength)))
+        return 1;
+    return mass.factor / (length.factor * length.factor * length.factor);
+}
+
+}  // namespace
+
+RGK_XMLDensityDialog::RGK_XMLDensityDialog(dmsPassport* object, QWidget* parent) : QDialog(parent), editedObject(object)
+{
+    setObjectName(QStringLiteral("RGK_XMLDensityDialog"));
+    resize(213, 122);
+    auto* layout = new QVBoxLayout(this);
+    object_name_label = new QLabel(tr("Объект: ..."), this);
+    object_name_label->setObjectName(QStringLiteral("object_name_label"));
+    layout->addWidget(object_name_label);
+    auto* form = new QFormLayout;
+    auto* row = new QHBoxLayout;
+    density_spinbox = new QDoubleSpinBox(this);
+    density_spinbox->setObjectName(QStringLiteral("density_spinbox"));
+    // Enough decimals that a density such as 7.85 [g/cm3] is kept as typed.
+    density_spinbox->setDecimals(6);
+    density_spinbox->setRange(0, 1000000);
+    density_spinbox->setSingleStep(0.1);
+    density_spinbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    density_spinbox->setLocale(QLocale::c());
+    unit_lineedit = new QLineEdit(this);
+    unit_lineedit->setObjectName(QStringLiteral("unit_lineedit"));
+    unit_lineedit->setPlaceholderText(tr("ед. изм."));
+    row->addWidget(density_spinbox, 1);
+    row->addWidget(unit_lineedit);
+    auto* label = new QLabel(tr("Плотность:"), this);
+    label->setObjectName(QStringLiteral("label"));
+    form->addRow(label, row);
+    layout->addLayout(form);
+    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(buttonBox);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &RGK_XMLDensityDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    setWindowTitle(tr("Установка плотности"));
+
+    const UnitSystem* system = currentUnitSystem();
+    const QString mass = system ? QString::fromStdString(toUtf8(system->unitName(kQuantityMass))) : "kg";
+    const QString length = system ? QString::fromStdString(toUtf8(system->unitName(kQuantityLength))) : "m";
+    unit_lineedit->setText(QStringLiteral("[") + mass + QLatin1Char('/') + length + QStringLiteral("3]"));
+
+    if (object) {
+        const QString name = QString::fromStdString(toUtf8(FullDottedName(object)));
+        if (object->TypeCode() == kSolid)
+            object_name_label->setText(tr("Тело: %1").arg(name));
+        else if (object->TypeCode() == kStructure)
+            object_name_label->setText(tr("Структура: %1").arg(name));
+    }
+    // The stored SI density shown in the unit the field starts with.
+    std::optional<double> reference;
+    for (dmsRGK_XML_Solid* body : bodiesOf(object)) {
+        if (!reference) {
+            // Bodies without a density before the first one that has one are passed over.
+            if (body->m_density)
+                reference = *body->m_density;
+            continue;
+        }
+        if (!body->m_density || *body->m_density != *reference)
+            mixed = true;
+    }
+    if (mixed) {
+        density_spinbox->setSpecialValueText(QStringLiteral("—"));
+        density_spinbox->setValue(density_spinbox->minimum());
+    } else if (reference) {
+        density_spinbox->setValue(*reference / densityFactor());
+    }
+    setFixedSize(sizeHint());
+    connect(density_spinbox, &QDoubleSpinBox::valueChanged, this, [this] { touched = true; });
+    connect(density_spinbox, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (density_spinbox->hasAcceptableInput() && density_spinbox->text() != QStringLiteral("—"))
+            touched = true;
+    });
+}
+
+RGK_XMLDensityDialog::~RGK_XMLDensityDialog() = default;
+
+bool RGK_XMLDensityDialog::validateDensityUnits(double& value)
+{
+    std::string text = unit_lineedit->text().trimmed().toStdString();
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    const std::string unitText = fromUtf8(text);
+    const std::string name = editedObject && editedObject->TypeCode() == kStructure
+                                 ? std::string("structure_RGK_XML")
+                                 : (editedObject ? FullDottedName(editedObject) : std::string());
+    Unit unit;
+    const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+    if (blank || !parseUnit(unit, unitText)) {
+        logErrorArg(4, 133, unitText);
+        return false;
+    }
+    const std::array<std::int32_t, 6> density{1, -3, 0, 0, 0, 0};
+    if (unit.exponents != density) {
+        logErrorArg(4, 135, name);
+        return false;
+    }
+    value = convertToSI(unitText, value);
+    return true;
+}
+
+void RGK_XMLDensityDialog::accept()
+{
+    double value = density_spinbox->value();
+    if (!validateDensityUnits(value)) {
+        flushMessages();
+        return;
+    }
+    // "—" left as it was: the bodies keep their own densities.
+    if (mixed && !touched) {
+        QDialog::accept();
+        return;
+    }
+    const std::vector<dmsRGK_XML_Solid*> bodies = bodiesOf(editedObject);
+    for (dmsRGK_XML_Solid* body : bodies)
+        body->m_density = value;
+    if (editedObject && editedObject->TypeCode() == kStructure) {
+        for (dmsPassport* child : editedObject->GetChildren())
+            if (child)
+                child->Verify();
+    } else if (editedObject) {
+        editedObject->Verify();
+    }
+    flushMessages();
+    if (editedObject && !bodies.empty())
+        commitDialogChanges(editedObject);
+    QDialog::accept();
+}
+
+RGK_XMLDensityDialog* openDensityDialog(dmsPassport* object)
+{
+    auto* dialog = new RGK_XMLDensityDialog(object, frameWidget());
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace vd::window

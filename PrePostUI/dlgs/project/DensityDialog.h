@@ -1,0 +1,44 @@
+// The density of bodies imported from a kernel storage file ("Установка плотности"): of one imported body or of
+// every body of an imported structure. The number is read in the unit typed beside it, which must be a density.
+#pragma once
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class dmsPassport;
+
+namespace vd::window {
+
+class RGK_XMLDensityDialog : public QDialog {
+    Q_OBJECT
+public:
+    RGK_XMLDensityDialog(dmsPassport* object, QWidget* parent = nullptr);
+    ~RGK_XMLDensityDialog() override;
+
+    QDoubleSpinBox* densityField() const { return density_spinbox; }
+    QLineEdit* unitField() const { return unit_lineedit; }
+    // Shows "—": the bodies of the structure hold different densities (or some none).
+    bool isMixed() const { return mixed; }
+
+public slots:
+    // Refused (the message written out, the dialog open) for a unit that is not a density; an untouched "—"
+    // changes no body; otherwise every body takes the value in SI and the change is committed.
+    void accept() override;
+    // The value converted from the typed unit to SI; false with (4,133) or (4,135) logged.
+    bool validateDensityUnits(double& value);
+
+private:
+    dmsPassport* editedObject;
+    QLabel* object_name_label = nullptr;
+    QDoubleSpinBox* density_spinbox = nullptr;
+    QLineEdit* unit_lineedit = nullptr;
+    bool mixed = false;
+    bool touched = false;
+};
+
+// The object menu's density commands: a new modeless dialog for the object, owned by the frame widget.
+RGK_XMLDensityDialog* openDensityDialog(dmsPassport* object);
+
+}  // namespace vd::window

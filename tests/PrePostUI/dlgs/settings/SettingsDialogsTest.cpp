@@ -1,0 +1,401 @@
+// The calculation settings, program settings and unit system dialogs: opened as their commands open them,
+// edited, accepted, cancelled and reset; the records compared field by field.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstring>
+#include <tuple>
+
+#include "PrePostUI/dlgs/base/CheckBox.h"
+#include "PrePostUI/dlgs/settings/CalcSettingsDialog.h"
+#include "PrePostUI/dlgs/settings/ProgramSettingsDialog.h"
+#include "PrePostUI/dlgs/settings/UnitSystemDialog.h"
+#include "base/MessageLog.h"
+#include "base/PathSettings.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+
+namespace {
+
+using namespace vd::window;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class Listener : public BroadcastListener {
+public:
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override
+    {
+        seen.emplace_back(message, wParam, lParam);
+    }
+    std::vector<std::tuple<unsigned, std::intptr_t, std::intptr_t>> seen;
+};
+
+bool sameRecord(const CalcSettings& a, const CalcSettings& b)
+{
+    // Plain fields without padding between groups: compared one by one through their bytes.
+    return std::memcmp(&a, &b, sizeof(CalcSettings)) == 0;
+}
+
+class SettingsDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        if (unitSystemList().empty())
+            buildUnitSystems();
+        for (const auto& system : unitSystemList())
+            if (system->name() == "SI")
+                setCurrentUnitSystem(*system);
+        savedCalc = calcSettings();
+        savedVisual = VisualSettings::instance();
+        savedPaths = PathSettings::instance();
+        calcSettings() = CalcSettings{};
+        manager.MakeCurrent();
+        frame.AddBroadcastListener(&listener);
+        vdwin::setModalHook([this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                boxes << box->text();
+            else
+                opened << d.objectName();
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        vdwin::setModalHook(nullptr);
+        frame.RemoveBroadcastListener(&listener);
+        frame.SetRunState(0);
+        calcSettings() = savedCalc;
+        VisualSettings::instance() = savedVisual;
+        PathSettings::instance() = savedPaths;
+        // Drop a user system the tests made.
+        auto& list = unitSystemList();
+        while (!list.empty() && list.back()->name() == "user")
+            list.pop_back();
+        flushMessages();
+    }
+    template <class W>
+    static W* child(QWidget& dialog, const char* name)
+    {
+        W* w = dialog.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    CalcSettings savedCalc;
+    VisualSettings savedVisual;
+    PathSettings savedPaths;
+    vdShell_0E frame;
+    vdManager_5s manager;
+    Listener listener;
+    QStringList boxes, opened;
+};
+
+TEST_F(SettingsDialogsTest, CalcSettingsShowDefaultsAndCurrentValuesAndAccept)
+{
+    calcSettings().NStepEqtnStabilization = 20;
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Настройки метода расчёта"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_zero")->text(), QStringLiteral("1e-12"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_limitDeviation_GM")->text(), QStringLiteral("1e-24"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_maxVel")->text(), QStringLiteral("100000000"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_FlowVisionCosim_port")->text(), QStringLiteral("3739"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_geom_zero")->text(), QStringLiteral("1e-06"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_ERR_VDC_VelPrecision")->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "default_NStepEqtnStabilization")->text(), QStringLiteral("16"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "NStepEqtnStabilization")->text(), QStringLiteral("20"));
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 76);
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        EXPECT_EQ(edit->width() > 0 ? edit->maximumWidth() : 90, 90) << edit->objectName().toStdString();
+    EXPECT_NE(dialog.findChild<CheckBox*>(QStringLiteral("autoDoLinksKin")), nullptr);
+    EXPECT_EQ(dialog.findChildren<CheckBox*>().size(), 10);
+
+    child<QLineEdit>(dialog, "NStepEqtnStabilization")->setText(QStringLiteral("32"));
+    child<CheckBox>(dialog, "corrVel")->setChecked(false);
+    child<QPushButton>(dialog, "button_accept")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(calcSettings().NStepEqtnStabilization, 32);
+    EXPECT_FALSE(calcSettings().corrVel);
+    // What the frame writes at shut-down reads back with the value.
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath(QStringLiteral("CalcSettings.json")).toStdString();
+    ASSERT_TRUE(saveCalcSettings(file, calcSettings()));
+    CalcSettings read;
+    loadCalcSettings(file, read);
+    EXPECT_EQ(read.NStepEqtnStabilization, 32);
+    EXPECT_FALSE(read.corrVel);
+    EXPECT_TRUE(sameRecord(read, calcSettings()));
+}
+
+TEST_F(SettingsDialogsTest, CalcSettingsRefuseTextThatIsNoNumberAndPeriodsUnderOne)
+{
+    const CalcSettings before = calcSettings();
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    dialog.show();
+    struct Case {
+        const char* field;
+        const char* text;
+    };
+    for (const Case c : {Case{"zero", "abc"}, Case{"zero", ""}, Case{"zero", "1,5"}, Case{"NLT_maxIter", "2.5"},
+                         Case{"NLT_maxIter", "99999999999"}, Case{"n_global_minimum_check_time_step_factor", "0"},
+                         Case{"n_global_minimum_check_time_step_factor", "-2"}, Case{"maxVel", "inf"}}) {
+        QLineEdit* edit = child<QLineEdit>(dialog, c.field);
+        const QString kept = edit->text();
+        edit->setText(QString::fromLatin1(c.text));
+        boxes.clear();
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << c.field << " " << c.text;
+        ASSERT_EQ(boxes.size(), 1) << c.field << " " << c.text;
+        EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(c.text))) << boxes[0].toStdString();
+        EXPECT_TRUE(edit->property("invalid").toBool());
+        EXPECT_TRUE(sameRecord(calcSettings(), before)) << c.field;
+        edit->setText(kept);
+    }
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(calcSettings().n_global_minimum_check_time_step_factor, 5);
+}
+
+TEST_F(SettingsDialogsTest, CalcSettingsResetCancelRoundingAndThePeriodField)
+{
+    calcSettings().zero = 0.30000000000000004;
+    calcSettings().maxIterVel = 9;
+    const CalcSettings before = calcSettings();
+    {
+        dlgCalcSettings dialog;
+        dialog.setValues(calcSettings());
+        child<QPushButton>(dialog, "button_reset")->click();
+        EXPECT_EQ(child<QLineEdit>(dialog, "maxIterVel")->text(), QStringLiteral("4"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "default_maxIterVel")->text(), QStringLiteral("4"));
+        child<QPushButton>(dialog, "button_reject")->click();
+        EXPECT_TRUE(sameRecord(calcSettings(), before));
+    }
+    {
+        dlgCalcSettings dialog;
+        dialog.setValues(calcSettings());
+        dialog.accept();
+        EXPECT_EQ(calcSettings().zero, 0.3);  // fifteen significant digits
+        EXPECT_EQ(calcSettings().maxIterVel, 9);
+    }
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    QLineEdit* period = child<QLineEdit>(dialog, "n_global_minimum_check_time_step_factor");
+    QLabel* label = child<QLabel>(dialog, "label_n_global_minimum_check_time_step_factor");
+    EXPECT_TRUE(period->isReadOnly());
+    EXPECT_FALSE(label->isEnabled());
+    child<CheckBox>(dialog, "is_check_global_minimum_distance")->setChecked(true);
+    EXPECT_FALSE(period->isReadOnly());
+    EXPECT_TRUE(label->isEnabled());
+    child<QPushButton>(dialog, "button_reset")->click();
+    EXPECT_TRUE(period->isReadOnly());
+    // At its smallest size each filled page scrolls instead of growing.
+    dialog.resize(800, 400);
+    dialog.show();
+    for (int page = 0; page < 3; ++page) {
+        dialog.tabs()->setCurrentIndex(page);
+        QApplication::processEvents();
+        QScrollArea* area = dialog.tabs()->currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << page;
+    }
+    EXPECT_EQ(dialog.size(), QSize(800, 400));
+}
+
+TEST_F(SettingsDialogsTest, CalcSettingsDoNotOpenWhileARunGoes)
+{
+    frame.SetRunState(6);
+    onCalcSettingsCommand();
+    EXPECT_FALSE(opened.contains(QStringLiteral("dlgCalcSettings")));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("во время расчёта")));
+    frame.SetRunState(0);
+    onCalcSettingsCommand();
+    EXPECT_TRUE(opened.contains(QStringLiteral("dlgCalcSettings")));
+}
+
+TEST_F(SettingsDialogsTest, ProgramSettingsFollowTheirBoxesAndTheRunState)
+{
+    VisualSettings& v = VisualSettings::instance();
+    v.write_cache = true;
+    v.write_complex_command = true;
+    v.auto_save = false;
+    v.auto_save_interval = 7;
+    PathSettings::instance().complex_command_file = "/results";
+    frame.SetRunState(6);
+    {
+        dlgSettings dialog;
+        EXPECT_FALSE(child<CheckBox>(dialog, "do_write_cache")->isEnabled());
+        EXPECT_FALSE(child<CheckBox>(dialog, "do_write_complex_command")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(dialog, "complex_command_file")->isReadOnly());
+        EXPECT_FALSE(child<QToolButton>(dialog, "button_complex_command_file")->isEnabled());
+        // Autosave off: its interval is read-only from the start.
+        EXPECT_TRUE(child<QLineEdit>(dialog, "auto_save_interval")->isReadOnly());
+        EXPECT_FALSE(child<QLabel>(dialog, "label_auto_save_interval")->isEnabled());
+        child<CheckBox>(dialog, "do_write_cache")->setChecked(false);
+        child<CheckBox>(dialog, "do_write_complex_command")->setChecked(false);
+        dialog.accept();
+    }
+    EXPECT_TRUE(v.write_cache);  // kept while the run goes
+    EXPECT_TRUE(v.write_complex_command);
+    EXPECT_EQ(PathSettings::instance().complex_command_file, "");  // emptied by the unchecked box all the same
+    frame.SetRunState(0);
+    {
+        dlgSettings dialog;
+        CheckBox* complex = child<CheckBox>(dialog, "do_write_complex_command");
+        QLineEdit* path = child<QLineEdit>(dialog, "complex_command_file");
+        EXPECT_FALSE(path->isReadOnly());
+        complex->setChecked(false);
+        EXPECT_TRUE(path->isReadOnly());
+        EXPECT_FALSE(child<QLabel>(dialog, "label_complex_command_file")->isEnabled());
+        complex->setChecked(true);
+        EXPECT_FALSE(path->isReadOnly());
+        path->setText(QStringLiteral("/данные"));
+        child<CheckBox>(dialog, "do_show_calc_progress")->setChecked(false);
+        EXPECT_FALSE(child<CheckBox>(dialog, "do_print_precise_time")->isEnabled());
+        EXPECT_TRUE(child<CheckBox>(dialog, "do_print_precise_time")->isChecked());
+        child<QLineEdit>(dialog, "auto_save_interval")->setText(QStringLiteral("abc"));
+        child<QPushButton>(dialog, "button_accept")->click();
+    }
+    EXPECT_FALSE(v.print_precise_time);
+    EXPECT_FALSE(v.calc_progress);
+    EXPECT_EQ(v.auto_save_interval, 7u);  // not a number: kept
+    EXPECT_EQ(toUtf8(PathSettings::instance().complex_command_file), "/данные");
+    for (const auto& [text, expected] : {std::pair{"-3", 7ull}, std::pair{"0", 0ull}, std::pair{" 12 ", 12ull}}) {
+        dlgSettings dialog;
+        child<QLineEdit>(dialog, "auto_save_interval")->setText(QString::fromLatin1(text));
+        dialog.accept();
+        EXPECT_EQ(v.auto_save_interval, expected) << text;
+        v.auto_save_interval = 7;
+    }
+    // "По умолчанию" then "Отмена" changes nothing.
+    const VisualSettings before = v;
+    {
+        dlgSettings dialog;
+        child<QPushButton>(dialog, "button_reset")->click();
+        EXPECT_TRUE(child<CheckBox>(dialog, "do_show_calc_progress")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(dialog, "auto_save_interval")->text(), QStringLiteral("5"));
+        child<QPushButton>(dialog, "button_reject")->click();
+    }
+    EXPECT_EQ(v.calc_progress, before.calc_progress);
+    EXPECT_EQ(v.auto_save_interval, before.auto_save_interval);
+    EXPECT_EQ(v.write_complex_command, before.write_complex_command);
+}
+
+TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
+{
+    const std::size_t systems = unitSystemList().size();
+    {
+        dlgUnitSystem dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Единицы измерения"));
+        EXPECT_EQ(child<QComboBox>(dialog, "unitSystem")->currentText(), QStringLiteral("SI"));
+        const std::pair<int, const char*> si[] = {{1, "m"},    {2, "kg"}, {3, "s"},  {4, "rad"}, {5, "N"},   {6, "J"},
+                                                  {7, "Pa"},   {8, "W"},  {9, "Hz"}, {10, "K"},  {11, "A"},  {12, "V"},
+                                                  {13, "Ohm"}, {14, "F"}, {15, "C"}, {16, "T"},  {18, "Wb"}, {19, "H"}};
+        for (const auto& [code, unit] : si)
+            EXPECT_EQ(dialog.quantityBox(code)->currentText(), QString::fromLatin1(unit)) << code;
+        EXPECT_EQ(dialog.quantityBox(17), nullptr);
+        QComboBox* time = dialog.quantityBox(3);
+        int seconds = 0;
+        for (int i = 0; i < time->count(); ++i)
+            seconds += time->itemText(i) == QStringLiteral("s");
+        EXPECT_EQ(seconds, 1);
+        EXPECT_EQ(dialog.quantityBox(1)->itemText(0), QStringLiteral("m"));
+        EXPECT_EQ(dialog.quantityBox(1)->itemText(6), QStringLiteral("mile"));
+        // "CGS" sets every box; "Отмена" leaves both lists.
+        child<QComboBox>(dialog, "unitSystem")->setCurrentText(QStringLiteral("CGS"));
+        EXPECT_EQ(dialog.quantityBox(1)->currentText(), QStringLiteral("cm"));
+        EXPECT_EQ(dialog.quantityBox(2)->currentText(), QStringLiteral("g"));
+        EXPECT_EQ(dialog.quantityBox(7)->currentText(), QStringLiteral("din / cm2"));
+        child<QPushButton>(dialog, "rejectButton")->click();
+    }
+    EXPECT_EQ(currentUnitSystem()->name(), "SI");
+    EXPECT_EQ(unitSystemList().size(), systems);
+    EXPECT_TRUE(listener.seen.empty());
+    {
+        dlgUnitSystem dialog;
+        dialog.quantityBox(1)->setCurrentText(QStringLiteral("mm"));
+        child<QPushButton>(dialog, "acceptButton")->click();
+    }
+    EXPECT_EQ(currentUnitSystem()->name(), "user");
+    EXPECT_EQ(currentUnitSystem()->unitName(1), "mm");
+    EXPECT_EQ(currentUnitSystem()->unitName(2), "kg");
+    EXPECT_EQ(currentUnitSystem()->unitName(7), "Pa");
+    ASSERT_EQ(unitSystemList().size(), systems + 1);
+    EXPECT_EQ(unitSystemList().back()->name(), "user");
+    EXPECT_EQ(unitSystemList().back()->unitName(1), "mm");
+    EXPECT_TRUE(manager.IsModified());
+    EXPECT_NE(std::find(listener.seen.begin(), listener.seen.end(),
+                        std::make_tuple(6042u, std::intptr_t{0}, std::intptr_t{0})),
+              listener.seen.end());
+    {
+        dlgUnitSystem dialog;
+        EXPECT_EQ(child<QComboBox>(dialog, "unitSystem")->currentText(), QStringLiteral("Пользовательская"));
+        // Choosing CGS and accepting: CGS current, no further user system.
+        child<QComboBox>(dialog, "unitSystem")->setCurrentText(QStringLiteral("CGS"));
+        dialog.accept();
+    }
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    EXPECT_EQ(unitSystemList().size(), systems + 1);
+    // A unit of another dimension, or one that does not parse, is refused.
+    EXPECT_FALSE(setCurrentUnit(1, "kg"));
+    EXPECT_FALSE(setCurrentUnit(1, "zz"));
+    EXPECT_TRUE(setCurrentUnit(1, " cm\t"));
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+}
+
+TEST_F(SettingsDialogsTest, TabOrderFollowsTheRows)
+{
+    const auto chain = [](QWidget& dialog, QWidget* first, int count) {
+        QStringList names;
+        QWidget* at = first;
+        for (int i = 0; i < count && at; ++i) {
+            names << at->objectName();
+            do
+                at = at->nextInFocusChain();
+            while (at && at != first && (at->focusPolicy() & Qt::TabFocus) == 0);
+        }
+        (void)dialog;
+        return names;
+    };
+    dlgUnitSystem units;
+    EXPECT_EQ(chain(units, child<QComboBox>(units, "unitSystem"), 21),
+              (QStringList{"unitSystem",  "time",         "temperature", "length", "current",    "angle",
+                           "voltage",     "mass",         "resistance",  "force",  "capacity",   "work",
+                           "charge",      "pressure",     "induction",   "power",  "inductance", "frequency",
+                           "magnet_flux", "acceptButton", "rejectButton"}));
+    dlgSettings settings;
+    const QStringList program = chain(settings, child<CheckBox>(settings, "do_write_cache"), 20);
+    EXPECT_EQ(program.mid(0, 4), (QStringList{"do_write_cache", "do_write_complex_command", "complex_command_file",
+                                              "button_complex_command_file"}));
+    EXPECT_EQ(program.mid(16, 4),
+              (QStringList{"auto_save_interval", "button_reset", "button_accept", "button_reject"}));
+    dlgCalcSettings calc;
+    const QStringList fields = chain(calc, child<QLineEdit>(calc, "default_zero"), 4);
+    EXPECT_EQ(fields, (QStringList{"default_zero", "zero", "default_geom_zero", "geom_zero"}));
+}
+
+}  // namespace
