@@ -50,6 +50,7 @@
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
+#include "shell/results/SpectrumDialogs.h"
 #include "shell/journal/TextDialogs.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -320,6 +321,7 @@ int main(int argc, char** argv)
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
+                vdresp::InstallSpectrumCommands();
                 vdjournal::InstallJournalCommands();
                 vdresults::InstallResultCommands();
                 objmenu::InstallObjectMenuCommands();
