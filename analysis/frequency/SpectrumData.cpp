@@ -188,6 +188,12 @@ void SpectrumData::SetSourceTable(const SpectrumTable& table)
     Invalidate();
 }
 
+void SpectrumData::SetSourceTable(SpectrumTable&& table)
+{
+    source_ = std::move(table);
+    Invalidate();
+}
+
 void SpectrumData::SetScale(OmegaSpectrum* scale)
 {
     std::vector<double> edges;

@@ -587,7 +587,11 @@ private:
                 ShowLast();
                 return;
             }
-            data.SetSourceTable(source);
+            const Unit argumentUnit = source.ColumnUnit(0);
+            const Unit valueUnit = source.ColumnUnit(1);
+            if (!bands_)
+                curves.push_back(ToResultTable(source));
+            data.SetSourceTable(std::move(source));
             SpectrumTable result;
             if (!bands_) {
                 SpectrumTable rebuilt;
@@ -595,7 +599,6 @@ private:
                     ShowLast();
                     return;
                 }
-                curves.push_back(ToResultTable(source));
                 curves.push_back(ToResultTable(rebuilt));
                 data.SetFrequencyUnit(kCyclesPerTime);
                 data.SetKind(kSpectrumAmplitude);
@@ -609,8 +612,8 @@ private:
             // The record keeps the units of the analysed curve for a later change of its scale.
             if (result.Diagram()) {
                 DiagramSettings record = *result.Diagram();
-                record.units[0] = source.ColumnUnit(0);
-                record.units[1] = source.ColumnUnit(1);
+                record.units[0] = argumentUnit;
+                record.units[1] = valueUnit;
                 result.SetDiagramSettings(record);
             }
             spectra.push_back(ToResultTable(result));
