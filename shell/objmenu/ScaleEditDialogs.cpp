@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -140,6 +141,9 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
     if (main_) {
         name_ = edit(200);
         form->addRow(QString::fromUtf8("Имя"), name_);
+        parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
+        parameter_->setObjectName("c102");
+        form->addRow(parameter_);
     }
     auto* r30 = radio(30, "Границы — центры крайних полос");
     auto* r31 = radio(31, "Границы — края полос");
@@ -207,6 +211,14 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
         else
             name_->setText(q(scale_.GetName()));
         nameAtOpening_ = scale_.IsUnnamed() ? std::string() : scale_.GetName();
+        commentAtOpening_ = scale_.Caption();
+        wasParameter_ = scale_.IsAssemblyParameter();
+        parameter_->setChecked(wasParameter_);
+        // Switched off, the scale leaves its model's formal parameters at once; switched on, at OK.
+        connect(parameter_, &QCheckBox::toggled, this, [this](bool on) {
+            if (!on && scale_.IsAssemblyParameter())
+                scale_.Unbind();
+        });
     }
     if (!editable_) {
         if (name_)
@@ -214,6 +226,8 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
         for (int id = 50; id <= 55; ++id)
             field(id)->setReadOnly(true);
         unitMenu->setEnabled(false);
+        if (parameter_)
+            parameter_->setEnabled(false);
     }
     // The pairs: the chosen one of each is writable.
     auto pairs = [this, r41, r43] {
@@ -495,6 +509,16 @@ void BandScaleDialog::accept()
     if (!main_)
         changed = true;
     if (main_) {
+        changed = scale_.Caption() != commentAtOpening_;
+        if (parameter_->isChecked() && !wasParameter_ && !scale_.IsAssemblyParameter()) {
+            if (!scale_.DeclareParameter(true)) {
+                flushMessages();
+                return;
+            }
+            changed = true;
+        } else if (!parameter_->isChecked() && wasParameter_) {
+            changed = true;
+        }
         bool renamed = false;
         if (!ApplyNameFromDlgItem(this, 200, &scale_, renamed))
             return;
@@ -517,9 +541,16 @@ void BandScaleDialog::accept()
 
 void BandScaleDialog::reject()
 {
+    if (main_ && editable_) {
+        // The formal-parameter state of opening comes back; a comment edited meanwhile stays.
+        if (wasParameter_ && !scale_.IsAssemblyParameter())
+            scale_.DeclareParameter(false);
+        else if (!wasParameter_ && scale_.IsAssemblyParameter())
+            scale_.Unbind();
+    }
     for (int s = kLowerSlot; s <= kStepSlot; ++s)
         scale_.SetParam(s, savedParams_[s]);
-    changed_ = false;
+    changed_ = main_ && scale_.Caption() != commentAtOpening_;
     QDialog::reject();
 }
 

@@ -11,6 +11,7 @@
 
 #include "shell/vdShell_0E.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -62,7 +63,10 @@ private:
     std::vector<dmsPassport*> savedParams_;     // slots 1-5 at opening
     std::vector<std::string> rememberedTexts_;  // fields 50-54
     std::string nameAtOpening_;
+    std::string commentAtOpening_;
+    bool wasParameter_ = false;
     QLineEdit* name_ = nullptr;
+    QCheckBox* parameter_ = nullptr;  // 102: a formal parameter of its model
     QListWidget* bands_ = nullptr;
 };
 

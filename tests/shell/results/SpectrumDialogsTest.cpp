@@ -557,6 +557,35 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
     EXPECT_EQ(edges.size(), 101u);
 }
 
+TEST_F(SpectrumFrame, AnUnchangedScaleReturnsFalseAndTheParameterStateIsAChange)
+{
+    OpenProject("pendulum-board.mlr", false);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(1, 1000, 100, true);
+    scale->Rename("bands");
+    WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
+        EXPECT_EQ(Item<QLineEdit>(d, 200)->text(), "bands");
+        Click(d, 1);
+    });
+    EXPECT_FALSE(objmenu::EditBandScale(scale));
+    WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
+        Item<QCheckBox>(d, 102)->setChecked(true);
+        Click(d, 1);
+    });
+    EXPECT_TRUE(objmenu::EditBandScale(scale)) << Logged();
+    EXPECT_TRUE(scale->IsAssemblyParameter());
+    // Cancel puts the state of opening back.
+    WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
+        Item<QCheckBox>(d, 102)->setChecked(false);
+        Click(d, 2);
+    });
+    EXPECT_FALSE(objmenu::EditBandScale(scale));
+    EXPECT_TRUE(scale->IsAssemblyParameter());
+}
+
 TEST_F(SpectrumFrame, AReadOnlyScaleWritesNothing)
 {
     OpenProject("pendulum-board.mlr");
