@@ -67,7 +67,8 @@ std::string UnitLabel(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
-    return "[ " + text + " ]";
+    // The unit writer brackets its text already.
+    return !text.empty() && text.front() == '[' ? text : "[ " + text + " ]";
 }
 
 }  // namespace

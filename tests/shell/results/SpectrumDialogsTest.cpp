@@ -314,6 +314,35 @@ TEST_F(SpectrumFrame, TheRememberedScaleStartsTheNextDialog)
     source->OnCommand(2332);
 }
 
+// A scale of the model named in 330 gives the bands: 0..10 Hz in five bands of 2 Hz.
+TEST_F(SpectrumFrame, AModelScaleGivesTheBands)
+{
+    OpenProject("pendulum-board.mlr");
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(0, 10, 5, true);
+    scale->Rename("bands");
+    vdmon::MonitorWindow* source =
+        TablesMonitor({Curve("c", 1024, 12.8, [](double t) { return 2 * std::cos(2 * kPi * 5 * t); })});
+    drivers["FOURIER_S"] = [&](QDialog& d) {
+        Type(d, 330, "bands");
+        Click(d, 320);
+        Click(d, 1);
+    };
+    source->OnCommand(2332);
+    vdmon::MonitorWindow* result = Newest();
+    ASSERT_NE(result, source) << Logged();
+    const DiagramSettings* bands = Spectrum(result);
+    ASSERT_NE(bands, nullptr);
+    ASSERT_EQ(bands->bandCount, 5);
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_NEAR(bands->bandEdges[i], 2.0 * i, 1e-12);
+    const auto peak = std::max_element(bands->bandValues.begin(), bands->bandValues.end()) - bands->bandValues.begin();
+    EXPECT_EQ(peak, 2);
+}
+
 TEST_F(SpectrumFrame, TheExponentStaysWithinItsRangeAndBadInputKeepsTheDialogOpen)
 {
     OpenProject("pendulum-board.mlr");
@@ -526,6 +555,10 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
         EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 101);
         for (int s = 1; s <= 5; ++s)
             opening.push_back(scale->GetParamRaw(s));
+        // A unit text equal to the scale's own unit leaves its unit parameter as it is.
+        dmsPassport* unitText = scale->GetParamRaw(6);
+        d.Refresh();
+        EXPECT_EQ(scale->GetParamRaw(6), unitText);
         // A changed field is applied as it is left; an unparsable one empties the band list.
         d.activateWindow();
         QApplication::processEvents();
