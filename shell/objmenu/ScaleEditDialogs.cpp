@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -144,6 +145,26 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
         parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
         parameter_->setObjectName("c102");
         form->addRow(parameter_);
+        // 101: the comment of the scale in the text dialog; a comment edited there stays even on Cancel.
+        auto* comment = new QPushButton(QString::fromUtf8("Комментарий..."), this);
+        comment->setObjectName("c101");
+        form->addRow(comment);
+        connect(comment, &QPushButton::clicked, this, [this] {
+            QDialog text(this);
+            text.setObjectName("dmsEditText");
+            auto* box = new QVBoxLayout(&text);
+            auto* edit = new QPlainTextEdit(&text);
+            edit->setObjectName("c100");
+            edit->setPlainText(q(scale_.Caption()));
+            edit->setReadOnly(!editable_);
+            box->addWidget(edit);
+            auto* keys = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &text);
+            connect(keys, &QDialogButtonBox::accepted, &text, &QDialog::accept);
+            connect(keys, &QDialogButtonBox::rejected, &text, &QDialog::reject);
+            box->addWidget(keys);
+            if (vdwin::runModal(text) == QDialog::Accepted && editable_)
+                scale_.SetCaption(cp(edit->toPlainText()));
+        });
     }
     auto* r30 = radio(30, "Границы — центры крайних полос");
     auto* r31 = radio(31, "Границы — края полос");

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -445,6 +446,25 @@ TEST_F(SpectrumFrame, TheFilterKeepsTheBand)
     for (std::int64_t r = 0; r < 1024; ++r)
         largest = std::max(largest, std::abs(*d.ValuePtr(1, r) - std::sin(2 * kPi * *d.ArgumentPtr(1, r))));
     EXPECT_LT(largest, 1e-9);
+
+    // A time that turns back is refused with (4,99); the dialog stays open and no monitor is made.
+    TableD zigzag = Curve("z", 8, 1, [](double t) { return t; });
+    zigzag.Cell(0, 5) = 0.1;
+    vdmon::MonitorWindow* turning = TablesMonitor({zigzag});
+    ASSERT_NE(turning, nullptr);
+    const std::size_t count = vdmon::OpenMonitors().size();
+    drivers["FREQ_FILTER_SETUP"] = [&](QDialog& dialog) {
+        Type(dialog, 173, "0");
+        Type(dialog, 174, "100");
+        Click(dialog, 1);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    };
+    turning->OnCommand(2340);
+    EXPECT_EQ(vdmon::OpenMonitors().size(), count);
+    const auto& entries = MessageLog::instance().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().group, 4);
+    EXPECT_EQ(entries.back().code, 99);
 }
 
 TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
@@ -604,6 +624,17 @@ TEST_F(SpectrumFrame, AnUnchangedScaleReturnsFalseAndTheParameterStateIsAChange)
         Click(d, 1);
     });
     EXPECT_FALSE(objmenu::EditBandScale(scale));
+    // A comment edited through 101 is a change.
+    drivers["dmsEditText"] = [&](QDialog& d) {
+        d.findChild<QPlainTextEdit*>("c100")->setPlainText("third bands");
+        d.accept();
+    };
+    WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
+        Click(d, 101);
+        Click(d, 1);
+    });
+    EXPECT_TRUE(objmenu::EditBandScale(scale));
+    EXPECT_EQ(scale->Caption(), "third bands");
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
         Item<QCheckBox>(d, 102)->setChecked(true);
         Click(d, 1);
