@@ -609,11 +609,12 @@ private:
             }
             // The frequency column's name is a resource text; the diagrams write UTF-8.
             result.SetColumnName(0, toUtf8(result.ColumnName(0)));
-            // The record keeps the units of the analysed curve for a later change of its scale.
+            // The record keeps the units of the analysed curve for a later change of its scale, in the two
+            // unit records that the table does not keep in step with its columns.
             if (result.Diagram()) {
                 DiagramSettings record = *result.Diagram();
-                record.units[0] = argumentUnit;
-                record.units[1] = valueUnit;
+                record.units[2] = argumentUnit;
+                record.units[3] = valueUnit;
                 result.SetDiagramSettings(record);
             }
             spectra.push_back(ToResultTable(result));
@@ -844,7 +845,7 @@ public:
         const double last = record.bandCount > 0 ? record.bandEdges.back() : 1000.0;
         linear_->SetDefaults(first, last, std::max(record.bandCount, 1), false);
         log_->SetDefaults(first, 100, 3, false);
-        argumentUnit_ = record.units[0];
+        argumentUnit_ = record.units[2];
         const Unit* column0 = diagram_.GetDiagramColumnUnit(0);
         if (column0) {
             linear_->ApplyAnalysisUnit(*column0);
@@ -943,10 +944,10 @@ private:
             if (!present)
                 continue;
             const DiagramSettings& f = *present;
-            Unit stored = Inverse(f.units[0]);
+            Unit stored = Inverse(f.units[2]);
             if (f.storedRadians)
                 stored *= Radian();
-            Unit fresh = Inverse(f.units[0]);
+            Unit fresh = Inverse(f.units[2]);
             if (angular)
                 fresh *= Radian();
             std::vector<double> edges;
@@ -972,9 +973,9 @@ private:
             std::vector<std::string> names{toUtf8(SpectrumResourceText(angular ? 394 : 393)), diagram_.ColumnName(c)};
             g.SetColumnNames(&names);
             g.SetColumnUnitD(0, fresh);
-            Unit value = f.units[1];
+            Unit value = f.units[3];
             if (kind == kSpectrumMeanSquare || kind == kSpectrumDensity)
-                value *= f.units[1];
+                value *= f.units[3];
             if (kind == kSpectrumDensity)
                 value /= fresh;
             g.SetColumnUnitD(1, value);

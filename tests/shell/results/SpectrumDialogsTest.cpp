@@ -499,6 +499,22 @@ TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
     spectra->OnCommand(2330);
     EXPECT_EQ(Spectrum(spectra, 2)->bandValues, before2.bandValues);
 
+    // The linear scale the dialog starts with repeats the bands: the powers summed onto them are the same.
+    drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
+        Click(d, 321);
+        Click(d, 1);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Logged() << ::testing::PrintToString(boxes);
+    };
+    spectra->OnCommand(2330);
+    for (const auto& [column, before] : {std::pair{1, before1}, std::pair{2, before2}}) {
+        const DiagramSettings* now = Spectrum(spectra, column);
+        ASSERT_EQ(now->bandCount, before.bandCount);
+        for (int i = 0; i < now->bandCount; ++i) {
+            EXPECT_NEAR(now->bandEdges[i], before.bandEdges[i], 1e-9);
+            EXPECT_NEAR(now->bandValues[i], before.bandValues[i], 1e-9) << column << " " << i;
+        }
+    }
+
     // Mean square squares every band value; only the part between the "#" of the title changes.
     drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
         Click(d, 312);
@@ -525,6 +541,7 @@ TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
     for (int i = 0; i <= angular->bandCount; ++i)
         EXPECT_NEAR(angular->bandEdges[i], 2 * kPi * before1.bandEdges[i], 1e-9);
     EXPECT_EQ(spectra->Monitor()->diagram->GetDiagramColumnUnit(0)->exponents[kAngle], 1);
+    EXPECT_EQ(spectra->Monitor()->diagram->GetDiagramColumnUnit(0)->exponents[kTime], -1);
     drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
         Click(d, 303);
         Click(d, 1);
