@@ -52,6 +52,7 @@
 #include "project/ui/AssemblyForms.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
+#include "shell/results/SpectrumDialogs.h"
 #include "shell/journal/TextDialogs.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -324,6 +325,7 @@ int main(int argc, char** argv)
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
+                vdresp::InstallSpectrumCommands();
                 vdjournal::InstallJournalCommands();
                 vdresults::InstallResultCommands();
                 objmenu::InstallObjectMenuCommands();

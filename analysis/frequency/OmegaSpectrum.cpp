@@ -2,6 +2,7 @@
 #include "analysis/frequency/OmegaSpectrum.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +12,8 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 
@@ -91,6 +94,49 @@ bool OmegaSpectrum::ReadFrequencyUnit(int index)
     frequencyUnit = std::make_unique<Unit>(unit);
     return true;
 }
+
+void OmegaSpectrum::PlaceParameter(dmsPassport* object) const
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    auto* self = const_cast<OmegaSpectrum*>(this);
+    if (IsListed())
+        store->objectList.InsertBefore(self, object);
+    else
+        store->objectList.Insert(object);
+    if (dmsPassport* root = store->Root())
+        root->AddChild(object, false, true);
+}
+
+const Unit* OmegaSpectrum::SetDefaultFrequencyUnit()
+{
+    auto* text = new dmsStringDef("[ Hz ]");
+    PlaceParameter(text);
+    text->ClearName(true);
+    text->MarkInternal();
+    if (SlotCount() > kUnitParam)
+        SetParam(kUnitParam, text);
+    frequencyUnit = std::make_unique<Unit>(HertzUnit());
+    return frequencyUnit.get();
+}
+
+void OmegaSpectrum::ApplyAnalysisUnit(const Unit& unit)
+{
+    analysisUnit = unit;
+    unitApplied = 1;
+}
+
+namespace {
+
+std::string ExponentText(double x)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%11.4e", x);
+    return buffer;
+}
+
+}  // namespace
 
 // ---- completing the scales ----
 
@@ -205,6 +251,28 @@ private:
 OmegaSpectrumT1::OmegaSpectrumT1() : OmegaSpectrum(kLinearScaleMethod, 7)
 {
     frequencyUnit = std::make_unique<Unit>(HertzUnit());
+}
+
+bool OmegaSpectrumT1::SetDefaults(double a, double b, int c, bool withUnit)
+{
+    auto* flag = new dmsFLAG(kFlagBounds);
+    PlaceParameter(flag);
+    SetParam(kFlagParam, flag);
+    auto value = [this](int slot, double x, std::string text) {
+        auto* v = new dmsValue(x);
+        v->SetText(std::move(text));
+        v->Update();
+        PlaceParameter(v);
+        SetParam(slot, v);
+    };
+    value(kLowerParam, a, ExponentText(a));
+    value(kUpperParam, b, ExponentText(b));
+    SetParam(kUpperRelParam, nullptr);
+    value(kBandsParam, c, std::to_string(c));
+    SetParam(kStepParam, nullptr);
+    if (withUnit)
+        SetDefaultFrequencyUnit();
+    return true;
 }
 
 bool OmegaSpectrumT1::GetBandEdges(std::vector<double>& edges)
@@ -369,6 +437,28 @@ bool OmegaSpectrumT1::Verify()
 OmegaSpectrumT2::OmegaSpectrumT2() : OmegaSpectrum(kLogarithmicScaleMethod, 7)
 {
     frequencyUnit = std::make_unique<Unit>(HertzUnit());
+}
+
+bool OmegaSpectrumT2::SetDefaults(double a, double b, double c, bool withUnit)
+{
+    auto* flag = new dmsFLAG(kFlagBounds);
+    PlaceParameter(flag);
+    SetParam(kFlagParam, flag);
+    auto value = [this](int slot, double x) {
+        auto* v = new dmsValue(x);
+        v->SetText(ExponentText(x));
+        v->Update();
+        PlaceParameter(v);
+        SetParam(slot, v);
+    };
+    value(kLowerParam, a);
+    SetParam(kUpperParam, nullptr);
+    value(kUpperRelParam, b);
+    SetParam(kBandsParam, nullptr);
+    value(kStepParam, c);
+    if (withUnit)
+        SetDefaultFrequencyUnit();
+    return true;
 }
 
 bool OmegaSpectrumT2::GetBandEdges(std::vector<double>& edges)

@@ -42,7 +42,21 @@ public:
     bool ReadFrequencyUnit(int index);
     const Unit* FrequencyUnit() const { return frequencyUnit.get(); }
 
+    // A new frequency unit text "[ Hz ]" (internal, unnamed) in parameter 6 and the own unit reset to hertz;
+    // returns the own unit.
+    const Unit* SetDefaultFrequencyUnit();
+    // Stores the frequency unit of the analysis that uses the scale and sets the unit-applied mark.
+    void ApplyAnalysisUnit(const Unit& unit);
+
+    // Set once a spectrum dialog stored the frequency unit of its analysis into the scale.
+    std::int32_t unitApplied = 0;
+    // The unit of the frequency axis of the analysis that uses the scale (1/s or rad/s of the argument).
+    Unit analysisUnit;
+
 protected:
+    // Puts a new parameter object just before the scale in the model's object list (at the insertion
+    // place when the scale is not listed yet) and makes it a child of the root model.
+    void PlaceParameter(dmsPassport* object) const;
     // Present in the parameter array and not an internal unnamed placeholder.
     bool IsGiven(int index) const;
     // The current value and unit of the scalar parameter at the index; false when it cannot be evaluated.
@@ -69,6 +83,9 @@ struct BoundedScaleValues {
 class OmegaSpectrumT1 : public OmegaSpectrum {
 public:
     OmegaSpectrumT1();
+    // New parameter objects: bounds flag, lower a, upper b, band count c (slots 3 and 5 emptied); with
+    // withUnit also the unit text. Returns true.
+    bool SetDefaults(double a, double b, int c, bool withUnit);
     bool Verify() override;
     bool GetBandEdges(std::vector<double>& edges) override;
 };
@@ -77,6 +94,9 @@ public:
 class OmegaSpectrumT2 : public OmegaSpectrum {
 public:
     OmegaSpectrumT2();
+    // New parameter objects: bounds flag, lower a, relative upper b, octave parameter c (slots 2 and 4
+    // emptied); with withUnit also the unit text. Returns true.
+    bool SetDefaults(double a, double b, double c, bool withUnit);
     bool Verify() override;
     bool GetBandEdges(std::vector<double>& edges) override;
 

@@ -67,7 +67,8 @@ std::string UnitLabel(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
-    return "[ " + text + " ]";
+    // The unit writer brackets its text already.
+    return !text.empty() && text.front() == '[' ? text : "[ " + text + " ]";
 }
 
 }  // namespace
@@ -185,6 +186,12 @@ void SpectrumData::SetKind(std::int16_t kind)
 void SpectrumData::SetSourceTable(const SpectrumTable& table)
 {
     source_ = table;
+    Invalidate();
+}
+
+void SpectrumData::SetSourceTable(SpectrumTable&& table)
+{
+    source_ = std::move(table);
     Invalidate();
 }
 

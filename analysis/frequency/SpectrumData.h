@@ -24,6 +24,7 @@ public:
     void SetFrequencyUnit(std::int16_t radians);
     void SetKind(std::int16_t kind);
     void SetSourceTable(const SpectrumTable& table);
+    void SetSourceTable(SpectrumTable&& table);
     // The bands of the scale's edges; null, or a scale with fewer than two edges, leaves no bands.
     void SetScale(OmegaSpectrum* scale);
     void Invalidate();

@@ -19,6 +19,8 @@ public:
     explicit SpectrumTable(int columns = 2) { SetShape(columns); }
     SpectrumTable(const SpectrumTable& other) { *this = other; }
     SpectrumTable& operator=(const SpectrumTable& other);
+    SpectrumTable(SpectrumTable&&) noexcept = default;
+    SpectrumTable& operator=(SpectrumTable&&) noexcept = default;
 
     // Empties the table and gives it the column count; names, labels and units are cleared.
     void SetShape(int columns);

@@ -1,5 +1,8 @@
 #include "shell/objmenu/ValueEditDialogs.h"
 
+#include "analysis/frequency/OmegaSpectrum.h"
+#include "shell/objmenu/ScaleEditDialogs.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -163,6 +166,11 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
                 return false;
         handled = true;
         return EditRgbColour(object);
+    }
+    if (object && object->TypeCode() == typecode::OMEGA_SPECTRUM &&
+        (object->MethodCode() == kLinearScaleMethod || object->MethodCode() == kLogarithmicScaleMethod)) {
+        handled = true;
+        return EditBandScale(object);
     }
     return false;
 }

@@ -985,6 +985,28 @@ void MonitorWindow::updateToolBar()
     set(209, true, markerMode == 2);
 }
 
+namespace {
+
+MonitorCommandHandler& commandHandler()
+{
+    static MonitorCommandHandler handler;
+    return handler;
+}
+
+std::vector<std::pair<int, std::string>>& handlerItems()
+{
+    static std::vector<std::pair<int, std::string>> items;
+    return items;
+}
+
+}  // namespace
+
+void SetMonitorCommandHandler(MonitorCommandHandler handler, std::vector<std::pair<int, std::string>> menuItems)
+{
+    commandHandler() = std::move(handler);
+    handlerItems() = std::move(menuItems);
+}
+
 bool MonitorWindow::OnCommand(int id)
 {
     monitor& m = *monitor_;
@@ -1083,6 +1105,8 @@ bool MonitorWindow::OnCommand(int id)
         updateToolBar();
         return true;
     }
+    if (commandHandler())
+        return commandHandler()(*this, id);
     return false;
 }
 
@@ -1103,6 +1127,14 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     add(2325, "Размер рисунка...");
     add(2333, "Добавить таблицу из файла...");
     menu->addSeparator();
+    if (!handlerItems().empty()) {
+        for (const auto& [id, text] : handlerItems()) {
+            QAction* action = menu->addAction(qt(text));
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
+        }
+        menu->addSeparator();
+    }
     QAction* scrolls = add(2328, "Полосы прокрутки");
     scrolls->setCheckable(true);
     scrolls->setChecked(!scrollBarsHidden_);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -194,6 +195,11 @@ std::vector<MonitorWindow*> OpenMonitors();
 MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
 // The new-monitor dialog: the sensors of the current model to choose from; a monitor of the chosen ones.
 MonitorWindow* RunMonitorDialog();
+// The commands of a monitor that the result views carry out (the spectrum dialogs: 2330-2332, 2340): the
+// handler answers whether it took the command. Its commands appear in the monitor's menu once installed.
+using MonitorCommandHandler = std::function<bool(MonitorWindow& window, int id)>;
+void SetMonitorCommandHandler(MonitorCommandHandler handler, std::vector<std::pair<int, std::string>> menuItems);
+
 // The frame's commands of the monitors that exist.
 void InstallMonitorCommands();
 

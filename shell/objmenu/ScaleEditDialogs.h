@@ -1,0 +1,81 @@
+// The edit dialogs of the linear and logarithmic frequency band scales: the bounds, the band count or step
+// (octave parameter), the interpretation of the bounds and the frequency unit, with the computed bounds and
+// the list of bands refreshed after every change. The main form (with the name field) edits a scale of the
+// model; the short form runs inside the spectrum dialogs on their temporary scales.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "shell/vdShell_0E.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class OmegaSpectrum;
+class dmsPassport;
+
+namespace objmenu {
+
+struct ObjectEditRequest;
+
+class BandScaleDialog : public QDialog, public BroadcastListener {
+public:
+    // main: the form with the name field (the edit operation); else the short form of the spectrum dialogs.
+    BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequest* request, QWidget* parent = nullptr);
+    ~BandScaleDialog() override;
+
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    // Writes the fields into the scale; false (messages flushed) when a field does not read or the scale's
+    // check refuses. changed is only ever set.
+    bool Apply(bool& changed);
+    // Applies and shows the computed values and the bands; a failure empties the band list.
+    void Refresh();
+    bool Changed() const { return changed_; }
+    bool Editable() const { return editable_; }
+    // The field among 50-54 that had the focus last (0: none).
+    int LastField() const { return lastField_; }
+
+protected:
+    void accept() override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool linear() const;
+    void fill(bool withOutputs);
+    void showComputed();
+    QLineEdit* field(int id) const;
+    bool applyField(int id, int slot, bool& changed);
+    bool applyUnitText(bool& changed);
+
+    OmegaSpectrum& scale_;
+    bool main_;
+    ObjectEditRequest* request_;
+    bool editable_ = true;
+    bool changed_ = false;
+    int lastField_ = 0;
+    int flagAtOpening_ = 0;
+    std::vector<dmsPassport*> savedParams_;     // slots 1-5 at opening
+    std::vector<std::string> rememberedTexts_;  // fields 50-54
+    std::string nameAtOpening_;
+    std::string commentAtOpening_;
+    bool wasParameter_ = false;
+    QLineEdit* name_ = nullptr;
+    QCheckBox* parameter_ = nullptr;  // 102: a formal parameter of its model
+    QListWidget* bands_ = nullptr;
+};
+
+// The modal short form on a spectrum dialog's temporary scale: true when it closed with OK.
+bool RunBandScaleDialog(OmegaSpectrum& scale, QWidget* parent);
+// The edit operation of a linear or logarithmic scale of the model; true when it was changed.
+bool EditBandScale(dmsPassport* scale);
+
+// The unit text a scale shows: the text of its unit string, else its own unit; "[  ]" when empty.
+std::string FrequencyUnitText(const OmegaSpectrum& scale);
+
+}  // namespace objmenu
