@@ -38,6 +38,7 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -47,6 +48,7 @@
 #include "shell/editors/NotepadHost.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/files/FileTypes.h"
 #include "shell/files/FilesCommands.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
@@ -327,6 +329,13 @@ int main(int argc, char** argv)
                 // The command dialogs built so far edit their command classes.
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
+                vd::window::setResultFileChooser([](QWidget* parent) {
+                    vd::window::FileChooser chooser(RelativePathsAllowed(), parent);
+                    chooser.setAcceptMode(QFileDialog::AcceptSave);
+                    setFileTypeFilter(chooser, {14});
+                    chooser.exec();
+                    return chooser.chosenPath();
+                });
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
                 objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
                                               legacy::editControlHooks().showUnitMenu);

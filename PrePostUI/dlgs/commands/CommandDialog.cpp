@@ -205,13 +205,13 @@ void CommandDialog::showError(const QString& details, const QString& caption)
     errorDialog_->show();
 }
 
-bool CommandDialog::finishEdits(bool ok)
+bool CommandDialog::finishEdits(bool ok, const QString& caption)
 {
     if (applyCommandEdits(command_, snapshot_, ok)) {
         commitDialogChanges(command_);
         return true;
     }
-    showError(lastReason());
+    showError(lastReason(), caption);
     return false;
 }
 

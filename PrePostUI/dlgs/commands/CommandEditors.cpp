@@ -2,14 +2,41 @@
 
 #include <QDialog>
 
+#include "PrePostUI/dlgs/commands/CommandListDialog.h"
+#include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
+#include "PrePostUI/dlgs/commands/ReformsDialog.h"
+#include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "model/commands/dmsCommand.h"
 
 namespace vd::window {
 
+namespace {
+
+// Shows the dialog that the opener makes for the command and reports its closing.
+template <class D, D* (*Open)(dmsPassport*)>
+bool editWith(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    D* dialog = Open(&command);
+    if (closed)
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [closed](int result) { closed(result == QDialog::Accepted); });
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFactories()
 {
-    return {{"dmsComNormalModesUser", &editNormalModesCommand}};
+    return {
+        {"dmsComNormalModesUser", &editNormalModesCommand},
+        {"dmsComVibration", &editWith<dlgCommandVibration, &openVibrationDialog>},
+        {"dmsComDoReforms", &editWith<dlgCommandReforms, &openReformsDialog>},
+        {"dmsComList", &editWith<dlgCommandList, &openCommandListDialog>},
+        {"dmsComMonteCarlo", &editWith<dlgCommandMonteCarlo, &openMonteCarloDialog>},
+        {"dmsComOptimizeHookeJeeves", &editWith<dlgCommandHookeJeeves, &openHookeJeevesDialog>},
+    };
 }
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)

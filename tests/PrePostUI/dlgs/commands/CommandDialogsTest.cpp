@@ -1,0 +1,679 @@
+// The analysis command dialogs opened from their commands' Edit through the editor registry on a model read from
+// text; values typed into fields and cells, picks arriving as pickedObject; "Да" writes the model text (read
+// back and reopened for the round trip), "Отмена" and a refused "Да" leave it byte-identical. Also the two item
+// builders of the value-list fields and pictures of the dialogs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/commands/CommandListDialog.h"
+#include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
+#include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/ReformsDialog.h"
+#include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
+#include "PrePostUI/dlgs/commands/VibrationDialog.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/DistributionModel.h"
+#include "PrePostUI/dlgs/tables/ModelString.h"
+#include "PrePostUI/dlgs/tables/NameListModels.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "analysis/commands/dmsComList.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/EditingServices.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/PendulumText.h"
+
+namespace {
+
+using namespace vd::window;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+const std::string kModel = testmodels::Pendulum()
+                               .Extra("vector ex = vector(1, 0, 0);\n"
+                                      "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                      "sensor z = bodyDisplacement(base, pivot, axis, arm, centre);\n"
+                                      "scalar f1 = 2 [Hz];\nscalar k = 1000 [N/m];\nscalar kLo = 500 [N/m];\n"
+                                      "scalar kHi = 1500 [N/m];\nscalar runs = 3;\nscalar two = 2;\n"
+                                      "string name = \"series.mcr\";\n")
+                               .Tail("command dyn = constRK4(0.05 [s], 0.01 [s]);\n"
+                                     "command dyn2 = constRK4(0.05 [s], 0.01 [s]);\n"
+                                     "reform r1 = changeTime(0.5 [s]);\n"
+                                     "reform r2 = changeTime(1 [s]);\n"
+                                     "reform r3 = changeTime(2 [s]);\n"
+                                     "reform r4 = changeTime(3 [s]);\n"
+                                     "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+                                     "list outs = list(x, z);\n"
+                                     "scalar k0 = 800 [N/m];\nscalar sc = 1;\n"
+                                     "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
+                                     "scalar rel = 1e-6;\nscalar iters = 50;\n"
+                                     "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
+                                     "scalar f2 = 3 [Hz];\n"
+                                     "command vib = vibrationResponse(list(x), list(f1, f2), "
+                                     "freqDamping = yesDamping:);\n"
+                                     "command vibNamed = vibrationResponse(outs, list(f1));\n"
+                                     "command shift = execReforms(list(r2, late));\n"
+                                     "command series = sequence(list(dyn, lateRun));\n"
+                                     "command MC1 = MonteCarlo(runs, list(rk), list(x), name, dyn, "
+                                     "calculations = list(two));\n"
+                                     "reform late = changeTime(4 [s]);\n"
+                                     "command lateRun = constRK4(0.05 [s], 0.01 [s]);\n"
+                                     "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n")
+                               .Text();
+
+class CommandDialogs : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        App();
+        CommandTest::SetUp();
+        ASSERT_EQ(Read(kModel), 0) << Last();
+        modeltext::InstallModelTextWriter();
+        manager.MakeCurrent();
+        flushMessages();
+    }
+    void TearDown() override
+    {
+        std::vector<QPointer<QWidget>> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CommandDialog*>(w) || qobject_cast<QDialog*>(w))
+                open.emplace_back(w);
+        for (const QPointer<QWidget>& w : open)
+            delete w.data();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CommandTest::TearDown();
+    }
+    std::string ModelText()
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *root, false);
+        return text;
+    }
+    // A fresh store from the text.
+    void Reopen(const std::string& text)
+    {
+        store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        root = new assembly2();
+        store->SetRoot(root);
+        root->EnsureModelNameTable();
+        store->objectList.Append(root);
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+    }
+    dmsPassport* Find(const char* name) { return store->FindByName(name); }
+    // Opens the command's dialog through the registry of the frame's editors.
+    template <class D>
+    D* Edit(dmsPassport* command, const char* commandClass)
+    {
+        for (const auto& [name, factory] : commandDialogFactories())
+            if (name == commandClass) {
+                factory(*static_cast<dmsCommand*>(command), {});
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<D*>(w); d && d->isVisible() && d->command() == command)
+                        return d;
+            }
+        ADD_FAILURE() << "no dialog for " << commandClass;
+        return nullptr;
+    }
+    static QString Details(CommandDialog* dialog)
+    {
+        return dialog->errorDialog() ? dialog->errorDialog()->error()->toPlainText() : QString();
+    }
+    static void Type(QAbstractItemModel* model, int row, int column, const QString& text)
+    {
+        ASSERT_TRUE(model->setData(model->index(row, column), text, Qt::EditRole));
+    }
+
+    vdShell_0E frame;
+    vdManager_5s manager;
+};
+
+// ---- value-list item builders
+
+TEST_F(CommandDialogs, TheValueRangeBuilderGivesEachKindsText)
+{
+    dlgValueRange dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавить диапазон значений"));
+    EXPECT_EQ(dialog.element()->currentIndex(), 0);
+    EXPECT_EQ(dialog.nstep()->value(), 1);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.start()->isVisible());
+    EXPECT_TRUE(dialog.nstep()->isVisible());
+    EXPECT_FALSE(dialog.step()->isVisible());
+    EXPECT_FALSE(dialog.values()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.start());
+
+    dialog.start()->setText(QStringLiteral("1"));
+    dialog.end()->setText(QStringLiteral("1000"));
+    dialog.nstep()->setValue(10);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("rangeLg(1, 1000, 10)"));
+    dialog.element()->setCurrentIndex(1);
+    dialog.start()->setText(QStringLiteral(" 0 "));
+    dialog.end()->setText(QStringLiteral("5"));
+    dialog.step()->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range(0, 5, 0.5)"));
+    dialog.element()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list()"));
+    dialog.valuesModel()->setTexts({QStringLiteral("1"), QStringLiteral(" 2 "), QString()});
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list(1, 2,)"));
+    dialog.element()->setCurrentIndex(3);
+    dialog.value()->setText(QStringLiteral(" 7 "));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral(" 7 "));
+
+    // Escape does nothing; Delete removes selected values even while the table is hidden.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.values()->selectionModel()->select(dialog.valuesModel()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog.valuesModel()->texts().size(), 2u);
+
+    // "Добавить" sets the append mode, "Заменить все" leaves it off.
+    EXPECT_FALSE(dialog.appendMode());
+    dialog.closeAndAppendResult();
+    EXPECT_TRUE(dialog.appendMode());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(CommandDialogs, ListFieldsTakeTheBuiltItem)
+{
+    const struct {
+        const char* current;
+        bool append;
+        const char* result;
+    } cases[] = {
+        {"1, 2", true, "1, 2, X"}, {"1, 2,", true, "1, 2,X"}, {"1, 2,  ", true, "1, 2,  X"},   {"", true, "X"},
+        {"  ", true, "  , X"},     {"1, 2", false, "X"},      {"10 [Hz]", true, "10 [Hz], X"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(combinedListText(QString::fromUtf8(c.current), QStringLiteral("X"), c.append),
+                  QString::fromUtf8(c.result))
+            << c.current;
+}
+
+TEST_F(CommandDialogs, TheFrequencyBuilderGivesValuesTheirUnits)
+{
+    dlgVibrationFrequency dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавить элемент в список частот"));
+    ASSERT_EQ(dialog.units()->count(), 3);
+    EXPECT_EQ(dialog.units()->itemText(0), QStringLiteral("Hz"));
+    EXPECT_EQ(dialog.units()->itemText(1), QStringLiteral("kHz"));
+    EXPECT_EQ(dialog.units()->itemText(2), QStringLiteral("MHz"));
+    dialog.start()->setText(QStringLiteral("1"));
+    dialog.end()->setText(QStringLiteral("1000"));
+    dialog.nstep()->setValue(10);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("rangeLg(1 [Hz], 1000 [Hz], 10)"));
+    dialog.element()->setCurrentIndex(1);
+    dialog.start()->setText(QStringLiteral("5 [kHz]"));
+    dialog.end()->setText(QStringLiteral("10 [kHz]"));
+    dialog.step()->setText(QStringLiteral("1"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range(5 [kHz], 10 [kHz], 1 [Hz])"));
+    dialog.start()->clear();
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range( [Hz], 10 [kHz], 1 [Hz])"));
+    dialog.element()->setCurrentIndex(3);
+    dialog.value()->setText(QStringLiteral("2.5[MHz]"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("2.5 [MHz]"));
+    dialog.units()->setCurrentIndex(1);
+    dialog.value()->setText(QStringLiteral("50"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("50 [kHz]"));
+    dialog.units()->setCurrentIndex(0);
+    dialog.element()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list()"));
+    dialog.listModel()->setTexts({QStringLiteral("10"), QStringLiteral("20"), QString()});
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list(10 [Hz], 20 [Hz],  [Hz])"));
+    // The texts of hidden fields stay for when their kind is chosen again.
+    dialog.element()->setCurrentIndex(3);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("50 [Hz]"));
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// ---- vibration response
+
+TEST_F(CommandDialogs, VibrationRoundTrip)
+{
+    dmsPassport* vib = Find("vib");
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->commandField()->text(), QStringLiteral("vib"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("x"));
+    EXPECT_EQ(dialog->frequencies()->text(), QStringLiteral("f1, f2"));
+    EXPECT_TRUE(dialog->damping()->isChecked());
+
+    // A pick with no row selected appends a row with the sensor's name.
+    emitPickedObject(Find("z"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->outputModel()->rows()[1].text, QStringLiteral("z"));
+    // A sensor after the listed command is not taken; typed, it is status 9.
+    emitPickedObject(Find("lateSensor"));
+    EXPECT_EQ(dialog->outputModel()->rows().size(), 2u);
+    dialog->frequencies()->setText(QStringLiteral("10 [Hz], rangeLg(1 [Hz], 100 [Hz], 2)"));
+    dialog->validateFrequencies();
+    EXPECT_TRUE(dialog->invalidFields().isEmpty());
+    dialog->damping()->setChecked(false);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+
+    const std::string written = ModelText();
+    Reopen(written);
+    auto* again = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(again->frequencies()->text(), QStringLiteral("10 [Hz], rangeLg(1 [Hz], 100 [Hz], 2)"));
+    EXPECT_FALSE(again->damping()->isChecked());
+    EXPECT_EQ(Find("vib")->GetParamRaw(2), nullptr);
+}
+
+TEST_F(CommandDialogs, VibrationChecksAndRefusals)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->outputModel(), 0, 0, QStringLiteral("lateSensor"));
+    EXPECT_EQ(dialog->outputModel()->rows()[0].status, 9);
+    dialog->appendOutput();
+    dialog->frequencies()->setText(QStringLiteral("1, (2"));
+    dialog->validateFrequencies();
+    EXPECT_TRUE(dialog->frequencies()->property("invalid").toBool());
+    dialog->acceptButton()->click();
+    const QString details = Details(dialog);
+    EXPECT_TRUE(details.endsWith(QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 0: Датчик определён "
+                                                "после команды\nСтрока 1, столбец 0: Необходимо указать имя датчика")))
+        << details.toStdString();
+    EXPECT_FALSE(details.startsWith(QStringLiteral("Таблица")));
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(CommandDialogs, ANamedOutputListStaysAndIsNotOverwrittenByAPick)
+{
+    dmsPassport* named = Find("outs");
+    auto* dialog = Edit<dlgCommandVibration>(Find("vibNamed"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->outputModel()->isEditable());
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    // A pick with no selection into a read-only table changes no row.
+    emitPickedObject(Find("x"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->outputModel()->rows()[1].text, QStringLiteral("z"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("vibNamed")->GetParamRaw(0), named);
+}
+
+TEST_F(CommandDialogs, ANewVibrationCommandIsDeletedByCancel)
+{
+    auto* vib = new dmsComVibration();
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->outputModel()->rows().empty());
+    EXPECT_TRUE(dialog->frequencies()->text().isEmpty());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Список выходных датчиков не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+// ---- reforms and sequences
+
+TEST_F(CommandDialogs, ReformsAppendInRowOrderAndKeepEntriesNotOffered)
+{
+    auto* dialog = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройка команды «Выполнить реформы»"));
+    // The four reforms before the command; "late" stands after it.
+    EXPECT_EQ(dialog->availableModel()->rowCount(), 4);
+    ASSERT_EQ(dialog->chosenModel()->rowCount(), 2);
+    EXPECT_EQ(dialog->chosenModel()->index(1, 0).data().toString(), QStringLiteral("late"));
+    // Reforms 3 and 1 selected (in that order) append as 1, 3; twice listed twice.
+    QItemSelectionModel* left = dialog->availableView()->selectionModel();
+    left->select(dialog->availableModel()->index(2, 0), QItemSelectionModel::Select);
+    left->select(dialog->availableModel()->index(0, 0), QItemSelectionModel::Select);
+    dialog->appendOutput();
+    dialog->appendOutput();
+    QStringList names;
+    for (int i = 0; i < dialog->chosenModel()->rowCount(); ++i)
+        names << dialog->chosenModel()->index(i, 0).data().toString();
+    EXPECT_EQ(names, QStringList({"r2", "late", "r1", "r3", "r1", "r3"}));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("execReforms(list(r2, late, r1, r3, r1, r3))"), std::string::npos) << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->chosenModel()->rowCount(), 6);
+}
+
+TEST_F(CommandDialogs, ReformsKeysAndEmptyList)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    QItemSelectionModel* right = dialog->chosenView()->selectionModel();
+    right->select(dialog->chosenModel()->index(0, 0), QItemSelectionModel::Select);
+    right->select(dialog->chosenModel()->index(1, 0), QItemSelectionModel::Select);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog->chosenModel()->rowCount(), 0);
+    EXPECT_EQ(ModelText(), before);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    ASSERT_NE(Find("shift")->GetParamRaw(0), nullptr);  // an empty list, not a cleared slot
+}
+
+TEST_F(CommandDialogs, SequenceOffersNestableCommandsBeforeIt)
+{
+    auto* dialog = Edit<dlgCommandList>(Find("series"), "dmsComList");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройка последовательности команд"));
+    QStringList offered;
+    for (int i = 0; i < dialog->availableModel()->rowCount(); ++i)
+        offered << dialog->availableModel()->index(i, 0).data().toString();
+    // No analysis command (vibration, reforms are nestable? only what the commands say), nothing after it.
+    EXPECT_TRUE(offered.contains(QStringLiteral("dyn")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("dyn2")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("MC1")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("lateRun")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("series")));
+    ASSERT_EQ(dialog->chosenModel()->rowCount(), 2);
+    EXPECT_EQ(dialog->chosenModel()->index(1, 0).data().toString(), QStringLiteral("lateRun"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_NE(ModelText().find("sequence(list(dyn, lateRun))"), std::string::npos);
+
+    // A new sequence is offered every nestable command.
+    auto* fresh = new dmsComList();
+    auto* second = Edit<dlgCommandList>(fresh, "dmsComList");
+    ASSERT_NE(second, nullptr);
+    QStringList all;
+    for (int i = 0; i < second->availableModel()->rowCount(); ++i)
+        all << second->availableModel()->index(i, 0).data().toString();
+    EXPECT_TRUE(all.contains(QStringLiteral("lateRun")));
+    EXPECT_TRUE(all.contains(QStringLiteral("series")));
+    EXPECT_FALSE(all.contains(QStringLiteral("MC1")));
+    second->rejectButton()->click();
+}
+
+// ---- Monte Carlo
+
+TEST_F(CommandDialogs, MonteCarloNewCommandReportsItsThreeLinesAndCancelRemovesIt)
+{
+    auto* mc = new dmsComMonteCarlo();
+    auto* dialog = Edit<dlgCommandMonteCarlo>(mc, "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->calculations()->value(), 10);
+    EXPECT_TRUE(dialog->predefined()->isChecked());
+    EXPECT_FALSE(dialog->enableRanges()->isChecked());
+    EXPECT_TRUE(dialog->ranges()->isReadOnly());
+    EXPECT_FALSE(dialog->appendRangeButton()->isEnabled());
+    EXPECT_EQ(dialog->runCommand()->currentIndex(), 0);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+TEST_F(CommandDialogs, MonteCarloTablesAndWrites)
+{
+    const std::string before = ModelText();
+    dmsPassport* mc = Find("MC1");
+    auto* dialog = Edit<dlgCommandMonteCarlo>(mc, "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->calculations()->value(), 3);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_EQ(dialog->file()->text(), QStringLiteral("series.mcr"));
+    EXPECT_TRUE(dialog->predefined()->isChecked());
+    EXPECT_TRUE(dialog->enableRanges()->isChecked());
+    EXPECT_EQ(dialog->ranges()->text(), QStringLiteral("two"));
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    const DistributionRow& row = dialog->inputModel()->rows()[0];
+    EXPECT_EQ(row.nameText, QStringLiteral("k"));
+    EXPECT_EQ(row.parameterText1, QStringLiteral("kLo"));
+    EXPECT_EQ(row.parameterText2, QStringLiteral("kHi"));
+
+    // An empty third cell in the first row is reported with the column 2.
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // The law Хи-квадрат takes one parameter: the fourth cell is "—" and passes.
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("4"));
+    ASSERT_TRUE(dialog->inputModel()->setData(dialog->inputModel()->index(0, 1), 3, Qt::EditRole));
+    EXPECT_EQ(dialog->inputModel()->index(0, 3).data().toString(), QStringLiteral("—"));
+    dialog->predefined()->setChecked(false);
+    dialog->enableRanges()->setChecked(false);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(mc->GetParamRaw(5), nullptr);
+    EXPECT_TRUE(isFlagValue(mc->GetParamRaw(6), 1514));
+
+    const std::string written = ModelText();
+    Reopen(written);
+    auto* again = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->predefined()->isChecked());
+    EXPECT_FALSE(again->enableRanges()->isChecked());
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].law, 3);
+    // Ticking "predef" again clears slot 6; ranges typed are written.
+    again->predefined()->setChecked(true);
+    again->enableRanges()->setChecked(true);
+    again->ranges()->setText(QStringLiteral("1, range(2, 4, 1)"));
+    again->validateRanges();
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(Find("MC1")->GetParamRaw(6), nullptr);
+    ASSERT_NE(Find("MC1")->GetParamRaw(5), nullptr);
+}
+
+TEST_F(CommandDialogs, MonteCarloRangesFieldFollowsItsBox)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->ranges()->setText(QStringLiteral("1, (2"));
+    dialog->validateRanges();
+    EXPECT_TRUE(dialog->invalidFields().contains(dialog->ranges()));
+    dialog->enableRanges()->setChecked(false);
+    EXPECT_FALSE(dialog->invalidFields().contains(dialog->ranges()));
+    EXPECT_TRUE(dialog->ranges()->isReadOnly());
+    EXPECT_FALSE(dialog->appendRangeButton()->isEnabled());
+    // Keys other than Delete do nothing.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(CommandDialogs, MonteCarloPicksGoToTheSelectedTable)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->appendInput();
+    QItemSelectionModel* input = dialog->inputTable()->selectionModel();
+    input->setCurrentIndex(dialog->inputModel()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("x"));  // a sensor while an input row is selected: nothing
+    EXPECT_TRUE(dialog->inputModel()->rows()[1].nameText.isEmpty());
+    emitPickedObject(Find("kLo"));
+    EXPECT_EQ(dialog->inputModel()->rows()[1].nameText, QStringLiteral("kLo"));
+    dialog->outputTable()->selectionModel()->setCurrentIndex(dialog->outputModel()->index(0, 0),
+                                                             QItemSelectionModel::ClearAndSelect);
+    EXPECT_FALSE(input->hasSelection());
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("z"));
+}
+
+TEST_F(CommandDialogs, ClosingTheMonteCarloDialogLeavesAnotherDialogsMark)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(vib, nullptr);
+    ASSERT_NE(mc, nullptr);
+    EXPECT_TRUE(IsModalActive());
+    mc->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(IsModalActive());  // the vibration dialog still edits
+    vib->rejectButton()->click();
+    EXPECT_FALSE(IsModalActive());
+}
+
+// ---- Hooke-Jeeves
+
+TEST_F(CommandDialogs, HookeJeevesNewCommandReportsItsThreeLines)
+{
+    auto* hj = new dmsComOptimizeHookeJeeves();
+    auto* dialog = Edit<dlgCommandHookeJeeves>(hj, "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->extremumMax()->isChecked());
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dialog->iterations()->value(), 100);
+    // The empty sensor field is recorded, not painted.
+    EXPECT_FALSE(dialog->output()->property("invalid").toBool());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nНеобходимо указать имя "
+                                              "датчика\nСписок входных скаляров не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+TEST_F(CommandDialogs, HookeJeevesRoundTripAndChecks)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->extremumMin()->isChecked());
+    EXPECT_EQ(dialog->output()->text(), QStringLiteral("x"));
+    EXPECT_EQ(dialog->iterations()->value(), 50);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+
+    // A sensor after the command, an empty scale factor: both reported, nothing written.
+    dialog->output()->setText(QStringLiteral("lateSensor"));
+    dialog->validateOutput();
+    EXPECT_TRUE(dialog->output()->property("invalid").toBool());
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Датчик определён после команды\nТаблица входных параметров:\nСтрока 0, "
+                                              "столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // Picking a sensor into the focused field with no input row selected.
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("sc"));
+    dialog->output()->setFocus();
+    QApplication::processEvents();
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(dialog->output()->text(), QStringLiteral("z"));
+    dialog->validateOutput();
+    dialog->extremumMax()->setChecked(true);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_TRUE(isFlagValue(Find("Hj")->GetParamRaw(2), dlgCommandHookeJeeves::kLocMax));
+
+    Reopen(ModelText());
+    auto* again = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->extremumMax()->isChecked());
+    EXPECT_EQ(again->output()->text(), QStringLiteral("z"));
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].scaleText, QStringLiteral("sc"));
+    const std::string reread = ModelText();
+    again->rejectButton()->click();
+    EXPECT_EQ(ModelText(), reread);
+}
+
+// ---- pictures
+
+TEST_F(CommandDialogs, PicturesFitTheScreen)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        std::vector<std::pair<QWidget*, QString>> windows = {
+            {Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration"), "vibration"},
+            {Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms"), "reforms"},
+            {Edit<dlgCommandList>(Find("series"), "dmsComList"), "sequence"},
+            {Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"), "monte-carlo"},
+            {Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"), "hooke-jeeves"},
+            {new dlgValueRange(), "value-range"},
+            {new dlgVibrationFrequency(), "frequency-element"},
+        };
+        for (const auto& [window, name] : windows) {
+            ASSERT_NE(window, nullptr) << name.toStdString();
+            window->show();
+            QApplication::processEvents();
+            // The whole frame inside the available area of the screen (the initial size is clamped to it).
+            EXPECT_LE(window->frameGeometry().height(), std::max(available.height(), size.height()))
+                << name.toStdString();
+            EXPECT_LE(window->height(), available.height()) << name.toStdString();
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                        << name.toStdString() << " " << label->text().toStdString();
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << name.toStdString() << " " << button->objectName().toStdString();
+                if (button->isVisible())
+                    EXPECT_LE(button->mapTo(window, QPoint(0, button->height())).y(), window->height())
+                        << name.toStdString();
+            }
+            const QImage image = window->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(
+                dir + QStringLiteral("/command-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        }
+        for (const auto& [window, name] : windows)
+            delete window;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
