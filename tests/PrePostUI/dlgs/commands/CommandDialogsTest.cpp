@@ -27,6 +27,7 @@
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
@@ -35,11 +36,13 @@
 #include "PrePostUI/dlgs/tables/DistributionModel.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 #include "PrePostUI/dlgs/tables/NameListModels.h"
+#include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
 #include "model/commands/dmsCommand.h"
 #include "model/values/ModelValues.h"
 #include "model/core/EditingServices.h"
@@ -82,6 +85,9 @@ const std::string kModel = testmodels::Pendulum()
                                      "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
                                      "scalar rel = 1e-6;\nscalar iters = 50;\n"
                                      "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
+                                     "scalar dk2 = 100 [N/m];\nscalar nk = 3;\n"
+                                     "command Sweep1 = parametricSweep(list(k), list(k0), list(dk2), list(nk), "
+                                     "outs, dyn);\n"
                                      "scalar f2 = 3 [Hz];\nscalar df = 0.5 [Hz];\n"
                                      "command vib = vibrationResponse(list(x), list(f1, f2), "
                                      "freqDamping = yesDamping:);\n"
@@ -673,6 +679,62 @@ TEST_F(CommandDialogs, HookeJeevesRoundTripAndChecks)
     EXPECT_EQ(ModelText(), reread);
 }
 
+// ---- parametric sweep
+
+TEST_F(CommandDialogs, SweepChecksEveryInputColumnAndKeepsANamedSensorList)
+{
+    dmsPassport* named = Find("outs");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    const ParametricRow& row = dialog->inputModel()->rows()[0];
+    EXPECT_EQ(row.nameText, QStringLiteral("k"));
+    EXPECT_EQ(row.pointsText, QStringLiteral("nk"));
+    EXPECT_FALSE(dialog->outputModel()->isEditable());
+    EXPECT_FALSE(dialog->outputTable()->isEnabled());
+    Type(dialog->inputModel(), 0, 3, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 3: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // A picked scalar in column 0 empties the row's value cells.
+    dialog->inputTable()->selectionModel()->setCurrentIndex(dialog->inputModel()->index(0, 0),
+                                                            QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("x"));  // a sensor: nothing
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    emitPickedObject(Find("k0"));
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k0"));
+    EXPECT_TRUE(dialog->inputModel()->rows()[0].initialText.isEmpty());
+    Type(dialog->inputModel(), 0, 0, QStringLiteral("k"));
+    Type(dialog->inputModel(), 0, 1, QStringLiteral("kLo"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("dk2"));
+    Type(dialog->inputModel(), 0, 3, QStringLiteral("nk"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("Sweep1")->GetParamRaw(4), named);
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("parametricSweep(list(k), list(kLo), list(dk2), list(nk), outs, dyn)"), std::string::npos)
+        << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].initialText, QStringLiteral("kLo"));
+}
+
+TEST_F(CommandDialogs, ANewSweepReportsItsEmptyTables)
+{
+    auto* sweep = new dmsComParametricSweep();
+    auto* dialog = Edit<dlgCommandParametric>(sweep, "dmsComParametricSweep");
+    ASSERT_NE(dialog, nullptr);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    dialog->rejectButton()->click();
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
@@ -689,6 +751,7 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
             {Edit<dlgCommandList>(Find("series"), "dmsComList"), "sequence"},
             {Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"), "monte-carlo"},
             {Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"), "hooke-jeeves"},
+            {Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"), "parametric-sweep"},
             {new dlgValueRange(), "value-range"},
             {new dlgVibrationFrequency(), "frequency-element"},
         };
