@@ -6,6 +6,7 @@
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
+#include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
@@ -38,6 +39,7 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
         {"dmsComMonteCarlo", &editWith<dlgCommandMonteCarlo, &openMonteCarloDialog>},
         {"dmsComOptimizeHookeJeeves", &editWith<dlgCommandHookeJeeves, &openHookeJeevesDialog>},
         {"dmsComParametricSweep", &editWith<dlgCommandParametric, &openParametricSweepDialog>},
+        {"dmsComOptimizeComplex", &editWith<dlgCommandOptimizeComplex, &openOptimizeComplexDialog>},
     };
 }
 

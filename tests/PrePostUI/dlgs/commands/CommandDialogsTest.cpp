@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
@@ -41,6 +43,7 @@
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "model/commands/dmsCommand.h"
@@ -86,6 +89,10 @@ const std::string kModel = testmodels::Pendulum()
                                      "scalar rel = 1e-6;\nscalar iters = 50;\n"
                                      "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
                                      "scalar dk2 = 100 [N/m];\nscalar nk = 3;\n"
+                                     "scalar zmax = 0 [m];\nscalar zmin = -1 [m];\n"
+                                     "constraint up = constraint(x, upperBound = zmax);\nlist cons = list(up);\n"
+                                     "command Opt = optimizeComplex(NelderMead:, list(dk), list(x, z), list(sc, sc), "
+                                     "list(minimum:, maximum:), rel, iters, dyn, constraint = list(up));\n"
                                      "command Sweep1 = parametricSweep(list(k), list(k0), list(dk2), list(nk), "
                                      "outs, dyn);\n"
                                      "scalar f2 = 3 [Hz];\nscalar df = 0.5 [Hz];\n"
@@ -735,6 +742,90 @@ TEST_F(CommandDialogs, ANewSweepReportsItsEmptyTables)
     dialog->rejectButton()->click();
 }
 
+// ---- complex optimisation
+
+TEST_F(CommandDialogs, ComplexOptimisationLoadsAndWritesItsObjective)
+{
+    dmsPassport* opt = Find("Opt");
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->method()->currentIndex(), 0);
+    EXPECT_EQ(dialog->method()->currentText(), QStringLiteral("Метод Нелдера — Мида"));
+    EXPECT_FALSE(dialog->checkCalc()->isChecked());
+    EXPECT_TRUE(dialog->calculations()->isReadOnly());
+    EXPECT_EQ(dialog->calculations()->value(), 10);
+    ASSERT_EQ(dialog->objectiveModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->objectiveModel()->rows()[0].extremum, 0);
+    EXPECT_EQ(dialog->objectiveModel()->rows()[1].extremum, 1);
+    ASSERT_EQ(dialog->boundsModel()->rows().size(), 1u);
+
+    // An empty scale factor in the first input row.
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 2: Необходимо указать значение скаляра"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("sc"));
+    dialog->relPrecision()->setText(QStringLiteral("rel"));
+    dialog->validatePrecision();
+    dialog->checkCalc()->setChecked(true);
+    EXPECT_FALSE(dialog->calculations()->isReadOnly());
+    dialog->calculations()->setValue(20);
+    dialog->method()->setCurrentIndex(3);
+    Type(dialog->boundsModel(), 0, 1, QStringLiteral("zmin"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    auto items = [&](int slot) { return dynamic_cast<dmsList*>(opt->GetParamRaw(slot)->GetParamRaw(0)); };
+    ASSERT_EQ(items(2)->Size(), 2);
+    EXPECT_EQ(items(2)->GetParamRaw(0), Find("x"));
+    EXPECT_EQ(items(2)->GetParamRaw(1), Find("z"));
+    EXPECT_EQ(items(3)->GetParamRaw(0), Find("sc"));
+    EXPECT_TRUE(isFlagValue(items(4)->GetParamRaw(0), 16));
+    EXPECT_TRUE(isFlagValue(items(4)->GetParamRaw(1), 17));
+    EXPECT_TRUE(isFlagValue(opt->GetParamRaw(0), 2316));
+    EXPECT_DOUBLE_EQ(variableValue(opt->GetParamRaw(8)), 20);
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->method()->currentIndex(), 3);
+    EXPECT_TRUE(again->checkCalc()->isChecked());
+    EXPECT_EQ(again->calculations()->value(), 20);
+    again->checkCalc()->setChecked(false);
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(opt->GetParamRaw(8), nullptr);
+}
+
+TEST_F(CommandDialogs, AFailingConstraintKeepsEveryFormerParameter)
+{
+    dmsPassport* opt = Find("Opt");
+    const std::vector<dmsPassport*> former = collectSubObjects(opt);
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    dialog->relPrecision()->setText(QStringLiteral("rel"));
+    dialog->validatePrecision();
+    // Lower bound above the upper one: the constraint's own check refuses it.
+    Type(dialog->boundsModel(), 0, 1, QStringLiteral("zmax"));
+    Type(dialog->boundsModel(), 0, 2, QStringLiteral("zmin"));
+    dialog->acceptButton()->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(Details(dialog).isEmpty());
+    EXPECT_EQ(collectSubObjects(opt), former);
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(CommandDialogs, AnUnknownMethodOpensAsTheFirst)
+{
+    EXPECT_EQ(optimisationMethodIndex(2312), 0);
+    EXPECT_EQ(optimisationMethodIndex(2318), 0);
+    EXPECT_EQ(optimisationMethodIndex(2317), 4);
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(new dmsComOptimizeComplex(), "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->method()->currentIndex(), 0);
+    dialog->rejectButton()->click();
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
@@ -752,6 +843,7 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
             {Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"), "monte-carlo"},
             {Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"), "hooke-jeeves"},
             {Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"), "parametric-sweep"},
+            {Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"), "complex-optimisation"},
             {new dlgValueRange(), "value-range"},
             {new dlgVibrationFrequency(), "frequency-element"},
         };
