@@ -5,6 +5,7 @@
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/NonlinearVibrationDialog.h"
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
 #include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
@@ -40,6 +41,7 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
         {"dmsComOptimizeHookeJeeves", &editWith<dlgCommandHookeJeeves, &openHookeJeevesDialog>},
         {"dmsComParametricSweep", &editWith<dlgCommandParametric, &openParametricSweepDialog>},
         {"dmsComOptimizeComplex", &editWith<dlgCommandOptimizeComplex, &openOptimizeComplexDialog>},
+        {"dmsComNonlinearVibration", &editWith<dlgCommandNonlinearVibration, &openNonlinearVibrationDialog>},
     };
 }
 

@@ -28,6 +28,7 @@
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/NonlinearVibrationDialog.h"
 #include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
@@ -41,6 +42,7 @@
 #include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "analysis/commands/dmsComList.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
@@ -99,13 +101,18 @@ const std::string kModel = testmodels::Pendulum()
                                      "command vib = vibrationResponse(list(x), list(f1, f2), "
                                      "freqDamping = yesDamping:);\n"
                                      "command vibNamed = vibrationResponse(outs, list(f1));\n"
+                                     "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
+                                     "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
+                                     "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, "
+                                     "startTime = 40);\n"
                                      "command shift = execReforms(list(r2));\n"
                                      "command series = sequence(list(dyn));\n"
                                      "command MC1 = MonteCarlo(runs, list(rk), list(x), name, dyn, "
                                      "calculations = list(two));\n"
                                      "reform late = changeTime(4 [s]);\n"
                                      "command lateRun = constRK4(0.05 [s], 0.01 [s]);\n"
-                                     "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n")
+                                     "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                     "function lateF = abstract(\"\", list(\"s\"));\n")
                                .Text();
 
 class CommandDialogs : public CommandTest {
@@ -826,6 +833,67 @@ TEST_F(CommandDialogs, AnUnknownMethodOpensAsTheFirst)
     dialog->rejectButton()->click();
 }
 
+// ---- nonlinear vibration
+
+TEST_F(CommandDialogs, NonlinearVibrationNewCommandListsItsFourLines)
+{
+    auto* dialog = Edit<dlgCommandNonlinearVibration>(new dmsComNonlinearVibration(), "dmsComNonlinearVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->cycles()->value(), 10);
+    EXPECT_EQ(dialog->startCycles()->value(), 0);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Необходимо указать имя функции\nНеобходимо указать имя датчика\nНеобходимо "
+                             "указать выполняемую команду\nСписок выходных датчиков не должен быть "
+                             "пустым"));
+    EXPECT_FALSE(dialog->signalFunction()->property("invalid").toBool());
+    dialog->rejectButton()->click();
+}
+
+TEST_F(CommandDialogs, NonlinearVibrationChecksItsFieldsAndRoundTrips)
+{
+    auto* dialog = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->signalFunction()->text(), QStringLiteral("F"));
+    EXPECT_EQ(dialog->signalSensor()->text(), QStringLiteral("z"));
+    EXPECT_EQ(dialog->frequencies()->text(), QStringLiteral("f2, f1"));
+    EXPECT_EQ(dialog->cycles()->value(), 60);
+    EXPECT_EQ(dialog->startCycles()->value(), 40);
+    EXPECT_EQ(dialog->inputCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_TRUE(dialog->invalidFields().isEmpty());
+    const struct {
+        const char* text;
+        const char* tip;
+    } functions[] = {{"drive", "Объект не является функцией"},
+                     {"nobody", "Ссылка на несуществующий объект"},
+                     {"lateF", "Функция определена после команды"}};
+    for (const auto& f : functions) {
+        dialog->signalFunction()->setText(QString::fromUtf8(f.text));
+        dialog->validateFunction();
+        EXPECT_TRUE(dialog->signalFunction()->property("invalid").toBool()) << f.text;
+        EXPECT_EQ(dialog->signalFunction()->toolTip(), QString::fromUtf8(f.tip)) << f.text;
+    }
+    // A sensor after the command is accepted as the input sensor.
+    dialog->signalSensor()->setText(QStringLiteral("lateSensor"));
+    dialog->validateSensor();
+    EXPECT_FALSE(dialog->invalidFields().contains(dialog->signalSensor()));
+    dialog->signalSensor()->setText(QStringLiteral("z"));
+    dialog->validateSensor();
+    dialog->signalFunction()->setText(QStringLiteral("F"));
+    dialog->validateFunction();
+    dialog->startCycles()->setValue(0);
+    dialog->cycles()->setValue(30);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("nl")->GetParamRaw(6), nullptr);
+    Reopen(ModelText());
+    auto* again = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->cycles()->value(), 30);
+    EXPECT_EQ(again->startCycles()->value(), 0);
+    EXPECT_EQ(again->frequencies()->text(), QStringLiteral("f2, f1"));
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
@@ -844,6 +912,7 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
             {Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"), "hooke-jeeves"},
             {Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"), "parametric-sweep"},
             {Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"), "complex-optimisation"},
+            {Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"), "nonlinear-vibration"},
             {new dlgValueRange(), "value-range"},
             {new dlgVibrationFrequency(), "frequency-element"},
         };
