@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
@@ -42,6 +43,7 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
         {"dmsComParametricSweep", &editWith<dlgCommandParametric, &openParametricSweepDialog>},
         {"dmsComOptimizeComplex", &editWith<dlgCommandOptimizeComplex, &openOptimizeComplexDialog>},
         {"dmsComNonlinearVibration", &editWith<dlgCommandNonlinearVibration, &openNonlinearVibrationDialog>},
+        {"dmsComBoundaryProblem", &editWith<dlgCommandBoundProblem, &openBoundaryProblemDialog>},
     };
 }
 

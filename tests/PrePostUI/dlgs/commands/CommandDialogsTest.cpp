@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
@@ -44,6 +45,7 @@
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
@@ -71,49 +73,53 @@ QApplication& App()
     return *app;
 }
 
-const std::string kModel = testmodels::Pendulum()
-                               .Extra("vector ex = vector(1, 0, 0);\n"
-                                      "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n"
-                                      "sensor z = bodyDisplacement(base, pivot, axis, arm, centre);\n"
-                                      "scalar f1 = 2 [Hz];\nscalar k = 1000 [N/m];\nscalar kLo = 500 [N/m];\n"
-                                      "scalar kHi = 1500 [N/m];\nscalar runs = 3;\nscalar two = 2;\n"
-                                      "string name = \"series.mcr\";\n")
-                               .Tail("command dyn = constRK4(0.05 [s], 0.01 [s]);\n"
-                                     "command dyn2 = constRK4(0.05 [s], 0.01 [s]);\n"
-                                     "reform r1 = changeTime(0.5 [s]);\n"
-                                     "reform r2 = changeTime(1 [s]);\n"
-                                     "reform r3 = changeTime(2 [s]);\n"
-                                     "reform r4 = changeTime(3 [s]);\n"
-                                     "com_mcarlo rk = uniform(k, kLo, kHi);\n"
-                                     "list outs = list(x, z);\n"
-                                     "scalar k0 = 800 [N/m];\nscalar sc = 1;\n"
-                                     "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
-                                     "scalar rel = 1e-6;\nscalar iters = 50;\n"
-                                     "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
-                                     "scalar dk2 = 100 [N/m];\nscalar nk = 3;\n"
-                                     "scalar zmax = 0 [m];\nscalar zmin = -1 [m];\n"
-                                     "constraint up = constraint(x, upperBound = zmax);\nlist cons = list(up);\n"
-                                     "command Opt = optimizeComplex(NelderMead:, list(dk), list(x, z), list(sc, sc), "
-                                     "list(minimum:, maximum:), rel, iters, dyn, constraint = list(up));\n"
-                                     "command Sweep1 = parametricSweep(list(k), list(k0), list(dk2), list(nk), "
-                                     "outs, dyn);\n"
-                                     "scalar f2 = 3 [Hz];\nscalar df = 0.5 [Hz];\n"
-                                     "command vib = vibrationResponse(list(x), list(f1, f2), "
-                                     "freqDamping = yesDamping:);\n"
-                                     "command vibNamed = vibrationResponse(outs, list(f1));\n"
-                                     "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
-                                     "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
-                                     "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, "
-                                     "startTime = 40);\n"
-                                     "command shift = execReforms(list(r2));\n"
-                                     "command series = sequence(list(dyn));\n"
-                                     "command MC1 = MonteCarlo(runs, list(rk), list(x), name, dyn, "
-                                     "calculations = list(two));\n"
-                                     "reform late = changeTime(4 [s]);\n"
-                                     "command lateRun = constRK4(0.05 [s], 0.01 [s]);\n"
-                                     "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n"
-                                     "function lateF = abstract(\"\", list(\"s\"));\n")
-                               .Text();
+const std::string kModel =
+    testmodels::Pendulum()
+        .Extra("vector ex = vector(1, 0, 0);\n"
+               "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+               "sensor z = bodyDisplacement(base, pivot, axis, arm, centre);\n"
+               "scalar f1 = 2 [Hz];\nscalar k = 1000 [N/m];\nscalar kLo = 500 [N/m];\n"
+               "scalar kHi = 1500 [N/m];\nscalar runs = 3;\nscalar two = 2;\n"
+               "string name = \"series.mcr\";\n")
+        .Tail("command dyn = constRK4(0.05 [s], 0.01 [s]);\n"
+              "command dyn2 = constRK4(0.05 [s], 0.01 [s]);\n"
+              "reform r1 = changeTime(0.5 [s]);\n"
+              "reform r2 = changeTime(1 [s]);\n"
+              "reform r3 = changeTime(2 [s]);\n"
+              "reform r4 = changeTime(3 [s]);\n"
+              "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+              "list outs = list(x, z);\n"
+              "scalar k0 = 800 [N/m];\nscalar sc = 1;\n"
+              "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
+              "scalar rel = 1e-6;\nscalar iters = 50;\n"
+              "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
+              "scalar dk2 = 100 [N/m];\nscalar nk = 3;\n"
+              "scalar zmax = 0 [m];\nscalar zmin = -1 [m];\n"
+              "constraint up = constraint(x, upperBound = zmax);\nlist cons = list(up);\n"
+              "command Opt = optimizeComplex(NelderMead:, list(dk), list(x, z), list(sc, sc), "
+              "list(minimum:, maximum:), rel, iters, dyn, constraint = list(up));\n"
+              "scalar xt = 0.1 [m];\nscalar tx = 1e-7 [m];\n"
+              "command Bp = boundaryProblem(list(dk), list(x), list(xt), list(tx), rel, iters, dyn, "
+              "nRandPoints = nk, constraint = list(up));\n"
+              "command Sweep1 = parametricSweep(list(k), list(k0), list(dk2), list(nk), "
+              "outs, dyn);\n"
+              "scalar f2 = 3 [Hz];\nscalar df = 0.5 [Hz];\n"
+              "command vib = vibrationResponse(list(x), list(f1, f2), "
+              "freqDamping = yesDamping:);\n"
+              "command vibNamed = vibrationResponse(outs, list(f1));\n"
+              "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
+              "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
+              "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, "
+              "startTime = 40);\n"
+              "command shift = execReforms(list(r2));\n"
+              "command series = sequence(list(dyn));\n"
+              "command MC1 = MonteCarlo(runs, list(rk), list(x), name, dyn, "
+              "calculations = list(two));\n"
+              "reform late = changeTime(4 [s]);\n"
+              "command lateRun = constRK4(0.05 [s], 0.01 [s]);\n"
+              "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+              "function lateF = abstract(\"\", list(\"s\"));\n")
+        .Text();
 
 class CommandDialogs : public CommandTest {
 protected:
@@ -894,6 +900,69 @@ TEST_F(CommandDialogs, NonlinearVibrationChecksItsFieldsAndRoundTrips)
     EXPECT_EQ(again->frequencies()->text(), QStringLiteral("f2, f1"));
 }
 
+// ---- boundary problem
+
+TEST_F(CommandDialogs, BoundaryProblemNewCommandReportsItsThreeLines)
+{
+    auto* dialog = Edit<dlgCommandBoundProblem>(new dmsComBoundaryProblem(), "dmsComBoundaryProblem");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dialog->iterations()->value(), 100);
+    EXPECT_FALSE(dialog->checkPoints()->isChecked());
+    EXPECT_TRUE(dialog->points()->isReadOnly());
+    EXPECT_EQ(dialog->points()->value(), 1);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    dialog->rejectButton()->click();
+}
+
+TEST_F(CommandDialogs, BoundaryProblemLoadsChecksAndWrites)
+{
+    dmsPassport* bp = Find("Bp");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandBoundProblem>(bp, "dmsComBoundaryProblem");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("rel"));
+    EXPECT_EQ(dialog->iterations()->value(), 50);
+    EXPECT_TRUE(dialog->checkPoints()->isChecked());
+    EXPECT_EQ(dialog->points()->value(), 3);
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->outputModel()->rows()[0].valueText1, QStringLiteral("xt"));
+    ASSERT_EQ(dialog->boundsModel()->rows().size(), 1u);
+    // An empty sensor cell and an empty required value.
+    dialog->appendOutput();
+    Type(dialog->outputModel(), 0, 1, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 1: Необходимо указать "
+                             "значение скаляра\nСтрока 1, столбец 0: Необходимо указать имя "
+                             "датчика\nСтрока 1, столбец 1: Необходимо указать значение скаляра\nСтрока "
+                             "1, столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+    // Delete with a selection in the bounds table only removes the bound rows; Escape does nothing.
+    dialog->table(1)->selectionModel()->select(dialog->outputModel()->index(1, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog->outputModel()->rows().size(), 1u);
+    dialog->table(2)->selectionModel()->select(dialog->boundsModel()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_TRUE(dialog->boundsModel()->rows().empty());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    Type(dialog->outputModel(), 0, 1, QStringLiteral("xt"));
+    dialog->checkPoints()->setChecked(false);
+    EXPECT_TRUE(dialog->points()->isReadOnly());
+    dialog->condition()->setPlainText(QStringLiteral("   "));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(bp->GetParamRaw(7), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(8), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(9), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(4), Find("rel"));
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
@@ -913,6 +982,7 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
             {Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"), "parametric-sweep"},
             {Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"), "complex-optimisation"},
             {Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"), "nonlinear-vibration"},
+            {Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"), "boundary-problem"},
             {new dlgValueRange(), "value-range"},
             {new dlgVibrationFrequency(), "frequency-element"},
         };
