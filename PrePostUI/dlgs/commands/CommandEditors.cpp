@@ -4,12 +4,14 @@
 
 #include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
+#include "PrePostUI/dlgs/commands/ConditionDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/NonlinearVibrationDialog.h"
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
 #include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
+#include "PrePostUI/dlgs/commands/PositionTraceDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "model/commands/dmsCommand.h"
@@ -44,6 +46,8 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
         {"dmsComOptimizeComplex", &editWith<dlgCommandOptimizeComplex, &openOptimizeComplexDialog>},
         {"dmsComNonlinearVibration", &editWith<dlgCommandNonlinearVibration, &openNonlinearVibrationDialog>},
         {"dmsComBoundaryProblem", &editWith<dlgCommandBoundProblem, &openBoundaryProblemDialog>},
+        {"dmsComCondChangeUser", &editWith<dlgCommandCondition, &openConditionChangeDialog>},
+        {"dmsComPosTraceUser", &editWith<dlgCommandPosTrace, &openPositionTraceDialog>},
     };
 }
 

@@ -26,17 +26,20 @@
 #include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
+#include "PrePostUI/dlgs/commands/ConditionDialog.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/NonlinearVibrationDialog.h"
 #include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
+#include "PrePostUI/dlgs/commands/PositionTraceDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/ConditionModel.h"
 #include "PrePostUI/dlgs/tables/DistributionModel.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 #include "PrePostUI/dlgs/tables/NameListModels.h"
@@ -88,6 +91,14 @@ const std::string kModel =
               "reform r3 = changeTime(2 [s]);\n"
               "reform r4 = changeTime(3 [s]);\n"
               "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+              "condition hold = sensorValue(x, 0.1 [m], work = off:);\n"
+              "condition hold2 = sensorValue(z, 0.2 [m], work = off:);\n"
+              "condition first = reformBeforeConditions(r1, work = off:);\n"
+              "condition hold3 = sensorValue(x, 0.3 [m], work = off:);\n"
+              "scalar step = -0.05 [m];\n"
+              "com_condition item = condValue(hold, step, dataType = totalIncrement:);\n"
+              "command chg = condChange(list(item), outBeforeCommand = yes:, outAfterCommand = no:);\n"
+              "command trc = posTrace(3, list(item), outCommand = dyn, traceResult = finalPosition:);\n"
               "list outs = list(x, z);\n"
               "scalar k0 = 800 [N/m];\nscalar sc = 1;\n"
               "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
@@ -963,6 +974,90 @@ TEST_F(CommandDialogs, BoundaryProblemLoadsChecksAndWrites)
     EXPECT_EQ(bp->GetParamRaw(4), Find("rel"));
 }
 
+// ---- condition change and position trace
+
+TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
+{
+    dmsPassport* change = Find("chg");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Изменение текущего состояния механизма"));
+    EXPECT_TRUE(dialog->pointBefore()->isChecked());
+    EXPECT_FALSE(dialog->pointAfter()->isChecked());
+    EXPECT_FALSE(dialog->useAsMain()->isChecked());
+    ModelCondition* model = dialog->conditionModel();
+    ASSERT_EQ(model->rows().size(), 4u);
+    EXPECT_TRUE(model->rows()[0].used);
+    EXPECT_EQ(model->rows()[0].kind, 1);
+    EXPECT_EQ(model->rows()[0].valueText, QStringLiteral("step"));
+    EXPECT_FALSE(model->rows()[1].used);
+    EXPECT_EQ(model->rows()[1].valueText, QStringLiteral("0.2 [m]"));  // the condition's own value
+    EXPECT_FALSE(model->rows()[2].hasValue);
+    EXPECT_EQ(model->rows()[2].valueStatus, 19);
+    EXPECT_FALSE(model->flags(model->index(2, 2)).testFlag(Qt::ItemIsEditable));
+
+    // Rows 0 and 3 fail (the second one is not even ticked): one heading, two lines, column 0.
+    Type(model, 0, 2, QString());
+    Type(model, 3, 2, QStringLiteral("nobody"));
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog).toStdString(),
+              std::string("Таблица условий:\nСтрока 0, столбец 0: Необходимо указать значение условия\nСтрока 3, "
+                          "столбец 0: Некорректное числовое значение"));
+    EXPECT_EQ(ModelText(), before);
+
+    // A scalar of another dimension is not picked; one in metres is.
+    dialog->conditionsTable()->selectionModel()->setCurrentIndex(model->index(0, 2),
+                                                                 QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("k"));
+    EXPECT_TRUE(model->rows()[0].valueText.isEmpty());
+    emitPickedObject(Find("step"));
+    EXPECT_EQ(model->rows()[0].valueText, QStringLiteral("step"));
+    Type(model, 3, 2, QStringLiteral("0.3 [m]"));
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    dialog->pointAfter()->setChecked(true);
+    dialog->useAsMain()->setChecked(true);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5554), change);
+    EXPECT_TRUE(isFlagValue(change->GetParamRaw(2), 2));
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->useAsMain()->isChecked());
+    EXPECT_TRUE(again->pointAfter()->isChecked());
+    ASSERT_EQ(again->conditionModel()->rows().size(), 4u);
+    EXPECT_TRUE(again->conditionModel()->rows()[0].used);
+    EXPECT_EQ(again->conditionModel()->rows()[0].kind, 1);
+    EXPECT_TRUE(again->conditionModel()->rows()[1].used);
+    EXPECT_EQ(again->conditionModel()->rows()[1].kind, 0);
+    again->useAsMain()->setChecked(false);
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5554), nullptr);
+}
+
+TEST_F(CommandDialogs, PositionTraceLoadsAndWrites)
+{
+    dmsPassport* trace = Find("trc");
+    auto* dialog = Edit<dlgCommandPosTrace>(trace, "dmsComPosTraceUser");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->points()->value(), 3);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_TRUE(dialog->traceOne()->isChecked());
+    ASSERT_EQ(dialog->conditionModel()->rows().size(), 4u);
+    EXPECT_TRUE(dialog->conditionModel()->rows()[0].used);
+    dialog->points()->setValue(5);
+    dialog->traceAll()->setChecked(true);
+    dialog->runCommand()->setCurrentIndex(0);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(trace->GetParamRaw(2), nullptr);
+    EXPECT_EQ(trace->GetParamRaw(3), nullptr);
+    EXPECT_DOUBLE_EQ(variableValue(trace->GetParamRaw(0)), 5);
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
@@ -983,6 +1078,8 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
             {Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"), "complex-optimisation"},
             {Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"), "nonlinear-vibration"},
             {Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"), "boundary-problem"},
+            {Edit<dlgCommandCondition>(Find("chg"), "dmsComCondChangeUser"), "condition-change"},
+            {Edit<dlgCommandPosTrace>(Find("trc"), "dmsComPosTraceUser"), "position-trace"},
             {new dlgValueRange(), "value-range"},
             {new dlgVibrationFrequency(), "frequency-element"},
         };
