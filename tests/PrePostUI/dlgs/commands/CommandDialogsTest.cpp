@@ -1058,6 +1058,53 @@ TEST_F(CommandDialogs, PositionTraceLoadsAndWrites)
     EXPECT_DOUBLE_EQ(variableValue(trace->GetParamRaw(0)), 5);
 }
 
+// The builders run modally from their command dialogs: the built item joins the field's text.
+TEST_F(CommandDialogs, BuildersFillTheFieldsOfTheirDialogs)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(vib, nullptr);
+    vib->frequencies()->setText(QStringLiteral("10 [Hz]"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgVibrationFrequency*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("20"));
+        builder->findChild<QPushButton*>(QStringLiteral("buttonAppend"))->click();
+    });
+    vib->chooseButton()->click();
+    EXPECT_EQ(vib->frequencies()->text(), QStringLiteral("10 [Hz], 20 [Hz]"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgVibrationFrequency*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("20"));
+        builder->findChild<QPushButton*>(QStringLiteral("buttonReplaceAll"))->click();
+    });
+    vib->chooseButton()->click();
+    EXPECT_EQ(vib->frequencies()->text(), QStringLiteral("20 [Hz]"));
+
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->ranges()->setText(QStringLiteral("1, 2"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgValueRange*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("3"));
+        builder->findChild<QPushButton*>(QStringLiteral("button_append"))->click();
+    });
+    mc->appendRangeButton()->click();
+    EXPECT_EQ(mc->ranges()->text(), QStringLiteral("1, 2, 3"));
+    EXPECT_FALSE(mc->invalidFields().contains(mc->ranges()));
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [] {
+        if (auto* builder = qobject_cast<dlgValueRange*>(QApplication::activeModalWidget()))
+            builder->findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+    });
+    mc->appendRangeButton()->click();
+    EXPECT_EQ(mc->ranges()->text(), QStringLiteral("1, 2, 3"));
+}
+
 // ---- pictures
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
