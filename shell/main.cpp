@@ -39,6 +39,7 @@
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/project/ProjectDialogs.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -48,6 +49,7 @@
 #include "shell/editors/NotepadHost.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/files/FileTypes.h"
 #include "shell/files/FilesCommands.h"
 #include "project/ui/AssemblyForms.h"
 #include "shell/journal/JournalCommands.h"
@@ -333,6 +335,13 @@ int main(int argc, char** argv)
                 // The command dialogs built so far edit their command classes.
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
+                vd::window::setResultFileChooser([](QWidget* parent) {
+                    vd::window::FileChooser chooser(RelativePathsAllowed(), parent);
+                    chooser.setAcceptMode(QFileDialog::AcceptSave);
+                    setFileTypeFilter(chooser, {14});
+                    chooser.exec();
+                    return chooser.chosenPath();
+                });
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
                 objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
                                               legacy::editControlHooks().showUnitMenu);

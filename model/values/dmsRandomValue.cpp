@@ -1,5 +1,6 @@
 #include "model/values/dmsRandomValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -89,41 +90,92 @@ bool dmsRandomValue::HasSourceDimension(int slot) const
 
 bool dmsRandomValue::IsDimensionless(int slot) const { return UnitOf(GetParam(slot)).isDimensionless(); }
 
+std::pair<double, double> dmsRandomValue::PolarPair()
+{
+    double z1 = 0.0, z2 = 0.0, q = 0.0;
+    do {
+        z1 = 2 * generator_.NextUnit() - 1;
+        z2 = 2 * generator_.NextUnit() - 1;
+        q = z1 * z1 + z2 * z2;
+    } while (!(q < 1 && z1 != 0 && z2 != 0));
+    double logQ = 0.0;
+    if (q > 1e-4) {
+        logQ = std::log(q);
+    } else {
+        // A pair close to the origin is scaled up by a power of two first, so its logarithm keeps
+        // its precision.
+        const int e = std::ilogb(std::max(std::abs(z1), std::abs(z2)));
+        z1 = std::ldexp(z1, -e);
+        z2 = std::ldexp(z2, -e);
+        q = z1 * z1 + z2 * z2;
+        logQ = std::log(q) + e * 1.3862943611198906;  // 2 ln 2
+    }
+    const double f = std::sqrt(-2 * logQ / q);
+    return {f * z1, f * z2};
+}
+
 double dmsRandomValue::StandardNormal()
 {
     if (normalWaiting_) {
         normalWaiting_ = false;
         return waitingNormal_;
     }
-    for (;;) {
-        const double v1 = 2 * generator_.NextUnit() - 1;
-        const double v2 = 2 * generator_.NextUnit() - 1;
-        const double s = v1 * v1 + v2 * v2;
-        if (s > 0 && s < 1 && v1 != 0 && v2 != 0) {
-            const double f = std::sqrt(-2 * std::log(s) / s);
-            waitingNormal_ = v2 * f;
-            normalWaiting_ = true;
-            return v1 * f;
-        }
-    }
+    const auto [first, second] = PolarPair();
+    waitingNormal_ = second;
+    normalWaiting_ = true;
+    return first;
 }
 
-double dmsRandomValue::StandardGamma(double shape)
+double dmsRandomValue::NonZeroUnit()
 {
-    // Marsaglia and Tsang; a shape below 1 is raised by one and scaled back by a power of a uniform.
-    if (shape < 1)
-        return StandardGamma(shape + 1) * std::pow(1 - generator_.NextUnit(), 1 / shape);
-    const double d = shape - 1.0 / 3.0;
-    const double c = 1 / std::sqrt(9 * d);
+    double u = generator_.NextUnit();
+    while (u == 0)
+        u = generator_.NextUnit();
+    return u;
+}
+
+double dmsRandomValue::Gamma(double shape, double scale)
+{
+    constexpr double kE = 2.718281828459045;
+    constexpr double kPi = 3.141592653589793;
+    if (shape < 1) {
+        // Ahrens and Dieter's rejection from a mix of a power and an exponential density.
+        const double p = kE / (shape + kE);
+        for (;;) {
+            const double u1 = generator_.NextUnit();
+            const double v = NonZeroUnit();
+            double x = 0.0, q = 0.0;
+            if (u1 < p) {
+                x = std::pow(v, 1 / shape);
+                q = std::exp(-x);
+            } else {
+                x = 1 - std::log(v);
+                q = std::pow(x, shape - 1);
+            }
+            if (generator_.NextUnit() < q)
+                return scale * x;
+        }
+    }
+    if (shape == 1)
+        return scale * -std::log(1 - generator_.NextUnit());
+    if (shape < 20 && shape == std::floor(shape)) {
+        // A sum of exponentials as the logarithm of one product; a zero factor is drawn again, the
+        // first one too, so the logarithm stays finite.
+        double product = NonZeroUnit();
+        for (int k = 1; k < static_cast<int>(shape); ++k)
+            product *= NonZeroUnit();
+        return scale * -std::log(product);
+    }
+    // Rejection from a Cauchy density around the mode.
+    const double s = std::sqrt(2 * shape - 1);
     for (;;) {
-        const double x = StandardNormal();
-        double v = 1 + c * x;
-        if (v <= 0)
+        const double y = std::tan(kPi * generator_.NextUnit());
+        const double x = s * y + shape - 1;
+        if (x <= 0)
             continue;
-        v = v * v * v;
-        const double u = 1 - generator_.NextUnit();  // in (0, 1]
-        if (u < 1 - 0.0331 * x * x * x * x || std::log(u) < 0.5 * x * x + d * (1 - v + std::log(v)))
-            return d * v;
+        const double w = generator_.NextUnit();
+        if (w <= (1 + y * y) * std::exp((shape - 1) * std::log(x / (shape - 1)) - s * y))
+            return scale * x;
     }
 }
 
@@ -166,9 +218,10 @@ bool dmsNormalValue::Verify()
     return true;
 }
 
-double dmsNormalValue::Draw() { return p1_ + p2_ * StandardNormal(); }
+double dmsNormalValue::Draw() { return StandardNormal() * p2_ + p1_; }
 
-double dmsLogNormalValue::Draw() { return std::exp(p1_ + p2_ * StandardNormal()); }
+// Every draw takes a new polar pair and leaves its second value unused.
+double dmsLogNormalValue::Draw() { return std::exp(PolarPair().first * p2_ + p1_); }
 
 bool dmsChiSquaredValue::Verify()
 {
@@ -188,7 +241,7 @@ bool dmsChiSquaredValue::Verify()
     return true;
 }
 
-double dmsChiSquaredValue::Draw() { return 2 * StandardGamma(p1_ / 2); }
+double dmsChiSquaredValue::Draw() { return Gamma(p1_ / 2, 2.0); }
 
 bool dmsCauchyValue::Verify()
 {

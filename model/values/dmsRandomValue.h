@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/Unit.h"
 #include "model/core/dmsPassport.h"
@@ -58,8 +59,12 @@ protected:
     // A standard normal value by the polar method; the second value of each pair waits for the next call.
     double StandardNormal();
     void ForgetNormal() { normalWaiting_ = false; }
-    // A gamma value of the shape and scale 1.
-    double StandardGamma(double shape);
+    // One step of the polar method: two independent standard normal values.
+    std::pair<double, double> PolarPair();
+    // A canonical number drawn again while it is 0.
+    double NonZeroUnit();
+    // A gamma value of that shape and scale.
+    double Gamma(double shape, double scale);
 
     Pcg32 generator_;
     dmsPassport* source_ = nullptr;

@@ -205,13 +205,13 @@ void CommandDialog::showError(const QString& details, const QString& caption)
     errorDialog_->show();
 }
 
-bool CommandDialog::finishEdits(bool ok)
+bool CommandDialog::finishEdits(bool ok, const QString& caption)
 {
     if (applyCommandEdits(command_, snapshot_, ok)) {
         commitDialogChanges(command_);
         return true;
     }
-    showError(lastReason());
+    showError(lastReason(), caption);
     return false;
 }
 
@@ -258,7 +258,8 @@ bool CommandDialog::writeOutputCommand(int slot, QComboBox* combo)
 void CommandDialog::loadPrecision(QLineEdit* field, dmsPassport* precision)
 {
     precision_ = field;
-    field->setText(precision ? ui::dialogText(variableValueText(precision)) : QStringLiteral("0.01"));
+    // A named scalar stays a reference: it is shown by its name, an unnamed value by its value.
+    field->setText(precision ? ui::dialogText(objectCellText(precision).text) : QStringLiteral("0.01"));
 }
 
 bool CommandDialog::writePrecision(int slot, QLineEdit* field)

@@ -68,8 +68,9 @@ protected:
     virtual bool acceptStep() = 0;
     // Shows the error dialog with the frame's caption and the details.
     void showError(const QString& details, const QString& caption = QString());
-    // Steps 4 to 6 of every accept: commit or roll back, announce, or show the last logged message.
-    bool finishEdits(bool ok);
+    // Steps 4 to 6 of every accept: commit or roll back, announce, or show the last logged message (under the
+    // caption when one is given).
+    bool finishEdits(bool ok, const QString& caption = QString());
     // The report of the invalid fields in the given order (one line each).
     QString fieldReport(std::initializer_list<QWidget*> order) const;
     // Records a field's validity: the entry, and, when painted, the property "invalid" and the tool tip.

@@ -216,6 +216,11 @@ void setupSettingsTable(QTableView* view, QAbstractItemModel* model)
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+namespace {
+constexpr int kResizeRows = 64;
+constexpr int kRowPadding = 8;
+}  // namespace
+
 void setupTableView(QTableView* view, QAbstractItemModel* model)
 {
     view->setModel(model);
@@ -225,7 +230,14 @@ void setupTableView(QTableView* view, QAbstractItemModel* model)
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every row holds one line of text: the rows take the height of one line instead of being measured one by
+    // one, and the columns fit the first rows, not every one of a long list (measuring each cell of a thousand
+    // rows made a table's first showing take half a second).
+    QHeaderView* rows = view->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(view->fontMetrics().height() + kRowPadding);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setResizeContentsPrecision(kResizeRows);
 }
 
 void setupListView(QListView* view, QAbstractItemModel* model)

@@ -253,6 +253,22 @@ EditingSnapshot takeEditingSnapshot(dmsPassport* object, int freeNameType)
     return snapshot;
 }
 
+namespace {
+
+// A sub-object the edit made and owns: unnamed, or named only by its place in a list ("[n]", which the list gives
+// its unnamed elements when it checks itself; no object of the user's can have such a name).
+bool isOwnedSubObject(const dmsPassport* object)
+{
+    if (!object)
+        return false;
+    if (object->IsUnnamed())
+        return true;
+    const std::string name = object->GetName();
+    return !name.empty() && name.front() == '[';
+}
+
+}  // namespace
+
 void deletePassportTree(dmsPassport* object)
 {
     if (!object)
@@ -264,7 +280,7 @@ void deletePassportTree(dmsPassport* object)
         if (object->GetParamRaw(i))
             object->SetParam(i, nullptr);
     for (dmsPassport* sub : subObjects)
-        if (sub && sub->IsUnnamed())
+        if (isOwnedSubObject(sub))
             owned.push_back(sub);
     dmsObjectStore* s = store();
     if (object->IsListed() && s)

@@ -120,7 +120,7 @@ TEST_F(CommandDialogTest, ANewCommandIsEditedThroughItsEditorFactory)
     auto* command = new dmsComNormalModes();
     // The factory the frame's editor registry takes for the class.
     const auto factories = commandDialogFactories();
-    ASSERT_EQ(factories.size(), 1u);
+    ASSERT_FALSE(factories.empty());
     EXPECT_EQ(factories[0].first, "dmsComNormalModesUser");
     int closings = 0;
     bool accepted = false;

@@ -162,6 +162,87 @@ TEST(RandomValueDraws, TheSameSeedGivesTheSameStreamAndNewObjectsDiffer)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Exact draws of the first input of a Monte Carlo study: seed 10011999 on the default stream. The
+// expected numbers come from a Python transcription of the published generator and transformations.
+
+Pcg32 StudyInput(std::uint64_t k)
+{
+    Pcg32 generator;
+    generator.Seed(10011999 + k, 1442695040888963407ULL >> 1U);
+    return generator;
+}
+
+template <class Value>
+double FirstDraw(double p1, double p2)
+{
+    Preset<Value> value(p1, p2);
+    value.Restart(StudyInput(0));
+    return value.Draw();
+}
+
+TEST(RandomValueDraws, TheFirstStudyInputDrawsThePublishedNumbers)
+{
+    Pcg32 engine = StudyInput(0);
+    EXPECT_EQ(engine.increment, 1442695040888963407ULL);
+    EXPECT_EQ(engine.Next(), 1055169740u);
+    EXPECT_EQ(engine.Next(), 2699027122u);
+    EXPECT_EQ(StudyInput(1).NextUnit(), 0.45884280084244045);
+
+    const struct {
+        const char* law;
+        double value;
+        double expected;
+    } cases[] = {
+        {"uniform(2, 5)", FirstDraw<dmsUniformValue>(2, 5), 3.885248666335136},
+        {"exponential(2)", FirstDraw<dmsExponentialValue>(2, 0), 0.49499046388157214},
+        {"normal(0, 1)", FirstDraw<dmsNormalValue>(0, 1), 1.8412533022882587},
+        {"lognormal(0, 1)", FirstDraw<dmsLogNormalValue>(0, 1), 6.304434674099978},
+        {"Cauchy(0, 1)", FirstDraw<dmsCauchyValue>(0, 1), 0.4268439589928071},
+        {"chi-squared(1)", FirstDraw<dmsChiSquaredValue>(1, 0), 1.109524603713954},
+        {"chi-squared(2)", FirstDraw<dmsChiSquaredValue>(2, 0), 1.9799618555262886},
+        {"chi-squared(3)", FirstDraw<dmsChiSquaredValue>(3, 0), 0.32687361802016435},
+        {"chi-squared(4)", FirstDraw<dmsChiSquaredValue>(4, 0), 2.0130575308892724},
+        {"chi-squared(41)", FirstDraw<dmsChiSquaredValue>(41, 0), 35.989687304889195},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.value, c.expected) << c.law;
+}
+
+TEST(RandomValueDraws, NormalPairsAreSharedAndLognormalDrawsAreNot)
+{
+    Preset<dmsNormalValue> normal(0, 1);
+    normal.Restart(StudyInput(0));
+    EXPECT_DOUBLE_EQ(normal.Draw(), 1.8412533022882587);
+    const std::uint64_t afterPair = normal.Generator().state;
+    EXPECT_DOUBLE_EQ(normal.Draw(), 1.1699623234300356);  // the stored second value
+    EXPECT_EQ(normal.Generator().state, afterPair);
+
+    // The lognormal law discards the second value: its next draw is exp of the next pair's first.
+    Preset<dmsLogNormalValue> lognormal(0, 1);
+    lognormal.Restart(StudyInput(0));
+    lognormal.Draw();
+    EXPECT_EQ(lognormal.Generator().state, afterPair);
+    EXPECT_DOUBLE_EQ(lognormal.Draw(), std::exp(0.5886477480404728));
+    EXPECT_NE(lognormal.Generator().state, afterPair);
+}
+
+// An engine at state 0 with increment 1 gives the outputs 0 and 0 first (from states 0 and 1), so
+// its first canonical number is 0; the integer branch must not take the logarithm of that factor.
+TEST(RandomValueDraws, AZeroFirstFactorOfTheIntegerChiSquaredBranchIsDrawnAgain)
+{
+    Preset<dmsChiSquaredValue> value(4, 0);
+    Pcg32 zeros;
+    zeros.increment = 1;
+    zeros.state = 0;
+    Pcg32 probe = zeros;
+    ASSERT_EQ(probe.NextUnit(), 0.0);
+    value.Restart(zeros);
+    const double drawn = value.Draw();
+    EXPECT_TRUE(std::isfinite(drawn));
+    EXPECT_GT(drawn, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Checks
 
 class RandomValueCheck : public ::testing::Test {

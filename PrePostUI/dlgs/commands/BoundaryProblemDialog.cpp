@@ -1,0 +1,472 @@
+#include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+#include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/values/ModelValues.h"
+#include "model/values/dmsBoolObj.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdShell_0E.h"
+
+using namespace vd::window;
+
+namespace {
+
+constexpr int kScalarType = 1021;
+constexpr int kSensorType = 1015;
+constexpr int kSensorDefinedType = 1049;
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, wParam, lParam);
+}
+
+void addLine(QString& report, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!report.isEmpty())
+        report += QLatin1Char('\n');
+    report += line;
+}
+
+void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
+{
+    if (status == kCellValid || status == kCellNotApplicable)
+        return;
+    if (lines.isEmpty())
+        lines = heading;
+    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
+    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
+}
+
+dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
+
+}  // namespace
+
+namespace vd::window {
+
+bool attachConditionText(int n, const QString& text, dmsPassport* command)
+{
+    if (text.trimmed().isEmpty())
+        return command->SetParam(n, nullptr);
+    auto* condition = new dmsBoolObj();
+    registerSubObject(condition, command, true);
+    command->SetParam(n, condition);
+    auto* string = new dmsStringDef();
+    registerSubObject(string, condition, true);
+    condition->SetParam(0, string);
+    if (!string->SetText(ui::modelText(text)))
+        return false;
+    return condition->Update();
+}
+
+}  // namespace vd::window
+
+dlgCommandBoundProblem::dlgCommandBoundProblem(dmsPassport* command, QWidget* parent)
+    : CommandDialog(command, QStringLiteral("!#@COMMAND___BOUNDARY_PROBLEM@#!"), parent)
+{
+    setupUi();
+    inputs_ = new ModelScaled(tables_[0]);
+    setupTableView(tables_[0], inputs_);
+    outputs_ = new ModelSensor(tables_[1]);
+    setupTableView(tables_[1], outputs_);
+    bounds_ = new ModelBound(tables_[2]);
+    setupTableView(tables_[2], bounds_);
+    connect(tables_[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandBoundProblem::selectInput);
+    connect(tables_[1]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandBoundProblem::selectOutput);
+    connect(tables_[2]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandBoundProblem::selectBound);
+    using D = dlgCommandBoundProblem;
+    void (D::*handlers[3][4])() = {{&D::appendInput, &D::moveInputUp, &D::moveInputDown, &D::removeInput},
+                                   {&D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput},
+                                   {&D::appendBound, &D::moveBoundUp, &D::moveBoundDown, &D::removeBound}};
+    for (int t = 0; t < 3; ++t)
+        for (int b = 0; b < 4; ++b)
+            connect(buttons_[t][b], &QToolButton::clicked, this, handlers[t][b]);
+    connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
+    connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
+    connect(checkPoints_, &QCheckBox::toggled, this, &D::updatePoints);
+    if (EventHandler* handler = eventHandler()) {
+        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
+        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
+    }
+    prepareCommand(commandField_);
+    fitToAvailableScreen(this);
+    centreDialog(this);
+    fillCommandChooser(outCommand_);
+    connect(outCommand_, &QComboBox::currentIndexChanged, this, &D::validateOutputCommand);
+    if (this->command())
+        loadCommand();
+    beginEditing();
+}
+
+void dlgCommandBoundProblem::setupUi()
+{
+    setObjectName(QStringLiteral("dlgCommandBoundProblem"));
+    resize(820, 800);
+    setWindowTitle(QStringLiteral("Настройки краевой задачи"));
+    setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
+    auto* main = new QVBoxLayout(this);
+    main->setSpacing(9);
+    auto* top = new QGridLayout();
+    top->setSpacing(3);
+    auto field = [&](int row, const QString& label, QWidget* widget) {
+        top->addWidget(new QLabel(label, this), row, 0);
+        widget->setMinimumHeight(26);
+        top->addWidget(widget, row, 1);
+    };
+    commandField_ = new QLineEdit(this);
+    commandField_->setObjectName(QStringLiteral("command"));
+    outCommand_ = new QComboBox(this);
+    outCommand_->setObjectName(QStringLiteral("outCommand"));
+    field(0, QStringLiteral("Имя команды:"), commandField_);
+    field(1, QStringLiteral("Выполняемая команда:"), outCommand_);
+    top->setColumnStretch(1, 1);
+    main->addLayout(top);
+
+    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
+    settings->setObjectName(QStringLiteral("groupBox_3"));
+    auto* grid = new QGridLayout(settings);
+    grid->setSpacing(3);
+    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
+    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
+    precision_->setObjectName(QStringLiteral("RelPrecision"));
+    precision_->setMinimumHeight(26);
+    grid->addWidget(precision_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
+    iterations_ = new QSpinBox(settings);
+    iterations_->setObjectName(QStringLiteral("NIteration"));
+    iterations_->setMinimumHeight(26);
+    iterations_->setRange(1, 1000000);
+    iterations_->setValue(100);
+    grid->addWidget(iterations_, 1, 1);
+    checkPoints_ = new QCheckBox(QStringLiteral("Начальные приближения:"), settings);
+    checkPoints_->setObjectName(QStringLiteral("checkPoints"));
+    grid->addWidget(checkPoints_, 2, 0);
+    points_ = new QSpinBox(settings);
+    points_->setObjectName(QStringLiteral("NPoints"));
+    points_->setMinimumHeight(26);
+    points_->setRange(1, 1000000);
+    points_->setValue(1);
+    points_->setReadOnly(true);
+    grid->addWidget(points_, 2, 1);
+    grid->setColumnStretch(1, 1);
+    main->addWidget(settings);
+
+    auto tableBox = [&](QWidget* parent, QLayout* into, int t, const char* tableName, const QString& prefix,
+                        const QString(&tips)[4]) {
+        auto* box = new QWidget(parent);
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(3);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tables_[t] = new QTableView(box);
+        tables_[t]->setObjectName(QString::fromLatin1(tableName));
+        layout->addWidget(tables_[t]);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(3);
+        row->addStretch(1);
+        const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png",
+                                ":/icons/remove.png"};
+        const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
+        for (int b = 0; b < 4; ++b) {
+            buttons_[t][b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
+            row->addWidget(buttons_[t][b]);
+        }
+        layout->addLayout(row);
+        into->addWidget(box);
+        return box;
+    };
+    auto* inputs = new QGroupBox(QStringLiteral("Входные параметры (x1, x2, ...)"), this);
+    auto* inputsLayout = new QVBoxLayout(inputs);
+    const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                                      QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    tableBox(inputs, inputsLayout, 0, "input", QStringLiteral("input"), parameterTips);
+    main->addWidget(inputs, 1);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabWidget"));
+    auto* objectiveTab = new QWidget();
+    auto* objectiveLayout = new QVBoxLayout(objectiveTab);
+    tableBox(objectiveTab, objectiveLayout, 1, "output", QStringLiteral("output"), parameterTips);
+    tabs_->addTab(objectiveTab, QStringLiteral("Выходные параметры"));
+    auto* boundsTab = new QWidget();
+    auto* boundsLayout = new QVBoxLayout(boundsTab);
+    const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
+                                 QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
+    tableBox(boundsTab, boundsLayout, 2, "bounds", QStringLiteral("bound"), ruleTips);
+    tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
+    auto* conditionTab = new QWidget();
+    auto* conditionLayout = new QVBoxLayout(conditionTab);
+    condition_ = new QPlainTextEdit(conditionTab);
+    condition_->setObjectName(QStringLiteral("outBounds"));
+    conditionLayout->addWidget(condition_);
+    tabs_->addTab(conditionTab, QStringLiteral("Дополнительное условие"));
+    tabs_->setCurrentIndex(0);
+    main->addWidget(tabs_, 1);
+
+    auto* bottom = new QHBoxLayout();
+    bottom->setSpacing(3);
+    bottom->addStretch(1);
+    accept_ = new QPushButton(QStringLiteral("Да"), this);
+    accept_->setObjectName(QStringLiteral("button_accept"));
+    accept_->setMinimumHeight(26);
+    accept_->setDefault(true);
+    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
+    reject_->setObjectName(QStringLiteral("button_reject"));
+    reject_->setMinimumHeight(26);
+    bottom->addWidget(accept_);
+    bottom->addWidget(reject_);
+    main->addLayout(bottom);
+    connect(accept_, &QPushButton::clicked, this, &dlgCommandBoundProblem::accept);
+    connect(reject_, &QPushButton::clicked, this, &dlgCommandBoundProblem::reject);
+
+    std::vector<QWidget*> order = {commandField_, outCommand_, precision_, iterations_, checkPoints_, points_};
+    for (int t = 0; t < 3; ++t) {
+        if (t == 1)
+            order.push_back(tabs_);
+        order.push_back(tables_[t]);
+        for (QToolButton* b : buttons_[t])
+            order.push_back(b);
+    }
+    order.push_back(condition_);
+    order.push_back(accept_);
+    order.push_back(reject_);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void dlgCommandBoundProblem::loadCommand()
+{
+    dmsPassport* c = command();
+    if (dmsPassport* p = c->GetParamRaw(4))
+        precision_->setText(ui::objectCellText(p).text);
+    if (dmsPassport* n = c->GetParamRaw(5))
+        iterations_->setValue(static_cast<int>(variableValue(n)));
+    if (dmsPassport* n = c->GetParamRaw(7)) {
+        checkPoints_->setChecked(true);
+        points_->setValue(static_cast<int>(variableValue(n)));
+    }
+    if (dmsPassport* condition = c->GetParamRaw(9))
+        condition_->setPlainText(ui::stringObjectText(condition->GetParamRaw(0)));
+    loadOutputCommand(outCommand_, c->GetParamRaw(6));
+    inputs_->setPickLimit(pickLimit().ordinal());
+    outputs_->setPickLimit(pickLimit().ordinal());
+    bounds_->setPickLimit(pickLimit().ordinal());
+    fillScaledModel(c->GetParamRaw(0), *inputs_);
+    dmsPassport* lists[3] = {c->GetParamRaw(1), c->GetParamRaw(2), c->GetParamRaw(3)};
+    if (lists[0] && lists[1] && lists[2]) {
+        for (dmsPassport* list : lists)
+            outputs_->setEditable(list->IsUnnamed());
+        dmsList* sensors = itemsOf(lists[0]);
+        dmsList* values = itemsOf(lists[1]);
+        dmsList* errors = itemsOf(lists[2]);
+        std::vector<BoundRow> rows;
+        for (int i = 0; sensors && i < sensors->Size(); ++i) {
+            BoundRow row;
+            const ui::NameAndUnit named = ui::referenceNameAndUnit(sensors->GetParamRaw(i));
+            row.nameText = named.name;
+            row.unit = named.unit;
+            row.nameStatus = kCellValid;
+            if (values && i < values->Size()) {
+                row.valueText1 = ui::objectCellText(values->GetParamRaw(i)).text;
+                row.valueStatus1 = kCellValid;
+            }
+            if (errors && i < errors->Size()) {
+                row.valueText2 = ui::objectCellText(errors->GetParamRaw(i)).text;
+                row.valueStatus2 = kCellValid;
+            }
+            rows.push_back(std::move(row));
+        }
+        outputs_->setRows(std::move(rows));
+    }
+    fillBoundModel(c->GetParamRaw(8), *bounds_);
+    const bool editable[3] = {inputs_->isEditable(), outputs_->isEditable(), bounds_->isEditable()};
+    for (int t = 0; t < 3; ++t) {
+        tables_[t]->setEnabled(editable[t]);
+        for (QToolButton* b : buttons_[t])
+            b->setEnabled(editable[t]);
+    }
+}
+
+void dlgCommandBoundProblem::updatePoints()
+{
+    points_->setReadOnly(!checkPoints_->isChecked());
+    points_->style()->unpolish(points_);
+    points_->style()->polish(points_);
+}
+
+void dlgCommandBoundProblem::appendInput() { appendTableRow(tables_[0]); }
+void dlgCommandBoundProblem::appendOutput() { appendTableRow(tables_[1]); }
+void dlgCommandBoundProblem::appendBound() { appendTableRow(tables_[2]); }
+void dlgCommandBoundProblem::removeInput() { removeTableRows(tables_[0]); }
+void dlgCommandBoundProblem::removeOutput() { removeTableRows(tables_[1]); }
+void dlgCommandBoundProblem::removeBound() { removeTableRows(tables_[2]); }
+void dlgCommandBoundProblem::moveInputUp() { moveTableRowsUp(tables_[0]); }
+void dlgCommandBoundProblem::moveInputDown() { moveTableRowsDown(tables_[0]); }
+void dlgCommandBoundProblem::moveOutputUp() { moveTableRowsUp(tables_[1]); }
+void dlgCommandBoundProblem::moveOutputDown() { moveTableRowsDown(tables_[1]); }
+void dlgCommandBoundProblem::moveBoundUp() { moveTableRowsUp(tables_[2]); }
+void dlgCommandBoundProblem::moveBoundDown() { moveTableRowsDown(tables_[2]); }
+void dlgCommandBoundProblem::selectInput() { select(0); }
+void dlgCommandBoundProblem::selectOutput() { select(1); }
+void dlgCommandBoundProblem::selectBound() { select(2); }
+
+void dlgCommandBoundProblem::select(int table)
+{
+    QItemSelectionModel* selection = tables_[table]->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    for (int t = 0; t < 3; ++t)
+        if (t != table)
+            tables_[t]->selectionModel()->clear();
+    extendSelectionToRows(tables_[table]);
+    const bool first = selection->currentIndex().column() == 0;
+    if (table == 0 && first)
+        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
+    else
+        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
+}
+
+void dlgCommandBoundProblem::pickObject(dmsPassport* object)
+{
+    if (!object || !isPickable(object->ListOrdinal()))
+        return;
+    for (int t = 0; t < 3; ++t) {
+        QItemSelectionModel* selection = tables_[t]->selectionModel();
+        if (!selection->hasSelection())
+            continue;
+        const QModelIndex index = selection->currentIndex();
+        if (!index.isValid() || index.model() != tables_[t]->model())
+            return;
+        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
+        if (object->TypeCode() != wanted)
+            return;
+        const QString name = ui::fullNameText(object);
+        if (t == 0)
+            pickIntoScaledCell(*inputs_, index, name, name);
+        else
+            pickIntoBoundCell(t == 1 ? static_cast<ModelBound&>(*outputs_) : *bounds_, index, name, name);
+        tables_[t]->setFocus(Qt::OtherFocusReason);
+        selection->select(index, QItemSelectionModel::Select);
+        return;
+    }
+}
+
+bool dlgCommandBoundProblem::storeOutputs()
+{
+    dmsPassport* c = command();
+    const NewEnumList sensors = attachNewEnumList(1, kSensorType, c);
+    const NewEnumList values = attachNewEnumList(2, kScalarType, c);
+    const NewEnumList errors = attachNewEnumList(3, kScalarType, c);
+    int i = 0;
+    for (const BoundRow& row : outputs_->rows()) {
+        if (row.nameText.isEmpty())
+            continue;
+        if (!ui::attachObjectByName(i, row.nameText, kSensorType, sensors.items) ||
+            !ui::attachValueFromText(i, row.valueText1, kScalarType, values.items, row.valueStatus1) ||
+            !ui::attachValueFromText(i, row.valueText2, kScalarType, errors.items, row.valueStatus2))
+            return false;
+        ++i;
+    }
+    return sensors.list->Update() && values.list->Update() && errors.list->Update();
+}
+
+bool dlgCommandBoundProblem::acceptStep()
+{
+    QString report = fieldReport({commandField_, outCommand_, precision_});
+    if (inputs_->rows().empty())
+        addLine(report, QStringLiteral("Список входных скаляров не должен быть пустым"));
+    addLine(report, designVariableReport(inputs_));
+    if (outputs_->rows().empty())
+        addLine(report, QStringLiteral("Список выходных датчиков не должен быть пустым"));
+    const QString value = QStringLiteral("Необходимо указать значение скаляра");
+    QString lines;
+    int r = 0;
+    for (const BoundRow& row : outputs_->rows()) {
+        const QString heading = QStringLiteral("Таблица выходных датчиков:");
+        addCell(lines, heading, r, 0, row.nameStatus, QStringLiteral("Необходимо указать имя датчика"));
+        addCell(lines, heading, r, 1, row.valueStatus1, value);
+        addCell(lines, heading, r, 2, row.valueStatus2, value);
+        ++r;
+    }
+    addLine(report, lines);
+    lines.clear();
+    r = 0;
+    for (const BoundRow& row : bounds_->rows()) {
+        const int cells[] = {row.nameStatus, row.valueStatus1, row.valueStatus2};
+        for (int column = 0; column < 3; ++column)
+            addCell(lines, QStringLiteral("Таблица ограничений:"), r, column, cells[column], value);
+        ++r;
+    }
+    addLine(report, lines);
+    if (!report.isEmpty()) {
+        showError(report);
+        return false;
+    }
+    dmsPassport* c = command();
+    ui::applyCommandName(c, commandField_->text());
+    bool ok = !inputs_->isEditable() || writeScaledModel(0, *inputs_, c);
+    ok = ok && (!outputs_->isEditable() || storeOutputs());
+    if (bounds_->isEditable()) {
+        if (bounds_->rows().empty())
+            c->SetParam(8, nullptr);
+        else
+            ok = ok && writeBoundModel(8, *bounds_, c);
+    }
+    ok = ok && writePrecision(4, precision_);
+    ok = ok && attachNewValue(5, iterations_->value(), c);
+    if (checkPoints_->isChecked())
+        ok = ok && attachNewValue(7, points_->value(), c);
+    else
+        c->SetParam(7, nullptr);
+    ok = ok && writeOutputCommand(6, outCommand_);
+    ok = ok && attachConditionText(9, condition_->toPlainText(), c);
+    return finishEdits(ok);
+}
+
+dlgCommandBoundProblem* openBoundaryProblemDialog(dmsPassport* command)
+{
+    auto* dialog = new dlgCommandBoundProblem(command, frameWidget());
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,485 @@
+#include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+#include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/ObjectiveModels.h"
+#include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/values/ModelValues.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdShell_0E.h"
+
+using namespace vd::window;
+
+namespace {
+
+constexpr int kScalarType = 1021;
+constexpr int kSensorType = 1015;
+constexpr int kFlagType = 1038;
+constexpr int kSensorDefinedType = 1049;
+constexpr int kLocMin = 16;
+constexpr int kLocMax = 17;
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, wParam, lParam);
+}
+
+void addLine(QString& report, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!report.isEmpty())
+        report += QLatin1Char('\n');
+    report += line;
+}
+
+void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
+{
+    if (status == kCellValid || status == kCellNotApplicable)
+        return;
+    if (lines.isEmpty())
+        lines = heading;
+    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
+    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
+}
+
+dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
+
+int flagCodeOf(dmsPassport* object)
+{
+    for (const auto& [code, text] : optimisationMethods())
+        if (isFlagValue(object, code))
+            return code;
+    return 0;
+}
+
+}  // namespace
+
+namespace vd::window {
+
+const std::vector<std::pair<int, QString>>& optimisationMethods()
+{
+    static const std::vector<std::pair<int, QString>> methods = {
+        {2313, QStringLiteral("Метод Нелдера — Мида")},         {2314, QStringLiteral("Стохастический метод (CMAES)")},
+        {2315, QStringLiteral("Метод сопряженных градиентов")}, {2316, QStringLiteral("Метод Левенберга — Марквардта")},
+        {2317, QStringLiteral("Метод внутренней точки")},
+    };
+    return methods;
+}
+
+int optimisationMethodIndex(int flagCode)
+{
+    const auto& methods = optimisationMethods();
+    for (std::size_t i = 0; i < methods.size(); ++i)
+        if (methods[i].first == flagCode)
+            return static_cast<int>(i);
+    return 0;
+}
+
+}  // namespace vd::window
+
+dlgCommandOptimizeComplex::dlgCommandOptimizeComplex(dmsPassport* command, QWidget* parent)
+    : CommandDialog(command, QStringLiteral("!#@COMMAND___OPT_COMPLEX@#!"), parent)
+{
+    setupUi();
+    inputs_ = new ModelScaled(tables_[0]);
+    setupTableView(tables_[0], inputs_);
+    objective_ = new ModelObjective(tables_[1]);
+    setupTableView(tables_[1], objective_);
+    setComboDelegate(tables_[1], 2, extremumTexts());
+    bounds_ = new ModelBound(tables_[2]);
+    setupTableView(tables_[2], bounds_);
+    connect(tables_[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandOptimizeComplex::selectInput);
+    connect(tables_[1]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandOptimizeComplex::selectOutput);
+    connect(tables_[2]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandOptimizeComplex::selectBound);
+    using D = dlgCommandOptimizeComplex;
+    void (D::*handlers[3][4])() = {{&D::appendInput, &D::moveInputUp, &D::moveInputDown, &D::removeInput},
+                                   {&D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput},
+                                   {&D::appendBound, &D::moveBoundUp, &D::moveBoundDown, &D::removeBound}};
+    for (int t = 0; t < 3; ++t)
+        for (int b = 0; b < 4; ++b)
+            connect(buttons_[t][b], &QToolButton::clicked, this, handlers[t][b]);
+    connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
+    connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
+    connect(checkCalc_, &QCheckBox::toggled, this, &D::updateCalc);
+    if (EventHandler* handler = eventHandler()) {
+        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
+        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
+    }
+    prepareCommand(commandField_);
+    fitToAvailableScreen(this);
+    centreDialog(this);
+    fillCommandChooser(outCommand_);
+    connect(outCommand_, &QComboBox::currentIndexChanged, this, &D::validateOutputCommand);
+    for (const auto& [code, text] : optimisationMethods())
+        method_->addItem(text);
+    if (this->command())
+        loadCommand();
+    beginEditing();
+}
+
+void dlgCommandOptimizeComplex::setupUi()
+{
+    setObjectName(QStringLiteral("dlgCommandOptimizeComplex"));
+    resize(820, 800);
+    setWindowTitle(QStringLiteral("Настройки комплексной оптимизации"));
+    setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
+    auto* main = new QVBoxLayout(this);
+    main->setSpacing(9);
+    auto* top = new QGridLayout();
+    top->setSpacing(3);
+    auto field = [&](int row, const QString& label, QWidget* widget) {
+        top->addWidget(new QLabel(label, this), row, 0);
+        widget->setMinimumHeight(26);
+        top->addWidget(widget, row, 1);
+    };
+    commandField_ = new QLineEdit(this);
+    commandField_->setObjectName(QStringLiteral("command"));
+    method_ = new QComboBox(this);
+    method_->setObjectName(QStringLiteral("method"));
+    outCommand_ = new QComboBox(this);
+    outCommand_->setObjectName(QStringLiteral("outCommand"));
+    field(0, QStringLiteral("Имя команды:"), commandField_);
+    field(1, QStringLiteral("Метод оптимизации:"), method_);
+    field(2, QStringLiteral("Выполняемая команда:"), outCommand_);
+    top->setColumnStretch(1, 1);
+    main->addLayout(top);
+
+    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
+    settings->setObjectName(QStringLiteral("groupBox_3"));
+    auto* grid = new QGridLayout(settings);
+    grid->setSpacing(3);
+    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
+    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
+    precision_->setObjectName(QStringLiteral("RelPrecision"));
+    precision_->setMinimumHeight(26);
+    grid->addWidget(precision_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
+    iterations_ = new QSpinBox(settings);
+    iterations_->setObjectName(QStringLiteral("NIteration"));
+    iterations_->setMinimumHeight(26);
+    iterations_->setRange(1, INT_MAX);
+    iterations_->setValue(100);
+    grid->addWidget(iterations_, 1, 1);
+    checkCalc_ = new QCheckBox(QStringLiteral("Число расчётов модели:"), settings);
+    checkCalc_->setObjectName(QStringLiteral("checkNCalc"));
+    grid->addWidget(checkCalc_, 2, 0);
+    nCalc_ = new QSpinBox(settings);
+    nCalc_->setObjectName(QStringLiteral("NCalc"));
+    nCalc_->setMinimumHeight(26);
+    nCalc_->setRange(1, INT_MAX);
+    nCalc_->setValue(10);
+    nCalc_->setReadOnly(true);
+    grid->addWidget(nCalc_, 2, 1);
+    grid->setColumnStretch(1, 1);
+    main->addWidget(settings);
+
+    auto tableBox = [&](QWidget* parent, QLayout* into, int t, const char* tableName, const QString& prefix,
+                        const QString(&tips)[4]) {
+        auto* box = new QWidget(parent);
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(3);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tables_[t] = new QTableView(box);
+        tables_[t]->setObjectName(QString::fromLatin1(tableName));
+        layout->addWidget(tables_[t]);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(3);
+        row->addStretch(1);
+        const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png",
+                                ":/icons/remove.png"};
+        const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
+        for (int b = 0; b < 4; ++b) {
+            buttons_[t][b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
+            row->addWidget(buttons_[t][b]);
+        }
+        layout->addLayout(row);
+        into->addWidget(box);
+        return box;
+    };
+    auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
+    auto* inputsLayout = new QVBoxLayout(inputs);
+    const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                                      QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    tableBox(inputs, inputsLayout, 0, "input", QStringLiteral("input"), parameterTips);
+    main->addWidget(inputs, 1);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabWidget"));
+    auto* objectiveTab = new QWidget();
+    auto* objectiveLayout = new QVBoxLayout(objectiveTab);
+    const QString sensorTips[4] = {QStringLiteral("Добавить датчик"), QStringLiteral("Переместить датчик выше"),
+                                   QStringLiteral("Переместить датчик ниже"), QStringLiteral("Удалить датчик")};
+    tableBox(objectiveTab, objectiveLayout, 1, "output", QStringLiteral("output"), sensorTips);
+    tabs_->addTab(objectiveTab, QStringLiteral("Целевая функция"));
+    auto* boundsTab = new QWidget();
+    auto* boundsLayout = new QVBoxLayout(boundsTab);
+    const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
+                                 QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
+    tableBox(boundsTab, boundsLayout, 2, "bounds", QStringLiteral("bound"), ruleTips);
+    tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
+    tabs_->setCurrentIndex(0);
+    main->addWidget(tabs_, 1);
+
+    auto* bottom = new QHBoxLayout();
+    bottom->setSpacing(3);
+    bottom->addStretch(1);
+    accept_ = new QPushButton(QStringLiteral("Да"), this);
+    accept_->setObjectName(QStringLiteral("button_accept"));
+    accept_->setMinimumHeight(26);
+    accept_->setDefault(true);
+    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
+    reject_->setObjectName(QStringLiteral("button_reject"));
+    reject_->setMinimumHeight(26);
+    bottom->addWidget(accept_);
+    bottom->addWidget(reject_);
+    main->addLayout(bottom);
+    connect(accept_, &QPushButton::clicked, this, &dlgCommandOptimizeComplex::accept);
+    connect(reject_, &QPushButton::clicked, this, &dlgCommandOptimizeComplex::reject);
+
+    std::vector<QWidget*> order = {commandField_, method_, outCommand_, precision_, iterations_, checkCalc_, nCalc_};
+    for (int t = 0; t < 3; ++t) {
+        if (t == 1)
+            order.push_back(tabs_);
+        order.push_back(tables_[t]);
+        for (QToolButton* b : buttons_[t])
+            order.push_back(b);
+    }
+    order.push_back(accept_);
+    order.push_back(reject_);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void dlgCommandOptimizeComplex::loadCommand()
+{
+    dmsPassport* c = command();
+    loadPrecision(precision_, c->GetParamRaw(5));
+    if (!c->GetParamRaw(5))
+        precision_->setText(QStringLiteral("0.01"));
+    validatePrecision();
+    if (dmsPassport* n = c->GetParamRaw(6))
+        iterations_->setValue(static_cast<int>(variableValue(n)));
+    if (dmsPassport* n = c->GetParamRaw(8)) {
+        checkCalc_->setChecked(true);
+        nCalc_->setValue(static_cast<int>(variableValue(n)));
+    }
+    loadOutputCommand(outCommand_, c->GetParamRaw(7));
+    method_->setCurrentIndex(optimisationMethodIndex(flagCodeOf(c->GetParamRaw(0))));
+    inputs_->setPickLimit(pickLimit().ordinal());
+    objective_->setPickLimit(pickLimit().ordinal());
+    bounds_->setPickLimit(pickLimit().ordinal());
+    fillScaledModel(c->GetParamRaw(1), *inputs_);
+    dmsPassport* lists[3] = {c->GetParamRaw(2), c->GetParamRaw(3), c->GetParamRaw(4)};
+    if (lists[0] && lists[1] && lists[2]) {
+        for (dmsPassport* list : lists)
+            objective_->setEditable(list->IsUnnamed());
+        dmsList* sensors = itemsOf(lists[0]);
+        dmsList* weights = itemsOf(lists[1]);
+        dmsList* types = itemsOf(lists[2]);
+        std::vector<ObjectiveRow> rows;
+        for (int i = 0; sensors && i < sensors->Size(); ++i) {
+            ObjectiveRow row;
+            row.sensorText = ui::fullNameText(sensors->GetParamRaw(i));
+            row.sensorStatus = kCellValid;
+            const ui::CellText weight =
+                ui::objectCellText(weights && i < weights->Size() ? weights->GetParamRaw(i) : nullptr);
+            row.weightText = weight.text;
+            row.weightStatus = weight.status;
+            row.extremum = types && i < types->Size() && isFlagValue(types->GetParamRaw(i), kLocMin) ? 0 : 1;
+            rows.push_back(std::move(row));
+        }
+        objective_->setRows(std::move(rows));
+    }
+    fillBoundModel(c->GetParamRaw(9), *bounds_);
+    const bool editable[3] = {inputs_->isEditable(), objective_->isEditable(), bounds_->isEditable()};
+    for (int t = 0; t < 3; ++t) {
+        tables_[t]->setEnabled(editable[t]);
+        for (QToolButton* b : buttons_[t])
+            b->setEnabled(editable[t]);
+    }
+}
+
+void dlgCommandOptimizeComplex::updateCalc(bool)
+{
+    nCalc_->setReadOnly(!checkCalc_->isChecked());
+    nCalc_->style()->unpolish(nCalc_);
+    nCalc_->style()->polish(nCalc_);
+}
+
+void dlgCommandOptimizeComplex::appendInput() { appendTableRow(tables_[0]); }
+void dlgCommandOptimizeComplex::appendOutput() { appendTableRow(tables_[1]); }
+void dlgCommandOptimizeComplex::appendBound() { appendTableRow(tables_[2]); }
+void dlgCommandOptimizeComplex::removeInput() { removeTableRows(tables_[0]); }
+void dlgCommandOptimizeComplex::removeOutput() { removeTableRows(tables_[1]); }
+void dlgCommandOptimizeComplex::removeBound() { removeTableRows(tables_[2]); }
+void dlgCommandOptimizeComplex::moveInputUp() { moveTableRowsUp(tables_[0]); }
+void dlgCommandOptimizeComplex::moveInputDown() { moveTableRowsDown(tables_[0]); }
+void dlgCommandOptimizeComplex::moveOutputUp() { moveTableRowsUp(tables_[1]); }
+void dlgCommandOptimizeComplex::moveOutputDown() { moveTableRowsDown(tables_[1]); }
+void dlgCommandOptimizeComplex::moveBoundUp() { moveTableRowsUp(tables_[2]); }
+void dlgCommandOptimizeComplex::moveBoundDown() { moveTableRowsDown(tables_[2]); }
+void dlgCommandOptimizeComplex::selectInput() { select(0); }
+void dlgCommandOptimizeComplex::selectOutput() { select(1); }
+void dlgCommandOptimizeComplex::selectBound() { select(2); }
+
+void dlgCommandOptimizeComplex::select(int table)
+{
+    QItemSelectionModel* selection = tables_[table]->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    for (int t = 0; t < 3; ++t)
+        if (t != table)
+            tables_[t]->selectionModel()->clear();
+    extendSelectionToRows(tables_[table]);
+    const bool first = selection->currentIndex().column() == 0;
+    if (table == 0 && first)
+        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
+    else
+        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
+}
+
+void dlgCommandOptimizeComplex::pickObject(dmsPassport* object)
+{
+    if (!object || !isPickable(object->ListOrdinal()))
+        return;
+    for (int t = 0; t < 3; ++t) {
+        QItemSelectionModel* selection = tables_[t]->selectionModel();
+        if (!selection->hasSelection())
+            continue;
+        const QModelIndex index = selection->currentIndex();
+        if (!index.isValid() || index.model() != tables_[t]->model())
+            return;
+        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
+        if (object->TypeCode() != wanted)
+            return;
+        const QString name = ui::fullNameText(object);
+        if (t == 0)
+            pickIntoScaledCell(*inputs_, index, name, name);
+        else if (t == 1 && index.column() == 0)
+            objective_->setPickedSensor(index, name);
+        else if (t == 1)
+            objective_->setPickedText(index, name);
+        else
+            pickIntoBoundCell(*bounds_, index, name, name);
+        tables_[t]->setFocus(Qt::OtherFocusReason);
+        selection->select(index, QItemSelectionModel::Select);
+        return;
+    }
+}
+
+bool dlgCommandOptimizeComplex::storeObjective()
+{
+    dmsPassport* c = command();
+    const NewEnumList sensors = attachNewEnumList(2, kSensorType, c);
+    const NewEnumList weights = attachNewEnumList(3, kScalarType, c);
+    const NewEnumList types = attachNewEnumList(4, kFlagType, c);
+    int i = 0;
+    for (const ObjectiveRow& row : objective_->rows()) {
+        if (row.sensorText.isEmpty())
+            continue;
+        if (!ui::attachObjectByName(i, row.sensorText, kSensorType, sensors.items) ||
+            !ui::attachValueFromText(i, row.weightText, kScalarType, weights.items, row.weightStatus) ||
+            !attachFlagObject(i, true, row.extremum == 1 ? kLocMax : kLocMin, types.items))
+            return false;
+        ++i;
+    }
+    return sensors.list->Update() && weights.list->Update() && types.list->Update();
+}
+
+bool dlgCommandOptimizeComplex::acceptStep()
+{
+    QString report = fieldReport({commandField_, outCommand_, precision_});
+    if (inputs_->rows().empty())
+        addLine(report, QStringLiteral("Список входных скаляров не должен быть пустым"));
+    addLine(report, designVariableReport(inputs_));
+    if (objective_->rows().empty())
+        addLine(report, QStringLiteral("Список выходных датчиков не должен быть пустым"));
+    QString lines;
+    int r = 0;
+    for (const ObjectiveRow& row : objective_->rows()) {
+        addCell(lines, QStringLiteral("Таблица выходных датчиков:"), r, 0, row.sensorStatus,
+                QStringLiteral("Необходимо указать имя датчика"));
+        addCell(lines, QStringLiteral("Таблица выходных датчиков:"), r, 1, row.weightStatus,
+                QStringLiteral("Необходимо указать значение скаляра"));
+        ++r;
+    }
+    addLine(report, lines);
+    lines.clear();
+    r = 0;
+    for (const BoundRow& row : bounds_->rows()) {
+        const int cells[] = {row.nameStatus, row.valueStatus1, row.valueStatus2};
+        for (int column = 0; column < 3; ++column)
+            addCell(lines, QStringLiteral("Таблица ограничений:"), r, column, cells[column],
+                    QStringLiteral("Необходимо указать значение скаляра"));
+        ++r;
+    }
+    addLine(report, lines);
+    if (!report.isEmpty()) {
+        showError(report);
+        return false;
+    }
+    dmsPassport* c = command();
+    ui::applyCommandName(c, commandField_->text());
+    bool ok = !inputs_->isEditable() || writeScaledModel(1, *inputs_, c);
+    ok = ok && (!objective_->isEditable() || storeObjective());
+    // The constraints are written whatever the former steps gave; a failure fails the accept all the same.
+    const bool constraints = !bounds_->isEditable() || writeBoundModel(9, *bounds_, c);
+    ok = ok && constraints;
+    ok = ok && writePrecision(5, precision_);
+    ok = ok && attachNewValue(6, iterations_->value(), c);
+    if (checkCalc_->isChecked())
+        ok = ok && attachNewValue(8, nCalc_->value(), c);
+    else
+        c->SetParam(8, nullptr);
+    ok = ok && writeOutputCommand(7, outCommand_);
+    ok = ok &&
+         attachFlagObject(0, true, optimisationMethods()[static_cast<std::size_t>(method_->currentIndex())].first, c);
+    return finishEdits(ok);
+}
+
+dlgCommandOptimizeComplex* openOptimizeComplexDialog(dmsPassport* command)
+{
+    auto* dialog = new dlgCommandOptimizeComplex(command, frameWidget());
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,338 @@
+#include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/commands/VibrationDialog.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/ObjectiveModels.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/values/ModelValues.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdShell_0E.h"
+
+using namespace vd::window;
+
+namespace {
+
+constexpr int kScalarType = 1021;
+constexpr int kSensorType = 1015;
+constexpr int kSensorDefinedType = 1049;
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, wParam, lParam);
+}
+
+void addLine(QString& report, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!report.isEmpty())
+        report += QLatin1Char('\n');
+    report += line;
+}
+
+dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
+
+}  // namespace
+
+dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent)
+    : CommandDialog(command, QStringLiteral("!#@COMMAND___PARAMETRIC_SWEEP@#!"), parent)
+{
+    setupUi();
+    inputModel_ = new ModelParametric(inputTable_);
+    setupTableView(inputTable_, inputModel_);
+    outputModel_ = new ModelOutput(outputTable_);
+    setupTableView(outputTable_, outputModel_);
+    connect(inputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandParametric::selectInput);
+    connect(outputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &dlgCommandParametric::selectOutput);
+    connect(inputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendInput);
+    connect(inputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveInputUp);
+    connect(inputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveInputDown);
+    connect(inputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeInput);
+    connect(outputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendOutput);
+    connect(outputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputUp);
+    connect(outputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputDown);
+    connect(outputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeOutput);
+    connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandParametric::validateCommandName);
+    if (EventHandler* handler = eventHandler()) {
+        connect(handler, &EventHandler::pickedObject, this, &dlgCommandParametric::pickObject);
+        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
+    }
+    prepareCommand(commandField_);
+    fillCommandChooser(outCommand_);
+    connect(outCommand_, &QComboBox::currentIndexChanged, this, &dlgCommandParametric::validateOutputCommand);
+    if (this->command())
+        loadCommand();
+    beginEditing();
+}
+
+void dlgCommandParametric::setupUi()
+{
+    setObjectName(QStringLiteral("dlgCommandParametric"));
+    resize(720, 650);
+    setWindowTitle(QStringLiteral("Настройки параметрического анализа"));
+    setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
+    auto* main = new QVBoxLayout(this);
+    main->setSpacing(9);
+    auto* top = new QGridLayout();
+    top->setSpacing(3);
+    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), this), 0, 0);
+    commandField_ = new QLineEdit(this);
+    commandField_->setObjectName(QStringLiteral("command"));
+    commandField_->setMinimumHeight(26);
+    top->addWidget(commandField_, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), this), 1, 0);
+    outCommand_ = new QComboBox(this);
+    outCommand_->setObjectName(QStringLiteral("outCommand"));
+    outCommand_->setMinimumHeight(26);
+    top->addWidget(outCommand_, 1, 1);
+    top->setColumnStretch(1, 1);
+    main->addLayout(top);
+
+    auto tableGroup = [&](const QString& title, const char* groupName, const char* tableName, const QString& prefix,
+                          QTableView*& table, QToolButton*(&buttons)[4]) {
+        auto* group = new QGroupBox(title, this);
+        group->setObjectName(QString::fromLatin1(groupName));
+        auto* layout = new QVBoxLayout(group);
+        layout->setSpacing(3);
+        table = new QTableView(group);
+        table->setObjectName(QString::fromLatin1(tableName));
+        layout->addWidget(table);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(3);
+        row->addStretch(1);
+        buttons[0] = toolButton(group, prefix + "Add", ":/icons/add.png", QStringLiteral("Добавить параметр"));
+        buttons[1] =
+            toolButton(group, prefix + "Up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
+        buttons[2] =
+            toolButton(group, prefix + "Down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
+        buttons[3] = toolButton(group, prefix + "Remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
+        for (QToolButton* b : buttons)
+            row->addWidget(b);
+        layout->addLayout(row);
+        main->addWidget(group, 1);
+    };
+    tableGroup(QStringLiteral("Входные параметры (x1, x2, ...)"), "groupBox", "input", QStringLiteral("input"),
+               inputTable_, inputButtons_);
+    tableGroup(QStringLiteral("Выходные параметры (y)"), "groupBox_2", "output", QStringLiteral("output"), outputTable_,
+               outputButtons_);
+
+    auto* bottom = new QHBoxLayout();
+    bottom->setSpacing(3);
+    bottom->addStretch(1);
+    accept_ = new QPushButton(QStringLiteral("Да"), this);
+    accept_->setObjectName(QStringLiteral("button_accept"));
+    accept_->setMinimumHeight(26);
+    accept_->setDefault(true);
+    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
+    reject_->setObjectName(QStringLiteral("button_reject"));
+    reject_->setMinimumHeight(26);
+    bottom->addWidget(accept_);
+    bottom->addWidget(reject_);
+    main->addLayout(bottom);
+    connect(accept_, &QPushButton::clicked, this, &dlgCommandParametric::accept);
+    connect(reject_, &QPushButton::clicked, this, &dlgCommandParametric::reject);
+
+    QWidget* order[] = {
+        commandField_,    outCommand_,  inputTable_,       inputButtons_[0],  inputButtons_[1],  inputButtons_[2],
+        inputButtons_[3], outputTable_, outputButtons_[0], outputButtons_[1], outputButtons_[2], outputButtons_[3],
+        accept_,          reject_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void dlgCommandParametric::loadCommand()
+{
+    dmsPassport* c = command();
+    loadOutputCommand(outCommand_, c->GetParamRaw(5));
+    inputModel_->setPickLimit(pickLimit().ordinal());
+    outputModel_->setPickLimit(pickLimit().ordinal());
+    dmsPassport* lists[4] = {c->GetParamRaw(0), c->GetParamRaw(1), c->GetParamRaw(2), c->GetParamRaw(3)};
+    if (lists[0] && lists[1] && lists[2] && lists[3]) {
+        // Each list in turn decides; the last, the numbers of points, has the final word.
+        for (dmsPassport* list : lists)
+            inputModel_->setEditable(list->IsUnnamed());
+        std::vector<ParametricRow> rows;
+        dmsList* items[4] = {itemsOf(lists[0]), itemsOf(lists[1]), itemsOf(lists[2]), itemsOf(lists[3])};
+        const int n = items[0] ? items[0]->Size() : 0;
+        for (int i = 0; i < n; ++i) {
+            ParametricRow row;
+            const ui::NameAndUnit named = ui::referenceNameAndUnit(items[0]->GetParamRaw(i));
+            row.nameText = named.name;
+            row.unit = named.unit;
+            row.nameStatus = kCellValid;
+            const auto cell = [&](int list, QString& text, int& status) {
+                dmsPassport* object = items[list] && i < items[list]->Size() ? items[list]->GetParamRaw(i) : nullptr;
+                if (!object) {
+                    text.clear();
+                    status = kCellEmpty;
+                    return;
+                }
+                const ui::CellText entry = ui::objectCellText(object);
+                text = entry.text;
+                status = entry.status;
+            };
+            cell(1, row.initialText, row.initialStatus);
+            cell(2, row.incrementText, row.incrementStatus);
+            cell(3, row.pointsText, row.pointsStatus);
+            rows.push_back(std::move(row));
+        }
+        inputModel_->setRows(std::move(rows));
+    }
+    loadSensorList(c->GetParamRaw(4), outputModel_);
+    inputTable_->setEnabled(inputModel_->isEditable());
+    for (QToolButton* b : inputButtons_)
+        b->setEnabled(inputModel_->isEditable());
+    outputTable_->setEnabled(outputModel_->isEditable());
+    for (QToolButton* b : outputButtons_)
+        b->setEnabled(outputModel_->isEditable());
+}
+
+void dlgCommandParametric::appendInput() { appendTableRow(inputTable_); }
+void dlgCommandParametric::appendOutput() { appendTableRow(outputTable_); }
+void dlgCommandParametric::removeInput() { removeTableRows(inputTable_); }
+void dlgCommandParametric::removeOutput() { removeTableRows(outputTable_); }
+void dlgCommandParametric::moveInputUp() { moveTableRowsUp(inputTable_); }
+void dlgCommandParametric::moveInputDown() { moveTableRowsDown(inputTable_); }
+void dlgCommandParametric::moveOutputUp() { moveTableRowsUp(outputTable_); }
+void dlgCommandParametric::moveOutputDown() { moveTableRowsDown(outputTable_); }
+
+void dlgCommandParametric::selectInput()
+{
+    QItemSelectionModel* selection = inputTable_->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    outputTable_->selectionModel()->clear();
+    extendSelectionToRows(inputTable_);
+    if (selection->currentIndex().column() == 0)
+        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
+    else
+        broadcast(6039, kScalarType, pickLimit().ordinal());
+}
+
+void dlgCommandParametric::selectOutput()
+{
+    if (!outputTable_->selectionModel()->hasSelection())
+        return;
+    inputTable_->selectionModel()->clear();
+    extendSelectionToRows(outputTable_);
+    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+}
+
+void dlgCommandParametric::pickObject(dmsPassport* object)
+{
+    if (!object || !isPickable(object->ListOrdinal()))
+        return;
+    if (inputTable_->selectionModel()->hasSelection()) {
+        const QModelIndex index = inputTable_->selectionModel()->currentIndex();
+        if (object->TypeCode() != kScalarType || !index.isValid() || index.model() != inputModel_)
+            return;
+        if (index.column() == 0)
+            inputModel_->setPickedScalar(index, ui::fullNameText(object));
+        else
+            inputModel_->setPickedText(index, ui::fullNameText(object));
+        inputTable_->setFocus(Qt::OtherFocusReason);
+        inputTable_->selectionModel()->select(index, QItemSelectionModel::Select);
+    } else if (outputTable_->selectionModel()->hasSelection()) {
+        const QModelIndex index = outputTable_->selectionModel()->currentIndex();
+        if (object->TypeCode() != kSensorType || !index.isValid())
+            return;
+        outputTable_->setFocus(Qt::OtherFocusReason);
+        outputModel_->setCellText(index, ui::fullNameText(object));
+    }
+}
+
+bool dlgCommandParametric::storeSweepTable()
+{
+    dmsPassport* c = command();
+    NewEnumList lists[4];
+    for (int k = 0; k < 4; ++k)
+        lists[k] = attachNewEnumList(k, kScalarType, c);
+    int i = 0;
+    for (const ParametricRow& row : inputModel_->rows()) {
+        if (row.nameText.isEmpty())
+            continue;
+        if (!ui::attachObjectByName(i, row.nameText, kScalarType, lists[0].items) ||
+            !ui::attachValueFromText(i, row.initialText, kScalarType, lists[1].items, row.initialStatus) ||
+            !ui::attachValueFromText(i, row.incrementText, kScalarType, lists[2].items, row.incrementStatus) ||
+            !ui::attachValueFromText(i, row.pointsText, kScalarType, lists[3].items, row.pointsStatus))
+            return false;
+        ++i;
+    }
+    for (const NewEnumList& made : lists)
+        if (!made.list->Update())
+            return false;
+    return true;
+}
+
+bool dlgCommandParametric::acceptStep()
+{
+    QString report = fieldReport({commandField_, outCommand_});
+    if (inputModel_->rows().empty())
+        addLine(report, QStringLiteral("Список входных скаляров не должен быть пустым"));
+    QString lines;
+    int r = 0;
+    for (const ParametricRow& row : inputModel_->rows()) {
+        const int cells[] = {row.nameStatus, row.initialStatus, row.incrementStatus, row.pointsStatus};
+        for (int column = 0; column < 4; ++column) {
+            const int status = cells[column];
+            if (status == kCellValid || status == kCellNotApplicable)
+                continue;
+            if (lines.isEmpty())
+                lines = QStringLiteral("Таблица входных параметров:");
+            lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(r).arg(column);
+            lines += status == kCellEmpty ? QStringLiteral("Необходимо указать значение скаляра")
+                                          : QString::fromStdString(cellStatusTip(status));
+        }
+        ++r;
+    }
+    addLine(report, lines);
+    addLine(report, outputTableReport(outputModel_));
+    if (!report.isEmpty()) {
+        showError(report);
+        return false;
+    }
+    dmsPassport* c = command();
+    ui::applyCommandName(c, commandField_->text());
+    bool ok = !inputModel_->isEditable() || storeSweepTable();
+    ok = ok && (!outputModel_->isEditable() || storeSensorList(4, outputModel_, c));
+    ok = ok && writeOutputCommand(5, outCommand_);
+    return finishEdits(ok);
+}
+
+dlgCommandParametric* openParametricSweepDialog(dmsPassport* command)
+{
+    auto* dialog = new dlgCommandParametric(command, frameWidget());
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,1163 @@
+// The analysis command dialogs opened from their commands' Edit through the editor registry on a model read from
+// text; values typed into fields and cells, picks arriving as pickedObject; "Да" writes the model text (read
+// back and reopened for the round trip), "Отмена" and a refused "Да" leave it byte-identical. Also the two item
+// builders of the value-list fields and pictures of the dialogs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/commands/CommandListDialog.h"
+#include "PrePostUI/dlgs/commands/ConditionDialog.h"
+#include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
+#include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
+#include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/commands/NonlinearVibrationDialog.h"
+#include "PrePostUI/dlgs/commands/OptimizeComplexDialog.h"
+#include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
+#include "PrePostUI/dlgs/commands/PositionTraceDialog.h"
+#include "PrePostUI/dlgs/commands/ReformsDialog.h"
+#include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
+#include "PrePostUI/dlgs/commands/VibrationDialog.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/ConditionModel.h"
+#include "PrePostUI/dlgs/tables/DistributionModel.h"
+#include "PrePostUI/dlgs/tables/ModelString.h"
+#include "PrePostUI/dlgs/tables/NameListModels.h"
+#include "PrePostUI/dlgs/tables/ObjectiveModels.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "analysis/commands/dmsComList.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
+#include "model/commands/dmsCommand.h"
+#include "model/values/ModelValues.h"
+#include "model/core/EditingServices.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/PendulumText.h"
+
+namespace {
+
+using namespace vd::window;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+const std::string kModel =
+    testmodels::Pendulum()
+        .Extra("vector ex = vector(1, 0, 0);\n"
+               "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+               "sensor z = bodyDisplacement(base, pivot, axis, arm, centre);\n"
+               "scalar f1 = 2 [Hz];\nscalar k = 1000 [N/m];\nscalar kLo = 500 [N/m];\n"
+               "scalar kHi = 1500 [N/m];\nscalar runs = 3;\nscalar two = 2;\n"
+               "string name = \"series.mcr\";\n")
+        .Tail("command dyn = constRK4(0.05 [s], 0.01 [s]);\n"
+              "command dyn2 = constRK4(0.05 [s], 0.01 [s]);\n"
+              "reform r1 = changeTime(0.5 [s]);\n"
+              "reform r2 = changeTime(1 [s]);\n"
+              "reform r3 = changeTime(2 [s]);\n"
+              "reform r4 = changeTime(3 [s]);\n"
+              "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+              "condition hold = sensorValue(x, 0.1 [m], work = off:);\n"
+              "condition hold2 = sensorValue(z, 0.2 [m], work = off:);\n"
+              "condition first = reformBeforeConditions(r1, work = off:);\n"
+              "condition hold3 = sensorValue(x, 0.3 [m], work = off:);\n"
+              "scalar step = -0.05 [m];\n"
+              "com_condition item = condValue(hold, step, dataType = totalIncrement:);\n"
+              "command chg = condChange(list(item), outBeforeCommand = yes:, outAfterCommand = no:);\n"
+              "command trc = posTrace(3, list(item), outCommand = dyn, traceResult = finalPosition:);\n"
+              "list outs = list(x, z);\n"
+              "scalar k0 = 800 [N/m];\nscalar sc = 1;\n"
+              "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
+              "scalar rel = 1e-6;\nscalar iters = 50;\n"
+              "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n"
+              "scalar dk2 = 100 [N/m];\nscalar nk = 3;\n"
+              "scalar zmax = 0 [m];\nscalar zmin = -1 [m];\n"
+              "constraint up = constraint(x, upperBound = zmax);\nlist cons = list(up);\n"
+              "command Opt = optimizeComplex(NelderMead:, list(dk), list(x, z), list(sc, sc), "
+              "list(minimum:, maximum:), rel, iters, dyn, constraint = list(up));\n"
+              "scalar xt = 0.1 [m];\nscalar tx = 1e-7 [m];\n"
+              "command Bp = boundaryProblem(list(dk), list(x), list(xt), list(tx), rel, iters, dyn, "
+              "nRandPoints = nk, constraint = list(up));\n"
+              "command Sweep1 = parametricSweep(list(k), list(k0), list(dk2), list(nk), "
+              "outs, dyn);\n"
+              "scalar f2 = 3 [Hz];\nscalar df = 0.5 [Hz];\n"
+              "command vib = vibrationResponse(list(x), list(f1, f2), "
+              "freqDamping = yesDamping:);\n"
+              "command vibNamed = vibrationResponse(outs, list(f1));\n"
+              "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
+              "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
+              "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, "
+              "startTime = 40);\n"
+              "command shift = execReforms(list(r2));\n"
+              "command series = sequence(list(dyn));\n"
+              "command MC1 = MonteCarlo(runs, list(rk), list(x), name, dyn, "
+              "calculations = list(two));\n"
+              "reform late = changeTime(4 [s]);\n"
+              "command lateRun = constRK4(0.05 [s], 0.01 [s]);\n"
+              "sensor lateSensor = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+              "function lateF = abstract(\"\", list(\"s\"));\n")
+        .Text();
+
+class CommandDialogs : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        App();
+        if (!eventHandler())
+            setEventHandler(new EventHandler());
+        CommandTest::SetUp();
+        ASSERT_EQ(Read(kModel), 0) << Last();
+        modeltext::InstallModelTextWriter();
+        manager.MakeCurrent();
+        flushMessages();
+    }
+    void TearDown() override
+    {
+        std::vector<QPointer<QWidget>> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CommandDialog*>(w) || qobject_cast<QDialog*>(w))
+                open.emplace_back(w);
+        for (const QPointer<QWidget>& w : open)
+            delete w.data();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CommandTest::TearDown();
+    }
+    std::string ModelText()
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *root, false);
+        return text;
+    }
+    // A fresh store from the text.
+    void Reopen(const std::string& text)
+    {
+        store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        root = new assembly2();
+        store->SetRoot(root);
+        root->EnsureModelNameTable();
+        store->objectList.Append(root);
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+    }
+    dmsPassport* Find(const char* name) { return store->FindByName(name); }
+    // Puts an object that stands after the command into the command's list (text cannot refer forward).
+    void AppendToList(const char* command, const char* element)
+    {
+        auto* items = dynamic_cast<dmsList*>(Find(command)->GetParamRaw(0)->GetParamRaw(0));
+        ASSERT_NE(items, nullptr);
+        items->SetElement(items->Size(), Find(element));
+    }
+    // Opens the command's dialog through the registry of the frame's editors.
+    template <class D>
+    D* Edit(dmsPassport* command, const char* commandClass)
+    {
+        for (const auto& [name, factory] : commandDialogFactories())
+            if (name == commandClass) {
+                factory(*static_cast<dmsCommand*>(command), {});
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<D*>(w); d && d->isVisible() && d->command() == command)
+                        return d;
+            }
+        ADD_FAILURE() << "no dialog for " << commandClass;
+        return nullptr;
+    }
+    static QString Details(CommandDialog* dialog)
+    {
+        return dialog->errorDialog() ? dialog->errorDialog()->error()->toPlainText() : QString();
+    }
+    static void Type(QAbstractItemModel* model, int row, int column, const QString& text)
+    {
+        ASSERT_TRUE(model->setData(model->index(row, column), text, Qt::EditRole));
+    }
+
+    vdShell_0E frame;
+    vdManager_5s manager;
+};
+
+// ---- value-list item builders
+
+TEST_F(CommandDialogs, TheValueRangeBuilderGivesEachKindsText)
+{
+    dlgValueRange dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавить диапазон значений"));
+    EXPECT_EQ(dialog.element()->currentIndex(), 0);
+    EXPECT_EQ(dialog.nstep()->value(), 1);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.start()->isVisible());
+    EXPECT_TRUE(dialog.nstep()->isVisible());
+    EXPECT_FALSE(dialog.step()->isVisible());
+    EXPECT_FALSE(dialog.values()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.start());
+
+    dialog.start()->setText(QStringLiteral("1"));
+    dialog.end()->setText(QStringLiteral("1000"));
+    dialog.nstep()->setValue(10);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("rangeLg(1, 1000, 10)"));
+    dialog.element()->setCurrentIndex(1);
+    dialog.start()->setText(QStringLiteral(" 0 "));
+    dialog.end()->setText(QStringLiteral("5"));
+    dialog.step()->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range(0, 5, 0.5)"));
+    dialog.element()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list()"));
+    dialog.valuesModel()->setTexts({QStringLiteral("1"), QStringLiteral(" 2 "), QString()});
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list(1, 2,)"));
+    dialog.element()->setCurrentIndex(3);
+    dialog.value()->setText(QStringLiteral(" 7 "));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral(" 7 "));
+
+    // Escape does nothing; Delete removes selected values even while the table is hidden.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.values()->selectionModel()->select(dialog.valuesModel()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog.valuesModel()->texts().size(), 2u);
+
+    // "Добавить" sets the append mode, "Заменить все" leaves it off.
+    EXPECT_FALSE(dialog.appendMode());
+    dialog.closeAndAppendResult();
+    EXPECT_TRUE(dialog.appendMode());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(CommandDialogs, ListFieldsTakeTheBuiltItem)
+{
+    const struct {
+        const char* current;
+        bool append;
+        const char* result;
+    } cases[] = {
+        {"1, 2", true, "1, 2, X"}, {"1, 2,", true, "1, 2,X"}, {"1, 2,  ", true, "1, 2,  X"},   {"", true, "X"},
+        {"  ", true, "  , X"},     {"1, 2", false, "X"},      {"10 [Hz]", true, "10 [Hz], X"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(combinedListText(QString::fromUtf8(c.current), QStringLiteral("X"), c.append),
+                  QString::fromUtf8(c.result))
+            << c.current;
+}
+
+TEST_F(CommandDialogs, TheFrequencyBuilderGivesValuesTheirUnits)
+{
+    dlgVibrationFrequency dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавить элемент в список частот"));
+    ASSERT_EQ(dialog.units()->count(), 3);
+    EXPECT_EQ(dialog.units()->itemText(0), QStringLiteral("Hz"));
+    EXPECT_EQ(dialog.units()->itemText(1), QStringLiteral("kHz"));
+    EXPECT_EQ(dialog.units()->itemText(2), QStringLiteral("MHz"));
+    dialog.start()->setText(QStringLiteral("1"));
+    dialog.end()->setText(QStringLiteral("1000"));
+    dialog.nstep()->setValue(10);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("rangeLg(1 [Hz], 1000 [Hz], 10)"));
+    dialog.element()->setCurrentIndex(1);
+    dialog.start()->setText(QStringLiteral("5 [kHz]"));
+    dialog.end()->setText(QStringLiteral("10 [kHz]"));
+    dialog.step()->setText(QStringLiteral("1"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range(5 [kHz], 10 [kHz], 1 [Hz])"));
+    dialog.start()->clear();
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("range( [Hz], 10 [kHz], 1 [Hz])"));
+    dialog.element()->setCurrentIndex(3);
+    dialog.value()->setText(QStringLiteral("2.5[MHz]"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("2.5 [MHz]"));
+    dialog.units()->setCurrentIndex(1);
+    dialog.value()->setText(QStringLiteral("50"));
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("50 [kHz]"));
+    dialog.units()->setCurrentIndex(0);
+    dialog.element()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list()"));
+    dialog.listModel()->setTexts({QStringLiteral("10"), QStringLiteral("20"), QString()});
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("list(10 [Hz], 20 [Hz],  [Hz])"));
+    // The texts of hidden fields stay for when their kind is chosen again.
+    dialog.element()->setCurrentIndex(3);
+    EXPECT_EQ(dialog.resultText(), QStringLiteral("50 [Hz]"));
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// ---- vibration response
+
+TEST_F(CommandDialogs, VibrationRoundTrip)
+{
+    dmsPassport* vib = Find("vib");
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->commandField()->text(), QStringLiteral("vib"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("x"));
+    EXPECT_EQ(dialog->frequencies()->text(), QStringLiteral("f1, f2"));
+    EXPECT_TRUE(dialog->damping()->isChecked());
+
+    // A pick with no row selected appends a row with the sensor's name.
+    emitPickedObject(Find("z"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->outputModel()->rows()[1].text, QStringLiteral("z"));
+    // A sensor after the listed command is not taken; typed, it is status 9.
+    emitPickedObject(Find("lateSensor"));
+    EXPECT_EQ(dialog->outputModel()->rows().size(), 2u);
+    dialog->frequencies()->setText(QStringLiteral("f2, f1"));
+    dialog->validateFrequencies();
+    EXPECT_TRUE(dialog->invalidFields().isEmpty());
+    dialog->damping()->setChecked(false);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+
+    const std::string written = ModelText();
+    Reopen(written);
+    auto* again = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(again->frequencies()->text(), QStringLiteral("f2, f1"));
+    EXPECT_FALSE(again->damping()->isChecked());
+    EXPECT_EQ(Find("vib")->GetParamRaw(2), nullptr);
+}
+
+TEST_F(CommandDialogs, VibrationChecksAndRefusals)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->outputModel(), 0, 0, QStringLiteral("lateSensor"));
+    EXPECT_EQ(dialog->outputModel()->rows()[0].status, 9);
+    dialog->appendOutput();
+    dialog->frequencies()->setText(QStringLiteral("1, (2"));
+    dialog->validateFrequencies();
+    EXPECT_TRUE(dialog->frequencies()->property("invalid").toBool());
+    dialog->acceptButton()->click();
+    const QString details = Details(dialog);
+    EXPECT_TRUE(details.endsWith(QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 0: Датчик определён "
+                                                "после команды\nСтрока 1, столбец 0: Необходимо указать имя датчика")))
+        << details.toStdString();
+    EXPECT_FALSE(details.startsWith(QStringLiteral("Таблица")));
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(CommandDialogs, ANamedOutputListStaysAndIsNotOverwrittenByAPick)
+{
+    dmsPassport* named = Find("outs");
+    auto* dialog = Edit<dlgCommandVibration>(Find("vibNamed"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->outputModel()->isEditable());
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    // A pick with no selection into a read-only table changes no row.
+    emitPickedObject(Find("x"));
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->outputModel()->rows()[1].text, QStringLiteral("z"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("vibNamed")->GetParamRaw(0), named);
+}
+
+TEST_F(CommandDialogs, ANewVibrationCommandIsDeletedByCancel)
+{
+    auto* vib = new dmsComVibration();
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->outputModel()->rows().empty());
+    EXPECT_TRUE(dialog->frequencies()->text().isEmpty());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Список выходных датчиков не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+// ---- reforms and sequences
+
+TEST_F(CommandDialogs, ReformsAppendInRowOrderRoundTrip)
+{
+    auto* dialog = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройка команды «Выполнить реформы»"));
+    // The four reforms before the command; "late" stands after it.
+    EXPECT_EQ(dialog->availableModel()->rowCount(), 4);
+    ASSERT_EQ(dialog->chosenModel()->rowCount(), 1);
+    // Reforms 3 and 1 selected (in that order) append as 1, 3; twice listed twice.
+    QItemSelectionModel* left = dialog->availableView()->selectionModel();
+    left->select(dialog->availableModel()->index(2, 0), QItemSelectionModel::Select);
+    left->select(dialog->availableModel()->index(0, 0), QItemSelectionModel::Select);
+    dialog->appendOutput();
+    dialog->appendOutput();
+    QStringList names;
+    for (int i = 0; i < dialog->chosenModel()->rowCount(); ++i)
+        names << dialog->chosenModel()->index(i, 0).data().toString();
+    EXPECT_EQ(names, QStringList({"r2", "r1", "r3", "r1", "r3"}));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("execReforms(list(r2, r1, r3, r1, r3))"), std::string::npos) << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->chosenModel()->rowCount(), 5);
+    const std::string reread = ModelText();
+    again->rejectButton()->click();
+    EXPECT_EQ(ModelText(), reread);
+}
+
+TEST_F(CommandDialogs, ListEntriesThatAreNotOfferedAreKept)
+{
+    AppendToList("shift", "late");
+    auto* dialog = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->availableModel()->rowCount(), 4);
+    ASSERT_EQ(dialog->chosenModel()->rowCount(), 2);
+    EXPECT_EQ(dialog->chosenModel()->index(1, 0).data().toString(), QStringLiteral("late"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    auto* items = dynamic_cast<dmsList*>(Find("shift")->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), 2);
+    EXPECT_EQ(items->GetParamRaw(1), Find("late"));
+
+    AppendToList("series", "lateRun");
+    auto* sequence = Edit<dlgCommandList>(Find("series"), "dmsComList");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->chosenModel()->rowCount(), 2);
+    EXPECT_EQ(sequence->chosenModel()->index(1, 0).data().toString(), QStringLiteral("lateRun"));
+    sequence->acceptButton()->click();
+    ASSERT_EQ(sequence->result(), QDialog::Accepted) << Details(sequence).toStdString() << Last();
+    auto* commands = dynamic_cast<dmsList*>(Find("series")->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_EQ(commands->Size(), 2);
+    EXPECT_EQ(commands->GetParamRaw(1), Find("lateRun"));
+}
+
+TEST_F(CommandDialogs, ReformsKeysAndEmptyList)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    QItemSelectionModel* right = dialog->chosenView()->selectionModel();
+    right->select(dialog->chosenModel()->index(0, 0), QItemSelectionModel::Select);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog->chosenModel()->rowCount(), 0);
+    EXPECT_EQ(ModelText(), before);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    ASSERT_NE(Find("shift")->GetParamRaw(0), nullptr);  // an empty list, not a cleared slot
+}
+
+TEST_F(CommandDialogs, SequenceOffersNestableCommandsBeforeIt)
+{
+    auto* dialog = Edit<dlgCommandList>(Find("series"), "dmsComList");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройка последовательности команд"));
+    QStringList offered;
+    for (int i = 0; i < dialog->availableModel()->rowCount(); ++i)
+        offered << dialog->availableModel()->index(i, 0).data().toString();
+    // No analysis command (vibration, reforms are nestable? only what the commands say), nothing after it.
+    EXPECT_TRUE(offered.contains(QStringLiteral("dyn")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("dyn2")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("MC1")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("lateRun")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("series")));
+    ASSERT_EQ(dialog->chosenModel()->rowCount(), 1);
+    dialog->availableView()->selectionModel()->select(dialog->availableModel()->index(1, 0),
+                                                      QItemSelectionModel::Select);
+    dialog->appendOutput();
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_NE(ModelText().find("sequence(list(dyn, " +
+                               dialog->availableModel()->index(1, 0).data().toString().toStdString() + "))"),
+              std::string::npos)
+        << ModelText();
+
+    // A new sequence is offered every nestable command.
+    auto* fresh = new dmsComList();
+    auto* second = Edit<dlgCommandList>(fresh, "dmsComList");
+    ASSERT_NE(second, nullptr);
+    QStringList all;
+    for (int i = 0; i < second->availableModel()->rowCount(); ++i)
+        all << second->availableModel()->index(i, 0).data().toString();
+    EXPECT_TRUE(all.contains(QStringLiteral("lateRun")));
+    EXPECT_TRUE(all.contains(QStringLiteral("series")));
+    EXPECT_FALSE(all.contains(QStringLiteral("MC1")));
+    second->rejectButton()->click();
+}
+
+// ---- Monte Carlo
+
+TEST_F(CommandDialogs, MonteCarloNewCommandReportsItsThreeLinesAndCancelRemovesIt)
+{
+    auto* mc = new dmsComMonteCarlo();
+    auto* dialog = Edit<dlgCommandMonteCarlo>(mc, "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->calculations()->value(), 10);
+    EXPECT_TRUE(dialog->predefined()->isChecked());
+    EXPECT_FALSE(dialog->enableRanges()->isChecked());
+    EXPECT_TRUE(dialog->ranges()->isReadOnly());
+    EXPECT_FALSE(dialog->appendRangeButton()->isEnabled());
+    EXPECT_EQ(dialog->runCommand()->currentIndex(), 0);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+TEST_F(CommandDialogs, MonteCarloTablesAndWrites)
+{
+    const std::string before = ModelText();
+    dmsPassport* mc = Find("MC1");
+    auto* dialog = Edit<dlgCommandMonteCarlo>(mc, "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->calculations()->value(), 3);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_EQ(dialog->file()->text(), QStringLiteral("series.mcr"));
+    EXPECT_TRUE(dialog->predefined()->isChecked());
+    EXPECT_TRUE(dialog->enableRanges()->isChecked());
+    EXPECT_EQ(dialog->ranges()->text(), QStringLiteral("two"));
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    const DistributionRow& row = dialog->inputModel()->rows()[0];
+    EXPECT_EQ(row.nameText, QStringLiteral("k"));
+    EXPECT_EQ(row.parameterText1, QStringLiteral("kLo"));
+    EXPECT_EQ(row.parameterText2, QStringLiteral("kHi"));
+
+    // An empty third cell in the first row is reported with the column 2.
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // The law Хи-квадрат takes one parameter: the fourth cell is "—" and passes.
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("4"));
+    ASSERT_TRUE(dialog->inputModel()->setData(dialog->inputModel()->index(0, 1), 3, Qt::EditRole));
+    EXPECT_EQ(dialog->inputModel()->index(0, 3).data().toString(), QStringLiteral("—"));
+    dialog->predefined()->setChecked(false);
+    dialog->enableRanges()->setChecked(false);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(mc->GetParamRaw(5), nullptr);
+    EXPECT_TRUE(isFlagValue(mc->GetParamRaw(6), 1514));
+
+    // Reopened on the same project (the model text of an unnamed random value does not read back yet).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->predefined()->isChecked());
+    EXPECT_FALSE(again->enableRanges()->isChecked());
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].law, 3);
+    // Ticking "predef" again clears slot 6; ranges typed are written.
+    again->predefined()->setChecked(true);
+    again->enableRanges()->setChecked(true);
+    again->ranges()->setText(QStringLiteral("1, range(2, 3, 1)"));
+    again->validateRanges();
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(Find("MC1")->GetParamRaw(6), nullptr);
+    ASSERT_NE(Find("MC1")->GetParamRaw(5), nullptr);
+}
+
+TEST_F(CommandDialogs, MonteCarloRangesFieldFollowsItsBox)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->ranges()->setText(QStringLiteral("1, (2"));
+    dialog->validateRanges();
+    EXPECT_TRUE(dialog->invalidFields().contains(dialog->ranges()));
+    dialog->enableRanges()->setChecked(false);
+    EXPECT_FALSE(dialog->invalidFields().contains(dialog->ranges()));
+    EXPECT_TRUE(dialog->ranges()->isReadOnly());
+    EXPECT_FALSE(dialog->appendRangeButton()->isEnabled());
+    // Keys other than Delete do nothing.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(CommandDialogs, MonteCarloPicksGoToTheSelectedTable)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->appendInput();
+    QItemSelectionModel* input = dialog->inputTable()->selectionModel();
+    input->setCurrentIndex(dialog->inputModel()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("x"));  // a sensor while an input row is selected: nothing
+    EXPECT_TRUE(dialog->inputModel()->rows()[1].nameText.isEmpty());
+    emitPickedObject(Find("kLo"));
+    EXPECT_EQ(dialog->inputModel()->rows()[1].nameText, QStringLiteral("kLo"));
+    dialog->outputTable()->selectionModel()->setCurrentIndex(dialog->outputModel()->index(0, 0),
+                                                             QItemSelectionModel::ClearAndSelect);
+    EXPECT_FALSE(input->hasSelection());
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("z"));
+}
+
+TEST_F(CommandDialogs, ClosingTheMonteCarloDialogLeavesAnotherDialogsMark)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(vib, nullptr);
+    ASSERT_NE(mc, nullptr);
+    EXPECT_TRUE(IsModalActive());
+    mc->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(IsModalActive());  // the vibration dialog still edits
+    vib->rejectButton()->click();
+    EXPECT_FALSE(IsModalActive());
+}
+
+// ---- Hooke-Jeeves
+
+TEST_F(CommandDialogs, HookeJeevesNewCommandReportsItsThreeLines)
+{
+    auto* hj = new dmsComOptimizeHookeJeeves();
+    auto* dialog = Edit<dlgCommandHookeJeeves>(hj, "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->extremumMax()->isChecked());
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dialog->iterations()->value(), 100);
+    // The empty sensor field is recorded, not painted.
+    EXPECT_FALSE(dialog->output()->property("invalid").toBool());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nНеобходимо указать имя "
+                                              "датчика\nСписок входных скаляров не должен быть пустым"));
+    const std::size_t objects = store->objectList.Size();
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->objectList.Size(), objects);
+}
+
+TEST_F(CommandDialogs, HookeJeevesRoundTripAndChecks)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->extremumMin()->isChecked());
+    EXPECT_EQ(dialog->output()->text(), QStringLiteral("x"));
+    EXPECT_EQ(dialog->iterations()->value(), 50);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+
+    // A sensor after the command, an empty scale factor: both reported, nothing written.
+    dialog->output()->setText(QStringLiteral("lateSensor"));
+    dialog->validateOutput();
+    EXPECT_TRUE(dialog->output()->property("invalid").toBool());
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Датчик определён после команды\nТаблица входных параметров:\nСтрока 0, "
+                                              "столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // Picking a sensor into the focused field with no input row selected.
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("sc"));
+    dialog->output()->setFocus();
+    QApplication::processEvents();
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(dialog->output()->text(), QStringLiteral("z"));
+    dialog->validateOutput();
+    dialog->relPrecision()->setText(QStringLiteral("rel"));
+    dialog->validatePrecision();
+    dialog->extremumMax()->setChecked(true);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_TRUE(isFlagValue(Find("Hj")->GetParamRaw(2), dlgCommandHookeJeeves::kLocMax));
+
+    // Reopened on the same project (the model text of an unnamed design variable does not read back yet).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->extremumMax()->isChecked());
+    EXPECT_EQ(again->output()->text(), QStringLiteral("z"));
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].scaleText, QStringLiteral("sc"));
+    const std::string reread = ModelText();
+    again->rejectButton()->click();
+    EXPECT_EQ(ModelText(), reread);
+}
+
+// ---- parametric sweep
+
+TEST_F(CommandDialogs, SweepChecksEveryInputColumnAndKeepsANamedSensorList)
+{
+    dmsPassport* named = Find("outs");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->inputModel()->rows().size(), 1u);
+    const ParametricRow& row = dialog->inputModel()->rows()[0];
+    EXPECT_EQ(row.nameText, QStringLiteral("k"));
+    EXPECT_EQ(row.pointsText, QStringLiteral("nk"));
+    EXPECT_FALSE(dialog->outputModel()->isEditable());
+    EXPECT_FALSE(dialog->outputTable()->isEnabled());
+    Type(dialog->inputModel(), 0, 3, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 3: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+
+    // A picked scalar in column 0 empties the row's value cells.
+    dialog->inputTable()->selectionModel()->setCurrentIndex(dialog->inputModel()->index(0, 0),
+                                                            QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("x"));  // a sensor: nothing
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    emitPickedObject(Find("k0"));
+    EXPECT_EQ(dialog->inputModel()->rows()[0].nameText, QStringLiteral("k0"));
+    EXPECT_TRUE(dialog->inputModel()->rows()[0].initialText.isEmpty());
+    Type(dialog->inputModel(), 0, 0, QStringLiteral("k"));
+    Type(dialog->inputModel(), 0, 1, QStringLiteral("kLo"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("dk2"));
+    Type(dialog->inputModel(), 0, 3, QStringLiteral("nk"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("Sweep1")->GetParamRaw(4), named);
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("parametricSweep(list(k), list(kLo), list(dk2), list(nk), outs, dyn)"), std::string::npos)
+        << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].initialText, QStringLiteral("kLo"));
+}
+
+TEST_F(CommandDialogs, ANewSweepReportsItsEmptyTables)
+{
+    auto* sweep = new dmsComParametricSweep();
+    auto* dialog = Edit<dlgCommandParametric>(sweep, "dmsComParametricSweep");
+    ASSERT_NE(dialog, nullptr);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    dialog->rejectButton()->click();
+}
+
+// ---- complex optimisation
+
+TEST_F(CommandDialogs, ComplexOptimisationLoadsAndWritesItsObjective)
+{
+    dmsPassport* opt = Find("Opt");
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->method()->currentIndex(), 0);
+    EXPECT_EQ(dialog->method()->currentText(), QStringLiteral("Метод Нелдера — Мида"));
+    EXPECT_FALSE(dialog->checkCalc()->isChecked());
+    EXPECT_TRUE(dialog->calculations()->isReadOnly());
+    EXPECT_EQ(dialog->calculations()->value(), 10);
+    ASSERT_EQ(dialog->objectiveModel()->rows().size(), 2u);
+    EXPECT_EQ(dialog->objectiveModel()->rows()[0].extremum, 0);
+    EXPECT_EQ(dialog->objectiveModel()->rows()[1].extremum, 1);
+    ASSERT_EQ(dialog->boundsModel()->rows().size(), 1u);
+
+    // An empty scale factor in the first input row.
+    Type(dialog->inputModel(), 0, 2, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 2: Необходимо указать значение скаляра"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("sc"));
+    dialog->relPrecision()->setText(QStringLiteral("rel"));
+    dialog->validatePrecision();
+    dialog->checkCalc()->setChecked(true);
+    EXPECT_FALSE(dialog->calculations()->isReadOnly());
+    dialog->calculations()->setValue(20);
+    dialog->method()->setCurrentIndex(3);
+    Type(dialog->boundsModel(), 0, 1, QStringLiteral("zmin"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    auto items = [&](int slot) { return dynamic_cast<dmsList*>(opt->GetParamRaw(slot)->GetParamRaw(0)); };
+    ASSERT_EQ(items(2)->Size(), 2);
+    EXPECT_EQ(items(2)->GetParamRaw(0), Find("x"));
+    EXPECT_EQ(items(2)->GetParamRaw(1), Find("z"));
+    EXPECT_EQ(items(3)->GetParamRaw(0), Find("sc"));
+    EXPECT_TRUE(isFlagValue(items(4)->GetParamRaw(0), 16));
+    EXPECT_TRUE(isFlagValue(items(4)->GetParamRaw(1), 17));
+    EXPECT_TRUE(isFlagValue(opt->GetParamRaw(0), 2316));
+    EXPECT_DOUBLE_EQ(variableValue(opt->GetParamRaw(8)), 20);
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->method()->currentIndex(), 3);
+    EXPECT_TRUE(again->checkCalc()->isChecked());
+    EXPECT_EQ(again->calculations()->value(), 20);
+    again->checkCalc()->setChecked(false);
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(opt->GetParamRaw(8), nullptr);
+}
+
+TEST_F(CommandDialogs, AFailingConstraintKeepsEveryFormerParameter)
+{
+    dmsPassport* opt = Find("Opt");
+    const std::vector<dmsPassport*> former = collectSubObjects(opt);
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    dialog->relPrecision()->setText(QStringLiteral("rel"));
+    dialog->validatePrecision();
+    // Lower bound above the upper one: the constraint's own check refuses it.
+    Type(dialog->boundsModel(), 0, 1, QStringLiteral("zmax"));
+    Type(dialog->boundsModel(), 0, 2, QStringLiteral("zmin"));
+    dialog->acceptButton()->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(Details(dialog).isEmpty());
+    EXPECT_EQ(collectSubObjects(opt), former);
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(CommandDialogs, AnUnknownMethodOpensAsTheFirst)
+{
+    EXPECT_EQ(optimisationMethodIndex(2312), 0);
+    EXPECT_EQ(optimisationMethodIndex(2318), 0);
+    EXPECT_EQ(optimisationMethodIndex(2317), 4);
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(new dmsComOptimizeComplex(), "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->method()->currentIndex(), 0);
+    dialog->rejectButton()->click();
+}
+
+// ---- nonlinear vibration
+
+TEST_F(CommandDialogs, NonlinearVibrationNewCommandListsItsFourLines)
+{
+    auto* dialog = Edit<dlgCommandNonlinearVibration>(new dmsComNonlinearVibration(), "dmsComNonlinearVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->cycles()->value(), 10);
+    EXPECT_EQ(dialog->startCycles()->value(), 0);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Необходимо указать имя функции\nНеобходимо указать имя датчика\nНеобходимо "
+                             "указать выполняемую команду\nСписок выходных датчиков не должен быть "
+                             "пустым"));
+    EXPECT_FALSE(dialog->signalFunction()->property("invalid").toBool());
+    dialog->rejectButton()->click();
+}
+
+TEST_F(CommandDialogs, NonlinearVibrationChecksItsFieldsAndRoundTrips)
+{
+    auto* dialog = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->signalFunction()->text(), QStringLiteral("F"));
+    EXPECT_EQ(dialog->signalSensor()->text(), QStringLiteral("z"));
+    EXPECT_EQ(dialog->frequencies()->text(), QStringLiteral("f2, f1"));
+    EXPECT_EQ(dialog->cycles()->value(), 60);
+    EXPECT_EQ(dialog->startCycles()->value(), 40);
+    EXPECT_EQ(dialog->inputCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_TRUE(dialog->invalidFields().isEmpty());
+    const struct {
+        const char* text;
+        const char* tip;
+    } functions[] = {{"drive", "Объект не является функцией"},
+                     {"nobody", "Ссылка на несуществующий объект"},
+                     {"lateF", "Функция определена после команды"}};
+    for (const auto& f : functions) {
+        dialog->signalFunction()->setText(QString::fromUtf8(f.text));
+        dialog->validateFunction();
+        EXPECT_TRUE(dialog->signalFunction()->property("invalid").toBool()) << f.text;
+        EXPECT_EQ(dialog->signalFunction()->toolTip(), QString::fromUtf8(f.tip)) << f.text;
+    }
+    // A sensor after the command is accepted as the input sensor.
+    dialog->signalSensor()->setText(QStringLiteral("lateSensor"));
+    dialog->validateSensor();
+    EXPECT_FALSE(dialog->invalidFields().contains(dialog->signalSensor()));
+    dialog->signalSensor()->setText(QStringLiteral("z"));
+    dialog->validateSensor();
+    dialog->signalFunction()->setText(QStringLiteral("F"));
+    dialog->validateFunction();
+    dialog->startCycles()->setValue(0);
+    dialog->cycles()->setValue(30);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(Find("nl")->GetParamRaw(6), nullptr);
+    Reopen(ModelText());
+    auto* again = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->cycles()->value(), 30);
+    EXPECT_EQ(again->startCycles()->value(), 0);
+    EXPECT_EQ(again->frequencies()->text(), QStringLiteral("f2, f1"));
+}
+
+// ---- boundary problem
+
+TEST_F(CommandDialogs, BoundaryProblemNewCommandReportsItsThreeLines)
+{
+    auto* dialog = Edit<dlgCommandBoundProblem>(new dmsComBoundaryProblem(), "dmsComBoundaryProblem");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dialog->iterations()->value(), 100);
+    EXPECT_FALSE(dialog->checkPoints()->isChecked());
+    EXPECT_TRUE(dialog->points()->isReadOnly());
+    EXPECT_EQ(dialog->points()->value(), 1);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog), QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не "
+                                              "должен быть пустым\nСписок выходных датчиков не должен быть пустым"));
+    dialog->rejectButton()->click();
+}
+
+TEST_F(CommandDialogs, BoundaryProblemLoadsChecksAndWrites)
+{
+    dmsPassport* bp = Find("Bp");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandBoundProblem>(bp, "dmsComBoundaryProblem");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->relPrecision()->text(), QStringLiteral("rel"));
+    EXPECT_EQ(dialog->iterations()->value(), 50);
+    EXPECT_TRUE(dialog->checkPoints()->isChecked());
+    EXPECT_EQ(dialog->points()->value(), 3);
+    ASSERT_EQ(dialog->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->outputModel()->rows()[0].valueText1, QStringLiteral("xt"));
+    ASSERT_EQ(dialog->boundsModel()->rows().size(), 1u);
+    // An empty sensor cell and an empty required value.
+    dialog->appendOutput();
+    Type(dialog->outputModel(), 0, 1, QString());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog),
+              QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 1: Необходимо указать "
+                             "значение скаляра\nСтрока 1, столбец 0: Необходимо указать имя "
+                             "датчика\nСтрока 1, столбец 1: Необходимо указать значение скаляра\nСтрока "
+                             "1, столбец 2: Необходимо указать значение скаляра"));
+    EXPECT_EQ(ModelText(), before);
+    // Delete with a selection in the bounds table only removes the bound rows; Escape does nothing.
+    dialog->table(1)->selectionModel()->select(dialog->outputModel()->index(1, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog->outputModel()->rows().size(), 1u);
+    dialog->table(2)->selectionModel()->select(dialog->boundsModel()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    EXPECT_TRUE(dialog->boundsModel()->rows().empty());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    Type(dialog->outputModel(), 0, 1, QStringLiteral("xt"));
+    dialog->checkPoints()->setChecked(false);
+    EXPECT_TRUE(dialog->points()->isReadOnly());
+    dialog->condition()->setPlainText(QStringLiteral("   "));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(bp->GetParamRaw(7), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(8), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(9), nullptr);
+    EXPECT_EQ(bp->GetParamRaw(4), Find("rel"));
+}
+
+// ---- condition change and position trace
+
+TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
+{
+    dmsPassport* change = Find("chg");
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Изменение текущего состояния механизма"));
+    EXPECT_TRUE(dialog->pointBefore()->isChecked());
+    EXPECT_FALSE(dialog->pointAfter()->isChecked());
+    EXPECT_FALSE(dialog->useAsMain()->isChecked());
+    ModelCondition* model = dialog->conditionModel();
+    ASSERT_EQ(model->rows().size(), 4u);
+    EXPECT_TRUE(model->rows()[0].used);
+    EXPECT_EQ(model->rows()[0].kind, 1);
+    EXPECT_EQ(model->rows()[0].valueText, QStringLiteral("step"));
+    EXPECT_FALSE(model->rows()[1].used);
+    EXPECT_EQ(model->rows()[1].valueText, QStringLiteral("0.2 [m]"));  // the condition's own value
+    EXPECT_FALSE(model->rows()[2].hasValue);
+    EXPECT_EQ(model->rows()[2].valueStatus, 19);
+    EXPECT_FALSE(model->flags(model->index(2, 2)).testFlag(Qt::ItemIsEditable));
+
+    // Rows 0 and 3 fail (the second one is not even ticked): one heading, two lines, column 0.
+    Type(model, 0, 2, QString());
+    Type(model, 3, 2, QStringLiteral("nobody"));
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Details(dialog).toStdString(),
+              std::string("Таблица условий:\nСтрока 0, столбец 0: Необходимо указать значение условия\nСтрока 3, "
+                          "столбец 0: Некорректное числовое значение"));
+    EXPECT_EQ(ModelText(), before);
+
+    // A scalar of another dimension is not picked; one in metres is.
+    dialog->conditionsTable()->selectionModel()->setCurrentIndex(model->index(0, 2),
+                                                                 QItemSelectionModel::ClearAndSelect);
+    emitPickedObject(Find("k"));
+    EXPECT_TRUE(model->rows()[0].valueText.isEmpty());
+    emitPickedObject(Find("step"));
+    EXPECT_EQ(model->rows()[0].valueText, QStringLiteral("step"));
+    Type(model, 3, 2, QStringLiteral("0.3 [m]"));
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    dialog->pointAfter()->setChecked(true);
+    dialog->useAsMain()->setChecked(true);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5554), change);
+    EXPECT_TRUE(isFlagValue(change->GetParamRaw(2), 2));
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->useAsMain()->isChecked());
+    EXPECT_TRUE(again->pointAfter()->isChecked());
+    ASSERT_EQ(again->conditionModel()->rows().size(), 4u);
+    EXPECT_TRUE(again->conditionModel()->rows()[0].used);
+    EXPECT_EQ(again->conditionModel()->rows()[0].kind, 1);
+    EXPECT_TRUE(again->conditionModel()->rows()[1].used);
+    EXPECT_EQ(again->conditionModel()->rows()[1].kind, 0);
+    again->useAsMain()->setChecked(false);
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5554), nullptr);
+}
+
+TEST_F(CommandDialogs, PositionTraceLoadsAndWrites)
+{
+    dmsPassport* trace = Find("trc");
+    auto* dialog = Edit<dlgCommandPosTrace>(trace, "dmsComPosTraceUser");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->points()->value(), 3);
+    EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
+    EXPECT_TRUE(dialog->traceOne()->isChecked());
+    ASSERT_EQ(dialog->conditionModel()->rows().size(), 4u);
+    EXPECT_TRUE(dialog->conditionModel()->rows()[0].used);
+    dialog->points()->setValue(5);
+    dialog->traceAll()->setChecked(true);
+    dialog->runCommand()->setCurrentIndex(0);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(trace->GetParamRaw(2), nullptr);
+    EXPECT_EQ(trace->GetParamRaw(3), nullptr);
+    EXPECT_DOUBLE_EQ(variableValue(trace->GetParamRaw(0)), 5);
+}
+
+// The builders run modally from their command dialogs: the built item joins the field's text.
+TEST_F(CommandDialogs, BuildersFillTheFieldsOfTheirDialogs)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(vib, nullptr);
+    vib->frequencies()->setText(QStringLiteral("10 [Hz]"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgVibrationFrequency*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("20"));
+        builder->findChild<QPushButton*>(QStringLiteral("buttonAppend"))->click();
+    });
+    vib->chooseButton()->click();
+    EXPECT_EQ(vib->frequencies()->text(), QStringLiteral("10 [Hz], 20 [Hz]"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgVibrationFrequency*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("20"));
+        builder->findChild<QPushButton*>(QStringLiteral("buttonReplaceAll"))->click();
+    });
+    vib->chooseButton()->click();
+    EXPECT_EQ(vib->frequencies()->text(), QStringLiteral("20 [Hz]"));
+
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->ranges()->setText(QStringLiteral("1, 2"));
+    QTimer::singleShot(0, [] {
+        auto* builder = qobject_cast<dlgValueRange*>(QApplication::activeModalWidget());
+        ASSERT_NE(builder, nullptr);
+        builder->element()->setCurrentIndex(3);
+        builder->value()->setText(QStringLiteral("3"));
+        builder->findChild<QPushButton*>(QStringLiteral("button_append"))->click();
+    });
+    mc->appendRangeButton()->click();
+    EXPECT_EQ(mc->ranges()->text(), QStringLiteral("1, 2, 3"));
+    EXPECT_FALSE(mc->invalidFields().contains(mc->ranges()));
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [] {
+        if (auto* builder = qobject_cast<dlgValueRange*>(QApplication::activeModalWidget()))
+            builder->findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+    });
+    mc->appendRangeButton()->click();
+    EXPECT_EQ(mc->ranges()->text(), QStringLiteral("1, 2, 3"));
+}
+
+// ---- pictures
+
+TEST_F(CommandDialogs, PicturesFitTheScreen)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        std::vector<std::pair<QWidget*, QString>> windows = {
+            {Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration"), "vibration"},
+            {Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms"), "reforms"},
+            {Edit<dlgCommandList>(Find("series"), "dmsComList"), "sequence"},
+            {Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"), "monte-carlo"},
+            {Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"), "hooke-jeeves"},
+            {Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"), "parametric-sweep"},
+            {Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"), "complex-optimisation"},
+            {Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"), "nonlinear-vibration"},
+            {Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"), "boundary-problem"},
+            {Edit<dlgCommandCondition>(Find("chg"), "dmsComCondChangeUser"), "condition-change"},
+            {Edit<dlgCommandPosTrace>(Find("trc"), "dmsComPosTraceUser"), "position-trace"},
+            {new dlgValueRange(), "value-range"},
+            {new dlgVibrationFrequency(), "frequency-element"},
+        };
+        for (const auto& [window, name] : windows) {
+            ASSERT_NE(window, nullptr) << name.toStdString();
+            window->show();
+            QApplication::processEvents();
+            // The whole frame inside the available area of the screen (the initial size is clamped to it).
+            EXPECT_LE(window->frameGeometry().height(), std::max(available.height(), size.height()))
+                << name.toStdString();
+            EXPECT_LE(window->height(), available.height()) << name.toStdString();
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                        << name.toStdString() << " " << label->text().toStdString();
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << name.toStdString() << " " << button->objectName().toStdString();
+                if (button->isVisible())
+                    EXPECT_LE(button->mapTo(window, QPoint(0, button->height())).y(), window->height())
+                        << name.toStdString();
+            }
+            const QImage image = window->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(
+                dir + QStringLiteral("/command-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        }
+        for (const auto& [window, name] : windows)
+            delete window;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
