@@ -38,6 +38,7 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -287,6 +288,7 @@ int main(int argc, char** argv)
             // when the frame is open.
             InstallCosimulation();
             InstallCosimWaitBoxQt();
+            vd::window::installCosimulationDialogs();
             notepad::InstallEditorCommands();
             // The pair evaluation's teams fit the processors the machine's other programs leave free.
             Mekvora::Contact::AdaptEvaluationThreadsToLoad();

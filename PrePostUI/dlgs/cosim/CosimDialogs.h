@@ -1,0 +1,8 @@
+// The co-simulation objects' edit entries open these dialogs: the flow-solver set-up for "flowVision" objects.
+#pragma once
+
+namespace vd::window {
+
+void installCosimulationDialogs();
+
+}  // namespace vd::window
