@@ -1,5 +1,6 @@
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 
+#include "PrePostUI/dlgs/cosim/EngeeDialog.h"
 #include "PrePostUI/dlgs/cosim/FlowVisionDialog.h"
 #include "cosim/objects/CosimInterface.h"
 #include "cosim/objects/dmsCosimulation.h"
@@ -11,6 +12,8 @@ void installCosimulationDialogs()
     SetCosimDialogOpener([](dmsCosimulation& object) {
         if (object.MethodCode() == 5573)
             openFlowVisionDialog(&object);
+        else if (object.MethodCode() == 5577)
+            openEngeeDialog(&object);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
+#include "PrePostUI/dlgs/cosim/CosimulationListDialog.h"
 #include "PrePostUI/dlgs/cosim/FlowVisionDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
@@ -19,6 +20,7 @@
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "tests/PrePostUI/dlgs/cosim/Pictures.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
 namespace {
@@ -226,6 +228,21 @@ TEST_F(FlowVisionDialogTest, ANewObjectTakesAFreeNameAndCancelRemovesIt)
     EXPECT_EQ(store->FindByName(name.toStdString()), object);
     const std::string text = ModelText();
     EXPECT_EQ(RoundTrip(text), text);
+}
+
+TEST_F(FlowVisionDialogTest, Pictures)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        ASSERT_TRUE(store->FindByName("C")->Edit());
+        dlgCosimulationFlowVision* d = OpenDialog();
+        ASSERT_NE(d, nullptr);
+        SaveDialogPicture(d, QStringLiteral("cosim-flow-solver"), size);
+        d->reject();
+        dlgListCosimulations* list = openCosimulationList(1);
+        SaveDialogPicture(list, QStringLiteral("cosim-list"), size);
+        list->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
