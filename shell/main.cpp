@@ -39,6 +39,7 @@
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
+#include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -289,6 +290,7 @@ int main(int argc, char** argv)
             InstallCosimulation();
             InstallCosimWaitBoxQt();
             vd::window::installCosimulationDialogs();
+            vd::window::InstallNativeCallbacks();
             notepad::InstallEditorCommands();
             // The pair evaluation's teams fit the processors the machine's other programs leave free.
             Mekvora::Contact::AdaptEvaluationThreadsToLoad();
