@@ -24,6 +24,19 @@ struct OptimizeSlideSettings {
     std::string tolerance, iterations, commandToRun, t, alpha, beta, gamma;
 };
 
+// What the host shows in the set-up: the settings, the tree level, the five tool buttons (remark, ok, cancel,
+// help, choose command: icon handle and tool tip), the criterion's icon and bold mark.
+struct OptimizeSlideSetupData : OptimizeSlideSettings {
+    std::int32_t treeLevel = -1;
+    struct Button {
+        void* icon = nullptr;
+        std::string toolTip;
+    };
+    Button buttons[5];
+    void* criterionIcon = nullptr;
+    bool criterionBold = false;
+};
+
 struct OptimizeSlideRunItem {
     std::string name;
     void* icon = nullptr;
@@ -50,6 +63,9 @@ struct OptimizeSlideBridge {
     std::function<void()> runDialogDestroyed;
     std::function<void()> startRun;
     std::function<void()> stopRun;
+    // The set-up dialog's operations; readSetupDialog is false after an incomplete line.
+    std::function<void(const OptimizeSlideSetupData&)> fillSetupDialog;
+    std::function<bool(OptimizeSlideSettings&)> readSetupDialog;
     // The run dialog's operations.
     std::function<std::uint64_t(const OptimizeSlideRunData&)> fillRunDialog;
     std::function<void()> runFinished;

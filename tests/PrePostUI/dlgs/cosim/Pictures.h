@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 inline void SaveDialogPicture(QWidget* dialog, const QString& name, const QSize& screen)
 {
@@ -16,10 +19,18 @@ inline void SaveDialogPicture(QWidget* dialog, const QString& name, const QSize&
     QApplication::processEvents();
     EXPECT_LE(dialog->width(), screen.width());
     EXPECT_LE(dialog->height(), screen.height());
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        if (!label->wordWrap() && !label->text().isEmpty())
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << name.toStdString() << " " << label->objectName().toStdString();
+    // Shown labels only (hidden tabs are not laid out); the widest line of the text as shown.
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->wordWrap() || label->text().isEmpty() || !label->isVisible())
+            continue;
+        QString text = label->text();
+        text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        EXPECT_GE(label->width(), widest) << name.toStdString() << " " << label->objectName().toStdString();
+    }
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
             << name.toStdString() << " " << button->objectName().toStdString();
