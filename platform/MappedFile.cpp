@@ -16,11 +16,12 @@ MappedFile::~MappedFile() = default;
 void MappedFile::open(const std::filesystem::path& path)
 {
     close();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // A missing path is no error; a status query that fails otherwise raises filesystem_error.
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path))) {
         state_ = NotAFile;
         return;
     }
+    std::error_code ec;
     auto mapping = std::make_unique<Mapping>();
     mapping->file = boost::interprocess::file_mapping(path.c_str(), boost::interprocess::read_only);
     const auto length = std::filesystem::file_size(path, ec);

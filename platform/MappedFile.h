@@ -16,7 +16,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // Maps the file when the path names an existing regular file (state Read), else state NotAFile.
-    // A file that exists but cannot be opened raises boost::interprocess::interprocess_exception.
+    // A file that exists but cannot be opened raises boost::interprocess::interprocess_exception, a status
+    // query that fails for another reason than a missing path std::filesystem::filesystem_error; the state
+    // then stays NotOpened with nothing mapped.
     void open(const std::filesystem::path& path);
     void close();
 

@@ -40,6 +40,8 @@
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/project/ProjectDialogs.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
+#include "PrePostUI/dlgs/cosim/CosimDialogs.h"
+#include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -292,6 +294,8 @@ int main(int argc, char** argv)
             // when the frame is open.
             InstallCosimulation();
             InstallCosimWaitBoxQt();
+            vd::window::installCosimulationDialogs();
+            vd::window::InstallNativeCallbacks();
             notepad::InstallEditorCommands();
             // The pair evaluation's teams fit the processors the machine's other programs leave free.
             Mekvora::Contact::AdaptEvaluationThreadsToLoad();

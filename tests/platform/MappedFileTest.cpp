@@ -62,4 +62,31 @@ TEST(MappedFile, UnreadableFileRaises)
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_TRUE(raised);
+    EXPECT_EQ(file.state(), MappedFile::NotOpened);
+    EXPECT_EQ(file.data(), nullptr);
+    EXPECT_EQ(file.size(), 0u);
+}
+
+TEST(MappedFile, ASecondOpenReleasesTheFirstAndAFailedQueryRaises)
+{
+    TempDir dir;
+    writeFile(dir / "a.txt", "first file");
+    writeFile(dir / "b.txt", "second");
+    MappedFile file;
+    file.open(dir / "a.txt");
+    ASSERT_EQ(file.text(), "first file");
+    file.open(dir / "b.txt");
+    EXPECT_EQ(file.text(), "second");
+
+    // A name longer than any the file system allows fails the status query for another reason than a
+    // missing path.
+    bool raised = false;
+    try {
+        file.open(dir / std::string(300, 'n'));
+    } catch (const std::filesystem::filesystem_error&) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(file.state(), MappedFile::NotOpened);
+    EXPECT_EQ(file.data(), nullptr);
 }

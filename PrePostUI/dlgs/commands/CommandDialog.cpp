@@ -283,13 +283,15 @@ void CommandDialog::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void CommandDialog::openHelp()
+void CommandDialog::openHelp() { openHelpByKey(helpKey_); }
+
+void openHelpByKey(const QString& helpKey)
 {
-    const std::string key = helpKey_.toStdString();
+    const std::string key = helpKey.toStdString();
     const std::string_view page = FindHelpTopic(key);
-    lastKey() = helpKey_;
+    lastKey() = helpKey;
     if (helpOpener())
-        helpOpener()(helpKey_, QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
+        helpOpener()(helpKey, QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
 }
 
 namespace {

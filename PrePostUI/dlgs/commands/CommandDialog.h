@@ -34,6 +34,8 @@ extern const char* const kCommandSaveFailed;  // "Не удалось сохра
 using HelpOpener = std::function<void(const QString& key, const QString& page)>;
 void setHelpOpener(HelpOpener opener);
 QString lastHelpKey();
+// Looks the key up and hands its page to the opener (any dialog's help).
+void openHelpByKey(const QString& key);
 
 class CommandDialog : public Dialog {
     Q_OBJECT
