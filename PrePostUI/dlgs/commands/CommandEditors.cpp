@@ -3,13 +3,19 @@
 #include <QDialog>
 
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
+#include "PrePostUI/dlgs/settings/DynamicsDialog.h"
+#include "PrePostUI/dlgs/settings/IntegratorDialog.h"
+#include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/dmsCommand.h"
+#include "shell/platform/QtBridge.h"
 
 namespace vd::window {
 
 std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFactories()
 {
-    return {{"dmsComNormalModesUser", &editNormalModesCommand}};
+    return {{"dmsComNormalModesUser", &editNormalModesCommand},
+            {"dmsComDynamicsVariant", &editDynamicsCommand},
+            {"dmsComDynamicsSys", &editSystemDynamicsCommand}};
 }
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
@@ -18,6 +24,30 @@ bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepte
     if (closed)
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [closed](int result) { closed(result == QDialog::Accepted); });
+    return true;
+}
+
+bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    auto* dynamics = dynamic_cast<dmsComDynamics*>(&command);
+    if (!dynamics)
+        return false;
+    auto* dialog = new DynamicsDialog(dynamics, frameWidget());
+    if (closed)
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [closed](int result) { closed(result == QDialog::Accepted); });
+    dialog->show();
+    return true;
+}
+
+bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    auto* system = dynamic_cast<dmsComDynamicsSys*>(&command);
+    if (!system)
+        return false;
+    const bool accepted = openIntegratorParametersDialog(system);
+    if (closed)
+        closed(accepted);
     return true;
 }
 
