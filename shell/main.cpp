@@ -38,6 +38,7 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv)
                 // The command dialogs built so far edit their command classes.
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
+                // The list objects' Edit opens the list dialogs.
+                vd::window::installListDialogs();
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
                 objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
                                               legacy::editControlHooks().showUnitMenu);
