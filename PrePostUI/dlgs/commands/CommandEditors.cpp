@@ -4,6 +4,7 @@
 
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
 #include "PrePostUI/dlgs/settings/DynamicsDialog.h"
+#include "PrePostUI/dlgs/settings/IdentificationDialog.h"
 #include "PrePostUI/dlgs/settings/IntegratorDialog.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/dmsCommand.h"
@@ -15,7 +16,8 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
 {
     return {{"dmsComNormalModesUser", &editNormalModesCommand},
             {"dmsComDynamicsVariant", &editDynamicsCommand},
-            {"dmsComDynamicsSys", &editSystemDynamicsCommand}};
+            {"dmsComDynamicsSys", &editSystemDynamicsCommand},
+            {"dmsComIdentification", &editIdentificationCommand}};
 }
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
@@ -49,6 +51,25 @@ bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool acce
     if (closed)
         closed(accepted);
     return true;
+}
+
+namespace {
+// A modeless settings dialog for the command; closed (when given) hears whether it was accepted.
+template <class D>
+bool showSettingsDialog(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    auto* dialog = new D(&command, frameWidget());
+    if (closed)
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [closed](int result) { closed(result == QDialog::Accepted); });
+    dialog->show();
+    return true;
+}
+}  // namespace
+
+bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    return showSettingsDialog<IdentificationDialog>(command, std::move(closed));
 }
 
 }  // namespace vd::window

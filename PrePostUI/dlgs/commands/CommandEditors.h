@@ -22,5 +22,7 @@ bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepte
 bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
 // The integration settings of the system dynamics command, modal: closed hears the answer before the call returns.
 bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+// The settings dialogs of the identification and sensitivity commands, modeless.
+bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
 
 }  // namespace vd::window

@@ -5,6 +5,7 @@
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/core/dmsObjectStore.h"
@@ -66,6 +67,25 @@ void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot)
     finishCommandEdits(object, snapshot, false, {});
     if (messageCount() > kept)
         truncateMessages(kept);
+}
+
+std::vector<dmsPassport*> listedObjects()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return {};
+    return {store->objectList.Objects().begin(), store->objectList.Objects().end()};
+}
+
+void deleteObjectsMadeSince(const std::vector<dmsPassport*>& before, const dmsPassport* kept)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    std::vector<dmsPassport*> made = newListObjects(before);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (*it != kept && (*it)->IsListed())
+            store->DeleteObject(*it);
 }
 
 dmsPassport* mainDynamicsCommand()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "base/Unit.h"
 
 class QWidget;
@@ -36,6 +38,13 @@ QString lastSettingsHelpPage();
 // does not know (added since it was taken), deleting their unnamed objects. The messages logged meanwhile are
 // dropped, so that the message of the failure stays the last one.
 void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot);
+
+// The objects of the model object list, in order (what a write attempt starts from).
+std::vector<dmsPassport*> listedObjects();
+// Deletes, last first, the objects listed now that the list did not hold before, but the kept one: what a refused
+// attempt made and its rollback left behind (objects a list registered under its element names count as named
+// and so escape the rollback).
+void deleteObjectsMadeSince(const std::vector<dmsPassport*>& before, const dmsPassport* kept);
 
 // The project's main dynamics command: the active setting that is a dynamics command (none without a store).
 dmsPassport* mainDynamicsCommand();

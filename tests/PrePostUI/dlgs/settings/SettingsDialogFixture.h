@@ -53,6 +53,8 @@ protected:
     bool ReadModel(const std::string& utf8)
     {
         const int code = Read(fromUtf8(utf8));
+        if (code != 0)
+            ADD_FAILURE() << "model text refused (" << code << "): " << ::testing::PrintToString(Logged());
         flushMessages();
         return code == 0;
     }
