@@ -5,6 +5,7 @@
 #include "PrePostUI/dlgs/commands/NormalModesDialog.h"
 #include "PrePostUI/dlgs/settings/DynamicsDialog.h"
 #include "PrePostUI/dlgs/settings/IdentificationDialog.h"
+#include "PrePostUI/dlgs/settings/SensitivityDialogs.h"
 #include "PrePostUI/dlgs/settings/IntegratorDialog.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/dmsCommand.h"
@@ -14,10 +15,9 @@ namespace vd::window {
 
 std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFactories()
 {
-    return {{"dmsComNormalModesUser", &editNormalModesCommand},
-            {"dmsComDynamicsVariant", &editDynamicsCommand},
-            {"dmsComDynamicsSys", &editSystemDynamicsCommand},
-            {"dmsComIdentification", &editIdentificationCommand}};
+    return {{"dmsComNormalModesUser", &editNormalModesCommand}, {"dmsComDynamicsVariant", &editDynamicsCommand},
+            {"dmsComDynamicsSys", &editSystemDynamicsCommand},  {"dmsComIdentification", &editIdentificationCommand},
+            {"dmsComSensitivity", &editSensitivityCommand},     {"dmsComSensitivityHC", &editSensitivityHCCommand}};
 }
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
@@ -70,6 +70,16 @@ bool showSettingsDialog(dmsCommand& command, std::function<void(bool accepted)> 
 bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
 {
     return showSettingsDialog<IdentificationDialog>(command, std::move(closed));
+}
+
+bool editSensitivityCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    return showSettingsDialog<SensitivityDialog>(command, std::move(closed));
+}
+
+bool editSensitivityHCCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    return showSettingsDialog<SensitivityHCDialog>(command, std::move(closed));
 }
 
 }  // namespace vd::window

@@ -24,5 +24,7 @@ bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)>
 bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
 // The settings dialogs of the identification and sensitivity commands, modeless.
 bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+bool editSensitivityCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+bool editSensitivityHCCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
 
 }  // namespace vd::window

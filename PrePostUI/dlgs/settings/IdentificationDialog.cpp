@@ -463,7 +463,7 @@ bool IdentificationDialog::writeCommand()
         case 0: setFlagParameter(edited_, 0, true, kIdentificationMethods[method_->currentIndex() - 1].code); break;
         case 1:
         case 2:
-        case 3: lists[static_cast<std::size_t>(i - 1)] = attachEnumListParameter(edited_, i).second; break;
+        case 3: lists[static_cast<std::size_t>(i - 1)] = attachItemListParameter(edited_, i).second; break;
         case 4: attachValueTextParameter(edited_, 4, ui::modelText(tolerance_->text())); break;
         case 5: attachValueParameter(edited_, 5, iterations_->value()); break;
         case 6: setParameterByName(edited_, 6, ui::modelText(runCommand_->currentText()), kCommandType); break;
@@ -475,7 +475,7 @@ bool IdentificationDialog::writeCommand()
             break;
         case 8:
             if (models_[Bound]->rowCount() > 0)
-                lists[Bound] = attachEnumListParameter(edited_, 8).second;
+                lists[Bound] = attachItemListParameter(edited_, 8).second;
             else
                 edited_->SetParam(8, nullptr);
             break;

@@ -10,6 +10,8 @@
 #include "base/MessageLog.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/values/ModelValues.h"
 
 namespace vd::window {
 
@@ -67,6 +69,17 @@ void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot)
     finishCommandEdits(object, snapshot, false, {});
     if (messageCount() > kept)
         truncateMessages(kept);
+}
+
+std::pair<dmsEnumList*, dmsList*> attachItemListParameter(dmsPassport* owner, int slot)
+{
+    auto* list = new dmsEnumList(1);
+    registerSubObject(list, owner, false);
+    owner->SetParam(slot, list);
+    auto* items = new dmsList(5, 1);
+    registerSubObject(items, list, false);
+    list->SetParam(0, items);
+    return {list, items};
 }
 
 std::vector<dmsPassport*> listedObjects()

@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "base/Unit.h"
 
 class QWidget;
+class dmsEnumList;
+class dmsList;
 class dmsPassport;
 
 namespace vd::window {
@@ -38,6 +41,11 @@ QString lastSettingsHelpPage();
 // does not know (added since it was taken), deleting their unnamed objects. The messages logged meanwhile are
 // dropped, so that the message of the failure stays the last one.
 void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot);
+
+// A new enumeration list in the slot holding a new plain list, as model text makes it: its elements are aliases of
+// the items, so that unnamed items (values typed into a table, elements made for the rows) stay unnamed and are
+// written where they are used.
+std::pair<dmsEnumList*, dmsList*> attachItemListParameter(dmsPassport* owner, int slot);
 
 // The objects of the model object list, in order (what a write attempt starts from).
 std::vector<dmsPassport*> listedObjects();

@@ -44,7 +44,13 @@ const IdentificationModel::Column& IdentificationModel::column(int c) const
                                    {K::Value, D::Row, kValueEmpty}};
     static const Column bound[] = {
         {K::SensorName, D::None, kSensorNameEmpty}, {K::Value, D::Row, nullptr}, {K::Value, D::Row, nullptr}};
+    static const Column sensitivity[] = {{K::ScalarName, D::None, kScalarNameEmpty},
+                                         {K::Value, D::Row, kValueEmpty},
+                                         {K::Value, D::Row, kValueEmpty},
+                                         {K::Value, D::Dimensionless, kValueEmpty}};
     switch (table_) {
+    case Table::Sensitivity:
+    case Table::SensitivityHC: return sensitivity[c];
     case Table::Input: return input[c];
     case Table::Output: return output[c];
     case Table::Value: return value[c];
@@ -172,7 +178,7 @@ bool IdentificationModel::setData(const QModelIndex& index, const QVariant& valu
 
 ValidationResult IdentificationModel::validate() const
 {
-    return validateRows(tableName, rows_, table_ == Table::Input, columns(),
+    return validateRows(tableName, rows_, table_ == Table::Input || table_ >= Table::Sensitivity, columns(),
                         [this](const IdentificationRow& row, int c) {
                             const auto i = static_cast<std::size_t>(c);
                             if (row.texts[i].trimmed().isEmpty()) {

@@ -23,7 +23,8 @@ struct IdentificationRow {
 class IdentificationModel : public TableRows<IdentificationRow> {
     Q_OBJECT
 public:
-    enum class Table { Input, Output, Value, Bound };
+    // The identification tables, and the input tables of the two sensitivity dialogs, which share their row.
+    enum class Table { Input, Output, Value, Bound, Sensitivity, SensitivityHC };
 
     // A row of the table's width with the texts given (missing ones empty), every check valid.
     IdentificationRow makeRow(const std::vector<QString>& texts = {}) const;

@@ -103,6 +103,7 @@ TEST_F(IdentificationDialogTest, TheCommandIsShownWrittenAndReadBack)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const std::string text = ModelText();
     EXPECT_NE(text.find("identification(LevenbergMarquardt:, list("), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
     dialog = Edit(Find("ident"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->methodBox()->currentIndex(), 4);
