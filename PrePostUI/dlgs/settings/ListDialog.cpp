@@ -1,5 +1,7 @@
 #include "PrePostUI/dlgs/settings/ListDialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "PrePostUI/dlgs/settings/MatrixColumns.h"
@@ -720,7 +723,7 @@ bool ListDialog::putListItem(dmsPassport* owner, const QString& text, int slot, 
     }
     const std::string trimmed = ui::modelText(text.trimmed());
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (dmsPassport* found = store && !trimmed.empty() ? store->FindByName(trimmed) : nullptr) {
+    if (dmsPassport* found = store && !trimmed.empty() ? findObjectByName(trimmed) : nullptr) {
         owner->SetParam(slot, found);
         return true;
     }
@@ -784,7 +787,7 @@ dmsList* ListDialog::buildList()
             } else {
                 const std::string name = ui::modelText(row.named.trimmed());
                 dmsObjectStore* store = dmsObjectStore::Current();
-                dmsPassport* found = store ? store->FindByName(name) : nullptr;
+                dmsPassport* found = store ? findObjectByName(name) : nullptr;
                 if (!found) {
                     logErrorArg(4, 78, name);
                     return nullptr;
@@ -880,12 +883,24 @@ void ListDialog::accept()
             return;
         }
     dmsPassport* list = list_;
-    const bool committed = finishCommandEdits(list_, snapshot_, named, [list, items] {
+    const std::vector<dmsPassport*> before = snapshot_.savedSubObjects;
+    const bool committed = finishCommandEdits(list_, snapshot_, named, [list, items, &before] {
         if (!CheckNoUserCycle(list))
             return false;
-        for (int i = 0; i < items->SlotCount(); ++i)
-            if (dmsPassport* item = items->GetParam(i); item && !CheckNoUserCycle(item))
+        // An item that only the list, its element aliases and its new and old item lists use was checked with them;
+        // the others have users of their own to check.
+        for (int i = 0; i < items->SlotCount(); ++i) {
+            dmsPassport* item = items->GetParam(i);
+            if (!item)
+                continue;
+            const auto& users = item->Users();
+            const bool onlyOurs = std::all_of(users.begin(), users.end(), [&](dmsPassport* user) {
+                return user == list || user == items || user->GetOwner() == list ||
+                       std::find(before.begin(), before.end(), user) != before.end();
+            });
+            if (!onlyOurs && !CheckNoUserCycle(item))
                 return false;
+        }
         return true;
     });
     if (!committed) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "PrePostUI/dlgs/settings/ListDialog.h"
@@ -228,7 +229,7 @@ bool RangeListDialog::applyRangeParameter(int slot, QLineEdit* field)
 {
     const std::string text = trimmedModelText(field);
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (dmsPassport* named = store && !text.empty() ? store->FindByName(text) : nullptr) {
+    if (dmsPassport* named = store && !text.empty() ? findObjectByName(text) : nullptr) {
         list_->SetParam(slot, named);
         return true;
     }
