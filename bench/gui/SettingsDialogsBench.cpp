@@ -96,8 +96,8 @@ BENCHMARK(BM_ListDialogMatrixOfHundredThousand)->Unit(benchmark::kMillisecond)->
 void BM_IdentificationValidateAndAccept(benchmark::State& state)
 {
     App();
-    std::string text =
-        "scalar one = 1;\nscalar x0 = 1 [m];\nscalar w = 1 [s];\ncommand dyn = constRK4(1 [s], 0.01 [s]);\n";
+    std::string text = "scalar one = 1;\nscalar x0 = 1 [m];\nscalar tmax = 10 [s];\nscalar tol = 0.01;\nscalar w = 1 "
+                       "[s];\ncommand dyn = constRK4(1 [s], 0.01 [s]);\n";
     for (int i = 0; i < kRows; ++i)
         text += "scalar p" + std::to_string(i) + " = 1 [m];\nscalar q" + std::to_string(i) + " = 1 [s];\n";
     Store s = MakeStore(text);
@@ -109,6 +109,7 @@ void BM_IdentificationValidateAndAccept(benchmark::State& state)
         auto* dialog = new vd::window::IdentificationDialog(command, nullptr);
         dialog->commandField()->setText(QStringLiteral("ident%1").arg(n++));
         dialog->methodBox()->setCurrentIndex(1);
+        dialog->toleranceField()->setText(QStringLiteral("tol"));
         dialog->runCommandBox()->setCurrentIndex(dialog->runCommandBox()->findText(QStringLiteral("dyn")));
         using T = vd::window::IdentificationDialog::Table;
         std::vector<vd::window::IdentificationRow> inputs, values, bounds;
@@ -120,7 +121,7 @@ void BM_IdentificationValidateAndAccept(benchmark::State& state)
             inputs.push_back(input->makeRow({p, QStringLiteral("x0"), QStringLiteral("one")}));
             values.push_back(
                 value->makeRow({QStringLiteral("q%1").arg(i), QStringLiteral("time"), QStringLiteral("w")}));
-            bounds.push_back(bound->makeRow({QStringLiteral("time"), QString(), QStringLiteral("%1 [s]").arg(i + 1)}));
+            bounds.push_back(bound->makeRow({QStringLiteral("time"), QString(), QStringLiteral("tmax")}));
         }
         input->setRows(std::move(inputs));
         value->setRows(std::move(values));
