@@ -42,6 +42,7 @@
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
+#include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "shell/BatchRun.h"
 #include "shell/FrameProjects.h"
 #include "shell/CommandLine.h"
@@ -346,6 +347,8 @@ int main(int argc, char** argv)
                     chooser.exec();
                     return chooser.chosenPath();
                 });
+                // The list objects' Edit opens the list dialogs.
+                vd::window::installListDialogs();
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
                 objmenu::InstallUnitMenuHooks(legacy::editControlHooks().isUnitMenuKey,
                                               legacy::editControlHooks().showUnitMenu);

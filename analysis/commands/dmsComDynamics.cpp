@@ -297,10 +297,10 @@ bool dmsComDynamicsVariant::Verify()
     } else {
         params.minOutputInterval = 0;
     }
-    // 8. The event-output flags: set unless absent or "no".
+    // 8. The event-output flags: set unless "no". An absent key takes the declared default, "yes".
     auto flagSet = [](dmsPassport* p) {
         if (!p)
-            return false;
+            return true;
         auto* flag = dynamic_cast<dmsFlagHolder*>(p->GetTarget());
         if (!flag)
             flag = dynamic_cast<dmsFlagHolder*>(p);

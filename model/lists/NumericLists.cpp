@@ -8,6 +8,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/functions/FunctionSupport.h"
+#include "model/lists/RangeCount.h"
 #include "model/variables/dmsBaseVariable.h"
 
 using functionsupport::SlotVariable;
@@ -61,7 +62,7 @@ bool dmsListRange::Verify()
         logErrorArg(16, 8, FullDottedName(this));
         return false;
     }
-    const auto n = static_cast<std::size_t>(std::floor(steps * (1.0 + 1e-12) + 1e-12)) + 1;
+    const std::size_t n = rangeElementCount(steps);
     ElementSpec spec;
     spec.unit = [unit](std::size_t) { return unit; };
     spec.value = [start, step](std::size_t i, double& out) {
@@ -109,7 +110,7 @@ bool dmsListRangeLg::Verify()
         logErrorArg(16, 12, FullDottedName(this));
         return false;
     }
-    const auto n = static_cast<std::size_t>(std::floor(steps * (1.0 + 1e-12) + 1e-12)) + 1;
+    const std::size_t n = rangeElementCount(steps);
     ElementSpec spec;
     spec.unit = [unit](std::size_t) { return unit; };
     spec.value = [a, d](std::size_t i, double& out) {

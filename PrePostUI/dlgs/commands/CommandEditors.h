@@ -18,5 +18,13 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
 
 // Shows the normal-modes dialog for the command, modeless; closed (when given) hears whether it was accepted.
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+// The dialog of a dynamics command of a fixed method, modeless.
+bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+// The integration settings of the system dynamics command, modal: closed hears the answer before the call returns.
+bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+// The settings dialogs of the identification and sensitivity commands, modeless.
+bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+bool editSensitivityCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
+bool editSensitivityHCCommand(dmsCommand& command, std::function<void(bool accepted)> closed);
 
 }  // namespace vd::window

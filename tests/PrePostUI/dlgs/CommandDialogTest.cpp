@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <tuple>
 
 #include "PrePostUI/dlgs/PrecisionDialog.h"
@@ -120,11 +121,12 @@ TEST_F(CommandDialogTest, ANewCommandIsEditedThroughItsEditorFactory)
     auto* command = new dmsComNormalModes();
     // The factory the frame's editor registry takes for the class.
     const auto factories = commandDialogFactories();
-    ASSERT_FALSE(factories.empty());
-    EXPECT_EQ(factories[0].first, "dmsComNormalModesUser");
+    const auto entry = std::find_if(factories.begin(), factories.end(),
+                                    [](const auto& f) { return f.first == "dmsComNormalModesUser"; });
+    ASSERT_NE(entry, factories.end());
     int closings = 0;
     bool accepted = false;
-    ASSERT_TRUE(factories[0].second(*command, [&](bool yes) {
+    ASSERT_TRUE(entry->second(*command, [&](bool yes) {
         ++closings;
         accepted = yes;
     }));

@@ -151,7 +151,7 @@ TEST_F(DynamicsCommand, StoresTheCheckedSettings)
     EXPECT_DOUBLE_EQ(p.constantStep, 0.01);
 }
 
-TEST_F(DynamicsCommand, WithoutKeysOutputsEveryStepAndNoEventFrames)
+TEST_F(DynamicsCommand, WithoutKeysOutputsEveryStepAndTheEventFrames)
 {
     ASSERT_TRUE(VerifyCommand("implicitEULER(1 [s], 0.005 [s])"));
     const DynamicsRunParameters& p = command->params;
@@ -159,8 +159,9 @@ TEST_F(DynamicsCommand, WithoutKeysOutputsEveryStepAndNoEventFrames)
     EXPECT_DOUBLE_EQ(p.constantStep, 0.005);
     EXPECT_EQ(p.outputStep, 1);
     EXPECT_EQ(p.minOutputInterval, 0.0);
-    EXPECT_FALSE(p.outputBeforeEvent);
-    EXPECT_FALSE(p.outputAfterEvent);
+    // An absent event-output key means its declared default, "yes".
+    EXPECT_TRUE(p.outputBeforeEvent);
+    EXPECT_TRUE(p.outputAfterEvent);
     // A fraction of one step gives no output step at all.
     ASSERT_TRUE(VerifyCommand("constRK4(1 [s], 0.01 [s], stepOut = 0.5)", "d"));
     EXPECT_EQ(command->params.outputStep, 0);

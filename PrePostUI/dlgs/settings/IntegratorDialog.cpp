@@ -1,0 +1,237 @@
+#include "PrePostUI/dlgs/settings/IntegratorDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "model/commands/RunServices.h"
+#include "shell/platform/QtBridge.h"
+#include "base/TextCodec.h"
+#include "shell/vdShell_0E.h"
+
+namespace vd::window {
+
+namespace {
+
+double readNumber(const QString& text) { return text.trimmed().toDouble(); }
+
+// A truncated integer; a value outside the int range (or no number) gives 0.
+int readInteger(const QString& text)
+{
+    const double value = std::trunc(readNumber(text));
+    if (!std::isfinite(value) || std::abs(value) > 2147483647.0)
+        return 0;
+    return static_cast<int>(value);
+}
+
+// A non-finite number is refused before the checks of its sign: "nan" passes every comparison and "inf" every
+// lower bound.
+bool finiteOrRefused(double value, const QString& text)
+{
+    if (std::isfinite(value))
+        return true;
+    logUtf8Message("E: Некорректное значение: " + text.trimmed().toStdString());
+    return false;
+}
+
+}  // namespace
+
+dlgIntegratorParameters::dlgIntegratorParameters(dmsComDynamicsSys* command, QWidget* parent)
+    : QDialog(parent), command_(command)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    buildForm();
+    connect(method_, &QComboBox::currentIndexChanged, this, &dlgIntegratorParameters::updateInput);
+    centreDialog(this);
+    if (command_)
+        load();
+}
+
+void dlgIntegratorParameters::buildForm()
+{
+    setObjectName(QStringLiteral("dlgIntegratorParameters"));
+    setWindowTitle(QStringLiteral("Параметры интегрирования"));
+    setFixedSize(400, 500);
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout_2"));
+    auto* label = new QLabel(QStringLiteral("Метод интегрирования:"), this);
+    label->setObjectName(QStringLiteral("label"));
+    layout->addWidget(label);
+    method_ = new QComboBox(this);
+    method_->setObjectName(QStringLiteral("method"));
+    for (const char* caption : {"Рунге-Кутт с постоянным шагом", "Рунге-Кутт с автоматическим выбором шага",
+                                "Явный Эйлер", "Неявный Эйлер", "Неявный Гир с постоянным шагом",
+                                "Неявный Парк с постоянным шагом", "Неявный Парк с автоматическим выбором шага"})
+        method_->addItem(QString::fromUtf8(caption));
+    layout->addWidget(method_);
+
+    auto row = [this](QGridLayout* grid, int r, const char* labelName, const char* caption, const char* editName) {
+        auto* l = new QLabel(QString::fromUtf8(caption), this);
+        l->setObjectName(QString::fromUtf8(labelName));
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromUtf8(editName));
+        grid->addWidget(l, r, 0);
+        grid->addWidget(edit, r, 1);
+        return edit;
+    };
+    auto* group = new QGroupBox(QStringLiteral("Параметры метода"), this);
+    group->setObjectName(QStringLiteral("groupBox"));
+    auto* grid = new QGridLayout(group);
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setColumnStretch(0, 5);
+    grid->setColumnStretch(1, 3);
+    begH_ = row(grid, 0, "label_2", "Стандартный шаг [s]:", "begH");
+    factor2x_ = row(grid, 1, "label_3", "Степень 2-х кратного дробления\nстандартных шагов:", "factor2x");
+    minH_ = row(grid, 2, "label_4", "Минимальный шаг [s]:", "minH");
+    maxH_ = row(grid, 3, "label_5", "Максимальный шаг [s]:", "maxH");
+    absError_ = row(grid, 4, "label_6", "Абсолютная погрешность:", "absError");
+    relError_ = row(grid, 5, "label_7", "Относительная погрешность:", "relError");
+    layout->addWidget(group);
+
+    auto* output = new QGroupBox(QStringLiteral("Вывод информации"), this);
+    output->setObjectName(QStringLiteral("groupBox_2"));
+    auto* outGrid = new QGridLayout(output);
+    outGrid->setObjectName(QStringLiteral("gridLayout_2"));
+    outGrid->setColumnStretch(0, 5);
+    outGrid->setColumnStretch(1, 3);
+    outStep_ = row(outGrid, 1, "label_8", "Шаг вывода:", "outStep");
+    dTmin_ = row(outGrid, 2, "label_9", "Интервал вывода (не чаще) [s]:", "dTmin");
+    auto* boxes = new QHBoxLayout();
+    boxes->setObjectName(QStringLiteral("horizontalLayout"));
+    outBeforeEvent_ = new QCheckBox(QStringLiteral("Вывод перед событием"), output);
+    outBeforeEvent_->setObjectName(QStringLiteral("outBeforeEvent"));
+    outAfterEvent_ = new QCheckBox(QStringLiteral("Вывод после события"), output);
+    outAfterEvent_->setObjectName(QStringLiteral("outAfterEvent"));
+    boxes->addWidget(outBeforeEvent_);
+    boxes->addWidget(outAfterEvent_);
+    outGrid->addLayout(boxes, 3, 0, 1, 2);
+    layout->addWidget(output);
+    layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox_->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(buttonBox_);
+    connect(buttonBox_, &QDialogButtonBox::accepted, this, &dlgIntegratorParameters::accept);
+    connect(buttonBox_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void dlgIntegratorParameters::load()
+{
+    working_ = command_->params;
+    auto show = [](QLineEdit* edit, double value) { edit->setText(QString::number(value, 'g', 6)); };
+    show(begH_, working_.step);
+    show(minH_, working_.minStep);
+    show(maxH_, working_.maxStep);
+    show(absError_, working_.absTolerance);
+    show(relError_, working_.relTolerance);
+    show(dTmin_, working_.minOutputInterval);
+    factor2x_->setText(QString::number(working_.splitDegree));
+    outStep_->setText(QString::number(working_.outputStep));
+    outBeforeEvent_->setChecked(working_.outputBeforeEvent);
+    outAfterEvent_->setChecked(working_.outputAfterEvent);
+    method_->setCurrentIndex(working_.methodIndex);
+    updateInput();
+}
+
+void dlgIntegratorParameters::updateInput()
+{
+    const int i = method_->currentIndex();
+    factor2x_->setEnabled(i == 4 || i == 5 || i == 6);
+    const bool automatic = i == 1 || i == 6;
+    for (QLineEdit* edit : {minH_, maxH_, absError_, relError_})
+        edit->setEnabled(automatic);
+}
+
+bool dlgIntegratorParameters::readSettings(DynamicsRunParameters& s, int method, const QString& begH,
+                                           const QString& factor2x, const QString& minH, const QString& maxH,
+                                           const QString& absError, const QString& relError, const QString& outStep,
+                                           const QString& dTmin)
+{
+    DynamicsRunParameters next = s;
+    next.methodIndex = method;
+    next.step = readNumber(begH);
+    next.minStep = readNumber(minH);
+    next.maxStep = readNumber(maxH);
+    next.absTolerance = readNumber(absError);
+    next.relTolerance = readNumber(relError);
+    next.minOutputInterval = readNumber(dTmin);
+    next.splitDegree = readInteger(factor2x);
+    const double outStepNumber = readNumber(outStep);
+    next.outputStep = readInteger(outStep);
+    if (!(next.step > 0)) {
+        logError(4, 26);
+        return false;
+    }
+    if (!finiteOrRefused(next.step, begH))
+        return false;
+    if (next.minOutputInterval < 0) {
+        logError(2, 102);
+        addMessageArg(fromUtf8(QString::number(next.minOutputInterval, 'g', 6).toStdString()));
+        return false;
+    }
+    if (!finiteOrRefused(next.minOutputInterval, dTmin))
+        return false;
+    if (!(next.minStep > 0)) {
+        logError(4, 18);
+        return false;
+    }
+    if (next.minStep > next.maxStep) {
+        logError(4, 22);
+        return false;
+    }
+    if (!finiteOrRefused(next.minStep, minH) || !finiteOrRefused(next.maxStep, maxH))
+        return false;
+    if (next.absTolerance < 0) {
+        logError(4, 23);
+        return false;
+    }
+    if (next.relTolerance < 0) {
+        logError(4, 24);
+        return false;
+    }
+    if (!finiteOrRefused(next.absTolerance, absError) || !finiteOrRefused(next.relTolerance, relError))
+        return false;
+    // Results go out every n-th step: a count below one would divide by zero.
+    if (!std::isfinite(outStepNumber) || next.outputStep < 1) {
+        logUtf8Message("E: Шаг вывода должен быть целым числом не меньше 1: " + outStep.trimmed().toStdString());
+        return false;
+    }
+    s = next;
+    return true;
+}
+
+void dlgIntegratorParameters::accept()
+{
+    if (!command_)
+        return;
+    DynamicsRunParameters next = working_;
+    next.outputBeforeEvent = outBeforeEvent_->isChecked();
+    next.outputAfterEvent = outAfterEvent_->isChecked();
+    if (!readSettings(next, method_->currentIndex(), begH_->text(), factor2x_->text(), minH_->text(), maxH_->text(),
+                      absError_->text(), relError_->text(), outStep_->text(), dTmin_->text())) {
+        showMessageBox(0, this);
+        return;
+    }
+    command_->params = next;
+    working_ = next;
+    CurrentRunServices().PublishRunFields(next.interval, next.outputStep, next.minOutputInterval);
+    QDialog::accept();
+}
+
+bool openIntegratorParametersDialog(dmsComDynamicsSys* command)
+{
+    dlgIntegratorParameters dialog(command, frameWidget());
+    return vdwin::runModal(dialog) == QDialog::Accepted;
+}
+
+}  // namespace vd::window

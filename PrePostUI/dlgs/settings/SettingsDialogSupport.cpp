@@ -1,0 +1,130 @@
+#include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
+
+#include <algorithm>
+
+#include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
+#include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/lists/dmsEnumList.h"
+#include "model/values/ModelValues.h"
+
+namespace vd::window {
+
+Unit dimensionlessUnit() { return Unit{}; }
+
+Unit timeUnit()
+{
+    Unit unit;
+    unit.exponents[kTime] = 1;
+    unit.quantityCode = 3;
+    return unit;
+}
+
+QString lastLoggedReason() { return ui::dialogText(lastMessageText(false)); }
+
+ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QString& details)
+{
+    auto* error = new ErrorDialog(dialog);
+    error->setAttribute(Qt::WA_DeleteOnClose);
+    error->setComment(caption);
+    error->setError(details);
+    error->show();
+    return error;
+}
+
+namespace {
+QString& lastPage()
+{
+    static QString page;
+    return page;
+}
+}  // namespace
+
+void openSettingsHelp(const QString& key, const QString& page)
+{
+    Q_UNUSED(key);
+    lastPage() = page;
+}
+
+QString lastSettingsHelpPage() { return lastPage(); }
+
+void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot)
+{
+    if (!object)
+        return;
+    const std::uint64_t kept = messageCount();
+    for (int slot = object->SlotCount() - 1; slot >= static_cast<int>(snapshot.savedSubObjects.size()); --slot) {
+        dmsPassport* added = object->GetParamRaw(slot);
+        if (!added)
+            continue;
+        object->SetParam(slot, nullptr);
+        if (added->IsUnnamed())
+            deleteObjectTree(added);
+    }
+    finishCommandEdits(object, snapshot, false, {});
+    if (messageCount() > kept)
+        truncateMessages(kept);
+}
+
+std::pair<dmsEnumList*, dmsList*> attachItemListParameter(dmsPassport* owner, int slot)
+{
+    auto* list = new dmsEnumList(1);
+    registerSubObject(list, owner, false);
+    owner->SetParam(slot, list);
+    auto* items = new dmsList(5, 1);
+    registerSubObject(items, list, false);
+    list->SetParam(0, items);
+    return {list, items};
+}
+
+std::vector<dmsPassport*> listedObjects()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return {};
+    return {store->objectList.Objects().begin(), store->objectList.Objects().end()};
+}
+
+void deleteObjectsMadeSince(const std::vector<dmsPassport*>& before, const dmsPassport* kept)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return;
+    std::vector<dmsPassport*> made = newListObjects(before);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (*it != kept && (*it)->IsListed())
+            store->DeleteObject(*it);
+}
+
+dmsPassport* mainDynamicsCommand()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return nullptr;
+    for (dmsPassport* setting : store->activeSettings)
+        if (dynamic_cast<dmsComDynamics*>(setting))
+            return setting;
+    return nullptr;
+}
+
+void setMainDynamicsCommand(dmsPassport* command, bool on)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || !command)
+        return;
+    if (on) {
+        if (dmsPassport* previous = mainDynamicsCommand(); previous && previous != command)
+            store->RemoveActiveSetting(previous);
+        store->SetActiveSetting(command);
+    } else {
+        store->RemoveActiveSetting(command);
+    }
+    store->PublishActiveSettings();
+}
+
+}  // namespace vd::window

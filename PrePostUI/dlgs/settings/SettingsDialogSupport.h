@@ -1,0 +1,63 @@
+// What the settings dialogs of this folder share: the two unit filters of their fields, the text of the message
+// logged last, the error dialog of a refused save, the help pages and the frame's main dynamics command.
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "base/Unit.h"
+
+class QWidget;
+class dmsEnumList;
+class dmsList;
+class dmsPassport;
+
+namespace vd::window {
+struct EditingSnapshot;
+}
+
+namespace vd::window {
+
+class ErrorDialog;
+
+// The filter of plain fields (every exponent 0) and of time fields (time exponent 1, quantity code 3).
+Unit dimensionlessUnit();
+Unit timeUnit();
+
+// The message logged last as dialog text, without its prefix ("E: ").
+QString lastLoggedReason();
+
+// Shows a modeless error dialog, a child of the dialog, with the caption and the details; the dialog deletes
+// itself when it is closed.
+ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QString& details);
+
+// Where the settings dialogs hand their help page; by default the last request is only recorded.
+void openSettingsHelp(const QString& key, const QString& page);
+QString lastSettingsHelpPage();
+
+// Rolls the object back to the snapshot (as the commit's rollback does) and also empties the slots the snapshot
+// does not know (added since it was taken), deleting their unnamed objects. The messages logged meanwhile are
+// dropped, so that the message of the failure stays the last one.
+void rollBackToSnapshot(dmsPassport* object, const EditingSnapshot& snapshot);
+
+// A new enumeration list in the slot holding a new plain list, as model text makes it: its elements are aliases of
+// the items, so that unnamed items (values typed into a table, elements made for the rows) stay unnamed and are
+// written where they are used.
+std::pair<dmsEnumList*, dmsList*> attachItemListParameter(dmsPassport* owner, int slot);
+
+// The objects of the model object list, in order (what a write attempt starts from).
+std::vector<dmsPassport*> listedObjects();
+// Deletes, last first, the objects listed now that the list did not hold before, but the kept one: what a refused
+// attempt made and its rollback left behind (objects a list registered under its element names count as named
+// and so escape the rollback).
+void deleteObjectsMadeSince(const std::vector<dmsPassport*>& before, const dmsPassport* kept);
+
+// The project's main dynamics command: the active setting that is a dynamics command (none without a store).
+dmsPassport* mainDynamicsCommand();
+// Makes the command the main one (the previous main command leaves the active settings), or, off, takes it out of
+// the active settings; the main command becomes none only when it was this one.
+void setMainDynamicsCommand(dmsPassport* command, bool on);
+
+}  // namespace vd::window

@@ -1,0 +1,372 @@
+// The dynamics dialog and the integrator dialog on a model read from text: what each method shows, what "Да"
+// writes into the model text and reads back, the field checks, the event-output boxes, "Отмена" and pictures.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/settings/DynamicsDialog.h"
+#include "PrePostUI/dlgs/settings/IntegratorDialog.h"
+#include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
+#include "analysis/commands/dmsComDynamics.h"
+#include "model/commands/RunServices.h"
+#include "model/core/EditingServices.h"
+#include "shell/platform/QtBridge.h"
+#include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
+
+namespace {
+
+using namespace vd::window;
+using F = DynamicsDialog::Field;
+
+class DynamicsDialogTest : public SettingsDialogTest {
+protected:
+    DynamicsDialog* EditCommand(const std::string& name)
+    {
+        auto* command = dynamic_cast<dmsCommand*>(Find(name));
+        EXPECT_NE(command, nullptr);
+        if (!command)
+            return nullptr;
+        EXPECT_TRUE(editDynamicsCommand(*command, {}));
+        return Open<DynamicsDialog>();
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+};
+
+TEST_F(DynamicsDialogTest, EachMethodShowsItsOwnSettings)
+{
+    struct Case {
+        const char* model;
+        std::vector<F> shown;
+    };
+    const Case cases[] = {
+        {"command d = constRK4(1 [s], 0.01 [s]);", {F::DeltaX, F::BegH, F::OutStep, F::DTmin}},
+        {"command d = autoRKF5(1 [s], 0.01 [s], 0.0001 [s], 0.1 [s], 0.001, 0.001);",
+         {F::DeltaX, F::BegH, F::MinH, F::MaxH, F::AbsError, F::RelError, F::OutStep, F::DTmin}},
+        {"command d = constGear(1 [s], 0.01 [s], 4);", {F::DeltaX, F::BegH, F::Factor2x, F::OutStep, F::DTmin}},
+        {"command d = autoPARK(1 [s], 0.01 [s], 4, 0.0001 [s], 0.1 [s], 0.001, 0.001);",
+         {F::DeltaX, F::BegH, F::Factor2x, F::MinH, F::MaxH, F::AbsError, F::RelError, F::OutStep, F::DTmin}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(ReadModel(c.model));
+        DynamicsDialog* dialog = EditCommand("d");
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < F::OutBeforeEvent; ++i) {
+            const bool wanted = std::find(c.shown.begin(), c.shown.end(), static_cast<F>(i)) != c.shown.end();
+            EXPECT_EQ(!dialog->field(static_cast<F>(i))->isHidden(), wanted) << i;
+        }
+        EXPECT_TRUE(dialog->box(F::OutBeforeEvent)->isChecked());
+        EXPECT_TRUE(dialog->box(F::OutAfterEvent)->isChecked());
+        dialog->reject();
+    }
+}
+
+TEST_F(DynamicsDialogTest, ANewCommandShowsItsCurrentValuesAndCancelDeletesIt)
+{
+    auto* command = new dmsComDynamics_CRK4();
+    ASSERT_TRUE(editDynamicsCommand(*command, {}));
+    DynamicsDialog* dialog = Open<DynamicsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->methodLabel()->text(), QStringLiteral("Рунге-Кутт с постоянным шагом"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройка расчёта динамики движения"));
+    EXPECT_EQ(dialog->field(F::DeltaX)->text(), QStringLiteral("1 [s]"));
+    EXPECT_EQ(dialog->field(F::BegH)->text(), QStringLiteral("0.01 [s]"));
+    EXPECT_EQ(dialog->field(F::OutStep)->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->field(F::DTmin)->text(), QStringLiteral("0 [s]"));
+    for (F hidden : {F::Factor2x, F::MinH, F::MaxH, F::AbsError, F::RelError})
+        EXPECT_TRUE(dialog->field(hidden)->isHidden());
+    EXPECT_FALSE(dialog->commandWasListed());
+    EXPECT_TRUE(IsModalActive());
+    const std::string before = ModelText();
+    QPointer<DynamicsDialog> guard(dialog);
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(DynamicsDialogTest, AcceptWritesTheSettingsAndLeavesDefaultOutputKeysEmpty)
+{
+    auto* command = new dmsComDynamics_CRK4();
+    ASSERT_TRUE(editDynamicsCommand(*command, {}));
+    DynamicsDialog* dialog = Open<DynamicsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->commandField()->setText(QStringLiteral("run"));
+    Type(dialog->field(F::BegH), QStringLiteral("0.02"));
+    EXPECT_TRUE(dialog->fieldErrors().isEmpty());
+    dialog->useAsMain()->setChecked(true);
+    dialog->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Open<DynamicsDialog>(), nullptr);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("run = constRK4("), std::string::npos) << text;
+    EXPECT_EQ(text.find("stepOut"), std::string::npos) << text;
+    EXPECT_EQ(text.find("minTimeOut"), std::string::npos) << text;
+    EXPECT_EQ(text.find("outBeforeEvent"), std::string::npos) << text;
+    EXPECT_EQ(mainDynamicsCommand(), command);
+    EXPECT_DOUBLE_EQ(command->params.step, 0.02);
+    EXPECT_TRUE(command->params.outputBeforeEvent);
+    // Read back, the dialog shows the same.
+    const std::string again = RoundTrip(text);
+    EXPECT_EQ(again, text);
+    DynamicsDialog* reopened = EditCommand("run");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->field(F::BegH)->text(), QStringLiteral("0.02[s]"));
+    EXPECT_EQ(reopened->field(F::DeltaX)->text(), QStringLiteral("1[s]"));
+    EXPECT_EQ(reopened->field(F::OutStep)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(reopened->box(F::OutAfterEvent)->isChecked());
+}
+
+TEST_F(DynamicsDialogTest, AnOutputBoxCheckedAgainKeepsItsOutputOn)
+{
+    ASSERT_TRUE(ReadModel("command d = constRK4(1 [s], 0.01 [s]);"));
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    dialog->box(F::OutBeforeEvent)->setChecked(false);
+    Type(dialog->field(F::OutStep), QStringLiteral("2"));
+    dialog->acceptButton()->click();
+    std::string text = ModelText();
+    EXPECT_NE(text.find("outBeforeEvent = no:"), std::string::npos) << text;
+    EXPECT_NE(text.find("stepOut"), std::string::npos) << text;
+    auto* command = dynamic_cast<dmsComDynamics*>(Find("d"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_FALSE(command->params.outputBeforeEvent);
+    EXPECT_EQ(command->params.outputStep, 2);
+
+    dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->box(F::OutBeforeEvent)->isChecked());
+    dialog->box(F::OutBeforeEvent)->setChecked(true);
+    dialog->acceptButton()->click();
+    text = ModelText();
+    EXPECT_EQ(text.find("outBeforeEvent"), std::string::npos) << text;
+    // The empty key is the default "yes" for the run too.
+    command = dynamic_cast<dmsComDynamics*>(Find("d"));
+    ASSERT_TRUE(command->Verify());
+    EXPECT_TRUE(command->params.outputBeforeEvent);
+    dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->box(F::OutBeforeEvent)->isChecked());
+}
+
+TEST_F(DynamicsDialogTest, FieldChecksBlockTheSaveAndListTheirMessages)
+{
+    ASSERT_TRUE(ReadModel("scalar late = 1;\ncommand d = autoPARK(1 [s], 0.01 [s], 4, 0.0001 [s], 0.1 [s], 0.001, "
+                          "0.001);"));
+    const std::string before = ModelText();
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->field(F::AbsError), QStringLiteral("1 [s]"));
+    Type(dialog->field(F::DeltaX), QStringLiteral("nothing_here"));
+    ASSERT_EQ(dialog->fieldErrors().size(), 2);
+    EXPECT_TRUE(dialog->fieldErrors()
+                    .value(dialog->field(F::AbsError))
+                    .startsWith(QStringLiteral("Неподходящие единицы измерения:")));
+    EXPECT_EQ(dialog->field(F::AbsError)->property("invalid").toBool(), true);
+    dialog->acceptButton()->click();
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(dialog->lastError()->comment()->text(), QStringLiteral("Не удалось сохранить данные команды:"));
+    // deltaX is listed before absError.
+    const QStringList lines = dialog->lastError()->error()->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], dialog->fieldErrors().value(dialog->field(F::AbsError)));
+    EXPECT_EQ(ModelText(), before);
+    // Corrected, the fields pass; a refused commit keeps the dialog open with the model as it was.
+    Type(dialog->field(F::AbsError), QStringLiteral("0.01"));
+    Type(dialog->field(F::DeltaX), QStringLiteral("1 [s]"));
+    Type(dialog->field(F::MinH), QStringLiteral("0.5 [s]"));
+    EXPECT_TRUE(dialog->fieldErrors().isEmpty());
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Open<DynamicsDialog>(), dialog);
+    EXPECT_TRUE(dialog->lastError()->error()->toPlainText().contains(QStringLiteral("максимальный шаг")))
+        << dialog->lastError()->error()->toPlainText().toStdString();
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(DynamicsDialogTest, PicksGoIntoTheFocusedFieldOnly)
+{
+    ASSERT_TRUE(ReadModel("scalar tt = 2 [s];\nscalar kk = 3;\ncommand d = constRK4(1 [s], 0.01 [s]);"));
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    dialog->commandField()->setFocus();
+    const QString name = dialog->commandField()->text();
+    dialog->pickObject(Find("tt"));
+    EXPECT_EQ(dialog->commandField()->text(), name);
+    dialog->field(F::DeltaX)->setFocus();
+    if (dialog->field(F::DeltaX)->hasFocus()) {
+        dialog->pickObject(Find("tt"));
+        EXPECT_EQ(dialog->field(F::DeltaX)->text(), QStringLiteral("tt"));
+        dialog->pickObject(Find("kk"));
+        EXPECT_EQ(dialog->field(F::DeltaX)->text(), QStringLiteral("tt"));
+        EXPECT_FALSE(boxes.empty());
+    }
+}
+
+TEST_F(DynamicsDialogTest, TabOrderAndPictures)
+{
+    ASSERT_TRUE(ReadModel("command d = autoPARK(1 [s], 0.01 [s], 4, 0.0001 [s], 0.1 [s], 0.001, 0.001);"));
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    const QStringList order = {"command",        "deltaX",        "begH",        "factor2x",      "minH",
+                               "maxH",           "absError",      "relError",    "outStep",       "dTmin",
+                               "outBeforeEvent", "outAfterEvent", "use_as_main", "button_accept", "button_reject"};
+    QWidget* w = dialog->commandField();
+    for (const QString& name : order) {
+        EXPECT_EQ(w->objectName(), name);
+        w = w->nextInFocusChain();
+        while (w && w->focusPolicy() == Qt::NoFocus)
+            w = w->nextInFocusChain();
+    }
+    Picture(dialog, QStringLiteral("settings-dynamics"));
+    auto* system = new dmsComDynamicsSys();
+    dlgIntegratorParameters integrator(system, nullptr);
+    Picture(&integrator, QStringLiteral("settings-integrator"));
+    delete system;
+}
+
+class Published : public RunServices {
+public:
+    void PublishRunFields(double interval, std::int32_t outputStep, double minOutputInterval) override
+    {
+        shown = {interval, static_cast<double>(outputStep), minOutputInterval};
+    }
+    std::vector<double> shown;
+};
+
+TEST_F(DynamicsDialogTest, IntegratorEnablesTheFieldsOfItsMethod)
+{
+    dmsComDynamicsSys command;
+    dlgIntegratorParameters dialog(&command, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры интегрирования"));
+    EXPECT_EQ(dialog.size(), QSize(400, 500));
+    EXPECT_EQ(dialog.begH()->text(), QStringLiteral("0.01"));
+    struct Case {
+        int method;
+        bool factor, automatic;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{4, true, false}, Case{5, true, false},
+                         Case{6, true, true}, Case{2, false, false}}) {
+        dialog.method()->setCurrentIndex(c.method);
+        EXPECT_EQ(dialog.factor2x()->isEnabled(), c.factor) << c.method;
+        for (QLineEdit* e : {dialog.minH(), dialog.maxH(), dialog.absError(), dialog.relError()})
+            EXPECT_EQ(e->isEnabled(), c.automatic) << c.method;
+        EXPECT_TRUE(dialog.begH()->isEnabled());
+        EXPECT_TRUE(dialog.dTmin()->isEnabled());
+    }
+    command.params.step = 1e-7;
+    dlgIntegratorParameters small(&command, nullptr);
+    EXPECT_EQ(small.begH()->text(), QStringLiteral("1e-07"));
+}
+
+TEST_F(DynamicsDialogTest, IntegratorRefusesWhatTheRunCannotTake)
+{
+    struct Case {
+        const char* begH;
+        const char* minH;
+        const char* maxH;
+        const char* dTmin;
+        const char* absError;
+        const char* outStep;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"0.01", "0.5", "0.1", "0", "0.001", "1", "E: Максимальный шаг интегрирования должен быть больше минимального"},
+        {"", "0.0001", "0.1", "0", "0.001", "1", "E: Величина шага интегрирования должна быть положительной"},
+        {"-1", "0.0001", "0.1", "-1", "0.001", "1", "E: Величина шага интегрирования должна быть положительной"},
+        {"0.01", "0.0001", "0.1", "-1", "0.001", "1",
+         "E: Задан неположительный минимальный временной интервал вывода, равный -1"},
+        {"0.01", "0.0001", "0.1", "", "0", "1", ""},
+        {"0.01", "0.0001", "0.1", "0", "-0.001", "1", "E: Абсолютная погрешность должна быть больше нуля"},
+        {"0.01", "0.0001", "nan", "0", "0.001", "1", "E: Некорректное значение: nan"},
+        {"0.01", "0.0001", "inf", "0", "0.001", "1", "E: Некорректное значение: inf"},
+        {"0.01", "0.0001", "0.1", "nan", "0.001", "1", "E: Некорректное значение: nan"},
+        {"0.01", "0.0001", "0.1", "0", "inf", "1", "E: Некорректное значение: inf"},
+        {"0.01", "0.0001", "0.1", "0", "nan", "1", "E: Некорректное значение: nan"},
+        {"0.01", "0.0001", "0.1", "0", "0.001", "0", "E: Шаг вывода должен быть целым числом не меньше 1: 0"},
+        {"0.01", "0.0001", "0.1", "0", "0.001", "0.5", "E: Шаг вывода должен быть целым числом не меньше 1: 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.begH) + " " + c.maxH + " " + c.dTmin + " " + c.absError + " " + c.outStep);
+        dmsComDynamicsSys command;
+        command.params.interval = 2.5;
+        const DynamicsRunParameters before = command.params;
+        dlgIntegratorParameters dialog(&command, nullptr);
+        dialog.method()->setCurrentIndex(0);
+        dialog.begH()->setText(QString::fromUtf8(c.begH));
+        dialog.minH()->setText(QString::fromUtf8(c.minH));
+        dialog.maxH()->setText(QString::fromUtf8(c.maxH));
+        dialog.dTmin()->setText(QString::fromUtf8(c.dTmin));
+        dialog.absError()->setText(QString::fromUtf8(c.absError));
+        dialog.outStep()->setText(QString::fromUtf8(c.outStep));
+        boxes.clear();
+        flushMessages();
+        dialog.accept();
+        if (*c.message) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind(Shown(c.message), 0), 0u) << boxes[0];
+            EXPECT_EQ(dialog.result(), 0);
+            EXPECT_DOUBLE_EQ(command.params.step, before.step);
+            EXPECT_DOUBLE_EQ(command.params.maxStep, before.maxStep);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+    }
+}
+
+TEST_F(DynamicsDialogTest, IntegratorStoresTheSettingsAndShowsTheRunFields)
+{
+    Published published;
+    SetRunServices(&published);
+    dmsComDynamicsSys command;
+    command.params.interval = 3;
+    command.params.constantStep = 0.004;
+    dlgIntegratorParameters dialog(&command, nullptr);
+    dialog.method()->setCurrentIndex(4);
+    dialog.factor2x()->setText(QStringLiteral("3.9"));
+    dialog.outStep()->setText(QStringLiteral("2"));
+    dialog.dTmin()->setText(QStringLiteral("0.05"));
+    dialog.outAfterEvent()->setChecked(false);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(command.params.methodIndex, 4);
+    EXPECT_EQ(command.params.splitDegree, 3);
+    EXPECT_EQ(command.params.outputStep, 2);
+    EXPECT_DOUBLE_EQ(command.params.minOutputInterval, 0.05);
+    EXPECT_FALSE(command.params.outputAfterEvent);
+    EXPECT_DOUBLE_EQ(command.params.interval, 3);
+    EXPECT_DOUBLE_EQ(command.params.constantStep, 0.004);
+    EXPECT_EQ(published.shown, (std::vector<double>{3, 2, 0.05}));
+    // The command's editor runs the dialog modally and answers once it has closed.
+    published.shown.clear();
+    vdwin::setModalHook([](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
+    bool accepted = false;
+    EXPECT_TRUE(editSystemDynamicsCommand(command, [&](bool yes) { accepted = yes; }));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(published.shown, (std::vector<double>{3, 2, 0.05}));
+    vdwin::setModalHook({});
+    SetRunServices(nullptr);
+}
+
+}  // namespace

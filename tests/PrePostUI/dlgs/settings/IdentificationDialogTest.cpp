@@ -1,0 +1,165 @@
+// The identification dialog on a model read from text: what it shows of the command, the messages of a refused
+// "Да" in their order, the cell checks of its four tables, the command's own refusal rolled back, and what "Да"
+// writes and reads back.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/settings/IdentificationDialog.h"
+#include "PrePostUI/dlgs/tables/IdentificationModels.h"
+#include "analysis/multirun/dmsComIdentification.h"
+#include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
+
+namespace {
+
+using namespace vd::window;
+using T = IdentificationDialog::Table;
+
+const char* const kModel =
+    "scalar k = 800 [N/m];\nscalar k0 = 800 [N/m];\nscalar ks = 1;\nscalar e = k * 2;\n"
+    "scalar q = 1 [s];\nscalar w = 0.5 [s];\n"
+    "command dyn = constRK4(1 [s], 0.01 [s]);\n"
+    "scalar tol = 1e-7;\nscalar iters = 12;\n"
+    "ident_variable ik = identificationVariable(k, k0, ks);\n"
+    "ident_val fin = identificationValue(q, time, w);\n"
+    "command ident = identification(NelderMead:, list(ik), list(), list(fin), tol, iters, dyn);\n";
+
+class IdentificationDialogTest : public SettingsDialogTest {
+protected:
+    IdentificationDialog* Edit(dmsPassport* command)
+    {
+        auto* c = dynamic_cast<dmsCommand*>(command);
+        EXPECT_NE(c, nullptr);
+        if (!c || !editIdentificationCommand(*c, {}))
+            return nullptr;
+        return Open<IdentificationDialog>();
+    }
+    static QString Cell(IdentificationModel* model, int r, int c) { return model->index(r, c).data().toString(); }
+    static void Set(IdentificationModel* model, int r, int c, const char* text)
+    {
+        model->setData(model->index(r, c), QString::fromUtf8(text), Qt::EditRole);
+    }
+};
+
+TEST_F(IdentificationDialogTest, ANewCommandListsEveryProblemInOrder)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto* command = new dmsComIdentification();
+    IdentificationDialog* dialog = Edit(command);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки задачи идентификации параметров"));
+    dialog->model(T::Input)->appendEmptyRow();
+    EXPECT_EQ(dialog->model(T::Input)->validate().message,
+              QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец 0: Имя скаляра не может быть пустым\n"
+                             "Строка 0, столбец 1: Значение скаляра не может быть пустым\nСтрока 0, столбец 2: "
+                             "Значение скаляра не может быть пустым"));
+    dialog->commandField()->setText(QStringLiteral("1bad"));
+    emit dialog->commandField()->editingFinished();
+    dialog->toleranceField()->setText(QStringLiteral("1 [s]"));
+    emit dialog->toleranceField()->editingFinished();
+    const std::string before = ModelText();
+    dialog->acceptButton()->click();
+    ASSERT_NE(dialog->lastError(), nullptr);
+    const QStringList lines = dialog->lastError()->error()->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Некорректное имя"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Неподходящие единицы измерения"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Необходимо указать метод оптимизации"));
+    EXPECT_EQ(lines[3], QStringLiteral("Необходимо указать выполняемую команду"));
+    EXPECT_EQ(lines[4], QStringLiteral("Таблица входных параметров:"));
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(IdentificationDialogTest, TheCommandIsShownWrittenAndReadBack)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    // An iteration count that is no whole number shows truncated.
+    auto* iterations = dynamic_cast<dmsScalar*>(Find("iters"));
+    ASSERT_NE(iterations, nullptr);
+    iterations->SetValue(12.9);
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    iterations->SetValue(12);
+    EXPECT_EQ(dialog->methodBox()->currentIndex(), 1);
+    EXPECT_EQ(dialog->runCommandBox()->currentText(), QStringLiteral("dyn"));
+    EXPECT_EQ(dialog->iterationsBox()->value(), 12);
+    EXPECT_EQ(dialog->toleranceField()->text(), QStringLiteral("tol"));
+    EXPECT_TRUE(dialog->fieldErrors().isEmpty());
+    ASSERT_EQ(dialog->model(T::Input)->rowCount(), 1);
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 0), QStringLiteral("k"));
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 1), QStringLiteral("k0"));
+    EXPECT_EQ(Cell(dialog->model(T::Value), 0, 1), QStringLiteral("time"));
+    dialog->methodBox()->setCurrentIndex(4);
+    dialog->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("identification(LevenbergMarquardt:, list("), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
+    dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->methodBox()->currentIndex(), 4);
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 0), QStringLiteral("k"));
+    EXPECT_EQ(Cell(dialog->model(T::Value), 0, 0), QStringLiteral("q"));
+    EXPECT_EQ(Cell(dialog->model(T::Value), 0, 2), QStringLiteral("w"));
+}
+
+TEST_F(IdentificationDialogTest, CellsAreCheckedByKindAndDimension)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    IdentificationModel* input = dialog->model(T::Input);
+    Set(input, 0, 0, "e");
+    EXPECT_TRUE(
+        input->index(0, 0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("не является простым скаляром")));
+    Set(input, 0, 0, "k");
+    EXPECT_FALSE(input->index(0, 0).data(Qt::ToolTipRole).isValid());
+    // The row now demands the unit of k: a length is refused, the scale coefficient stays dimensionless.
+    Set(input, 0, 1, "1 [m]");
+    EXPECT_TRUE(input->index(0, 1).data(Qt::ToolTipRole).toString().contains(QStringLiteral("Неподходящие единицы")));
+    Set(input, 0, 2, "1 [N/m]");
+    EXPECT_TRUE(input->index(0, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("безразмерная")));
+    // A sensor of seconds where the reference scalar is a stiffness.
+    IdentificationModel* value = dialog->model(T::Value);
+    Set(value, 0, 0, "k");
+    Set(value, 0, 1, "time");
+    EXPECT_TRUE(value->index(0, 1)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("E: Датчик < time > имеет единицы измерения")))
+        << value->index(0, 1).data(Qt::ToolTipRole).toString().toStdString();
+    const ValidationResult result = value->validate();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("Таблица выходных значений:\nСтрока 0, столбец 1: Датчик")));
+}
+
+TEST_F(IdentificationDialogTest, TheCommandsOwnRefusalIsRolledBack)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    const std::string before = ModelText();
+    const std::size_t objects = store->objectList.Objects().size();
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->model(T::Value)->removeRows({0, 1});
+    EXPECT_EQ(dialog->model(T::Value)->rowCount(), 0);
+    dialog->acceptButton()->click();
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_TRUE(dialog->lastError()->error()->toPlainText().startsWith(
+        QStringLiteral("В команде < ident > число характеристик идентификации должно быть больше нуля")))
+        << dialog->lastError()->error()->toPlainText().toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ModelText(), before);
+    EXPECT_EQ(store->objectList.Objects().size(), objects);
+    Picture(dialog, QStringLiteral("settings-identification"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The two sensitivity dialogs on a model read from text: what they show of the command, the messages of a refused
+// "Да", lists of different lengths, the points, the cell checks of the hypercube table, Enter and pictures.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/settings/SensitivityDialogs.h"
+#include "PrePostUI/dlgs/tables/ListModels.h"
+#include "PrePostUI/dlgs/tables/SensitivityModels.h"
+#include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
+#include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
+
+namespace {
+
+using namespace vd::window;
+
+const char* const kModel = "scalar k = 800 [N/m];\nscalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\nscalar n = 2;\n"
+                           "scalar kMid = 400 [N/m];\nscalar three = 3;\n"
+                           "command dyn = constRK4(1 [s], 0.01 [s]);\n"
+                           "command S1 = sensitivity(list(k), list(kLo), list(kHi), list(time), n, dyn);\n"
+                           "command H1 = sensitivityHC(list(k), list(kLo), list(kHi), list(n), list(time), dyn);\n";
+
+class SensitivityDialogsTest : public SettingsDialogTest {
+protected:
+    template <class D>
+    D* Edit(dmsPassport* command, bool hypercube)
+    {
+        auto* c = dynamic_cast<dmsCommand*>(command);
+        EXPECT_NE(c, nullptr);
+        if (!c)
+            return nullptr;
+        EXPECT_TRUE(hypercube ? editSensitivityHCCommand(*c, {}) : editSensitivityCommand(*c, {}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<D*>(w); d && d->isVisible() && d->metaObject() == &D::staticMetaObject)
+                return d;
+        return nullptr;
+    }
+};
+
+TEST_F(SensitivityDialogsTest, AnEmptyCommandListsWhatIsMissing)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    const std::string before = ModelText();
+    auto* command = new dmsComSensitivity();
+    SensitivityDialog* dialog = Edit<SensitivityDialog>(command, false);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки анализа чувствительности методом Морриса"));
+    EXPECT_EQ(dialog->pointsBox()->value(), 10);
+    EXPECT_EQ(dialog->runCommandBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog->runCommandBox()->findText(QStringLiteral("dyn")) > 0, true);
+    dialog->acceptButton()->click();
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(dialog->lastError()->error()->toPlainText(),
+              QStringLiteral("Необходимо указать выполняемую команду\nСписок входных скаляров не должен быть "
+                             "пустым\nСписок выходных датчиков не должен быть пустым"));
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+}
+
+TEST_F(SensitivityDialogsTest, TheCommandIsShownAndWrittenBack)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto* points = dynamic_cast<dmsScalar*>(Find("n"));
+    ASSERT_NE(points, nullptr);
+    for (auto [value, shown] : {std::pair{3.7, 3}, std::pair{0.0, 1}}) {
+        points->SetValue(value);
+        SensitivityDialog* dialog = Edit<SensitivityDialog>(Find("S1"), false);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->pointsBox()->value(), shown) << value;
+        dialog->rejectButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    points->SetValue(2);
+    SensitivityDialog* dialog = Edit<SensitivityDialog>(Find("S1"), false);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->runCommandBox()->currentText(), QStringLiteral("dyn"));
+    ASSERT_EQ(dialog->inputModel()->rowCount(), 1);
+    EXPECT_EQ(dialog->inputModel()->index(0, 1).data().toString(), QStringLiteral("kLo"));
+    EXPECT_EQ(dialog->outputModel()->index(0, 0).data().toString(), QStringLiteral("time"));
+    dialog->pointsBox()->setValue(4);
+    // "Да" is the default button: Enter in a field accepts.
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    dialog->commandField()->setFocus();
+    QTest::keyClick(dialog->commandField(), Qt::Key_Return);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("sensitivity(list(k), list(kLo), list(kHi), list(time), 4, dyn)"), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
+}
+
+TEST_F(SensitivityDialogsTest, ListsOfDifferentLengthsLeaveTheInputsEmpty)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto* command = new dmsComSensitivity();
+    const char* names[][2] = {{"k", "k"}, {"kLo", nullptr}, {"kHi", nullptr}};
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto made = attachEnumListParameter(command, slot);
+        for (int j = 0; j < 2 && names[slot][j]; ++j)
+            setParameterByName(made.second, j, names[slot][j], 1021);
+    }
+    const auto outputs = attachEnumListParameter(command, 3);
+    setParameterByName(outputs.second, 0, "time", 1015);
+    SensitivityDialog* dialog = Edit<SensitivityDialog>(command, false);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(LoggedStarting("E: Размеры списков не совпадают"));
+    EXPECT_EQ(dialog->inputModel()->rowCount(), 0);
+    EXPECT_EQ(dialog->outputModel()->rowCount(), 1);
+    dialog->rejectButton()->click();
+}
+
+TEST_F(SensitivityDialogsTest, TheHypercubeTableChecksItsPointsAsDimensionless)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto* dialog = Edit<SensitivityHCDialog>(Find("H1"), true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки анализа чувствительности с помощью гиперкуба"));
+    EXPECT_EQ(dialog->pointsBox(), nullptr);
+    IdentificationModel* input = dialog->inputModel();
+    ASSERT_EQ(input->columnCount(), 4);
+    EXPECT_EQ(input->index(0, 3).data().toString(), QStringLiteral("n"));
+    input->setData(input->index(0, 3), QStringLiteral("2 [m]"), Qt::EditRole);
+    EXPECT_TRUE(input->index(0, 3)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("E: Неподходящие единицы измерения:")))
+        << input->index(0, 3).data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_TRUE(input->index(0, 3)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("ожидается безразмерная величина")));
+    // A bound in the scalar's unit passes once the scalar is set; another unit does not.
+    input->setData(input->index(0, 0), QStringLiteral("k"), Qt::EditRole);
+    input->setData(input->index(0, 1), QStringLiteral("1 [m]"), Qt::EditRole);
+    EXPECT_TRUE(input->index(0, 1).data(Qt::ToolTipRole).isValid());
+    input->setData(input->index(0, 1), QStringLiteral("400 [N/m]"), Qt::EditRole);
+    EXPECT_FALSE(input->index(0, 1).data(Qt::ToolTipRole).isValid());
+    const std::string before = ModelText();
+    dialog->acceptButton()->click();
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(ModelText(), before);
+    Picture(dialog, QStringLiteral("settings-sensitivity-hc"));
+    input->setData(input->index(0, 1), QStringLiteral("kMid"), Qt::EditRole);
+    input->setData(input->index(0, 3), QStringLiteral("three"), Qt::EditRole);
+    dialog->acceptButton()->click();
+    const std::string text = ModelText();
+    EXPECT_EQ(RoundTrip(text), text);
+    EXPECT_NE(text.find("sensitivityHC(list(k), list(kMid), list(kHi), list(three), list(time), dyn)"),
+              std::string::npos)
+        << text << (dialog->lastError() ? dialog->lastError()->error()->toPlainText().toStdString() : "");
+    auto* morris = Edit<SensitivityDialog>(Find("S1"), false);
+    ASSERT_NE(morris, nullptr);
+    Picture(morris, QStringLiteral("settings-sensitivity"));
+}
+
+}  // namespace
