@@ -159,6 +159,7 @@ int main()
         const int shows = 5;
         double building = 0;
         double monitoring = 0;
+        double opening = 0;
         for (int i = 0; i < shows; ++i) {
             clock.restart();
             std::vector<std::unique_ptr<TableD>> tables;
@@ -170,14 +171,17 @@ int main()
                 std::puts("the amplitude monitor did not open; no monitor figure");
                 break;
             }
+            QApplication::processEvents();
+            opening += clock.nsecsElapsed() / 1e6;
             window->parentWidget()->showMaximized();
             QApplication::processEvents();
             monitoring += clock.nsecsElapsed() / 1e6;
             window->CloseMonitor();
             QApplication::processEvents();
         }
-        std::printf("amplitude table in a new monitor: table %.1f ms + monitor %.1f ms = %.1f ms\n", building / shows,
-                    monitoring / shows, (building + monitoring) / shows);
+        std::printf("amplitude table in a new monitor: table %.1f ms + monitor %.1f ms (opened and drawn %.1f ms, "
+                    "then maximised) = %.1f ms\n",
+                    building / shows, monitoring / shows, opening / shows, (building + monitoring) / shows);
     }
 
     // ---- the board: 100 sensors refreshed per frame ----

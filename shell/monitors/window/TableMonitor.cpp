@@ -69,8 +69,14 @@ MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, co
         pens.push_back(
             {static_cast<std::int32_t>(colours.colours[c == 0 ? 0 : (c - 1) % colours.count]), monitors::kPenSolid, 0});
     }
+    // The rows go in after the diagram is made, so that it is drawn first at the window's size.
     m.diagram =
-        std::make_unique<monitors::TableDiagram>(window->Picture(), n, pens, names, units, first, false, nullptr);
+        std::make_unique<monitors::TableDiagram>(window->Picture(), n, pens, names, units, false, nullptr, false);
+    static_cast<TableD&>(*m.diagram) = first;
+    std::vector<std::string> labels;
+    for (int c = 0; c < n; ++c)
+        labels.push_back(first.ColumnLabel(c));
+    m.diagram->Init(n, pens, names, units, &labels, false);
     m.diagram->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
     for (std::size_t i = 1; i < tables.size(); ++i)
         monitors::UpdateDiagramFromTable(*m.diagram, *tables[i], false, false);
