@@ -1,6 +1,6 @@
 // The figures of the result windows, offscreen: the pacing path per frame with a time machine open and a
 // zero scale wait, thinning 1,000,000 stored frames by 3 under the progress dialog, and the board's refresh
-// of 100 sensors per frame.
+// of 100 sensors per frame, the amplitude table of 10,000 frequencies x 50 sensors alone and in a new monitor.
 //   QT_QPA_PLATFORM=offscreen build/bin/mekvora_results_bench
 #include <QApplication>
 #include <QDialog>
@@ -36,6 +36,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/FrameProjects.h"
 #include "shell/ShellRunServices.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -151,6 +152,36 @@ int main()
             rows += vdresp::BuildAmplitudeTable(data, format)->RowCount();
         std::printf("amplitude table of 10,000 frequencies x 50 sensors: %.1f ms (%lld rows each)\n",
                     clock.nsecsElapsed() / 1e6 / rounds, static_cast<long long>(rows / rounds));
+        // The same table opened in a new monitor, drawn once in the maximised window (1366 x 768 frame).
+        frame->showNormal();
+        frame->resize(1366, 768);
+        QApplication::processEvents();
+        const int shows = 5;
+        double building = 0;
+        double monitoring = 0;
+        double opening = 0;
+        for (int i = 0; i < shows; ++i) {
+            clock.restart();
+            std::vector<std::unique_ptr<TableD>> tables;
+            tables.push_back(vdresp::BuildAmplitudeTable(data, format));
+            building += clock.nsecsElapsed() / 1e6;
+            clock.restart();
+            vdmon::MonitorWindow* window = vdmon::OpenTablesMonitor(std::move(tables), "amplitudes");
+            if (!window) {
+                std::puts("the amplitude monitor did not open; no monitor figure");
+                break;
+            }
+            QApplication::processEvents();
+            opening += clock.nsecsElapsed() / 1e6;
+            window->parentWidget()->showMaximized();
+            QApplication::processEvents();
+            monitoring += clock.nsecsElapsed() / 1e6;
+            window->CloseMonitor();
+            QApplication::processEvents();
+        }
+        std::printf("amplitude table in a new monitor: table %.1f ms + monitor %.1f ms (opened and drawn %.1f ms, "
+                    "then maximised) = %.1f ms\n",
+                    building / shows, monitoring / shows, opening / shows, (building + monitoring) / shows);
     }
 
     // ---- the board: 100 sensors refreshed per frame ----

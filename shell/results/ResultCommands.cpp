@@ -17,6 +17,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/journal/JournalWindow.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/CommandsMenu.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/platform/FrameCommandDispatch.h"
@@ -213,6 +214,10 @@ void InstallResultCommands()
         InstallFrameCommandHandler(1211, {});
         DispatchFrameCommand(frame, 1211);
         InstallResultCommands();
+    });
+    // The viewers' tables go to a new monitor each.
+    vdresp::SetResultTableDisplay([](std::vector<std::unique_ptr<TableD>> tables, const std::string& title) {
+        return vdmon::OpenTablesMonitor(std::move(tables), title) != nullptr;
     });
     // The viewers the command classes run.
     command_viewers::RegisterResultViewer("dmsComVibration::ShowAmplitudeResponse", [](dmsCommand& command) {

@@ -1290,6 +1290,9 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         }
         break;
     case 6046:
+        // Rows of a monitor of tables are no stored frames.
+        if (!m.graphsEnabled)
+            break;
         if (wParam) {
             m.SaveCurveState();
             m.diagram.reset();
@@ -1394,6 +1397,8 @@ void SetMonitorsBackground(std::uint32_t colour)
                 m->Redraw();
             }
 }
+
+std::uint32_t MonitorsBackground() { return gBackground.value_or(0xffffff); }
 
 std::vector<MonitorWindow*> OpenMonitors()
 {

@@ -187,12 +187,19 @@ MonitorWindow* CurrentMonitor();
 void CloseProjectMonitors();
 // Gives every monitor the background colour (0x00BBGGRR) and redraws it.
 void SetMonitorsBackground(std::uint32_t colour);
+// The background a new monitor takes: the one given to all of them, else white.
+std::uint32_t MonitorsBackground();
 
 // The monitors of the current project open in the frame.
 std::vector<MonitorWindow*> OpenMonitors();
 // A monitor of the named sensors (full dotted names) against time in the frame's MDI area; null when it
 // gets no graphs (message 16 when the window cannot be made).
 MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
+// A monitor of result tables in the frame's MDI area, titled with title (code-page text): the value columns
+// of each table as curves against its column 0, the first table's columns sharing its argument, each further
+// table's curves with their own. The monitor takes the tables over; no run or stored frame changes its curves.
+// Null without a window: no table with rows, or no MDI area (message 16).
+MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, const std::string& title);
 // The new-monitor dialog: the sensors of the current model to choose from; a monitor of the chosen ones.
 MonitorWindow* RunMonitorDialog();
 // The commands of a monitor that the result views carry out (the spectrum dialogs: 2330-2332, 2340): the

@@ -47,6 +47,10 @@ protected:
         }
         command.resultsValid = true;
         command.resultsStamp = PositionChangeCounter();
+        Display();
+    }
+    void Display()
+    {
         vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string& title) {
             shown = std::move(tables);
             titles.push_back(toUtf8(title));
@@ -106,6 +110,8 @@ TEST_F(AmplitudeViewer, TheCommandsOperationRunsTheRegisteredViewer)
     EXPECT_EQ(MessageLog::instance().entries().back().code, 10);
     EXPECT_TRUE(shown.empty());
     vdresults::InstallResultCommands();
+    // (The frame's display of tables is the monitor's; this check keeps its own.)
+    Display();
     Choose(true);
     EXPECT_TRUE(command.ShowAmplitudeResponse());
     EXPECT_EQ(shown.size(), 1u);
