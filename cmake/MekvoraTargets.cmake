@@ -7,6 +7,15 @@ function(mekvora_precompile target count)
   endif()
 endfunction()
 
+# mekvora_cache_pch_users(<target>)
+# GCC's preprocessor, as the compiler cache runs it, names the precompiled header a unit uses instead of
+# expanding it again, so that the cache hashes the precompiled header itself.
+function(mekvora_cache_pch_users target)
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
 # mekvora_unity_groups(<target> <sources>...)
 # Compiles the target's sources in the groups cmake/UnityGroups.cmake names for it (made by scripts/unity-groups,
 # which keeps files that define the same file-local name apart); a source it does not name compiles alone.
@@ -165,6 +174,112 @@ endfunction()
 # arithmetic at any level); the libraries under test keep -O2.
 set(MEKVORA_TEST_OPT -O0 CACHE STRING "Optimisation of the test programs' own code")
 
+# mekvora_usage_reaches(<out var> <target> <wanted targets>...)
+# Which of the wanted targets pass their usage requirements (compile options and definitions) on to <target>: those
+# its links reach other than through a private link of a static library ($<LINK_ONLY:...>).
+function(mekvora_usage_reaches out target)
+  set(found)
+  set(seen)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<LINK_ONLY:")
+      continue()
+    endif()
+    # Any other generator expression: the target it names last ($<$<CONFIG:Release>:Qt6::Core>, say).
+    if(item MATCHES "^\\$<.*:([A-Za-z0-9_.+:-]+)>+$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    if(item IN_LIST ARGN)
+      list(APPEND found ${item})
+    endif()
+    get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND queue ${next})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every test program parses the standard headers and GoogleTest in each of its units (some 4 s of a test unit's
+# compile). With GCC they are precompiled once for all test programs that compile with the same flags and reused:
+# GCC takes a precompiled header only where the code-model options (-fPIE, or -fPIC that Qt asks of its users) and
+# the macros the header reads (_OPENMP from OpenMP) are those it was made with, so there is one per such set, made by
+# a small program of its own that links what gives those flags. Other compilers keep a header per program with three
+# or more units.
+# mekvora_test_precompile(<target> <unit count>)
+function(mekvora_test_precompile target count)
+  if(NOT MEKVORA_PCH)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    mekvora_precompile(${target} ${count} <gtest/gtest.h> <gmock/gmock.h>)
+    return()
+  endif()
+  # The test's links are complete only once its folder is read. A deferred call reads its arguments when it runs,
+  # so the target's name is written into it now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL mekvora_share_test_pch [[${target}]])")
+endfunction()
+
+# Qt's most used widget headers join them in a program whose every unit includes Qt itself: Qt's keyword macros
+# (slots, signals, emit) must not reach a unit that never asked for them, where a model header may use such a name.
+set(MEKVORA_TEST_PCH_QT <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QCheckBox>
+  <QTreeWidget> <QMdiSubWindow>)
+
+function(mekvora_share_test_pch target)
+  mekvora_usage_reaches(reached ${target} Qt6::Core Qt6::Widgets OpenMP::OpenMP_CXX)
+  set(donor mekvora_test_pch)
+  set(flag_targets)
+  set(headers)
+  if(OpenMP::OpenMP_CXX IN_LIST reached)
+    string(APPEND donor _openmp)
+    list(APPEND flag_targets OpenMP::OpenMP_CXX)
+  endif()
+  if(Qt6::Widgets IN_LIST reached)
+    set(all_qt ON)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+      file(STRINGS ${path} qt_includes REGEX "^#include <Q" LIMIT_COUNT 1)
+      if(NOT qt_includes)
+        set(all_qt OFF)
+        break()
+      endif()
+    endforeach()
+    if(all_qt)
+      string(APPEND donor _qtwidgets)
+      list(APPEND flag_targets Qt6::Widgets)
+      set(headers ${MEKVORA_TEST_PCH_QT})
+    endif()
+  endif()
+  if(Qt6::Core IN_LIST reached AND NOT headers)
+    string(APPEND donor _qt)
+    list(APPEND flag_targets Qt6::Core)
+  endif()
+  if(NOT TARGET ${donor})
+    set(src ${CMAKE_BINARY_DIR}/pch/${donor}.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// Made by the build: the test programs' precompiled header for one set of flags.\nint main() { return 0; }\n")
+    add_executable(${donor} ${src})
+    target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock ${flag_targets})
+    target_compile_options(${donor} PRIVATE $<$<CONFIG:Release>:${MEKVORA_TEST_OPT}>)
+    target_precompile_headers(${donor} PRIVATE ${MEKVORA_PCH_STD} <gtest/gtest.h> <gmock/gmock.h> ${headers})
+    mekvora_cache_pch_users(${donor})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  mekvora_cache_pch_users(${target})
+endfunction()
+
 # mekvora_test(<name> SOURCES <files or globs>... DEPS <targets>...)
 # One GoogleTest program; its cases run headless, each in its own temporary user data folder.
 function(mekvora_test name)
@@ -191,7 +306,7 @@ function(mekvora_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} mekvora_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:${MEKVORA_TEST_OPT}>)
   list(LENGTH units count)
-  mekvora_precompile(${name} ${count} <gtest/gtest.h> <gmock/gmock.h>)
+  mekvora_test_precompile(${name} ${count})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     # Parameterised cases are named by their suites' name generators, not by a dump of their values.
