@@ -609,8 +609,14 @@ bool MIC_objectDialog::writeReport(const QString& chosen)
 
 void MIC_objectDialog::saveToFile()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл"), QDir::homePath(),
-                                                      QStringLiteral("Запись таблицы в файл (*.txt)"));
+    // Run through the modal hook like every other dialog of the program.
+    QFileDialog chooser(this, QStringLiteral("Сохранить файл"), QDir::homePath(),
+                        QStringLiteral("Запись таблицы в файл (*.txt)"));
+    chooser.setObjectName(QStringLiteral("reportFileChooser"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString name = chooser.selectedFiles().front();
     if (name.isEmpty())
         return;
     writeReport(name);

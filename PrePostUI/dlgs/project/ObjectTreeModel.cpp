@@ -105,6 +105,17 @@ QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags ObjectTreeModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags out = QAbstractItemModel::flags(index);
+    // A view then neither keeps a leaf among its expanded rows (expanding a branch to its end would otherwise
+    // hold every leaf, and each filter change would carry all of them over) nor asks a leaf for its children.
+    if (const auto* item = index.isValid() ? static_cast<const objectItem*>(index.internalPointer()) : nullptr;
+        item && item->children.empty())
+        out |= Qt::ItemNeverHasChildren;
+    return out;
+}
+
 QVariant ObjectTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
@@ -133,9 +144,21 @@ ObjectFilterProxyModel::ObjectFilterProxyModel(QObject* parent) : QSortFilterPro
 
 ObjectFilterProxyModel::~ObjectFilterProxyModel() = default;
 
+void ObjectFilterProxyModel::setSourceModel(QAbstractItemModel* source)
+{
+    treeSource_ = qobject_cast<const ObjectTreeModel*>(source);
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
 void ObjectFilterProxyModel::setTypeFilter(const TypeSet& types)
 {
     typeFilter_ = types;
+    // Every row of an expanded tree is asked again: iterating a hash set per row costs far more than the test
+    // itself, so the codes are laid out once here.
+    everyTypeBelowLimit_ = types.contains(static_cast<dmsObject>(-1));
+    codes_.clear();
+    for (dmsObject code : types)
+        codes_.push_back(static_cast<int>(code));
     // One layout change for the whole tree: filtering again row range by row range would make an expanded view of
     // a large project redo its layout once per removed range.
     invalidate();
@@ -148,19 +171,24 @@ bool ObjectFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
     const QAbstractItemModel* source = sourceModel();
     if (!source)
         return false;
-    const QModelIndex index = source->index(sourceRow, 0, sourceParent);
-    // The tree model's own indexes carry the item; another source is asked for its item role.
-    const auto* item = qobject_cast<const ObjectTreeModel*>(source)
-                           ? static_cast<const objectItem*>(index.internalPointer())
-                           : index.data(kItemRole).value<objectItem*>();
+    const objectItem* item = nullptr;
+    if (treeSource_ == source) {
+        // The tree model's own items, straight from the parent's children.
+        const objectItem* owner = treeSource_->itemFromIndex(sourceParent);
+        if (owner && sourceRow >= 0 && sourceRow < static_cast<int>(owner->children.size()))
+            item = owner->children[static_cast<std::size_t>(sourceRow)].get();
+    } else {
+        // Another source is asked for its item role.
+        item = source->index(sourceRow, 0, sourceParent).data(kItemRole).value<objectItem*>();
+    }
     if (!item)
         return false;
     if (item->targetTypeCode == -1)
         return true;
-    if (typeFilter_.contains(static_cast<dmsObject>(-1)))
+    if (everyTypeBelowLimit_)
         return item->targetTypeCode < 1055;
-    for (dmsObject code : typeFilter_)
-        if (item->types.count(static_cast<int>(code)))
+    for (int code : codes_)
+        if (item->types.count(code))
             return true;
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QSortFilterProxyModel>
 
 #include <unordered_map>
+#include <vector>
 
 #include "shell/tree/ObjectTreeItems.h"
 
@@ -35,6 +36,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Items without children are marked as never having any: the tree is fixed once built.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The index's item; the root for an invalid index.
     objectItem* itemFromIndex(const QModelIndex& index) const;
@@ -59,11 +62,18 @@ public:
     void setTypeFilter(const TypeSet& types);
     const TypeSet& typeFilter() const { return typeFilter_; }
 
+    void setSourceModel(QAbstractItemModel* source) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     TypeSet typeFilter_;
+    // The filter as it is asked for every row: the codes in a plain array, and whether -1 is among them.
+    std::vector<int> codes_;
+    bool everyTypeBelowLimit_ = false;
+    // The source when it is the tree model: its items are then reached without building indexes.
+    const ObjectTreeModel* treeSource_ = nullptr;
 };
 
 // Registers "vd::window::objectItem*" and "QSet<dmsObject>" (called by the models' constructors).

@@ -243,7 +243,14 @@ void dlgSettings::updateAutoSave()
 
 void dlgSettings::chooseComplexCommand()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
+    // Run through the modal hook like every other dialog of the program.
+    QFileDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("complexCommandFolderChooser"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString folder = chooser.selectedFiles().front();
     if (!folder.isEmpty())
         complex_command_file->setText(folder);
 }

@@ -112,6 +112,47 @@ TEST(ObjectTree, TheModelAndItsTypeFilter)
     EXPECT_EQ(shownRows(proxy), (QStringList{"<новый>"}));
 }
 
+TEST(ObjectTree, AFilterChangeKeepsTheExpandedRowsAndTreatsAnySourceAlike)
+{
+    App();
+    ObjectTreeModel model;
+    buildTree(model.rootItem);
+    const QModelIndex project = model.index(0, 0);
+    const QModelIndex b = model.index(3, 0, project);
+    // Leaves never have children; branches may.
+    EXPECT_TRUE(model.flags(model.index(0, 0, b)) & Qt::ItemNeverHasChildren);
+    EXPECT_FALSE(model.flags(b) & Qt::ItemNeverHasChildren);
+    EXPECT_FALSE(model.flags(project) & Qt::ItemNeverHasChildren);
+    EXPECT_TRUE(model.flags(b) & Qt::ItemIsEnabled);
+
+    ObjectFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setTypeFilter(typeSet({-1}));
+    QTreeView view;
+    view.setModel(&proxy);
+    view.expandAll();
+    proxy.setTypeFilter(typeSet({1011, 1021}));
+    EXPECT_EQ(shownRows(proxy), (QStringList{"<новый>", "b", "p", "sub", "s", "x"}));
+    EXPECT_TRUE(view.isExpanded(proxy.mapFromSource(project)));
+    EXPECT_TRUE(view.isExpanded(proxy.mapFromSource(b)));
+    EXPECT_TRUE(view.isExpanded(proxy.mapFromSource(model.index(5, 0, project))));
+
+    // Over another model that hands out the items through their role, the same rows are shown.
+    QSortFilterProxyModel passThrough;
+    passThrough.setSourceModel(&model);
+    ObjectFilterProxyModel outer;
+    outer.setSourceModel(&passThrough);
+    for (const TypeSet& types : {typeSet({-1}), typeSet({1011}), typeSet({1011, 1021}), typeSet({1036})}) {
+        proxy.setTypeFilter(types);
+        outer.setTypeFilter(types);
+        EXPECT_EQ(shownRows(outer), shownRows(proxy));
+    }
+    // Switching the outer proxy over to the tree model itself takes the direct way and agrees.
+    outer.setSourceModel(&model);
+    outer.setTypeFilter(typeSet({1011}));
+    EXPECT_EQ(shownRows(outer), (QStringList{"<новый>", "b", "p"}));
+}
+
 class FilterDialogTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -247,6 +248,44 @@ TEST_F(MassInertiaDialogTest, TheReportIsWrittenWithItsExtensionOrRefused)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Запись файла: Не удалось"))) << boxes[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/report.txt"))));
+}
+
+TEST_F(MassInertiaDialogTest, TheReportButtonAsksForTheFileThroughTheModalHook)
+{
+    dialog->selectObject(QStringLiteral("b1"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList asked;
+    int answer = QDialog::Accepted;
+    vdwin::setModalHook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            return 0;
+        }
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return 0;
+        asked << chooser->windowTitle() << chooser->directory().absolutePath() << chooser->nameFilters().join('|');
+        EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(chooser->parentWidget(), dialog.data());
+        chooser->selectFile(dir.filePath(QStringLiteral("таблица")));
+        return answer;
+    });
+    QPushButton* save = dialog->findChild<QPushButton*>(QStringLiteral("button_save"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Сохранить файл"), QDir::homePath(),
+                                  QStringLiteral("Запись таблицы в файл (*.txt)")}));
+    const QString written = dir.filePath(QStringLiteral("таблица.txt"));
+    ASSERT_TRUE(QFile::exists(written));
+    EXPECT_EQ(boxes.last(), QStringLiteral("Запись файла: Файл успешно сохранен: ") + written);
+    // A cancelled chooser writes nothing and says nothing.
+    QFile::remove(written);
+    boxes.clear();
+    answer = QDialog::Rejected;
+    save->click();
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(MassInertiaDialogTest, TheProjectDialogShowsTheSumInTheCurrentUnits)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -303,6 +304,43 @@ TEST_F(SettingsDialogsTest, ProgramSettingsFollowTheirBoxesAndTheRunState)
     EXPECT_EQ(v.calc_progress, before.calc_progress);
     EXPECT_EQ(v.auto_save_interval, before.auto_save_interval);
     EXPECT_EQ(v.write_complex_command, before.write_complex_command);
+}
+
+TEST_F(SettingsDialogsTest, TheComplexCommandFolderIsChosenThroughTheModalHook)
+{
+    VisualSettings::instance().write_complex_command = true;
+    PathSettings::instance().complex_command_file = "/results";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("команды"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int answer = QDialog::Accepted;
+    int asked = 0;
+    vdwin::setModalHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return 0;
+        ++asked;
+        // No caption of its own: the dialog shows the toolkit's title for a folder choice.
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+        chooser->selectFile(folder);
+        return answer;
+    });
+    dlgSettings dialog;
+    QLineEdit* path = child<QLineEdit>(dialog, "complex_command_file");
+    EXPECT_EQ(path->text(), QStringLiteral("/results"));
+    // A cancelled choice keeps the text; a chosen folder replaces it.
+    answer = QDialog::Rejected;
+    child<QToolButton>(dialog, "button_complex_command_file")->click();
+    EXPECT_EQ(path->text(), QStringLiteral("/results"));
+    answer = QDialog::Accepted;
+    child<QToolButton>(dialog, "button_complex_command_file")->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(QDir::cleanPath(path->text()), QDir::cleanPath(folder));
+    dialog.accept();
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(toUtf8(PathSettings::instance().complex_command_file))),
+              QDir::cleanPath(folder));
 }
 
 TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
