@@ -280,6 +280,12 @@ function(mekvora_share_test_pch target)
   mekvora_cache_pch_users(${target})
 endfunction()
 
+# Time limits of the tests (120 s a case, 300 s a whole 3-D view program) are multiplied by this factor: a tree
+# built with the sanitizers runs several times slower than a release build (scripts/sanitize sets it).
+set(MEKVORA_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on the time limit of every test")
+math(EXPR MEKVORA_TEST_TIMEOUT "120 * ${MEKVORA_TEST_TIMEOUT_FACTOR}")
+math(EXPR MEKVORA_GL_TEST_TIMEOUT "300 * ${MEKVORA_TEST_TIMEOUT_FACTOR}")
+
 # mekvora_test(<name> SOURCES <files or globs>... DEPS <targets>...)
 # One GoogleTest program; its cases run headless, each in its own temporary user data folder.
 function(mekvora_test name)
@@ -312,7 +318,7 @@ function(mekvora_test name)
     # Parameterised cases are named by their suites' name generators, not by a dump of their values.
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${MEKVORA_TEST_TIMEOUT})
 endfunction()
 
 # Adds every sub-folder of the current folder that has its own CMakeLists.txt.

@@ -40,14 +40,20 @@ GraphicsWorkbench::GraphicsWorkbench()
     static const bool once = [] {
         registerWorkbenchResources();
         osg::DisplaySettings::instance()->setVertexBufferHint(osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
-        if (QCoreApplication::instance()) {
-            auto* translator = new QTranslator;
-            (void)translator->load(QStringLiteral(":/Workbench/translations/Workbench_ru_RU.qm"));
-            QCoreApplication::installTranslator(translator);
-        }
         return true;
     }();
     (void)once;
+    // The view's texts are translated once per application, which owns the translator: it goes (and is
+    // uninstalled) with the application, and an application made later gets its own.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        const QString name = QStringLiteral("mekvora-workbench-translator");
+        if (!application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) {
+            auto* translator = new QTranslator(application);
+            translator->setObjectName(name);
+            (void)translator->load(QStringLiteral(":/Workbench/translations/Workbench_ru_RU.qm"));
+            QCoreApplication::installTranslator(translator);
+        }
+    }
 }
 
 GraphicsWorkbench::~GraphicsWorkbench()

@@ -471,7 +471,13 @@ QTreeWidgetItem* ReferenceTree::FindInBranch(QTreeWidgetItem* item, dmsPassport*
 
 QTreeWidgetItem* ReferenceTree::LocateObjectItem(dmsPassport* object)
 {
-    if (!object || !dmsObjectStore::Current() || topLevelItemCount() == 0)
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!object || !store || topLevelItemCount() == 0)
+        return nullptr;
+    // The object comes from whoever asks (a pick, a list of found objects) and may have been deleted since:
+    // the search reads its owners, so an object the store no longer holds is answered by its address
+    // alone, without being touched.
+    if (!store->dependencyGraph.IsLive(object))
         return nullptr;
     QTreeWidgetItem* root = topLevelItem(0);
     if (ItemObject(root) == object)

@@ -63,7 +63,8 @@ public:
 
     static dmsPassport* ItemObject(const QTreeWidgetItem* item);
     dmsPassport* SelectedObject() const;
-    // Finds the object's item, opening the way to it; null when the tree does not hold it.
+    // Finds the object's item, opening the way to it; null when the tree does not hold it or the object has
+    // been deleted (it may be given after its deletion, and is then not read).
     QTreeWidgetItem* LocateObjectItem(dmsPassport* object);
     // Selects and shows the object's item without announcing the selection again.
     bool SelectObject(dmsPassport* object);

@@ -610,10 +610,13 @@ TEST_F(ConnectionDrawing, BeamShowsTheEdgesOfItsExtrudedSectionBesideItsLink)
     expectNear(d->pictogram.transform->getMatrix().getTrans(), {0.5, 0, 0});
     // Highlighting colours the edges with the link and leaves the bodies alone.
     workbench.set_highlighted(d);
+    // A colour change gives the geometry a new colour array: each is read after its change.
     const auto* colours = static_cast<osg::Vec4Array*>(d->beam_geometry->getColorArray());
     ASSERT_NE(colours, nullptr);
     EXPECT_EQ((*colours)[0], osg::Vec4(1, 0, 0, 1));
     workbench.set_highlighted(nullptr);
+    colours = static_cast<osg::Vec4Array*>(d->beam_geometry->getColorArray());
+    ASSERT_NE(colours, nullptr);
     EXPECT_EQ((*colours)[0], ColorRefToVec4(d->color, 1));
 }
 
