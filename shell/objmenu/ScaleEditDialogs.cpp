@@ -551,6 +551,10 @@ bool BandScaleDialog::applyField(int id, int slot, bool& changed)
         if (!given.isDimensionless() && given.sameDimension(own) && own.factor != 0 && number->Update())
             number->SetWithUnit(number->Value() / own.factor, Unit{}, true, false);
     }
+    // The reader marks a literal it made as internal; the scale would take such a placeholder for a value not
+    // given and compute its bands without it.
+    if (value->IsInternal() && value->IsUnnamed())
+        value->ClearInternal();
     if (!value->IsListed())
         PlaceBefore(scale_, value);
     scale_.SetParam(slot, value);

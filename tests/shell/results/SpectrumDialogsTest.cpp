@@ -30,6 +30,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ScaleEditDialogs.h"
 #include "shell/objmenu/ToolbarSet.h"
 #include "shell/results/SpectrumDialogs.h"
@@ -628,6 +629,11 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
         d.Refresh();
         EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 11) << Logged();
         EXPECT_NE(scale->GetParamRaw(4), opening[3]);
+        // The scale itself computes with the typed count: ten bands of 99.9 from 1.
+        std::vector<double> typed;
+        ASSERT_TRUE(scale->GetBandEdges(typed));
+        ASSERT_EQ(typed.size(), 11u);
+        EXPECT_NEAR(typed[1], 100.9, 1e-9);
         Type(d, 53, "1 +* 2");
         d.Refresh();
         EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 0);
@@ -725,6 +731,8 @@ TEST_F(SpectrumFrame, ThePictureButtonsOfTheScaleForms)
     store->Root()->AddChild(scale, false, true);
     store->objectList.Insert(scale);
     scale->SetDefaults(1, 1000, 100, true);
+    // The program gives the menus and bars the frame's texts.
+    objmenu::SetMenuTextLoader([this](int id) { return shell->LoadResourceString(id); });
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
         const objmenu::ToolbarSet& bars = d.Toolbars();
         EXPECT_EQ(bars.Count(), 6);
@@ -761,6 +769,7 @@ TEST_F(SpectrumFrame, ThePictureButtonsOfTheScaleForms)
     };
     EXPECT_FALSE(objmenu::RunBandScaleDialog(*scale, frame));
     EXPECT_EQ(opened["SPECTR_TYPE1"], 1);
+    objmenu::SetMenuTextLoader(nullptr);
 }
 
 // Once an analysis gave a scale its unit, the bounds and the band width are shown in the current system's
