@@ -644,6 +644,15 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
         EXPECT_NE(picked, nullptr);
         shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(picked));
         EXPECT_EQ(Item<QLineEdit>(d, 53)->text(), "phi0");
+        // Left with the focus on another control, the dialog remembers no field and a pick goes nowhere.
+        Item<QRadioButton>(d, 31)->setFocus();
+        QApplication::processEvents();
+        frame->activateWindow();
+        QApplication::processEvents();
+        EXPECT_FALSE(d.isActiveWindow());
+        EXPECT_EQ(d.LastField(), 0);
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(picked));
+        EXPECT_EQ(Item<QLineEdit>(d, 53)->text(), "phi0");
         // Cancel puts the parameter objects of opening back.
         Click(d, 2);
     });
