@@ -288,7 +288,9 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
 
     dmsObjectStore* store = dmsObjectStore::Current();
     // A new scale, not in the model yet, is the editor's own.
-    editable_ = (!scale_.IsListed() || RootLetsEdit(&scale_)) && !scale_.IsInternal() && !(store && store->IsFixed());
+    // The short form edits a spectrum dialog's own temporary scale, also while the model is fixed for its results.
+    editable_ = !main_ ||
+                ((!scale_.IsListed() || RootLetsEdit(&scale_)) && !scale_.IsInternal() && !(store && store->IsFixed()));
     if (main_) {
         if (scale_.IsUnnamed() && store)
             name_->setText(q(store->MakeUniqueName(nullptr, scale_.TypeCode())));

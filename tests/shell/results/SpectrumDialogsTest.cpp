@@ -320,6 +320,13 @@ TEST_F(SpectrumFrame, TheRememberedScaleStartsTheNextDialog)
 {
     OpenProject("pendulum-board.mlr");
     vdmon::MonitorWindow* source = TablesMonitor({Curve("c", 64, 1, [](double t) { return t; })});
+    // The temporary logarithmic scale has no unit text: it shows its own unit, and its lower bound 1/(1 s) in it.
+    drivers["SPECTR_TYPE2"] = [&](QDialog& d) {
+        EXPECT_EQ(Item<QLineEdit>(d, 55)->text(), "[Hz]");
+        EXPECT_EQ(Item<QLineEdit>(d, 50)->text().simplified(), "1.0000e+00 [Hz]");
+        Click(d, 1);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Logged();
+    };
     drivers["FOURIER_S"] = [&](QDialog& d) {
         Click(d, 322);
         Click(d, 111);
