@@ -6,10 +6,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
+#include <QAction>
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "analysis/frequency/OmegaSpectrum.h"
@@ -33,8 +36,12 @@
 #include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/ToolbarSet.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/platform/ResourceLibrary.h"
+#include "shell/tree/ObjectImages.h"
+#include "shell/tree/ObjectNames.h"
 
 namespace objmenu {
 
@@ -101,15 +108,56 @@ void PlaceBefore(OmegaSpectrum& scale, dmsPassport* object)
 
 }  // namespace
 
+QPixmap FramePicture(int id)
+{
+    const QString path = QStringLiteral(":/icons/%1.png").arg(id);
+    return QFile::exists(path) ? QPixmap(path) : QPixmap();
+}
+
+QPixmap LibraryPicture(int id, int index)
+{
+    constexpr int kCell = 24;
+    if (id == 238) {
+        // The type pictures, in the order of the type list.
+        const std::vector<int>& order = vdtree::ObjectTypeOrder();
+        if (index < 0 || index >= static_cast<int>(order.size()))
+            return {};
+        return vdtree::ObjectImages::instance().Icon(vdtree::TypeImageIndex(order[index])).pixmap(kCell, kCell);
+    }
+    const QString path = vdwin::resourceLibrary().BitmapPath(id);
+    if (path.isEmpty() || index < 0)
+        return {};
+    const QPixmap strip(path);
+    if ((index + 1) * kCell > strip.width())
+        return {};
+    return strip.copy(index * kCell, 0, kCell, kCell);
+}
+
+std::string WriteValueWithUnit(dmsPassport* object, const Unit* unit)
+{
+    auto* value = dynamic_cast<dmsValue*>(object);
+    if (unit && value && std::isfinite(value->Value())) {
+        // The number is kept in the given unit; it is shown in the current system's unit of its kind. It stays a
+        // plain number: the scale multiplies it by its unit's factor and refuses values with units of their own.
+        const double shown = unit->valueInCurrentSystem(value->Value() * unit->factor);
+        std::string text;
+        formatUnit(*unit, text);
+        if (std::isfinite(shown) && !text.empty())
+            return Exponent(shown) + (text.front() == ' ' ? text : " " + text);
+    }
+    return ParameterText(object);
+}
+
 std::string FrequencyUnitText(const OmegaSpectrum& scale)
 {
     std::string text;
     if (scale.SlotCount() > kUnitSlot && scale.GetParamRaw(kUnitSlot))
         text = StringTextOf(scale.GetParamRaw(kUnitSlot));
     if (text.empty()) {
-        std::string unit;
-        formatUnit(scale.ScaleUnit(), unit);
-        text = "[ " + unit + " ]";
+        // The written unit comes with its brackets.
+        formatUnit(scale.ScaleUnit(), text);
+        const auto first = text.find_first_not_of(' ');
+        text = first == std::string::npos ? std::string() : text.substr(first);
     }
     return text.find_first_not_of("[ ]") == std::string::npos ? "[  ]" : text;
 }
@@ -121,6 +169,29 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
     setObjectName(QString(lin ? "SPECTR_TYPE1" : "SPECTR_TYPE2") + (main ? "_MAIN" : ""));
     setWindowTitle(QString::fromUtf8(lin ? "Линейная шкала частот" : "Логарифмическая шкала частот"));
     auto* layout = new QVBoxLayout(this);
+    // One picture button a tool bar, put into the dialog's rows; the button is named by its command.
+    toolbars_ = std::make_unique<ToolbarSet>(this);
+    auto tool = [this](QBoxLayout* row, int id, bool checkable, int tip, const QPixmap& picture) {
+        QToolBar* bar = toolbars_->AddToolbarAt(QPoint(0, 0), id, checkable, tip, picture, QSize(24, 24));
+        QAction* action = bar->actions().value(0);
+        if (QWidget* button = bar->widgetForAction(action))
+            button->setObjectName(QString("c%1").arg(id));
+        row->addWidget(bar);
+        return action;
+    };
+    QAction* comment = nullptr;
+    if (main_) {
+        auto* tools = new QHBoxLayout;
+        QAction* ok = tool(tools, 300, false, 251, FramePicture(1416));
+        QAction* cancel = tool(tools, 301, false, 187, FramePicture(1417));
+        tool(tools, 302, false, 248, LibraryPicture(238, 1));  // help: no action
+        comment = tool(tools, 101, false, 196, FramePicture(132));
+        parameter_ = tool(tools, 102, true, 253, LibraryPicture(238, vdtree::ObjectTypeOrderPosition(1001)));
+        tools->addStretch();
+        layout->addLayout(tools);
+        connect(ok, &QAction::triggered, this, [this] { accept(); });
+        connect(cancel, &QAction::triggered, this, [this] { reject(); });
+    }
     auto* form = new QFormLayout;
     layout->addLayout(form);
     auto edit = [this](int id) {
@@ -142,14 +213,8 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
     if (main_) {
         name_ = edit(200);
         form->addRow(QString::fromUtf8("Имя"), name_);
-        parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
-        parameter_->setObjectName("c102");
-        form->addRow(parameter_);
         // 101: the comment of the scale in the text dialog; a comment edited there stays even on Cancel.
-        auto* comment = new QPushButton(QString::fromUtf8("Комментарий..."), this);
-        comment->setObjectName("c101");
-        form->addRow(comment);
-        connect(comment, &QPushButton::clicked, this, [this] {
+        connect(comment, &QAction::triggered, this, [this] {
             QDialog text(this);
             text.setObjectName("dmsEditText");
             auto* box = new QVBoxLayout(&text);
@@ -191,9 +256,7 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
     auto* unitRow = new QHBoxLayout;
     QLineEdit* unit = edit(55);
     unitRow->addWidget(unit);
-    auto* unitMenu = new QPushButton(QString::fromUtf8("Ед."), this);
-    unitMenu->setObjectName("c106");
-    unitRow->addWidget(unitMenu);
+    QAction* unitMenu = tool(unitRow, 106, false, 358, LibraryPicture(239, 11));
     form->addRow(QString::fromUtf8("Единица частоты"), unitRow);
     auto* computed = new QHBoxLayout;
     for (int id = 60; id <= 64; ++id)
@@ -211,7 +274,7 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
 
     // The unit menu of the unit field.
     InstallUnitMenu(unit);
-    connect(unitMenu, &QPushButton::clicked, this, [this, unit] {
+    connect(unitMenu, &QAction::triggered, this, [this, unit] {
         unit->setFocus();
         LineEditField target(unit);
         ShowUnitMenu(this, target, QCursor::pos());
@@ -225,7 +288,9 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
 
     dmsObjectStore* store = dmsObjectStore::Current();
     // A new scale, not in the model yet, is the editor's own.
-    editable_ = (!scale_.IsListed() || RootLetsEdit(&scale_)) && !scale_.IsInternal() && !(store && store->IsFixed());
+    // The short form edits a spectrum dialog's own temporary scale, also while the model is fixed for its results.
+    editable_ = !main_ ||
+                ((!scale_.IsListed() || RootLetsEdit(&scale_)) && !scale_.IsInternal() && !(store && store->IsFixed()));
     if (main_) {
         if (scale_.IsUnnamed() && store)
             name_->setText(q(store->MakeUniqueName(nullptr, scale_.TypeCode())));
@@ -236,7 +301,7 @@ BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequ
         wasParameter_ = scale_.IsAssemblyParameter();
         parameter_->setChecked(wasParameter_);
         // Switched off, the scale leaves its model's formal parameters at once; switched on, at OK.
-        connect(parameter_, &QCheckBox::toggled, this, [this](bool on) {
+        connect(parameter_, &QAction::toggled, this, [this](bool on) {
             if (!on && scale_.IsAssemblyParameter())
                 scale_.Unbind();
         });
@@ -305,9 +370,22 @@ bool BandScaleDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void BandScaleDialog::changeEvent(QEvent* event)
+{
+    // Leaving the dialog (for a pick in the project tree) remembers the value field that has the focus.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        lastField_ = 0;
+        for (int id = 50; id <= 54; ++id)
+            if (focusWidget() && focusWidget() == field(id))
+                lastField_ = id;
+    }
+    QDialog::changeEvent(event);
+}
+
 void BandScaleDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam)
 {
-    if (message != 6040 || !editable_ || lastField_ == 0 || !lParam)
+    // Picks go to the main form only, the short form has no name field.
+    if (message != 6040 || !main_ || !editable_ || lastField_ == 0 || !lParam)
         return;
     auto* object = reinterpret_cast<dmsPassport*>(lParam);
     QLineEdit* e = field(lastField_);
@@ -329,7 +407,11 @@ void BandScaleDialog::fill(bool withOutputs)
             dmsPassport* p = scale_.SlotCount() > s ? scale_.GetParamRaw(s) : nullptr;
             if (!p)
                 continue;
-            const std::string text = ParameterText(p);
+            // The bounds (and the linear band width) are frequencies: once an analysis gave the scale its
+            // unit they are written in the scale's own unit.
+            const bool frequency = s == kLowerSlot || s == kUpperSlot || (lin && s == kStepSlot);
+            const Unit own = scale_.ScaleUnit();
+            const std::string text = WriteValueWithUnit(p, scale_.unitApplied && frequency ? &own : nullptr);
             rememberedTexts_[s - 1] = text;
             field(49 + s)->setText(q(text));
             if (s == kUpperSlot)
@@ -342,7 +424,6 @@ void BandScaleDialog::fill(bool withOutputs)
         const bool stepGiven = scale_.GetParamRaw(kStepSlot) != nullptr;
         findChild<QRadioButton*>(countGiven || !stepGiven ? "c43" : "c44")->setChecked(true);
     }
-    (void)lin;
     showComputed();
 }
 
@@ -387,6 +468,11 @@ void BandScaleDialog::showComputed()
         show(64, Exponent(step));
         std::vector<double> edges;
         if (scale_.GetBandEdges(edges)) {
+            // The edges come in SI; the list writes them in the scale's unit, as its unit text says.
+            const double factor = scale_.ScaleUnit().factor;
+            if (factor != 0 && factor != 1)
+                for (double& e : edges)
+                    e /= factor;
             if (bounds)
                 listed = edges;
             else
@@ -459,6 +545,18 @@ bool BandScaleDialog::applyField(int id, int slot, bool& changed)
         flushMessages();
         return false;
     }
+    // A number written with a unit of frequency, as the fields show it, stays a plain number in the scale's
+    // own unit: the scale takes its parameters as numbers.
+    if (auto* number = dynamic_cast<dmsValue*>(value)) {
+        const Unit own = scale_.ScaleUnit();
+        const Unit given = number->GetUnitOfValue();
+        if (!given.isDimensionless() && given.sameDimension(own) && own.factor != 0 && number->Update())
+            number->SetWithUnit(number->Value() / own.factor, Unit{}, true, false);
+    }
+    // The reader marks a literal it made as internal; the scale would take such a placeholder for a value not
+    // given and compute its bands without it.
+    if (value->IsInternal() && value->IsUnnamed())
+        value->ClearInternal();
     if (!value->IsListed())
         PlaceBefore(scale_, value);
     scale_.SetParam(slot, value);
@@ -555,8 +653,15 @@ void BandScaleDialog::accept()
         QDialog::reject();
         return;
     }
-    if (main_)
+    if (main_) {
+        // The model hears of the change; a refusal keeps the dialog open.
+        dmsObjectStore* store = dmsObjectStore::Current();
+        if (store && scale_.IsListed() && !store->IsFixed() && !store->VerifyChangedObject(&scale_, true)) {
+            flushMessages();
+            return;
+        }
         MarkProjectModified(true);
+    }
     QDialog::accept();
 }
 

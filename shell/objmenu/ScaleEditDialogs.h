@@ -4,24 +4,28 @@
 // model; the short form runs inside the spectrum dialogs on their temporary scales.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QDialog>
+#include <QPixmap>
 
 #include "shell/vdShell_0E.h"
 
-class QCheckBox;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class OmegaSpectrum;
 class dmsPassport;
+struct Unit;
 
 namespace objmenu {
 
 struct ObjectEditRequest;
+class ToolbarSet;
 
 class BandScaleDialog : public QDialog, public BroadcastListener {
 public:
@@ -39,11 +43,14 @@ public:
     bool Editable() const { return editable_; }
     // The field among 50-54 that had the focus last (0: none).
     int LastField() const { return lastField_; }
+    // The picture buttons: 300-302, 101, 102 and 106 in the main form, 106 alone in the short form.
+    const ToolbarSet& Toolbars() const { return *toolbars_; }
 
 protected:
     void accept() override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool linear() const;
@@ -66,14 +73,25 @@ private:
     std::string commentAtOpening_;
     bool wasParameter_ = false;
     QLineEdit* name_ = nullptr;
-    QCheckBox* parameter_ = nullptr;  // 102: a formal parameter of its model
+    QAction* parameter_ = nullptr;  // 102: a formal parameter of its model
     QListWidget* bands_ = nullptr;
+    std::unique_ptr<ToolbarSet> toolbars_;
 };
 
 // The modal short form on a spectrum dialog's temporary scale: true when it closed with OK.
 bool RunBandScaleDialog(OmegaSpectrum& scale, QWidget* parent);
 // The edit operation of a linear or logarithmic scale of the model; true when it was changed.
 bool EditBandScale(dmsPassport* scale);
+
+// A bitmap of the frame's own resources by id (empty when it has none).
+QPixmap FramePicture(int id);
+// The cell of a picture strip of the bitmap library (24 pixels a cell); empty when there is none. Strip 238
+// holds the object type pictures in the order of the type list.
+QPixmap LibraryPicture(int id, int index);
+
+// The text of a parameter for its field: its reference text, else its full dotted name; a literal number
+// with a unit given is written in that unit (exponent form, the unit's text after it).
+std::string WriteValueWithUnit(dmsPassport* object, const Unit* unit);
 
 // The unit text a scale shows: the text of its unit string, else its own unit; "[  ]" when empty.
 std::string FrequencyUnitText(const OmegaSpectrum& scale);

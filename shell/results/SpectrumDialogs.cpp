@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -112,6 +113,18 @@ W* Make(QWidget* parent, int id, const QString& text = {})
     return w;
 }
 
+// OK and Cancel of the spectrum dialogs carry the frame's pictures 206 and 207.
+void PutButtonIcons(QDialogButtonBox* buttons)
+{
+    const std::pair<QDialogButtonBox::StandardButton, int> keys[2] = {{QDialogButtonBox::Ok, 206},
+                                                                      {QDialogButtonBox::Cancel, 207}};
+    for (const auto& [key, picture] : keys) {
+        QPushButton* button = buttons->button(key);
+        button->setIcon(QIcon(objmenu::FramePicture(picture)));
+        button->setMinimumSize(75, 23);
+    }
+}
+
 // The shared part of the Fourier and filter dialogs: the curve list, the interval, the extension length
 // and the transform exponent.
 class CurveDialog : public QDialog {
@@ -188,11 +201,13 @@ public:
         UpdateIntervalControls();
     }
 
-    void AddButtons()
+    void AddButtons(bool icons)
     {
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
         buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
+        if (icons)
+            PutButtonIcons(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &CurveDialog::Ok);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout_->addWidget(buttons);
@@ -339,7 +354,7 @@ public:
         setWindowTitle(QString::fromUtf8(bands ? "Спектр по полосам частот" : "Преобразование Фурье"));
         if (bands_)
             MakeBandControls();
-        AddButtons();
+        AddButtons(true);
     }
     ~FourierDialog() override
     {
@@ -652,7 +667,7 @@ public:
         grid->addWidget(Make<QLabel>(this, 176), 2, 2);
         grid->addWidget(Make<QPushButton>(this, 177, QString::fromUtf8("Справка")), 3, 0);
         layout_->addLayout(grid);
-        AddButtons();
+        AddButtons(false);
         connect(range, &QPushButton::clicked, this, [this] { ShowRange(); });
         for (int id : {173, 174})
             connect(findChild<QLineEdit*>(QString("c%1").arg(id)), &QLineEdit::editingFinished, this, [this, id] {
@@ -825,6 +840,7 @@ public:
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
         buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
+        PutButtonIcons(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);

@@ -26,10 +26,13 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/tables/Table.h"
+#include "model/values/ModelValues.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ScaleEditDialogs.h"
+#include "shell/objmenu/ToolbarSet.h"
 #include "shell/results/SpectrumDialogs.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -67,6 +70,21 @@ void Click(QWidget& d, int id)
     auto* b = Item<QAbstractButton>(d, id);
     ASSERT_NE(b, nullptr) << id;
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// OK and Cancel of the spectrum dialogs show pictures of their own on buttons of at least 75 by 23 pixels.
+void ExpectButtonPictures(QWidget& d)
+{
+    auto* ok = Item<QPushButton>(d, 1);
+    auto* cancel = Item<QPushButton>(d, 2);
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_FALSE(ok->icon().isNull());
+    EXPECT_FALSE(cancel->icon().isNull());
+    EXPECT_NE(ok->icon().pixmap(16, 16).toImage(), cancel->icon().pixmap(16, 16).toImage());
+    for (QPushButton* b : {ok, cancel}) {
+        EXPECT_GE(b->minimumWidth(), 75);
+        EXPECT_GE(b->minimumHeight(), 23);
+    }
 }
 
 void Type(QWidget& d, int id, const char* text)
@@ -277,7 +295,10 @@ TEST_F(SpectrumFrame, TheFourierSeriesRebuildsThePeriodicCurve)
     OpenProject("pendulum-board.mlr");
     vdmon::MonitorWindow* source =
         TablesMonitor({Curve("c", 1024, 12.8, [](double t) { return 2 * std::cos(2 * kPi * 5 * t); })});
-    drivers["FOURIER_T"] = [&](QDialog& d) { Click(d, 1); };
+    drivers["FOURIER_T"] = [&](QDialog& d) {
+        ExpectButtonPictures(d);
+        Click(d, 1);
+    };
     source->OnCommand(2331);
     const auto all = vdmon::OpenMonitors();
     ASSERT_GE(all.size(), 3u);
@@ -299,6 +320,13 @@ TEST_F(SpectrumFrame, TheRememberedScaleStartsTheNextDialog)
 {
     OpenProject("pendulum-board.mlr");
     vdmon::MonitorWindow* source = TablesMonitor({Curve("c", 64, 1, [](double t) { return t; })});
+    // The temporary logarithmic scale has no unit text: it shows its own unit, and its lower bound 1/(1 s) in it.
+    drivers["SPECTR_TYPE2"] = [&](QDialog& d) {
+        EXPECT_EQ(Item<QLineEdit>(d, 55)->text(), "[Hz]");
+        EXPECT_EQ(Item<QLineEdit>(d, 50)->text().simplified(), "1.0000e+00 [Hz]");
+        Click(d, 1);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Logged();
+    };
     drivers["FOURIER_S"] = [&](QDialog& d) {
         Click(d, 322);
         Click(d, 111);
@@ -310,6 +338,7 @@ TEST_F(SpectrumFrame, TheRememberedScaleStartsTheNextDialog)
         EXPECT_TRUE(Item<QRadioButton>(d, 322)->isChecked());
         EXPECT_TRUE(Item<QPushButton>(d, 332)->isEnabled());
         EXPECT_FALSE(Item<QPushButton>(d, 331)->isEnabled());
+        ExpectButtonPictures(d);
         Click(d, 2);
     };
     source->OnCommand(2332);
@@ -487,6 +516,7 @@ TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
 
     // A hertz scale for angular frequency is refused before any spectrum changes.
     drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
+        ExpectButtonPictures(d);
         EXPECT_TRUE(Item<QRadioButton>(d, 311)->isChecked());
         EXPECT_TRUE(Item<QRadioButton>(d, 319)->isChecked());
         Click(d, 304);
@@ -606,6 +636,11 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
         d.Refresh();
         EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 11) << Logged();
         EXPECT_NE(scale->GetParamRaw(4), opening[3]);
+        // The scale itself computes with the typed count: ten bands of 99.9 from 1.
+        std::vector<double> typed;
+        ASSERT_TRUE(scale->GetBandEdges(typed));
+        ASSERT_EQ(typed.size(), 11u);
+        EXPECT_NEAR(typed[1], 100.9, 1e-9);
         Type(d, 53, "1 +* 2");
         d.Refresh();
         EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 0);
@@ -614,6 +649,15 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
         Type(d, 53, "");
         dmsPassport* picked = store->Root()->FindChild("phi0");
         EXPECT_NE(picked, nullptr);
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(picked));
+        EXPECT_EQ(Item<QLineEdit>(d, 53)->text(), "phi0");
+        // Left with the focus on another control, the dialog remembers no field and a pick goes nowhere.
+        Item<QRadioButton>(d, 31)->setFocus();
+        QApplication::processEvents();
+        frame->activateWindow();
+        QApplication::processEvents();
+        EXPECT_FALSE(d.isActiveWindow());
+        EXPECT_EQ(d.LastField(), 0);
         shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(picked));
         EXPECT_EQ(Item<QLineEdit>(d, 53)->text(), "phi0");
         // Cancel puts the parameter objects of opening back.
@@ -653,15 +697,18 @@ TEST_F(SpectrumFrame, AnUnchangedScaleReturnsFalseAndTheParameterStateIsAChange)
     EXPECT_TRUE(objmenu::EditBandScale(scale));
     EXPECT_EQ(scale->Caption(), "third bands");
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
-        Item<QCheckBox>(d, 102)->setChecked(true);
-        Click(d, 1);
+        EXPECT_FALSE(d.Toolbars().IsButtonChecked(102));
+        Click(d, 102);
+        Click(d, 300);
     });
     EXPECT_TRUE(objmenu::EditBandScale(scale)) << Logged();
     EXPECT_TRUE(scale->IsAssemblyParameter());
     // Cancel puts the state of opening back.
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
-        Item<QCheckBox>(d, 102)->setChecked(false);
-        Click(d, 2);
+        EXPECT_TRUE(d.Toolbars().IsButtonChecked(102));
+        Click(d, 102);
+        EXPECT_FALSE(scale->IsAssemblyParameter());
+        Click(d, 301);
     });
     EXPECT_FALSE(objmenu::EditBandScale(scale));
     EXPECT_TRUE(scale->IsAssemblyParameter());
@@ -688,6 +735,126 @@ TEST_F(SpectrumFrame, AReadOnlyScaleWritesNothing)
     EXPECT_FALSE(objmenu::EditBandScale(scale));
     EXPECT_EQ(scale->GetParamRaw(1), lower);
     EXPECT_TRUE(scale->applyUnit);
+}
+
+// The main form carries its picture buttons with their tips; the short form only the unit menu. 302 does
+// nothing.
+TEST_F(SpectrumFrame, ThePictureButtonsOfTheScaleForms)
+{
+    OpenProject("pendulum-board.mlr", false);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(1, 1000, 100, true);
+    // The program gives the menus and bars the frame's texts.
+    objmenu::SetMenuTextLoader([this](int id) { return shell->LoadResourceString(id); });
+    WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
+        const objmenu::ToolbarSet& bars = d.Toolbars();
+        EXPECT_EQ(bars.Count(), 6);
+        const std::pair<int, int> tips[] = {{300, 251}, {301, 187}, {302, 248}, {101, 196}, {102, 253}, {106, 358}};
+        for (const auto& [command, tip] : tips) {
+            int shown = -1;
+            EXPECT_TRUE(bars.GetButtonTip(command, shown)) << command;
+            EXPECT_EQ(shown, tip) << command;
+            auto* button = Item<QToolButton>(d, command);
+            ASSERT_NE(button, nullptr) << command;
+            EXPECT_FALSE(button->icon().isNull()) << command;
+        }
+        EXPECT_EQ(Item<QToolButton>(d, 300)->toolTip(), QString::fromUtf8("Принять"));
+        EXPECT_EQ(Item<QToolButton>(d, 301)->toolTip(), QString::fromUtf8("Отмена"));
+        EXPECT_TRUE(Item<QToolButton>(d, 102)->isCheckable());
+        // OK, Cancel and the parameter button show pictures of their own.
+        auto picture = [&d](int command) { return Item<QToolButton>(d, command)->icon().pixmap(24, 24).toImage(); };
+        EXPECT_NE(picture(300), picture(301));
+        EXPECT_NE(picture(300), picture(102));
+        Click(d, 302);
+        QApplication::processEvents();
+        EXPECT_TRUE(d.isVisible());
+        Click(d, 301);
+    });
+    EXPECT_FALSE(objmenu::EditBandScale(scale));
+    drivers["SPECTR_TYPE1"] = [&](QDialog& d) {
+        auto& form = dynamic_cast<objmenu::BandScaleDialog&>(d);
+        EXPECT_EQ(form.Toolbars().Count(), 1);
+        int tip = -1;
+        EXPECT_TRUE(form.Toolbars().GetButtonTip(106, tip));
+        EXPECT_EQ(Item<QToolButton>(d, 300), nullptr);
+        EXPECT_EQ(Item<QLineEdit>(d, 200), nullptr);
+        Click(d, 2);
+    };
+    EXPECT_FALSE(objmenu::RunBandScaleDialog(*scale, frame));
+    EXPECT_EQ(opened["SPECTR_TYPE1"], 1);
+    objmenu::SetMenuTextLoader(nullptr);
+}
+
+// Once an analysis gave a scale its unit, the bounds and the band width are shown in the current system's
+// frequency unit; a bound typed with a unit is kept as a plain number in the scale's own unit.
+TEST_F(SpectrumFrame, AScaleWithItsAnalysisUnitShowsItsBoundsInThatUnit)
+{
+    OpenProject("pendulum-board.mlr", false);
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(1.5, 10, 5, false);
+    auto* unitText = new dmsStringDef("[ kHz ]");
+    store->objectList.InsertBefore(scale, unitText);
+    store->Root()->AddChild(unitText, false, true);
+    scale->SetParam(6, unitText);
+    ASSERT_TRUE(scale->Update()) << Logged();
+    ASSERT_DOUBLE_EQ(scale->ScaleUnit().factor, 1000.0);
+    Unit perSecond;
+    perSecond.exponents[kTime] = -1;
+    scale->ApplyAnalysisUnit(perSecond);
+    drivers["SPECTR_TYPE1"] = [&](QDialog& d) {
+        auto& form = dynamic_cast<objmenu::BandScaleDialog&>(d);
+        // 1.5 kHz and 10 kHz in hertz; the band count has no unit.
+        EXPECT_EQ(Item<QLineEdit>(d, 50)->text().simplified(), "1.5000e+03 [Hz]");
+        EXPECT_EQ(Item<QLineEdit>(d, 51)->text().simplified(), "1.0000e+04 [Hz]");
+        EXPECT_EQ(Item<QLineEdit>(d, 53)->text(), "5");
+        EXPECT_EQ(Item<QLineEdit>(d, 55)->text(), "[ kHz ]");
+        // Untouched fields change nothing.
+        dmsPassport* lower = scale->GetParamRaw(1);
+        form.Refresh();
+        EXPECT_EQ(scale->GetParamRaw(1), lower);
+        EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 6) << Logged();
+        Type(d, 50, "3000 [Hz]");
+        form.Refresh();
+        auto* typed = dynamic_cast<dmsValue*>(scale->GetParamRaw(1));
+        ASSERT_NE(typed, nullptr) << Logged();
+        EXPECT_DOUBLE_EQ(typed->Value(), 3.0);
+        EXPECT_TRUE(typed->GetUnitOfValue().isDimensionless());
+        EXPECT_EQ(Item<QListWidget>(d, 500)->count(), 6) << Logged();
+        Click(d, 1);
+    };
+    EXPECT_TRUE(objmenu::RunBandScaleDialog(*scale, frame)) << Logged();
+    std::vector<double> edges;
+    ASSERT_TRUE(scale->GetBandEdges(edges));
+    ASSERT_EQ(edges.size(), 6u);
+    EXPECT_DOUBLE_EQ(edges.front(), 3000.0);
+    EXPECT_NEAR(edges.back(), 10000.0, 1e-9);
+
+    // Without an analysis unit the fields hold the texts as written, and the band list of a logarithmic
+    // scale writes its edges (2^(i/3) from 1 to 101.5937) in the scale's unit, as its unit text says.
+    auto* log = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
+    store->Root()->AddChild(log, false, true);
+    store->objectList.Insert(log);
+    log->SetDefaults(1, 100, 3, false);
+    auto* logUnit = new dmsStringDef("[ kHz ]");
+    store->objectList.InsertBefore(log, logUnit);
+    store->Root()->AddChild(logUnit, false, true);
+    log->SetParam(6, logUnit);
+    ASSERT_TRUE(log->Update()) << Logged();
+    drivers["SPECTR_TYPE2"] = [&](QDialog& d) {
+        EXPECT_EQ(Item<QLineEdit>(d, 50)->text().trimmed(), "1.0000e+00");
+        auto* list = Item<QListWidget>(d, 500);
+        ASSERT_EQ(list->count(), 21);
+        EXPECT_TRUE(list->item(0)->text().contains("1.0000e+00 [ kHz ]")) << list->item(0)->text().toStdString();
+        EXPECT_TRUE(list->item(20)->text().contains("1.0159e+02 [ kHz ]")) << list->item(20)->text().toStdString();
+        Click(d, 2);
+    };
+    EXPECT_FALSE(objmenu::RunBandScaleDialog(*log, frame));
 }
 
 // The band-spectrum dialog, the filter dialog and a band-spectrum monitor over the frame at both sizes.
