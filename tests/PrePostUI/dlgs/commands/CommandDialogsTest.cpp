@@ -729,6 +729,36 @@ TEST_F(CommandDialogs, HookeJeevesRoundTripAndChecks)
     EXPECT_EQ(ModelText(), reread);
 }
 
+// Numbers typed into the cells of a design variable become unnamed values that the command takes and that
+// the model text keeps.
+TEST_F(CommandDialogs, TypedNumbersOfADesignVariableAreTakenAndReadBack)
+{
+    auto* dialog = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->inputModel(), 0, 1, QStringLiteral("900 [N/m]"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("2"));
+    Type(dialog->inputModel(), 0, 3, QStringLiteral("600 [N/m]"));
+    dialog->relPrecision()->setText(QStringLiteral("1e-4"));
+    dialog->validatePrecision();
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("designVariable(k, 900 [N/m], 2, lowerBound = 600 [N/m], upperBound = kHi)"),
+              std::string::npos)
+        << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    const ScaledRow& row = again->inputModel()->rows()[0];
+    // Unnamed numbers show as their values in the units of the model.
+    EXPECT_EQ(row.initialText.simplified(), QStringLiteral("900 [kg/s2]"));
+    EXPECT_EQ(row.scaleText.trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(row.lowerText.simplified(), QStringLiteral("600 [kg/s2]"));
+    EXPECT_EQ(row.upperText, QStringLiteral("kHi"));
+    EXPECT_DOUBLE_EQ(again->relPrecision()->text().toDouble(), 1e-4);
+}
+
 // ---- parametric sweep
 
 TEST_F(CommandDialogs, SweepChecksEveryInputColumnAndKeepsANamedSensorList)
