@@ -1105,7 +1105,12 @@ TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
     EXPECT_EQ(mainCommandOf(5554), change);
     EXPECT_TRUE(isFlagValue(change->GetParamRaw(2), 2));
 
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new condition items are written by value inside the command and read back into a new project.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
+    change = Find("chg");
+    EXPECT_EQ(mainCommandOf(5554), change);
     auto* again = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->useAsMain()->isChecked());
