@@ -32,6 +32,10 @@ dmsScalar* AsScalar(dmsPassport* object) { return object ? dynamic_cast<dmsScala
 
 bool Independent(const dmsPassport* object)
 {
+    // A number written in place (typed into a cell or a field, or standing in a parameter list of the model
+    // text) is a value object: it depends on nothing.
+    if (object && dynamic_cast<const dmsValue*>(object))
+        return true;
     const auto* scalar = object ? dynamic_cast<const dmsScalar*>(object) : nullptr;
     return scalar && scalar->CanBeVaried();
 }

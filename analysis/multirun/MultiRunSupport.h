@@ -28,7 +28,7 @@ std::string EnteredUnitLabel(dmsScalar* scalar);
 std::string OutputUnitLabel(dmsPassport* output);
 // True when the scalar is the object itself or uses it, directly or through other users.
 bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar);
-// A scalar defined by a number (its value depends on no other object).
+// A scalar defined by a number, or a number itself (its value depends on no other object).
 bool Independent(const dmsPassport* object);
 // The current value of a variable; false when it has none or it is not a finite number.
 bool ValueOf(dmsPassport* object, double& out);

@@ -68,6 +68,9 @@ bool dmsDesignVariable::Verify()
     dmsPassport* pk = Positional(*this, 2);
     dmsPassport* pl = KeyParam(*this, dmsKey::keyLOWER_BOUND);
     dmsPassport* pu = KeyParam(*this, dmsKey::keyUPPER_BOUND);
+    // The varied parameter is a scalar of the model; its start, scale and bounds may be numbers.
+    if (px && !dynamic_cast<dmsScalar*>(px))
+        return Fail(116, px);
     for (dmsPassport* p : {px, px0, pk, pl, pu})
         if (p && !Independent(p))
             return Fail(116, p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -139,6 +140,7 @@ private:
         std::ostringstream text;
     };
 
+    bool SpelledOut(const dmsPassport* o) const;
     void ObjectStep(dmsPassport* o, std::ostream* output, bool writing);
     void Register(dmsPassport* o);
     bool WrittenUser(dmsPassport* o) const;
@@ -207,6 +209,23 @@ std::string Writer::LiteralText(dmsPassport* o)
     return text;
 }
 
+// An unnamed object has no statement of its own: its definition stands wherever it is used. So has an
+// object known only by the number a list gave it among its elements ("[1]"), as a list that takes its
+// items as they are names the unnamed ones: no statement can declare that name and no text can refer
+// to it, while read back the same item is unnamed again.
+bool Writer::SpelledOut(const dmsPassport* o) const
+{
+    if (o->IsUnnamed())
+        return true;
+    if (o->IsInternal())
+        return false;
+    const std::optional<std::string> own = o->RawName();
+    if (!own || own->empty() || own->front() != '[')
+        return false;
+    const std::string full = RelativeName(o, &model_);
+    return full.empty() || full.front() == '[';
+}
+
 bool Writer::LookUp(dmsPassport* object, std::string& text)
 {
     if (!object)
@@ -218,7 +237,7 @@ bool Writer::LookUp(dmsPassport* object, std::string& text)
     }
     // An unnamed object stands for itself wherever it is used; its text is made when first needed,
     // so that parts nobody refers to (an expression's operands) are never spelled out.
-    if (object->IsUnnamed()) {
+    if (SpelledOut(object)) {
         const int type = object->TypeCode();
         if (type == kValue || (type == kExpression && !object->IsInternal())) {
             text = LiteralText(object);
@@ -402,7 +421,7 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
     const int type = o->TypeCode();
     const std::string t = dictionary_.GetTypeKeyword(type);
     const std::string& caption = o->Caption();
-    if (o->IsUnnamed()) {
+    if (SpelledOut(o)) {
         names_.emplace(o, definition);
         return;
     }
@@ -449,7 +468,7 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
         return;
     }
     const int type = o->TypeCode();
-    if (o->IsUnnamed() && !o->HasUsers() && !o->IsKindOf(2) && type != kComment)
+    if (SpelledOut(o) && !o->HasUsers() && !o->IsKindOf(2) && type != kComment)
         return;
     switch (type) {
     case kComment: {
@@ -492,7 +511,7 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
         names_[o] = flag ? dictionary_.GetFlagKeyword(flag->FlagValue()) : std::string();
         return;
     }
-    if (o->IsUnnamed())
+    if (SpelledOut(o))
         return;  // spelled out where it is used
     WriteDefinition(o, DefinitionText(o), output, writing);
 }
@@ -504,7 +523,7 @@ void Writer::ObjectStep(dmsPassport* o, std::ostream* output, bool writing)
         if (o->IsUnnamed())
             return;
         registration = true;
-    } else if (!o->IsUnnamed() && o->TypeCode() != kComment && !dictionary_.IsDefinitionType(o->TypeCode()) &&
+    } else if (!SpelledOut(o) && o->TypeCode() != kComment && !dictionary_.IsDefinitionType(o->TypeCode()) &&
                !dictionary_.GetTypeKeyword(o->TypeCode()).empty()) {
         registration = true;
     }

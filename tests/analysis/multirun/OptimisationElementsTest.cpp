@@ -42,6 +42,9 @@ TEST_F(OptimisationElements, DesignVariableKeepsStartScaleAndBounds)
         {"scalar x0 = 500 [N/m];\nscalar sc = 1;\nscalar lo = 500 [N/m];\n"
          "variable dv = designVariable(kk, x0, sc, lowerBound = lo);\n",
          500, 1, 500, kInf},
+        // Numbers written in place depend on nothing.
+        {"variable dv = designVariable(kk, 800 [N/m], 2, lowerBound = 0.5 [kN/m], upperBound = 900 [N/m]);\n", 800, 2,
+         500, 900},
     };
     for (const Case& c : cases) {
         Fresh();

@@ -573,14 +573,24 @@ TEST_F(CommandDialogs, MonteCarloTablesAndWrites)
     EXPECT_EQ(mc->GetParamRaw(5), nullptr);
     EXPECT_TRUE(isFlagValue(mc->GetParamRaw(6), 1514));
 
-    // Reopened on the same project (the model text of an unnamed random value does not read back yet).
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new random value is written by value inside the command; read back into a new project, the
+    // reopened dialog shows what was accepted.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
     auto* again = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->predefined()->isChecked());
     EXPECT_FALSE(again->enableRanges()->isChecked());
+    EXPECT_EQ(again->calculations()->value(), 3);
+    EXPECT_EQ(again->runCommand()->currentText(), QStringLiteral("dyn"));
     ASSERT_EQ(again->inputModel()->rows().size(), 1u);
     EXPECT_EQ(again->inputModel()->rows()[0].law, 3);
+    EXPECT_EQ(again->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    // An unnamed number shows as its value and unit.
+    EXPECT_EQ(again->inputModel()->rows()[0].parameterText1.trimmed(), QStringLiteral("4")) << written;
+    ASSERT_EQ(again->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->outputModel()->rows()[0].text, QStringLiteral("x"));
     // Ticking "predef" again clears slot 6; ranges typed are written.
     again->predefined()->setChecked(true);
     again->enableRanges()->setChecked(true);
@@ -697,17 +707,56 @@ TEST_F(CommandDialogs, HookeJeevesRoundTripAndChecks)
     ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
     EXPECT_TRUE(isFlagValue(Find("Hj")->GetParamRaw(2), dlgCommandHookeJeeves::kLocMax));
 
-    // Reopened on the same project (the model text of an unnamed design variable does not read back yet).
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new design variable is written by value inside the command and read back into a new project.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
     auto* again = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->extremumMax()->isChecked());
     EXPECT_EQ(again->output()->text(), QStringLiteral("z"));
+    EXPECT_EQ(again->relPrecision()->text(), QStringLiteral("rel"));
+    EXPECT_EQ(again->iterations()->value(), 50);
+    EXPECT_EQ(again->runCommand()->currentText(), QStringLiteral("dyn"));
     ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    EXPECT_EQ(again->inputModel()->rows()[0].initialText, QStringLiteral("k0"));
     EXPECT_EQ(again->inputModel()->rows()[0].scaleText, QStringLiteral("sc"));
+    EXPECT_EQ(again->inputModel()->rows()[0].lowerText, QStringLiteral("kLo"));
+    EXPECT_EQ(again->inputModel()->rows()[0].upperText, QStringLiteral("kHi"));
     const std::string reread = ModelText();
     again->rejectButton()->click();
     EXPECT_EQ(ModelText(), reread);
+}
+
+// Numbers typed into the cells of a design variable become unnamed values that the command takes and that
+// the model text keeps.
+TEST_F(CommandDialogs, TypedNumbersOfADesignVariableAreTakenAndReadBack)
+{
+    auto* dialog = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->inputModel(), 0, 1, QStringLiteral("900 [N/m]"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("2"));
+    Type(dialog->inputModel(), 0, 3, QStringLiteral("600 [N/m]"));
+    dialog->relPrecision()->setText(QStringLiteral("1e-4"));
+    dialog->validatePrecision();
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("designVariable(k, 900 [N/m], 2, lowerBound = 600 [N/m], upperBound = kHi)"),
+              std::string::npos)
+        << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    const ScaledRow& row = again->inputModel()->rows()[0];
+    // Unnamed numbers show as their values in the units of the model.
+    EXPECT_EQ(row.initialText.simplified(), QStringLiteral("900 [kg/s2]"));
+    EXPECT_EQ(row.scaleText.trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(row.lowerText.simplified(), QStringLiteral("600 [kg/s2]"));
+    EXPECT_EQ(row.upperText, QStringLiteral("kHi"));
+    EXPECT_DOUBLE_EQ(again->relPrecision()->text().toDouble(), 1e-4);
 }
 
 // ---- parametric sweep
@@ -808,12 +857,27 @@ TEST_F(CommandDialogs, ComplexOptimisationLoadsAndWritesItsObjective)
     EXPECT_TRUE(isFlagValue(opt->GetParamRaw(0), 2316));
     EXPECT_DOUBLE_EQ(variableValue(opt->GetParamRaw(8)), 20);
 
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new design variables and constraint are written by value inside the command and read back into
+    // a new project.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
+    opt = Find("Opt");
     auto* again = Edit<dlgCommandOptimizeComplex>(opt, "dmsComOptimizeComplex");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->method()->currentIndex(), 3);
     EXPECT_TRUE(again->checkCalc()->isChecked());
     EXPECT_EQ(again->calculations()->value(), 20);
+    EXPECT_EQ(again->relPrecision()->text(), QStringLiteral("rel"));
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    EXPECT_EQ(again->inputModel()->rows()[0].scaleText, QStringLiteral("sc"));
+    ASSERT_EQ(again->objectiveModel()->rows().size(), 2u);
+    EXPECT_EQ(again->objectiveModel()->rows()[0].extremum, 0);
+    EXPECT_EQ(again->objectiveModel()->rows()[1].extremum, 1);
+    ASSERT_EQ(again->boundsModel()->rows().size(), 1u);
+    EXPECT_EQ(again->boundsModel()->rows()[0].nameText, QStringLiteral("x"));
+    EXPECT_EQ(again->boundsModel()->rows()[0].valueText1, QStringLiteral("zmin"));
     again->checkCalc()->setChecked(false);
     again->acceptButton()->click();
     ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
@@ -972,6 +1036,25 @@ TEST_F(CommandDialogs, BoundaryProblemLoadsChecksAndWrites)
     EXPECT_EQ(bp->GetParamRaw(8), nullptr);
     EXPECT_EQ(bp->GetParamRaw(9), nullptr);
     EXPECT_EQ(bp->GetParamRaw(4), Find("rel"));
+
+    // The new design variable is written by value inside the command and read back into a new project.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
+    auto* again = Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->relPrecision()->text(), QStringLiteral("rel"));
+    EXPECT_EQ(again->iterations()->value(), 50);
+    EXPECT_FALSE(again->checkPoints()->isChecked());
+    EXPECT_EQ(again->runCommand()->currentText(), QStringLiteral("dyn"));
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->inputModel()->rows()[0].nameText, QStringLiteral("k"));
+    EXPECT_EQ(again->inputModel()->rows()[0].scaleText, QStringLiteral("sc"));
+    ASSERT_EQ(again->outputModel()->rows().size(), 1u);
+    EXPECT_EQ(again->outputModel()->rows()[0].nameText, QStringLiteral("x"));
+    EXPECT_EQ(again->outputModel()->rows()[0].valueText1, QStringLiteral("xt"));
+    EXPECT_EQ(again->outputModel()->rows()[0].valueText2, QStringLiteral("tx"));
+    EXPECT_TRUE(again->boundsModel()->rows().empty());
 }
 
 // ---- condition change and position trace
@@ -1022,7 +1105,12 @@ TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
     EXPECT_EQ(mainCommandOf(5554), change);
     EXPECT_TRUE(isFlagValue(change->GetParamRaw(2), 2));
 
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new condition items are written by value inside the command and read back into a new project.
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    Reopen(written);
+    change = Find("chg");
+    EXPECT_EQ(mainCommandOf(5554), change);
     auto* again = Edit<dlgCommandCondition>(change, "dmsComCondChangeUser");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->useAsMain()->isChecked());
