@@ -85,10 +85,10 @@ int main()
         return 1;
     }
     const int n = 131072;
-    std::vector<TableD> curves;
+    std::vector<std::unique_ptr<TableD>> curves;
     for (int c = 0; c < 8; ++c)
-        curves.push_back(Curve(c, n));
-    vdmon::MonitorWindow* source = vdresp::OpenResultTablesMonitor(curves, "curves");
+        curves.push_back(std::make_unique<TableD>(Curve(c, n)));
+    vdmon::MonitorWindow* source = vdmon::OpenTablesMonitor(std::move(curves), "curves");
     if (!source) {
         std::puts("no monitor");
         return 1;

@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -51,6 +49,21 @@ namespace vdresp {
 using monitors::TableDiagram;
 
 namespace {
+
+// A new monitor of the dialogs' tables (title in the code page). Their texts are the diagrams' (UTF-8); the
+// monitor of tables takes code-page names.
+vdmon::MonitorWindow* OpenSpectrumMonitor(std::vector<TableD>& tables, const std::string& title)
+{
+    std::vector<std::unique_ptr<TableD>> own;
+    for (TableD& t : tables) {
+        std::vector<std::string> names;
+        for (int c = 0; c < t.ColumnCount(); ++c)
+            names.push_back(fromUtf8(t.Table::ColumnName(c)));
+        t.SetColumnNames(&names);
+        own.push_back(std::make_unique<TableD>(std::move(t)));
+    }
+    return vdmon::OpenTablesMonitor(std::move(own), title);
+}
 
 QString u8(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString cpq(const std::string& codePage) { return QString::fromStdString(toUtf8(codePage)); }
@@ -634,9 +647,9 @@ private:
             }
             spectra.push_back(ToResultTable(result));
         }
-        if (!bands_ && !OpenResultTablesMonitor(curves, "Fourier"))
+        if (!bands_ && !OpenSpectrumMonitor(curves, "Fourier"))
             return;
-        if (!OpenResultTablesMonitor(spectra, Message(395) + (titlePart.empty() ? "" : " " + titlePart)))
+        if (!OpenSpectrumMonitor(spectra, Message(395) + (titlePart.empty() ? "" : " " + titlePart)))
             return;
         accept();
     }
@@ -789,7 +802,7 @@ public:
                 out.AddRow({px, py});
             results.push_back(ToResultTable(out));
         }
-        if (!OpenResultTablesMonitor(results, Message(395)))
+        if (!OpenSpectrumMonitor(results, Message(395)))
             return;
         accept();
     }
@@ -1105,51 +1118,6 @@ TableD ToResultTable(const SpectrumTable& table)
     if (table.Diagram())
         out.SetDiagramSettings(*table.Diagram());
     return out;
-}
-
-vdmon::MonitorWindow* OpenResultTablesMonitor(std::vector<TableD>& tables, const std::string& title)
-{
-    vdFrameWindow* frame = vdFrameWindow::instance();
-    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
-    const bool anyRows = std::any_of(tables.begin(), tables.end(), [](const TableD& t) { return t.RowCount() > 0; });
-    if (!area) {
-        logUtf8Message("E: Не удалось открыть окно монитора");
-        showMessageBox(kBoxIconError, nullptr);
-        return nullptr;
-    }
-    if (!anyRows)
-        return nullptr;
-    auto* window = new vdmon::MonitorWindow(title, {}, {});
-    vdmon::monitor& m = *window->Monitor();
-    // The monitor shows tables, not sensors: nothing rebuilds it from the results.
-    m.graphsEnabled = false;
-    const TableD* first = nullptr;
-    for (const TableD& t : tables)
-        if (t.RowCount() > 0 && !first)
-            first = &t;
-    std::vector<monitors::EaselPen> pens{
-        {static_cast<std::int32_t>(monitors::CurveColours().colours[0]), monitors::kPenSolid, 0}};
-    std::vector<std::string> names{first->Table::ColumnName(0)};
-    std::vector<Unit> units{first->ColumnUnit(0) ? *first->ColumnUnit(0) : Unit{}};
-    m.diagram = std::make_unique<TableDiagram>(window->Picture(), 1, pens, names, units, false, nullptr, false);
-    m.diagram->SetBackgroundColor(0xffffff);
-    for (TableD& t : tables)
-        if (t.RowCount() > 0)
-            monitors::UpdateDiagramFromTable(*m.diagram, t, false, false);
-    m.diagram->ArgumentAxis().title = first->Table::ColumnName(0);
-    QMdiSubWindow* sub = area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(window->windowTitle());
-    const QSize client = area->viewport()->size();
-    int w = client.width() / 2, h = client.height() / 2;
-    if (client.width() > client.height())
-        w = h * 25 / 10;
-    else
-        h = w * 25 / 10;
-    sub->resize(std::max(w, 200), std::max(h, 120));
-    sub->show();
-    window->LayOut();
-    return window;
 }
 
 bool RunFourierTDialog(TableDiagram& diagram)

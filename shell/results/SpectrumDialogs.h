@@ -28,10 +28,6 @@ struct SpectrumDialogChoices {
 };
 SpectrumDialogChoices& SpectrumChoices();
 
-// A new monitor of the tables (title in the code page): every table becomes a curve of its own; null when
-// the frame has no monitor area or no table has rows.
-vdmon::MonitorWindow* OpenResultTablesMonitor(std::vector<TableD>& tables, const std::string& title);
-
 // The two table forms of a curve: the spectrum code's and the monitors'.
 SpectrumTable ToSpectrumTable(const TableD& table);
 TableD ToResultTable(const SpectrumTable& table);

@@ -197,7 +197,9 @@ std::vector<MonitorWindow*> OpenMonitors();
 MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
 // A monitor of result tables in the frame's MDI area, titled with title (code-page text): the value columns
 // of each table as curves against its column 0, the first table's columns sharing its argument, each further
-// table's curves with their own. The monitor takes the tables over; no run or stored frame changes its curves.
+// table's curves with their own; where a table carries a diagram settings record (a spectrum's bars), every
+// table's curves stand on their own argument and keep it. Columns without a label show their unit. The
+// monitor takes the tables over; no run or stored frame changes its curves.
 // Null without a window: no table with rows, or no MDI area (message 16).
 MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, const std::string& title);
 // The new-monitor dialog: the sensors of the current model to choose from; a monitor of the chosen ones.

@@ -1,6 +1,7 @@
 // The monitor of result tables that the analysis commands' viewers open: no sensors behind its curves, only
 // the tables it was given.
 #include <algorithm>
+#include <optional>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,9 +16,11 @@ namespace vdmon {
 namespace {
 
 // The diagram writes its texts as UTF-8; the tables' names are code-page text. A column without a label
-// shows its unit.
+// shows its unit; a diagram settings record keeps its titles.
 void PrepareTexts(TableD& table)
 {
+    const std::optional<DiagramSettings> record =
+        table.Diagram() ? std::optional<DiagramSettings>(*table.Diagram()) : std::nullopt;
     std::vector<std::string> names;
     for (int c = 0; c < table.ColumnCount(); ++c) {
         names.push_back(toUtf8(table.Table::ColumnName(c)));
@@ -29,6 +32,32 @@ void PrepareTexts(TableD& table)
         }
     }
     table.SetColumnNames(&names);
+    if (record)
+        table.SetDiagramSettings(*record);
+}
+
+// Shows the monitor in the MDI area: wider than tall, as the monitors of sensors open.
+MonitorWindow* Show(MonitorWindow* window, QMdiArea* area)
+{
+    monitor& m = *window->Monitor();
+    const QSize client = area->viewport()->size();
+    int w = 0;
+    int h = 0;
+    if (client.width() > client.height()) {
+        h = client.height() / 2;
+        w = h * 25 / 10;
+    } else {
+        w = client.width() / 2;
+        h = w * 25 / 10;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    sub->resize(std::max(w, 200), std::max(h, 120));
+    sub->show();
+    m.diagram->rescalePending = true;
+    window->LayOut();
+    return window;
 }
 
 }  // namespace
@@ -62,6 +91,20 @@ MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, co
     std::vector<Unit> units;
     std::vector<monitors::EaselPen> pens;
     const monitors::CurveColoursRecord& colours = monitors::CurveColours();
+    // A table with a diagram settings record (a spectrum drawn as bars) keeps it only as a table of the
+    // diagram's own: then every table stands on its own argument.
+    if (std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t->Diagram() != nullptr; })) {
+        const Unit* unit = first.ColumnUnit(0);
+        names.push_back(first.Table::ColumnName(0));
+        units.push_back(unit ? *unit : Unit{});
+        pens.push_back({static_cast<std::int32_t>(colours.colours[0]), monitors::kPenSolid, 0});
+        m.diagram =
+            std::make_unique<monitors::TableDiagram>(window->Picture(), 1, pens, names, units, false, nullptr, false);
+        m.diagram->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
+        for (auto& table : tables)
+            monitors::UpdateDiagramFromTable(*m.diagram, *table, false, false);
+        return Show(window, area);
+    }
     for (int c = 0; c < n; ++c) {
         names.push_back(first.Table::ColumnName(c));
         const Unit* unit = first.ColumnUnit(c);
@@ -80,25 +123,7 @@ MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, co
     m.diagram->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
     for (std::size_t i = 1; i < tables.size(); ++i)
         monitors::UpdateDiagramFromTable(*m.diagram, *tables[i], false, false);
-    // Wider than tall, as the monitors of sensors open.
-    const QSize client = area->viewport()->size();
-    int w = 0;
-    int h = 0;
-    if (client.width() > client.height()) {
-        h = client.height() / 2;
-        w = h * 25 / 10;
-    } else {
-        w = client.width() / 2;
-        h = w * 25 / 10;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(window->windowTitle());
-    sub->resize(std::max(w, 200), std::max(h, 120));
-    sub->show();
-    m.diagram->rescalePending = true;
-    window->LayOut();
-    return window;
+    return Show(window, area);
 }
 
 }  // namespace vdmon

@@ -165,7 +165,10 @@ protected:
     }
     vdmon::MonitorWindow* TablesMonitor(std::vector<TableD> tables, const char* title = "curves")
     {
-        return vdresp::OpenResultTablesMonitor(tables, title);
+        std::vector<std::unique_ptr<TableD>> own;
+        for (TableD& t : tables)
+            own.push_back(std::make_unique<TableD>(t));
+        return vdmon::OpenTablesMonitor(std::move(own), title);
     }
     vdmon::MonitorWindow* Newest() const
     {
