@@ -1414,16 +1414,8 @@ std::vector<MonitorWindow*> OpenMonitors()
     return out;
 }
 
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title)
+QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
 {
-    vdFrameWindow* frame = vdFrameWindow::instance();
-    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
-    if (!area) {
-        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
-                                          44);
-        return nullptr;
-    }
-    auto* window = new MonitorWindow(title, {}, names);
     // Wider than tall: half the client's height and 2.5 times that wide; else half its width.
     const QSize client = area->viewport()->size();
     int w = 0;
@@ -1435,6 +1427,24 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
         w = client.width() / 2;
         h = w * 25 / 10;
     }
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    sub->resize(std::max(w, 200), std::max(h, 120));
+    sub->show();
+    return sub;
+}
+
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area) {
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    auto* window = new MonitorWindow(title, {}, names);
     // The monitor activated while the model is fixed becomes the current one.
     static QPointer<QMdiArea> followed;
     if (followed != area) {
@@ -1445,11 +1455,7 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
                     gCurrent = monitorWindow;
         });
     }
-    QMdiSubWindow* sub = area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(window->windowTitle());
-    sub->resize(std::max(w, 200), std::max(h, 120));
-    sub->show();
+    QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
     if (!window->Monitor()->RebuildGraphs(false)) {
         sub->close();
         return nullptr;

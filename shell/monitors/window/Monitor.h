@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QMouseEvent;
 class QWheelEvent;
@@ -190,6 +192,8 @@ void SetMonitorsBackground(std::uint32_t colour);
 // The background a new monitor takes: the one given to all of them, else white.
 std::uint32_t MonitorsBackground();
 
+// Adds the monitor to the MDI area at the size monitors open with (wider than tall) and shows it.
+QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area);
 // The monitors of the current project open in the frame.
 std::vector<MonitorWindow*> OpenMonitors();
 // A monitor of the named sensors (full dotted names) against time in the frame's MDI area; null when it

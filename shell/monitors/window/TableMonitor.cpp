@@ -40,21 +40,7 @@ void PrepareTexts(TableD& table)
 MonitorWindow* Show(MonitorWindow* window, QMdiArea* area)
 {
     monitor& m = *window->Monitor();
-    const QSize client = area->viewport()->size();
-    int w = 0;
-    int h = 0;
-    if (client.width() > client.height()) {
-        h = client.height() / 2;
-        w = h * 25 / 10;
-    } else {
-        w = client.width() / 2;
-        h = w * 25 / 10;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(window->windowTitle());
-    sub->resize(std::max(w, 200), std::max(h, 120));
-    sub->show();
+    AddMonitorSubWindow(window, area);
     m.diagram->rescalePending = true;
     window->LayOut();
     return window;
