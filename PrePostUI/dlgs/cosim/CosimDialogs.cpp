@@ -2,6 +2,7 @@
 
 #include "PrePostUI/dlgs/cosim/EngeeDialog.h"
 #include "PrePostUI/dlgs/cosim/FlowVisionDialog.h"
+#include "PrePostUI/dlgs/legacy/SimulinkDialog.h"
 #include "cosim/objects/CosimInterface.h"
 #include "cosim/objects/dmsCosimulation.h"
 
@@ -15,6 +16,7 @@ void installCosimulationDialogs()
         else if (object.MethodCode() == 5577)
             openEngeeDialog(&object);
     });
+    installSimulinkDialog();
 }
 
 }  // namespace vd::window

@@ -10,6 +10,7 @@
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "PrePostUI/dlgs/legacy/ObjectTree.h"
 #include "base/TextCodec.h"
+#include "model/core/dmsPassport.h"
 
 namespace vd::window {
 
@@ -25,6 +26,12 @@ bool& changeGuard()
 {
     static bool guard = false;
     return guard;
+}
+
+std::vector<dmsPassport*>*& createdSink()
+{
+    static std::vector<dmsPassport*>* sink = nullptr;
+    return sink;
 }
 
 QString shown(const std::string& cp1251) { return QString::fromStdString(toUtf8(cp1251)); }
@@ -48,6 +55,8 @@ void setNormal(QTableWidgetItem* cell)
 dmsListItemQt::dmsListItemQt(int kind) : QTableWidgetItem(0), dmsListItem(kind) {}
 
 dmsListItem* CreateListItemQt(int kind) { return new dmsListItemQt(kind); }
+
+void SetCreatedObjectSink(std::vector<dmsPassport*>* sink) { createdSink() = sink; }
 
 bool dmsListItemQt::CheckUnit(const std::string& t, dmsPassport*)
 {
@@ -73,8 +82,12 @@ dmsPassport* dmsListItemQt::FindObject(const std::string& t, dmsPassport* scope)
     if (!t.empty() && t == dmsListItem::text && !icon().isNull())
         return object;
     const NativeCallbacks& c = nativeCallbacks();
-    if (dmsPassport* found = c.FindOrCreateDllVariable ? c.FindOrCreateDllVariable(t, scope) : nullptr)
+    if (dmsPassport* found = c.FindOrCreateDllVariable ? c.FindOrCreateDllVariable(t, scope) : nullptr) {
+        if (createdSink() && found->IsUnnamed() &&
+            std::find(createdSink()->begin(), createdSink()->end(), found) == createdSink()->end())
+            createdSink()->push_back(found);
         return found;
+    }
     if (!t.empty())
         MarkItemInvalid(this);
     object = nullptr;

@@ -31,6 +31,9 @@ public:
 
 // The maker the list-item factory hook takes.
 dmsListItem* CreateListItemQt(int kind);
+// While set, every variable a cell makes from typed text (a nameless one) is appended to the list, so that
+// the dialog that owns the cells can remove them when its edit is cancelled.
+void SetCreatedObjectSink(std::vector<dmsPassport*>* sink);
 
 // Red background (the normal one remembered), and the hidden page that holds the table brought forward.
 void MarkItemInvalid(QTableWidgetItem* cell);
