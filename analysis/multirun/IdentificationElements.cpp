@@ -1,6 +1,7 @@
 #include "analysis/multirun/IdentificationElements.h"
 
 #include <cmath>
+#include <vector>
 
 #include "analysis/multirun/MultiRunSupport.h"
 #include "base/MessageLog.h"
@@ -179,10 +180,42 @@ bool dmsIdentificationFunction::Verify()
     return true;
 }
 
+IdentificationFollowers FollowersOf(const dmsPassport* scalar)
+{
+    IdentificationFollowers seen;
+    if (!scalar)
+        return seen;
+    // Breadth first over the users; the visited set ends cycles of mutual use.
+    seen.insert(scalar);
+    std::vector<const dmsPassport*> pending{scalar};
+    while (!pending.empty()) {
+        const dmsPassport* current = pending.back();
+        pending.pop_back();
+        for (const dmsPassport* user : current->Users())
+            if (user && seen.insert(user).second)
+                pending.push_back(user);
+    }
+    return seen;
+}
+
+namespace {
+
+bool Follows(const IdentificationFollowers& followers, const dmsPassport* object)
+{
+    return object && followers.count(object) > 0;
+}
+
+}  // namespace
+
 bool dmsIdentificationFunction::DependsOn(const dmsPassport* scalar) const
 {
+    return scalar && DependsOn(FollowersOf(scalar));
+}
+
+bool dmsIdentificationFunction::DependsOn(const IdentificationFollowers& followers) const
+{
     for (int slot = 3; slot <= 6; ++slot)
-        if (!ReferencesScalar(scalar, Positional(*this, slot)))
+        if (!Follows(followers, Positional(*this, slot)))
             return false;
     return true;
 }
@@ -219,7 +252,12 @@ bool dmsIdentificationValue::Verify()
 
 bool dmsIdentificationValue::DependsOn(const dmsPassport* scalar) const
 {
-    return ReferencesScalar(scalar, Positional(*this, 0)) && ReferencesScalar(scalar, Positional(*this, 2));
+    return scalar && DependsOn(FollowersOf(scalar));
+}
+
+bool dmsIdentificationValue::DependsOn(const IdentificationFollowers& followers) const
+{
+    return Follows(followers, Positional(*this, 0)) && Follows(followers, Positional(*this, 2));
 }
 
 void InstallIdentificationElements()

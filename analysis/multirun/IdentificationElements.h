@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 
 #include "model/core/Semantic.h"
 #include "model/core/dmsPassport.h"
@@ -33,6 +34,11 @@ public:
     double deviation = 0;
 };
 
+// A scalar and every object that uses it, directly or through others: what moves with it. Made once per
+// identified scalar, it answers for every reference what following its users from the scalar would.
+using IdentificationFollowers = std::unordered_set<const dmsPassport*>;
+IdentificationFollowers FollowersOf(const dmsPassport* scalar);
+
 class dmsIdentificationFunction : public dmsPassport, public Mekvora::Semantic<dmsIdentificationFunction> {
 public:
     dmsIdentificationFunction();
@@ -40,6 +46,8 @@ public:
     bool Verify() override;
     // True when the coefficient, both ends and the point count are all the scalar or depend on it.
     bool DependsOn(const dmsPassport* scalar) const;
+    // The same, given what moves with the scalar (FollowersOf).
+    bool DependsOn(const IdentificationFollowers& followers) const;
 
     dmsFunction* reference = nullptr;
     dmsBaseVariable* output = nullptr;
@@ -57,6 +65,8 @@ public:
     bool Verify() override;
     // True when the reference value and the coefficient are both the scalar or depend on it.
     bool DependsOn(const dmsPassport* scalar) const;
+    // The same, given what moves with the scalar (FollowersOf).
+    bool DependsOn(const IdentificationFollowers& followers) const;
 
     dmsBaseVariable* output = nullptr;
     double reference = 0;

@@ -221,11 +221,12 @@ bool dmsComIdentification::Verify()
             return false;
     // A reference that moves with an identified parameter cannot be matched.
     for (auto* p : parameters_) {
+        const IdentificationFollowers followers = FollowersOf(p->x);
         for (auto* f : functions_)
-            if (f->DependsOn(p->x))
+            if (f->DependsOn(followers))
                 return false;
         for (auto* v : values_)
-            if (v->DependsOn(p->x))
+            if (v->DependsOn(followers))
                 return false;
     }
     // A prior of no spread would weigh every point but its mean infinitely.

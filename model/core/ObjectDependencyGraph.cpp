@@ -440,9 +440,13 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, dmsPassport* co
     for (dmsPassport* d : list)
         RemoveDependent(d, object);
     list.Clear();
+    // A long list (a model list of many items) is kept free of repeats through a set: looking through the
+    // list for every item would be quadratic in its length.
+    boost::unordered_flat_set<const dmsPassport*> added;
+    const bool longList = count > 64;
     for (std::size_t i = 0; i < count; ++i) {
         dmsPassport* d = objects[i];
-        if (!d || list.Contains(d))
+        if (!d || (longList ? !added.insert(d).second : list.Contains(d)))
             continue;
         list.PushBack(d);
         AddDependent(d, object);

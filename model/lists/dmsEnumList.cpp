@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -244,8 +245,10 @@ bool dmsEnumList::Build()
         if (wrap_ && old[i]->GetOwner() == this && old[i]->TypeCode() == typecode::DMS_ALIAS)
             DeleteListed(old[i]);
     }
-    const bool made = std::any_of(elements.begin(), elements.end(),
-                                  [&](dmsPassport* e) { return std::find(old.begin(), old.end(), e) == old.end(); });
+    // Whether an element is new: looked up in a set of the old ones, a long list kept as it was stays linear.
+    const std::unordered_set<const dmsPassport*> oldElements(old.begin(), old.end());
+    const bool made =
+        std::any_of(elements.begin(), elements.end(), [&](dmsPassport* e) { return oldElements.count(e) == 0; });
     Finish(std::move(elements));
     // After new elements "size" moves behind them among the list's children.
     if (dmsPassport* size = made ? FindChild("size") : nullptr)

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -187,8 +189,20 @@ long long dmsList::ItemCount() const
 
 void dmsList::ClearParameters()
 {
-    for (int n = SlotCount(); n > 0; --n)
+    // Emptying the slots one by one from the front moves the rest and looks through it for the removed item each
+    // time, which is quadratic in the list's length. The slots are taken out at once instead; each distinct item
+    // then leaves through a list of its single slot, so that it loses the list as a user exactly as before.
+    dmsPassport* const* slots = parameters_.Slots();
+    const std::vector<dmsPassport*> items(slots, slots + parameters_.count);
+    parameters_.Free();
+    std::unordered_set<const dmsPassport*> released;
+    for (dmsPassport* item : items) {
+        if (!item || !released.insert(item).second)
+            continue;
+        parameters_.Append(1);
+        parameters_.Slots()[0] = item;
         SetParam(0, nullptr);
+    }
 }
 
 void dmsList::ComputeUpdateLevel()
