@@ -237,8 +237,8 @@ bool dmsComIdentification::Verify()
         }
 
     dmsPassport* tol = Param(4);
-    auto* tolScalar = multirun::AsScalar(tol);
-    if (!tolScalar || !tolScalar->CanBeVaried())
+    // A number typed in place of the tolerance depends on nothing, like a scalar defined by a number.
+    if (!tol || !multirun::Independent(tol))
         return Refuse(40, this, tol);
     if (!Dimensionless(tol))
         return Refuse(109, this, tol);

@@ -355,6 +355,10 @@ TEST_F(Identification, CommandChecks)
         {"no reference", head + "list(ik), list(), list(), tol, iters, dyn);\n", 37, 161},
         {"dimensioned tolerance",
          "scalar tolm = 1 [m];\n" + head + "list(ik), list(decay), list(), tolm, iters, dyn);\n", 37, 109},
+        // A number typed in place of the tolerance depends on nothing; a scalar computed from another does.
+        {"typed tolerance", head + "list(ik), list(decay), list(), 0.01, iters, dyn);\n", 0, 0},
+        {"dependent tolerance",
+         "scalar tol2 = tol * 2;\n" + head + "list(ik), list(decay), list(), tol2, iters, dyn);\n", 37, 40},
         {"iterations below one",
          "scalar few = 0.9999999995;\n" + head + "list(ik), list(decay), list(), tol, few, dyn);\n", 37, 38},
         {"fractional iterations", "scalar half = 10.5;\n" + head + "list(ik), list(decay), list(), tol, half, dyn);\n",
@@ -442,6 +446,11 @@ TEST_F(Identification, ElementChecks)
         {"start outside the bounds", "ident_variable e = identificationVariable(k, khi, ks, upperBound = k0);\n", 37,
          123},
         {"start of another unit", "ident_variable e = identificationVariable(k, c0, ks);\n", 37, 117},
+        // Start, scale and bounds may be numbers written in place.
+        {"typed start, scale and bounds",
+         "ident_variable e = identificationVariable(k, 800 [N/m], 1000, lowerBound = 0.5 [kN/m], "
+         "upperBound = 2000 [N/m]);\n",
+         0, 0},
         {"count just above two",
          "scalar two = 2.000000005;\n"
          "ident_func e = identificationFunction(xref, x, time, equiv, tlo, thi, two);\n",
@@ -476,6 +485,12 @@ TEST_F(Identification, ElementChecks)
             EXPECT_TRUE(LoggedCode(c.group, c.code)) << c.label << ": " << Last();
         }
     }
+    // The identified parameter itself must be a scalar of the model, not a number.
+    TearDown();
+    SetUp();
+    Read(ReferenceTable() + kSlider + "ident_variable e = identificationVariable(800 [N/m], k0, ks);\n");
+    if (dmsPassport* typed = store->FindByName("e"))
+        EXPECT_FALSE(typed->Verify());
     // A count just above two keeps two.
     TearDown();
     SetUp();

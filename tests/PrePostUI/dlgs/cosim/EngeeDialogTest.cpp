@@ -241,6 +241,58 @@ TEST_F(EngeeDialogTest, UnitChecksAndTheObjectWrittenBack)
     EXPECT_EQ(engee->outputPairs, (std::vector<std::pair<std::string, std::string>>{{"z", "[km/h]"}}));
 }
 
+// What "Да" stores is written as model text that reads back into a new project, where the dialog shows the
+// same rows; the text written again is the same.
+TEST_F(EngeeDialogTest, TheAcceptedObjectReadsBackFromItsText)
+{
+    ASSERT_TRUE(store->FindByName("E")->Edit());
+    QPointer<EngeeDialog> d = OpenDialog();
+    ASSERT_TRUE(d);
+    EngeeInputModel* in = d->inputModel();
+    in->appendEmptyRow();
+    in->setData(in->index(1, 0), QStringLiteral("length"), Qt::EditRole);
+    in->setData(in->index(1, 1), QStringLiteral("[mm]"), Qt::EditRole);
+    EngeeOutputModel* out = d->outputModel();
+    out->appendEmptyRow();
+    out->setData(out->index(1, 0), QStringLiteral("z"), Qt::EditRole);
+    out->setData(out->index(1, 1), QStringLiteral("m"), Qt::EditRole);
+    d->accept();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(d) << (d && d->errorDialog() ? d->errorDialog()->error()->toPlainText().toStdString() : "");
+    const std::string written = ModelText();
+
+    store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    root = new assembly2();
+    store->SetRoot(root);
+    root->EnsureModelNameTable();
+    store->objectList.Append(root);
+    root->sourcePath = (project / "model.mlr").string();
+    root->isLoaded = true;
+    ASSERT_EQ(Read(written), 0) << lastMessageText(true) << "\n" << written;
+    store->objectList.Renumber();
+    EXPECT_EQ(ModelText(), written);
+    auto* engee = dynamic_cast<dmsEngee*>(store->FindByName("E"));
+    ASSERT_NE(engee, nullptr);
+    ASSERT_EQ(engee->inputPairs.size(), 2u);
+    EXPECT_EQ(static_cast<dmsPassport*>(engee->inputPairs[0].first), store->FindByName("speed")->GetTarget());
+    EXPECT_EQ(engee->inputPairs[0].second, "[km/h]");
+    EXPECT_EQ(static_cast<dmsPassport*>(engee->inputPairs[1].first), store->FindByName("length")->GetTarget());
+    EXPECT_EQ(engee->inputPairs[1].second, "[mm]");
+    EXPECT_EQ(engee->outputPairs, (std::vector<std::pair<std::string, std::string>>{{"y", "[km/h]"}, {"z", "[m]"}}));
+
+    ASSERT_TRUE(engee->Edit());
+    EngeeDialog* again = OpenDialog();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rowCount(), 2);
+    EXPECT_EQ(again->inputModel()->index(1, 0).data().toString(), QStringLiteral("length"));
+    EXPECT_EQ(again->inputModel()->index(1, 1).data().toString(), QStringLiteral("[mm]"));
+    ASSERT_EQ(again->outputModel()->rowCount(), 2);
+    EXPECT_EQ(again->outputModel()->index(1, 0).data().toString(), QStringLiteral("z"));
+    EXPECT_EQ(again->outputModel()->index(1, 1).data().toString(), QStringLiteral("[m]"));
+    again->reject();
+}
+
 TEST(EngeeUnits, BracketedUnitTexts)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -112,6 +112,52 @@ TEST_F(IdentificationDialogTest, TheCommandIsShownWrittenAndReadBack)
     EXPECT_EQ(Cell(dialog->model(T::Value), 0, 2), QStringLiteral("w"));
 }
 
+// A new command saved with the default tolerance text "0.01" and numbers typed as start, scale and weight: the
+// command takes the numbers, the written text reads back and the reopened dialog shows them.
+TEST_F(IdentificationDialogTest, TypedNumbersAreTakenWrittenAndReadBack)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto* command = new dmsComIdentification();
+    IdentificationDialog* dialog = Edit(command);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->toleranceField()->text(), QStringLiteral("0.01"));
+    dialog->commandField()->setText(QStringLiteral("typed"));
+    emit dialog->commandField()->editingFinished();
+    dialog->methodBox()->setCurrentIndex(1);
+    dialog->runCommandBox()->setCurrentIndex(dialog->runCommandBox()->findText(QStringLiteral("dyn")));
+    emit dialog->toleranceField()->editingFinished();
+    IdentificationModel* input = dialog->model(T::Input);
+    input->appendEmptyRow();
+    Set(input, 0, 0, "k");
+    Set(input, 0, 1, "700 [N/m]");
+    Set(input, 0, 2, "2");
+    IdentificationModel* value = dialog->model(T::Value);
+    value->appendEmptyRow();
+    Set(value, 0, 0, "q");
+    Set(value, 0, 1, "time");
+    Set(value, 0, 2, "0.5 [s]");
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted)
+        << (dialog->lastError() ? dialog->lastError()->error()->toPlainText().toStdString() : std::string());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("0.01"), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
+    dialog = Edit(Find("typed"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_DOUBLE_EQ(dialog->toleranceField()->text().toDouble(), 0.01);
+    EXPECT_EQ(dialog->methodBox()->currentIndex(), 1);
+    EXPECT_EQ(dialog->runCommandBox()->currentText(), QStringLiteral("dyn"));
+    ASSERT_EQ(dialog->model(T::Input)->rowCount(), 1);
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 0), QStringLiteral("k"));
+    // Typed numbers show as the model text keeps them.
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 1).remove(QLatin1Char(' ')), QStringLiteral("700[N/m]"));
+    EXPECT_EQ(Cell(dialog->model(T::Input), 0, 2).trimmed(), QStringLiteral("2"));
+    ASSERT_EQ(dialog->model(T::Value)->rowCount(), 1);
+    EXPECT_EQ(Cell(dialog->model(T::Value), 0, 0), QStringLiteral("q"));
+    EXPECT_EQ(Cell(dialog->model(T::Value), 0, 2).remove(QLatin1Char(' ')), QStringLiteral("0.5[s]"));
+}
+
 TEST_F(IdentificationDialogTest, CellsAreCheckedByKindAndDimension)
 {
     ASSERT_TRUE(ReadModel(kModel));
