@@ -5,7 +5,6 @@
 #include <QFileIconProvider>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -169,12 +168,8 @@ void DirTreeView::trackMouse(const QPoint& point)
     viewport()->update();
 }
 
-void DirTreeView::mousePressEvent(QMouseEvent* event)
+void DirTreeView::pressHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    setFocus(Qt::MouseFocusReason);
-    trackMouse(contentPoint(event->position()));
     if (foldButtonHovered_) {
         toggleFolded(hovered_);
     } else {
@@ -185,11 +180,8 @@ void DirTreeView::mousePressEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void DirTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+void DirTreeView::doubleClickHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    trackMouse(contentPoint(event->position()));
     if (!foldButtonHovered_)
         selected_ = hovered_;
     toggleFolded(hovered_);

@@ -45,11 +45,14 @@ public slots:
     bool toggleFolded(int index);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The hovered row and whether the point is on its fold arrow.
     void trackMouse(const QPoint& contentPoint) override;
+    // A press on a fold arrow folds or unfolds its row, elsewhere it selects the row and announces it.
+    void pressHovered() override;
+    // Folds or unfolds the row, selecting it unless the click is on its arrow.
+    void doubleClickHovered() override;
     void updateScrollBars() override;
 
 private:

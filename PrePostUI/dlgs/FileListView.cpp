@@ -8,7 +8,6 @@
 #include <QFileIconProvider>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -198,20 +197,10 @@ void FileListView::trackMouse(const QPoint& point)
     viewport()->update();
 }
 
-void FileListView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    setFocus(Qt::MouseFocusReason);
-    trackMouse(contentPoint(event->position()));
-    selected_ = hovered_;
-}
+void FileListView::pressHovered() { selected_ = hovered_; }
 
-void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
+void FileListView::doubleClickHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    trackMouse(contentPoint(event->position()));
     selected_ = hovered_;
     open(selected_);
 }

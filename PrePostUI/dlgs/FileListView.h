@@ -62,11 +62,13 @@ public slots:
     void setLargePixmaps(bool is_large);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void trackMouse(const QPoint& contentPoint) override;
+    // A press selects the entry, a double click opens it.
+    void pressHovered() override;
+    void doubleClickHovered() override;
+    // The rows and columns of the cells that fit, and the scroll ranges for them.
     void updateScrollBars() override;
 
 private:

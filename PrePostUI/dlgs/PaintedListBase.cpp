@@ -78,6 +78,23 @@ bool PaintedListBase::stepSelection(int step, int count, int bandHeight, int per
     return true;
 }
 
+void PaintedListBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    trackMouse(contentPoint(event->position()));
+    pressHovered();
+}
+
+void PaintedListBase::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    trackMouse(contentPoint(event->position()));
+    doubleClickHovered();
+}
+
 void PaintedListBase::mouseMoveEvent(QMouseEvent* event) { trackMouse(contentPoint(event->position())); }
 
 void PaintedListBase::wheelEvent(QWheelEvent* event)

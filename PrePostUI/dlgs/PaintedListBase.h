@@ -24,6 +24,8 @@ public:
     explicit PaintedListBase(QWidget* parent = nullptr);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -31,6 +33,10 @@ protected:
 
     // Finds the item under a point of the content and repaints.
     virtual void trackMouse(const QPoint& contentPoint) = 0;
+    // A left press, after the focus is taken and the hovered item found.
+    virtual void pressHovered() = 0;
+    // A left double click, after the hovered item is found.
+    virtual void doubleClickHovered() = 0;
     // Sets the scroll ranges for the present content (through setContentSize).
     virtual void updateScrollBars() = 0;
 
