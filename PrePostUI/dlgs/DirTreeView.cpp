@@ -5,11 +5,7 @@
 #include <QFileIconProvider>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QTextOption>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -32,38 +28,11 @@ const FoldPixmaps& foldPixmaps()
     return pixmaps;
 }
 
-QPixmap iconPixmap(const QIcon& icon, const QSize& limit)
-{
-    return icon.pixmap(fitIconSize(icon, limit), QIcon::Normal, QIcon::Off);
-}
-
-// The child's name as shown: what follows its first "/", or the name without the library's prefix.
-QString shownName(const QString& child, const QString& prefix)
-{
-    const qsizetype slash = child.indexOf('/');
-    if (slash >= 0)
-        return child.mid(slash + 1);
-    return child.startsWith(prefix) ? child.mid(prefix.size()) : child;
-}
-
 }  // namespace
 
-QSize fitIconSize(const QIcon& icon, const QSize& limit)
-{
-    QSize best;
-    for (const QSize& size : icon.availableSizes(QIcon::Normal, QIcon::Off)) {
-        const bool larger = !best.isValid() || size.width() >= best.width() || size.height() >= best.height();
-        if (larger && size.width() <= limit.width() && size.height() <= limit.height())
-            best = size;
-    }
-    return best;
-}
-
-DirTreeView::DirTreeView(QWidget* parent) : QAbstractScrollArea(parent)
+DirTreeView::DirTreeView(QWidget* parent) : PaintedListBase(parent)
 {
     unfoldedPaths_ = {QStringLiteral(":"), QStringLiteral("::")};
-    viewport()->setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 QStringList DirTreeView::nodePaths() const
@@ -86,15 +55,15 @@ void DirTreeView::setFileSpace(FileSpace space)
     Row root;
     switch (space) {
     case FileSpace::Computer:
-        root.icon = iconPixmap(provider.icon(QFileIconProvider::Computer), kIconLimit);
+        root.icon = fitIconPixmap(provider.icon(QFileIconProvider::Computer), kIconLimit);
         root.name = root.path = QStringLiteral("Этот компьютер");
         break;
     case FileSpace::Model:
-        root.icon = iconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
+        root.icon = fitIconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
         root.name = root.path = QStringLiteral(":");
         break;
     default:
-        root.icon = iconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
+        root.icon = fitIconPixmap(provider.icon(QFileIconProvider::Drive), kIconLimit);
         root.name = root.path = QStringLiteral("::");
         break;
     }
@@ -112,7 +81,7 @@ int DirTreeView::unfold(int index)
     unfoldedPaths_.insert(rows_[std::size_t(index)].path);
     QFileIconProvider provider;
     const QIcon folderIcon = provider.icon(QFileIconProvider::Folder);
-    const QPixmap icon = iconPixmap(folderIcon, kIconLimit);
+    const QPixmap icon = fitIconPixmap(folderIcon, kIconLimit);
     int added = 0;
     int firstLevel = -1;
     for (std::size_t i = std::size_t(index); i < rows_.size(); ++i) {
@@ -130,7 +99,7 @@ int DirTreeView::unfold(int index)
             if (!entry || !entry->isFolder)
                 continue;
             const QString full = QString::fromStdString(child);
-            children.push_back({icon, shownName(full, prefix), full, rows_[i].level + 1, 0});
+            children.push_back({icon, libraryShownName(full, prefix), full, rows_[i].level + 1, 0});
         }
         // Case-sensitive order of the UTF-16 code units.
         std::sort(children.begin(), children.end(),
@@ -150,8 +119,8 @@ bool DirTreeView::toggleFolded(int index)
     if (!unfoldedPaths_.contains(path)) {
         if (fileSpace_ == FileSpace::Model || fileSpace_ == FileSpace::UserModel)
             change = unfold(index);
-        if (selectedRow_ > index)
-            selectedRow_ += change;
+        if (selected_ > index)
+            selected_ += change;
     } else {
         unfoldedPaths_.remove(path);
         const int level = rows_[std::size_t(index)].level;
@@ -160,10 +129,10 @@ bool DirTreeView::toggleFolded(int index)
             ++end;
         const int removed = end - index - 1;
         rows_.erase(rows_.begin() + index + 1, rows_.begin() + end);
-        if (selectedRow_ > index && selectedRow_ < end)
-            selectedRow_ = index;
-        else if (selectedRow_ >= end)
-            selectedRow_ -= removed;
+        if (selected_ > index && selected_ < end)
+            selected_ = index;
+        else if (selected_ >= end)
+            selected_ -= removed;
     }
     updateLayout();
     return true;
@@ -171,9 +140,7 @@ bool DirTreeView::toggleFolded(int index)
 
 void DirTreeView::updateLayout()
 {
-    const QFontMetricsF metrics(font());
-    charWidth_ = int(std::ceil(metrics.boundingRect(QStringLiteral("W")).width()));
-    lineHeight_ = int(std::ceil(metrics.lineSpacing()));
+    const QFontMetricsF metrics = measureFont();
     rowHeight_ = std::max(lineHeight_, kCell);
     int widest = 0;
     for (Row& row : rows_) {
@@ -184,81 +151,42 @@ void DirTreeView::updateLayout()
     updateScrollBars();
 }
 
-void DirTreeView::updateScrollBars()
-{
-    const QSize view = viewport()->size();
-    const int height = int(rows_.size()) * rowHeight_;
-    horizontalScrollBar()->setRange(0, std::max(0, contentWidth_ - view.width()));
-    horizontalScrollBar()->setPageStep(view.width());
-    verticalScrollBar()->setRange(0, std::max(0, height - view.height()));
-    verticalScrollBar()->setPageStep(view.height());
-    viewport()->update();
-}
-
-QPoint DirTreeView::contentPoint(const QPointF& point) const
-{
-    return QPoint(int(std::lround(point.x())) + horizontalScrollBar()->value(),
-                  int(std::lround(point.y())) + verticalScrollBar()->value());
-}
+void DirTreeView::updateScrollBars() { setContentSize(contentWidth_, int(rows_.size()) * rowHeight_); }
 
 void DirTreeView::trackMouse(const QPoint& point)
 {
     foldButtonHovered_ = false;
     if (rowHeight_ == 0) {
-        hoveredRow_ = -1;
+        hovered_ = -1;
     } else {
-        hoveredRow_ = point.y() >= 0 ? point.y() / rowHeight_ : -1;
-        if (hoveredRow_ >= 0 && hoveredRow_ < int(rows_.size())) {
-            const int indent = rows_[std::size_t(hoveredRow_)].indent;
+        hovered_ = point.y() >= 0 ? point.y() / rowHeight_ : -1;
+        if (hovered_ >= 0 && hovered_ < int(rows_.size())) {
+            const int indent = rows_[std::size_t(hovered_)].indent;
             foldButtonHovered_ = indent <= point.x() && point.x() < indent + kCell;
         }
     }
     viewport()->update();
 }
 
-void DirTreeView::mousePressEvent(QMouseEvent* event)
+void DirTreeView::pressHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    setFocus(Qt::MouseFocusReason);
-    trackMouse(contentPoint(event->position()));
     if (foldButtonHovered_) {
-        toggleFolded(hoveredRow_);
+        toggleFolded(hovered_);
     } else {
-        selectedRow_ = hoveredRow_;
-        if (selectedRow_ >= 0 && selectedRow_ < int(rows_.size()))
-            emit dirSelected(rows_[std::size_t(selectedRow_)].path);
+        selected_ = hovered_;
+        if (selected_ >= 0 && selected_ < int(rows_.size()))
+            emit dirSelected(rows_[std::size_t(selected_)].path);
     }
     viewport()->update();
 }
 
-void DirTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+void DirTreeView::doubleClickHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    trackMouse(contentPoint(event->position()));
     if (!foldButtonHovered_)
-        selectedRow_ = hoveredRow_;
-    toggleFolded(hoveredRow_);
+        selected_ = hovered_;
+    toggleFolded(hovered_);
     viewport()->update();
 }
-
-void DirTreeView::mouseMoveEvent(QMouseEvent* event) { trackMouse(contentPoint(event->position())); }
-
-void DirTreeView::wheelEvent(QWheelEvent* event)
-{
-    QAbstractScrollArea::wheelEvent(event);
-    trackMouse(contentPoint(event->position()));
-}
-
-void DirTreeView::leaveEvent(QEvent* event)
-{
-    QAbstractScrollArea::leaveEvent(event);
-    hoveredRow_ = -1;
-    viewport()->update();
-}
-
-void DirTreeView::resizeEvent(QResizeEvent*) { updateScrollBars(); }
 
 void DirTreeView::keyPressEvent(QKeyEvent* event)
 {
@@ -266,26 +194,17 @@ void DirTreeView::keyPressEvent(QKeyEvent* event)
     const int count = int(rows_.size());
     switch (event->key()) {
     case Qt::Key_Down:
-    case Qt::Key_Up:
-        if (count) {
-            const int step = event->key() == Qt::Key_Down ? 1 : -1;
-            selectedRow_ = std::clamp(selectedRow_ < 0 ? 0 : selectedRow_ + step, 0, count - 1);
-            verticalScrollBar()->setValue(std::clamp(verticalScrollBar()->value(),
-                                                     (selectedRow_ + 1) * rowHeight_ - viewport()->height(),
-                                                     selectedRow_ * rowHeight_));
-            viewport()->update();
-        }
-        return;
+    case Qt::Key_Up: stepSelection(event->key() == Qt::Key_Down ? 1 : -1, count, rowHeight_); return;
     case Qt::Key_Right:
     case Qt::Key_Left:
-        if (selectedRow_ >= 0 && selectedRow_ < count &&
-            unfoldedPaths_.contains(rows_[std::size_t(selectedRow_)].path) == (event->key() == Qt::Key_Left))
-            toggleFolded(selectedRow_);
+        if (selected_ >= 0 && selected_ < count &&
+            unfoldedPaths_.contains(rows_[std::size_t(selected_)].path) == (event->key() == Qt::Key_Left))
+            toggleFolded(selected_);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (selectedRow_ >= 0 && selectedRow_ < count)
-            emit dirSelected(rows_[std::size_t(selectedRow_)].path);
+        if (selected_ >= 0 && selected_ < count)
+            emit dirSelected(rows_[std::size_t(selected_)].path);
         return;
     default: QAbstractScrollArea::keyPressEvent(event);
     }
@@ -295,26 +214,23 @@ void DirTreeView::paintEvent(QPaintEvent*)
 {
     if (rows_.empty())
         return;
-    QPainter painter(viewport());
-    const QPalette& colours = palette();
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    const int dx = horizontalScrollBar()->value();
-    const int dy = verticalScrollBar()->value();
+    PaintedListPainter paint(this);
+    QPainter& painter = paint.painter;
+    const int dx = paint.dx;
+    const int dy = paint.dy;
     const int width = viewport()->width();
-    if (hoveredRow_ >= 0 && hoveredRow_ < int(rows_.size()))
-        painter.fillRect(QRect(0, rowHeight_ * hoveredRow_ - dy, width - 1, rowHeight_),
-                         colours.color(QPalette::AlternateBase));
+    if (hovered_ >= 0 && hovered_ < int(rows_.size()))
+        paint.fillHover(QRect(0, rowHeight_ * hovered_ - dy, width - 1, rowHeight_));
     const FoldPixmaps& fold = foldPixmaps();
     QRect rect(-dx, -dy, contentWidth_, rowHeight_);
     const int t = std::max(0, (rowHeight_ - lineHeight_) / 2);
-    painter.setPen(colours.color(QPalette::Text));
+    painter.setPen(paint.colours.color(QPalette::Text));
     for (std::size_t i = 0; i < rows_.size(); ++i, rect.translate(0, rowHeight_)) {
         if (rect.bottom() < 0 || rect.top() > viewport()->height())
             continue;
         const Row& row = rows_[i];
         const bool open = unfoldedPaths_.contains(row.path);
-        const bool hover = int(i) == hoveredRow_ && foldButtonHovered_;
+        const bool hover = int(i) == hovered_ && foldButtonHovered_;
         const QPixmap& arrow =
             open ? (hover ? fold.unfoldedHover : fold.unfolded) : (hover ? fold.foldedHover : fold.folded);
         const int x = rect.x() + row.indent;
@@ -326,13 +242,10 @@ void DirTreeView::paintEvent(QPaintEvent*)
             QPointF(x + kCell + (kCell - iconSize.width()) / 2, rect.y() + (rowHeight_ - iconSize.height()) / 2),
             row.icon);
         const int textX = x + 2 * kCell;
-        painter.drawText(QRectF(textX, rect.y() + t, contentWidth_ - textX, lineHeight_), row.name, option);
+        painter.drawText(QRectF(textX, rect.y() + t, contentWidth_ - textX, lineHeight_), row.name, paint.option);
     }
-    if (selectedRow_ >= 0 && selectedRow_ < int(rows_.size())) {
-        painter.setPen(colours.color(QPalette::Highlight));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(0, rowHeight_ * selectedRow_ - dy, width - 1, rowHeight_));
-    }
+    if (selected_ >= 0 && selected_ < int(rows_.size()))
+        paint.frameSelection(QRect(0, rowHeight_ * selected_ - dy, width - 1, rowHeight_));
 }
 
 }  // namespace vd::window

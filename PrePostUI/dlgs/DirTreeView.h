@@ -4,20 +4,15 @@
 #pragma once
 
 #include "PrePostUI/dlgs/FileSpace.h"
+#include "PrePostUI/dlgs/PaintedListBase.h"
 
-#include <QAbstractScrollArea>
-#include <QIcon>
-#include <QPixmap>
 #include <QSet>
 
 #include <vector>
 
 namespace vd::window {
 
-// The largest available size of the icon (mode Normal, state Off) within the limit; invalid when none fits.
-QSize fitIconSize(const QIcon& icon, const QSize& limit);
-
-class DirTreeView : public QAbstractScrollArea {
+class DirTreeView : public PaintedListBase {
     Q_OBJECT
     Q_PROPERTY(vd::window::FileSpace fileSpace READ fileSpace WRITE setFileSpace)
 public:
@@ -36,8 +31,8 @@ public:
     // The library name of each row in display order.
     QStringList nodePaths() const;
     bool isUnfolded(const QString& path) const { return unfoldedPaths_.contains(path); }
-    int selectedRow() const { return selectedRow_; }
-    int hoveredRow() const { return hoveredRow_; }
+    int selectedRow() const { return selected_; }
+    int hoveredRow() const { return hovered_; }
     int rowHeight() const { return rowHeight_; }
 
 signals:
@@ -50,31 +45,25 @@ public slots:
     bool toggleFolded(int index);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The hovered row and whether the point is on its fold arrow.
+    void trackMouse(const QPoint& contentPoint) override;
+    // A press on a fold arrow folds or unfolds its row, elsewhere it selects the row and announces it.
+    void pressHovered() override;
+    // Folds or unfolds the row, selecting it unless the click is on its arrow.
+    void doubleClickHovered() override;
+    void updateScrollBars() override;
 
 private:
     int unfold(int index);
     void updateLayout();
-    void updateScrollBars();
-    void trackMouse(const QPoint& contentPoint);
-    QPoint contentPoint(const QPointF& viewportPoint) const;
 
     std::vector<Row> rows_;
     QSet<QString> unfoldedPaths_;
     FileSpace fileSpace_ = FileSpace::Unset;
-    int hoveredRow_ = -1;
-    int selectedRow_ = -1;
     int contentWidth_ = 0;
     int rowHeight_ = 0;
-    int charWidth_ = 0;
-    int lineHeight_ = 0;
     bool foldButtonHovered_ = false;
 };
 

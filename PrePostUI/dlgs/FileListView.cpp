@@ -1,6 +1,5 @@
 #include "PrePostUI/dlgs/FileListView.h"
 
-#include "PrePostUI/dlgs/DirTreeView.h"
 #include "base/TextCodec.h"
 #include "project/PathText.h"
 #include "project/library/ModelFileText.h"
@@ -9,11 +8,7 @@
 #include <QFileIconProvider>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QTextOption>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -28,21 +23,9 @@ std::optional<ModelLibraryEntry> lookUp(const std::string& path, bool user)
     return user ? ModelLibrary::FindLibraryEntry(path) : ModelLibrary::FindBuiltinEntry(path);
 }
 
-QString shownName(const QString& child, const QString& prefix)
-{
-    const qsizetype slash = child.indexOf('/');
-    if (slash >= 0)
-        return child.mid(slash + 1);
-    return child.startsWith(prefix) ? child.mid(prefix.size()) : child;
-}
-
 }  // namespace
 
-FileListView::FileListView(QWidget* parent) : QAbstractScrollArea(parent)
-{
-    viewport()->setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-}
+FileListView::FileListView(QWidget* parent) : PaintedListBase(parent) {}
 
 QStringList FileListView::entries() const
 {
@@ -66,7 +49,7 @@ QString FileListView::entryToolTip(int index) const
 
 void FileListView::setSelectedIndex(int index)
 {
-    selectedIndex_ = index;
+    selected_ = index;
     viewport()->update();
 }
 
@@ -85,8 +68,8 @@ FileListView::Outcome FileListView::list(const QString& path, bool user, bool& i
     const QSize limit = largePixmaps_ ? QSize(48, 48) : QSize(24, 24);
     const QIcon fileIcon = provider.icon(QFileIconProvider::File);
     const QIcon folderIcon = provider.icon(QFileIconProvider::Folder);
-    const QPixmap filePixmap = fileIcon.pixmap(fitIconSize(fileIcon, limit), QIcon::Normal, QIcon::Off);
-    const QPixmap folderPixmap = folderIcon.pixmap(fitIconSize(folderIcon, limit), QIcon::Normal, QIcon::Off);
+    const QPixmap filePixmap = fitIconPixmap(fileIcon, limit);
+    const QPixmap folderPixmap = fitIconPixmap(folderIcon, limit);
     const QString prefix = user ? QStringLiteral("::") : QStringLiteral(":");
     for (const std::string& child :
          user ? ModelLibrary::ListLibraryChildren(name) : ModelLibrary::ListBuiltinChildren(name)) {
@@ -101,7 +84,7 @@ FileListView::Outcome FileListView::list(const QString& path, bool user, bool& i
         }
         const QString full = QString::fromStdString(child);
         entries_.push_back(
-            {entry->isFolder ? folderPixmap : filePixmap, shownName(full, prefix), full, entry->isFolder});
+            {entry->isFolder ? folderPixmap : filePixmap, libraryShownName(full, prefix), full, entry->isFolder});
     }
     return Outcome::Folder;
 }
@@ -124,7 +107,7 @@ bool FileListView::open(const QString& text)
             currentPath_ = p;
             fileSpace_ = space;
             isTopDir_ = isRoot;
-            selectedIndex_ = -1;
+            selected_ = -1;
             emit dirOpened(p);
             break;
         case Outcome::NotFound: break;
@@ -134,7 +117,7 @@ bool FileListView::open(const QString& text)
     return true;
 }
 
-bool FileListView::open() { return open(selectedIndex_); }
+bool FileListView::open() { return open(selected_); }
 
 bool FileListView::open(int index)
 {
@@ -157,7 +140,7 @@ void FileListView::clear()
 {
     entries_.clear();
     currentPath_.clear();
-    selectedIndex_ = -1;
+    selected_ = -1;
     cellWidth_ = cellHeight_ = 0;
     nameWidth_ = 0;
     isTopDir_ = false;
@@ -172,9 +155,7 @@ void FileListView::setLargePixmaps(bool is_large)
 
 void FileListView::updateLayout()
 {
-    const QFontMetricsF metrics(font());
-    charWidth_ = int(std::ceil(metrics.boundingRect(QStringLiteral("W")).width()));
-    lineHeight_ = int(std::ceil(metrics.lineSpacing()));
+    const QFontMetricsF metrics = measureFont();
     nameWidth_ = 0;
     for (const Entry& entry : entries_)
         nameWidth_ = std::max(nameWidth_, int(std::ceil(metrics.boundingRect(entry.name).width())));
@@ -202,66 +183,27 @@ void FileListView::updateScrollBars()
         columnCount_ = 1;
         rowCount_ = count;
     }
-    const int width = cellWidth_ * columnCount_;
-    const int height = cellHeight_ * rowCount_;
-    horizontalScrollBar()->setRange(0, std::max(0, width - view.width()));
-    horizontalScrollBar()->setPageStep(view.width());
-    verticalScrollBar()->setRange(0, std::max(0, height - view.height()));
-    verticalScrollBar()->setPageStep(view.height());
-    viewport()->update();
-}
-
-QPoint FileListView::contentPoint(const QPointF& point) const
-{
-    return QPoint(int(std::lround(point.x())) + horizontalScrollBar()->value(),
-                  int(std::lround(point.y())) + verticalScrollBar()->value());
+    setContentSize(cellWidth_ * columnCount_, cellHeight_ * rowCount_);
 }
 
 void FileListView::trackMouse(const QPoint& point)
 {
-    hoveredIndex_ = -1;
+    hovered_ = -1;
     if (cellWidth_ && cellHeight_ && point.x() >= 0 && point.y() >= 0) {
         const int c = point.x() / cellWidth_;
         if (c < columnCount_)
-            hoveredIndex_ = c + columnCount_ * (point.y() / cellHeight_);
+            hovered_ = c + columnCount_ * (point.y() / cellHeight_);
     }
     viewport()->update();
 }
 
-void FileListView::mousePressEvent(QMouseEvent* event)
+void FileListView::pressHovered() { selected_ = hovered_; }
+
+void FileListView::doubleClickHovered()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    setFocus(Qt::MouseFocusReason);
-    trackMouse(contentPoint(event->position()));
-    selectedIndex_ = hoveredIndex_;
+    selected_ = hovered_;
+    open(selected_);
 }
-
-void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    trackMouse(contentPoint(event->position()));
-    selectedIndex_ = hoveredIndex_;
-    open(selectedIndex_);
-}
-
-void FileListView::mouseMoveEvent(QMouseEvent* event) { trackMouse(contentPoint(event->position())); }
-
-void FileListView::wheelEvent(QWheelEvent* event)
-{
-    QAbstractScrollArea::wheelEvent(event);
-    trackMouse(contentPoint(event->position()));
-}
-
-void FileListView::leaveEvent(QEvent* event)
-{
-    QAbstractScrollArea::leaveEvent(event);
-    hoveredIndex_ = -1;
-    viewport()->update();
-}
-
-void FileListView::resizeEvent(QResizeEvent*) { updateScrollBars(); }
 
 void FileListView::keyPressEvent(QKeyEvent* event)
 {
@@ -278,34 +220,25 @@ void FileListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backspace: openParentDir(); return;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
-    if (!count)
-        return;
-    selectedIndex_ = std::clamp(selectedIndex_ < 0 ? 0 : selectedIndex_ + step, 0, count - 1);
-    if (columnCount_ && cellHeight_) {
-        const int row = selectedIndex_ / columnCount_;
-        verticalScrollBar()->setValue(std::clamp(verticalScrollBar()->value(),
-                                                 (row + 1) * cellHeight_ - viewport()->height(), row * cellHeight_));
-    }
-    viewport()->update();
+    stepSelection(step, count, cellHeight_, columnCount_);
 }
 
 void FileListView::paintEvent(QPaintEvent*)
 {
     if (entries_.empty())
         return;
-    QPainter painter(viewport());
-    const QPalette& colours = palette();
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    const int dx = horizontalScrollBar()->value();
-    const int dy = verticalScrollBar()->value();
+    PaintedListPainter paint(this);
+    QPainter& painter = paint.painter;
+    const QTextOption& option = paint.option;
+    const int dx = paint.dx;
+    const int dy = paint.dy;
     const auto cellOf = [&](int index) {
         return QRect(-dx + cellWidth_ * (index % columnCount_), cellHeight_ * (index / columnCount_) - dy, cellWidth_,
                      cellHeight_);
     };
-    if (columnCount_ && hoveredIndex_ >= 0 && hoveredIndex_ < int(entries_.size()))
-        painter.fillRect(cellOf(hoveredIndex_), colours.color(QPalette::AlternateBase));
-    painter.setPen(colours.color(QPalette::Text));
+    if (columnCount_ && hovered_ >= 0 && hovered_ < int(entries_.size()))
+        paint.fillHover(cellOf(hovered_));
+    painter.setPen(paint.colours.color(QPalette::Text));
     const int band = largePixmaps_ ? 52 : 28;
     for (int i = 0; i < int(entries_.size()) && columnCount_; ++i) {
         const QRect cell = cellOf(i);
@@ -325,11 +258,8 @@ void FileListView::paintEvent(QPaintEvent*)
                              entry.name, option);
         }
     }
-    if (columnCount_ && selectedIndex_ >= 0 && selectedIndex_ < int(entries_.size())) {
-        painter.setPen(colours.color(QPalette::Highlight));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(cellOf(selectedIndex_));
-    }
+    if (columnCount_ && selected_ >= 0 && selected_ < int(entries_.size()))
+        paint.frameSelection(cellOf(selected_));
 }
 
 }  // namespace vd::window

@@ -3,16 +3,15 @@
 #pragma once
 
 #include "PrePostUI/dlgs/FileSpace.h"
+#include "PrePostUI/dlgs/PaintedListBase.h"
 
-#include <QAbstractScrollArea>
-#include <QPixmap>
 #include <QStringList>
 
 #include <vector>
 
 namespace vd::window {
 
-class FileListView : public QAbstractScrollArea {
+class FileListView : public PaintedListBase {
     Q_OBJECT
     Q_PROPERTY(bool largePixmaps READ largePixmaps WRITE setLargePixmaps)
 public:
@@ -39,8 +38,8 @@ public:
     // The entry's library name, with the class of a model's file after it.
     QString entryToolTip(int index) const;
     void setSelectedIndex(int index);
-    int selectedIndex() const { return selectedIndex_; }
-    int hoveredIndex() const { return hoveredIndex_; }
+    int selectedIndex() const { return selected_; }
+    int hoveredIndex() const { return hovered_; }
     int rowCount() const { return rowCount_; }
     int columnCount() const { return columnCount_; }
     QSize cellSize() const { return {cellWidth_, cellHeight_}; }
@@ -63,32 +62,25 @@ public slots:
     void setLargePixmaps(bool is_large);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void trackMouse(const QPoint& contentPoint) override;
+    // A press selects the entry, a double click opens it.
+    void pressHovered() override;
+    void doubleClickHovered() override;
+    // The rows and columns of the cells that fit, and the scroll ranges for them.
+    void updateScrollBars() override;
 
 private:
     enum class Outcome { NotFound, Model, Folder };
     Outcome list(const QString& path, bool user, bool& isRoot);
     void updateLayout();
-    void updateScrollBars();
-    void trackMouse(const QPoint& contentPoint);
-    QPoint contentPoint(const QPointF& viewportPoint) const;
 
     std::vector<Entry> entries_;
     QString currentPath_;
     FileSpace fileSpace_ = FileSpace::Unset;
-    int hoveredIndex_ = -1;
-    int selectedIndex_ = -1;
     int cellWidth_ = 0;
     int cellHeight_ = 0;
-    int charWidth_ = 0;
-    int lineHeight_ = 0;
     int nameWidth_ = 0;
     int rowCount_ = 0;
     int columnCount_ = 0;

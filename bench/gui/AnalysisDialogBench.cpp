@@ -18,6 +18,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "bench/BenchModels.h"
+#include "bench/gui/GuiBenchDialogs.h"
 #include "bench/gui/GuiBenchModels.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -44,12 +45,8 @@ Model& TheModel()
     static Model model = [] {
         mekvora::bench::PrepareModelFamilies();
         Model m;
-        m.store = std::make_unique<dmsObjectStore>();
-        m.store->MakeCurrent();
-        auto* root = new assembly2();
-        m.store->SetRoot(root);
-        root->EnsureModelNameTable();
-        m.store->objectList.Append(root);
+        assembly2* root = nullptr;
+        m.store = mekvora::guibench::NewRootStore(root);
         // A pendulum on whose link the sensors measure.
         std::string text = testmodels::Pendulum().Extra("vector ex = vector(1, 0, 0);\n").Text();
         text += "scalar lo = 0;\nscalar hi = 100000;\nscalar sc = 1;\nscalar w = 1;\nscalar rel = 0.01;\n"
@@ -95,30 +92,16 @@ Model& TheModel()
     return model;
 }
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "mekvora_analysis_dialog_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return mekvora::guibench::BenchApp("mekvora_analysis_dialog_bench"); }
 
 void BM_MonteCarloOpenAndClose(benchmark::State& state)
 {
     App();
     Model& m = TheModel();
-    if (!m.study) {
-        state.SkipWithError("the model did not read");
-        return;
-    }
-    for (auto _ : state) {
-        auto* dialog = openMonteCarloDialog(m.study);
-        QApplication::processEvents();
-        dialog->rejectButton()->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    state.counters["objects"] = static_cast<double>(m.store->objectList.Size());
+    if (mekvora::guibench::TimeOpenAndClose(
+            state, m.study != nullptr, [&] { return openMonteCarloDialog(m.study); },
+            [](auto* dialog) { dialog->rejectButton()->click(); }))
+        state.counters["objects"] = static_cast<double>(m.store->objectList.Size());
 }
 BENCHMARK(BM_MonteCarloOpenAndClose)->Unit(benchmark::kMillisecond);
 
@@ -126,17 +109,10 @@ void BM_ConditionChangeOpenAndClose(benchmark::State& state)
 {
     App();
     Model& m = TheModel();
-    if (!m.change) {
-        state.SkipWithError("the model did not read");
-        return;
-    }
-    for (auto _ : state) {
-        auto* dialog = openConditionChangeDialog(m.change);
-        QApplication::processEvents();
-        dialog->rejectButton()->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    state.counters["conditions"] = static_cast<double>(m.store->modelLists.conditions.size());
+    if (mekvora::guibench::TimeOpenAndClose(
+            state, m.change != nullptr, [&] { return openConditionChangeDialog(m.change); },
+            [](auto* dialog) { dialog->rejectButton()->click(); }))
+        state.counters["conditions"] = static_cast<double>(m.store->modelLists.conditions.size());
 }
 BENCHMARK(BM_ConditionChangeOpenAndClose)->Unit(benchmark::kMillisecond);
 

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include "bench/BenchModels.h"
+#include "bench/gui/GuiBenchDialogs.h"
 #include "bench/gui/GuiBenchModels.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -44,12 +45,8 @@ Model& TheModel()
     static Model model = [] {
         mekvora::bench::PrepareModelFamilies();
         Model m;
-        m.store = std::make_unique<dmsObjectStore>();
-        m.store->MakeCurrent();
-        auto* root = new assembly2();
-        m.store->SetRoot(root);
-        root->EnsureModelNameTable();
-        m.store->objectList.Append(root);
+        assembly2* root = nullptr;
+        m.store = mekvora::guibench::NewRootStore(root);
         std::string text;
         for (int i = 0; i < kScalars; ++i)
             text += "scalar s" + std::to_string(i) + " = " + std::to_string(i) + " [m];\n";
@@ -63,30 +60,16 @@ Model& TheModel()
     return model;
 }
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "mekvora_dialog_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return mekvora::guibench::BenchApp("mekvora_dialog_bench"); }
 
 void BM_NormalModesOpenAndClose(benchmark::State& state)
 {
     App();
     Model& m = TheModel();
-    if (!m.command) {
-        state.SkipWithError("the model did not read");
-        return;
-    }
-    for (auto _ : state) {
-        auto* dialog = openNormalModesDialog(m.command);
-        QApplication::processEvents();
-        dialog->reject();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    state.counters["objects"] = static_cast<double>(m.store->objectList.Size());
+    if (mekvora::guibench::TimeOpenAndClose(
+            state, m.command != nullptr, [&] { return openNormalModesDialog(m.command); },
+            [](auto* dialog) { dialog->reject(); }))
+        state.counters["objects"] = static_cast<double>(m.store->objectList.Size());
 }
 BENCHMARK(BM_NormalModesOpenAndClose)->Unit(benchmark::kMillisecond);
 

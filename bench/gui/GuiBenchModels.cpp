@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
 
@@ -41,6 +42,17 @@ std::string BodiesAndPointsText(int bodies, int points)
     for (int i = 0; i < points; ++i)
         text += "point p" + std::to_string(i) + " = point(" + std::to_string(i) + " [m], 0 [m], 0 [m]);\n";
     return text;
+}
+
+std::unique_ptr<dmsObjectStore> NewRootStore(assembly2*& root)
+{
+    auto store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    root = new assembly2();
+    store->SetRoot(root);
+    root->EnsureModelNameTable();
+    store->objectList.Append(root);
+    return store;
 }
 
 int ReadIntoRoot(assembly2* root, const std::string& text)

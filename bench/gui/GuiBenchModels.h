@@ -1,12 +1,14 @@
-// What the window benchmarks share: the model texts they draw, reading a text into a root model, and the
-// frame-time summary they print.
+// What the window benchmarks share: the model texts they draw, a store with an empty root model, reading a text
+// into the root model, and the frame-time summary they print.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 class assembly2;
+class dmsObjectStore;
 
 namespace mekvora::guibench {
 
@@ -16,6 +18,10 @@ void WriteBoxChain(const std::filesystem::path& file, int bodies);
 
 // `bodies` bodies b0, b1, ... and `points` points p0, p1, ... (point i at x = i m).
 std::string BodiesAndPointsText(int bodies, int points);
+
+// A new object store, made current, whose root model is an empty assembly with its name table, also the first
+// object of its list; `root` is set to it.
+std::unique_ptr<dmsObjectStore> NewRootStore(assembly2*& root);
 
 // Reads the text into the root model; 0 when it read the whole text, 1 when the reader refused it.
 int ReadIntoRoot(assembly2* root, const std::string& text);

@@ -46,17 +46,6 @@ using namespace Mekvora::Graphics;
 
 namespace {
 
-std::unique_ptr<dmsObjectStore> newStore(assembly2*& root)
-{
-    auto store = std::make_unique<dmsObjectStore>();
-    store->MakeCurrent();
-    root = new assembly2();
-    store->SetRoot(root);
-    root->EnsureModelNameTable();
-    store->objectList.Append(root);
-    return store;
-}
-
 // A 100 x 100 plate, 1 cm apart, two modes: a bend along x and a twist.
 AtomFlexData plate()
 {
@@ -131,7 +120,7 @@ int main()
                                            "k0 = 5e6\nk1 = 1e8\nK = 0.025 m\nct = 0\nc0 = 1000\nphi0 = 30\n"
                                            "bn = 100\nbt = 50\n</SoilMechProps>\n";
         assembly2* root = nullptr;
-        auto store = newStore(root);
+        auto store = mekvora::guibench::NewRootStore(root);
         const std::string text =
             "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
             "body base < (N);\ntemplate T = soilMechProps(\"" +
@@ -168,7 +157,7 @@ int main()
             return 1;
         }
         assembly2* root = nullptr;
-        auto store = newStore(root);
+        auto store = mekvora::guibench::NewRootStore(root);
         if (mekvora::guibench::ReadIntoRoot(
                 root, "template T = FEModel(\"" + (dir / "plate.mfb").string() +
                           "\");\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0, 0, 0);\n"
