@@ -7,7 +7,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 #include "PrePostUI/dlgs/cosim/CosimulationListDialog.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "PrePostUI/dlgs/tables/NameListModels.h"
 #include "base/TextCodec.h"
 #include "cosim/objects/CosimInterface.h"
@@ -135,6 +137,16 @@ TEST_F(ListDialogTest, FiltersOfTheCommands)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(d);
     }
+}
+
+// The frame's two list commands reach the dialog once the co-simulation dialogs are installed.
+TEST_F(ListDialogTest, TheFrameCommandsOpenTheLists)
+{
+    InstallFrameCommandHandler(3054, {});
+    InstallFrameCommandHandler(3063, {});
+    installCosimulationDialogs();
+    EXPECT_TRUE(HasFrameCommandHandler(3054));
+    EXPECT_TRUE(HasFrameCommandHandler(3063));
 }
 
 TEST_F(ListDialogTest, AUsedCoSimulationIsRefusedAndNothingIsMarked)
