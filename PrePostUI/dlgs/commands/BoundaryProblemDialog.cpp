@@ -20,6 +20,7 @@
 
 #include <climits>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
@@ -40,32 +41,6 @@ namespace {
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
-}
 
 void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
 {
@@ -193,47 +168,27 @@ void dlgCommandBoundProblem::setupUi()
     grid->setColumnStretch(1, 1);
     main->addWidget(settings);
 
-    auto tableBox = [&](QWidget* parent, QLayout* into, int t, const char* tableName, const QString& prefix,
-                        const QString(&tips)[4]) {
-        auto* box = new QWidget(parent);
-        auto* layout = new QVBoxLayout(box);
-        layout->setSpacing(3);
-        layout->setContentsMargins(0, 0, 0, 0);
-        tables_[t] = new QTableView(box);
-        tables_[t]->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(tables_[t]);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png",
-                                ":/icons/remove.png"};
-        const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
-        for (int b = 0; b < 4; ++b) {
-            buttons_[t][b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
-            row->addWidget(buttons_[t][b]);
-        }
-        layout->addLayout(row);
-        into->addWidget(box);
-        return box;
-    };
     auto* inputs = new QGroupBox(QStringLiteral("Входные параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);
     const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
                                       QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
-    tableBox(inputs, inputsLayout, 0, "input", QStringLiteral("input"), parameterTips);
+    addTableWithRowButtons(inputs, inputsLayout, tables_[0], buttons_[0], "input", QStringLiteral("input"),
+                           parameterTips);
     main->addWidget(inputs, 1);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabWidget"));
     auto* objectiveTab = new QWidget();
     auto* objectiveLayout = new QVBoxLayout(objectiveTab);
-    tableBox(objectiveTab, objectiveLayout, 1, "output", QStringLiteral("output"), parameterTips);
+    addTableWithRowButtons(objectiveTab, objectiveLayout, tables_[1], buttons_[1], "output", QStringLiteral("output"),
+                           parameterTips);
     tabs_->addTab(objectiveTab, QStringLiteral("Выходные параметры"));
     auto* boundsTab = new QWidget();
     auto* boundsLayout = new QVBoxLayout(boundsTab);
     const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
                                  QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
-    tableBox(boundsTab, boundsLayout, 2, "bounds", QStringLiteral("bound"), ruleTips);
+    addTableWithRowButtons(boundsTab, boundsLayout, tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
+                           ruleTips);
     tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
     auto* conditionTab = new QWidget();
     auto* conditionLayout = new QVBoxLayout(conditionTab);
@@ -244,21 +199,7 @@ void dlgCommandBoundProblem::setupUi()
     tabs_->setCurrentIndex(0);
     main->addWidget(tabs_, 1);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandBoundProblem::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandBoundProblem::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     std::vector<QWidget*> order = {commandField_, outCommand_, precision_, iterations_, checkPoints_, points_};
     for (int t = 0; t < 3; ++t) {

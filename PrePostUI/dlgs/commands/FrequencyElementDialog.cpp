@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 #include "base/Unit.h"
@@ -39,17 +40,6 @@ QString withFrequencyUnit(const QString& text, const QString& unit)
 }  // namespace vd::window
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
 
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
 {

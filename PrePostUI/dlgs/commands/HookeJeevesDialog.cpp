@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/FieldMarks.h"
@@ -32,23 +33,6 @@ namespace {
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 }  // namespace
 
@@ -192,21 +176,7 @@ void dlgCommandHookeJeeves::setupUi()
     objectiveGrid->setColumnStretch(1, 1);
     main->addWidget(objective);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandHookeJeeves::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandHookeJeeves::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_, outCommand_, precision_, iterations_, table_, buttons_[0], buttons_[1],
                         buttons_[2],   buttons_[3], output_,    min_,        max_,   accept_,     reject_};

@@ -21,6 +21,7 @@
 
 #include <climits>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
@@ -49,23 +50,6 @@ constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
 constexpr int kRandomValueKind = 155;
 constexpr int kCommandType = 1801;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 DistributionRow makeDistributionRow(dmsPassport* value)
 {
@@ -100,15 +84,6 @@ void reportCell(QString& lines, bool& headed, const QString& heading, int row, i
     }
     lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
     lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
 }
 
 ResultFileChooser& resultFileChooser()
@@ -261,7 +236,7 @@ void dlgCommandMonteCarlo::setupUi()
         auto* row = new QHBoxLayout();
         row->setSpacing(3);
         row->addStretch(1);
-        const QByteArray p(prefix);
+        const QString p = QString::fromLatin1(prefix);
         buttons[0] = toolButton(group, p + "_append", ":/icons/add.png", QStringLiteral("Добавить параметр"));
         buttons[1] = toolButton(group, p + "_up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
         buttons[2] =
@@ -276,21 +251,7 @@ void dlgCommandMonteCarlo::setupUi()
                inputButtons_);
     tableGroup(QStringLiteral("Выходные параметры (y)"), "table_output", "button_output", outputTable_, outputButtons_);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandMonteCarlo::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandMonteCarlo::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_,
                         runCommand_,

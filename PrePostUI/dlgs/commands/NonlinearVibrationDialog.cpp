@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
@@ -37,23 +38,6 @@ constexpr int kFunctionType = 1020;
 constexpr int kAbstractFunction = 3666;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 QLineEdit* lineEdit(QWidget* parent, const char* name)
 {
@@ -199,21 +183,7 @@ void dlgCommandNonlinearVibration::setupUi()
     form->addRow(QStringLiteral("Команда, определяющая параметры интегрирования:"), outCommand_);
     main->addWidget(settings);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("acceptButton"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("rejectButton"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandNonlinearVibration::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandNonlinearVibration::reject);
+    addAcceptRejectRow(this, main, accept_, reject_, QStringLiteral("acceptButton"), QStringLiteral("rejectButton"));
 
     QWidget* order[] = {commandField_,  function_,      sensor_,        table_,       rowButtons_[0],
                         rowButtons_[1], rowButtons_[2], rowButtons_[3], frequencies_, frequencyAdd_,

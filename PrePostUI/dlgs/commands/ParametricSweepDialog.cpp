@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
@@ -32,32 +33,6 @@ namespace {
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
-}
 
 dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
@@ -147,21 +122,7 @@ void dlgCommandParametric::setupUi()
     tableGroup(QStringLiteral("Выходные параметры (y)"), "groupBox_2", "output", QStringLiteral("output"), outputTable_,
                outputButtons_);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandParametric::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandParametric::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {
         commandField_,    outCommand_,  inputTable_,       inputButtons_[0],  inputButtons_[1],  inputButtons_[2],

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 
@@ -38,17 +39,6 @@ QString combinedListText(const QString& current, const QString& item, bool appen
 }  // namespace vd::window
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
 
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
 {

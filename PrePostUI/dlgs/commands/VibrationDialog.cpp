@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
@@ -178,21 +179,7 @@ void dlgCommandVibration::setupUi()
     damping_->setObjectName(QStringLiteral("damping"));
     main->addWidget(damping_);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandVibration::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandVibration::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_, table_,  rowButtons_[0], rowButtons_[1], rowButtons_[2], rowButtons_[3],
                         frequencies_,  choose_, damping_,       accept_,        reject_};

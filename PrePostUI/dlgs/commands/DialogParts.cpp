@@ -1,0 +1,93 @@
+#include "PrePostUI/dlgs/commands/DialogParts.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shell/vdShell_0E.h"
+
+namespace vd::window {
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
+{
+    return toolButton(parent, QString::fromLatin1(name), icon, tip);
+}
+
+QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
+                                const char* tableName, const QString& prefix, const QString (&tips)[4])
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(3);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table = new QTableView(box);
+    table->setObjectName(QString::fromLatin1(tableName));
+    layout->addWidget(table);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    layout->addLayout(row);
+    into->addWidget(box);
+    return box;
+}
+
+QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
+                                const QString& acceptName, const QString& rejectName)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    accept = new QPushButton(QStringLiteral("Да"), dialog);
+    accept->setObjectName(acceptName);
+    accept->setMinimumHeight(26);
+    accept->setDefault(true);
+    reject = new QPushButton(QStringLiteral("Отмена"), dialog);
+    reject->setObjectName(rejectName);
+    reject->setMinimumHeight(26);
+    row->addWidget(accept);
+    row->addWidget(reject);
+    main->addLayout(row);
+    // accept and reject are virtual: the connection reaches the dialog's own.
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, wParam, lParam);
+}
+
+void addLine(QString& report, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!report.isEmpty())
+        report += QLatin1Char('\n');
+    report += line;
+}
+
+}  // namespace vd::window
