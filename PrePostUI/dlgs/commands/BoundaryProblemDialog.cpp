@@ -262,19 +262,11 @@ void dlgCommandBoundProblem::loadCommand()
     }
     fillBoundModel(c->GetParamRaw(8), *bounds_);
     const bool editable[3] = {inputs_->isEditable(), outputs_->isEditable(), bounds_->isEditable()};
-    for (int t = 0; t < 3; ++t) {
-        tables_[t]->setEnabled(editable[t]);
-        for (QToolButton* b : buttons_[t])
-            b->setEnabled(editable[t]);
-    }
+    for (int t = 0; t < 3; ++t)
+        setTableEnabled(tables_[t], buttons_[t], editable[t]);
 }
 
-void dlgCommandBoundProblem::updatePoints()
-{
-    points_->setReadOnly(!checkPoints_->isChecked());
-    points_->style()->unpolish(points_);
-    points_->style()->polish(points_);
-}
+void dlgCommandBoundProblem::updatePoints() { setReadOnlyRestyled(points_, !checkPoints_->isChecked()); }
 
 void dlgCommandBoundProblem::appendInput() { appendTableRow(tables_[0]); }
 void dlgCommandBoundProblem::appendOutput() { appendTableRow(tables_[1]); }
@@ -292,21 +284,7 @@ void dlgCommandBoundProblem::selectInput() { select(0); }
 void dlgCommandBoundProblem::selectOutput() { select(1); }
 void dlgCommandBoundProblem::selectBound() { select(2); }
 
-void dlgCommandBoundProblem::select(int table)
-{
-    QItemSelectionModel* selection = tables_[table]->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    for (int t = 0; t < 3; ++t)
-        if (t != table)
-            tables_[t]->selectionModel()->clear();
-    extendSelectionToRows(tables_[table]);
-    const bool first = selection->currentIndex().column() == 0;
-    if (table == 0 && first)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
-}
+void dlgCommandBoundProblem::select(int table) { selectInTables(tables_, table, pickLimit().ordinal()); }
 
 void dlgCommandBoundProblem::pickObject(dmsPassport* object)
 {

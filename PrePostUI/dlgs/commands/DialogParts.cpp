@@ -1,17 +1,33 @@
 #include "PrePostUI/dlgs/commands/DialogParts.h"
 
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "shell/vdShell_0E.h"
 
 namespace vd::window {
+
+namespace {
+
+constexpr int kScalarType = 1021;
+constexpr int kSensorDefinedType = 1049;
+// Limits the pick to objects of a type within the pick limit.
+constexpr unsigned kMsgPickLimit = 6039;
+
+}  // namespace
 
 QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
 {
@@ -88,6 +104,55 @@ void addLine(QString& report, const QString& line)
     if (!report.isEmpty())
         report += QLatin1Char('\n');
     report += line;
+}
+
+void announceScalarPick(int column, int pickLimit)
+{
+    if (column == 0)
+        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
+    else
+        broadcast(kMsgPickLimit, kScalarType, pickLimit);
+}
+
+void announceSensorPick(int pickLimit) { broadcast(kMsgPickLimit, kSensorDefinedType, pickLimit); }
+
+void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)
+{
+    QItemSelectionModel* selection = tables[table]->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    for (int t = 0; t < 3; ++t)
+        if (t != table)
+            tables[t]->selectionModel()->clear();
+    extendSelectionToRows(tables[table]);
+    const int column = selection->currentIndex().column();
+    if (table == 0)
+        announceScalarPick(column, pickLimit);
+    else if (column == 0)
+        announceSensorPick(pickLimit);
+    else
+        broadcast(kMsgPickLimit, kScalarType, pickLimit);
+}
+
+void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled)
+{
+    table->setEnabled(enabled);
+    for (QToolButton* b : buttons)
+        b->setEnabled(enabled);
+}
+
+void setReadOnlyRestyled(QAbstractSpinBox* field, bool readOnly)
+{
+    field->setReadOnly(readOnly);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
+{
+    field->setReadOnly(readOnly);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
 }
 
 }  // namespace vd::window

@@ -3,17 +3,20 @@
 // report.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QToolButton>
 
 #include <cstdint>
 
+class QAbstractSpinBox;
 class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
 class QLayout;
+class QLineEdit;
 class QPushButton;
 class QTableView;
-class QToolButton;
 class QWidget;
 
 namespace vd::window {
@@ -38,5 +41,34 @@ void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
 
 // Appends a non-empty line to a report, one line a row.
 void addLine(QString& report, const QString& line);
+
+// Asks the main frame for a pick into a design-variable table: a value scalar into its name column (0), any
+// scalar within the pick limit into the others.
+void announceScalarPick(int column, int pickLimit);
+
+// Asks the main frame for a pick of a defined sensor within the pick limit.
+void announceSensorPick(int pickLimit);
+
+// Selects whole rows in one of three tables and clears the other two, then announces the pick that the current
+// cell takes. The first table holds design variables; the other two a sensor in the first column and scalars in
+// the rest.
+void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit);
+
+// Enables or disables a table together with its row buttons.
+void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled);
+
+// Makes a field read-only or editable and restyles it: the style sheet draws the two states apart.
+void setReadOnlyRestyled(QAbstractSpinBox* field, bool readOnly);
+void setReadOnlyRestyled(QLineEdit* field, bool readOnly);
+
+// Connects the add, up, down and remove buttons of a table to the dialog's slots for them.
+template <class Dialog>
+void connectRowButtons(QToolButton* const (&buttons)[4], Dialog* dialog, void (Dialog::*append)(), void (Dialog::*up)(),
+                       void (Dialog::*down)(), void (Dialog::*remove)())
+{
+    void (Dialog::*handlers[4])() = {append, up, down, remove};
+    for (int b = 0; b < 4; ++b)
+        QObject::connect(buttons[b], &QToolButton::clicked, dialog, handlers[b]);
+}
 
 }  // namespace vd::window

@@ -58,10 +58,9 @@ dlgVibrationFrequency::dlgVibrationFrequency(QWidget* parent) : QDialog(parent)
     model_ = new ModelString(table_, QStringLiteral("Список частот"));
     model_->setEditable(true);
     setupTableView(table_, model_);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgVibrationFrequency::appendFrequency);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgVibrationFrequency::moveFrequenciesUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgVibrationFrequency::moveFrequenciesDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgVibrationFrequency::removeFrequencies);
+    connectRowButtons(buttons_, this, &dlgVibrationFrequency::appendFrequency,
+                      &dlgVibrationFrequency::moveFrequenciesUp, &dlgVibrationFrequency::moveFrequenciesDown,
+                      &dlgVibrationFrequency::removeFrequencies);
     connect(element_, &QComboBox::currentIndexChanged, this, &dlgVibrationFrequency::selectVisible);
     centreDialog(this);
     // The symbols of the units whose base unit is the frequency's.

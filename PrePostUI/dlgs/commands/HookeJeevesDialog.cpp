@@ -72,10 +72,8 @@ dlgCommandHookeJeeves::dlgCommandHookeJeeves(dmsPassport* command, QWidget* pare
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandHookeJeeves::selectInput);
     connect(listener, &FocusListener::focusIn, this, &dlgCommandHookeJeeves::selectOutput);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgCommandHookeJeeves::appendInput);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgCommandHookeJeeves::moveInputUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgCommandHookeJeeves::moveInputDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgCommandHookeJeeves::removeInput);
+    connectRowButtons(buttons_, this, &dlgCommandHookeJeeves::appendInput, &dlgCommandHookeJeeves::moveInputUp,
+                      &dlgCommandHookeJeeves::moveInputDown, &dlgCommandHookeJeeves::removeInput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validatePrecision);
     connect(output_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateOutput);
@@ -200,9 +198,7 @@ void dlgCommandHookeJeeves::loadCommand()
     loadOutputCommand(outCommand_, c->GetParamRaw(5));
     model_->setPickLimit(pickLimit().ordinal());
     fillScaledModel(c->GetParamRaw(0), *model_);
-    table_->setEnabled(model_->isEditable());
-    for (QToolButton* b : buttons_)
-        b->setEnabled(model_->isEditable());
+    setTableEnabled(table_, buttons_, model_->isEditable());
 }
 
 void dlgCommandHookeJeeves::validateOutput()
@@ -228,16 +224,13 @@ void dlgCommandHookeJeeves::selectInput()
     if (!selection->hasSelection())
         return;
     extendSelectionToRows(table_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandHookeJeeves::selectOutput()
 {
     table_->selectionModel()->clearSelection();
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandHookeJeeves::pickObject(dmsPassport* object)

@@ -135,14 +135,10 @@ dlgCommandMonteCarlo::dlgCommandMonteCarlo(dmsPassport* command, QWidget* parent
     connect(outputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandMonteCarlo::selectOutput);
     connect(inputTable_, &QTableView::clicked, this, &dlgCommandMonteCarlo::editInput);
-    connect(inputButtons_[0], &QToolButton::clicked, this, &dlgCommandMonteCarlo::appendInput);
-    connect(inputButtons_[1], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveInputUp);
-    connect(inputButtons_[2], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveInputDown);
-    connect(inputButtons_[3], &QToolButton::clicked, this, &dlgCommandMonteCarlo::removeInput);
-    connect(outputButtons_[0], &QToolButton::clicked, this, &dlgCommandMonteCarlo::appendOutput);
-    connect(outputButtons_[1], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveOutputUp);
-    connect(outputButtons_[2], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveOutputDown);
-    connect(outputButtons_[3], &QToolButton::clicked, this, &dlgCommandMonteCarlo::removeOutput);
+    connectRowButtons(inputButtons_, this, &dlgCommandMonteCarlo::appendInput, &dlgCommandMonteCarlo::moveInputUp,
+                      &dlgCommandMonteCarlo::moveInputDown, &dlgCommandMonteCarlo::removeInput);
+    connectRowButtons(outputButtons_, this, &dlgCommandMonteCarlo::appendOutput, &dlgCommandMonteCarlo::moveOutputUp,
+                      &dlgCommandMonteCarlo::moveOutputDown, &dlgCommandMonteCarlo::removeOutput);
     connect(appendRange_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::chooseRange);
     connect(enableRanges_, &QCheckBox::toggled, this, &dlgCommandMonteCarlo::updateRanges);
     connect(browse_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::browseFile);
@@ -302,12 +298,8 @@ void dlgCommandMonteCarlo::loadCommand()
         inputModel_->setRows(std::move(rows));
     }
     loadSensorList(c->GetParamRaw(2), outputModel_);
-    inputTable_->setEnabled(inputModel_->isEditable());
-    for (QToolButton* b : inputButtons_)
-        b->setEnabled(inputModel_->isEditable());
-    outputTable_->setEnabled(outputModel_->isEditable());
-    for (QToolButton* b : outputButtons_)
-        b->setEnabled(outputModel_->isEditable());
+    setTableEnabled(inputTable_, inputButtons_, inputModel_->isEditable());
+    setTableEnabled(outputTable_, outputButtons_, outputModel_->isEditable());
 }
 
 void dlgCommandMonteCarlo::done(int result)
@@ -331,9 +323,7 @@ void dlgCommandMonteCarlo::updateRanges()
         validateRanges();
     else
         setFieldState(ranges_, true, QString(), false);
-    ranges_->setReadOnly(!on);
-    ranges_->style()->unpolish(ranges_);
-    ranges_->style()->polish(ranges_);
+    setReadOnlyRestyled(ranges_, !on);
     appendRange_->setEnabled(on);
 }
 
@@ -369,10 +359,7 @@ void dlgCommandMonteCarlo::selectInput()
         return;
     outputTable_->selectionModel()->clear();
     extendSelectionToRows(inputTable_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::selectOutput()
@@ -381,7 +368,7 @@ void dlgCommandMonteCarlo::selectOutput()
         return;
     inputTable_->selectionModel()->clear();
     extendSelectionToRows(outputTable_);
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::editInput(const QModelIndex& index)

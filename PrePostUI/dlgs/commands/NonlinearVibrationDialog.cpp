@@ -86,10 +86,7 @@ dlgCommandNonlinearVibration::dlgCommandNonlinearVibration(dmsPassport* command,
     sensor_->installEventFilter(sensorFocus);
     using D = dlgCommandNonlinearVibration;
     connect(frequencyAdd_, &QToolButton::clicked, this, &D::chooseFrequency);
-    connect(rowButtons_[0], &QToolButton::clicked, this, &D::appendOutput);
-    connect(rowButtons_[1], &QToolButton::clicked, this, &D::moveOutputUp);
-    connect(rowButtons_[2], &QToolButton::clicked, this, &D::moveOutputDown);
-    connect(rowButtons_[3], &QToolButton::clicked, this, &D::removeOutput);
+    connectRowButtons(rowButtons_, this, &D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &D::selectOutput);
     connect(functionFocus, &FocusListener::focusIn, this, &D::selectFunction);
     connect(sensorFocus, &FocusListener::focusIn, this, &D::selectSensor);
@@ -263,13 +260,13 @@ void dlgCommandNonlinearVibration::selectFunction()
 void dlgCommandNonlinearVibration::selectSensor()
 {
     table_->selectionModel()->clear();
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandNonlinearVibration::selectOutput()
 {
     if (table_->selectionModel()->currentIndex().isValid())
-        broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandNonlinearVibration::chooseFrequency()

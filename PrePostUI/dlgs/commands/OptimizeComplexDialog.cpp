@@ -273,19 +273,11 @@ void dlgCommandOptimizeComplex::loadCommand()
     }
     fillBoundModel(c->GetParamRaw(9), *bounds_);
     const bool editable[3] = {inputs_->isEditable(), objective_->isEditable(), bounds_->isEditable()};
-    for (int t = 0; t < 3; ++t) {
-        tables_[t]->setEnabled(editable[t]);
-        for (QToolButton* b : buttons_[t])
-            b->setEnabled(editable[t]);
-    }
+    for (int t = 0; t < 3; ++t)
+        setTableEnabled(tables_[t], buttons_[t], editable[t]);
 }
 
-void dlgCommandOptimizeComplex::updateCalc(bool)
-{
-    nCalc_->setReadOnly(!checkCalc_->isChecked());
-    nCalc_->style()->unpolish(nCalc_);
-    nCalc_->style()->polish(nCalc_);
-}
+void dlgCommandOptimizeComplex::updateCalc(bool) { setReadOnlyRestyled(nCalc_, !checkCalc_->isChecked()); }
 
 void dlgCommandOptimizeComplex::appendInput() { appendTableRow(tables_[0]); }
 void dlgCommandOptimizeComplex::appendOutput() { appendTableRow(tables_[1]); }
@@ -303,21 +295,7 @@ void dlgCommandOptimizeComplex::selectInput() { select(0); }
 void dlgCommandOptimizeComplex::selectOutput() { select(1); }
 void dlgCommandOptimizeComplex::selectBound() { select(2); }
 
-void dlgCommandOptimizeComplex::select(int table)
-{
-    QItemSelectionModel* selection = tables_[table]->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    for (int t = 0; t < 3; ++t)
-        if (t != table)
-            tables_[t]->selectionModel()->clear();
-    extendSelectionToRows(tables_[table]);
-    const bool first = selection->currentIndex().column() == 0;
-    if (table == 0 && first)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
-}
+void dlgCommandOptimizeComplex::select(int table) { selectInTables(tables_, table, pickLimit().ordinal()); }
 
 void dlgCommandOptimizeComplex::pickObject(dmsPassport* object)
 {

@@ -50,14 +50,10 @@ dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent
             &dlgCommandParametric::selectInput);
     connect(outputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandParametric::selectOutput);
-    connect(inputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendInput);
-    connect(inputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveInputUp);
-    connect(inputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveInputDown);
-    connect(inputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeInput);
-    connect(outputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendOutput);
-    connect(outputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputUp);
-    connect(outputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputDown);
-    connect(outputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeOutput);
+    connectRowButtons(inputButtons_, this, &dlgCommandParametric::appendInput, &dlgCommandParametric::moveInputUp,
+                      &dlgCommandParametric::moveInputDown, &dlgCommandParametric::removeInput);
+    connectRowButtons(outputButtons_, this, &dlgCommandParametric::appendOutput, &dlgCommandParametric::moveOutputUp,
+                      &dlgCommandParametric::moveOutputDown, &dlgCommandParametric::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandParametric::validateCommandName);
     if (EventHandler* handler = eventHandler()) {
         connect(handler, &EventHandler::pickedObject, this, &dlgCommandParametric::pickObject);
@@ -171,12 +167,8 @@ void dlgCommandParametric::loadCommand()
         inputModel_->setRows(std::move(rows));
     }
     loadSensorList(c->GetParamRaw(4), outputModel_);
-    inputTable_->setEnabled(inputModel_->isEditable());
-    for (QToolButton* b : inputButtons_)
-        b->setEnabled(inputModel_->isEditable());
-    outputTable_->setEnabled(outputModel_->isEditable());
-    for (QToolButton* b : outputButtons_)
-        b->setEnabled(outputModel_->isEditable());
+    setTableEnabled(inputTable_, inputButtons_, inputModel_->isEditable());
+    setTableEnabled(outputTable_, outputButtons_, outputModel_->isEditable());
 }
 
 void dlgCommandParametric::appendInput() { appendTableRow(inputTable_); }
@@ -195,10 +187,7 @@ void dlgCommandParametric::selectInput()
         return;
     outputTable_->selectionModel()->clear();
     extendSelectionToRows(inputTable_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandParametric::selectOutput()
@@ -207,7 +196,7 @@ void dlgCommandParametric::selectOutput()
         return;
     inputTable_->selectionModel()->clear();
     extendSelectionToRows(outputTable_);
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandParametric::pickObject(dmsPassport* object)

@@ -57,10 +57,8 @@ dlgValueRange::dlgValueRange(QWidget* parent) : QDialog(parent)
     model_ = new ModelString(table_, QStringLiteral("Список частот"));
     model_->setEditable(true);
     setupTableView(table_, model_);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgValueRange::appendValue);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgValueRange::moveValuesUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgValueRange::moveValuesDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgValueRange::removeValues);
+    connectRowButtons(buttons_, this, &dlgValueRange::appendValue, &dlgValueRange::moveValuesUp,
+                      &dlgValueRange::moveValuesDown, &dlgValueRange::removeValues);
     connect(element_, &QComboBox::currentIndexChanged, this, &dlgValueRange::selectVisible);
     centreDialog(this);
     selectVisible();

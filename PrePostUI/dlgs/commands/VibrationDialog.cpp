@@ -102,10 +102,8 @@ dlgCommandVibration::dlgCommandVibration(dmsPassport* command, QWidget* parent)
     model_ = new ModelOutput(table_);
     setupTableView(table_, model_);
     connect(choose_, &QToolButton::clicked, this, &dlgCommandVibration::chooseFrequency);
-    connect(rowButtons_[0], &QToolButton::clicked, this, &dlgCommandVibration::appendOutput);
-    connect(rowButtons_[1], &QToolButton::clicked, this, &dlgCommandVibration::moveOutputUp);
-    connect(rowButtons_[2], &QToolButton::clicked, this, &dlgCommandVibration::moveOutputDown);
-    connect(rowButtons_[3], &QToolButton::clicked, this, &dlgCommandVibration::removeOutput);
+    connectRowButtons(rowButtons_, this, &dlgCommandVibration::appendOutput, &dlgCommandVibration::moveOutputUp,
+                      &dlgCommandVibration::moveOutputDown, &dlgCommandVibration::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateCommandName);
     connect(frequencies_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateFrequencies);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &dlgCommandVibration::selectOutput);
@@ -211,8 +209,7 @@ void dlgCommandVibration::selectOutput()
 {
     if (!table_->selectionModel()->currentIndex().isValid())
         return;
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandVibration::pickOutput(dmsPassport* p_object)
