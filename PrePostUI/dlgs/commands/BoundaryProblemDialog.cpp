@@ -139,34 +139,12 @@ void dlgCommandBoundProblem::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
-    settings->setObjectName(QStringLiteral("groupBox_3"));
-    auto* grid = new QGridLayout(settings);
-    grid->setSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
-    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
-    precision_->setObjectName(QStringLiteral("RelPrecision"));
-    precision_->setMinimumHeight(26);
-    grid->addWidget(precision_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
-    iterations_ = new QSpinBox(settings);
-    iterations_->setObjectName(QStringLiteral("NIteration"));
-    iterations_->setMinimumHeight(26);
-    iterations_->setRange(1, 1000000);
-    iterations_->setValue(100);
-    grid->addWidget(iterations_, 1, 1);
-    checkPoints_ = new QCheckBox(QStringLiteral("Начальные приближения:"), settings);
-    checkPoints_->setObjectName(QStringLiteral("checkPoints"));
-    grid->addWidget(checkPoints_, 2, 0);
-    points_ = new QSpinBox(settings);
-    points_->setObjectName(QStringLiteral("NPoints"));
-    points_->setMinimumHeight(26);
-    points_->setRange(1, 1000000);
-    points_->setValue(1);
-    points_->setReadOnly(true);
-    grid->addWidget(points_, 2, 1);
-    grid->setColumnStretch(1, 1);
-    main->addWidget(settings);
+    const CalculationSettings settings = addCalculationSettings(
+        this, main, 1000000, QStringLiteral("Начальные приближения:"), "checkPoints", "NPoints", 1);
+    precision_ = settings.precision;
+    iterations_ = settings.iterations;
+    checkPoints_ = settings.check;
+    points_ = settings.count;
 
     auto* inputs = new QGroupBox(QStringLiteral("Входные параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);

@@ -2,12 +2,17 @@
 
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -153,6 +158,41 @@ void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
     field->setReadOnly(readOnly);
     field->style()->unpolish(field);
     field->style()->polish(field);
+}
+
+CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,
+                                           const char* checkName, const char* countName, int countValue)
+{
+    CalculationSettings parts;
+    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), dialog);
+    settings->setObjectName(QStringLiteral("groupBox_3"));
+    auto* grid = new QGridLayout(settings);
+    grid->setSpacing(3);
+    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
+    parts.precision = new QLineEdit(QStringLiteral("0.01"), settings);
+    parts.precision->setObjectName(QStringLiteral("RelPrecision"));
+    parts.precision->setMinimumHeight(26);
+    grid->addWidget(parts.precision, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
+    parts.iterations = new QSpinBox(settings);
+    parts.iterations->setObjectName(QStringLiteral("NIteration"));
+    parts.iterations->setMinimumHeight(26);
+    parts.iterations->setRange(1, limit);
+    parts.iterations->setValue(100);
+    grid->addWidget(parts.iterations, 1, 1);
+    parts.check = new QCheckBox(checkText, settings);
+    parts.check->setObjectName(QString::fromLatin1(checkName));
+    grid->addWidget(parts.check, 2, 0);
+    parts.count = new QSpinBox(settings);
+    parts.count->setObjectName(QString::fromLatin1(countName));
+    parts.count->setMinimumHeight(26);
+    parts.count->setRange(1, limit);
+    parts.count->setValue(countValue);
+    parts.count->setReadOnly(true);
+    grid->addWidget(parts.count, 2, 1);
+    grid->setColumnStretch(1, 1);
+    main->addWidget(settings);
+    return parts;
 }
 
 }  // namespace vd::window

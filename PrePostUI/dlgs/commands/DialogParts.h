@@ -11,11 +11,13 @@
 
 class QAbstractSpinBox;
 class QBoxLayout;
+class QCheckBox;
 class QDialog;
 class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 class QWidget;
 
@@ -70,5 +72,16 @@ void connectRowButtons(QToolButton* const (&buttons)[4], Dialog* dialog, void (D
     for (int b = 0; b < 4; ++b)
         QObject::connect(buttons[b], &QToolButton::clicked, dialog, handlers[b]);
 }
+
+// The "Настройки расчета" group of an iterative analysis: the relative error, the iteration limit and an optional
+// count that its check box makes editable. Both counts run from 1 to `limit`.
+struct CalculationSettings {
+    QLineEdit* precision = nullptr;
+    QSpinBox* iterations = nullptr;
+    QCheckBox* check = nullptr;
+    QSpinBox* count = nullptr;
+};
+CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,
+                                           const char* checkName, const char* countName, int countValue);
 
 }  // namespace vd::window

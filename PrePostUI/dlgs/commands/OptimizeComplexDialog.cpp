@@ -159,34 +159,12 @@ void dlgCommandOptimizeComplex::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
-    settings->setObjectName(QStringLiteral("groupBox_3"));
-    auto* grid = new QGridLayout(settings);
-    grid->setSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
-    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
-    precision_->setObjectName(QStringLiteral("RelPrecision"));
-    precision_->setMinimumHeight(26);
-    grid->addWidget(precision_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
-    iterations_ = new QSpinBox(settings);
-    iterations_->setObjectName(QStringLiteral("NIteration"));
-    iterations_->setMinimumHeight(26);
-    iterations_->setRange(1, INT_MAX);
-    iterations_->setValue(100);
-    grid->addWidget(iterations_, 1, 1);
-    checkCalc_ = new QCheckBox(QStringLiteral("Число расчётов модели:"), settings);
-    checkCalc_->setObjectName(QStringLiteral("checkNCalc"));
-    grid->addWidget(checkCalc_, 2, 0);
-    nCalc_ = new QSpinBox(settings);
-    nCalc_->setObjectName(QStringLiteral("NCalc"));
-    nCalc_->setMinimumHeight(26);
-    nCalc_->setRange(1, INT_MAX);
-    nCalc_->setValue(10);
-    nCalc_->setReadOnly(true);
-    grid->addWidget(nCalc_, 2, 1);
-    grid->setColumnStretch(1, 1);
-    main->addWidget(settings);
+    const CalculationSettings settings = addCalculationSettings(
+        this, main, INT_MAX, QStringLiteral("Число расчётов модели:"), "checkNCalc", "NCalc", 10);
+    precision_ = settings.precision;
+    iterations_ = settings.iterations;
+    checkCalc_ = settings.check;
+    nCalc_ = settings.count;
 
     auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);
