@@ -64,14 +64,38 @@ QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& tab
     row->setSpacing(3);
     row->addStretch(1);
     const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-    const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
     for (int b = 0; b < 4; ++b) {
-        buttons[b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
+        buttons[b] = toolButton(box, prefix + QLatin1String(kRowButtonSuffixes[b]), icons[b], tips[b]);
         row->addWidget(buttons[b]);
     }
     layout->addLayout(row);
     into->addWidget(box);
     return box;
+}
+
+QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
+                                  QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
+                                  const char* const (&suffixes)[4])
+{
+    auto* group = new QGroupBox(title, dialog);
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(3);
+    table = new QTableView(group);
+    table->setObjectName(QString::fromLatin1(tableName));
+    layout->addWidget(table);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    const QString tips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                             QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(group, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    layout->addLayout(row);
+    main->addWidget(group, 1);
+    return group;
 }
 
 QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,

@@ -13,6 +13,7 @@ class QAbstractSpinBox;
 class QBoxLayout;
 class QCheckBox;
 class QDialog;
+class QGroupBox;
 class QHBoxLayout;
 class QLayout;
 class QLineEdit;
@@ -26,6 +27,15 @@ namespace vd::window {
 // A 28x28 tool button with a 24x24 icon from the resources.
 QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip);
 QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip);
+
+// The usual names of the add, up, down and remove buttons after their table's prefix.
+inline constexpr const char* kRowButtonSuffixes[4] = {"Add", "Up", "Down", "Remove"};
+
+// A table of parameters in a group box, above its add, up, down and remove buttons (named prefix + the four
+// suffixes, with the tips of a parameter table); the group goes into `main` with stretch 1 and is returned.
+QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
+                                  QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
+                                  const char* const (&suffixes)[4] = kRowButtonSuffixes);
 
 // A table in a box of its own above its row buttons: add, up, down and remove, named prefix + "Add", "Up",
 // "Down", "Remove" and carrying the four tips in that order. The box goes into `into` and is returned.

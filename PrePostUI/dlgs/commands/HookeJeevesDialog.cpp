@@ -131,24 +131,9 @@ void dlgCommandHookeJeeves::setupUi()
     grid->setColumnStretch(1, 1);
     main->addWidget(settings);
 
-    auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
-    inputs->setObjectName(QStringLiteral("groupBox"));
-    auto* inputsLayout = new QVBoxLayout(inputs);
-    inputsLayout->setSpacing(3);
-    table_ = new QTableView(inputs);
-    table_->setObjectName(QStringLiteral("input"));
-    inputsLayout->addWidget(table_);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    buttons_[0] = toolButton(inputs, "inputAdd", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    buttons_[1] = toolButton(inputs, "inputUp", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    buttons_[2] = toolButton(inputs, "inputDown", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    buttons_[3] = toolButton(inputs, "inputRemove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : buttons_)
-        row->addWidget(b);
-    inputsLayout->addLayout(row);
-    main->addWidget(inputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), "input", table_,
+                           buttons_, QStringLiteral("input"))
+        ->setObjectName(QStringLiteral("groupBox"));
 
     auto* objective = new QGroupBox(QStringLiteral("Целевая функция (y)"), this);
     objective->setObjectName(QStringLiteral("groupBox_2"));

@@ -45,6 +45,8 @@ using namespace vd::window;
 
 namespace {
 
+const char* const kButtonSuffixes[4] = {"_append", "_up", "_down", "_remove"};
+
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
@@ -221,31 +223,10 @@ void dlgCommandMonteCarlo::setupUi()
     runsGrid->setColumnStretch(1, 1);
     main->addWidget(runs);
 
-    auto tableGroup = [&](const QString& title, const char* tableName, const char* prefix, QTableView*& table,
-                          QToolButton*(&buttons)[4]) {
-        auto* group = new QGroupBox(title, this);
-        auto* layout = new QVBoxLayout(group);
-        layout->setSpacing(3);
-        table = new QTableView(group);
-        table->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(table);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        const QString p = QString::fromLatin1(prefix);
-        buttons[0] = toolButton(group, p + "_append", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-        buttons[1] = toolButton(group, p + "_up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-        buttons[2] =
-            toolButton(group, p + "_down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-        buttons[3] = toolButton(group, p + "_remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-        for (QToolButton* b : buttons)
-            row->addWidget(b);
-        layout->addLayout(row);
-        main->addWidget(group, 1);
-    };
-    tableGroup(QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", "button_input", inputTable_,
-               inputButtons_);
-    tableGroup(QStringLiteral("Выходные параметры (y)"), "table_output", "button_output", outputTable_, outputButtons_);
+    addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", inputTable_,
+                           inputButtons_, QStringLiteral("button_input"), kButtonSuffixes);
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", outputTable_,
+                           outputButtons_, QStringLiteral("button_output"), kButtonSuffixes);
 
     addAcceptRejectRow(this, main, accept_, reject_);
 

@@ -128,26 +128,8 @@ void dlgCommandNonlinearVibration::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* outputs = new QGroupBox(QStringLiteral("Датчики выходных сигналов"), this);
-    auto* outputsLayout = new QVBoxLayout(outputs);
-    outputsLayout->setSpacing(3);
-    table_ = new QTableView(outputs);
-    table_->setObjectName(QStringLiteral("outputSensors"));
-    outputsLayout->addWidget(table_);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    rowButtons_[0] = toolButton(outputs, "outputSensorAdd", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    rowButtons_[1] =
-        toolButton(outputs, "outputSensorUp", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    rowButtons_[2] =
-        toolButton(outputs, "outputSensorDown", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    rowButtons_[3] =
-        toolButton(outputs, "outputSensorRemove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : rowButtons_)
-        row->addWidget(b);
-    outputsLayout->addLayout(row);
-    main->addWidget(outputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Датчики выходных сигналов"), "outputSensors", table_,
+                           rowButtons_, QStringLiteral("outputSensor"));
 
     auto* freqGroup = new QGroupBox(QStringLiteral("Список частот для анализа"), this);
     auto* freqLayout = new QHBoxLayout(freqGroup);

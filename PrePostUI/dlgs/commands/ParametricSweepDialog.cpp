@@ -90,33 +90,12 @@ void dlgCommandParametric::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto tableGroup = [&](const QString& title, const char* groupName, const char* tableName, const QString& prefix,
-                          QTableView*& table, QToolButton*(&buttons)[4]) {
-        auto* group = new QGroupBox(title, this);
-        group->setObjectName(QString::fromLatin1(groupName));
-        auto* layout = new QVBoxLayout(group);
-        layout->setSpacing(3);
-        table = new QTableView(group);
-        table->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(table);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        buttons[0] = toolButton(group, prefix + "Add", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-        buttons[1] =
-            toolButton(group, prefix + "Up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-        buttons[2] =
-            toolButton(group, prefix + "Down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-        buttons[3] = toolButton(group, prefix + "Remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-        for (QToolButton* b : buttons)
-            row->addWidget(b);
-        layout->addLayout(row);
-        main->addWidget(group, 1);
-    };
-    tableGroup(QStringLiteral("Входные параметры (x1, x2, ...)"), "groupBox", "input", QStringLiteral("input"),
-               inputTable_, inputButtons_);
-    tableGroup(QStringLiteral("Выходные параметры (y)"), "groupBox_2", "output", QStringLiteral("output"), outputTable_,
-               outputButtons_);
+    addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "input", inputTable_,
+                           inputButtons_, QStringLiteral("input"))
+        ->setObjectName(QStringLiteral("groupBox"));
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "output", outputTable_, outputButtons_,
+                           QStringLiteral("output"))
+        ->setObjectName(QStringLiteral("groupBox_2"));
 
     addAcceptRejectRow(this, main, accept_, reject_);
 

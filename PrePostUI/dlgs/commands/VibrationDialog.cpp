@@ -30,6 +30,8 @@ using namespace vd::window;
 
 namespace {
 
+const char* const kButtonSuffixes[4] = {"append", "up", "down", "remove"};
+
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
 
@@ -140,26 +142,8 @@ void dlgCommandVibration::setupUi()
     nameRow->addWidget(commandField_);
     main->addLayout(nameRow);
 
-    auto* outputs = new QGroupBox(QStringLiteral("Выходные параметры (y)"), this);
-    auto* outputsLayout = new QVBoxLayout(outputs);
-    outputsLayout->setSpacing(3);
-    table_ = new QTableView(outputs);
-    table_->setObjectName(QStringLiteral("table_output"));
-    outputsLayout->addWidget(table_);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(3);
-    buttons->addStretch(1);
-    rowButtons_[0] = rowButton(outputs, "button_output_append", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    rowButtons_[1] =
-        rowButton(outputs, "button_output_up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    rowButtons_[2] =
-        rowButton(outputs, "button_output_down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    rowButtons_[3] =
-        rowButton(outputs, "button_output_remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : rowButtons_)
-        buttons->addWidget(b);
-    outputsLayout->addLayout(buttons);
-    main->addWidget(outputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", table_, rowButtons_,
+                           QStringLiteral("button_output_"), kButtonSuffixes);
 
     auto* freqGroup = new QGroupBox(QStringLiteral("Список частот для анализа"), this);
     auto* freqLayout = new QHBoxLayout(freqGroup);
