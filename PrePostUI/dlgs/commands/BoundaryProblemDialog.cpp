@@ -268,25 +268,16 @@ void dlgCommandBoundProblem::pickObject(dmsPassport* object)
 {
     if (!object || !isPickable(object->ListOrdinal()))
         return;
-    for (int t = 0; t < 3; ++t) {
-        QItemSelectionModel* selection = tables_[t]->selectionModel();
-        if (!selection->hasSelection())
-            continue;
-        const QModelIndex index = selection->currentIndex();
-        if (!index.isValid() || index.model() != tables_[t]->model())
-            return;
-        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
-        if (object->TypeCode() != wanted)
-            return;
-        const QString name = ui::fullNameText(object);
-        if (t == 0)
-            pickIntoScaledCell(*inputs_, index, name, name);
-        else
-            pickIntoBoundCell(t == 1 ? static_cast<ModelBound&>(*outputs_) : *bounds_, index, name, name);
-        tables_[t]->setFocus(Qt::OtherFocusReason);
-        selection->select(index, QItemSelectionModel::Select);
+    const PickTarget target = pickTargetInTables(tables_, object);
+    if (target.table < 0)
         return;
-    }
+    const QModelIndex& index = target.index;
+    const QString name = ui::fullNameText(object);
+    if (target.table == 0)
+        pickIntoScaledCell(*inputs_, index, name, name);
+    else
+        pickIntoBoundCell(target.table == 1 ? static_cast<ModelBound&>(*outputs_) : *bounds_, index, name, name);
+    focusPickedCell(tables_[target.table], index);
 }
 
 bool dlgCommandBoundProblem::storeOutputs()

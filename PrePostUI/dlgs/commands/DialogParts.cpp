@@ -21,6 +21,7 @@
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "model/core/dmsPassport.h"
 #include "shell/vdShell_0E.h"
 
 namespace vd::window {
@@ -28,6 +29,7 @@ namespace vd::window {
 namespace {
 
 constexpr int kScalarType = 1021;
+constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
 // Limits the pick to objects of a type within the pick limit.
 constexpr unsigned kMsgPickLimit = 6039;
@@ -161,6 +163,29 @@ void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)
         announceSensorPick(pickLimit);
     else
         broadcast(kMsgPickLimit, kScalarType, pickLimit);
+}
+
+PickTarget pickTargetInTables(QTableView* const (&tables)[3], dmsPassport* object)
+{
+    for (int t = 0; t < 3; ++t) {
+        QItemSelectionModel* selection = tables[t]->selectionModel();
+        if (!selection->hasSelection())
+            continue;
+        const QModelIndex index = selection->currentIndex();
+        if (!index.isValid() || index.model() != tables[t]->model())
+            return {};
+        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
+        if (object->TypeCode() != wanted)
+            return {};
+        return {t, index};
+    }
+    return {};
+}
+
+void focusPickedCell(QTableView* table, const QModelIndex& index)
+{
+    table->setFocus(Qt::OtherFocusReason);
+    table->selectionModel()->select(index, QItemSelectionModel::Select);
 }
 
 void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled)

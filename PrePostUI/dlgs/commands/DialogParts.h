@@ -3,12 +3,14 @@
 // report.
 #pragma once
 
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QToolButton>
 
 #include <cstdint>
 
+class dmsPassport;
 class QAbstractSpinBox;
 class QBoxLayout;
 class QCheckBox;
@@ -65,6 +67,18 @@ void announceSensorPick(int pickLimit);
 // cell takes. The first table holds design variables; the other two a sensor in the first column and scalars in
 // the rest.
 void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit);
+
+// Where a picked object goes among the same three tables: the current cell of the first table with a selection,
+// when the object's type fits it (a scalar into the design variables and into all but the first column of the
+// others, a sensor into their first column). table is -1 when the pick goes nowhere.
+struct PickTarget {
+    int table = -1;
+    QModelIndex index;
+};
+PickTarget pickTargetInTables(QTableView* const (&tables)[3], dmsPassport* object);
+
+// After a pick into a cell: the table takes the focus and keeps the cell selected.
+void focusPickedCell(QTableView* table, const QModelIndex& index);
 
 // Enables or disables a table together with its row buttons.
 void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled);
