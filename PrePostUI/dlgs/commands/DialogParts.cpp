@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,6 +74,24 @@ QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& tab
     layout->addLayout(row);
     into->addWidget(box);
     return box;
+}
+
+void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command)
+{
+    auto* top = new QGridLayout();
+    top->setSpacing(3);
+    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), dialog), 0, 0);
+    name = new QLineEdit(dialog);
+    name->setObjectName(QStringLiteral("command"));
+    name->setMinimumHeight(26);
+    top->addWidget(name, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), dialog), 1, 0);
+    command = new QComboBox(dialog);
+    command->setObjectName(QStringLiteral("outCommand"));
+    command->setMinimumHeight(26);
+    top->addWidget(command, 1, 1);
+    top->setColumnStretch(1, 1);
+    main->addLayout(top);
 }
 
 QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,

@@ -14,6 +14,7 @@ class dmsPassport;
 class QAbstractSpinBox;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QGroupBox;
 class QHBoxLayout;
@@ -32,6 +33,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, con
 
 // The usual names of the add, up, down and remove buttons after their table's prefix.
 inline constexpr const char* kRowButtonSuffixes[4] = {"Add", "Up", "Down", "Remove"};
+
+// The grid at the top of an analysis dialog: "Имя команды:" over the command name field (named "command") and
+// "Выполняемая команда:" over the chooser of the command to run (named "outCommand").
+void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command);
 
 // A table of parameters in a group box, above its add, up, down and remove buttons (named prefix + the four
 // suffixes, with the tips of a parameter table); the group goes into `main` with stretch 1 and is returned.

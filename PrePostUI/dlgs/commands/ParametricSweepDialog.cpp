@@ -75,20 +75,7 @@ void dlgCommandParametric::setupUi()
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
     auto* main = new QVBoxLayout(this);
     main->setSpacing(9);
-    auto* top = new QGridLayout();
-    top->setSpacing(3);
-    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), this), 0, 0);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    top->addWidget(commandField_, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), this), 1, 0);
-    outCommand_ = new QComboBox(this);
-    outCommand_->setObjectName(QStringLiteral("outCommand"));
-    outCommand_->setMinimumHeight(26);
-    top->addWidget(outCommand_, 1, 1);
-    top->setColumnStretch(1, 1);
-    main->addLayout(top);
+    addNameAndCommandRows(this, main, commandField_, outCommand_);
 
     addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "input", inputTable_,
                            inputButtons_, QStringLiteral("input"))
