@@ -166,6 +166,15 @@ void announceScalarPick(int column, int pickLimit)
 
 void announceSensorPick(int pickLimit) { broadcast(kMsgPickLimit, kSensorDefinedType, pickLimit); }
 
+bool takeRowSelection(QTableView* table, QTableView* other)
+{
+    if (!table->selectionModel()->hasSelection())
+        return false;
+    other->selectionModel()->clear();
+    extendSelectionToRows(table);
+    return true;
+}
+
 void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)
 {
     QItemSelectionModel* selection = tables[table]->selectionModel();

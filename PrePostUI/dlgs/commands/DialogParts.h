@@ -68,6 +68,10 @@ void announceScalarPick(int column, int pickLimit);
 // Asks the main frame for a pick of a defined sensor within the pick limit.
 void announceSensorPick(int pickLimit);
 
+// Widens the selection of a table to whole rows and clears the other table's; false, and nothing done, when the
+// table has no selection.
+bool takeRowSelection(QTableView* table, QTableView* other);
+
 // Selects whole rows in one of three tables and clears the other two, then announces the pick that the current
 // cell takes. The first table holds design variables; the other two a sensor in the first column and scalars in
 // the rest.

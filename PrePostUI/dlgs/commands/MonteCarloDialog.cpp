@@ -335,21 +335,14 @@ void dlgCommandMonteCarlo::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
 void dlgCommandMonteCarlo::selectInput()
 {
-    QItemSelectionModel* selection = inputTable_->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    outputTable_->selectionModel()->clear();
-    extendSelectionToRows(inputTable_);
-    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
+    if (takeRowSelection(inputTable_, outputTable_))
+        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::selectOutput()
 {
-    if (!outputTable_->selectionModel()->hasSelection())
-        return;
-    inputTable_->selectionModel()->clear();
-    extendSelectionToRows(outputTable_);
-    announceSensorPick(pickLimit().ordinal());
+    if (takeRowSelection(outputTable_, inputTable_))
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::editInput(const QModelIndex& index)

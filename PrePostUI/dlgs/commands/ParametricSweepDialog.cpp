@@ -148,21 +148,14 @@ void dlgCommandParametric::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
 void dlgCommandParametric::selectInput()
 {
-    QItemSelectionModel* selection = inputTable_->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    outputTable_->selectionModel()->clear();
-    extendSelectionToRows(inputTable_);
-    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
+    if (takeRowSelection(inputTable_, outputTable_))
+        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandParametric::selectOutput()
 {
-    if (!outputTable_->selectionModel()->hasSelection())
-        return;
-    inputTable_->selectionModel()->clear();
-    extendSelectionToRows(outputTable_);
-    announceSensorPick(pickLimit().ordinal());
+    if (takeRowSelection(outputTable_, inputTable_))
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandParametric::pickObject(dmsPassport* object)
