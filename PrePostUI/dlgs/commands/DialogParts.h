@@ -1,6 +1,6 @@
-// Pieces that the analysis command dialogs build alike: the small tool buttons of their tables, a table over its
-// four row buttons, the accept and reject row at their foot, the broadcast to the main frame and the lines of a
-// report.
+// Pieces that the analysis command dialogs build alike: the name and command rows at their top, their tables of
+// parameters with the row buttons, the calculation settings group, the accept and reject row at their foot, and how
+// a table's selection announces a pick to the main frame and takes the picked object back.
 #pragma once
 
 #include <QModelIndex>
