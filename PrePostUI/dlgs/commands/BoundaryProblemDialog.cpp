@@ -20,6 +20,7 @@
 
 #include <climits>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
@@ -40,32 +41,6 @@ namespace {
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
-}
 
 void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
 {
@@ -164,76 +139,34 @@ void dlgCommandBoundProblem::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
-    settings->setObjectName(QStringLiteral("groupBox_3"));
-    auto* grid = new QGridLayout(settings);
-    grid->setSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
-    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
-    precision_->setObjectName(QStringLiteral("RelPrecision"));
-    precision_->setMinimumHeight(26);
-    grid->addWidget(precision_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
-    iterations_ = new QSpinBox(settings);
-    iterations_->setObjectName(QStringLiteral("NIteration"));
-    iterations_->setMinimumHeight(26);
-    iterations_->setRange(1, 1000000);
-    iterations_->setValue(100);
-    grid->addWidget(iterations_, 1, 1);
-    checkPoints_ = new QCheckBox(QStringLiteral("Начальные приближения:"), settings);
-    checkPoints_->setObjectName(QStringLiteral("checkPoints"));
-    grid->addWidget(checkPoints_, 2, 0);
-    points_ = new QSpinBox(settings);
-    points_->setObjectName(QStringLiteral("NPoints"));
-    points_->setMinimumHeight(26);
-    points_->setRange(1, 1000000);
-    points_->setValue(1);
-    points_->setReadOnly(true);
-    grid->addWidget(points_, 2, 1);
-    grid->setColumnStretch(1, 1);
-    main->addWidget(settings);
+    const CalculationSettings settings = addCalculationSettings(
+        this, main, 1000000, QStringLiteral("Начальные приближения:"), "checkPoints", "NPoints", 1);
+    precision_ = settings.precision;
+    iterations_ = settings.iterations;
+    checkPoints_ = settings.check;
+    points_ = settings.count;
 
-    auto tableBox = [&](QWidget* parent, QLayout* into, int t, const char* tableName, const QString& prefix,
-                        const QString(&tips)[4]) {
-        auto* box = new QWidget(parent);
-        auto* layout = new QVBoxLayout(box);
-        layout->setSpacing(3);
-        layout->setContentsMargins(0, 0, 0, 0);
-        tables_[t] = new QTableView(box);
-        tables_[t]->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(tables_[t]);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png",
-                                ":/icons/remove.png"};
-        const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
-        for (int b = 0; b < 4; ++b) {
-            buttons_[t][b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
-            row->addWidget(buttons_[t][b]);
-        }
-        layout->addLayout(row);
-        into->addWidget(box);
-        return box;
-    };
     auto* inputs = new QGroupBox(QStringLiteral("Входные параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);
     const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
                                       QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
-    tableBox(inputs, inputsLayout, 0, "input", QStringLiteral("input"), parameterTips);
+    addTableWithRowButtons(inputs, inputsLayout, tables_[0], buttons_[0], "input", QStringLiteral("input"),
+                           parameterTips);
     main->addWidget(inputs, 1);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabWidget"));
     auto* objectiveTab = new QWidget();
     auto* objectiveLayout = new QVBoxLayout(objectiveTab);
-    tableBox(objectiveTab, objectiveLayout, 1, "output", QStringLiteral("output"), parameterTips);
+    addTableWithRowButtons(objectiveTab, objectiveLayout, tables_[1], buttons_[1], "output", QStringLiteral("output"),
+                           parameterTips);
     tabs_->addTab(objectiveTab, QStringLiteral("Выходные параметры"));
     auto* boundsTab = new QWidget();
     auto* boundsLayout = new QVBoxLayout(boundsTab);
     const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
                                  QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
-    tableBox(boundsTab, boundsLayout, 2, "bounds", QStringLiteral("bound"), ruleTips);
+    addTableWithRowButtons(boundsTab, boundsLayout, tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
+                           ruleTips);
     tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
     auto* conditionTab = new QWidget();
     auto* conditionLayout = new QVBoxLayout(conditionTab);
@@ -244,21 +177,7 @@ void dlgCommandBoundProblem::setupUi()
     tabs_->setCurrentIndex(0);
     main->addWidget(tabs_, 1);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandBoundProblem::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandBoundProblem::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     std::vector<QWidget*> order = {commandField_, outCommand_, precision_, iterations_, checkPoints_, points_};
     for (int t = 0; t < 3; ++t) {
@@ -321,19 +240,11 @@ void dlgCommandBoundProblem::loadCommand()
     }
     fillBoundModel(c->GetParamRaw(8), *bounds_);
     const bool editable[3] = {inputs_->isEditable(), outputs_->isEditable(), bounds_->isEditable()};
-    for (int t = 0; t < 3; ++t) {
-        tables_[t]->setEnabled(editable[t]);
-        for (QToolButton* b : buttons_[t])
-            b->setEnabled(editable[t]);
-    }
+    for (int t = 0; t < 3; ++t)
+        setTableEnabled(tables_[t], buttons_[t], editable[t]);
 }
 
-void dlgCommandBoundProblem::updatePoints()
-{
-    points_->setReadOnly(!checkPoints_->isChecked());
-    points_->style()->unpolish(points_);
-    points_->style()->polish(points_);
-}
+void dlgCommandBoundProblem::updatePoints() { setReadOnlyRestyled(points_, !checkPoints_->isChecked()); }
 
 void dlgCommandBoundProblem::appendInput() { appendTableRow(tables_[0]); }
 void dlgCommandBoundProblem::appendOutput() { appendTableRow(tables_[1]); }
@@ -351,45 +262,22 @@ void dlgCommandBoundProblem::selectInput() { select(0); }
 void dlgCommandBoundProblem::selectOutput() { select(1); }
 void dlgCommandBoundProblem::selectBound() { select(2); }
 
-void dlgCommandBoundProblem::select(int table)
-{
-    QItemSelectionModel* selection = tables_[table]->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    for (int t = 0; t < 3; ++t)
-        if (t != table)
-            tables_[t]->selectionModel()->clear();
-    extendSelectionToRows(tables_[table]);
-    const bool first = selection->currentIndex().column() == 0;
-    if (table == 0 && first)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
-}
+void dlgCommandBoundProblem::select(int table) { selectInTables(tables_, table, pickLimit().ordinal()); }
 
 void dlgCommandBoundProblem::pickObject(dmsPassport* object)
 {
     if (!object || !isPickable(object->ListOrdinal()))
         return;
-    for (int t = 0; t < 3; ++t) {
-        QItemSelectionModel* selection = tables_[t]->selectionModel();
-        if (!selection->hasSelection())
-            continue;
-        const QModelIndex index = selection->currentIndex();
-        if (!index.isValid() || index.model() != tables_[t]->model())
-            return;
-        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
-        if (object->TypeCode() != wanted)
-            return;
-        const QString name = ui::fullNameText(object);
-        if (t == 0)
-            pickIntoScaledCell(*inputs_, index, name, name);
-        else
-            pickIntoBoundCell(t == 1 ? static_cast<ModelBound&>(*outputs_) : *bounds_, index, name, name);
-        tables_[t]->setFocus(Qt::OtherFocusReason);
-        selection->select(index, QItemSelectionModel::Select);
+    const PickTarget target = pickTargetInTables(tables_, object);
+    if (target.table < 0)
         return;
-    }
+    const QModelIndex& index = target.index;
+    const QString name = ui::fullNameText(object);
+    if (target.table == 0)
+        pickIntoScaledCell(*inputs_, index, name, name);
+    else
+        pickIntoBoundCell(target.table == 1 ? static_cast<ModelBound&>(*outputs_) : *bounds_, index, name, name);
+    focusPickedCell(tables_[target.table], index);
 }
 
 bool dlgCommandBoundProblem::storeOutputs()

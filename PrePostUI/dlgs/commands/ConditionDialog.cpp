@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "PrePostUI/dlgs/base/CheckBox.h"
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
@@ -226,22 +227,7 @@ void dlgCommandCondition::setupUi()
     useAsMain_->setObjectName(QStringLiteral("useAsMain"));
     frameLayout->addWidget(useAsMain_);
     main->addWidget(frame);
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->setSpacing(3);
-    buttons->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    buttons->addWidget(accept_);
-    buttons->addWidget(reject_);
-    main->addLayout(buttons);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandCondition::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandCondition::reject);
+    addAcceptRejectRow(this, main, accept_, reject_)->setObjectName(QStringLiteral("horizontalLayout"));
     QWidget* order[] = {commandField_, conditions_, pointBefore_, pointAfter_, useAsMain_, accept_, reject_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 #include "base/Unit.h"
@@ -40,17 +41,6 @@ QString withFrequencyUnit(const QString& text, const QString& unit)
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* button = new QPushButton(text, parent);
@@ -68,10 +58,9 @@ dlgVibrationFrequency::dlgVibrationFrequency(QWidget* parent) : QDialog(parent)
     model_ = new ModelString(table_, QStringLiteral("Список частот"));
     model_->setEditable(true);
     setupTableView(table_, model_);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgVibrationFrequency::appendFrequency);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgVibrationFrequency::moveFrequenciesUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgVibrationFrequency::moveFrequenciesDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgVibrationFrequency::removeFrequencies);
+    connectRowButtons(buttons_, this, &dlgVibrationFrequency::appendFrequency,
+                      &dlgVibrationFrequency::moveFrequenciesUp, &dlgVibrationFrequency::moveFrequenciesDown,
+                      &dlgVibrationFrequency::removeFrequencies);
     connect(element_, &QComboBox::currentIndexChanged, this, &dlgVibrationFrequency::selectVisible);
     centreDialog(this);
     // The symbols of the units whose base unit is the frequency's.

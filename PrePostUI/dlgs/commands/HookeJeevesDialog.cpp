@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/FieldMarks.h"
@@ -32,23 +33,6 @@ namespace {
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 }  // namespace
 
@@ -88,10 +72,8 @@ dlgCommandHookeJeeves::dlgCommandHookeJeeves(dmsPassport* command, QWidget* pare
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandHookeJeeves::selectInput);
     connect(listener, &FocusListener::focusIn, this, &dlgCommandHookeJeeves::selectOutput);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgCommandHookeJeeves::appendInput);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgCommandHookeJeeves::moveInputUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgCommandHookeJeeves::moveInputDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgCommandHookeJeeves::removeInput);
+    connectRowButtons(buttons_, this, &dlgCommandHookeJeeves::appendInput, &dlgCommandHookeJeeves::moveInputUp,
+                      &dlgCommandHookeJeeves::moveInputDown, &dlgCommandHookeJeeves::removeInput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validatePrecision);
     connect(output_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateOutput);
@@ -115,20 +97,7 @@ void dlgCommandHookeJeeves::setupUi()
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
     auto* main = new QVBoxLayout(this);
     main->setSpacing(9);
-    auto* top = new QGridLayout();
-    top->setSpacing(3);
-    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), this), 0, 0);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    top->addWidget(commandField_, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), this), 1, 0);
-    outCommand_ = new QComboBox(this);
-    outCommand_->setObjectName(QStringLiteral("outCommand"));
-    outCommand_->setMinimumHeight(26);
-    top->addWidget(outCommand_, 1, 1);
-    top->setColumnStretch(1, 1);
-    main->addLayout(top);
+    addNameAndCommandRows(this, main, commandField_, outCommand_);
 
     auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
     settings->setObjectName(QStringLiteral("groupBox_3"));
@@ -149,24 +118,9 @@ void dlgCommandHookeJeeves::setupUi()
     grid->setColumnStretch(1, 1);
     main->addWidget(settings);
 
-    auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
-    inputs->setObjectName(QStringLiteral("groupBox"));
-    auto* inputsLayout = new QVBoxLayout(inputs);
-    inputsLayout->setSpacing(3);
-    table_ = new QTableView(inputs);
-    table_->setObjectName(QStringLiteral("input"));
-    inputsLayout->addWidget(table_);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    buttons_[0] = toolButton(inputs, "inputAdd", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    buttons_[1] = toolButton(inputs, "inputUp", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    buttons_[2] = toolButton(inputs, "inputDown", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    buttons_[3] = toolButton(inputs, "inputRemove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : buttons_)
-        row->addWidget(b);
-    inputsLayout->addLayout(row);
-    main->addWidget(inputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), "input", table_,
+                           buttons_, QStringLiteral("input"))
+        ->setObjectName(QStringLiteral("groupBox"));
 
     auto* objective = new QGroupBox(QStringLiteral("Целевая функция (y)"), this);
     objective->setObjectName(QStringLiteral("groupBox_2"));
@@ -192,21 +146,7 @@ void dlgCommandHookeJeeves::setupUi()
     objectiveGrid->setColumnStretch(1, 1);
     main->addWidget(objective);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandHookeJeeves::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandHookeJeeves::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_, outCommand_, precision_, iterations_, table_, buttons_[0], buttons_[1],
                         buttons_[2],   buttons_[3], output_,    min_,        max_,   accept_,     reject_};
@@ -230,9 +170,7 @@ void dlgCommandHookeJeeves::loadCommand()
     loadOutputCommand(outCommand_, c->GetParamRaw(5));
     model_->setPickLimit(pickLimit().ordinal());
     fillScaledModel(c->GetParamRaw(0), *model_);
-    table_->setEnabled(model_->isEditable());
-    for (QToolButton* b : buttons_)
-        b->setEnabled(model_->isEditable());
+    setTableEnabled(table_, buttons_, model_->isEditable());
 }
 
 void dlgCommandHookeJeeves::validateOutput()
@@ -258,16 +196,13 @@ void dlgCommandHookeJeeves::selectInput()
     if (!selection->hasSelection())
         return;
     extendSelectionToRows(table_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    announceScalarPick(selection->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandHookeJeeves::selectOutput()
 {
     table_->selectionModel()->clearSelection();
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandHookeJeeves::pickObject(dmsPassport* object)

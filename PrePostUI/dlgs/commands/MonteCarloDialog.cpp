@@ -21,6 +21,7 @@
 
 #include <climits>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
@@ -44,28 +45,13 @@ using namespace vd::window;
 
 namespace {
 
+const char* const kButtonSuffixes[4] = {"_append", "_up", "_down", "_remove"};
+
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
 constexpr int kRandomValueKind = 155;
 constexpr int kCommandType = 1801;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 DistributionRow makeDistributionRow(dmsPassport* value)
 {
@@ -100,15 +86,6 @@ void reportCell(QString& lines, bool& headed, const QString& heading, int row, i
     }
     lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
     lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
 }
 
 ResultFileChooser& resultFileChooser()
@@ -160,14 +137,10 @@ dlgCommandMonteCarlo::dlgCommandMonteCarlo(dmsPassport* command, QWidget* parent
     connect(outputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandMonteCarlo::selectOutput);
     connect(inputTable_, &QTableView::clicked, this, &dlgCommandMonteCarlo::editInput);
-    connect(inputButtons_[0], &QToolButton::clicked, this, &dlgCommandMonteCarlo::appendInput);
-    connect(inputButtons_[1], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveInputUp);
-    connect(inputButtons_[2], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveInputDown);
-    connect(inputButtons_[3], &QToolButton::clicked, this, &dlgCommandMonteCarlo::removeInput);
-    connect(outputButtons_[0], &QToolButton::clicked, this, &dlgCommandMonteCarlo::appendOutput);
-    connect(outputButtons_[1], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveOutputUp);
-    connect(outputButtons_[2], &QToolButton::clicked, this, &dlgCommandMonteCarlo::moveOutputDown);
-    connect(outputButtons_[3], &QToolButton::clicked, this, &dlgCommandMonteCarlo::removeOutput);
+    connectRowButtons(inputButtons_, this, &dlgCommandMonteCarlo::appendInput, &dlgCommandMonteCarlo::moveInputUp,
+                      &dlgCommandMonteCarlo::moveInputDown, &dlgCommandMonteCarlo::removeInput);
+    connectRowButtons(outputButtons_, this, &dlgCommandMonteCarlo::appendOutput, &dlgCommandMonteCarlo::moveOutputUp,
+                      &dlgCommandMonteCarlo::moveOutputDown, &dlgCommandMonteCarlo::removeOutput);
     connect(appendRange_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::chooseRange);
     connect(enableRanges_, &QCheckBox::toggled, this, &dlgCommandMonteCarlo::updateRanges);
     connect(browse_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::browseFile);
@@ -250,47 +223,12 @@ void dlgCommandMonteCarlo::setupUi()
     runsGrid->setColumnStretch(1, 1);
     main->addWidget(runs);
 
-    auto tableGroup = [&](const QString& title, const char* tableName, const char* prefix, QTableView*& table,
-                          QToolButton*(&buttons)[4]) {
-        auto* group = new QGroupBox(title, this);
-        auto* layout = new QVBoxLayout(group);
-        layout->setSpacing(3);
-        table = new QTableView(group);
-        table->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(table);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        const QByteArray p(prefix);
-        buttons[0] = toolButton(group, p + "_append", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-        buttons[1] = toolButton(group, p + "_up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-        buttons[2] =
-            toolButton(group, p + "_down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-        buttons[3] = toolButton(group, p + "_remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-        for (QToolButton* b : buttons)
-            row->addWidget(b);
-        layout->addLayout(row);
-        main->addWidget(group, 1);
-    };
-    tableGroup(QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", "button_input", inputTable_,
-               inputButtons_);
-    tableGroup(QStringLiteral("Выходные параметры (y)"), "table_output", "button_output", outputTable_, outputButtons_);
+    addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", inputTable_,
+                           inputButtons_, QStringLiteral("button_input"), kButtonSuffixes);
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", outputTable_,
+                           outputButtons_, QStringLiteral("button_output"), kButtonSuffixes);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandMonteCarlo::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandMonteCarlo::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_,
                         runCommand_,
@@ -341,12 +279,8 @@ void dlgCommandMonteCarlo::loadCommand()
         inputModel_->setRows(std::move(rows));
     }
     loadSensorList(c->GetParamRaw(2), outputModel_);
-    inputTable_->setEnabled(inputModel_->isEditable());
-    for (QToolButton* b : inputButtons_)
-        b->setEnabled(inputModel_->isEditable());
-    outputTable_->setEnabled(outputModel_->isEditable());
-    for (QToolButton* b : outputButtons_)
-        b->setEnabled(outputModel_->isEditable());
+    setTableEnabled(inputTable_, inputButtons_, inputModel_->isEditable());
+    setTableEnabled(outputTable_, outputButtons_, outputModel_->isEditable());
 }
 
 void dlgCommandMonteCarlo::done(int result)
@@ -370,9 +304,7 @@ void dlgCommandMonteCarlo::updateRanges()
         validateRanges();
     else
         setFieldState(ranges_, true, QString(), false);
-    ranges_->setReadOnly(!on);
-    ranges_->style()->unpolish(ranges_);
-    ranges_->style()->polish(ranges_);
+    setReadOnlyRestyled(ranges_, !on);
     appendRange_->setEnabled(on);
 }
 
@@ -403,24 +335,14 @@ void dlgCommandMonteCarlo::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
 void dlgCommandMonteCarlo::selectInput()
 {
-    QItemSelectionModel* selection = inputTable_->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    outputTable_->selectionModel()->clear();
-    extendSelectionToRows(inputTable_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    if (takeRowSelection(inputTable_, outputTable_))
+        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::selectOutput()
 {
-    if (!outputTable_->selectionModel()->hasSelection())
-        return;
-    inputTable_->selectionModel()->clear();
-    extendSelectionToRows(outputTable_);
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    if (takeRowSelection(outputTable_, inputTable_))
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandMonteCarlo::editInput(const QModelIndex& index)

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
@@ -37,23 +38,6 @@ constexpr int kFunctionType = 1020;
 constexpr int kAbstractFunction = 3666;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
 
 QLineEdit* lineEdit(QWidget* parent, const char* name)
 {
@@ -102,10 +86,7 @@ dlgCommandNonlinearVibration::dlgCommandNonlinearVibration(dmsPassport* command,
     sensor_->installEventFilter(sensorFocus);
     using D = dlgCommandNonlinearVibration;
     connect(frequencyAdd_, &QToolButton::clicked, this, &D::chooseFrequency);
-    connect(rowButtons_[0], &QToolButton::clicked, this, &D::appendOutput);
-    connect(rowButtons_[1], &QToolButton::clicked, this, &D::moveOutputUp);
-    connect(rowButtons_[2], &QToolButton::clicked, this, &D::moveOutputDown);
-    connect(rowButtons_[3], &QToolButton::clicked, this, &D::removeOutput);
+    connectRowButtons(rowButtons_, this, &D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &D::selectOutput);
     connect(functionFocus, &FocusListener::focusIn, this, &D::selectFunction);
     connect(sensorFocus, &FocusListener::focusIn, this, &D::selectSensor);
@@ -147,26 +128,8 @@ void dlgCommandNonlinearVibration::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* outputs = new QGroupBox(QStringLiteral("Датчики выходных сигналов"), this);
-    auto* outputsLayout = new QVBoxLayout(outputs);
-    outputsLayout->setSpacing(3);
-    table_ = new QTableView(outputs);
-    table_->setObjectName(QStringLiteral("outputSensors"));
-    outputsLayout->addWidget(table_);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    rowButtons_[0] = toolButton(outputs, "outputSensorAdd", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    rowButtons_[1] =
-        toolButton(outputs, "outputSensorUp", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    rowButtons_[2] =
-        toolButton(outputs, "outputSensorDown", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    rowButtons_[3] =
-        toolButton(outputs, "outputSensorRemove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : rowButtons_)
-        row->addWidget(b);
-    outputsLayout->addLayout(row);
-    main->addWidget(outputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Датчики выходных сигналов"), "outputSensors", table_,
+                           rowButtons_, QStringLiteral("outputSensor"));
 
     auto* freqGroup = new QGroupBox(QStringLiteral("Список частот для анализа"), this);
     auto* freqLayout = new QHBoxLayout(freqGroup);
@@ -199,21 +162,7 @@ void dlgCommandNonlinearVibration::setupUi()
     form->addRow(QStringLiteral("Команда, определяющая параметры интегрирования:"), outCommand_);
     main->addWidget(settings);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("acceptButton"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("rejectButton"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandNonlinearVibration::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandNonlinearVibration::reject);
+    addAcceptRejectRow(this, main, accept_, reject_, QStringLiteral("acceptButton"), QStringLiteral("rejectButton"));
 
     QWidget* order[] = {commandField_,  function_,      sensor_,        table_,       rowButtons_[0],
                         rowButtons_[1], rowButtons_[2], rowButtons_[3], frequencies_, frequencyAdd_,
@@ -293,13 +242,13 @@ void dlgCommandNonlinearVibration::selectFunction()
 void dlgCommandNonlinearVibration::selectSensor()
 {
     table_->selectionModel()->clear();
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandNonlinearVibration::selectOutput()
 {
     if (table_->selectionModel()->currentIndex().isValid())
-        broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandNonlinearVibration::chooseFrequency()

@@ -19,6 +19,7 @@
 
 #include <climits>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
@@ -42,32 +43,6 @@ constexpr int kFlagType = 1038;
 constexpr int kSensorDefinedType = 1049;
 constexpr int kLocMin = 16;
 constexpr int kLocMax = 17;
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
-}
 
 void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
 {
@@ -184,63 +159,19 @@ void dlgCommandOptimizeComplex::setupUi()
     top->setColumnStretch(1, 1);
     main->addLayout(top);
 
-    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), this);
-    settings->setObjectName(QStringLiteral("groupBox_3"));
-    auto* grid = new QGridLayout(settings);
-    grid->setSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
-    precision_ = new QLineEdit(QStringLiteral("0.01"), settings);
-    precision_->setObjectName(QStringLiteral("RelPrecision"));
-    precision_->setMinimumHeight(26);
-    grid->addWidget(precision_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
-    iterations_ = new QSpinBox(settings);
-    iterations_->setObjectName(QStringLiteral("NIteration"));
-    iterations_->setMinimumHeight(26);
-    iterations_->setRange(1, INT_MAX);
-    iterations_->setValue(100);
-    grid->addWidget(iterations_, 1, 1);
-    checkCalc_ = new QCheckBox(QStringLiteral("Число расчётов модели:"), settings);
-    checkCalc_->setObjectName(QStringLiteral("checkNCalc"));
-    grid->addWidget(checkCalc_, 2, 0);
-    nCalc_ = new QSpinBox(settings);
-    nCalc_->setObjectName(QStringLiteral("NCalc"));
-    nCalc_->setMinimumHeight(26);
-    nCalc_->setRange(1, INT_MAX);
-    nCalc_->setValue(10);
-    nCalc_->setReadOnly(true);
-    grid->addWidget(nCalc_, 2, 1);
-    grid->setColumnStretch(1, 1);
-    main->addWidget(settings);
+    const CalculationSettings settings = addCalculationSettings(
+        this, main, INT_MAX, QStringLiteral("Число расчётов модели:"), "checkNCalc", "NCalc", 10);
+    precision_ = settings.precision;
+    iterations_ = settings.iterations;
+    checkCalc_ = settings.check;
+    nCalc_ = settings.count;
 
-    auto tableBox = [&](QWidget* parent, QLayout* into, int t, const char* tableName, const QString& prefix,
-                        const QString(&tips)[4]) {
-        auto* box = new QWidget(parent);
-        auto* layout = new QVBoxLayout(box);
-        layout->setSpacing(3);
-        layout->setContentsMargins(0, 0, 0, 0);
-        tables_[t] = new QTableView(box);
-        tables_[t]->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(tables_[t]);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png",
-                                ":/icons/remove.png"};
-        const char* suffix[4] = {"Add", "Up", "Down", "Remove"};
-        for (int b = 0; b < 4; ++b) {
-            buttons_[t][b] = toolButton(box, prefix + QLatin1String(suffix[b]), icons[b], tips[b]);
-            row->addWidget(buttons_[t][b]);
-        }
-        layout->addLayout(row);
-        into->addWidget(box);
-        return box;
-    };
     auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);
     const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
                                       QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
-    tableBox(inputs, inputsLayout, 0, "input", QStringLiteral("input"), parameterTips);
+    addTableWithRowButtons(inputs, inputsLayout, tables_[0], buttons_[0], "input", QStringLiteral("input"),
+                           parameterTips);
     main->addWidget(inputs, 1);
 
     tabs_ = new QTabWidget(this);
@@ -249,32 +180,20 @@ void dlgCommandOptimizeComplex::setupUi()
     auto* objectiveLayout = new QVBoxLayout(objectiveTab);
     const QString sensorTips[4] = {QStringLiteral("Добавить датчик"), QStringLiteral("Переместить датчик выше"),
                                    QStringLiteral("Переместить датчик ниже"), QStringLiteral("Удалить датчик")};
-    tableBox(objectiveTab, objectiveLayout, 1, "output", QStringLiteral("output"), sensorTips);
+    addTableWithRowButtons(objectiveTab, objectiveLayout, tables_[1], buttons_[1], "output", QStringLiteral("output"),
+                           sensorTips);
     tabs_->addTab(objectiveTab, QStringLiteral("Целевая функция"));
     auto* boundsTab = new QWidget();
     auto* boundsLayout = new QVBoxLayout(boundsTab);
     const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
                                  QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
-    tableBox(boundsTab, boundsLayout, 2, "bounds", QStringLiteral("bound"), ruleTips);
+    addTableWithRowButtons(boundsTab, boundsLayout, tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
+                           ruleTips);
     tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
     tabs_->setCurrentIndex(0);
     main->addWidget(tabs_, 1);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandOptimizeComplex::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandOptimizeComplex::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     std::vector<QWidget*> order = {commandField_, method_, outCommand_, precision_, iterations_, checkCalc_, nCalc_};
     for (int t = 0; t < 3; ++t) {
@@ -332,19 +251,11 @@ void dlgCommandOptimizeComplex::loadCommand()
     }
     fillBoundModel(c->GetParamRaw(9), *bounds_);
     const bool editable[3] = {inputs_->isEditable(), objective_->isEditable(), bounds_->isEditable()};
-    for (int t = 0; t < 3; ++t) {
-        tables_[t]->setEnabled(editable[t]);
-        for (QToolButton* b : buttons_[t])
-            b->setEnabled(editable[t]);
-    }
+    for (int t = 0; t < 3; ++t)
+        setTableEnabled(tables_[t], buttons_[t], editable[t]);
 }
 
-void dlgCommandOptimizeComplex::updateCalc(bool)
-{
-    nCalc_->setReadOnly(!checkCalc_->isChecked());
-    nCalc_->style()->unpolish(nCalc_);
-    nCalc_->style()->polish(nCalc_);
-}
+void dlgCommandOptimizeComplex::updateCalc(bool) { setReadOnlyRestyled(nCalc_, !checkCalc_->isChecked()); }
 
 void dlgCommandOptimizeComplex::appendInput() { appendTableRow(tables_[0]); }
 void dlgCommandOptimizeComplex::appendOutput() { appendTableRow(tables_[1]); }
@@ -362,49 +273,26 @@ void dlgCommandOptimizeComplex::selectInput() { select(0); }
 void dlgCommandOptimizeComplex::selectOutput() { select(1); }
 void dlgCommandOptimizeComplex::selectBound() { select(2); }
 
-void dlgCommandOptimizeComplex::select(int table)
-{
-    QItemSelectionModel* selection = tables_[table]->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    for (int t = 0; t < 3; ++t)
-        if (t != table)
-            tables_[t]->selectionModel()->clear();
-    extendSelectionToRows(tables_[table]);
-    const bool first = selection->currentIndex().column() == 0;
-    if (table == 0 && first)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, first ? kSensorDefinedType : kScalarType, pickLimit().ordinal());
-}
+void dlgCommandOptimizeComplex::select(int table) { selectInTables(tables_, table, pickLimit().ordinal()); }
 
 void dlgCommandOptimizeComplex::pickObject(dmsPassport* object)
 {
     if (!object || !isPickable(object->ListOrdinal()))
         return;
-    for (int t = 0; t < 3; ++t) {
-        QItemSelectionModel* selection = tables_[t]->selectionModel();
-        if (!selection->hasSelection())
-            continue;
-        const QModelIndex index = selection->currentIndex();
-        if (!index.isValid() || index.model() != tables_[t]->model())
-            return;
-        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
-        if (object->TypeCode() != wanted)
-            return;
-        const QString name = ui::fullNameText(object);
-        if (t == 0)
-            pickIntoScaledCell(*inputs_, index, name, name);
-        else if (t == 1 && index.column() == 0)
-            objective_->setPickedSensor(index, name);
-        else if (t == 1)
-            objective_->setPickedText(index, name);
-        else
-            pickIntoBoundCell(*bounds_, index, name, name);
-        tables_[t]->setFocus(Qt::OtherFocusReason);
-        selection->select(index, QItemSelectionModel::Select);
+    const PickTarget target = pickTargetInTables(tables_, object);
+    if (target.table < 0)
         return;
-    }
+    const QModelIndex& index = target.index;
+    const QString name = ui::fullNameText(object);
+    if (target.table == 0)
+        pickIntoScaledCell(*inputs_, index, name, name);
+    else if (target.table == 1 && index.column() == 0)
+        objective_->setPickedSensor(index, name);
+    else if (target.table == 1)
+        objective_->setPickedText(index, name);
+    else
+        pickIntoBoundCell(*bounds_, index, name, name);
+    focusPickedCell(tables_[target.table], index);
 }
 
 bool dlgCommandOptimizeComplex::storeObjective()

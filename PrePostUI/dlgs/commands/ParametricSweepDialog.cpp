@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
@@ -33,32 +34,6 @@ constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
-void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, wParam, lParam);
-}
-
-void addLine(QString& report, const QString& line)
-{
-    if (line.isEmpty())
-        return;
-    if (!report.isEmpty())
-        report += QLatin1Char('\n');
-    report += line;
-}
-
 dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
 }  // namespace
@@ -75,14 +50,10 @@ dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent
             &dlgCommandParametric::selectInput);
     connect(outputTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &dlgCommandParametric::selectOutput);
-    connect(inputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendInput);
-    connect(inputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveInputUp);
-    connect(inputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveInputDown);
-    connect(inputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeInput);
-    connect(outputButtons_[0], &QToolButton::clicked, this, &dlgCommandParametric::appendOutput);
-    connect(outputButtons_[1], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputUp);
-    connect(outputButtons_[2], &QToolButton::clicked, this, &dlgCommandParametric::moveOutputDown);
-    connect(outputButtons_[3], &QToolButton::clicked, this, &dlgCommandParametric::removeOutput);
+    connectRowButtons(inputButtons_, this, &dlgCommandParametric::appendInput, &dlgCommandParametric::moveInputUp,
+                      &dlgCommandParametric::moveInputDown, &dlgCommandParametric::removeInput);
+    connectRowButtons(outputButtons_, this, &dlgCommandParametric::appendOutput, &dlgCommandParametric::moveOutputUp,
+                      &dlgCommandParametric::moveOutputDown, &dlgCommandParametric::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandParametric::validateCommandName);
     if (EventHandler* handler = eventHandler()) {
         connect(handler, &EventHandler::pickedObject, this, &dlgCommandParametric::pickObject);
@@ -104,64 +75,16 @@ void dlgCommandParametric::setupUi()
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
     auto* main = new QVBoxLayout(this);
     main->setSpacing(9);
-    auto* top = new QGridLayout();
-    top->setSpacing(3);
-    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), this), 0, 0);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    top->addWidget(commandField_, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), this), 1, 0);
-    outCommand_ = new QComboBox(this);
-    outCommand_->setObjectName(QStringLiteral("outCommand"));
-    outCommand_->setMinimumHeight(26);
-    top->addWidget(outCommand_, 1, 1);
-    top->setColumnStretch(1, 1);
-    main->addLayout(top);
+    addNameAndCommandRows(this, main, commandField_, outCommand_);
 
-    auto tableGroup = [&](const QString& title, const char* groupName, const char* tableName, const QString& prefix,
-                          QTableView*& table, QToolButton*(&buttons)[4]) {
-        auto* group = new QGroupBox(title, this);
-        group->setObjectName(QString::fromLatin1(groupName));
-        auto* layout = new QVBoxLayout(group);
-        layout->setSpacing(3);
-        table = new QTableView(group);
-        table->setObjectName(QString::fromLatin1(tableName));
-        layout->addWidget(table);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(3);
-        row->addStretch(1);
-        buttons[0] = toolButton(group, prefix + "Add", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-        buttons[1] =
-            toolButton(group, prefix + "Up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-        buttons[2] =
-            toolButton(group, prefix + "Down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-        buttons[3] = toolButton(group, prefix + "Remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-        for (QToolButton* b : buttons)
-            row->addWidget(b);
-        layout->addLayout(row);
-        main->addWidget(group, 1);
-    };
-    tableGroup(QStringLiteral("Входные параметры (x1, x2, ...)"), "groupBox", "input", QStringLiteral("input"),
-               inputTable_, inputButtons_);
-    tableGroup(QStringLiteral("Выходные параметры (y)"), "groupBox_2", "output", QStringLiteral("output"), outputTable_,
-               outputButtons_);
+    addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "input", inputTable_,
+                           inputButtons_, QStringLiteral("input"))
+        ->setObjectName(QStringLiteral("groupBox"));
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "output", outputTable_, outputButtons_,
+                           QStringLiteral("output"))
+        ->setObjectName(QStringLiteral("groupBox_2"));
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandParametric::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandParametric::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {
         commandField_,    outCommand_,  inputTable_,       inputButtons_[0],  inputButtons_[1],  inputButtons_[2],
@@ -210,12 +133,8 @@ void dlgCommandParametric::loadCommand()
         inputModel_->setRows(std::move(rows));
     }
     loadSensorList(c->GetParamRaw(4), outputModel_);
-    inputTable_->setEnabled(inputModel_->isEditable());
-    for (QToolButton* b : inputButtons_)
-        b->setEnabled(inputModel_->isEditable());
-    outputTable_->setEnabled(outputModel_->isEditable());
-    for (QToolButton* b : outputButtons_)
-        b->setEnabled(outputModel_->isEditable());
+    setTableEnabled(inputTable_, inputButtons_, inputModel_->isEditable());
+    setTableEnabled(outputTable_, outputButtons_, outputModel_->isEditable());
 }
 
 void dlgCommandParametric::appendInput() { appendTableRow(inputTable_); }
@@ -229,24 +148,14 @@ void dlgCommandParametric::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
 void dlgCommandParametric::selectInput()
 {
-    QItemSelectionModel* selection = inputTable_->selectionModel();
-    if (!selection->hasSelection())
-        return;
-    outputTable_->selectionModel()->clear();
-    extendSelectionToRows(inputTable_);
-    if (selection->currentIndex().column() == 0)
-        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
-    else
-        broadcast(6039, kScalarType, pickLimit().ordinal());
+    if (takeRowSelection(inputTable_, outputTable_))
+        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
 }
 
 void dlgCommandParametric::selectOutput()
 {
-    if (!outputTable_->selectionModel()->hasSelection())
-        return;
-    inputTable_->selectionModel()->clear();
-    extendSelectionToRows(outputTable_);
-    broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    if (takeRowSelection(outputTable_, inputTable_))
+        announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandParametric::pickObject(dmsPassport* object)

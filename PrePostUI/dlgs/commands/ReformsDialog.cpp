@@ -14,6 +14,7 @@
 
 #include <unordered_map>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/tables/NameListModels.h"
@@ -178,22 +179,7 @@ void ObjectSequenceDialog::setupUi()
     groupLayout->addLayout(buttons);
     main->addWidget(group, 1);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setObjectName(QStringLiteral("horizontalLayout_4"));
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &ObjectSequenceDialog::accept);
-    connect(reject_, &QPushButton::clicked, this, &ObjectSequenceDialog::reject);
+    addAcceptRejectRow(this, main, accept_, reject_)->setObjectName(QStringLiteral("horizontalLayout_4"));
 
     QWidget* order[] = {commandField_, available_, chosen_, append_, up_, down_, remove_, accept_, reject_};
     for (std::size_t i = 1; i < std::size(order); ++i)

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/tables/ModelString.h"
 
@@ -39,17 +40,6 @@ QString combinedListText(const QString& current, const QString& item, bool appen
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(28, 28);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    return button;
-}
-
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* button = new QPushButton(text, parent);
@@ -67,10 +57,8 @@ dlgValueRange::dlgValueRange(QWidget* parent) : QDialog(parent)
     model_ = new ModelString(table_, QStringLiteral("Список частот"));
     model_->setEditable(true);
     setupTableView(table_, model_);
-    connect(buttons_[0], &QToolButton::clicked, this, &dlgValueRange::appendValue);
-    connect(buttons_[1], &QToolButton::clicked, this, &dlgValueRange::moveValuesUp);
-    connect(buttons_[2], &QToolButton::clicked, this, &dlgValueRange::moveValuesDown);
-    connect(buttons_[3], &QToolButton::clicked, this, &dlgValueRange::removeValues);
+    connectRowButtons(buttons_, this, &dlgValueRange::appendValue, &dlgValueRange::moveValuesUp,
+                      &dlgValueRange::moveValuesDown, &dlgValueRange::removeValues);
     connect(element_, &QComboBox::currentIndexChanged, this, &dlgValueRange::selectVisible);
     centreDialog(this);
     selectVisible();

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PrePostUI/dlgs/commands/DialogParts.h"
 #include "PrePostUI/dlgs/commands/FrequencyElementDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
@@ -28,6 +29,8 @@
 using namespace vd::window;
 
 namespace {
+
+const char* const kButtonSuffixes[4] = {"append", "up", "down", "remove"};
 
 constexpr int kSensorType = 1015;
 constexpr int kSensorDefinedType = 1049;
@@ -101,10 +104,8 @@ dlgCommandVibration::dlgCommandVibration(dmsPassport* command, QWidget* parent)
     model_ = new ModelOutput(table_);
     setupTableView(table_, model_);
     connect(choose_, &QToolButton::clicked, this, &dlgCommandVibration::chooseFrequency);
-    connect(rowButtons_[0], &QToolButton::clicked, this, &dlgCommandVibration::appendOutput);
-    connect(rowButtons_[1], &QToolButton::clicked, this, &dlgCommandVibration::moveOutputUp);
-    connect(rowButtons_[2], &QToolButton::clicked, this, &dlgCommandVibration::moveOutputDown);
-    connect(rowButtons_[3], &QToolButton::clicked, this, &dlgCommandVibration::removeOutput);
+    connectRowButtons(rowButtons_, this, &dlgCommandVibration::appendOutput, &dlgCommandVibration::moveOutputUp,
+                      &dlgCommandVibration::moveOutputDown, &dlgCommandVibration::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateCommandName);
     connect(frequencies_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateFrequencies);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &dlgCommandVibration::selectOutput);
@@ -141,26 +142,8 @@ void dlgCommandVibration::setupUi()
     nameRow->addWidget(commandField_);
     main->addLayout(nameRow);
 
-    auto* outputs = new QGroupBox(QStringLiteral("Выходные параметры (y)"), this);
-    auto* outputsLayout = new QVBoxLayout(outputs);
-    outputsLayout->setSpacing(3);
-    table_ = new QTableView(outputs);
-    table_->setObjectName(QStringLiteral("table_output"));
-    outputsLayout->addWidget(table_);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(3);
-    buttons->addStretch(1);
-    rowButtons_[0] = rowButton(outputs, "button_output_append", ":/icons/add.png", QStringLiteral("Добавить параметр"));
-    rowButtons_[1] =
-        rowButton(outputs, "button_output_up", ":/icons/move_up.png", QStringLiteral("Переместить параметр выше"));
-    rowButtons_[2] =
-        rowButton(outputs, "button_output_down", ":/icons/move_down.png", QStringLiteral("Переместить параметр ниже"));
-    rowButtons_[3] =
-        rowButton(outputs, "button_output_remove", ":/icons/remove.png", QStringLiteral("Удалить параметр"));
-    for (QToolButton* b : rowButtons_)
-        buttons->addWidget(b);
-    outputsLayout->addLayout(buttons);
-    main->addWidget(outputs, 1);
+    addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", table_, rowButtons_,
+                           QStringLiteral("button_output_"), kButtonSuffixes);
 
     auto* freqGroup = new QGroupBox(QStringLiteral("Список частот для анализа"), this);
     auto* freqLayout = new QHBoxLayout(freqGroup);
@@ -178,21 +161,7 @@ void dlgCommandVibration::setupUi()
     damping_->setObjectName(QStringLiteral("damping"));
     main->addWidget(damping_);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->setSpacing(3);
-    bottom->addStretch(1);
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setMinimumHeight(26);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setMinimumHeight(26);
-    bottom->addWidget(accept_);
-    bottom->addWidget(reject_);
-    main->addLayout(bottom);
-    connect(accept_, &QPushButton::clicked, this, &dlgCommandVibration::accept);
-    connect(reject_, &QPushButton::clicked, this, &dlgCommandVibration::reject);
+    addAcceptRejectRow(this, main, accept_, reject_);
 
     QWidget* order[] = {commandField_, table_,  rowButtons_[0], rowButtons_[1], rowButtons_[2], rowButtons_[3],
                         frequencies_,  choose_, damping_,       accept_,        reject_};
@@ -224,8 +193,7 @@ void dlgCommandVibration::selectOutput()
 {
     if (!table_->selectionModel()->currentIndex().isValid())
         return;
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(6039, kSensorDefinedType, pickLimit().ordinal());
+    announceSensorPick(pickLimit().ordinal());
 }
 
 void dlgCommandVibration::pickOutput(dmsPassport* p_object)

@@ -1,0 +1,275 @@
+#include "PrePostUI/dlgs/commands/DialogParts.h"
+
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "model/core/dmsPassport.h"
+#include "shell/vdShell_0E.h"
+
+namespace vd::window {
+
+namespace {
+
+constexpr int kScalarType = 1021;
+constexpr int kSensorType = 1015;
+constexpr int kSensorDefinedType = 1049;
+// Limits the pick to objects of a type within the pick limit.
+constexpr unsigned kMsgPickLimit = 6039;
+
+}  // namespace
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
+{
+    return toolButton(parent, QString::fromLatin1(name), icon, tip);
+}
+
+QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
+                                const char* tableName, const QString& prefix, const QString (&tips)[4])
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(3);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table = new QTableView(box);
+    table->setObjectName(QString::fromLatin1(tableName));
+    layout->addWidget(table);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(box, prefix + QLatin1String(kRowButtonSuffixes[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    layout->addLayout(row);
+    into->addWidget(box);
+    return box;
+}
+
+void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command)
+{
+    auto* top = new QGridLayout();
+    top->setSpacing(3);
+    top->addWidget(new QLabel(QStringLiteral("Имя команды:"), dialog), 0, 0);
+    name = new QLineEdit(dialog);
+    name->setObjectName(QStringLiteral("command"));
+    name->setMinimumHeight(26);
+    top->addWidget(name, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Выполняемая команда:"), dialog), 1, 0);
+    command = new QComboBox(dialog);
+    command->setObjectName(QStringLiteral("outCommand"));
+    command->setMinimumHeight(26);
+    top->addWidget(command, 1, 1);
+    top->setColumnStretch(1, 1);
+    main->addLayout(top);
+}
+
+QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
+                                  QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
+                                  const char* const (&suffixes)[4])
+{
+    auto* group = new QGroupBox(title, dialog);
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(3);
+    table = new QTableView(group);
+    table->setObjectName(QString::fromLatin1(tableName));
+    layout->addWidget(table);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    const QString tips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                             QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(group, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    layout->addLayout(row);
+    main->addWidget(group, 1);
+    return group;
+}
+
+QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
+                                const QString& acceptName, const QString& rejectName)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    accept = new QPushButton(QStringLiteral("Да"), dialog);
+    accept->setObjectName(acceptName);
+    accept->setMinimumHeight(26);
+    accept->setDefault(true);
+    reject = new QPushButton(QStringLiteral("Отмена"), dialog);
+    reject->setObjectName(rejectName);
+    reject->setMinimumHeight(26);
+    row->addWidget(accept);
+    row->addWidget(reject);
+    main->addLayout(row);
+    // accept and reject are virtual: the connection reaches the dialog's own.
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, wParam, lParam);
+}
+
+void addLine(QString& report, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!report.isEmpty())
+        report += QLatin1Char('\n');
+    report += line;
+}
+
+void announceScalarPick(int column, int pickLimit)
+{
+    if (column == 0)
+        broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isValueScalarPickable));
+    else
+        broadcast(kMsgPickLimit, kScalarType, pickLimit);
+}
+
+void announceSensorPick(int pickLimit) { broadcast(kMsgPickLimit, kSensorDefinedType, pickLimit); }
+
+bool takeRowSelection(QTableView* table, QTableView* other)
+{
+    if (!table->selectionModel()->hasSelection())
+        return false;
+    other->selectionModel()->clear();
+    extendSelectionToRows(table);
+    return true;
+}
+
+void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)
+{
+    QItemSelectionModel* selection = tables[table]->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    for (int t = 0; t < 3; ++t)
+        if (t != table)
+            tables[t]->selectionModel()->clear();
+    extendSelectionToRows(tables[table]);
+    const int column = selection->currentIndex().column();
+    if (table == 0)
+        announceScalarPick(column, pickLimit);
+    else if (column == 0)
+        announceSensorPick(pickLimit);
+    else
+        broadcast(kMsgPickLimit, kScalarType, pickLimit);
+}
+
+PickTarget pickTargetInTables(QTableView* const (&tables)[3], dmsPassport* object)
+{
+    for (int t = 0; t < 3; ++t) {
+        QItemSelectionModel* selection = tables[t]->selectionModel();
+        if (!selection->hasSelection())
+            continue;
+        const QModelIndex index = selection->currentIndex();
+        if (!index.isValid() || index.model() != tables[t]->model())
+            return {};
+        const int wanted = t == 0 || index.column() > 0 ? kScalarType : kSensorType;
+        if (object->TypeCode() != wanted)
+            return {};
+        return {t, index};
+    }
+    return {};
+}
+
+void focusPickedCell(QTableView* table, const QModelIndex& index)
+{
+    table->setFocus(Qt::OtherFocusReason);
+    table->selectionModel()->select(index, QItemSelectionModel::Select);
+}
+
+void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled)
+{
+    table->setEnabled(enabled);
+    for (QToolButton* b : buttons)
+        b->setEnabled(enabled);
+}
+
+void setReadOnlyRestyled(QAbstractSpinBox* field, bool readOnly)
+{
+    field->setReadOnly(readOnly);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
+{
+    field->setReadOnly(readOnly);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,
+                                           const char* checkName, const char* countName, int countValue)
+{
+    CalculationSettings parts;
+    auto* settings = new QGroupBox(QStringLiteral("Настройки расчета"), dialog);
+    settings->setObjectName(QStringLiteral("groupBox_3"));
+    auto* grid = new QGridLayout(settings);
+    grid->setSpacing(3);
+    grid->addWidget(new QLabel(QStringLiteral("Относительная погрешность:"), settings), 0, 0);
+    parts.precision = new QLineEdit(QStringLiteral("0.01"), settings);
+    parts.precision->setObjectName(QStringLiteral("RelPrecision"));
+    parts.precision->setMinimumHeight(26);
+    grid->addWidget(parts.precision, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Количество итераций:"), settings), 1, 0);
+    parts.iterations = new QSpinBox(settings);
+    parts.iterations->setObjectName(QStringLiteral("NIteration"));
+    parts.iterations->setMinimumHeight(26);
+    parts.iterations->setRange(1, limit);
+    parts.iterations->setValue(100);
+    grid->addWidget(parts.iterations, 1, 1);
+    parts.check = new QCheckBox(checkText, settings);
+    parts.check->setObjectName(QString::fromLatin1(checkName));
+    grid->addWidget(parts.check, 2, 0);
+    parts.count = new QSpinBox(settings);
+    parts.count->setObjectName(QString::fromLatin1(countName));
+    parts.count->setMinimumHeight(26);
+    parts.count->setRange(1, limit);
+    parts.count->setValue(countValue);
+    parts.count->setReadOnly(true);
+    grid->addWidget(parts.count, 2, 1);
+    grid->setColumnStretch(1, 1);
+    main->addWidget(settings);
+    return parts;
+}
+
+}  // namespace vd::window

@@ -1,0 +1,120 @@
+// Pieces that the analysis command dialogs build alike: the name and command rows at their top, their tables of
+// parameters with the row buttons, the calculation settings group, the accept and reject row at their foot, and how
+// a table's selection announces a pick to the main frame and takes the picked object back.
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+#include <QString>
+#include <QToolButton>
+
+#include <cstdint>
+
+class dmsPassport;
+class QAbstractSpinBox;
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QHBoxLayout;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QWidget;
+
+namespace vd::window {
+
+// A 28x28 tool button with a 24x24 icon from the resources.
+QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip);
+QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip);
+
+// The usual names of the add, up, down and remove buttons after their table's prefix.
+inline constexpr const char* kRowButtonSuffixes[4] = {"Add", "Up", "Down", "Remove"};
+
+// The grid at the top of an analysis dialog: "Имя команды:" over the command name field (named "command") and
+// "Выполняемая команда:" over the chooser of the command to run (named "outCommand").
+void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command);
+
+// A table of parameters in a group box, above its add, up, down and remove buttons (named prefix + the four
+// suffixes, with the tips of a parameter table); the group goes into `main` with stretch 1 and is returned.
+QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
+                                  QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
+                                  const char* const (&suffixes)[4] = kRowButtonSuffixes);
+
+// A table in a box of its own above its row buttons: add, up, down and remove, named prefix + "Add", "Up",
+// "Down", "Remove" and carrying the four tips in that order. The box goes into `into` and is returned.
+QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
+                                const char* tableName, const QString& prefix, const QString (&tips)[4]);
+
+// The "Да" (default) and "Отмена" buttons, right-aligned in a row added to `main`, clicked into the dialog's
+// accept and reject. The row is returned for a caller that names it.
+QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
+                                const QString& acceptName = QStringLiteral("button_accept"),
+                                const QString& rejectName = QStringLiteral("button_reject"));
+
+// Sends a message to every window of the main frame, when there is one.
+void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
+
+// Appends a non-empty line to a report, one line a row.
+void addLine(QString& report, const QString& line);
+
+// Asks the main frame for a pick into a design-variable table: a value scalar into its name column (0), any
+// scalar within the pick limit into the others.
+void announceScalarPick(int column, int pickLimit);
+
+// Asks the main frame for a pick of a defined sensor within the pick limit.
+void announceSensorPick(int pickLimit);
+
+// Widens the selection of a table to whole rows and clears the other table's; false, and nothing done, when the
+// table has no selection.
+bool takeRowSelection(QTableView* table, QTableView* other);
+
+// Selects whole rows in one of three tables and clears the other two, then announces the pick that the current
+// cell takes. The first table holds design variables; the other two a sensor in the first column and scalars in
+// the rest.
+void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit);
+
+// Where a picked object goes among the same three tables: the current cell of the first table with a selection,
+// when the object's type fits it (a scalar into the design variables and into all but the first column of the
+// others, a sensor into their first column). table is -1 when the pick goes nowhere.
+struct PickTarget {
+    int table = -1;
+    QModelIndex index;
+};
+PickTarget pickTargetInTables(QTableView* const (&tables)[3], dmsPassport* object);
+
+// After a pick into a cell: the table takes the focus and keeps the cell selected.
+void focusPickedCell(QTableView* table, const QModelIndex& index);
+
+// Enables or disables a table together with its row buttons.
+void setTableEnabled(QTableView* table, QToolButton* const (&buttons)[4], bool enabled);
+
+// Makes a field read-only or editable and restyles it: the style sheet draws the two states apart.
+void setReadOnlyRestyled(QAbstractSpinBox* field, bool readOnly);
+void setReadOnlyRestyled(QLineEdit* field, bool readOnly);
+
+// Connects the add, up, down and remove buttons of a table to the dialog's slots for them.
+template <class Dialog>
+void connectRowButtons(QToolButton* const (&buttons)[4], Dialog* dialog, void (Dialog::*append)(), void (Dialog::*up)(),
+                       void (Dialog::*down)(), void (Dialog::*remove)())
+{
+    void (Dialog::*handlers[4])() = {append, up, down, remove};
+    for (int b = 0; b < 4; ++b)
+        QObject::connect(buttons[b], &QToolButton::clicked, dialog, handlers[b]);
+}
+
+// The "Настройки расчета" group of an iterative analysis: the relative error, the iteration limit and an optional
+// count that its check box makes editable. Both counts run from 1 to `limit`.
+struct CalculationSettings {
+    QLineEdit* precision = nullptr;
+    QSpinBox* iterations = nullptr;
+    QCheckBox* check = nullptr;
+    QSpinBox* count = nullptr;
+};
+CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,
+                                           const char* checkName, const char* countName, int countValue);
+
+}  // namespace vd::window
