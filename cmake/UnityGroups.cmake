@@ -419,15 +419,16 @@ set(MEKVORA_UNITY_mekvora_analysis
   2:analysis/frequency/DiagramSettings.cpp
   2:analysis/frequency/FourierBands.cpp
   2:analysis/frequency/FrequencyScales.cpp
+  2:analysis/frequency/VibrationProcessReforms.cpp
   2:analysis/multirun/IdentificationElements.cpp
   3:analysis/frequency/OmegaSpectrum.cpp
   3:analysis/frequency/RealFft.cpp
   3:analysis/frequency/Resampling.cpp
   3:analysis/frequency/SpectrumData.cpp
+  3:analysis/frequency/SpectrumDialogMath.cpp
   3:analysis/frequency/SpectrumTable.cpp
   3:analysis/frequency/VibrationExposure.cpp
   3:analysis/frequency/VibrationExposureSensors.cpp
-  3:analysis/frequency/VibrationProcessReforms.cpp
   4:analysis/multirun/MultiRunSupport.cpp
   4:analysis/multirun/MultiRunVocabulary.cpp
   4:analysis/multirun/OptimisationElements.cpp
@@ -563,6 +564,8 @@ set(MEKVORA_UNITY_mekvora_flexbody
   2:flexbody/files/ModalFinishing.cpp
 )
 set(MEKVORA_UNITY_mekvora_cosim
+  0:cosim/engee/EngeeLibraryReader.cpp
+  0:cosim/exportfile/CosimExport.cpp
   0:cosim/libraries/GeneratedLibraries.cpp
   0:cosim/objects/CosimInterface.cpp
   0:cosim/objects/dmsCosimulation.cpp
@@ -624,13 +627,14 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   1:shell/objmenu/ObjectCommands.cpp
   1:shell/objmenu/ObjectLists.cpp
   1:shell/objmenu/ObjectMenuTables.cpp
+  1:shell/objmenu/ScaleEditDialogs.cpp
   1:shell/objmenu/SelectObjectDialog.cpp
   1:shell/objmenu/SmallDialogRules.cpp
   1:shell/objmenu/SmallDialogs.cpp
-  1:shell/objmenu/StandardFunctions.cpp
   2:shell/objmenu/ExpressionDialog.cpp
   2:shell/objmenu/ObjectMenuBuilder.cpp
   2:shell/objmenu/QtTextField.cpp
+  2:shell/objmenu/StandardFunctions.cpp
   2:shell/objmenu/TextField.cpp
   2:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ToolbarSet.cpp
@@ -682,35 +686,76 @@ set(MEKVORA_UNITY_mekvora_dlgs
   0:PrePostUI/dlgs/Dialog.cpp
   0:PrePostUI/dlgs/DirTreeView.cpp
   0:PrePostUI/dlgs/EditingObject.cpp
+  0:PrePostUI/dlgs/FileListView.cpp
   0:PrePostUI/dlgs/FileSpace.cpp
   0:PrePostUI/dlgs/ModelFlexBodyStatus.cpp
-  0:PrePostUI/dlgs/PrecisionDialog.cpp
-  0:PrePostUI/dlgs/TextBlockView.cpp
-  1:PrePostUI/dlgs/FileListView.cpp
+  0:PrePostUI/dlgs/PaintedListBase.cpp
+  1:PrePostUI/dlgs/PrecisionDialog.cpp
+  1:PrePostUI/dlgs/TextBlockView.cpp
   1:PrePostUI/dlgs/base/CheckBox.cpp
   1:PrePostUI/dlgs/base/ErrorDialog.cpp
   1:PrePostUI/dlgs/base/SpinBox.cpp
-  1:PrePostUI/dlgs/commands/CommandDialog.cpp
-  1:PrePostUI/dlgs/commands/CommandEditors.cpp
-  1:PrePostUI/dlgs/commands/NormalModesDialog.cpp
-  2:PrePostUI/dlgs/commands/RowFunctions.cpp
-  2:PrePostUI/dlgs/editing/CellChecks.cpp
-  2:PrePostUI/dlgs/editing/EditingProtocol.cpp
-  2:PrePostUI/dlgs/editing/FieldMarks.cpp
-  2:PrePostUI/dlgs/tables/BasicItemModel.cpp
-  2:PrePostUI/dlgs/tables/NameListModels.cpp
-  2:PrePostUI/dlgs/tables/ReferenceModels.cpp
-  2:PrePostUI/dlgs/tables/TableModel.cpp
-  3:PrePostUI/dlgs/editing/SettingsEditing.cpp
-  3:PrePostUI/dlgs/tables/TextDelegate.cpp
-  4:PrePostUI/dlgs/tables/BoundModels.cpp
-  4:PrePostUI/dlgs/tables/CellLook.cpp
-  4:PrePostUI/dlgs/tables/ComboDelegate.cpp
-  4:PrePostUI/dlgs/tables/DistributionModel.cpp
-  4:PrePostUI/dlgs/tables/ListModels.cpp
-  4:PrePostUI/dlgs/tables/MatrixModels.cpp
-  4:PrePostUI/dlgs/tables/ModelString.cpp
-  4:PrePostUI/dlgs/tables/ObjectiveModels.cpp
+  1:PrePostUI/dlgs/commands/BoundaryProblemDialog.cpp
+  2:PrePostUI/dlgs/commands/CommandDialog.cpp
+  2:PrePostUI/dlgs/commands/CommandEditors.cpp
+  2:PrePostUI/dlgs/commands/CommandListDialog.cpp
+  3:PrePostUI/dlgs/commands/DialogParts.cpp
+  3:PrePostUI/dlgs/commands/FrequencyElementDialog.cpp
+  4:PrePostUI/dlgs/commands/RowFunctions.cpp
+  4:PrePostUI/dlgs/commands/ValueRangeDialog.cpp
+  5:PrePostUI/dlgs/cosim/CosimDialogs.cpp
+  5:PrePostUI/dlgs/cosim/CosimulationListDialog.cpp
+  5:PrePostUI/dlgs/cosim/EngeeModels.cpp
+  5:PrePostUI/dlgs/editing/CellChecks.cpp
+  5:PrePostUI/dlgs/editing/EditingProtocol.cpp
+  5:PrePostUI/dlgs/editing/FieldMarks.cpp
+  5:PrePostUI/dlgs/forms/FormListener.cpp
+  5:PrePostUI/dlgs/forms/FormTable.cpp
+  6:PrePostUI/dlgs/cosim/EngeeDialog.cpp
+  6:PrePostUI/dlgs/editing/ValueListText.cpp
+  6:PrePostUI/dlgs/forms/FormWidgets.cpp
+  6:PrePostUI/dlgs/legacy/NativeBridge.cpp
+  6:PrePostUI/dlgs/legacy/ObjectTable.cpp
+  6:PrePostUI/dlgs/legacy/OptimizeSlideBridge.cpp
+  6:PrePostUI/dlgs/project/DensityDialog.cpp
+  6:PrePostUI/dlgs/project/FilterSettingsDialog.cpp
+  7:PrePostUI/dlgs/cosim/ExportCosimulationDialog.cpp
+  7:PrePostUI/dlgs/editing/SettingsEditing.cpp
+  7:PrePostUI/dlgs/legacy/ObjectTree.cpp
+  7:PrePostUI/dlgs/project/MassInertiaCore.cpp
+  7:PrePostUI/dlgs/project/MassInertiaDialogs.cpp
+  7:PrePostUI/dlgs/project/ObjectTreeModel.cpp
+  7:PrePostUI/dlgs/project/ProjectDialogs.cpp
+  7:PrePostUI/dlgs/settings/CalcSettingsDialog.cpp
+  8:PrePostUI/dlgs/cosim/FlowVisionDialog.cpp
+  8:PrePostUI/dlgs/forms/ColumnsDescription.cpp
+  8:PrePostUI/dlgs/legacy/OptimizeSlideExecDlg.cpp
+  8:PrePostUI/dlgs/legacy/SimulinkDialog.cpp
+  8:PrePostUI/dlgs/settings/DynamicsDialog.cpp
+  8:PrePostUI/dlgs/settings/IntegratorDialog.cpp
+  8:PrePostUI/dlgs/settings/RangeListDialog.cpp
+  8:PrePostUI/dlgs/tables/BasicItemModel.cpp
+  9:PrePostUI/dlgs/legacy/OptimizeSlideDlg.cpp
+  9:PrePostUI/dlgs/settings/IdentificationDialog.cpp
+  10:PrePostUI/dlgs/settings/ListDialog.cpp
+  10:PrePostUI/dlgs/settings/ProgramSettingsDialog.cpp
+  10:PrePostUI/dlgs/settings/SettingsDialogSupport.cpp
+  10:PrePostUI/dlgs/settings/UnitSystemDialog.cpp
+  11:PrePostUI/dlgs/tables/BoundModels.cpp
+  11:PrePostUI/dlgs/tables/CellLook.cpp
+  11:PrePostUI/dlgs/tables/ComboDelegate.cpp
+  11:PrePostUI/dlgs/tables/DistributionModel.cpp
+  11:PrePostUI/dlgs/tables/IdentificationModels.cpp
+  11:PrePostUI/dlgs/tables/ListModels.cpp
+  11:PrePostUI/dlgs/tables/MatrixModels.cpp
+  11:PrePostUI/dlgs/tables/ModelString.cpp
+  12:PrePostUI/dlgs/tables/ConditionModel.cpp
+  12:PrePostUI/dlgs/tables/NameListModels.cpp
+  12:PrePostUI/dlgs/tables/ObjectiveModels.cpp
+  12:PrePostUI/dlgs/tables/ReferenceModels.cpp
+  12:PrePostUI/dlgs/tables/SensitivityModels.cpp
+  12:PrePostUI/dlgs/tables/TableModel.cpp
+  12:PrePostUI/dlgs/tables/TextDelegate.cpp
 )
 set(MEKVORA_UNITY_vdPlotter
   0:plotter/Axis.cpp
