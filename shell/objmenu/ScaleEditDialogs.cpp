@@ -122,7 +122,13 @@ QPixmap LibraryPicture(int id, int index)
         const std::vector<int>& order = vdtree::ObjectTypeOrder();
         if (index < 0 || index >= static_cast<int>(order.size()))
             return {};
-        return vdtree::ObjectImages::instance().Icon(vdtree::TypeImageIndex(order[index])).pixmap(kCell, kCell);
+        // The dialog is one more user of the type pictures, which are made when no window holds them yet.
+        vdtree::ObjectImages& images = vdtree::ObjectImages::instance();
+        images.AddUser();
+        images.Create();
+        QPixmap picture = images.Icon(vdtree::TypeImageIndex(order[index])).pixmap(kCell, kCell);
+        images.ReleaseUser();
+        return picture;
     }
     const QString path = vdwin::resourceLibrary().BitmapPath(id);
     if (path.isEmpty() || index < 0)

@@ -98,7 +98,7 @@ TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
             .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
                    "cosimulation E = engee(\"sml_late_timeout.so\", \"engee.cfg\", list((speed, \"[km/h]\")), "
                    "list((\"y\", \"[km/h]\")));\n")
-            .Tail("command run = constRK4(1 [s], 0.01 [s]);\n")
+            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
             .Text();
     ASSERT_EQ(Read(text), 0) << Last();
     auto* e = dynamic_cast<dmsEngee*>(store->FindByName("E"));

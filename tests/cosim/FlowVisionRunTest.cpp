@@ -52,13 +52,14 @@ protected:
 
 TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecorded)
 {
-    const std::string text = testmodels::Pendulum()
-                                 .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-                                        "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
-                                        "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
-                                        "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
-                                 .Tail("command run = constRK4(1 [s], 0.01 [s]);\n")
-                                 .Text();
+    const std::string text =
+        testmodels::Pendulum()
+            .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                   "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
+                   "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
+                   "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
+            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+            .Text();
     ASSERT_EQ(Read(text), 0) << Last();
     auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
     auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));

@@ -5,6 +5,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/PathText.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 
 #include <QDir>
@@ -120,7 +121,13 @@ void FileWidgetListener::browseFile()
     const QString base = currentProjectFolder();
     const QString text = edit->text();
     const QString start = QFile::exists(text) ? QDir(base).absoluteFilePath(text) : base;
-    const QString chosen = QFileDialog::getOpenFileName(edit, QString(), start);
+    // Through the modal hook, as every modal loop of the program.
+    QFileDialog chooser(edit, QString(), start);
+    chooser.setObjectName(QStringLiteral("formFileChooser"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString chosen = chooser.selectedFiles().front();
     if (!chosen.isEmpty())
         edit->setText(QDir(base).relativeFilePath(chosen));
 }

@@ -20,7 +20,7 @@ std::string PendulumText(const std::string& sensors)
     return testmodels::Pendulum()
         .Field("")
         .Extra("scalar dt = 0.02 [s];\n" + sensors)
-        .Tail("command run = constRK4(0.2 [s], 0.01 [s]);\n")
+        .Tail("command run = constRK4(0.2 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
         .Text();
 }
 

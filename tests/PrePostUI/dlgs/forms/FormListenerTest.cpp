@@ -27,6 +27,7 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ui/AssemblyForms.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -359,28 +360,19 @@ TEST_F(FormListenerTest, AFormWithoutButtonsStillBindsAndLoads)
 
 // Answers every file dialog that shows while the returned timer lives: the file, or a cancel for an empty name. The
 // answer is given again at each tick until the dialog has closed (the dialog may still be reading its folder).
-std::unique_ptr<QTimer> answerFileDialogs(const QString& file, int& shown)
+// Answers the file chooser that the next modal loop runs: the file given, or cancelled for none.
+void answerFileDialogs(const QString& file, int& shown)
 {
-    auto timer = std::make_unique<QTimer>();
-    auto seen = std::make_shared<QSet<QObject*>>();
-    QObject::connect(timer.get(), &QTimer::timeout, [file, &shown, seen] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible()) {
-                if (!seen->contains(files)) {
-                    seen->insert(files);
-                    ++shown;
-                }
-                if (file.isEmpty()) {
-                    files->reject();
-                } else {
-                    files->selectFile(file);
-                    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
-                }
-                return;
-            }
+    vdwin::setModalHook([file, &shown](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files)
+            return static_cast<int>(QDialog::Rejected);
+        ++shown;
+        if (file.isEmpty())
+            return static_cast<int>(QDialog::Rejected);
+        files->selectFile(file);
+        return static_cast<int>(QDialog::Accepted);
     });
-    timer->start(20);
-    return timer;
 }
 
 TEST_F(FormListenerTest, AFileChosenInAProjectSubfolderIsStoredRelativeToTheProject)
@@ -388,14 +380,13 @@ TEST_F(FormListenerTest, AFileChosenInAProjectSubfolderIsStoredRelativeToTheProj
     ASSERT_NE(open(), nullptr);
     QLineEdit* path = child<QLineEdit>("path_edit");
     int shown = 0;
-    auto answer = answerFileDialogs(QDir(FORM_FIXTURES).absoluteFilePath("_forms/pump@_edit.frm"), shown);
+    answerFileDialogs(QDir(FORM_FIXTURES).absoluteFilePath("_forms/pump@_edit.frm"), shown);
     path->parentWidget()->findChild<QToolButton*>()->click();
-    answer.reset();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(path->text(), "_forms/pump@_edit.frm");
-    answer = answerFileDialogs(QString(), shown);
+    answerFileDialogs(QString(), shown);
     path->parentWidget()->findChild<QToolButton*>()->click();
-    answer.reset();
+    vdwin::setModalHook(nullptr);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(path->text(), "_forms/pump@_edit.frm");
 }
