@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "shell/objmenu/CommandStarters.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/MenuLookup.h"
+#include "shell/tree/MassDialogCommands.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/vdManager_5s.h"
 
@@ -348,6 +350,28 @@ TEST_F(FrameDialogCommands, TheProjectMassPropertiesOfTheFourbar)
     EXPECT_NEAR(shown.cy, 0.0, 1e-12);
     EXPECT_NEAR(shown.cz, (0.2 + 0.7 + 0.5) / 3, 1e-12);
     EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+}
+
+// The object menu's mass properties open the object dialog on that object: the crank alone, 1 kg at its centre.
+TEST_F(FrameDialogCommands, TheObjectDialogStartsWithTheChosenObject)
+{
+    OpenFourbar();
+    std::vector<std::string> listed;
+    MassInertia shown;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* object = qobject_cast<vd::window::MIC_objectDialog*>(&dialog)) {
+            if (auto* list = object->findChild<QListWidget*>(QStringLiteral("listWidget_out")))
+                for (int i = 0; i < list->count(); ++i)
+                    listed.push_back(list->item(i)->text().toStdString());
+            shown = object->shown();
+        }
+        return int(QDialog::Rejected);
+    });
+    vdtree::ShellViewMIC(store->FindByName("crank"));
+    EXPECT_EQ(listed, std::vector<std::string>{"crank"});
+    EXPECT_NEAR(shown.mass, 1.0, 1e-12);
+    EXPECT_NEAR(shown.cx, 0.15, 1e-12);
+    EXPECT_NEAR(shown.cz, 0.2, 1e-12);
 }
 
 // 1415: the filter dialog shows the project's filter; its switch reaches the model only through OK.
