@@ -5,6 +5,7 @@
 #include "tests/shell/platform/FrameFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "PrePostUI/dlgs/settings/IntegratorDialog.h"
 #include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/Unit.h"
 #include "cosim/objects/dmsCosimulation.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
@@ -437,4 +439,50 @@ TEST_F(FrameDialogCommands, TheBuildersInTheReferenceBookAndItsMenuItem)
     QApplication::processEvents();
     EXPECT_FALSE(shell->IsCommandEnabled(2206));
     holder->hide();
+}
+
+// The settings commands: 1424 writes the program's switches only on OK, 1407 and 1425 open their dialogs and
+// a cancelled one leaves the unit system as it was; 1425 is refused while the project is in research mode.
+TEST_F(FrameDialogCommands, TheSettingsDialogsOfTheFrame)
+{
+    OpenFourbar();
+    const bool autoSave = VisualSettings::instance().auto_save;
+    for (bool ok : {false, true}) {
+        std::vector<std::string> opened;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            opened.push_back(dialog.metaObject()->className());
+            if (auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("do_auto_save")))
+                box->setChecked(!box->isChecked());
+            if (!ok)
+                return int(QDialog::Rejected);
+            dialog.accept();
+            return dialog.result();
+        });
+        frame->OnFrameCommand(1424);
+        EXPECT_EQ(opened, std::vector<std::string>{"vd::window::dlgSettings"});
+        EXPECT_EQ(VisualSettings::instance().auto_save, ok ? !autoSave : autoSave);
+    }
+    VisualSettings::instance().auto_save = autoSave;
+
+    const std::array<std::string, 20> units = currentUnitSystem()->texts();
+    std::vector<std::string> opened;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        opened.push_back(dialog.metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QDialog::Rejected);
+    });
+    frame->OnFrameCommand(1407);
+    frame->OnFrameCommand(1425);
+    EXPECT_EQ(opened, (std::vector<std::string>{"vd::window::dlgUnitSystem", "vd::window::dlgCalcSettings"}));
+    EXPECT_EQ(currentUnitSystem()->texts(), units);
+
+    opened.clear();
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(store->IsFixed());
+    boxes.clear();
+    frame->OnFrameCommand(1425);
+    EXPECT_EQ(opened, std::vector<std::string>{"QMessageBox"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("во время расчёта"), std::string::npos);
 }
