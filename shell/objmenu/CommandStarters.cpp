@@ -14,6 +14,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/loading/ModelLoading.h"
 #include "shell/FrameProjects.h"
+#include "shell/objmenu/EquilibriumSheet.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
@@ -216,6 +217,7 @@ void InstallCommandStarters()
         InstallFrameCommandHandler(row.id, [id = row.id](vdFrameWindow&) { StartNewObject(id); });
     InstallFrameCommandHandler(1408, [](vdFrameWindow&) { EditProjectDynamics(); });
     InstallFrameCommandHandler(1419, [](vdFrameWindow&) { showBuilders(); });
+    InstallFrameCommandHandler(1405, [](vdFrameWindow& frame) { OpenEquilibriumSheet(&frame); });
     static BookMenuWatcher* watcher = nullptr;
     if (!watcher && qApp) {
         watcher = new BookMenuWatcher;

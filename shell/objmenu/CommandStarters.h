@@ -1,8 +1,8 @@
 // The frame's commands that start something new in the project: a new analysis command or co-simulation
 // object of the id's kind with its editor, the editor of the project's dynamics command (1408), the list
 // of every co-simulation (3055), a standard model from the model library (3056) and the reference book's
-// builders (1419). The windows that live above this layer (the co-simulation list, the model chooser) are
-// reached through the openers the program installs.
+// builders (1419), and the equilibrium settings sheet (1405). The windows that live above this layer (the co-simulation
+// list, the model chooser) are reached through the openers the program installs.
 #pragma once
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <cmath>
@@ -34,6 +35,8 @@
 #include "project/ui/StandardModelChooser.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/objmenu/CommandStarters.h"
+#include "shell/objmenu/EquilibriumSheet.h"
+#include "shell/objmenu/ToolbarSet.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/tree/MassDialogCommands.h"
@@ -121,6 +124,7 @@ protected:
 
     dmsObjectStore* store = nullptr;
     EditingListener listener;
+    std::unique_ptr<dmsPassport> held;
 };
 
 // Every id of the creation family makes an object of its kind, unlisted, and opens its dialog on it; Cancel
@@ -485,4 +489,49 @@ TEST_F(FrameDialogCommands, TheSettingsDialogsOfTheFrame)
     EXPECT_EQ(opened, std::vector<std::string>{"QMessageBox"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("во время расчёта"), std::string::npos);
+}
+
+// 1405: the equilibrium sheet, modal over the frame, offers a free command name and says whether the project
+// holds an active condition-change command; neither answer changes the project.
+TEST_F(FrameDialogCommands, TheEquilibriumSheet)
+{
+    OpenFourbar();
+    for (bool active : {false, true}) {
+        if (active) {
+            dmsPassport* condition = CreateModelObject(typecode::COMMAND, 5554);
+            ASSERT_NE(condition, nullptr);
+            store->SetActiveSetting(condition);
+            held.reset(condition);
+        }
+        std::vector<std::string> pages;
+        std::string name;
+        bool noActive = false;
+        QWidget* parent = nullptr;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            auto* sheet = dynamic_cast<objmenu::EquilibriumSheet*>(&dialog);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            parent = sheet->parentWidget();
+            for (int i = 0; i < sheet->pages()->count(); ++i)
+                pages.push_back(sheet->pages()->widget(i)->objectName().toStdString());
+            name = sheet->nameField()->text().toStdString();
+            noActive = sheet->noActiveSwitch()->isChecked();
+            EXPECT_EQ(sheet->buttons().Count(), 4);
+            int tip = 0;
+            EXPECT_TRUE(sheet->buttons().GetButtonTip(416, tip));
+            EXPECT_EQ(tip, 251);
+            return int(active ? QDialog::Accepted : QDialog::Rejected);
+        });
+        vdManager_5s::Current()->SetModified(false);
+        const std::set<dmsPassport*> before = listedObjects(*store);
+        frame->OnFrameCommand(1405);
+        EXPECT_EQ(parent, frame);
+        EXPECT_EQ(pages, (std::vector<std::string>{"ConditionEqulibrium", "ParameterEqulibrium"}));
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(store->FindByName(fromUtf8(name)), nullptr);
+        EXPECT_EQ(noActive, !active);
+        EXPECT_EQ(listedObjects(*store), before);
+        EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    }
+    store->RemoveActiveSetting(held.get());
 }
