@@ -52,7 +52,10 @@ struct EditingListener : BroadcastListener {
             edited.push_back(reinterpret_cast<dmsPassport*>(lParam));
         if (message == 6056)
             typesShown.push_back(static_cast<int>(wParam));
+        if (message == 6039 || message == 6042)
+            unitMessages.emplace_back(message, wParam);
     }
+    std::vector<std::pair<unsigned, std::intptr_t>> unitMessages;
     std::vector<dmsPassport*> edited;
     std::vector<int> typesShown;
 };
@@ -476,7 +479,12 @@ TEST_F(FrameDialogCommands, TheSettingsDialogsOfTheFrame)
             boxes.push_back(box->text().toStdString());
         return int(QDialog::Rejected);
     });
+    listener.unitMessages.clear();
     frame->OnFrameCommand(1407);
+    // The unit dialog runs between 6039 (1) and 6042.
+    ASSERT_GE(listener.unitMessages.size(), 2u);
+    EXPECT_EQ(listener.unitMessages.front(), (std::pair<unsigned, std::intptr_t>{6039, 1}));
+    EXPECT_EQ(listener.unitMessages.back().first, 6042u);
     frame->OnFrameCommand(1425);
     EXPECT_EQ(opened, (std::vector<std::string>{"vd::window::dlgUnitSystem", "vd::window::dlgCalcSettings"}));
     EXPECT_EQ(currentUnitSystem()->texts(), units);
