@@ -494,6 +494,67 @@ TEST_F(Tables, ObjectivesAndSweeps)
               QStringLiteral("Суммарное приращение"));
 }
 
+TEST_F(Tables, TabMovesTheEditorToTheNextCell)
+{
+    QTableView view;
+    auto* model = Make<ModelBound>(view);
+    view.setItemDelegate(new TextDelegate(&view));
+    model->appendEmptyRow();
+    view.resize(600, 200);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(&view, 'r');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "amp");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(model->rows()[0].nameText, QStringLiteral("ramp"));
+    EXPECT_EQ(view.currentIndex(), model->index(0, 1));
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);  // the next cell is being edited
+    QTest::keyClicks(next, "lo");
+    QTest::keyClick(next, Qt::Key_Escape);  // cancelled: the cell keeps its text
+    QApplication::processEvents();
+    EXPECT_TRUE(model->rows()[0].valueText1.isEmpty());
+}
+
+TEST_F(Tables, CommandTablePictured)
+{
+    QTableView view;
+    auto* model = Make<ModelDistribution>(view);
+    setComboDelegate(&view, 1, distributionLawNames());
+    for (int i = 0; i < 10; ++i) {
+        model->appendEmptyRow();
+        if (i % 4 == 3)
+            continue;  // an empty row
+        model->setData(model->index(i, 0), "len", Qt::EditRole);
+        model->setData(model->index(i, 1), i % 4 == 2 ? 3 : 0, Qt::EditRole);  // χ²: the second parameter is unused
+        model->setData(model->index(i, 2), i % 4 == 1 ? "2 [s]" : "1 [m]", Qt::EditRole);
+        if (i % 4 != 2)
+            model->setData(model->index(i, 3), "3 [m]", Qt::EditRole);
+    }
+    view.resizeColumnsToContents();
+    view.resize(720, 420);
+    view.show();
+    QApplication::processEvents();
+    const QImage image = view.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const auto colourAt = [&](int row, int column) {
+        const QRect cell = view.visualRect(model->index(row, column)).translated(view.viewport()->pos());
+        return image.pixelColor(cell.center() + QPoint(cell.width() / 3, 0));
+    };
+    EXPECT_EQ(colourAt(1, 2), QColor(255, 227, 227));  // failed
+    EXPECT_EQ(colourAt(2, 3), QColor(240, 240, 240));  // not applicable
+    EXPECT_NE(colourAt(0, 2), QColor(255, 227, 227));  // valid
+    EXPECT_NE(colourAt(3, 2), QColor(240, 240, 240));  // empty
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/table-distribution.png")));
+}
+
 // ---- the settings family: sensitivity inputs
 
 TEST_F(Tables, SensitivityInputsCheckTheirBoundsAgainstTheScalar)
