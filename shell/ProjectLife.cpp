@@ -236,6 +236,18 @@ void askForGround(vdManager_5s& manager)
 
 void SetGroundChooser(std::function<void()> chooser) { groundChooser() = std::move(chooser); }
 
+namespace {
+
+std::function<bool(vdManager_5s&)>& storedResultsOpener()
+{
+    static std::function<bool(vdManager_5s&)> opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetStoredResultsOpener(std::function<bool(vdManager_5s&)> opener) { storedResultsOpener() = std::move(opener); }
+
 bool EnterResearchModeFromMenu()
 {
     vdShell_0E* frame = vdShell_0E::Instance();
@@ -267,6 +279,14 @@ bool EnterResearchModeFromMenu()
         showMessageBox(0, nullptr);
         markMode(*frame, 1210);
         return false;
+    }
+    if (!manager->resultsFileToOpen.empty() && storedResultsOpener()) {
+        frame->BeginWaitCursor();
+        const bool opened = storedResultsOpener()(*manager);
+        frame->EndWaitCursor();
+        if (!opened && !(manager->Store() && manager->Store()->IsFixed()))
+            markMode(*frame, 1210);
+        return opened;
     }
     askForGround(*manager);
     if (manager->IsModified() && manager->testedProjectPath.empty()) {

@@ -35,6 +35,10 @@ bool ReopenProjectFromFile(vdManager_5s& manager);
 // ground (a project whose file cannot be edited gets (2,90) instead).
 void SetGroundChooser(std::function<void()> chooser);
 
+// What opens the stored results of a manager's "results file to open" (installed with the project-file
+// commands); the research command calls it in place of preparing a calculation.
+void SetStoredResultsOpener(std::function<bool(vdManager_5s&)> opener);
+
 // 1201: without a usable project 1210 is pressed back. A project with changes is first offered to be
 // saved (Yes saves, Cancel stays in edit mode). In the results view the results view is left.
 bool EnterResearchModeFromMenu();

@@ -242,8 +242,11 @@ bool WriteModelSnapshot(ProjectFolder& folder, dmsObjectStore* store)
 
 bool vdManager_5s::StartResultRecording()
 {
-    if (history_)
+    // Stored results that were opened are never recorded into: a run gets a cache of its own.
+    if (history_ && !storedOpened_)
         return true;
+    if (storedOpened_)
+        CloseResults();
     if (!VisualSettings::instance().write_cache || !store_)
         return false;
     const std::string project = ProjectPath();
@@ -357,7 +360,7 @@ void vdManager_5s::EndCalculation()
 bool vdManager_5s::BeginCommandRecord(const dmsPassport* command)
 {
     // A run started without the research mode records as well, when recording is on.
-    if (!history_ && !StartResultRecording())
+    if ((!history_ || storedOpened_) && !StartResultRecording())
         return true;
     HistoryCommand record;
     if (command) {
@@ -375,7 +378,7 @@ bool vdManager_5s::EndCommandRecord() { return !history_ || history_->EndCommand
 
 bool vdManager_5s::SaveResults(const std::string& fileName)
 {
-    if (!history_ || !cache_)
+    if (!history_ || !cache_ || storedOpened_)
         return false;
     if (!history_->Flush() || !history_->SaveToStore() || !cache_->Save())
         return false;
@@ -403,6 +406,56 @@ void vdManager_5s::CloseResults()
     cache_.reset();
     cachePath_.clear();
     resultsSaved_ = false;
+    storedOpened_ = false;
+}
+
+bool vdManager_5s::AttachStoredResults(const std::string& fileName)
+{
+    if (!store_)
+        return false;
+    CloseResults();
+    const bool own = fileName.empty() || (archiveMode && fileName == projectFileText);
+    std::unique_ptr<ProjectDirectory> file;
+    ProjectFolder* folder = nullptr;
+    if (own) {
+        if (archiveMode && directory_.IsOpen() && !directory_.folderNames.empty())
+            folder = directory_.GetFolder(*directory_.folderNames.begin());
+    } else {
+        std::error_code ec;
+        if (fs::is_regular_file(projectstorage::AnsiToPath(fileName), ec)) {
+            file = std::make_unique<ProjectDirectory>();
+            try {
+                if (file->Open(fileName, 1) && !file->folderNames.empty())
+                    folder = file->GetFolder(*file->folderNames.begin());
+            } catch (const fs::filesystem_error&) {
+                folder = nullptr;
+            }
+        }
+    }
+    if (folder && !store_->IsFixed())
+        store_->CollectModelLists();
+    if (folder) {
+        historyModel_ = std::make_unique<StoreHistoryModel>(*store_);
+        history_ = std::make_unique<ResultsHistory>(*historyModel_, *folder);
+        history_->stopRequested = [] { return CurrentRunServices().StopRequested(true); };
+        if (!history_->LoadFromStore(1)) {
+            history_.reset();
+            historyModel_.reset();
+            folder = nullptr;
+        }
+    }
+    if (!folder) {
+        if (file)
+            file->Close(false);
+        logUtf8Message("E: Файл результатов <@1> не удалось открыть");
+        addMessageArg(own ? projectFileText : fileName);
+        return false;
+    }
+    cache_ = std::move(file);
+    storedOpened_ = true;
+    // Stored already: closing keeps the file.
+    resultsSaved_ = true;
+    return true;
 }
 
 bool vdManager_5s::ConfirmRunMethod(const dmsPassport* /*command*/, int methodIndex)

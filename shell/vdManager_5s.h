@@ -127,6 +127,21 @@ public:
     bool EndCommandRecord();
     // Closes the history and its cache: kept on disk when results were saved into it, else deleted.
     void CloseResults();
+    // Opens stored results onto the project's model in place of the results it had: the first project folder
+    // of a results file (a run's cache or a packed project), read only, with a history on it; with an empty
+    // name, or the project's own file, the results of the packed project this manager opened. The file stays
+    // as it is: closing the results neither rewrites nor deletes it, nothing is saved into it, and the next
+    // run records into a new cache. False, with "E: Файл результатов <name> не удалось открыть" logged, when
+    // the file is missing or does not open as results (a damaged or truncated archive).
+    bool AttachStoredResults(const std::string& fileName);
+    // Whether the history holds stored results that AttachStoredResults opened.
+    bool HasOpenedStoredResults() const { return storedOpened_; }
+    // When not empty, the research command opens the stored results of this file instead of preparing a
+    // calculation.
+    std::string resultsFileToOpen;
+    // The results file opened last (the project's own file for its own results) and its file name.
+    std::string resultsSourcePath;
+    std::string resultsSourceName;
     // Before a dynamics run with the method of this index (0-2 explicit, 3-6 implicit; negative: not a
     // dynamics run, true at once): the store's kinematicJoints says whether joints stay kinematic
     // constraints or become force links. Interactively the user is asked (false never comes back from
@@ -181,6 +196,7 @@ private:
     std::unique_ptr<ResultsHistory> history_;
     std::string cachePath_;
     bool resultsSaved_ = false;
+    bool storedOpened_ = false;
 
 public:
     // ---- the project of every run of a series ----

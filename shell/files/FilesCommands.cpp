@@ -6,11 +6,13 @@
 
 #include "base/MessageLog.h"
 #include "shell/FrameProjects.h"
+#include "shell/ProjectLife.h"
 #include "shell/ModelFormHook.h"
 #include "shell/files/DropTargets.h"
 #include "shell/files/FileTypes.h"
 #include "shell/files/FrameTools.h"
 #include "shell/files/ModelReload.h"
+#include "shell/files/StoredResults.h"
 #include "PrePostUI/dlgs/forms/FormListener.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ui/AssemblyForms.h"
@@ -68,6 +70,7 @@ void InstallFilesCommands()
     setFileChooserHook([](std::string_view fileName, std::string_view, int mode, std::string_view) {
         return ChooseFileByKind(fileName, mode);
     });
+    SetStoredResultsOpener([](vdManager_5s& manager) { return OpenResults(manager); });
     InstallFrameCommandHandler(1101, openWithChooser);
     InstallFrameCommandHandler(1182, openWithChooser);
     InstallFrameCommandHandler(1106, [](vdFrameWindow&) { OpenExamplesBrowser(); });

@@ -1,0 +1,273 @@
+// Stored results opened onto a project: a real run's cache shown in the results view, the results of a packed
+// project, and caches that are damaged or missing.
+#include "FrameFixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "base/PathSettings.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/PathText.h"
+#include "project/ProjectArchiveFile.h"
+#include "project/ResultsHistory.h"
+#include "shell/ProjectLife.h"
+#include "shell/files/FilesCommands.h"
+#include "shell/files/StoredResults.h"
+#include "shell/vdManager_5s.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StoredResultsTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        MakeFrame();
+        InstallFilesCommands();
+        vdwin::setModalHook([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(answer);
+            }
+            return int(QMessageBox::Ok);
+        });
+        VisualSettings::instance().auto_save = false;
+        VisualSettings::instance().write_cache = true;
+        PathSettings::instance().recent_files.clear();
+        model = ExampleCopy("fourbar.mlr");
+    }
+
+    // A run of the four-bar whose cache is kept (saved in place) and closed with its project; the cache's path.
+    std::string RunAndKeepCache()
+    {
+        OpenThroughMenu(model);
+        vdManager_5s* manager = vdManager_5s::Current();
+        frame->OnFrameCommand(1201);
+        frame->OnFrameCommand(1204);
+        const ResultsHistory* history = manager->History();
+        if (!history || history->FrameCount() == 0)
+            return {};
+        frames = history->FrameCount();
+        firstTime = manager->History()->FrameTime(0);
+        commandName = history->entries.empty() ? std::string() : history->entries.front().name;
+        const std::string cache = manager->CachePath();
+        if (!manager->SaveResults(""))
+            return {};
+        answer = QMessageBox::No;
+        frame->OnFrameCommand(1111);
+        answer = QMessageBox::Ok;
+        return cache;
+    }
+
+    vdManager_5s* OpenModelAgain()
+    {
+        OpenThroughMenu(model);
+        boxes.clear();
+        return vdManager_5s::Current();
+    }
+
+    std::string model;
+    std::uint64_t frames = 0;
+    double firstTime = -1;
+    std::string commandName;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+TEST_F(StoredResultsTest, ARunsCacheOpensInTheResultsViewAndStaysAsItWas)
+{
+    const std::string cache = RunAndKeepCache();
+    ASSERT_FALSE(cache.empty()) << OutputText();
+    const fs::path cacheFile = projectstorage::AnsiToPath(cache);
+    ASSERT_TRUE(fs::exists(cacheFile));
+    EXPECT_EQ(cacheFile.parent_path(), dir.path());
+    EXPECT_EQ(cacheFile.filename().string().rfind("vdCache_", 0), 0u) << cacheFile;
+    const std::string bytes = readBytes(cacheFile);
+
+    vdManager_5s* manager = OpenModelAgain();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_FALSE(manager->Store()->IsFixed());
+    // The research command opens the results file to open instead of preparing a calculation.
+    manager->resultsFileToOpen = cache;
+    frame->OnFrameCommand(1201);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ResultsHistory* history = manager->History();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(manager->HasOpenedStoredResults());
+    EXPECT_EQ(history->FrameCount(), frames);
+    ASSERT_EQ(history->entries.size(), 1u);
+    EXPECT_EQ(history->entries[0].name, commandName);
+    EXPECT_EQ(history->entries[0].frameCount, frames);
+    // Frame 0 is shown and is the current one; the model is fixed and the view is that of stored results.
+    EXPECT_EQ(history->currentFrame, 0u);
+    EXPECT_DOUBLE_EQ(currentModelTime, firstTime);
+    EXPECT_TRUE(manager->Store()->IsFixed());
+    EXPECT_TRUE(manager->resultsView);
+    EXPECT_EQ(ProjectStateCode(manager), 4);
+    EXPECT_EQ(shell->RunState(), 1);
+    EXPECT_TRUE(shell->IsCommandChecked(1213));
+    EXPECT_FALSE(shell->IsCommandChecked(1201));
+    EXPECT_EQ(manager->resultsSourcePath, cache);
+    EXPECT_EQ(manager->resultsSourceName, projectstorage::PathToAnsi(cacheFile.filename()));
+    // Nothing is saved into the stored file.
+    EXPECT_FALSE(manager->SaveResults(""));
+
+    // Leaving the view and running again records into a cache of its own; the stored file keeps its bytes.
+    manager->resultsFileToOpen.clear();
+    frame->OnFrameCommand(1201);
+    EXPECT_FALSE(manager->resultsView);
+    frame->OnFrameCommand(1204);
+    ASSERT_NE(manager->History(), nullptr);
+    EXPECT_FALSE(manager->HasOpenedStoredResults());
+    EXPECT_NE(manager->CachePath(), cache);
+    EXPECT_GT(manager->History()->FrameCount(), 0u);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    ASSERT_TRUE(fs::exists(cacheFile));
+    EXPECT_EQ(readBytes(cacheFile), bytes);
+}
+
+TEST_F(StoredResultsTest, APackedProjectShowsItsOwnStoredResults)
+{
+    OpenThroughMenu(model);
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->OnFrameCommand(1201);
+    frame->OnFrameCommand(1204);
+    ASSERT_NE(manager->History(), nullptr);
+    const std::uint64_t recorded = manager->History()->FrameCount();
+    ASSERT_GT(recorded, 1u);
+    const double last = manager->History()->FrameTime(recorded - 1);
+    const fs::path packed = dir.path() / "пакет с результатами.mpp";
+    ASSERT_TRUE(SavePackedProject(*manager, fromUtf8(packed.string())));
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    const std::string bytes = readBytes(packed);
+
+    OpenThroughMenu(fromUtf8(packed.string()));
+    vdManager_5s* reopened = vdManager_5s::Current();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->archiveMode);
+    boxes.clear();
+    ASSERT_TRUE(OpenResults(*reopened)) << OutputText() << (boxes.empty() ? "" : boxes[0]);
+    ASSERT_NE(reopened->History(), nullptr);
+    EXPECT_EQ(reopened->History()->FrameCount(), recorded);
+    EXPECT_EQ(reopened->resultsSourcePath, fromUtf8(packed.string()));
+    EXPECT_TRUE(reopened->resultsView);
+    EXPECT_EQ(ProjectStateCode(reopened), 4);
+    // The last stored frame is reached as after the run.
+    reopened->History()->SeekFrame(recorded - 1);
+    std::int32_t kind = 0;
+    ASSERT_TRUE(reopened->History()->ShowFrame(kind));
+    EXPECT_DOUBLE_EQ(currentModelTime, last);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    EXPECT_EQ(readBytes(packed), bytes);
+}
+
+TEST_F(StoredResultsTest, AMissingOrTruncatedCacheIsRefusedAndTheProjectStaysInEditMode)
+{
+    const std::string cache = RunAndKeepCache();
+    ASSERT_FALSE(cache.empty()) << OutputText();
+    const fs::path truncated = dir.path() / "обрезанный кэш.bin";
+    {
+        const std::string bytes = readBytes(projectstorage::AnsiToPath(cache));
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() - 7);
+    }
+    const struct {
+        const char* what;
+        fs::path file;
+    } cases[] = {{"truncated", truncated}, {"missing", dir.path() / "vdCache_нет.bin"}};
+    vdManager_5s* manager = OpenModelAgain();
+    ASSERT_NE(manager, nullptr);
+    for (const auto& c : cases) {
+        boxes.clear();
+        const std::string name = fromUtf8(c.file.string());
+        EXPECT_FALSE(OpenResultsFile(*manager, name)) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_NE(boxes[0].find("не удалось открыть"), std::string::npos) << c.what << ": " << boxes[0];
+        EXPECT_NE(boxes[0].find(c.file.filename().string()), std::string::npos) << c.what << ": " << boxes[0];
+        EXPECT_EQ(manager->History(), nullptr) << c.what;
+        EXPECT_FALSE(manager->Store()->IsFixed()) << c.what;
+        EXPECT_FALSE(manager->resultsView) << c.what;
+        EXPECT_EQ(ProjectStateCode(manager), 1) << c.what;
+    }
+    // The truncated file is left as the user had it.
+    EXPECT_TRUE(fs::exists(truncated));
+}
+
+TEST_F(StoredResultsTest, AFirstFrameThatCannotBeReadIsReportedAndTheViewStays)
+{
+    const std::string cache = RunAndKeepCache();
+    ASSERT_FALSE(cache.empty()) << OutputText();
+    // One byte inside the first stored block of frames changes: the table still reads, the frame does not.
+    const fs::path damaged = dir.path() / "повреждённый кэш.bin";
+    fs::copy_file(projectstorage::AnsiToPath(cache), damaged);
+    std::uint64_t at = 0;
+    {
+        ProjectArchiveFile archive;
+        ASSERT_TRUE(archive.OpenFile(fromUtf8(damaged.string()), 1));
+        ASSERT_TRUE(archive.ReadContentsTable());
+        for (const ArchiveEntry& entry : archive.entries)
+            if (entry.name.find("/RESULTS/") != std::string::npos && entry.size > 0 && at == 0)
+                at = entry.offset + entry.size / 2;
+        archive.Close();
+    }
+    ASSERT_GT(at, 0u);
+    {
+        std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekg(static_cast<std::streamoff>(at));
+        const char c = static_cast<char>(file.get());
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(static_cast<char>(c ^ 0x5A));
+    }
+    vdManager_5s* manager = OpenModelAgain();
+    ASSERT_NE(manager, nullptr);
+    logUtf8Message("I: an older message");
+    flushMessages();
+    EXPECT_FALSE(OpenResultsFile(*manager, fromUtf8(damaged.string())));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Кадр 0"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(damaged.filename().string()), std::string::npos) << boxes[0];
+    ASSERT_NE(manager->History(), nullptr);
+    EXPECT_EQ(manager->History()->FrameCount(), frames);
+    EXPECT_TRUE(manager->resultsView);
+    EXPECT_TRUE(manager->Store()->IsFixed());
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    EXPECT_TRUE(fs::exists(damaged));
+}
+
+TEST_F(StoredResultsTest, StoredResultsWithoutRecordedCommandsGreyTheJournal)
+{
+    OpenThroughMenu(model);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    // A history with nothing recorded: the results view refuses nothing, the journal commands grey.
+    ASSERT_TRUE(manager->StartResultRecording());
+    ASSERT_TRUE(manager->History()->entries.empty());
+    OnResultsOpened(*manager, manager->History());
+    EXPECT_NE(OutputText().find("Журнал невозможно просматривать, т.к. в нем нет записей"), std::string::npos)
+        << OutputText();
+    EXPECT_FALSE(shell->IsCommandEnabled(1206));
+    EXPECT_FALSE(shell->IsCommandEnabled(1115));
+    // No history at all: (6,12) in a box and the research button pressed back.
+    manager->CloseResults();
+    boxes.clear();
+    EXPECT_FALSE(EnterResultsView(*manager));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("отключена запись результатов расчета в буфер"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    EXPECT_FALSE(manager->resultsView);
+}
+
+}  // namespace
