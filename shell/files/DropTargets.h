@@ -26,8 +26,8 @@ bool OpenDroppedProject(const std::string& path);
 // Makes the widget (the frame window) take dropped files and open projects from them.
 void InstallFrameDropTarget(QWidget* frame);
 
-// The import of a table file into a monitor: the monitors install it when they exist; true when the table
-// was taken.
+// The import of a table file into a monitor (InstallMonitorDrops installs that of the result monitors); true
+// when the table was taken.
 using MonitorTableImporter = std::function<bool(void* monitor, const std::string& path)>;
 void SetMonitorTableImporter(MonitorTableImporter importer);
 

@@ -12,6 +12,7 @@
 #include "shell/files/FileTypes.h"
 #include "shell/files/FrameTools.h"
 #include "shell/files/ModelReload.h"
+#include "shell/files/MonitorDrops.h"
 #include "shell/files/StoredResults.h"
 #include "PrePostUI/dlgs/forms/FormListener.h"
 #include "model/core/dmsObjectStore.h"
@@ -110,6 +111,10 @@ void InstallFilesCommands()
 
 void InstallFilesStart()
 {
-    AddFrameExtension([] { InstallFrameDropTarget(vdFrameWindow::instance()); });
+    AddFrameExtension([] {
+        InstallFrameDropTarget(vdFrameWindow::instance());
+        if (vdFrameWindow* frame = vdFrameWindow::instance())
+            InstallMonitorDrops(frame->mdiClient());
+    });
     SetStartWithoutFile([] { ShowWelcomeDialog(); });
 }

@@ -5,6 +5,6 @@
 #pragma once
 
 void InstallFilesCommands();
-// With the program's windowed start: the frame's drop target once the frame exists, and the welcome dialog
-// at a start without a file.
+// With the program's windowed start: the drop targets of the frame and of its monitors once the frame exists,
+// and the welcome dialog at a start without a file.
 void InstallFilesStart();
