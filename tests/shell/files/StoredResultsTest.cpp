@@ -247,13 +247,20 @@ TEST_F(StoredResultsTest, AFirstFrameThatCannotBeReadIsReportedAndTheViewStays)
     EXPECT_TRUE(fs::exists(damaged));
 }
 
-TEST_F(StoredResultsTest, StoredResultsWithoutRecordedCommandsGreyTheJournal)
+TEST_F(StoredResultsTest, ResultsWithoutRecordedCommandsGreyTheJournalAndNoHistoryHasNoView)
 {
     OpenThroughMenu(model);
     vdManager_5s* manager = vdManager_5s::Current();
     ASSERT_NE(manager, nullptr);
-    // A history with nothing recorded: the results view refuses nothing, the journal commands grey.
-    ASSERT_TRUE(manager->StartResultRecording());
+    // Getting the results ready without recording makes no history; with recording, an empty one with its cache.
+    VisualSettings::instance().write_cache = false;
+    EXPECT_TRUE(PrepareResults(*manager));
+    EXPECT_EQ(manager->History(), nullptr);
+    VisualSettings::instance().write_cache = true;
+    EXPECT_TRUE(PrepareResults(*manager));
+    ASSERT_NE(manager->History(), nullptr);
+    EXPECT_TRUE(fs::exists(projectstorage::AnsiToPath(manager->CachePath())));
+    // A history with nothing recorded: the journal commands grey.
     ASSERT_TRUE(manager->History()->entries.empty());
     OnResultsOpened(*manager, manager->History());
     EXPECT_NE(OutputText().find("Журнал невозможно просматривать, т.к. в нем нет записей"), std::string::npos)
