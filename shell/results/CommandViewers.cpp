@@ -25,10 +25,12 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "flexbody/dmsFlexBody.h"
 #include "model/core/CoreServices.h"
 #include "model/tables/Table.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/results/FlexModeViewer.h"
 #include "shell/results/ModeAnimation.h"
 #include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResponseDialogs.h"
@@ -506,6 +508,8 @@ void RegisterCommandViewers()
     seam<dmsComNormalModesUser>(1074, [](dmsComNormalModesUser& c) { return c.ShowFrequencyTable(); });
     seam<dmsComNormalModesUser>(1075, [](dmsComNormalModesUser& c) { return c.ShowModeAnimation(); });
     seam<dmsComVibration>(1076, [](dmsComVibration& c) { return c.ShowAmplitudeResponse(); });
+    // The forms of a flexible body.
+    seam<dmsFlexBody>(10062, [](dmsFlexBody& body) { return OpenModeViewer(&body); });
 }
 
 }  // namespace vdresp
