@@ -30,6 +30,7 @@
 #include "model/tables/Table.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/results/ExposureGraphs.h"
 #include "shell/results/FlexModeViewer.h"
 #include "shell/results/ModeAnimation.h"
 #include "shell/results/NormalModesViewer.h"
@@ -508,6 +509,12 @@ void RegisterCommandViewers()
     seam<dmsComNormalModesUser>(1074, [](dmsComNormalModesUser& c) { return c.ShowFrequencyTable(); });
     seam<dmsComNormalModesUser>(1075, [](dmsComNormalModesUser& c) { return c.ShowModeAnimation(); });
     seam<dmsComVibration>(1076, [](dmsComVibration& c) { return c.ShowAmplitudeResponse(); });
+    // The exposure graphs of the three axes.
+    for (int axis = 0; axis < 3; ++axis)
+        objmenu::SetCommandSeam(10039 + axis, [axis](int, dmsPassport* object) {
+            OpenExposureGraphDialog(object, axis);
+            return true;
+        });
     // The forms of a flexible body.
     seam<dmsFlexBody>(10062, [](dmsFlexBody& body) { return OpenModeViewer(&body); });
 }
