@@ -222,12 +222,12 @@ TEST_F(Viewers, TheIdentificationDialogShowsFinalValuesAndOpensTheirGraphs)
     // A final value of 0.5 m with the text "cm": 50 cm; an empty history leaves the cell empty.
     EXPECT_EQ(cells[0], (std::vector<std::string>{"p", "<Посмотреть>", "50.000000 cm", "q", "<Посмотреть>", ""}));
     // Bounds in the argument's unit, without it; a text that is no unit leaves them as stored.
-    EXPECT_EQ(cells[1], (std::vector<std::string>{"ref", "y", "t", "10.000000", "30.000000", "<Посмотреть>", "ref",
-                                                  "y", "t", "0.100000", "0.300000", "<Посмотреть>"}));
+    EXPECT_EQ(cells[1], (std::vector<std::string>{"ref", "y", "t", "10.000000", "30.000000", "<Посмотреть>", "ref", "y",
+                                                  "t", "0.100000", "0.300000", "<Посмотреть>"}));
     EXPECT_EQ(cells[2], (std::vector<std::string>{"v0", "1.000000 cm", "v", ""}));
-    EXPECT_EQ(cells[3], (std::vector<std::string>{"Целевая функция", "<Посмотреть>", "2.500000",
-                                                  "Критерий оптимальности", "<Посмотреть>", "",
-                                                  "Критерий выполнения ограничений", "<Посмотреть>", ""}));
+    EXPECT_EQ(cells[3],
+              (std::vector<std::string>{"Целевая функция", "<Посмотреть>", "2.500000", "Критерий оптимальности",
+                                        "<Посмотреть>", "", "Критерий выполнения ограничений", "<Посмотреть>", ""}));
     ASSERT_EQ(shown.size(), 2u);
     ASSERT_EQ(shown[0]->RowCount(), 2);
     EXPECT_DOUBLE_EQ(shown[0]->Cell(1, 0), 20);
