@@ -188,6 +188,16 @@ TEST_F(ExposureFrame, TheDialogProposesTheIntervalAndTheMonitorShowsTheGraph)
     EXPECT_EQ(diagram.Options().xDivisions, 20);
     EXPECT_EQ(diagram.ColumnName(2).rfind(".Az_rms"), diagram.ColumnName(2).size() - 7) << diagram.ColumnName(2);
 
+    // The opener outside the results view, or for an object that is no exposure sensor: no dialog.
+    bool asked = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        asked = asked || dialog.objectName().startsWith("ORDER_FOR_VIBR");
+        return 0;
+    });
+    OpenExposureGraphDialog(&person, 2);
+    OpenExposureGraphDialog(nullptr, 0);
+    EXPECT_FALSE(asked);
+
     // The next opening preselects what OK took.
     dmsVibrationActionCar car;
     ExposureGraphDialog next(car, false, 2, history, nullptr);

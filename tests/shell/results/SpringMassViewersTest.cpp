@@ -20,10 +20,15 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComMonteCarlo.h"
+#include "model/core/ParameterVariation.h"
 #include "model/tables/Table.h"
 #include "project/ActiveProjectFile.h"
+#include "shell/objmenu/ObjectCommands.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/QtStartup.h"
+#include "shell/results/CommandViewers.h"
 #include "shell/results/ModeAnimation.h"
 #include "shell/results/ResultTableDisplay.h"
 #include "solver/atoms/Part.h"
@@ -218,6 +223,26 @@ TEST_F(SpringMass, TheAnimationIsRefusedWithoutResults)
     EXPECT_EQ(MessageLog::instance().entries().back().code, 13);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<vdresp::dlgViewFreqResults*>(widget), nullptr);
+}
+
+TEST_F(SpringMass, TheFoundValuesGoIntoTheModelOnce)
+{
+    // 1073: the boundary problem's last point becomes the value of its varied scalar, once.
+    dmsComBoundaryProblem problem;
+    dmsPassport* scalar = store->FindByName("fa");
+    ASSERT_NE(scalar, nullptr);
+    problem.varied = {scalar};
+    problem.points = {{1.0}, {1.25}};
+    vdresp::RegisterCommandViewers();
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(1073, &problem));
+    EXPECT_TRUE(problem.ResultApplied());
+    double value = 0;
+    ASSERT_TRUE(dynamic_cast<VariableValue*>(scalar)->CurrentValue(value));
+    EXPECT_EQ(value, 1.25);
+    EXPECT_FALSE(objmenu::RunObjectCommandFor(1073, &problem));
+    // 1065: the Monte Carlo command has nothing to show and says so by true.
+    dmsComMonteCarlo monteCarlo;
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(1065, &monteCarlo));
 }
 
 }  // namespace
