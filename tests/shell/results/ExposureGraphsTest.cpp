@@ -205,6 +205,14 @@ TEST_F(ExposureFrame, TheDialogProposesTheIntervalAndTheMonitorShowsTheGraph)
     EXPECT_EQ(next.findChild<QComboBox*>("c210")->currentIndex(), 3);
     EXPECT_FALSE(next.findChild<QComboBox*>("c210")->isEnabled());
     EXPECT_TRUE(next.findChild<QRadioButton*>("c401")->isChecked());
+    // The proposed fields read back as they stand: the vehicle's graph of 0.5-9 s, 15 bands, no limit curves.
+    next.findChild<QPushButton*>("c1")->click();
+    EXPECT_EQ(next.result(), QDialog::Accepted);
+    auto* vehicle = dynamic_cast<vdmon::MonitorWindow*>(LastExposureMonitor());
+    ASSERT_NE(vehicle, nullptr) << OutputText();
+    EXPECT_EQ(vehicle->Monitor()->diagram->CurveCount(), 1);
+    EXPECT_EQ(vehicle->Monitor()->diagram->Options().xDivisions, 15);
+    EXPECT_NEAR(vehicle->Monitor()->diagram->ArgumentAxis().log.anchor, 1, 1e-12);
 }
 
 }  // namespace
