@@ -9,12 +9,18 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 #include "analysis/frequency/VibrationExposureSensors.h"
+#include "mechanics/reforms/dmsReform.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "project/ResultsHistory.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/results/ResultCommands.h"
+#include "shell/vdManager_5s.h"
 #include "shell/results/ExposureGraphs.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -213,6 +219,80 @@ TEST_F(ExposureFrame, TheDialogProposesTheIntervalAndTheMonitorShowsTheGraph)
     EXPECT_EQ(vehicle->Monitor()->diagram->CurveCount(), 1);
     EXPECT_EQ(vehicle->Monitor()->diagram->Options().xDivisions, 15);
     EXPECT_NEAR(vehicle->Monitor()->diagram->ArgumentAxis().log.anchor, 1, 1e-12);
+}
+
+// A recorded run: a 1 kg slider on a spring of k = (2π·4 Hz)² N/m let go with a preload of 1 N, so that its
+// acceleration along z is −cos(2π·4·t) m/s² (recorded while the sensor's process is open); in the results view the z
+// axis's graph shows 1/√2 in the 4 Hz band.
+TEST_F(ExposureFrame, TheOpenerReadsTheRecordedAxis)
+{
+    vdresults::InstallResultCommands();
+    const double k = std::pow(2 * kPi * 4, 2);
+    const auto model = dir.path() / "shaker.mlr";
+    std::ofstream(model) << "set modelName = \"shaker\";\nset units = SI;\n"
+                            "body G = body();\nbody B = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nbody G < (O, ez);\n"
+                            "point P = point(0 [m], 0 [m], 0.5 [m]);\nnode N = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor T = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                            "MIP m = massNode(N, 1 [kg], T);\nbody B < (P, N, m);\n"
+                            "joint slide = translational(G, B, P, ez);\n"
+                            "force K = springTrans(G, O, ez, B, P, "
+                         << k
+                         << " [N/m], F01 = 1 [N]);\n"
+                            "sensor_array V = vibration(B, N);\n"
+                            "reform open = startProcess(list(V));\n"
+                            "command run = constRK4(5 [s], 0.001 [s], stepOut = 1, minTimeOut = 0 [s]);\n"
+                            "set ground = G;\nset dynamics = run;\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    auto* sensor = dynamic_cast<dmsVibrationActionMan*>(manager->Store()->FindByName("V"));
+    ASSERT_NE(sensor, nullptr);
+    bool asked = false;
+    std::string start, end;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "ORDER_FOR_VIBR1")
+            return int(QMessageBox::Ok);
+        asked = true;
+        start = dialog.findChild<QLineEdit*>("c100")->text().toStdString();
+        end = dialog.findChild<QLineEdit*>("c101")->text().toStdString();
+        // One point per band.
+        dialog.findChild<QRadioButton*>("c401")->setChecked(true);
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    // Before a run there is nothing to read.
+    objmenu::RunObjectCommandFor(10041, sensor);
+    EXPECT_FALSE(asked);
+    frame->action(1201)->trigger();
+    // The sensor records while its process is open.
+    auto* open = dynamic_cast<dmsReform*>(manager->Store()->FindByName("open"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->Perform());
+    frame->action(1204)->trigger();
+    ASSERT_NE(manager->History(), nullptr) << OutputText();
+    ASSERT_GT(manager->History()->FrameCount(), 4000u) << OutputText();
+    manager->resultsView = true;
+    ASSERT_EQ(shell->ProjectMode(), 4);
+    objmenu::RunObjectCommandFor(10041, sensor);
+    ASSERT_TRUE(asked) << OutputText();
+    // Never zero: the whole recorded span is proposed.
+    EXPECT_EQ(start, "  0.0000000e+00[s]");
+    EXPECT_EQ(end, "  5.0000000e+00[s]");
+    auto* window = dynamic_cast<vdmon::MonitorWindow*>(LastExposureMonitor());
+    ASSERT_NE(window, nullptr) << OutputText();
+    monitors::TableDiagram& diagram = *window->Monitor()->diagram;
+    // The three limit curves and the spectrum, named after the sensor.
+    ASSERT_EQ(diagram.CurveCount(), 4);
+    EXPECT_EQ(diagram.ColumnName(4), "V.Az_rms");
+    const TableD* spectrum = diagram.Tables().empty() ? nullptr : diagram.Tables().back().get();
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_EQ(spectrum->RowCount(), 21);
+    std::int64_t band = 0;
+    for (std::int64_t r = 0; r < spectrum->RowCount(); ++r)
+        if (std::abs(spectrum->Cell(0, r) - 4) < std::abs(spectrum->Cell(0, band) - 4))
+            band = r;
+    EXPECT_NEAR(spectrum->Cell(1, band), 1 / std::sqrt(2.0), 5e-3) << spectrum->Cell(0, band);
 }
 
 }  // namespace
