@@ -2,9 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -27,6 +31,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/ScaleEditDialogs.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -336,10 +341,13 @@ ExposureGraphDialog::ExposureGraphDialog(dmsVibrationActionSen& object, bool per
         option->setChecked(400 + k == rememberedOption());
         layout->addWidget(option, 6 + k, 0, 1, 2);
     }
+    // OK and Cancel carry the frame's pictures 206 and 207.
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), 1);
     ok->setFixedSize(70, 22);
+    ok->setIcon(QIcon(objmenu::FramePicture(206)));
     auto* cancel = named(new QPushButton(QStringLiteral("Отмена"), this), 2);
     cancel->setFixedSize(70, 22);
+    cancel->setIcon(QIcon(objmenu::FramePicture(207)));
     layout->addWidget(ok, 9, 0);
     layout->addWidget(cancel, 9, 1);
     connect(ok, &QPushButton::clicked, this, &ExposureGraphDialog::accepted);
@@ -383,15 +391,48 @@ void OpenExposureGraphDialog(dmsPassport* object, int axis)
     const std::string name = FullDottedName(child);
     if (!history->HasName(name))
         return;
-    std::vector<std::vector<double>> values;
-    std::vector<double> times;
-    history->CollectSensorHistories({name}, values, times);
+    // The recorded (time, value) of every stored frame, filled under the progress dialog: its bar (100) runs
+    // from 0 to 100 and Cancel ends the fill (the table then stays empty); the other windows wait meanwhile.
+    QWidget canvas;
+    const std::vector<monitors::EaselPen> pens(2, monitors::EaselPen{0, monitors::kPenSolid, 0});
+    const std::vector<std::string> names{"time", toUtf8(name)};
+    const std::vector<Unit> units{TimeUnit(), Unit{}};
+    monitors::TableDiagram rows(&canvas, 2, pens, names, units, false, nullptr, false);
+    {
+        QDialog progress(vd::window::frameWidget());
+        progress.setObjectName(QStringLiteral("GRAPHPROGRESS"));
+        auto* layout = new QVBoxLayout(&progress);
+        auto* bar = new QProgressBar(&progress);
+        bar->setObjectName(QStringLiteral("100"));
+        bar->setRange(0, 100);
+        layout->addWidget(bar);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &progress);
+        layout->addWidget(buttons);
+        bool cancelled = false;
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &progress, [&] {
+            cancelled = true;
+            progress.hide();
+        });
+        const auto enableWindows = shell->WindowHooks().enableWindows;
+        progress.show();
+        if (enableWindows)
+            enableWindows(false);
+        vdmon::FillDiagramFromResults(
+            *history, {name}, {1.0, 1.0}, rows,
+            [&](int p) {
+                bar->setValue(p);
+                QCoreApplication::processEvents();
+            },
+            [&] { return cancelled; });
+        if (enableWindows)
+            enableWindows(true);
+    }
     SpectrumTable table(2);
     table.SetColumnName(0, "time");
     table.SetColumnUnit(0, TimeUnit());
     table.SetColumnName(1, kChildren[std::clamp(axis, 0, 2)]);
-    for (std::size_t i = 0; i < times.size() && !values.empty() && i < values[0].size(); ++i)
-        table.AddRow({times[i], values[0][i]});
+    for (std::int64_t r = 0; r < rows.RowCount(); ++r)
+        table.AddRow({rows.Cell(0, r), rows.Cell(1, r)});
     if (table.RowCount() == 0)
         return;
     ExposureGraphDialog dialog(*sensor, dynamic_cast<dmsVibrationActionMan*>(sensor) != nullptr, axis, table,
