@@ -101,6 +101,18 @@ TEST_F(ModeAnimationGl, TheModeTurnsTheLinkInTheView)
     phase0.save(QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "mode-phase-0.png").string()));
     phasePi.save(QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "mode-phase-pi.png").string()));
 
+    // The same phase at the larger screen size.
+    frame->resize(1920, 1080);
+    QApplication::processEvents();
+    QTest::qWait(100);
+    dialog->nextFrame();
+    QApplication::processEvents();
+    QTest::qWait(50);
+    PictureOf(sub).save(
+        QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "mode-1920x1080.png").string()));
+    frame->resize(1366, 768);
+    QApplication::processEvents();
+    QTest::qWait(100);
     before.save(QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "mode-before.png").string()));
     dialog->close();
     QApplication::processEvents();
