@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/commands/NonlinearVibrationSpectra.h"
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -216,6 +217,26 @@ bool dmsComNonlinearVibration::Verify()
 }
 
 bool dmsComNonlinearVibration::HasResults() const { return analysed_ && resultsStamp != 0 && !runFrequencies_.empty(); }
+
+bool dmsComNonlinearVibration::ShowAmplitudeResponse()
+{
+    return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowAmplitudeResponse", *this);
+}
+
+bool dmsComNonlinearVibration::ShowPhaseResponse()
+{
+    return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowPhaseResponse", *this);
+}
+
+bool dmsComNonlinearVibration::ShowAmplitudePhaseResponse()
+{
+    return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowAmplitudePhaseResponse", *this);
+}
+
+bool dmsComNonlinearVibration::ShowSensorGraphs()
+{
+    return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowSensorGraphs", *this);
+}
 
 void dmsComNonlinearVibration::PrepareRun()
 {

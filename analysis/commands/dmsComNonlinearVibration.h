@@ -51,6 +51,21 @@ public:
     const std::string& InputName() const { return inputName_; }
     // The unit texts of the amplitude ratios: each output's unit over the input's.
     const std::vector<std::string>& AmplitudeUnitTexts() const { return amplitudeUnits_; }
+    // The recorded runs, one per analysed frequency: the frequency, the frame times, the input's values
+    // and the outputs' values at them, with the unit texts of the input and the outputs.
+    const std::vector<double>& RunFrequencies() const { return runFrequencies_; }
+    const std::vector<std::vector<double>>& FrameTimes() const { return frameTimes_; }
+    const std::vector<std::vector<double>>& InputHistories() const { return inputHistories_; }
+    const std::vector<std::vector<std::vector<double>>>& OutputHistories() const { return outputHistories_; }
+    const std::string& InputUnitText() const { return inputUnit_; }
+    const std::vector<std::string>& OutputUnitTexts() const { return outputUnits_; }
+
+    // The viewers (object commands 1057-1060): the amplitude, phase and amplitude-phase characteristics
+    // and the sensor graphs of one run.
+    virtual bool ShowAmplitudeResponse();
+    virtual bool ShowPhaseResponse();
+    virtual bool ShowAmplitudePhaseResponse();
+    virtual bool ShowSensorGraphs();
 
     // Analyses the records of the run at frequency f (step 5.6 to 5.9): cuts the window after the start
     // cycles, takes the spectra and appends the ratio and phase difference of every output. False, with

@@ -56,6 +56,11 @@ bool dmsComNormalModesUser::ShowFrequencyTable()
     return command_viewers::RunResultViewer("dmsComNormalModes::ShowFrequencyTable", *this);
 }
 
+bool dmsComNormalModesUser::ShowModeAnimation()
+{
+    return command_viewers::RunResultViewer("dmsComNormalModes::ShowModeAnimation", *this);
+}
+
 bool dmsComNormalModesUser::Execute()
 {
     const auto start = std::chrono::steady_clock::now();

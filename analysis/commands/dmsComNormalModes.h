@@ -27,6 +27,8 @@ public:
     bool HasResults() const;
     // The viewers: the modal table of the frequencies (object command 1074).
     virtual bool ShowFrequencyTable();
+    // The animation of the modes in the 3-D views (object command 1075).
+    virtual bool ShowModeAnimation();
     // The result table (".tbl") of the kept modes; false when it could not be written.
     bool WriteResultFile() const;
     // The text of the result table.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
@@ -314,4 +315,9 @@ void dmsComBoundaryProblem::WriteResults()
         table.Line(Row(k + 1, cells, true));
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComBoundaryProblem::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComBoundaryProblem::ViewResults", *this);
 }

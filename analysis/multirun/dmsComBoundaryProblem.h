@@ -27,6 +27,8 @@ public:
     bool Verify() override;
     // Returns whether the system was solved.
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
 
     Mekvora::NLSolver::ResidualFunction MakeFunction();
     Mekvora::NLSolver::SystemCallbackData MakeCallbackData();

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/IdentificationElements.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
@@ -523,4 +524,9 @@ void dmsComIdentification::WriteResults()
         table.Row(static_cast<int>(k + 1), cells);
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComIdentification::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComIdentification::ViewResults", *this);
 }

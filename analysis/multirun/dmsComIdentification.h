@@ -76,6 +76,8 @@ public:
     bool Verify() override;
     // Runs the optimisation; the success flag of the optimiser.
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
     bool CanBeNested() const override { return false; }
 
     // The last run succeeded and the model has not changed since.

@@ -36,6 +36,8 @@ public:
     bool Verify() override;
     // True whenever the series got to its end (a stopped series included).
     bool Execute() override;
+    // The viewer of the popup menu's command 1065: this command has nothing to show.
+    virtual bool ViewResults() { return true; }
     bool CanBeNested() const override { return false; }
 
     void PrepareRun();

@@ -4,6 +4,7 @@
 
 #include <boost/container_hash/hash.hpp>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
@@ -259,4 +260,9 @@ void dmsComOptimizeComplex::WriteResults()
         table.Line(Row(k + 1, cells, false));
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComOptimizeComplex::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComOptimizeComplex::ViewResults", *this);
 }

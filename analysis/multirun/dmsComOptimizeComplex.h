@@ -31,6 +31,8 @@ public:
     bool Verify() override;
     // Returns whether the optimiser reported success.
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
 
     Mekvora::NLSolver::ObjectiveData MakeObjectiveData();
     Mekvora::NLSolver::CallbackData MakeCallbackData();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
@@ -149,4 +150,9 @@ void dmsComOptimizeHookeJeeves::WriteResults()
         table.Line(Row(k + 1, cells, false));
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComOptimizeHookeJeeves::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComOptimizeHookeJeeves::ViewResults", *this);
 }

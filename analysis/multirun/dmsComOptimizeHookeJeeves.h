@@ -19,6 +19,8 @@ public:
     bool Verify() override;
     // True whatever the outcome of the search (the outcome is reported and kept in success).
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
 
     Mekvora::NLSolver::ObjectiveData MakeObjectiveData();
     Mekvora::NLSolver::CallbackData MakeCallbackData();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
@@ -298,4 +299,14 @@ void dmsComParametricSweep::WriteResultFile()
         table.Row(static_cast<int>(k + 1), cells);
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComParametricSweep::ViewFinalResults()
+{
+    return command_viewers::RunResultViewer("dmsComParametricSweep::ViewFinalResults", *this);
+}
+
+bool dmsComParametricSweep::ViewTrajectories()
+{
+    return command_viewers::RunResultViewer("dmsComParametricSweep::ViewTrajectories", *this);
 }

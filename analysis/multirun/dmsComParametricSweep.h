@@ -47,6 +47,9 @@ public:
     bool Verify() override;
     // True when the sweep ran through or the user stopped it, false when a step failed.
     bool Execute() override;
+    // The result viewers the interface registers (the object commands of the popup menu).
+    virtual bool ViewFinalResults();
+    virtual bool ViewTrajectories();
     bool CanBeNested() const override { return false; }
 
     bool HasResults() const;

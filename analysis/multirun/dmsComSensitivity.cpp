@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/multirun/SensitivitySteps.h"
@@ -311,4 +312,9 @@ void dmsComSensitivity::WriteResults()
         table.Row(static_cast<int>(k + 1), cells);
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComSensitivity::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComSensitivity::ViewResults", *this);
 }

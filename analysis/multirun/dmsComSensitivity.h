@@ -62,6 +62,8 @@ public:
     bool Verify() override;
     // True when complete results were computed.
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
     bool CanBeNested() const override { return false; }
     bool HasResults() const;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/multirun/SensitivitySteps.h"
@@ -245,4 +246,9 @@ void dmsComSensitivityHC::WriteResults()
         table.Row(static_cast<int>(k + 1), cells);
     }
     WriteCommandResultFile(*this, table.Text());
+}
+
+bool dmsComSensitivityHC::ViewResults()
+{
+    return command_viewers::RunResultViewer("dmsComSensitivityHC::ViewResults", *this);
 }

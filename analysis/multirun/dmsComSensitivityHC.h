@@ -41,6 +41,8 @@ public:
     bool Verify() override;
     // True when at least one varied scalar got a result.
     bool Execute() override;
+    // The result viewer the interface registers (the object commands of the popup menu).
+    virtual bool ViewResults();
     bool CanBeNested() const override { return false; }
     bool HasResults() const;
 

@@ -1,15 +1,18 @@
 // The figures of the result windows, offscreen: the pacing path per frame with a time machine open and a
 // zero scale wait, thinning 1,000,000 stored frames by 3 under the progress dialog, and the board's refresh
-// of 100 sensors per frame, the amplitude table of 10,000 frequencies x 50 sensors alone and in a new monitor.
+// of 100 sensors per frame, the amplitude table of 10,000 frequencies x 50 sensors alone and in a new monitor,
+// and one frame of the mode animation of 1,000 bodies.
 //   QT_QPA_PLATFORM=offscreen build/bin/mekvora_results_bench
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,7 @@
 
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComNormalModes.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "geometry/construction/ConstructionFamilies.h"
@@ -44,9 +48,11 @@
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/results/Board.h"
 #include "shell/results/FrequencyResponse.h"
+#include "shell/results/ModeAnimation.h"
 #include "shell/results/ResultThinning.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "solver/atoms/Part.h"
 
 namespace {
 
@@ -69,6 +75,25 @@ public:
     }
     double value = 0;
 };
+
+// n sliders along z on springs of their own (k = 100 + i N/m): n modes.
+std::string SlidersModel(int n)
+{
+    std::string text = "set modelName = \"sliders\";\nset units = SI;\nbody base = body();\n"
+                       "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                       "body base < (anchor, ez);\n"
+                       "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        text += "body b" + k + " = body();\npoint c" + k + " = point(" + k + " [m], 0 [m], 0.5 [m]);\nnode n" + k +
+                " = node(c" + k + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + k + " = massNode(n" + k +
+                ", 1 [kg], inertia);\nbody b" + k + " < (c" + k + ", n" + k + ", m" + k + ");\njoint j" + k +
+                " = translational(base, b" + k + ", c" + k + ", ez);\npoint a" + k + " = point(" + k +
+                " [m], 0 [m], 0 [m]);\nbody base < (a" + k + ");\nforce k" + k + " = springTrans(base, a" + k +
+                ", ez, b" + k + ", c" + k + ", " + std::to_string(100 + i) + " [N/m], s01 = 0.5 [m]);\n";
+    }
+    return text + "set ground = base;\ncommand modes = normalModes();\n";
+}
 
 std::string SensorsModel(int n)
 {
@@ -203,6 +228,50 @@ int main()
                 std::printf("board refresh of 100 sensors: %.3f ms per frame\n", clock.nsecsElapsed() / 1e6 / rounds);
             } else {
                 std::puts("the board of 100 sensors did not open; no board figure");
+            }
+        }
+    }
+
+    // ---- one frame of the mode animation of 1,000 bodies ----
+    {
+        const fs::path model = folder / "sliders.mlr";
+        std::ofstream(model) << SlidersModel(1000);
+        if (OpenProjectFile(fromUtf8(model.string()))) {
+            frame->OpenNewProjectWindows();
+            frame->action(1201)->trigger();
+            auto* modes = dynamic_cast<dmsComNormalModesUser*>(dmsObjectStore::Current()->FindByName("modes"));
+            auto* first = dynamic_cast<const Part*>(dmsObjectStore::Current()->FindByName("b0"));
+            if (modes && first) {
+                // One mode that lifts every slider by 1 cm (the frame's cost does not depend on the mode count;
+                // a modal solve of 1,000 bodies takes minutes).
+                ModeShapeRecord lift, still;
+                lift.translation[2] = 0.01;
+                modes->dampedFrequencies = modes->undampedFrequencies = {1.0};
+                modes->relativeDamping = {0.0};
+                modes->realShapes.assign(1000, lift);
+                modes->imaginaryShapes.assign(1000, still);
+                modes->resultsValid = true;
+                modes->resultsStamp = PositionChangeCounter();
+                const double rest = first->globalFrame.origin.z;
+                vdresp::dlgViewFreqResults dialog(modes, nullptr);
+                // Three runs of 72 frames (24 per cycle, 3 cycles), stepped here without the timer.
+                int frames = 0;
+                QElapsedTimer clock;
+                clock.start();
+                for (int run = 0; run < 3; ++run) {
+                    dialog.startAnimation();
+                    dialog.timer()->stop();
+                    for (std::size_t k = 0; k < dialog.phases().size(); ++k, ++frames)
+                        dialog.nextFrame();
+                }
+                const double perFrame = clock.nsecsElapsed() / 1e6 / frames;
+                std::printf("mode animation of 1,000 bodies: %.3f ms per frame (restore, shape, 6034)%s\n", perFrame,
+                            dialog.prepared() && std::abs(first->globalFrame.origin.z - rest - 0.01) < 1e-9
+                                ? ""
+                                : " - THE SHAPE WAS NOT SHOWN");
+                dialog.close();
+            } else {
+                std::puts("the sliders' model did not open; no mode-animation figure");
             }
         }
     }

@@ -21,6 +21,8 @@ public:
     // The mode at its full deflection, still.
     virtual void showStill(std::uint64_t mode) = 0;
     virtual bool isRunning() const = 0;
+    // The body drawn without deformation (the mode viewer leaves it so when it closes).
+    virtual void showUndeformed() {}
 };
 
 using ModeShapeViewFactory = std::function<std::unique_ptr<IModeShapeView>(dmsFlexBody& body)>;

@@ -95,6 +95,7 @@ public:
     bool isRunning() const override { return timer->isActive(); }
     // The undeformed shape in the body's own colour.
     void showRest();
+    void showUndeformed() override { showRest(); }
     void showMode(std::uint64_t mode, double phase, std::int32_t palette);
     void tick();
 

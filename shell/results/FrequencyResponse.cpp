@@ -1,5 +1,6 @@
 #include "shell/results/FrequencyResponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,6 +162,73 @@ std::unique_ptr<TableD> BuildPhaseTable(const VibrationVisData& data, const Resp
     for (const auto& values : data.phases)
         series.emplace_back(&values, [](double x) { return x; });
     return BuildTable(data, format, series, data.phaseUnits, data.names);
+}
+
+std::unique_ptr<TableD> BuildAmplitudePhaseTable(const VibrationVisData& data, std::size_t s)
+{
+    if (s >= data.names.size() || s >= data.magnitudes.size() || s >= data.phases.size())
+        return nullptr;
+    const std::vector<double>& a = data.magnitudes[s];
+    const std::vector<double>& phi = data.phases[s];
+    const std::size_t rows = std::min(a.size(), phi.size());
+    auto table = std::make_unique<TableD>(2, static_cast<std::int64_t>(rows), false);
+    const std::vector<std::string> names{data.names[s] + " Re", data.names[s] + " Im"};
+    const Unit unit = s < data.magnitudeUnits.size() ? data.magnitudeUnits[s] : Unit{};
+    const std::vector<Unit> units{unit, unit};
+    table->SetColumnNames(&names);
+    table->SetColumnUnitsD(&units);
+    for (std::size_t k = 0; k < rows; ++k)
+        table->AddRow(std::vector<double>{a[k] * std::cos(phi[k]), a[k] * std::sin(phi[k])});
+    return table;
+}
+
+std::unique_ptr<TableD> BuildSensorGraphTable(const SensorRunRecord& record, std::size_t r,
+                                              const std::vector<bool>& mask)
+{
+    if (r >= record.times.size())
+        return nullptr;
+    auto unitOf = [](const std::string& text) {
+        Unit unit;
+        if (!parseUnit(unit, text))
+            unit = Unit{};
+        return unit;
+    };
+    // The columns: the time, then the values each chosen entry reads.
+    std::vector<const std::vector<double>*> columns;
+    std::vector<std::string> names{fromUtf8("Время")};
+    Unit seconds;
+    seconds.exponents[2] = 1;
+    seconds.quantityCode = 3;
+    std::vector<Unit> units{seconds};
+    static const std::vector<double> none;
+    if (!mask.empty() && mask[0]) {
+        columns.push_back(r < record.functionValues.size() ? &record.functionValues[r] : &none);
+        names.push_back(record.functionName);
+        units.push_back(unitOf(record.functionUnitText));
+    }
+    for (std::size_t k = 0; k < record.sensorNames.size(); ++k) {
+        if (k + 1 >= mask.size() || !mask[k + 1])
+            continue;
+        const bool recorded = r < record.sensorValues.size() && k < record.sensorValues[r].size();
+        columns.push_back(recorded ? &record.sensorValues[r][k] : &none);
+        names.push_back(record.sensorNames[k]);
+        units.push_back(unitOf(k < record.sensorUnitTexts.size() ? record.sensorUnitTexts[k] : std::string()));
+    }
+    if (columns.empty())
+        return nullptr;
+    const std::vector<double>& times = record.times[r];
+    auto table = std::make_unique<TableD>(static_cast<std::int32_t>(columns.size() + 1),
+                                          static_cast<std::int64_t>(times.size()), false);
+    table->SetColumnNames(&names);
+    table->SetColumnUnitsD(&units);
+    std::vector<double> row(columns.size() + 1);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        row[0] = times[i];
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            row[k + 1] = i < columns[k]->size() ? (*columns[k])[i] : std::numeric_limits<double>::quiet_NaN();
+        table->AddRow(row);
+    }
+    return table;
 }
 
 }  // namespace vdresp

@@ -72,5 +72,23 @@ MagnitudeSeries MakeMagnitudeSeries(const VibrationVisData& data, bool linear);
 std::unique_ptr<TableD> BuildAmplitudeTable(const VibrationVisData& data, const ResponseFormat& format);
 // The phase table: the axis and the chosen sensors' phases.
 std::unique_ptr<TableD> BuildPhaseTable(const VibrationVisData& data, const ResponseFormat& format);
+// The amplitude-phase table of sensor s: "<name> Re" and "<name> Im" in its magnitude unit, one row per
+// frequency (A cos φ, A sin φ) as far as both lists go. Null for a sensor that is not there.
+std::unique_ptr<TableD> BuildAmplitudePhaseTable(const VibrationVisData& data, std::size_t s);
+
+// The recorded runs of the nonlinear-vibration command, one per excitation frequency: the frame times, the
+// excitation's values and every output sensor's values at them (SI), with the names and unit texts.
+struct SensorRunRecord {
+    std::string functionName, functionUnitText;
+    std::vector<std::string> sensorNames, sensorUnitTexts;
+    std::vector<double> frequencies;
+    std::vector<std::vector<double>> times, functionValues;
+    std::vector<std::vector<std::vector<double>>> sensorValues;  // [run][sensor][frame]
+};
+// The time histories of run r: "Время" [s], then the excitation (mask entry 0) and the chosen sensors (entry
+// k for sensor k - 1), each in the unit its text parses to (dimensionless otherwise). A value a list does not
+// hold is NaN. Null when nothing is chosen or there is no run r.
+std::unique_ptr<TableD> BuildSensorGraphTable(const SensorRunRecord& record, std::size_t r,
+                                              const std::vector<bool>& mask);
 
 }  // namespace vdresp

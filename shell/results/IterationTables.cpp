@@ -1,6 +1,7 @@
 #include "shell/results/IterationTables.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/TextCodec.h"
 #include "base/Unit.h"
@@ -65,6 +66,65 @@ std::unique_ptr<TableD> BuildReferenceComparisonTable(const CharacteristicCompar
         table->AddRow(std::vector<double>{valueInCurrentUnitSystem(c.argumentUnitText, argument[j]),
                                           valueInCurrentUnitSystem(c.unitText, computed[j]),
                                           valueInCurrentUnitSystem(c.unitText, reference[j])});
+    return table;
+}
+
+std::vector<std::string> IterationRecord::ChoiceList() const
+{
+    std::vector<std::string> list = firstNames;
+    list.insert(list.end(), secondNames.begin(), secondNames.end());
+    list.insert(list.end(), seriesLabels.begin(), seriesLabels.end());
+    return list;
+}
+
+std::unique_ptr<TableD> BuildIterationResultTable(const IterationRecord& record, const std::vector<bool>& ticked)
+{
+    const std::size_t first = record.firstNames.size(), second = record.secondNames.size();
+    auto isTicked = [&](std::size_t i) { return i < ticked.size() && ticked[i]; };
+    std::vector<std::string> names{fromUtf8("Номер итерации")};
+    std::vector<Unit> units{unitOf({})};
+    std::vector<std::size_t> firstTicked, secondTicked, seriesTicked;
+    for (std::size_t i = 0; i < first; ++i)
+        if (isTicked(i)) {
+            firstTicked.push_back(i);
+            names.push_back(record.firstNames[i]);
+            units.push_back(unitOf(i < record.firstUnits.size() ? record.firstUnits[i] : std::string()));
+        }
+    for (std::size_t i = 0; i < second; ++i)
+        if (isTicked(first + i)) {
+            secondTicked.push_back(i);
+            names.push_back(record.secondNames[i]);
+            units.push_back(unitOf(i < record.secondUnits.size() ? record.secondUnits[i] : std::string()));
+        }
+    for (std::size_t i = 0; i < record.seriesLabels.size(); ++i)
+        if (isTicked(first + second + i)) {
+            seriesTicked.push_back(i);
+            names.push_back(record.seriesLabels[i]);
+            units.push_back(Unit{});
+        }
+    // The lists walk together: the iterations are as many as the shortest holds.
+    std::size_t rows = std::min(record.firstValues.size(), record.secondValues.size());
+    for (std::size_t i = 0; i < record.seriesLabels.size(); ++i)
+        rows = std::min(rows, i < record.series.size() ? record.series[i].size() : std::size_t{0});
+    auto table =
+        std::make_unique<TableD>(static_cast<std::int32_t>(names.size()), static_cast<std::int64_t>(rows), false);
+    table->SetColumnNames(&names);
+    table->SetColumnUnitsD(&units);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto element = [nan](const std::vector<double>& v, std::size_t i) { return i < v.size() ? v[i] : nan; };
+    for (std::size_t k = 0; k < rows; ++k) {
+        std::vector<double> row{double(k + 1)};
+        for (std::size_t i : firstTicked)
+            row.push_back(valueInCurrentUnitSystem(i < record.firstUnits.size() ? record.firstUnits[i] : std::string(),
+                                                   element(record.firstValues[k], i)));
+        for (std::size_t i : secondTicked)
+            row.push_back(
+                valueInCurrentUnitSystem(i < record.secondUnits.size() ? record.secondUnits[i] : std::string(),
+                                         element(record.secondValues[k], i)));
+        for (std::size_t i : seriesTicked)
+            row.push_back(record.series[i][k]);
+        table->AddRow(row);
+    }
     return table;
 }
 

@@ -39,6 +39,22 @@ std::unique_ptr<TableD> BuildValueIterationTable(const ValueHistory& history);
 // gives no rows.
 std::unique_ptr<TableD> BuildReferenceComparisonTable(const CharacteristicComparison& comparison);
 
+// The recorded history of an iterating command (boundary problem, optimisations): two groups of named
+// quantities (names, unit texts, one vector per iteration, SI) and scalar series with fixed labels.
+struct IterationRecord {
+    std::vector<std::string> firstNames, firstUnits;
+    std::vector<std::vector<double>> firstValues;
+    std::vector<std::string> secondNames, secondUnits;
+    std::vector<std::vector<double>> secondValues;
+    std::vector<std::string> seriesLabels;
+    std::vector<std::vector<double>> series;
+    // The choice list: the first names, the second names, the labels.
+    std::vector<std::string> ChoiceList() const;
+};
+// "Номер итерации" and the ticked entries: group values in the current unit system's units (a unit text
+// that does not parse leaves SI), series as recorded. As many rows as the shortest list, numbered from 1.
+std::unique_ptr<TableD> BuildIterationResultTable(const IterationRecord& record, const std::vector<bool>& ticked);
+
 // The titles of the graphs (Windows-1251).
 std::string IterationGraphTitle(const std::string& name);
 std::string ComparisonGraphTitle(const CharacteristicComparison& comparison);

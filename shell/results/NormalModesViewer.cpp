@@ -29,6 +29,15 @@ QString printed(double value)
 
 }  // namespace
 
+QString ResultTableHeaderStyle()
+{
+    return QStringLiteral("QTableWidget QHeaderView::section {background-color: #FAFAFA;border: 0;border-color: "
+                          "#CDCDCD;border-style: solid;border-width: 0 1px 2px 0;} QTableWidget "
+                          "QHeaderView::section:last {border-right-width: 0;} QTableWidget "
+                          "QHeaderView::section:only-one {border-right-width: 0;} QTableWidget "
+                          "QHeaderView::section:hover {background-color: #D9EBF9;} ");
+}
+
 std::vector<double> ModeAnimationPhases(int framesPerCycle, int cycles)
 {
     std::vector<double> phases;
@@ -65,12 +74,7 @@ bool ShowFrequencyTable(dmsComNormalModesUser& command)
     table->setHorizontalHeaderLabels({QStringLiteral("Частота без демпфирования [Hz]"),
                                       QStringLiteral("Частота с демпфированием [Hz]"),
                                       QStringLiteral("Относительное демпфирование")});
-    table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QTableWidget QHeaderView::section {background-color: #FAFAFA;border: 0;border-color: "
-                       "#CDCDCD;border-style: solid;border-width: 0 1px 2px 0;} QTableWidget "
-                       "QHeaderView::section:last {border-right-width: 0;} QTableWidget "
-                       "QHeaderView::section:only-one {border-right-width: 0;} QTableWidget "
-                       "QHeaderView::section:hover {background-color: #D9EBF9;} "));
+    table->horizontalHeader()->setStyleSheet(ResultTableHeaderStyle());
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setMinimumSectionSize(200);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

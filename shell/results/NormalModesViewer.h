@@ -5,9 +5,13 @@
 #include <vector>
 
 class QDialog;
+class QString;
 class dmsComNormalModesUser;
 
 namespace vdresp {
+
+// The style sheet of the result tables' horizontal headers.
+QString ResultTableHeaderStyle();
 
 // The phases of one animation run: k 2pi / frames for k = 1 .. cycles x frames (phase 0 is not in it).
 std::vector<double> ModeAnimationPhases(int framesPerCycle, int cycles);

@@ -24,6 +24,7 @@
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/results/Board.h"
+#include "shell/results/CommandViewers.h"
 #include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultTableDisplay.h"
@@ -228,6 +229,7 @@ void InstallResultCommands()
         auto* modes = dynamic_cast<dmsComNormalModesUser*>(&command);
         return modes && vdresp::ShowFrequencyTable(*modes);
     });
+    vdresp::RegisterCommandViewers();
     InstallFrameCommandHandler(1605, [](vdFrameWindow&) { vdcmd::ShowSystemInformation(nullptr); });
     InstallFrameCommandHandler(1420, [](vdFrameWindow&) { vdcmd::ShowLanguageDialog(); });
     static TimeMachineReopener reopener;

@@ -1,0 +1,233 @@
+// The viewers of the nonlinear-vibration command on a real run: a 1 kg slider on a spring of 1000 N/m and a
+// damper of 2 N s/m pushed by F = sin(2πft) N, with a free 1 kg probe under the same force whose acceleration
+// is the input. The characteristics follow the transfer function H = 1/(k − mω² + icω): amplitude |H|, phase
+// arg H, amplitude-phase (Re H, Im H); the input's graph is sin(2πft) m/s².
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analysis/commands/ResultViewers.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
+#include "base/VisualSettings.h"
+#include "model/tables/Table.h"
+#include "shell/ShellRunServices.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/platform/QtStartup.h"
+#include "shell/results/CommandViewers.h"
+#include "shell/results/ResultTableDisplay.h"
+#include "shell/vdManager_5s.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/SliderModel.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+const std::string kOscillator =
+    std::string("body base = body();\n"
+                "body slider = body();\n"
+                "body probe = body();\n") +
+    kSliderOnBase +
+    "point pp = point(0 [m], 1 [m], 0 [m]);\n"
+    "node np = node(pp, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP mp = massNode(np, 1 [kg], inertia);\n"
+    "body probe < (pp, np, mp);\n"
+    "joint glide = translational(base, probe, pp, ex);\n"
+    "force K = springTrans(base, anchor, ex, slider, centre, 1000 [N/m], s01 = 0.5 [m]);\n"
+    "scalar cd = 2 [N s/m];\n"
+    "force D = damperTrans(base, anchor, ex, slider, centre, cd);\n"
+    "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+    "sensor ap = transAcceleration(base, ex, probe, pp);\n"
+    "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
+    "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
+    "set ground = base;\n"
+    "scalar f1 = 2 [Hz];\nscalar f2 = 4 [Hz];\n"
+    "command dyn = constRK4(1 [s], 0.001 [s]);\n"
+    "command nl = vibrationResponseNL(F, ap, list(x), list(f2, f1), 60, dyn, startTime = 40);\n"
+    "force H = force(slider, centre, ex, drive, list(time));\n"
+    "force HP = force(probe, pp, ex, drive, list(time));\n";
+
+std::complex<double> Transfer(double f)
+{
+    const double w = 2 * kPi * f;
+    return 1.0 / std::complex<double>(1000 - w * w, 2 * w);
+}
+
+// One run for the whole suite: the viewers only read what it left.
+class NonlinearViewers : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        startQt();
+        CommandTest::SetUp();
+        VisualSettings::instance().write_cache = true;
+        manager = std::make_unique<vdManager_5s>();
+        manager->SetStore(store.get());
+        manager->SetProjectFileName((dir.path() / "oscillator.mlr").string());
+        manager->MakeCurrent();
+        manager->batchMode = true;
+        SetRunServices(&services);
+        ASSERT_EQ(Read(kOscillator), 0) << Last();
+        command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        ASSERT_TRUE(command->Execute()) << Last();
+        ASSERT_TRUE(command->HasResults());
+        vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string& title) {
+            for (auto& table : tables)
+                shown.push_back(std::move(table));
+            titles.push_back(toUtf8(title));
+            return true;
+        });
+        vdresp::RegisterCommandViewers();
+    }
+    void TearDown() override
+    {
+        vdresp::SetResultTableDisplay({});
+        vdwin::setModalHook(nullptr);
+        SetRunServices(nullptr);
+        if (store->IsFixed())
+            manager->EndCalculation();
+        manager.reset();
+        CommandTest::TearDown();
+    }
+    // Linear scales in Hz; the sensor boxes as given.
+    void ChooseLinear(bool sensors)
+    {
+        vdwin::setModalHook([sensors](QDialog& dialog) {
+            for (const char* name : {"characteristicScale", "argumentScale"})
+                if (auto* group = dialog.findChild<QButtonGroup*>(name))
+                    group->button(2)->click();
+            if (!sensors)
+                for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                    box->setChecked(false);
+            dialog.findChild<QPushButton*>("accept")->click();
+            return dialog.result();
+        });
+    }
+
+    mekvora::test::TempDir dir;
+    std::unique_ptr<vdManager_5s> manager;
+    ShellRunServices services{[](const dmsCommand&) { return 0; }};
+    dmsComNonlinearVibration* command = nullptr;
+    std::vector<std::unique_ptr<TableD>> shown;
+    std::vector<std::string> titles;
+};
+
+TEST_F(NonlinearViewers, TheCharacteristicsFollowTheTransferFunction)
+{
+    // Amplitude (1057 through the command's operation): f and |H| in the stored order 2, 4 Hz.
+    ChooseLinear(true);
+    ASSERT_TRUE(command->ShowAmplitudeResponse());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(titles.back(), "nl- Амплитудно-частотная характеристика");
+    ASSERT_EQ(shown[0]->RowCount(), 2);
+    ASSERT_EQ(shown[0]->ColumnCount(), 2);
+    for (std::int64_t r = 0; r < 2; ++r) {
+        const double f = shown[0]->Cell(0, r);
+        EXPECT_EQ(f, r == 0 ? 2.0 : 4.0);
+        EXPECT_NEAR(shown[0]->Cell(1, r) / std::abs(Transfer(f)), 1, 1e-3) << f;
+    }
+
+    // Phase: arg H in radians.
+    ChooseLinear(true);
+    ASSERT_TRUE(command->ShowPhaseResponse());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(titles.back(), "nl- Фазо-частотная характеристика");
+    EXPECT_EQ(shown[1]->ColumnName(1), "x");
+    for (std::int64_t r = 0; r < 2; ++r)
+        EXPECT_NEAR(shown[1]->Cell(1, r), std::arg(Transfer(shown[1]->Cell(0, r))), 1e-2);
+
+    // Amplitude-phase: two columns whatever the frequencies, (Re H, Im H) in the stored order.
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(command->ShowAmplitudePhaseResponse());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(titles.back(), "nl -x- амплитудно-фазовая характеристика");
+    const TableD& polar = *shown[2];
+    ASSERT_EQ(polar.ColumnCount(), 2);
+    EXPECT_EQ(polar.ColumnName(0), "x Re");
+    EXPECT_EQ(polar.ColumnName(1), "x Im");
+    ASSERT_EQ(polar.RowCount(), 2);
+    for (std::int64_t r = 0; r < 2; ++r) {
+        const std::complex<double> h = Transfer(r == 0 ? 2.0 : 4.0);
+        EXPECT_NEAR(polar.Cell(0, r), h.real(), 1e-2 * std::abs(h));
+        EXPECT_NEAR(polar.Cell(1, r), h.imag(), 1e-2 * std::abs(h));
+    }
+}
+
+TEST_F(NonlinearViewers, TheSensorGraphsOfTheLastRunAndTheRefusals)
+{
+    // The slider at its right end (4 Hz), the input alone: time and the input's values, sin(2π·4·t).
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QSlider*>("frequency")->setValue(1);
+        const auto boxes = dialog.findChildren<QCheckBox*>();
+        for (QCheckBox* box : boxes)
+            box->setChecked(box->text() == "ap");
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(command->ShowSensorGraphs());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(titles.back(), "nl- графики датчиков (4.000000 [Гц])");
+    const TableD& graph = *shown[0];
+    ASSERT_EQ(graph.ColumnCount(), 2);
+    EXPECT_EQ(toUtf8(graph.ColumnName(0)), "Время");
+    EXPECT_EQ(graph.ColumnName(1), "ap");
+    ASSERT_EQ(graph.RowCount(), static_cast<std::int64_t>(command->FrameTimes()[1].size()));
+    ASSERT_GT(graph.RowCount(), 1000);
+    double worst = 0;
+    for (std::int64_t i = 0; i < graph.RowCount(); ++i)
+        worst = std::max(worst, std::abs(graph.Cell(1, i) - std::sin(2 * kPi * 4 * graph.Cell(0, i))));
+    EXPECT_LT(worst, 1e-6);
+
+    // Nothing ticked: no window, and the viewer says so.
+    vdwin::setModalHook([](QDialog& dialog) {
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            box->setChecked(false);
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(command->ShowSensorGraphs());
+    ChooseLinear(false);
+    EXPECT_FALSE(command->ShowAmplitudeResponse());
+    ChooseLinear(false);
+    EXPECT_FALSE(command->ShowPhaseResponse());
+    // Closed without "Принять": no value, nothing shown.
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(command->ShowAmplitudePhaseResponse());
+    EXPECT_FALSE(command->ShowSensorGraphs());
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(NonlinearViewers, ThePopupMenuCommandsRunTheOperations)
+{
+    ChooseLinear(true);
+    // 1057 with the command as the menu object.
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(1057, command));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(titles.back(), "nl- Амплитудно-частотная характеристика");
+    // Without a registered viewer the operation shows nothing.
+    command_viewers::RegisterResultViewer("dmsComNonlinearVibration::ShowPhaseResponse", {});
+    EXPECT_FALSE(command->ShowPhaseResponse());
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+}  // namespace
