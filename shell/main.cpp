@@ -340,13 +340,7 @@ int main(int argc, char** argv)
                 // The command dialogs built so far edit their command classes.
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
-                vd::window::setResultFileChooser([](QWidget* parent) {
-                    vd::window::FileChooser chooser(RelativePathsAllowed(), parent);
-                    chooser.setAcceptMode(QFileDialog::AcceptSave);
-                    setFileTypeFilter(chooser, {14});
-                    chooser.exec();
-                    return chooser.chosenPath();
-                });
+                vd::window::setResultFileChooser(&vd::window::chooseResultFile);
                 // The list objects' Edit opens the list dialogs.
                 vd::window::installListDialogs();
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).
