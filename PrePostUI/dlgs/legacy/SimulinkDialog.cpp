@@ -451,8 +451,13 @@ void SimulinkDialog::SelectLibrary()
 {
     const QString start = QString::fromLocal8Bit(defaultFileFolder());
     const QString caption = IsSimInTech() ? tr8("Выбор модели SimInTech") : tr8("Выбор модели MATLAB/Simulink");
-    // Shared libraries here are "*.so".
-    const QString file = QFileDialog::getOpenFileName(this, caption, start, tr8("Динамическая библиотека (*.so)"));
+    // Shared libraries here are "*.so". The dialog runs through the modal hook.
+    QFileDialog chooser(this, caption, start, tr8("Динамическая библиотека (*.so)"));
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString file = chooser.selectedFiles().front();
     if (file.isEmpty())
         return;
     library_->setText(QDir(start).relativeFilePath(file));

@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QToolButton>
 
 #include <filesystem>
 #include <functional>
 
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
+#include "shell/platform/QtBridge.h"
+#include "base/PathSettings.h"
 #include "PrePostUI/dlgs/legacy/ObjectTable.h"
 #include "PrePostUI/dlgs/legacy/SimulinkDialog.h"
 #include "base/TextCodec.h"
@@ -392,6 +396,43 @@ TEST_F(SimulinkDialogTest, TheObjectChecksWhatItTakesOver)
     EXPECT_EQ(store->FindByName("g4"), fresh);
     EXPECT_EQ(Text(fresh->GetParam(1)), "u [ ];");
     EXPECT_EQ(Text(fresh->GetParam(2)), "sensor1 [ ];");
+}
+
+// The library chooser opens in the default file folder with the shared-library filter and the wrapper's caption;
+// the chosen file shows relative to that folder and its tables fill; a cancelled choice changes nothing.
+TEST_F(SimulinkDialogTest, TheLibraryChooserShowsThePathRelativeToItsFolder)
+{
+    const QString start = QString::fromLocal8Bit(defaultFileFolder());
+    const QString chosen = QString::fromStdString((folder.path() / "sml_model.so").string());
+    QString title, filter, directory;
+    bool pick = false;
+    vdwin::setModalHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        title = chooser->windowTitle();
+        filter = chooser->nameFilters().join(QLatin1Char(';'));
+        directory = chooser->directory().absolutePath();
+        if (!pick)
+            return int(QDialog::Rejected);
+        chooser->selectFile(chosen);
+        return int(QDialog::Accepted);
+    });
+    Edit([&](SimulinkDialog& d) {
+        const QString before = d.libraryField()->text();
+        d.SelectLibrary();
+        EXPECT_EQ(title, QStringLiteral("Выбор модели MATLAB/Simulink"));
+        EXPECT_EQ(filter, QStringLiteral("Динамическая библиотека (*.so)"));
+        EXPECT_EQ(directory, QDir(start).absolutePath());
+        EXPECT_EQ(d.libraryField()->text(), before);
+        d.libraryField()->setText(QStringLiteral("missing.so"));
+        d.SetLibraryName();
+        ASSERT_EQ(d.outputPage()->table->rowCount(), 0);
+        pick = true;
+        d.SelectLibrary();
+        EXPECT_EQ(d.libraryField()->text(), QDir(start).relativeFilePath(chosen));
+    });
+    vdwin::setModalHook(nullptr);
 }
 
 TEST_F(SimulinkDialogTest, Pictures)
