@@ -44,42 +44,20 @@ const RGK::Geometry::Curve::OutputPointsOptions& curveOptions()
     return options;
 }
 
-void facets(osg::Geometry& geometry, const RGK::Topols::Body& body, bool reversed)
+RGK::Generators::Faceter::Report facetReport(const RGK::Common::Context* context, const RGK::Topols::Body& body,
+                                             bool& made)
 {
-    const RGK::Common::Context* context = SolidKernelContext();
-    if (!context) {
-        removeFirstPrimitive(geometry);
-        return;
-    }
-    RGK::Topols::Body copy;
-    (void)ru::make_copy(*context, body, copy);
+    RGK::Generators::Faceter::Report report;
+    made = false;
+    if (!context || body.IsEmpty())
+        return report;
     RGK::Generators::Faceter::Data data;
-    data.AddBody(copy);
+    data.AddBody(body);
     data.SetMeshMode(0);
     data.SetSideLengthTolerance(1000.0);
     data.SetNormalAngleTolerance(0.2);
-    RGK::Generators::Faceter::Report report;
-    if (RGK::Generators::Faceter::Create(*context, data, report) != RGK::Common::Success) {
-        removeFirstPrimitive(geometry);
-        return;
-    }
-    const RGK::Mesh::SurfaceMesh& mesh = report.GetMesh();
-    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
-    for (auto it = mesh.GetValidFacesBegin(); it != mesh.GetValidFacesEnd(); ++it) {
-        const RGK::Mesh::EdgeId e = mesh.GetFaceEdge(*it);
-        const RGK::Mesh::EdgeId n = mesh.GetEdgeNext(e);
-        const RGK::Mesh::EdgeId p = mesh.GetEdgePrev(e);
-        for (RGK::Mesh::EdgeId corner : reversed ? std::array{e, p, n} : std::array{e, n, p}) {
-            vertices->push_back(toVec(mesh.GetXYZ(corner)));
-            normals->push_back(toVec(mesh.GetNormal(corner)));
-        }
-    }
-    geometry.setVertexArray(vertices.get());
-    geometry.setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
-    removeFirstPrimitive(geometry);
-    geometry.addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices->size())));
-    finish(geometry);
+    made = RGK::Generators::Faceter::Create(*context, data, report) == RGK::Common::Success;
+    return report;
 }
 
 bool samplePoints(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval,
@@ -134,8 +112,57 @@ void meshEdges(osg::Geometry& geometry, const PointList& points, const std::vect
 
 }  // namespace
 
-void FillFacetGeometry(osg::Geometry& geometry, const RGK::Topols::Body& body) { facets(geometry, body, false); }
-void FillFacetGeometryReversed(osg::Geometry& geometry, const RGK::Topols::Body& body) { facets(geometry, body, true); }
+RGK::Topols::Body CopyForFaceting(const RGK::Topols::Body& body)
+{
+    RGK::Topols::Body copy;
+    if (const RGK::Common::Context* context = SolidKernelContext())
+        (void)ru::make_copy(*context, body, copy);
+    return copy;
+}
+
+FacetArrays MakeFacetArrays(const RGK::Common::Context* context, const RGK::Topols::Body& body, bool reversed)
+{
+    FacetArrays arrays;
+    bool made = false;
+    const RGK::Generators::Faceter::Report report = facetReport(context, body, made);
+    if (!made)
+        return arrays;
+    const RGK::Mesh::SurfaceMesh& mesh = report.GetMesh();
+    arrays.vertices = new osg::Vec3Array;
+    arrays.normals = new osg::Vec3Array;
+    for (auto it = mesh.GetValidFacesBegin(); it != mesh.GetValidFacesEnd(); ++it) {
+        const RGK::Mesh::EdgeId e = mesh.GetFaceEdge(*it);
+        const RGK::Mesh::EdgeId n = mesh.GetEdgeNext(e);
+        const RGK::Mesh::EdgeId p = mesh.GetEdgePrev(e);
+        for (RGK::Mesh::EdgeId corner : reversed ? std::array{e, p, n} : std::array{e, n, p}) {
+            arrays.vertices->push_back(toVec(mesh.GetXYZ(corner)));
+            arrays.normals->push_back(toVec(mesh.GetNormal(corner)));
+        }
+    }
+    arrays.made = true;
+    return arrays;
+}
+
+void InstallFacetArrays(osg::Geometry& geometry, const FacetArrays& arrays)
+{
+    removeFirstPrimitive(geometry);
+    if (!arrays.made)
+        return;
+    geometry.setVertexArray(arrays.vertices.get());
+    geometry.setNormalArray(arrays.normals.get(), osg::Array::BIND_PER_VERTEX);
+    geometry.addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays.vertices->size())));
+    finish(geometry);
+}
+
+void FillFacetGeometry(osg::Geometry& geometry, const RGK::Topols::Body& body)
+{
+    InstallFacetArrays(geometry, MakeFacetArrays(SolidKernelContext(), CopyForFaceting(body), false));
+}
+
+void FillFacetGeometryReversed(osg::Geometry& geometry, const RGK::Topols::Body& body)
+{
+    InstallFacetArrays(geometry, MakeFacetArrays(SolidKernelContext(), CopyForFaceting(body), true));
+}
 
 void FillBodyEdgeGeometry(osg::Geometry& geometry, const RGK::Topols::Body& body)
 {

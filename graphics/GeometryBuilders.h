@@ -19,6 +19,18 @@ namespace Mekvora::Graphics {
 
 using PointList = std::vector<std::array<double, 3>>;
 
+// The triangles of a faceted body, three vertices and normals each (made false when the kernel failed).
+struct FacetArrays {
+    osg::ref_ptr<osg::Vec3Array> vertices;
+    osg::ref_ptr<osg::Vec3Array> normals;
+    bool made = false;
+};
+// Faceting a body that no other thread touches is safe on any thread (the context is only read).
+FacetArrays MakeFacetArrays(const RGK::Common::Context* context, const RGK::Topols::Body& body, bool reversed);
+void InstallFacetArrays(osg::Geometry& geometry, const FacetArrays& arrays);
+// A copy of a body for another thread (empty when there is no kernel session or the copy failed).
+RGK::Topols::Body CopyForFaceting(const RGK::Topols::Body& body);
+
 void FillFacetGeometry(osg::Geometry& geometry, const RGK::Topols::Body& body);
 void FillFacetGeometryReversed(osg::Geometry& geometry, const RGK::Topols::Body& body);
 void FillBodyEdgeGeometry(osg::Geometry& geometry, const RGK::Topols::Body& body);

@@ -21,6 +21,7 @@
 #include "geometry/surfaces/SurfaceConstructions.h"
 #include "geometry/surfaces/SurfaceFromLines.h"
 #include "graphics/DrawingCommon.h"
+#include "graphics/FacetBatch.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "model/core/dmsObjectStore.h"
@@ -524,11 +525,24 @@ FacetedSolidDrawObject::FacetedSolidDrawObject(dmsSolid* s) : SolidDrawObject(s)
     face_transform->addChild(faces.get());
 }
 
+FacetedSolidDrawObject::~FacetedSolidDrawObject() { CancelFacets(this); }
+
 void FacetedSolidDrawObject::rebuild_geometry()
 {
-    if (!faceted_.current(solid()->get_rgk_body_in_LSK(), false)) {
-        FillFaces(*face_geometry(), solid()->get_rgk_body_in_LSK(), false);
-        build_wire();
+    const RGK::Topols::Body& body = solid()->get_rgk_body_in_LSK();
+    if (!faceted_.current(body, false)) {
+        if (FacetBatchOpen() && !body.IsEmpty()) {
+            // Faces and wireframe (some wireframes are the faces' edges) come when the batch closes.
+            DeferFacets(this, body, false, [this](const FacetArrays& triangles) {
+                InstallFacetArrays(*face_geometry(), triangles);
+                build_wire();
+                apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
+            });
+        } else {
+            CancelFacets(this);
+            FillFaces(*face_geometry(), body, false);
+            build_wire();
+        }
     }
     apply_color(color == 0xFFFFFFFFu ? model->cachedColor : color);
 }
@@ -740,6 +754,7 @@ TransformDrawObject::TransformDrawObject(BaseGeom* m, bool s) : SheetDrawObject(
 
 TransformDrawObject::~TransformDrawObject()
 {
+    CancelFacets(this);
     detach();
     source_lines = nullptr;
     source_drawing.reset();
@@ -754,8 +769,16 @@ void TransformDrawObject::update_placement() { SheetDrawObject::update_placement
 
 void TransformDrawObject::rebuild_geometry()
 {
-    if (!faceted_.current(body(), mirrored))
-        FillFaces(*face_geometry, body(), mirrored);
+    if (!faceted_.current(body(), mirrored)) {
+        if (FacetBatchOpen() && !body().IsEmpty()) {
+            // The faces come when the batch closes; the lines below are the source's own.
+            DeferFacets(this, body(), mirrored,
+                        [this](const FacetArrays& triangles) { InstallFacetArrays(*face_geometry, triangles); });
+        } else {
+            CancelFacets(this);
+            FillFaces(*face_geometry, body(), mirrored);
+        }
+    }
     if (!has_source_lines)
         return;
     if (source_drawing)
@@ -987,6 +1010,7 @@ DrawObjectPtr makeMCT(Model* object)
 
 void InstallSolidKindDrawObjectMakers()
 {
+    InstallFacetBatchHooks();
     SetDrawObjectMaker(DrawObjectKind::Tube, makerOf<TubeDrawObject, dmsSphereLine>());
     SetDrawObjectMaker(DrawObjectKind::SolidFacets, makerOf<FacetsDrawObject, dmsSolid>());
     SetDrawObjectMaker(DrawObjectKind::Extrude, makerOf<ExtrudeDrawObject, dmsExtrude>());

@@ -74,6 +74,7 @@ double NormalizeInPlace(RGK::Math::Vector3D& v);
 class FacetedSolidDrawObject : public SolidDrawObject {
 public:
     explicit FacetedSolidDrawObject(dmsSolid* solid);
+    ~FacetedSolidDrawObject() override;
     osg::Geometry* face_geometry() const { return static_cast<osg::Geometry*>(faces.get()); }
 
 protected:

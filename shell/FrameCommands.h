@@ -1,6 +1,8 @@
 // The command table of the frame: every command id that the menus, the project bar and the keys send, in
 // the order the frame looks them up, with what it does today. Commands whose windows and dialogs are not
 // built yet answer with the "not available in this version" warning; the table names who will answer them.
+// The windows that exist install their handlers over these rows (InstallFrameCommandHandler): the program
+// does so at start, so a row keeps its warning only for a frame started without them.
 #pragma once
 
 #include <cstddef>

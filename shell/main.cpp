@@ -41,6 +41,7 @@
 #include "PrePostUI/dlgs/project/ProjectDialogs.h"
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
+#include "PrePostUI/dlgs/cosim/CosimulationListDialog.h"
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "shell/BatchRun.h"
@@ -55,11 +56,13 @@
 #include "shell/files/FileTypes.h"
 #include "shell/files/FilesCommands.h"
 #include "project/ui/AssemblyForms.h"
+#include "project/ui/StandardModelChooser.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
 #include "shell/results/SpectrumDialogs.h"
 #include "shell/journal/TextDialogs.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/objmenu/CommandStarters.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -341,6 +344,22 @@ int main(int argc, char** argv)
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
                 vd::window::setResultFileChooser(&vd::window::chooseResultFile);
+                // The commands menu's new commands and co-simulations, the dynamics command's editor, the list of
+                // every co-simulation and the standard models of the library.
+                objmenu::InstallCommandStarters();
+                objmenu::SetCosimulationListOpener(
+                    [](int methodCode) { vd::window::openCosimulationList(methodCode); });
+                objmenu::SetStandardModelChooser([](bool projectOpen, bool& asNewProject) {
+                    auto* chooser = new vd::window::StandardModelChooser(projectOpen, vd::window::frameWidget());
+                    std::string path;
+                    if (vdwin::runModal(*chooser) == QDialog::Accepted && !chooser->selectedPath.isEmpty()) {
+                        path = fromUtf8(chooser->selectedPath.toStdString());
+                        asNewProject = chooser->viewOnly;
+                    }
+                    chooser->setParent(nullptr);
+                    chooser->deleteLater();
+                    return path;
+                });
                 // The list objects' Edit opens the list dialogs.
                 vd::window::installListDialogs();
                 // The unit menu of model text (F3, and '[', Space, '/' while a unit is typed in brackets).

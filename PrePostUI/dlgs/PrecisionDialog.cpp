@@ -1,69 +1,33 @@
 #include "PrePostUI/dlgs/PrecisionDialog.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QStyle>
 #include <cmath>
 
 #include "base/VisualSettings.h"
+#include "ui_PrecisionDialog.h"
 
 namespace vd::window {
 
-PrecisionDialog::PrecisionDialog(QWidget* parent) : QDialog(parent)
+PrecisionDialog::PrecisionDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::PrecisionDialog>())
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("PrecisionDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowTitle(QStringLiteral("Точность вывода чисел"));
-    resize(340, 130);
-
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setSpacing(3);
-    auto* label = new QLabel(QStringLiteral("Знаков после запятой:"), this);
-    label->setObjectName(QStringLiteral("label"));
-    grid->addWidget(label, 0, 0);
-    digits_ = new QSpinBox(this);
-    digits_->setObjectName(QStringLiteral("digits_after_point"));
-    digits_->setMinimum(1);
-    grid->addWidget(digits_, 0, 1);
-    auto* label2 = new QLabel(QStringLiteral("Нижняя граница:"), this);
-    label2->setObjectName(QStringLiteral("label_2"));
-    grid->addWidget(label2, 1, 0);
-    zero_ = new QLineEdit(QStringLiteral("0"), this);
-    zero_->setObjectName(QStringLiteral("min_not_zero"));
-    grid->addWidget(zero_, 1, 1);
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 1);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    row->setSpacing(3);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* accept = new QPushButton(QStringLiteral("Да"), this);
-    accept->setObjectName(QStringLiteral("button_accept"));
-    auto* reject = new QPushButton(QStringLiteral("Отмена"), this);
-    reject->setObjectName(QStringLiteral("button_reject"));
-    row->addWidget(accept);
-    row->addWidget(reject);
-    grid->addLayout(row, 3, 0, 1, 2);
-    setTabOrder(digits_, zero_);
-    setTabOrder(zero_, accept);
-    setTabOrder(accept, reject);
-    connect(accept, &QPushButton::clicked, this, &PrecisionDialog::accept);
-    connect(reject, &QPushButton::clicked, this, &PrecisionDialog::reject);
-
+    ui_->setupUi(this);
     const VisualSettings& settings = VisualSettings::instance();
-    digits_->setMaximum(15);
-    digits_->setValue(settings.digits_after_point);
-    zero_->setText(QString::number(settings.min_not_zero, 'g', 6));
+    ui_->digits_after_point->setMaximum(15);
+    ui_->digits_after_point->setValue(settings.digits_after_point);
+    ui_->min_not_zero->setText(QString::number(settings.min_not_zero, 'g', 6));
 }
+
+PrecisionDialog::~PrecisionDialog() = default;
+
+QSpinBox* PrecisionDialog::digits() const { return ui_->digits_after_point; }
+QLineEdit* PrecisionDialog::zeroThreshold() const { return ui_->min_not_zero; }
 
 void PrecisionDialog::accept()
 {
+    QLineEdit* zero_ = ui_->min_not_zero;
     const QString text = zero_->text().trimmed();
     double bound = 0;
     if (!text.isEmpty()) {
@@ -81,7 +45,7 @@ void PrecisionDialog::accept()
     zero_->setProperty("invalid", false);
     zero_->setToolTip(QString());
     VisualSettings& settings = VisualSettings::instance();
-    settings.digits_after_point = digits_->value();
+    settings.digits_after_point = ui_->digits_after_point->value();
     settings.min_not_zero = bound;
     QDialog::accept();
 }

@@ -4,8 +4,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLineEdit;
 class QSpinBox;
+namespace Ui {
+class PrecisionDialog;
+}
 
 namespace vd::window {
 
@@ -13,9 +18,10 @@ class PrecisionDialog : public QDialog {
     Q_OBJECT
 public:
     explicit PrecisionDialog(QWidget* parent = nullptr);
+    ~PrecisionDialog() override;
 
-    QSpinBox* digits() const { return digits_; }
-    QLineEdit* zeroThreshold() const { return zero_; }
+    QSpinBox* digits() const;
+    QLineEdit* zeroThreshold() const;
 
 public slots:
     // Stores both values and closes with 1. An empty bound stores 0; a bound that is not a finite number of at
@@ -23,8 +29,8 @@ public slots:
     void accept() override;
 
 private:
-    QSpinBox* digits_ = nullptr;
-    QLineEdit* zero_ = nullptr;
+    // The controls of the form PrecisionDialog.ui.
+    std::unique_ptr<::Ui::PrecisionDialog> ui_;
 };
 
 }  // namespace vd::window

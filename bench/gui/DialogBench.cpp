@@ -28,6 +28,8 @@
 #include "bench/gui/GuiBenchDialogs.h"
 #include "bench/gui/GuiBenchModels.h"
 #include "model/core/assembly.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/dmsObjectStore.h"
 
 namespace {
@@ -38,6 +40,7 @@ constexpr int kSensors = 4999;
 struct Model {
     std::unique_ptr<dmsObjectStore> store;
     dmsPassport* command = nullptr;
+    dmsPassport* holder = nullptr;  // a command whose slot 0 takes a list of 100,000 bounds
 };
 
 Model& TheModel()
@@ -52,9 +55,11 @@ Model& TheModel()
             text += "scalar s" + std::to_string(i) + " = " + std::to_string(i) + " [m];\n";
         for (int i = 0; i < kSensors; ++i)
             text += "sensor t" + std::to_string(i) + " = time * " + std::to_string(i + 1) + " [m/s];\n";
+        text += "command holder = normalModes();\n";
         text += "command last = normalModes(freqDamping = yesDamping:);\n";
         mekvora::guibench::ReadIntoRoot(root, text);
         m.command = m.store->FindByName("last");
+        m.holder = m.store->FindByName("holder");
         return m;
     }();
     return model;
@@ -190,6 +195,50 @@ void BM_SensorTableValidate(benchmark::State& state)
         benchmark::DoNotOptimize(model.validate().ok);
 }
 BENCHMARK(BM_SensorTableValidate)->Unit(benchmark::kMillisecond);
+
+// Bounds in the sensors' unit, as a dialog would accept them.
+std::vector<vd::window::BoundRow> AcceptedBoundRows()
+{
+    std::vector<vd::window::BoundRow> rows = BoundRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].valueText1 = QStringLiteral("-%1 [mm]").arg(i + 1);
+        rows[i].valueText2 = QStringLiteral("s%1").arg(i % kScalars);
+        rows[i].nameStatus = 1;
+        rows[i].valueStatus2 = 1;
+    }
+    return rows;
+}
+
+// Writing 100,000 checked rows back as the command's list of bounds (once), then filling a table from that list.
+void BM_BoundTableWriteToCommand(benchmark::State& state)
+{
+    App();
+    Model& m = TheModel();
+    vd::window::ModelBound model(nullptr);
+    model.setRows(AcceptedBoundRows());
+    for (auto _ : state)
+        if (!vd::window::writeBoundModel(0, model, m.holder))
+            state.SkipWithError(toUtf8(lastMessageText(true)).c_str());
+}
+BENCHMARK(BM_BoundTableWriteToCommand)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BoundTableFillFromCommand(benchmark::State& state)
+{
+    App();
+    Model& m = TheModel();
+    if (!m.holder->GetParamRaw(0) || !m.holder->GetParamRaw(0)->GetParamRaw(0)) {
+        vd::window::ModelBound rows(nullptr);
+        rows.setRows(AcceptedBoundRows());
+        vd::window::writeBoundModel(0, rows, m.holder);
+    }
+    for (auto _ : state) {
+        vd::window::ModelBound model(nullptr);
+        model.setPickLimit(m.holder->ListOrdinal());
+        vd::window::fillBoundModel(m.holder->GetParamRaw(0), model);
+        state.counters["rows"] = model.rowCount();
+    }
+}
+BENCHMARK(BM_BoundTableFillFromCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BoundTableRemoveEverySecond(benchmark::State& state)
 {

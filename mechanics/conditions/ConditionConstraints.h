@@ -76,6 +76,8 @@ public:
     // Start, reached and target := the sensor's value; an initially active condition targets the value.
     bool Fixation() override;
     Unit TargetUnit() const override;
+    bool HasValue() const override { return true; }
+    Unit ValueUnit() const override { return TargetUnit(); }
     bool CurrentConditionValue(double& out) override;
     bool ComputeJacobian() override;
     bool ComputePositionErrors() override;
@@ -98,6 +100,8 @@ public:
     // Start and reached := 0; an initially active condition targets the value and has reached it.
     bool Fixation() override;
     Unit TargetUnit() const override;
+    bool HasValue() const override { return true; }
+    Unit ValueUnit() const override { return TargetUnit(); }
     bool CurrentConditionValue(double& out) override;
     bool ComputeJacobian() override;
     bool ComputePositionErrors() override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/Semantic.h"
 #include "model/core/dmsPassport.h"
@@ -33,6 +34,10 @@ public:
 
     virtual void SetActive(bool on) { active_ = on ? 1 : 0; }
     virtual bool HasEquations() const { return false; }
+    // Whether the condition holds the mechanism at a value of its own (a sensor's value, a relative velocity),
+    // and that value's unit; a condition without one has the dimensionless unit.
+    virtual bool HasValue() const { return false; }
+    virtual Unit ValueUnit() const { return Unit{}; }
     // A body of the model is being deleted: the condition lets go of it, so that nothing it keeps
     // points at the body afterwards (what that leaves is the class's own matter).
     virtual void ForgetBody(const dmsBody* /*body*/) {}

@@ -11,6 +11,24 @@ Workbench* g_workbench = nullptr;
 Workbench* CurrentWorkbench() { return g_workbench; }
 void SetCurrentWorkbench(Workbench* workbench) { g_workbench = workbench; }
 
+namespace {
+DrawingBatchHooks g_batch_hooks;
+}
+
+void SetDrawingBatchHooks(DrawingBatchHooks hooks) { g_batch_hooks = hooks; }
+
+DrawingBatch::DrawingBatch()
+{
+    if (g_batch_hooks.open)
+        g_batch_hooks.open();
+}
+
+DrawingBatch::~DrawingBatch()
+{
+    if (g_batch_hooks.close)
+        g_batch_hooks.close();
+}
+
 void RefreshDrawing(DrawObjectBase* drawing)
 {
     if (!drawing)

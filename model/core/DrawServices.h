@@ -49,6 +49,23 @@ void SetCurrentWorkbench(Workbench* workbench);
 // scene attachment and mask, and highlighted again if it was. Nothing for no drawing.
 void RefreshDrawing(DrawObjectBase* drawing);
 
+// While a drawing batch is open, the graphics layer may leave the slow part of new drawings (faceting kernel
+// bodies) to worker threads and finish them, in the order they were made, when the outermost batch closes.
+// A model's reading opens one. Without a graphics layer (tests, batch runs) a batch does nothing.
+struct DrawingBatchHooks {
+    void (*open)() = nullptr;
+    void (*close)() = nullptr;
+};
+void SetDrawingBatchHooks(DrawingBatchHooks hooks);
+
+class DrawingBatch {
+public:
+    DrawingBatch();
+    ~DrawingBatch();
+    DrawingBatch(const DrawingBatch&) = delete;
+    DrawingBatch& operator=(const DrawingBatch&) = delete;
+};
+
 // Detaches the draw object from the scene, unregisters it from the current workbench and deletes it.
 struct DrawObjectDeleter {
     void operator()(DrawObjectBase* object) const;

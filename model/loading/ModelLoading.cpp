@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DrawServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -222,6 +223,8 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         return false;
     if (kind == filekind::MCT)
         PlaceOnGlobalNodeSystem(*root);
+    // The drawings of what is read finish together once the reading is done.
+    const Mekvora::Graphics::DrawingBatch drawings;
     if (!(structureFile ? root->Update() : ReadRoot(store, *root, path)))
         return false;
     flushMessages();

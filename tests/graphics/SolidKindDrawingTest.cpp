@@ -20,6 +20,7 @@
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SolidKindDrawing.h"
+#include "graphics/FacetBatch.h"
 #include "model/core/KernelSession.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
@@ -595,4 +596,90 @@ TEST(SolidKindDrawing, ImportedSurfacesAndSolidsGetTheirKindsDrawings)
     model.store->objectList.Append(solid);
     solid->RebuildDrawing(*solid);
     EXPECT_NE(dynamic_cast<SolidEdgesDrawObject*>(solid->DrawObject()), nullptr);
+}
+
+namespace {
+
+std::vector<osg::Vec3> verticesOf(const osg::Geometry* g)
+{
+    const auto* v = g ? dynamic_cast<const osg::Vec3Array*>(g->getVertexArray()) : nullptr;
+    return v ? std::vector<osg::Vec3>(v->begin(), v->end()) : std::vector<osg::Vec3>{};
+}
+
+// What a drawing shows: faces and wireframe of every faceted solid and copy of the model text.
+std::vector<std::vector<osg::Vec3>> drawnGeometry(DrawnModel& model)
+{
+    std::vector<std::vector<osg::Vec3>> out;
+    for (const char* name : {"Tube", "Se", "Ex2", "Rev", "U", "Sw"}) {
+        auto* d = model.Drawing<FacetedSolidDrawObject>(name);
+        EXPECT_NE(d, nullptr) << name;
+        out.push_back(d ? verticesOf(d->face_geometry()) : std::vector<osg::Vec3>{});
+        out.push_back(d ? verticesOf(d->wire.get()) : std::vector<osg::Vec3>{});
+    }
+    for (const char* name : {"Mi", "Mv"}) {
+        auto* d = model.Drawing<TransformDrawObject>(name);
+        EXPECT_NE(d, nullptr) << name;
+        out.push_back(d ? verticesOf(d->face_geometry.get()) : std::vector<osg::Vec3>{});
+    }
+    return out;
+}
+
+struct BatchedModel : DrawnModel {
+    BatchedModel() : DrawnModel("") {}
+};
+
+}  // namespace
+
+// Read while a drawing batch is open (as a project's reading does), the faces are meshed on other threads and
+// finished when the batch closes: the same triangles and lines, vertex for vertex, as drawings made at once.
+TEST(SolidKindDrawing, DrawingsFinishedWhenTheBatchClosesAreThoseMadeAtOnce)
+{
+    std::vector<std::vector<osg::Vec3>> atOnce;
+    {
+        DrawnModel model;
+        atOnce = drawnGeometry(model);
+    }
+    for (const auto& g : atOnce)
+        ASSERT_FALSE(g.empty());
+    BatchedModel model;
+    OpenFacetBatch();
+    OpenFacetBatch();  // nested: only the outermost close finishes
+    ASSERT_EQ(model.Read(kModel), 0) << model.Messages();
+    EXPECT_TRUE(verticesOf(model.Drawing<FacetedSolidDrawObject>("Se")->face_geometry()).empty());
+    CloseFacetBatch();
+    EXPECT_TRUE(FacetBatchOpen());
+    CloseFacetBatch();
+    EXPECT_FALSE(FacetBatchOpen());
+    EXPECT_EQ(drawnGeometry(model), atOnce);
+}
+
+// A drawing that goes away while its faces are being made is forgotten: closing the batch afterwards touches
+// nothing of it. The second request of one drawing replaces its first.
+TEST(SolidKindDrawing, ADrawingGoneBeforeTheBatchClosesIsForgotten)
+{
+    {
+        BatchedModel model;
+        OpenFacetBatch();
+        ASSERT_EQ(model.Read(kModel), 0) << model.Messages();
+        model.store.reset();  // every drawing deleted with its objects
+        CloseFacetBatch();
+    }
+    DrawnModel model;
+    const RGK::Topols::Body body = model.Find<dmsSolid>("Ba")->get_rgk_body_in_LSK();
+    int first = 0, second = 0, cancelled = 0;
+    std::size_t triangles = 0;
+    const int owner = 0, other = 0;
+    OpenFacetBatch();
+    DeferFacets(&owner, body, false, [&](const FacetArrays&) { ++first; });
+    DeferFacets(&owner, body, false, [&](const FacetArrays& a) {
+        ++second;
+        triangles = a.made ? a.vertices->size() / 3 : 0;
+    });
+    DeferFacets(&other, body, false, [&](const FacetArrays&) { ++cancelled; });
+    CancelFacets(&other);
+    CloseFacetBatch();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(triangles, 12u);  // a box: six faces of two triangles
 }

@@ -5,8 +5,13 @@
 #include <QIcon>
 #include <QSize>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
+namespace Ui {
+class ErrorDialog;
+}
 
 namespace vd::window {
 
@@ -14,18 +19,18 @@ class ErrorDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ErrorDialog(QWidget* parent = nullptr);
+    ~ErrorDialog() override;
 
     void setComment(const QString& text);
     void setError(const QString& text);
 
-    QLabel* comment() const { return comment_; }
-    QPlainTextEdit* error() const { return error_; }
-    QLabel* pixmapLabel() const { return pixmap_; }
+    QLabel* comment() const;
+    QPlainTextEdit* error() const;
+    QLabel* pixmapLabel() const;
 
 private:
-    QLabel* pixmap_ = nullptr;
-    QLabel* comment_ = nullptr;
-    QPlainTextEdit* error_ = nullptr;
+    // The controls of the form ErrorDialog.ui.
+    std::unique_ptr<::Ui::ErrorDialog> ui_;
 };
 
 // The size at which a warning icon is shown: the largest listed size not above 100 x 100 in both dimensions (a later

@@ -92,7 +92,7 @@ void ConditionTableDialog::connectTable()
 {
     model_ = new ModelCondition(conditions_);
     setupTableView(conditions_, model_);
-    setComboDelegate(conditions_, 1, conditionKindTexts());
+    setComboDelegate(conditions_, 1, conditionValueTypeNames());
     connect(conditions_, &QTableView::clicked, this, &ConditionTableDialog::editCondition);
     connect(conditions_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ConditionTableDialog::selectCondition);
@@ -114,7 +114,7 @@ void ConditionTableDialog::selectCondition()
     const QModelIndex current = conditions_->selectionModel()->currentIndex();
     if (!current.isValid())
         return;
-    pickKey_ = model_->rowUnit(current.row());
+    pickKey_ = model_->cellUnit(current);
     conditionPickKey() = pickKey_;
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->Broadcast(kMsgPickFilter, kScalarType, reinterpret_cast<std::intptr_t>(&isConditionValuePickable));
@@ -127,8 +127,8 @@ void ConditionTableDialog::pickObject(dmsPassport* pObject)
     if (!isConditionValuePickable(pObject) || !current.isValid())
         return;
     conditions_->setFocus(Qt::OtherFocusReason);
-    model_->setValueText(model_->index(current.row(), 2),
-                         namesOnPick_ ? ui::fullNameText(pObject) : ui::objectCellText(pObject).text);
+    pickIntoConditionCell(*model_, model_->index(current.row(), 2),
+                          namesOnPick_ ? ui::fullNameText(pObject) : ui::objectCellText(pObject).text);
     conditions_->selectRow(current.row());
 }
 
@@ -175,7 +175,7 @@ dlgCommandCondition::dlgCommandCondition(dmsPassport* command, QWidget* parent)
     if (dmsPassport* c = this->command()) {
         useAsMain_->setChecked(mainCommandOf(kCondChangeMethod) == c);
         model_->setPickLimit(pickLimit().ordinal());
-        loadConditionTable(c->GetParamRaw(0), *model_);
+        fillConditionModel(conditionEntries(c->GetParamRaw(0)), *model_);
         pointBefore_->setChecked(isFlagValue(c->GetParamRaw(1), kYes));
         pointAfter_->setChecked(isFlagValue(c->GetParamRaw(2), kYes));
     }
@@ -241,7 +241,7 @@ bool dlgCommandCondition::acceptStep()
         return false;
     dmsPassport* c = command();
     ui::applyCommandName(c, commandField_->text());
-    bool ok = storeConditionTable(0, *model_, c);
+    bool ok = writeConditionModel(0, *model_, c);
     ok = ok && attachFlagObject(1, pointBefore_->isChecked(), kYes, c);
     ok = ok && attachFlagObject(2, pointAfter_->isChecked(), kYes, c);
     return finishWithMain(ok, kCondChangeMethod);

@@ -2,11 +2,16 @@
 // (parameter 0, the flag "yesDamping", or no flag at all).
 #pragma once
 
+#include <memory>
+
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+namespace Ui {
+class dlgCommandNormalModes;
+}
 
 class dlgCommandNormalModes : public vd::window::CommandDialog {
     Q_OBJECT
@@ -14,11 +19,12 @@ public:
     static constexpr int kYesDamping = 2311;
 
     explicit dlgCommandNormalModes(dmsPassport* command, QWidget* parent = nullptr);
+    ~dlgCommandNormalModes() override;
 
-    QLineEdit* commandField() const { return commandField_; }
-    QCheckBox* damping() const { return damping_; }
-    QPushButton* acceptButton() const { return accept_; }
-    QPushButton* rejectButton() const { return reject_; }
+    QLineEdit* commandField() const;
+    QCheckBox* damping() const;
+    QPushButton* acceptButton() const;
+    QPushButton* rejectButton() const;
 
 public slots:
     void done(int result) override { CommandDialog::done(result); }
@@ -30,12 +36,8 @@ protected:
     bool acceptStep() override;
 
 private:
-    void setupUi();
-
-    QLineEdit* commandField_ = nullptr;
-    QCheckBox* damping_ = nullptr;
-    QPushButton* accept_ = nullptr;
-    QPushButton* reject_ = nullptr;
+    // The widgets of the form NormalModesDialog.ui.
+    std::unique_ptr<Ui::dlgCommandNormalModes> ui_;
 };
 
 // Shows a new editor of the command, modeless, over the frame window; it deletes itself when it closes.

@@ -38,7 +38,7 @@ dlgCommandPosTrace::dlgCommandPosTrace(dmsPassport* command, QWidget* parent)
         useAsMain_->setChecked(mainCommandOf(kPosTraceMethod) == c);
         model_->setPickLimit(pickLimit().ordinal());
         points_->setValue(c->GetParamRaw(0) ? static_cast<int>(variableValue(c->GetParamRaw(0))) : 0);
-        loadConditionTable(c->GetParamRaw(1), *model_);
+        fillConditionModel(conditionEntries(c->GetParamRaw(1)), *model_);
         if (dmsPassport* run = c->GetParamRaw(2)) {
             const QString name = ui::objectNameText(run);
             for (int i = 1; i < outCommand_->count(); ++i)
@@ -129,7 +129,7 @@ bool dlgCommandPosTrace::acceptStep()
     dmsPassport* c = command();
     ui::applyCommandName(c, commandField_->text());
     bool ok = attachNewValue(0, points_->value(), c);
-    ok = ok && storeConditionTable(1, *model_, c);
+    ok = ok && writeConditionModel(1, *model_, c);
     if (outCommand_->currentIndex() <= 0)
         c->SetParam(2, nullptr);
     else

@@ -30,73 +30,9 @@ namespace {
 
 constexpr int kJsonFileType = 13;
 
-QString tr(const char* text) { return QCoreApplication::translate("dlgExportCosimulation", text); }
-
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
-
-// ---- the table ----
-
-void ModelExportCosimulation::setContents(std::vector<Element> elements, std::vector<Row> rows)
-{
-    beginResetModel();
-    elements_ = std::move(elements);
-    rows_ = std::move(rows);
-    endResetModel();
-}
-
-int ModelExportCosimulation::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int ModelExportCosimulation::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
-
-QVariant ModelExportCosimulation::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    const bool first = row.element >= 0 && static_cast<std::size_t>(row.element) < elements_.size() &&
-                       elements_[static_cast<std::size_t>(row.element)].firstRow == index.row();
-    switch (index.column()) {
-    case 0: return first ? QVariant(row.element + 1) : QVariant();
-    case 1: return first ? QVariant(elements_[static_cast<std::size_t>(row.element)].name) : QVariant();
-    case 2: return row.body;
-    case 3: return row.region;
-    case 4: return row.description;
-    default: return {};
-    }
-}
-
-bool ModelExportCosimulation::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() || index.column() < 3)
-        return false;
-    Row& row = rows_[static_cast<std::size_t>(index.row())];
-    (index.column() == 3 ? row.region : row.description) = value.toString();
-    emit dataChanged(index, index);
-    return true;
-}
-
-Qt::ItemFlags ModelExportCosimulation::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() >= 3)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-QVariant ModelExportCosimulation::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[] = {"№", "Имя объекта воздействия", "Имя звена", "Имя региона", "Описание"};
-    return section >= 0 && section < 5 ? tr(titles[section]) : QVariant();
-}
 
 // ---- the dialog ----
 
@@ -198,8 +134,8 @@ void dlgExportCosimulation::fillBodies()
     else
         table_ = {};
     std::set<std::string> used;
-    std::vector<ModelExportCosimulation::Element> elements;
-    std::vector<ModelExportCosimulation::Row> rows;
+    std::vector<ExportObject> elements;
+    std::vector<ExportRow> rows;
     bodies_->clearSpans();
     for (std::size_t e = 0; e < table_.elements.size(); ++e) {
         const auto& element = table_.elements[e];
@@ -207,13 +143,14 @@ void dlgExportCosimulation::fillBodies()
             bodies_->setSpan(element.firstRow, 0, element.rows, 1);
             bodies_->setSpan(element.firstRow, 1, element.rows, 1);
         }
-        elements.push_back({element.element, fromUtf8(element.name), element.firstRow, element.rows});
+        elements.push_back({element.element, fromUtf8(element.name), static_cast<std::size_t>(element.firstRow),
+                            static_cast<std::size_t>(element.rows)});
         for (int i = 0; i < element.rows; ++i) {
             const std::size_t a = static_cast<std::size_t>(element.firstRow + i);
             const auto& body = table_.rows[a];
-            ModelExportCosimulation::Row row;
-            row.body = fromUtf8(body.bodyName);
-            row.element = static_cast<int>(e);
+            ExportRow row;
+            row.link = fromUtf8(body.bodyName);
+            row.objectIndex = e;
             if (a < remembered_.size()) {
                 row.region = fromUtf8(remembered_[a].name);
                 row.description = fromUtf8(remembered_[a].description);
@@ -223,7 +160,7 @@ void dlgExportCosimulation::fillBodies()
             rows.push_back(row);
         }
     }
-    exportModel_->setContents(std::move(elements), std::move(rows));
+    exportModel_->setContents(elements, rows);
 }
 
 bool dlgExportCosimulation::writeExportFile(const QString& fileName)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/tables/CosimExportModel.h"
 #include "cosim/exportfile/CosimExport.h"
 #include "shell/vdShell_0E.h"
 
@@ -23,41 +24,6 @@ class QHBoxLayout;
 class dmsPassport;
 
 namespace vd::window {
-
-// The table of the export: "№", "Имя объекта воздействия", "Имя звена", "Имя региона", "Описание"; the last two
-// are edited.
-class ModelExportCosimulation : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    struct Row {
-        QString body;
-        QString region;
-        QString description;
-        int element = 0;
-    };
-    struct Element {
-        dmsPassport* object = nullptr;
-        QString name;
-        int firstRow = 0;
-        int rows = 0;
-    };
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setContents(std::vector<Element> elements, std::vector<Row> rows);
-    const std::vector<Row>& rows() const { return rows_; }
-    const std::vector<Element>& elements() const { return elements_; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<Element> elements_;
-    std::vector<Row> rows_;
-};
 
 class dlgExportCosimulation : public Dialog, public BroadcastListener {
     Q_OBJECT

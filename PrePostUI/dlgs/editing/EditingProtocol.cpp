@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "PrePostUI/dlgs/EditingObject.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "base/MessageLog.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
@@ -124,8 +125,8 @@ void registerSubObject(dmsPassport* object, dmsPassport* owner, bool removeFromP
 
 bool attachObjectByName(int slot, const std::string& name, int typeCode, dmsPassport* owner)
 {
-    dmsObjectStore* s = store();
-    dmsPassport* object = s ? s->FindByName(name) : nullptr;
+    // A plain name through the root's name table: a long list written back stays linear in its length.
+    dmsPassport* object = store() ? findObjectByName(name) : nullptr;
     if (!object) {
         logError(4, 78);
         addMessageArg(name);

@@ -6,11 +6,11 @@
 #include "PrePostUI/dlgs/tables/CellLook.h"
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "mechanics/conditions/ConditionElements.h"
+#include "mechanics/conditions/dmsCondition.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/lists/dmsEnumList.h"
 #include "model/values/ModelValues.h"
-#include "model/variables/dmsBaseVariable.h"
 
 namespace vd::window {
 
@@ -22,25 +22,33 @@ constexpr int kTotalIncrement = 2303;
 
 dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
-// The condition's own value: the first parameter that is a variable of the condition's value dimension.
-dmsPassport* defaultValueObject(dmsPassport* condition, const Unit& unit)
+// The value a condition holds of its own: the sensor condition's value, the velocity of a relative-velocity one.
+dmsPassport* ownValueObject(dmsPassport* condition)
 {
-    for (int i = 1; i < condition->SlotCount(); ++i) {
-        dmsPassport* object = condition->GetParamRaw(i);
-        auto* variable = object ? dynamic_cast<dmsBaseVariable*>(object->GetTarget()) : nullptr;
-        if (variable && variable->VariableUnit().sameDimension(unit))
-            return object;
+    int slot = -1;
+    switch (condition->MethodCode()) {
+    case 3101: slot = 1; break;  // sensorValue
+    case 3104: slot = 4; break;  // transVelocity
+    case 3105: slot = 3; break;  // rotVelocity
+    default: return nullptr;
     }
-    return nullptr;
+    return slot < condition->SlotCount() ? condition->GetParamRaw(slot) : nullptr;
+}
+
+ConditionRow& rowAt(std::vector<ConditionRow>& rows, const QModelIndex& index)
+{
+    return rows[static_cast<std::size_t>(index.row())];
 }
 
 }  // namespace
 
-const QStringList& conditionKindTexts()
+const QStringList& conditionValueTypeNames()
 {
     static const QStringList texts = {QStringLiteral("Конечное значение"), QStringLiteral("Суммарное приращение")};
     return texts;
 }
+
+QString conditionValueTypeName(int valueType) { return conditionValueTypeNames().value(valueType); }
 
 ModelCondition::ModelCondition(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -51,27 +59,11 @@ void ModelCondition::setRows(std::vector<ConditionRow> rows)
     endResetModel();
 }
 
-Unit ModelCondition::rowUnit(int row) const
-{
-    if (row < 0 || row >= rowCount() || !rows_[static_cast<std::size_t>(row)].hasValue)
-        return Unit{};
-    return rows_[static_cast<std::size_t>(row)].unit;
-}
-
-void ModelCondition::setValueText(const QModelIndex& index, const QString& text)
+Unit ModelCondition::cellUnit(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= rowCount() || !rows_[static_cast<std::size_t>(index.row())].hasValue)
-        return;
-    setData(this->index(index.row(), 2), text, Qt::EditRole);
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-}
-
-int ModelCondition::checkValue(const ConditionRow& row) const
-{
-    if (!row.hasValue)
-        return kCellNotApplicable;
-    return checkValueCell(ui::modelText(row.valueText), row.unit, kCellValid, limit_);
+        return Unit{};
+    return rows_[static_cast<std::size_t>(index.row())].unit;
 }
 
 int ModelCondition::rowCount(const QModelIndex& parent) const
@@ -86,19 +78,17 @@ QVariant ModelCondition::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const ConditionRow& row = rows_[static_cast<std::size_t>(index.row())];
-    const int status = index.column() == 2 ? row.valueStatus : kCellValid;
+    const int status = index.column() != 2 ? kCellValid : row.hasValue ? row.valueStatus : kCellNotApplicable;
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == 0)
-            return row.name;
-        if (index.column() == 1)
-            return row.hasValue ? conditionKindTexts().value(row.kind) : QString();
-        return row.valueText;
     case Qt::EditRole:
+        if (index.column() == 0)
+            return row.conditionName;
         if (index.column() == 1)
-            return row.kind;
-        return data(index, Qt::DisplayRole);
-    case Qt::CheckStateRole: return index.column() == 0 ? QVariant(row.used ? Qt::Checked : Qt::Unchecked) : QVariant();
+            return role == Qt::EditRole ? QVariant(row.valueType) : QVariant(conditionValueTypeName(row.valueType));
+        return row.hasValue ? row.valueText : QString();
+    case Qt::CheckStateRole:
+        return index.column() == 0 ? QVariant(row.included ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::ToolTipRole: return QString::fromStdString(cellStatusTip(status));
     case Qt::BackgroundRole: return cellBackground(status);
     case Qt::ForegroundRole: return cellForeground(status);
@@ -110,23 +100,24 @@ bool ModelCondition::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
-    ConditionRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const bool text = role == Qt::EditRole || role == Qt::DisplayRole;
+    ConditionRow& row = rowAt(rows_, index);
     if (index.column() == 0) {
         if (role != Qt::CheckStateRole)
             return false;
-        row.used = value.toInt() == Qt::Checked;
+        row.included = value.toInt() != 0;
     } else if (index.column() == 1) {
-        if (role != Qt::EditRole || !row.hasValue)
+        // The value type indexes the table of its names: other numbers are refused.
+        const int type = value.toInt();
+        if (!text || (type != 0 && type != 1))
             return false;
-        const int kind = value.toInt();
-        if (kind != 0 && kind != 1)
-            return false;
-        row.kind = kind;
+        row.valueType = type;
     } else {
-        if ((role != Qt::EditRole && role != Qt::DisplayRole) || !row.hasValue)
+        // A row without a value neither shows nor writes one.
+        if (!text || !row.hasValue)
             return false;
         row.valueText = value.toString();
-        row.valueStatus = checkValue(row);
+        row.valueStatus = checkValueCell(ui::modelText(row.valueText), row.unit, kCellValid, limit_);
     }
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 2));
     return true;
@@ -138,9 +129,8 @@ QVariant ModelCondition::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (orientation == Qt::Vertical)
         return QString::number(section + 1);
-    static const QStringList titles = {QStringLiteral("Условие состояния"), QStringLiteral("Тип значения"),
-                                       QStringLiteral("Значение")};
-    return titles.value(section);
+    static const int titles[] = {5, 6, 7};
+    return section >= 0 && section < 3 ? columnTitle(titles[section]) : QString();
 }
 
 Qt::ItemFlags ModelCondition::flags(const QModelIndex& index) const
@@ -150,80 +140,97 @@ Qt::ItemFlags ModelCondition::flags(const QModelIndex& index) const
     const ConditionRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (index.column() == 0)
         return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (index.column() == 2)
+        flags |= Qt::ItemIsSelectable;
     if (row.hasValue)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
-void loadConditionTable(dmsPassport* conditions, ModelCondition& model)
+std::unordered_map<dmsPassport*, dmsPassport*> conditionEntries(dmsPassport* list)
+{
+    std::unordered_map<dmsPassport*, dmsPassport*> entries;
+    if (dmsList* items = itemsOf(list))
+        for (int i = 0; i < items->Size(); ++i)
+            if (auto* entry = dynamic_cast<dmsCE_Condition*>(items->GetParamRaw(i)))
+                if (dmsPassport* condition = entry->GetParamRaw(0))
+                    entries.emplace(condition->GetTarget(), entry);
+    return entries;
+}
+
+void fillConditionModel(const std::unordered_map<dmsPassport*, dmsPassport*>& entries, ModelCondition& model)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store)
         return;
     store->CollectModelLists();
-    std::unordered_map<dmsPassport*, dmsPassport*> usedBy;  // condition -> its element in the command's list
-    if (dmsList* items = itemsOf(conditions))
-        for (int i = 0; i < items->Size(); ++i)
-            if (auto* element = dynamic_cast<dmsCE_Condition*>(items->GetParamRaw(i)))
-                if (dmsPassport* condition = element->GetParamRaw(0))
-                    usedBy.emplace(condition->GetTarget(), element);
     std::vector<ConditionRow> rows;
+    rows.reserve(store->modelLists.conditions.size());
     for (dmsPassport* object : store->modelLists.conditions) {
         ConditionRow row;
         row.condition = object;
-        row.name = ui::fullNameText(object);
-        auto* constraint = dynamic_cast<dmsConditionConstraint*>(object);
-        row.hasValue = constraint != nullptr;
+        row.conditionName = ui::fullNameText(object);
         dmsPassport* value = nullptr;
-        if (constraint)
-            row.unit = constraint->TargetUnit();
-        if (auto found = usedBy.find(object); found != usedBy.end()) {
-            row.used = true;
-            if (auto* element = dynamic_cast<dmsCE_ConditionConstraint*>(found->second)) {
-                value = element->GetParamRaw(1);
-                element->Verify();
-                row.kind = element->IsFinalValue() ? 0 : 1;
+        if (auto found = entries.find(object); found != entries.end()) {
+            row.included = true;
+            if (auto* entry = dynamic_cast<dmsCE_ConditionConstraint*>(found->second)) {
+                row.hasValue = true;
+                value = entry->GetParamRaw(1);
+                entry->Verify();
+                row.valueType = entry->IsFinalValue() ? 0 : 1;
             }
+        } else if (auto* condition = dynamic_cast<dmsCondition*>(object)) {
+            row.hasValue = condition->HasValue();
+            value = row.hasValue ? ownValueObject(object) : nullptr;
         }
-        if (row.hasValue && !value)
-            value = defaultValueObject(object, row.unit);
         if (row.hasValue) {
-            row.valueText = value ? ui::objectCellText(value).text : QString();
-            row.valueStatus = row.valueText.isEmpty() ? kCellEmpty
-                                                      : checkValueCell(ui::modelText(row.valueText), row.unit,
-                                                                       kCellValid, model.pickLimit());
+            if (auto* condition = dynamic_cast<dmsCondition*>(object))
+                row.unit = condition->ValueUnit();
+            const ui::CellText cell = value ? ui::objectCellText(value) : ui::CellText{};
+            row.valueText = cell.text;
+            row.valueStatus = cell.text.isEmpty() ? kCellEmpty : cell.status;
         }
         rows.push_back(std::move(row));
     }
     model.setRows(std::move(rows));
 }
 
-bool storeConditionTable(int n, const ModelCondition& model, dmsPassport* command)
+bool writeConditionModel(int n, const ModelCondition& model, dmsPassport* command)
 {
     const NewEnumList made = attachNewEnumList(n, kConditionElementType, command);
     int element = 0;
     for (const ConditionRow& row : model.rows()) {
-        if (!row.used)
+        if (!row.included)
             continue;
-        dmsCE_Condition* item = row.hasValue ? static_cast<dmsCE_Condition*>(new dmsCE_ConditionConstraint())
-                                             : static_cast<dmsCE_Condition*>(new dmsCE_ConditionRigidReform());
-        const int needed = row.hasValue ? 3 : 1;  // the condition, its value and the key of the value's kind
-        if (item->SlotCount() < needed)
-            item->GrowParameters(needed - item->SlotCount());
-        registerSubObject(item, command, true);
-        made.items->SetElement(element++, item);
-        item->SetParam(0, row.condition);
+        dmsCE_Condition* entry = row.hasValue ? static_cast<dmsCE_Condition*>(new dmsCE_ConditionConstraint())
+                                              : static_cast<dmsCE_Condition*>(new dmsCE_ConditionRigidReform());
+        const int needed = row.hasValue ? 3 : 1;  // the condition, its value and the flag of the value's type
+        if (entry->SlotCount() < needed)
+            entry->GrowParameters(needed - entry->SlotCount());
+        registerSubObject(entry, command, true);
+        made.items->SetElement(element++, entry);
+        entry->SetParam(0, row.condition);
         if (row.hasValue) {
-            if (!ui::attachValueFromText(1, row.valueText, kScalarType, item, row.valueStatus))
+            if (!ui::attachValueFromText(1, row.valueText, kScalarType, entry, row.valueStatus))
                 return false;
-            if (row.kind == 1 && !attachFlagObject(2, true, kTotalIncrement, item))
+            if (!attachFlagObject(2, row.valueType == 1, kTotalIncrement, entry))
                 return false;
         }
-        if (!item->Update())
+        if (!entry->Update())
             return false;
     }
     return made.list->Update();
+}
+
+void pickIntoConditionCell(ModelCondition& model, const QModelIndex& index, const QString& text)
+{
+    if (!index.isValid() || index.row() >= model.rowCount() ||
+        !model.rows()[static_cast<std::size_t>(index.row())].hasValue)
+        return;
+    model.setData(model.index(index.row(), 2), text, Qt::EditRole);
+    emit model.layoutAboutToBeChanged();
+    emit model.layoutChanged();
 }
 
 }  // namespace vd::window

@@ -224,13 +224,12 @@ void IdentificationModel::setPickedObject(const QModelIndex& index, dmsPassport*
     case Column::Sensor: picked = pickedSensor(object, unit); break;
     case Column::Value: picked = pickedScalar(object, false, unit); break;
     }
-    if (!picked.ok)
+    // The name column takes an object only with the unit its row's values are checked against.
+    if (!picked.ok || (c == 0 && picked.units.empty()))
         return;
     row.texts[i] = ui::dialogText(picked.name);
     row.checks[i] = {};
     if (c == 0) {
-        if (picked.units.empty())
-            return;
         if (table_ == Table::Output)
             row.units = picked.units;
         else

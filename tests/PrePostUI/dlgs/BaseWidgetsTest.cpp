@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -228,6 +230,16 @@ TEST_F(BaseWidgetsTest, PrecisionTabOrder)
             w = w->nextInFocusChain();
     }
     EXPECT_EQ(order, QStringList({"digits_after_point", "min_not_zero", "button_accept", "button_reject"}));
+    // The form's layouts and labels under their names; the bound's range after construction.
+    auto* grid = dialog.findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->spacing(), 3);
+    EXPECT_NE(dialog.findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout")), nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Знаков после запятой:"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("label_2"))->text(), QStringLiteral("Нижняя граница:"));
+    EXPECT_EQ(dialog.digits()->minimum(), 1);
+    EXPECT_EQ(dialog.digits()->maximum(), 15);
+    EXPECT_EQ(dialog.size(), QSize(340, 130));
 }
 
 TEST_F(BaseWidgetsTest, ErrorDialogTextsAndIconSize)
@@ -243,6 +255,11 @@ TEST_F(BaseWidgetsTest, ErrorDialogTextsAndIconSize)
     EXPECT_EQ(dialog.error()->toPlainText(), QStringLiteral("первая\nвторая"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("button_accept"))->text(), QStringLiteral("Закрыть"));
     EXPECT_FALSE(dialog.pixmapLabel()->pixmap().isNull());
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("ErrorDialog"));
+    EXPECT_EQ(dialog.size(), QSize(500, 300));
+    for (const char* name : {"verticalLayout", "horizontalLayout", "horizontalLayout_2"})
+        EXPECT_NE(dialog.findChild<QLayout*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(dialog.findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout"))->stretch(1), 1);
 
     EXPECT_EQ(errorIconSize({{16, 16}, {32, 32}, {48, 48}, {256, 256}}), QSize(48, 48));
     EXPECT_EQ(errorIconSize({}), QSize(100, 100));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -284,8 +285,18 @@ TEST_F(CommandDialogTest, HelpAndTabOrder)
         order.push_back(w->objectName());
     }
     EXPECT_EQ(order, (std::vector<QString>{"command", "damping", "button_accept", "button_reject"}));
-    EXPECT_TRUE(dialog->styleSheet().endsWith(QStringLiteral("color: red;\n}\n")));
+    EXPECT_EQ(dialog->styleSheet(), QString::fromUtf8(kShortCommandDialogStyleSheet));
     EXPECT_EQ(dialog->size(), QSize(400, 120));
+    // The form's widgets and layouts under the names of the form file.
+    for (const char* name : {"verticalLayout_2", "horizontalLayout_2", "horizontalLayout"})
+        EXPECT_NE(dialog->findChild<QLayout*>(QString::fromLatin1(name)), nullptr) << name;
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("label_11"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Имя команды:"));
+    EXPECT_EQ(dialog->damping()->text(), QStringLiteral("Учитывать демпфирование"));
+    EXPECT_EQ(dialog->findChild<QLayout*>(QStringLiteral("horizontalLayout_2"))->contentsMargins().bottom(), 5);
+    EXPECT_EQ(dialog->commandField()->minimumHeight(), 26);
+    EXPECT_EQ(dialog->rejectButton()->minimumHeight(), 26);
     dialog->reject();
 }
 

@@ -16,6 +16,13 @@
 #include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include <QComboBox>
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "PrePostUI/dlgs/tables/SensitivityModels.h"
+#include "PrePostUI/dlgs/tables/CosimExportModel.h"
+#include "PrePostUI/dlgs/tables/ConditionModel.h"
+#include "mechanics/conditions/ConditionElements.h"
+#include "model/writer/ModelTextWriter.h"
+#include "tests/support/PendulumText.h"
+#include <QSignalSpy>
 #include "PrePostUI/dlgs/tables/TextDelegate.h"
 #include "analysis/multirun/OptimisationElements.h"
 #include "model/lists/dmsEnumList.h"
@@ -485,6 +492,408 @@ TEST_F(Tables, ObjectivesAndSweeps)
     EXPECT_TRUE(sweeps->rows()[0].pointsText.isEmpty());
     EXPECT_EQ(sweeps->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("Суммарное приращение"));
+}
+
+TEST_F(Tables, TabMovesTheEditorToTheNextCell)
+{
+    QTableView view;
+    auto* model = Make<ModelBound>(view);
+    view.setItemDelegate(new TextDelegate(&view));
+    model->appendEmptyRow();
+    view.resize(600, 200);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(&view, 'r');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "amp");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(model->rows()[0].nameText, QStringLiteral("ramp"));
+    EXPECT_EQ(view.currentIndex(), model->index(0, 1));
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);  // the next cell is being edited
+    QTest::keyClicks(next, "lo");
+    QTest::keyClick(next, Qt::Key_Escape);  // cancelled: the cell keeps its text
+    QApplication::processEvents();
+    EXPECT_TRUE(model->rows()[0].valueText1.isEmpty());
+}
+
+TEST_F(Tables, CommandTablePictured)
+{
+    QTableView view;
+    auto* model = Make<ModelDistribution>(view);
+    setComboDelegate(&view, 1, distributionLawNames());
+    for (int i = 0; i < 10; ++i) {
+        model->appendEmptyRow();
+        if (i % 4 == 3)
+            continue;  // an empty row
+        model->setData(model->index(i, 0), "len", Qt::EditRole);
+        model->setData(model->index(i, 1), i % 4 == 2 ? 3 : 0, Qt::EditRole);  // χ²: the second parameter is unused
+        model->setData(model->index(i, 2), i % 4 == 1 ? "2 [s]" : "1 [m]", Qt::EditRole);
+        if (i % 4 != 2)
+            model->setData(model->index(i, 3), "3 [m]", Qt::EditRole);
+    }
+    view.resizeColumnsToContents();
+    view.resize(720, 420);
+    view.show();
+    QApplication::processEvents();
+    const QImage image = view.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const auto colourAt = [&](int row, int column) {
+        const QRect cell = view.visualRect(model->index(row, column)).translated(view.viewport()->pos());
+        return image.pixelColor(cell.center() + QPoint(cell.width() / 3, 0));
+    };
+    EXPECT_EQ(colourAt(1, 2), QColor(255, 227, 227));  // failed
+    EXPECT_EQ(colourAt(2, 3), QColor(240, 240, 240));  // not applicable
+    EXPECT_NE(colourAt(0, 2), QColor(255, 227, 227));  // valid
+    EXPECT_NE(colourAt(3, 2), QColor(240, 240, 240));  // empty
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/table-distribution.png")));
+}
+
+// ---- the settings family: sensitivity inputs
+
+TEST_F(Tables, SensitivityInputsCheckTheirBoundsAgainstTheScalar)
+{
+    QTableView view;
+    auto* model = new SensitivityModel(&view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->tableName = QStringLiteral("входных скаляров");
+    EXPECT_EQ(model->validate().message, QStringLiteral("Список входных скаляров не должен быть пустым"));
+    model->appendEmptyRow();
+    const auto tip = [&](int column) { return model->index(0, column).data(Qt::ToolTipRole).toString(); };
+    model->setData(model->index(0, 0), QStringLiteral("len"), Qt::EditRole);
+    model->setData(model->index(0, 1), QStringLiteral("5"), Qt::EditRole);  // a number in the scalar's unit
+    model->setData(model->index(0, 2), QStringLiteral("1 [s]"), Qt::EditRole);
+    EXPECT_TRUE(tip(1).isEmpty());
+    EXPECT_TRUE(tip(2).startsWith(QStringLiteral("E: Неподходящие единицы измерения:"))) << tip(2).toStdString();
+    EXPECT_EQ(model->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 227, 227));
+    // An unknown scalar takes the unit away: the bounds are checked again without one.
+    model->setData(model->index(0, 0), QStringLiteral("ghost"), Qt::EditRole);
+    EXPECT_EQ(tip(0), QStringLiteral("E: Неизвестный скаляр < ghost >"));
+    EXPECT_TRUE(tip(2).isEmpty());
+    model->setData(model->index(0, 0), QStringLiteral("len"), Qt::EditRole);
+    EXPECT_FALSE(tip(2).isEmpty());
+    // Picks that do not fit change nothing: a sensor as the scalar, a dimensionless scalar as a length.
+    model->setPickedObject(model->index(0, 0), store->FindByName("ramp"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("len"));
+    model->setPickedObject(model->index(0, 2), store->FindByName("k"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1 [s]"));
+    model->setPickedObject(model->index(0, 2), store->FindByName("hi"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("hi"));
+    EXPECT_TRUE(tip(2).isEmpty());
+    const ValidationResult ok = model->validate();
+    EXPECT_TRUE(ok.ok);
+    EXPECT_TRUE(ok.message.isEmpty());
+    EXPECT_EQ(int(model->flags(model->index(0, 1))), 35);
+
+    QTableView other;
+    auto* cube = new SensitivityHCModel(&other);
+    QAbstractItemModelTester cubeTester(cube, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    cube->tableName = QStringLiteral("входных скаляров");
+    cube->appendEmptyRow();
+    cube->setData(cube->index(0, 0), QStringLiteral("len"), Qt::EditRole);
+    cube->setData(cube->index(0, 1), QStringLiteral("lo"), Qt::EditRole);
+    cube->setData(cube->index(0, 2), QStringLiteral("hi"), Qt::EditRole);
+    const ValidationResult missing = cube->validate();
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.endsWith(QStringLiteral("Значение скаляра не может быть пустым")))
+        << missing.message.toStdString();
+    cube->setData(cube->index(0, 3), QStringLiteral("3 [m]"), Qt::EditRole);
+    EXPECT_TRUE(
+        cube->index(0, 3).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("ожидается безразмерная величина")));
+    // A new scalar re-checks the bounds, not the number of points.
+    cube->setData(cube->index(0, 0), QStringLiteral("k"), Qt::EditRole);
+    EXPECT_FALSE(cube->index(0, 1).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_FALSE(cube->index(0, 3).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(cube->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Число точек"));
+    EXPECT_FALSE(cube->headerData(4, Qt::Horizontal, Qt::DisplayRole).isValid());
+}
+
+TEST_F(Tables, SettingsTablePictured)
+{
+    QTableView view;
+    auto* model = new SensitivityHCModel(&view);
+    view.setModel(model);
+    view.setItemDelegate(new TextDelegate(&view));
+    for (int i = 0; i < 10; ++i) {
+        model->appendEmptyRow();
+        if (i % 3 == 2)
+            continue;  // an empty row
+        model->setData(model->index(i, 0), QStringLiteral("len"), Qt::EditRole);
+        model->setData(model->index(i, 1), QStringLiteral("lo"), Qt::EditRole);
+        model->setData(model->index(i, 2), i % 3 ? QStringLiteral("2 [s]") : QStringLiteral("hi"), Qt::EditRole);
+        model->setData(model->index(i, 3), QStringLiteral("5"), Qt::EditRole);
+    }
+    view.resizeColumnsToContents();
+    view.resize(640, 420);
+    view.show();
+    QApplication::processEvents();
+    const QImage image = view.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const auto colourAt = [&](int row, int column) {
+        const QRect cell = view.visualRect(model->index(row, column)).translated(view.viewport()->pos());
+        return image.pixelColor(cell.center() + QPoint(cell.width() / 3, 0));
+    };
+    EXPECT_EQ(colourAt(1, 2), QColor(255, 227, 227));  // failed
+    EXPECT_NE(colourAt(0, 2), QColor(255, 227, 227));  // valid
+    EXPECT_NE(colourAt(2, 2), QColor(255, 227, 227));  // empty
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/table-sensitivity-hc.png")));
+}
+
+// ---- the co-simulation export table
+
+TEST_F(Tables, ExportTableShowsAnObjectOnItsFirstRow)
+{
+    QTableView view;
+    auto* model = new ModelExportCosimulation(&view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ExportObject> objects = {{nullptr, QStringLiteral("F3"), 0, 3}, {nullptr, QStringLiteral("F1"), 3, 1}};
+    std::vector<ExportRow> rows = {{QStringLiteral("A"), QStringLiteral("A"), {}, 0},
+                                   {QStringLiteral("B"), QStringLiteral("B"), {}, 0},
+                                   {QStringLiteral("H"), QStringLiteral("H"), {}, 0},
+                                   {QStringLiteral("A"), QStringLiteral("A_1"), {}, 1}};
+    model->setContents(objects, rows);
+    EXPECT_TRUE(objects.empty());
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(model->rowCount(), 4);
+    const auto text = [&](int row, int column) { return model->index(row, column).data().toString(); };
+    EXPECT_EQ(text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(text(0, 1), QStringLiteral("F3"));
+    for (int row : {1, 2}) {
+        EXPECT_FALSE(model->index(row, 0).data().isValid());
+        EXPECT_FALSE(model->index(row, 1).data().isValid());
+    }
+    EXPECT_EQ(text(2, 2), QStringLiteral("H"));
+    EXPECT_EQ(text(3, 0), QStringLiteral("2"));
+    EXPECT_EQ(text(3, 3), QStringLiteral("A_1"));
+
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model->setData(model->index(1, 3), QStringLiteral("Flap"), Qt::EditRole));
+    EXPECT_TRUE(model->setData(model->index(1, 4), QStringLiteral("верх"), Qt::DisplayRole));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(text(1, 3), QStringLiteral("Flap"));
+    EXPECT_EQ(text(2, 3), QStringLiteral("H"));
+    EXPECT_FALSE(model->setData(model->index(1, 2), QStringLiteral("X"), Qt::EditRole));
+    EXPECT_FALSE(model->setData(model->index(7, 3), QStringLiteral("X"), Qt::EditRole));
+    EXPECT_EQ(int(model->flags(model->index(0, 2))), 33);
+    EXPECT_EQ(int(model->flags(model->index(0, 4))), 35);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Имя объекта воздействия"));
+    EXPECT_FALSE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+}
+
+TEST_F(Tables, AModelWithoutConditionsGivesAnEmptyTable)
+{
+    QTableView view;
+    auto* model = new ModelCondition(&view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fillConditionModel(conditionEntries(nullptr), *model);
+    EXPECT_EQ(model->rowCount(), 0);
+    ASSERT_TRUE(writeConditionModel(0, *model, command)) << Last();
+    auto* items = dynamic_cast<dmsList*>(command->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->Size(), 0);
+}
+
+// ---- tables through model text: filled, written back, the text read into a new project, filled again
+
+class TablesInText : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        App();
+        CommandTest::SetUp();
+        modeltext::InstallModelTextWriter();
+        ASSERT_EQ(Read(kText), 0) << Last();
+        store->objectList.Renumber();
+        flushMessages();
+    }
+    std::string ModelText()
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *root, false);
+        return text;
+    }
+    void Reopen(const std::string& text)
+    {
+        store = std::make_unique<dmsObjectStore>();
+        store->MakeCurrent();
+        root = new assembly2();
+        store->SetRoot(root);
+        root->EnsureModelNameTable();
+        store->objectList.Append(root);
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+        store->objectList.Renumber();
+    }
+    dmsPassport* Find(const char* name) { return store->FindByName(name); }
+
+    static inline const std::string kText =
+        testmodels::Pendulum()
+            .Extra("vector ex = vector(1, 0, 0);\n"
+                   "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                   "scalar k = 1000 [N/m];\nscalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\n"
+                   "scalar k0 = 800 [N/m];\nscalar sc = 1;\nscalar step = -0.05 [m];\nscalar sp = 1 [m/s];\n"
+                   "scalar rel = 1e-6;\nscalar iters = 50;\n")
+            .Tail("command dyn = constRK4(0.05 [s], 0.01 [s]);\n"
+                  "reform r1 = changeTime(0.5 [s]);\n"
+                  "condition hold = sensorValue(x, 0.1 [m], work = off:);\n"
+                  "condition fix = jointFixation(hinge, work = off:);\n"
+                  "condition slide = transVelocity(base, ex, arm, centre, 2 [m/s], "
+                  "velComponents = oneComponent:, work = off:);\n"
+                  "condition hold2 = sensorValue(x, 0.3 [m], work = off:);\n"
+                  "com_condition item = condValue(hold, step, dataType = totalIncrement:);\n"
+                  "command chg = condChange(list(item), outBeforeCommand = yes:, outAfterCommand = no:);\n"
+                  "variable dk = designVariable(k, k0, sc, lowerBound = kLo, upperBound = kHi);\n"
+                  "command Hj = optimizeHookeJeeves(list(dk), x, minimum:, rel, iters, dyn);\n")
+            .Text();
+};
+
+// What a conditions row shows; its texts in a new project are the same.
+std::string RowText(const ConditionRow& row)
+{
+    return row.conditionName.toStdString() + "|" + std::to_string(row.included) + std::to_string(row.hasValue) +
+           std::to_string(row.valueType) + "|" + row.valueText.simplified().toStdString() + "|" +
+           std::to_string(row.valueStatus);
+}
+std::vector<std::string> RowTexts(const ModelCondition& model)
+{
+    std::vector<std::string> out;
+    for (const ConditionRow& row : model.rows())
+        out.push_back(RowText(row));
+    return out;
+}
+
+TEST_F(TablesInText, ConditionsAreListedWrittenAndReadBack)
+{
+    QTableView view;
+    auto* model = new ModelCondition(&view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    dmsPassport* change = Find("chg");
+    model->setPickLimit(change->ListOrdinal());
+    fillConditionModel(conditionEntries(change->GetParamRaw(0)), *model);
+    ASSERT_EQ(model->rowCount(), 4);  // every condition of the model, in its order
+    const auto& rows = model->rows();
+    EXPECT_EQ(rows[0].conditionName, QStringLiteral("hold"));
+    EXPECT_TRUE(rows[0].included);
+    EXPECT_EQ(rows[0].valueType, 1);
+    EXPECT_EQ(rows[0].valueText, QStringLiteral("step"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("Суммарное приращение"));
+    EXPECT_EQ(model->index(0, 1).data(Qt::EditRole).toInt(), 1);
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // A joint condition: no value of its own, a grey empty value cell, neither type nor value editable.
+    EXPECT_FALSE(rows[1].hasValue);
+    EXPECT_TRUE(model->index(1, 2).data().toString().isEmpty());
+    EXPECT_EQ(model->index(1, 2).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(240, 240, 240));
+    EXPECT_TRUE(model->index(1, 2).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(int(model->flags(model->index(1, 0))), 48);
+    EXPECT_EQ(int(model->flags(model->index(1, 1))), 32);
+    EXPECT_EQ(int(model->flags(model->index(1, 2))), 33);
+    pickIntoConditionCell(*model, model->index(1, 2), QStringLiteral("step"));
+    EXPECT_TRUE(model->rows()[1].valueText.isEmpty());
+    // Unused conditions with a value show their own value as a final value, in their own unit.
+    EXPECT_EQ(rows[2].valueText.simplified(), QStringLiteral("2 [m/s]"));
+    EXPECT_EQ(model->index(3, 1).data().toString(), QStringLiteral("Конечное значение"));
+    EXPECT_EQ(rows[3].valueText.simplified(), QStringLiteral("0.3 [m]"));
+    EXPECT_EQ(int(model->flags(model->index(3, 1))), 34);
+    EXPECT_EQ(int(model->flags(model->index(3, 2))), 35);
+    const auto unit = [&](int row) { return model->cellUnit(model->index(row, 0)); };
+    EXPECT_TRUE(unit(1).sameDimension(Unit{}));
+    EXPECT_FALSE(unit(2).sameDimension(Unit{}));
+    EXPECT_FALSE(unit(2).sameDimension(unit(3)));  // a velocity and a length
+    EXPECT_TRUE(unit(0).sameDimension(unit(3)));
+    // Column 0 takes the check state only; a value in seconds for metres is refused with its status.
+    EXPECT_FALSE(model->setData(model->index(3, 0), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_EQ(model->rows()[3].conditionName, QStringLiteral("hold2"));
+    ASSERT_TRUE(model->setData(model->index(3, 2), QStringLiteral("1 [s]"), Qt::EditRole));
+    EXPECT_EQ(model->rows()[3].valueStatus, 17);
+    pickIntoConditionCell(*model, model->index(3, 2), QStringLiteral("step"));
+    EXPECT_EQ(model->rows()[3].valueStatus, 1);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Тип значения"));
+    EXPECT_FALSE(model->headerData(1, Qt::Horizontal, Qt::ForegroundRole).isValid());
+
+    // Untick the used one, tick the other three: entries 0, 1, 2 in the order of the conditions.
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    for (int row : {1, 2, 3})
+        ASSERT_TRUE(model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(model->setData(model->index(2, 1), 1, Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(2, 2), QStringLiteral("sp"), Qt::EditRole));
+    ASSERT_TRUE(writeConditionModel(0, *model, change)) << Last();
+    auto* items = dynamic_cast<dmsList*>(change->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), 3);
+    EXPECT_NE(dynamic_cast<dmsCE_ConditionRigidReform*>(items->GetParamRaw(0)), nullptr);
+    EXPECT_EQ(items->GetParamRaw(0)->GetParamRaw(0), Find("fix"));
+    EXPECT_EQ(items->GetParamRaw(1)->GetParamRaw(1), Find("sp"));
+    EXPECT_TRUE(isFlagValue(items->GetParamRaw(1)->GetParamRaw(2), 2303));  // a total increment
+    EXPECT_EQ(items->GetParamRaw(2)->GetParamRaw(2), nullptr);              // a final value
+    EXPECT_EQ(items->GetParamRaw(2)->GetParamRaw(1), Find("step"));
+
+    fillConditionModel(conditionEntries(change->GetParamRaw(0)), *model);
+    const std::vector<std::string> written = RowTexts(*model);
+    const std::string text = ModelText();
+    Reopen(text);
+    QTableView again;
+    auto* read = new ModelCondition(&again);
+    fillConditionModel(conditionEntries(Find("chg")->GetParamRaw(0)), *read);
+    EXPECT_EQ(RowTexts(*read), written) << text;
+    EXPECT_FALSE(read->rows()[0].included);
+    EXPECT_EQ(read->rows()[2].valueType, 1);
+}
+
+TEST_F(TablesInText, DesignVariablesWithTypedNumbersReadBack)
+{
+    QTableView view;
+    auto* model = new ModelScaled(&view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    dmsPassport* optimisation = Find("Hj");
+    model->setPickLimit(optimisation->ListOrdinal());
+    fillScaledModel(optimisation->GetParamRaw(0), *model);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->rows()[0].initialText, QStringLiteral("k0"));
+    model->appendEmptyRow();
+    model->appendEmptyRow();
+    // Numbers typed for the start, the scale and a bound; a nameless row between the two.
+    model->setData(model->index(0, 1), QStringLiteral("900 [N/m]"), Qt::EditRole);
+    model->setData(model->index(0, 2), QStringLiteral("2"), Qt::EditRole);
+    model->setData(model->index(0, 3), QStringLiteral("600 [N/m]"), Qt::EditRole);
+    model->setData(model->index(2, 0), QStringLiteral("kHi"), Qt::EditRole);
+    model->setData(model->index(2, 1), QStringLiteral("kLo"), Qt::EditRole);
+    model->setData(model->index(2, 2), QStringLiteral("sc"), Qt::EditRole);
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_EQ(model->data(model->index(0, column), Qt::ToolTipRole).toString(), QString()) << column;
+    ASSERT_TRUE(writeScaledModel(0, *model, optimisation)) << Last();
+    auto* items = dynamic_cast<dmsList*>(optimisation->GetParamRaw(0)->GetParamRaw(0));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), 2);
+    EXPECT_EQ(items->GetParamRaw(1)->GetParamRaw(3), nullptr);  // empty bounds stay unset
+
+    fillScaledModel(optimisation->GetParamRaw(0), *model);
+    const auto texts = [](const ModelScaled& m) {
+        std::vector<std::string> out;
+        for (const ScaledRow& r : m.rows())
+            for (const QString& t : {r.nameText, r.initialText, r.scaleText, r.lowerText, r.upperText})
+                out.push_back(t.simplified().toStdString());
+        return out;
+    };
+    const std::vector<std::string> written = texts(*model);
+    EXPECT_EQ(written[1], "900 [kg/s2]");  // an unnamed number shows in the units of the model
+    EXPECT_EQ(written[3], "600 [kg/s2]");
+    EXPECT_EQ(written[8], "");
+    const std::string text = ModelText();
+    Reopen(text);
+    QTableView again;
+    auto* read = new ModelScaled(&again);
+    fillScaledModel(Find("Hj")->GetParamRaw(0), *read);
+    EXPECT_EQ(texts(*read), written) << text;
+    for (const ScaledRow& row : read->rows())
+        EXPECT_EQ(row.initialStatus, 1) << row.nameText.toStdString();
 }
 
 }  // namespace

@@ -1111,10 +1111,10 @@ TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
     EXPECT_FALSE(dialog->useAsMain()->isChecked());
     ModelCondition* model = dialog->conditionModel();
     ASSERT_EQ(model->rows().size(), 4u);
-    EXPECT_TRUE(model->rows()[0].used);
-    EXPECT_EQ(model->rows()[0].kind, 1);
+    EXPECT_TRUE(model->rows()[0].included);
+    EXPECT_EQ(model->rows()[0].valueType, 1);
     EXPECT_EQ(model->rows()[0].valueText, QStringLiteral("step"));
-    EXPECT_FALSE(model->rows()[1].used);
+    EXPECT_FALSE(model->rows()[1].included);
     EXPECT_EQ(model->rows()[1].valueText, QStringLiteral("0.2 [m]"));  // the condition's own value
     EXPECT_FALSE(model->rows()[2].hasValue);
     EXPECT_EQ(model->rows()[2].valueStatus, 19);
@@ -1156,10 +1156,10 @@ TEST_F(CommandDialogs, ConditionChangeLoadsReportsAndWrites)
     EXPECT_TRUE(again->useAsMain()->isChecked());
     EXPECT_TRUE(again->pointAfter()->isChecked());
     ASSERT_EQ(again->conditionModel()->rows().size(), 4u);
-    EXPECT_TRUE(again->conditionModel()->rows()[0].used);
-    EXPECT_EQ(again->conditionModel()->rows()[0].kind, 1);
-    EXPECT_TRUE(again->conditionModel()->rows()[1].used);
-    EXPECT_EQ(again->conditionModel()->rows()[1].kind, 0);
+    EXPECT_TRUE(again->conditionModel()->rows()[0].included);
+    EXPECT_EQ(again->conditionModel()->rows()[0].valueType, 1);
+    EXPECT_TRUE(again->conditionModel()->rows()[1].included);
+    EXPECT_EQ(again->conditionModel()->rows()[1].valueType, 0);
     again->useAsMain()->setChecked(false);
     again->acceptButton()->click();
     ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
@@ -1175,7 +1175,7 @@ TEST_F(CommandDialogs, PositionTraceLoadsAndWrites)
     EXPECT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn"));
     EXPECT_TRUE(dialog->traceOne()->isChecked());
     ASSERT_EQ(dialog->conditionModel()->rows().size(), 4u);
-    EXPECT_TRUE(dialog->conditionModel()->rows()[0].used);
+    EXPECT_TRUE(dialog->conditionModel()->rows()[0].included);
     dialog->points()->setValue(5);
     dialog->traceAll()->setChecked(true);
     dialog->runCommand()->setCurrentIndex(0);
