@@ -1224,16 +1224,16 @@ TEST_F(CommandDialogs, PositionTraceReadsBackAsItWasAccepted)
     EXPECT_TRUE(again->useAsMain()->isChecked());
     const std::vector<ConditionRow>& rows = again->conditionModel()->rows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].name, QStringLiteral("hold"));
-    EXPECT_TRUE(rows[0].used);
-    EXPECT_EQ(rows[0].kind, 1);
+    EXPECT_EQ(rows[0].conditionName, QStringLiteral("hold"));
+    EXPECT_TRUE(rows[0].included);
+    EXPECT_EQ(rows[0].valueType, 1);
     EXPECT_EQ(rows[0].valueText, QStringLiteral("step"));
-    EXPECT_TRUE(rows[1].used);
-    EXPECT_EQ(rows[1].kind, 0);
+    EXPECT_TRUE(rows[1].included);
+    EXPECT_EQ(rows[1].valueType, 0);
     EXPECT_EQ(rows[1].valueText, QStringLiteral("0.25 [m]"));
-    EXPECT_TRUE(rows[2].used);
+    EXPECT_TRUE(rows[2].included);
     EXPECT_FALSE(rows[2].hasValue);
-    EXPECT_FALSE(rows[3].used);
+    EXPECT_FALSE(rows[3].included);
     EXPECT_EQ(rows[3].valueText, QStringLiteral("0.3 [m]"));  // the condition's own value again
 
     // "Отмена" on the reopened dialog leaves the text as read.
