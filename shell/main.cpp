@@ -343,13 +343,7 @@ int main(int argc, char** argv)
                 // The command dialogs built so far edit their command classes.
                 for (const auto& [commandClass, factory] : vd::window::commandDialogFactories())
                     command_editors::RegisterCommandEditor(commandClass, factory);
-                vd::window::setResultFileChooser([](QWidget* parent) {
-                    vd::window::FileChooser chooser(RelativePathsAllowed(), parent);
-                    chooser.setAcceptMode(QFileDialog::AcceptSave);
-                    setFileTypeFilter(chooser, {14});
-                    chooser.exec();
-                    return chooser.chosenPath();
-                });
+                vd::window::setResultFileChooser(&vd::window::chooseResultFile);
                 // The commands menu's new commands and co-simulations, the dynamics command's editor, the list of
                 // every co-simulation and the standard models of the library.
                 objmenu::InstallCommandStarters();

@@ -6,6 +6,7 @@
 
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
+#include "cosim/objects/CosimInterface.h"
 
 namespace Mekvora::Cosim {
 
@@ -33,8 +34,7 @@ bool ReadEngeeLibraryInterface(const std::string& libraryPath, const std::string
     }
     for (const char* name : kEntryPoints) {
         if (!library.has(name)) {
-            logErrorArgs2(48, 4, libraryPath, objectName);
-            addMessageArg(name);
+            logErrorArgs3Text(48, 4, libraryPath, objectName, name);
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "cosim/objects/CosimInterface.h"
 
+#include "base/MessageLog.h"
+
 namespace {
 
 CosimWaitBoxFactory& Factory()
@@ -33,4 +35,12 @@ void OpenCosimDialog(dmsCosimulation& object)
 {
     if (Opener())
         Opener()(object);
+}
+
+void logErrorArgs3Text(int group, int code, const std::string& first, const std::string& second, const char* third)
+{
+    logError(group, code);
+    addMessageArg(first);
+    addMessageArg(second);
+    addMessageArg(third ? third : "");
 }

@@ -28,3 +28,7 @@ class dmsCosimulation;
 using CosimDialogOpener = std::function<void(dmsCosimulation& object)>;
 void SetCosimDialogOpener(CosimDialogOpener opener);
 void OpenCosimDialog(dmsCosimulation& object);
+
+// Logs the message (group, code) with three arguments for @1, @2 and @3 in that order: a coupling's missing entry
+// point is (48,4) with the library path, the object's full name and the entry point's name.
+void logErrorArgs3Text(int group, int code, const std::string& first, const std::string& second, const char* third);

@@ -309,10 +309,8 @@ bool dmsEngee::LoadModelLibrary()
         } catch (const std::exception&) {
             slot = nullptr;
         }
-        if (!slot) {
-            logErrorArgs2(48, 4, dllPath, self);
-            addMessageArg(name);
-        }
+        if (!slot)
+            logErrorArgs3Text(48, 4, dllPath, self, name);
         return slot != nullptr;
     };
     return bind(e.initialize, "SML_Initialize") && bind(e.getModelName, "SML_GetModelName") &&

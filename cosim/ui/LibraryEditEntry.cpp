@@ -116,6 +116,10 @@ bool EditLibraryObject(dmsSimProgrammDLL& object)
     }
     host.readOnly = !object.IsModifiable();
     host.owner = owner;
+    // The set-up's pictures: confirm and cancel from the frame's resources, the library button the model's picture.
+    host.okIcon = ":/icons/206.png";
+    host.cancelIcon = ":/icons/207.png";
+    host.libraryIcon = ":/icons/dms_Objects/assembly.png";
     auto leaveOnFailure = [&]() {
         object.editing = false;
         ShowLastMessage();

@@ -418,6 +418,10 @@ SimDllHost& SimDllHost::AssignFrom(const SimDllHost& other)
     ordinal = other.ordinal;
     owner = other.owner;
     readOnly = other.readOnly;
+    libraryFixed = other.libraryFixed;
+    okIcon = other.okIcon;
+    cancelIcon = other.cancelIcon;
+    libraryIcon = other.libraryIcon;
     outputsInUse = other.outputsInUse;
     return *this;
 }

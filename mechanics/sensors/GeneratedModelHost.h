@@ -84,7 +84,7 @@ public:
 
     // Copies another host: when this wrapper loads the other's library, the lists (new cells of the same
     // kinds), the name, the method and the discarded objects; in any case the step, the ordinal, the
-    // owner and the flags.
+    // owner, the flags and the pictures.
     SimDllHost& AssignFrom(const SimDllHost& other);
     static void ClearPortList(ItemList& list) { list.clear(); }
     // The wrapper is loaded and the lists' sizes fit its counts (parameters in the three-cell form).
@@ -125,6 +125,12 @@ public:
     std::vector<dmsPassport*> discarded;
     int method = 0;
     bool readOnly = false;
+    // The library may not be changed (its field and its chooser are then off in the set-up).
+    bool libraryFixed = false;
+    // The pictures of the set-up's confirm, cancel and library buttons (resource names; empty: no picture).
+    std::string okIcon;
+    std::string cancelIcon;
+    std::string libraryIcon;
     bool outputsInUse = false;
     int ordinal = -1;
     dmsPassport* owner = nullptr;

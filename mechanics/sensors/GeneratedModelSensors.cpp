@@ -145,7 +145,11 @@ template <int Method>
 bool dmsSensorSim1D<Method>::ReadStep()
 {
     const std::string library = StringParam(this, kLibrarySlot);
-    dmsBaseVariable* step = AsVariable(kStepSlot < SlotCount() ? GetParam(kStepSlot) : nullptr);
+    // While the set-up dialog runs, the step is the one chosen there.
+    dmsPassport* chosen = editing && host_->stepObject ? host_->stepObject
+                          : kStepSlot < SlotCount()    ? GetParam(kStepSlot)
+                                                       : nullptr;
+    dmsBaseVariable* step = AsVariable(chosen);
     if (!step) {
         logErrorArg(5, 80, library);
         return false;
@@ -237,9 +241,12 @@ template <int Method>
 bool dmsSensorSim1D<Method>::Verify()
 {
     const std::string library = StringParam(this, kLibrarySlot);
+    // While the set-up dialog runs, the library is the one its host loaded (a new object has none of its own
+    // yet).
+    const bool editedLibrary = editing && host_->Wrapper() && host_->Wrapper()->IsLoaded();
     // Only the place of the library is checked here: it is loaded at the first fixation, so opening a
     // model runs no outside code.
-    if (UserLibraryLoader::ResolveLibraryPath(*this, library).empty()) {
+    if (!editedLibrary && UserLibraryLoader::ResolveLibraryPath(*this, library).empty()) {
         logErrorArg(3, 2, library);
         logErrorArgs2(3, 0, library, defaultFileFolder());
         return false;

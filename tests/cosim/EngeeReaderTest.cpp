@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "cosim/engee/EngeeLibraryReader.h"
 #include "tests/support/TempDir.h"
 
@@ -62,7 +63,10 @@ TEST(EngeeReader, CountsStatusesAndEntryPoints)
         } else {
             EXPECT_EQ(LastCode(), c.message);
             if (c.message == std::pair{48, 4})
-                EXPECT_NE(lastMessageText(true).find("SML_GetY"), std::string::npos) << lastMessageText(true);
+                EXPECT_EQ(toUtf8(lastMessageText(true)),
+                          "E: В исполняемом файле < " + path +
+                              " > объекта косимуляции < E > не найдена функция < SML_GetY > "
+                              "или ее интерфейс некорректен.");
         }
         EXPECT_EQ(readFile(marker), c.calls);
     }

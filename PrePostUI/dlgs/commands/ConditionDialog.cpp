@@ -73,6 +73,8 @@ void setMainCommand(dmsPassport* command, bool main)
     } else {
         store->RemoveActiveSetting(command);
     }
+    // The system's condition change and the frame's position trace read the published settings.
+    store->PublishActiveSettings();
 }
 
 ConditionTableDialog::ConditionTableDialog(dmsPassport* command, QString helpKey, bool namesOnPick, QWidget* parent)

@@ -38,6 +38,7 @@
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsRandomValue.h"
+#include "shell/files/FileTypes.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 
@@ -92,10 +93,7 @@ ResultFileChooser& resultFileChooser()
 {
     static ResultFileChooser chooser;
     if (!chooser)
-        chooser = [](QWidget* parent) {
-            return QFileDialog::getSaveFileName(parent, QString(), QString(),
-                                                QStringLiteral("Результаты расчёта (*.mcr)"));
-        };
+        chooser = &vd::window::chooseResultFile;
     return chooser;
 }
 
@@ -104,6 +102,16 @@ ResultFileChooser& resultFileChooser()
 namespace vd::window {
 
 void setResultFileChooser(ResultFileChooser chooser) { resultFileChooser() = std::move(chooser); }
+
+QString chooseResultFile(QWidget* parent)
+{
+    FileChooser chooser(RelativePathsAllowed(), parent);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    setFileTypeFilter(chooser, {14});
+    if (vdwin::runModal(chooser) != QDialog::Accepted)
+        return {};
+    return chooser.chosenPath();
+}
 
 void fitToAvailableScreen(QWidget* dialog)
 {

@@ -98,11 +98,13 @@ private:
 dlgCommandMonteCarlo* openMonteCarloDialog(dmsPassport* command);
 
 namespace vd::window {
-// How the result file is chosen (the answer is the path to show, empty when nothing was chosen): the frame installs
-// its file chooser with the file type 14 ("*.mcr") and relative paths when the project has a file of its own; until
-// then a save dialog with that pattern. An empty chooser puts the default back.
+// How the result file is chosen (the answer is the path to show, empty when nothing was chosen). An empty chooser
+// puts the default back: chooseResultFile.
 using ResultFileChooser = std::function<QString(QWidget* parent)>;
 void setResultFileChooser(ResultFileChooser chooser);
+// The frame's chooser of a result file: its file dialog saving the file type 14 ("*.mcr"), with relative paths when
+// the project has a file of its own, run through the modal hook.
+QString chooseResultFile(QWidget* parent);
 // Clamps a dialog's size to the available area of the screen it will show on, so that its button row stays
 // reachable on a small screen; the tables take the loss.
 void fitToAvailableScreen(QWidget* dialog);

@@ -241,6 +241,10 @@ std::string variableValueText(dmsPassport* object)
     dmsBaseVariable* variable = object ? dynamic_cast<dmsBaseVariable*>(object) : nullptr;
     if (!variable)
         return "0";
+    // A number keeps the form it was typed or read in ("1e-4" stays "1e-4", "900 [N/m]" keeps its unit), as
+    // the model text writes it.
+    if (auto* number = dynamic_cast<dmsValue*>(variable); number && !number->Text().empty())
+        return number->Text();
     double value = 0;
     variable->Value(value);
     const Unit unit = variable->VariableUnit();

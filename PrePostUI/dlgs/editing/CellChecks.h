@@ -87,8 +87,9 @@ dmsPassport* findObjectByName(const std::string& name);
 
 // Texts of objects (8-bit). The full dotted name is empty for none and for the placeholder "[*]".
 std::string fullNameText(const dmsPassport* object);
-// A variable's current value in the first unit of the symbol table of its quantity whose factor matches within
-// 1e-8, as "value [symbol]"; else the stored value, a blank and the formatted unit; "0" for no variable.
+// A number object with a text of its own: that text as the model text writes it (the typed form). Any other
+// variable: its current value in the first unit of the symbol table of its quantity whose factor matches
+// within 1e-8, as "value [symbol]"; else the stored value, a blank and the formatted unit; "0" for no variable.
 std::string variableValueText(dmsPassport* object);
 struct CellEntry {
     std::string text;

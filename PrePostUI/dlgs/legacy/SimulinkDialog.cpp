@@ -333,11 +333,13 @@ SimulinkDialog::SimulinkDialog(QWidget* parent, dmsSimProgrammDLL* object, dmsPa
     for (dmsTableQt* t : {input_->table, output_->table, par_->table})
         t->selectLevel = host_.ordinal;
 
-    cancel_->setIcon(QIcon(QStringLiteral(":/icons/close.png")));
+    // The host's pictures (resources); a missing one leaves its button without a picture.
+    auto picture = [](const std::string& name) { return name.empty() ? QIcon() : QIcon(QString::fromStdString(name)); };
+    cancel_->setIcon(picture(host_.cancelIcon));
     cancel_->setIconSize(QSize(24, 24));
-    ok_->setIcon(QIcon(QStringLiteral(":/icons/success.png")));
+    ok_->setIcon(picture(host_.okIcon));
     ok_->setIconSize(cancel_->iconSize());
-    libraryButton_->setIcon(QIcon(QStringLiteral(":/icons/open.png")));
+    libraryButton_->setIcon(picture(host_.libraryIcon));
     libraryButton_->setIconSize(cancel_->iconSize());
 
     ShowLibraryInfo();
@@ -363,7 +365,7 @@ SimulinkDialog::SimulinkDialog(QWidget* parent, dmsSimProgrammDLL* object, dmsPa
     box->addWidget(group_);
     box->addWidget(tabs_, 5);
 
-    const bool fixed = host_.readOnly;
+    const bool fixed = host_.libraryFixed || host_.readOnly;
     library_->setReadOnly(fixed);
     libraryButton_->setEnabled(!fixed);
     step_->setReadOnly(host_.readOnly);
@@ -449,8 +451,13 @@ void SimulinkDialog::SelectLibrary()
 {
     const QString start = QString::fromLocal8Bit(defaultFileFolder());
     const QString caption = IsSimInTech() ? tr8("Выбор модели SimInTech") : tr8("Выбор модели MATLAB/Simulink");
-    // Shared libraries here are "*.so".
-    const QString file = QFileDialog::getOpenFileName(this, caption, start, tr8("Динамическая библиотека (*.so)"));
+    // Shared libraries here are "*.so". The dialog runs through the modal hook.
+    QFileDialog chooser(this, caption, start, tr8("Динамическая библиотека (*.so)"));
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString file = chooser.selectedFiles().front();
     if (file.isEmpty())
         return;
     library_->setText(QDir(start).relativeFilePath(file));
@@ -545,7 +552,12 @@ bool SimulinkDialog::Check()
             host_.discarded.push_back(o);
     created_.clear();
     objectHost_->AssignFrom(host_);
-    // The edit entry writes the object's texts and updates it once the dialog has closed.
+    // The object checks the settings it takes over (while it is being edited it works from its host); when it
+    // refuses them its host holds them but stays not accepted, and the edit entry puts its saved copy back. The edit
+    // entry writes the object's texts once the dialog has closed.
+    const NativeCallbacks& c = nativeCallbacks();
+    if (!object_ || !c.ApplyObjectChange || !c.ApplyObjectChange(object_))
+        return false;
     objectHost_->accepted = true;
     return true;
 }

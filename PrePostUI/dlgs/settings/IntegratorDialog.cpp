@@ -16,6 +16,9 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/commands/RunServices.h"
+#include "base/Unit.h"
+#include "shell/bars/FramePanels.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/platform/QtBridge.h"
 #include "base/TextCodec.h"
 #include "shell/vdShell_0E.h"
@@ -25,6 +28,30 @@ namespace vd::window {
 namespace {
 
 double readNumber(const QString& text) { return text.trimmed().toDouble(); }
+
+// The three run fields of the frame's project bar, written as the frame shows them: the run duration (101, only
+// while enabled) in the current system's time unit followed by that unit, the output step (103) in decimal and the
+// minimal output interval (105).
+void showRunFieldsInProjectBar(double duration, int outputStep, double minOutputInterval)
+{
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    if (!bar)
+        return;
+    if (QLineEdit* field = bar->field(101); field && field->isEnabled()) {
+        Unit time;
+        time.exponents[kTime] = 1;
+        time.quantityCode = kQuantityTime;
+        const UnitSystem* system = currentUnitSystem();
+        const std::string unit = system ? system->unitName(kQuantityTime) : std::string("s");
+        const double shown = system ? time.valueInCurrentSystem(duration) : duration;
+        field->setText(QString::number(shown, 'g', 12) + QStringLiteral(" [") + QString::fromStdString(unit) +
+                       QLatin1Char(']'));
+    }
+    if (QLineEdit* field = bar->field(103))
+        field->setText(QString::number(outputStep));
+    if (QLineEdit* field = bar->field(105))
+        field->setText(QString::number(minOutputInterval, 'g', 12));
+}
 
 // A truncated integer; a value outside the int range (or no number) gives 0.
 int readInteger(const QString& text)
@@ -225,6 +252,7 @@ void dlgIntegratorParameters::accept()
     command_->params = next;
     working_ = next;
     CurrentRunServices().PublishRunFields(next.interval, next.outputStep, next.minOutputInterval);
+    showRunFieldsInProjectBar(next.interval, next.outputStep, next.minOutputInterval);
     QDialog::accept();
 }
 

@@ -38,6 +38,7 @@
 #include "model/values/dmsPair.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "shell/files/TypeIcons.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/platform/QtBridge.h"
@@ -401,11 +402,11 @@ void ListDialog::fillTypeBoxes()
     for (int type : kElementTypes) {
         const QString keyword = typeKeyword(type);
         const int flag = dictionary->FindFlagCode(ui::modelText(keyword + QLatin1Char(':')));
-        type_->addItem(keyword, flag);
+        type_->addItem(objectTypeIcon(type), keyword, flag);
     }
     for (int type : kMemberTypes) {
-        type1_->addItem(typeKeyword(type), type);
-        type2_->addItem(typeKeyword(type), type);
+        type1_->addItem(objectTypeIcon(type), typeKeyword(type), type);
+        type2_->addItem(objectTypeIcon(type), typeKeyword(type), type);
     }
     type_->setCurrentIndex(-1);
     if (dmsPassport* flag = list_ && list_->SlotCount() > 1 ? list_->GetParamRaw(1) : nullptr)

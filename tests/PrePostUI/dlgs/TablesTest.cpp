@@ -883,8 +883,8 @@ TEST_F(TablesInText, DesignVariablesWithTypedNumbersReadBack)
         return out;
     };
     const std::vector<std::string> written = texts(*model);
-    EXPECT_EQ(written[1], "900 [kg/s2]");  // an unnamed number shows in the units of the model
-    EXPECT_EQ(written[3], "600 [kg/s2]");
+    EXPECT_EQ(written[1], "900 [N/m]");  // an unnamed number shows as it was typed
+    EXPECT_EQ(written[3], "600 [N/m]");
     EXPECT_EQ(written[8], "");
     const std::string text = ModelText();
     Reopen(text);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,7 @@
 #include "model/values/ModelValues.h"
 #include "model/core/EditingServices.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/files/FileTypes.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -618,6 +620,44 @@ TEST_F(CommandDialogs, MonteCarloRangesFieldFollowsItsBox)
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// The result file comes from the frame's chooser: a save dialog of the file type 14 whose relative-path box is
+// greyed while the project has no file; a cancelled choice leaves the field alone.
+TEST_F(CommandDialogs, MonteCarloResultFileComesFromTheFramesChooser)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->file()->text(), QStringLiteral("series.mcr"));
+    const QString path = QDir::temp().absoluteFilePath(QStringLiteral("серия.mcr"));
+    int shown = 0;
+    bool greyed = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString filter;
+    bool choose = true;
+    vdwin::setModalHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<FileChooser*>(&d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        ++shown;
+        greyed = !chooser->relativeBox()->isEnabled();
+        mode = chooser->acceptMode();
+        filter = chooser->selectedNameFilter();
+        chooser->chooseFile(path);
+        return int(choose ? QDialog::Accepted : QDialog::Rejected);
+    });
+    dialog->browseFile();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.mcr"))) << filter.toStdString();
+    EXPECT_EQ(dialog->file()->text(), path);
+    choose = false;
+    dialog->file()->setText(QStringLiteral("series.mcr"));
+    dialog->browseFile();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(dialog->file()->text(), QStringLiteral("series.mcr"));
+    vdwin::setModalHook(nullptr);
+}
+
 TEST_F(CommandDialogs, MonteCarloPicksGoToTheSelectedTable)
 {
     auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
@@ -751,12 +791,12 @@ TEST_F(CommandDialogs, TypedNumbersOfADesignVariableAreTakenAndReadBack)
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->inputModel()->rows().size(), 1u);
     const ScaledRow& row = again->inputModel()->rows()[0];
-    // Unnamed numbers show as their values in the units of the model.
-    EXPECT_EQ(row.initialText.simplified(), QStringLiteral("900 [kg/s2]"));
-    EXPECT_EQ(row.scaleText.trimmed(), QStringLiteral("2"));
-    EXPECT_EQ(row.lowerText.simplified(), QStringLiteral("600 [kg/s2]"));
+    // Unnamed numbers show as they were typed.
+    EXPECT_EQ(row.initialText, QStringLiteral("900 [N/m]"));
+    EXPECT_EQ(row.scaleText, QStringLiteral("2"));
+    EXPECT_EQ(row.lowerText, QStringLiteral("600 [N/m]"));
     EXPECT_EQ(row.upperText, QStringLiteral("kHi"));
-    EXPECT_DOUBLE_EQ(again->relPrecision()->text().toDouble(), 1e-4);
+    EXPECT_EQ(again->relPrecision()->text(), QStringLiteral("1e-4"));
 }
 
 // ---- parametric sweep
@@ -1144,6 +1184,81 @@ TEST_F(CommandDialogs, PositionTraceLoadsAndWrites)
     EXPECT_EQ(trace->GetParamRaw(2), nullptr);
     EXPECT_EQ(trace->GetParamRaw(3), nullptr);
     EXPECT_DOUBLE_EQ(variableValue(trace->GetParamRaw(0)), 5);
+}
+
+// After "Да" the text is written, read into a new project, and the reopened dialog shows the same; the main
+// position trace is published for the frame and kept in the text.
+TEST_F(CommandDialogs, PositionTraceReadsBackAsItWasAccepted)
+{
+    dmsPassport* trace = Find("trc");
+    auto* dialog = Edit<dlgCommandPosTrace>(trace, "dmsComPosTraceUser");
+    ASSERT_NE(dialog, nullptr);
+    ModelCondition* model = dialog->conditionModel();
+    ASSERT_EQ(model->rows().size(), 4u);
+    dialog->points()->setValue(7);
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    Type(model, 1, 2, QStringLiteral("0.25 [m]"));
+    ASSERT_TRUE(model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole));
+    Type(model, 3, 2, QStringLiteral("0.4 [m]"));  // not ticked: a valid text that is not written
+    dialog->runCommand()->setCurrentText(QStringLiteral("dyn2"));
+    ASSERT_EQ(dialog->runCommand()->currentText(), QStringLiteral("dyn2"));
+    dialog->traceOne()->setChecked(true);
+    dialog->useAsMain()->setChecked(true);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5561), trace);
+    EXPECT_EQ(PublishedActiveSettings().positionTrace, trace);
+
+    const std::string written = ModelText();
+    EXPECT_EQ(written.find(" [1] = "), std::string::npos) << written;
+    EXPECT_NE(written.find("set positionTrace = trc"), std::string::npos) << written;
+    Reopen(written);
+    trace = Find("trc");
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(mainCommandOf(5561), trace);
+    auto* again = Edit<dlgCommandPosTrace>(trace, "dmsComPosTraceUser");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->points()->value(), 7);
+    EXPECT_EQ(again->runCommand()->currentText(), QStringLiteral("dyn2"));
+    EXPECT_TRUE(again->traceOne()->isChecked());
+    EXPECT_TRUE(again->useAsMain()->isChecked());
+    const std::vector<ConditionRow>& rows = again->conditionModel()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].conditionName, QStringLiteral("hold"));
+    EXPECT_TRUE(rows[0].included);
+    EXPECT_EQ(rows[0].valueType, 1);
+    EXPECT_EQ(rows[0].valueText, QStringLiteral("step"));
+    EXPECT_TRUE(rows[1].included);
+    EXPECT_EQ(rows[1].valueType, 0);
+    EXPECT_EQ(rows[1].valueText, QStringLiteral("0.25 [m]"));
+    EXPECT_TRUE(rows[2].included);
+    EXPECT_FALSE(rows[2].hasValue);
+    EXPECT_FALSE(rows[3].included);
+    EXPECT_EQ(rows[3].valueText, QStringLiteral("0.3 [m]"));  // the condition's own value again
+
+    // "Отмена" on the reopened dialog leaves the text as read.
+    const std::string reread = ModelText();
+    again->rejectButton()->click();
+    EXPECT_EQ(ModelText(), reread);
+
+    // Unticking the main command leaves no main position trace; a count of 1 opens as 2 and is written so;
+    // a command listed after the trace is not offered and opens as "(не задана)".
+    trace->SetParam(0, new dmsValue(1.0));
+    trace->SetParam(2, Find("lateRun"));
+    auto* third = Edit<dlgCommandPosTrace>(trace, "dmsComPosTraceUser");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->points()->value(), 2);
+    EXPECT_EQ(third->runCommand()->currentIndex(), 0);
+    EXPECT_EQ(third->runCommand()->currentText(), QStringLiteral("(не задана)"));
+    third->useAsMain()->setChecked(false);
+    third->traceAll()->setChecked(true);
+    third->acceptButton()->click();
+    ASSERT_EQ(third->result(), QDialog::Accepted) << Details(third).toStdString() << Last();
+    EXPECT_EQ(mainCommandOf(5561), nullptr);
+    EXPECT_EQ(PublishedActiveSettings().positionTrace, nullptr);
+    EXPECT_DOUBLE_EQ(variableValue(trace->GetParamRaw(0)), 2);
+    EXPECT_EQ(trace->GetParamRaw(2), nullptr);
+    EXPECT_EQ(trace->GetParamRaw(3), nullptr);
 }
 
 // The builders run modally from their command dialogs: the built item joins the field's text.

@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QToolButton>
 
 #include <filesystem>
 #include <functional>
 
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
+#include "shell/platform/QtBridge.h"
+#include "base/PathSettings.h"
 #include "PrePostUI/dlgs/legacy/ObjectTable.h"
 #include "PrePostUI/dlgs/legacy/SimulinkDialog.h"
 #include "base/TextCodec.h"
@@ -30,6 +34,8 @@ using vd::window::dmsListItemQt;
 using vd::window::dmsTableQt;
 using vd::window::InstallNativeCallbacks;
 using vd::window::installSimulinkDialog;
+using vd::window::NativeCallbacks;
+using vd::window::nativeCallbacks;
 using vd::window::SimInTechDllQt;
 using vd::window::SimulinkDialog;
 using vd::window::SimulinkDllQt;
@@ -313,6 +319,120 @@ TEST_F(SimulinkDialogTest, AVariableMadeByTypingLeavesWithCancel)
     EXPECT_EQ(ObjectCount(), before);
     EXPECT_EQ(root->GetChildren().size(), children);
     EXPECT_EQ(Text(object->GetParam(3)), "K=gain [ ];");
+}
+
+// The edit entry gives the buttons their pictures; a fixed library leaves its field read-only and its chooser off
+// while the rest stays editable; a host without pictures shows none.
+TEST_F(SimulinkDialogTest, AFixedLibraryAndTheHostsPictures)
+{
+    bool fixed = false;
+    SetSimDllSetupDialog([&](dmsSimProgrammDLL& o, dmsPassport* owner, SimDllHost& host, int kind) {
+        EXPECT_EQ(host.okIcon, ":/icons/206.png");
+        EXPECT_EQ(host.cancelIcon, ":/icons/207.png");
+        EXPECT_EQ(host.libraryIcon, ":/icons/dms_Objects/assembly.png");
+        host.libraryFixed = fixed;
+        SimulinkDialog dialog(nullptr, &o, owner, &host, kind);
+        for (QToolButton* b : {dialog.confirmButton(), dialog.cancelButton(), dialog.libraryButton()}) {
+            EXPECT_FALSE(b->icon().pixmap(24, 24).isNull());
+            EXPECT_EQ(b->iconSize(), QSize(24, 24));
+        }
+        EXPECT_EQ(dialog.libraryField()->isReadOnly(), fixed);
+        EXPECT_EQ(dialog.libraryButton()->isEnabled(), !fixed);
+        EXPECT_FALSE(dialog.stepField()->isReadOnly());
+        EXPECT_TRUE(dialog.methodBox()->isEnabled());
+        EXPECT_TRUE(dialog.inputPage()->isEnabled());
+        dialog.reject();
+    });
+    EXPECT_FALSE(object->Edit());
+    fixed = true;
+    EXPECT_FALSE(object->Edit());
+
+    SimDllHost bare(methodcode::SIMULINK_DLL);
+    SimulinkDialog plain(nullptr, object, root, &bare, methodcode::SIMULINK_DLL);
+    EXPECT_TRUE(plain.confirmButton()->icon().isNull());
+    EXPECT_TRUE(plain.libraryButton()->icon().isNull());
+    EXPECT_FALSE(plain.libraryField()->isReadOnly());
+}
+
+// "Да" hands the settings to the object, which checks them: refused, the dialog stays open and nothing is written;
+// a new object checks the library and the step chosen in the dialog.
+TEST_F(SimulinkDialogTest, TheObjectChecksWhatItTakesOver)
+{
+    NativeCallbacks& c = nativeCallbacks();
+    const auto real = c.ApplyObjectChange;
+    static int asked = 0;
+    c.ApplyObjectChange = [](dmsPassport*) {
+        ++asked;
+        return false;
+    };
+    const std::string before = Text(object->GetParam(3));
+    EXPECT_FALSE(Edit([&](SimulinkDialog& d) {
+        d.nameField()->setText(QStringLiteral("g3"));
+        d.PressOK();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(object->Host().accepted);
+    }));
+    c.ApplyObjectChange = real;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(store->FindByName("g3"), nullptr);
+    EXPECT_EQ(store->FindByName("g"), object);
+    EXPECT_EQ(Text(object->GetParam(3)), before);
+
+    auto* fresh = new Sensor();
+    SetSimDllSetupDialog([&](dmsSimProgrammDLL& o, dmsPassport* owner, SimDllHost& host, int kind) {
+        SimulinkDialog d(nullptr, &o, owner, &host, kind);
+        d.libraryField()->setText(QStringLiteral("sml_model.so"));
+        d.SetLibraryName();
+        ASSERT_EQ(d.inputPage()->table->rowCount(), 1);
+        d.inputPage()->table->item(0, 0)->setText(QStringLiteral("u"));
+        d.nameField()->setText(QStringLiteral("g4"));
+        d.PressOK();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << lastMessageText(true);
+        EXPECT_TRUE(host.accepted);
+        if (d.result() != QDialog::Accepted)
+            d.reject();
+    });
+    EXPECT_TRUE(fresh->Edit());
+    EXPECT_EQ(store->FindByName("g4"), fresh);
+    EXPECT_EQ(Text(fresh->GetParam(1)), "u [ ];");
+    EXPECT_EQ(Text(fresh->GetParam(2)), "sensor1 [ ];");
+}
+
+// The library chooser opens in the default file folder with the shared-library filter and the wrapper's caption;
+// the chosen file shows relative to that folder and its tables fill; a cancelled choice changes nothing.
+TEST_F(SimulinkDialogTest, TheLibraryChooserShowsThePathRelativeToItsFolder)
+{
+    const QString start = QString::fromLocal8Bit(defaultFileFolder());
+    const QString chosen = QString::fromStdString((folder.path() / "sml_model.so").string());
+    QString title, filter, directory;
+    bool pick = false;
+    vdwin::setModalHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        title = chooser->windowTitle();
+        filter = chooser->nameFilters().join(QLatin1Char(';'));
+        directory = chooser->directory().absolutePath();
+        if (!pick)
+            return int(QDialog::Rejected);
+        chooser->selectFile(chosen);
+        return int(QDialog::Accepted);
+    });
+    Edit([&](SimulinkDialog& d) {
+        const QString before = d.libraryField()->text();
+        d.SelectLibrary();
+        EXPECT_EQ(title, QStringLiteral("Выбор модели MATLAB/Simulink"));
+        EXPECT_EQ(filter, QStringLiteral("Динамическая библиотека (*.so)"));
+        EXPECT_EQ(directory, QDir(start).absolutePath());
+        EXPECT_EQ(d.libraryField()->text(), before);
+        d.libraryField()->setText(QStringLiteral("missing.so"));
+        d.SetLibraryName();
+        ASSERT_EQ(d.outputPage()->table->rowCount(), 0);
+        pick = true;
+        d.SelectLibrary();
+        EXPECT_EQ(d.libraryField()->text(), QDir(start).relativeFilePath(chosen));
+    });
+    vdwin::setModalHook(nullptr);
 }
 
 TEST_F(SimulinkDialogTest, Pictures)

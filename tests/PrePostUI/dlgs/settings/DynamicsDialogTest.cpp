@@ -16,6 +16,9 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/RunServices.h"
 #include "model/core/EditingServices.h"
+#include "shell/bars/FramePanels.h"
+#include "shell/bars/ProjectBar.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
 
@@ -367,6 +370,50 @@ TEST_F(DynamicsDialogTest, IntegratorStoresTheSettingsAndShowsTheRunFields)
     EXPECT_EQ(published.shown, (std::vector<double>{3, 2, 0.05}));
     vdwin::setModalHook({});
     SetRunServices(nullptr);
+}
+
+// "Да" writes the run duration (in the current system's time unit), the output step and the minimal output
+// interval into the fields 101, 103 and 105 of the frame's project bar; a disabled 101 is left alone and a refused
+// "Да" writes nothing.
+TEST_F(DynamicsDialogTest, IntegratorWritesTheProjectBarsRunFields)
+{
+    vdFrameWindow window;
+    vdbars::InstallFramePanels(window);
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Rebuild(2, true);
+    for (int id : {101, 103, 105})
+        ASSERT_NE(bar->field(id), nullptr) << id;
+    const QString before[] = {bar->field(101)->text(), bar->field(103)->text(), bar->field(105)->text()};
+    dmsComDynamicsSys command;
+    command.params.interval = 2.5;
+    {
+        dlgIntegratorParameters refused(&command, nullptr);
+        refused.begH()->setText(QStringLiteral("-1"));
+        refused.accept();
+        EXPECT_EQ(refused.result(), 0);
+        EXPECT_EQ(bar->field(101)->text(), before[0]);
+        EXPECT_EQ(bar->field(103)->text(), before[1]);
+        EXPECT_EQ(bar->field(105)->text(), before[2]);
+    }
+    dlgIntegratorParameters dialog(&command, nullptr);
+    dialog.outStep()->setText(QStringLiteral("4"));
+    dialog.dTmin()->setText(QStringLiteral("0.05"));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(bar->field(101)->text(), QStringLiteral("2.5 [s]"));
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("4"));
+    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.05"));
+
+    bar->field(101)->setEnabled(false);
+    bar->field(101)->setText(QStringLiteral("kept"));
+    command.params.interval = 7;
+    dlgIntegratorParameters again(&command, nullptr);
+    again.outStep()->setText(QStringLiteral("3"));
+    again.accept();
+    ASSERT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(bar->field(101)->text(), QStringLiteral("kept"));
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("3"));
 }
 
 }  // namespace

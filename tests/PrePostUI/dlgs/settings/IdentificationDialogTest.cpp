@@ -188,6 +188,90 @@ TEST_F(IdentificationDialogTest, CellsAreCheckedByKindAndDimension)
     EXPECT_TRUE(result.message.startsWith(QStringLiteral("Таблица выходных значений:\nСтрока 0, столбец 1: Датчик")));
 }
 
+// Tab goes from the command's name through the settings into each table followed by its four buttons, and ends on
+// "Да" and "Отмена".
+TEST_F(IdentificationDialogTest, TabFollowsTheFieldsThenEachTableWithItsButtons)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    QStringList expected = {"command",   "method",     "run_command", "scrollArea",
+                            "tolerance", "iterations", "check_calc",  "calc"};
+    for (const char* table : {"input", "output", "value", "bound"}) {
+        expected.push_back(QStringLiteral("table_%1").arg(QString::fromUtf8(table)));
+        for (const char* verb : {"append", "up", "down", "remove"})
+            expected.push_back(QStringLiteral("button_%1_%2").arg(QString::fromUtf8(table), QString::fromUtf8(verb)));
+    }
+    expected << QStringLiteral("button_accept") << QStringLiteral("button_reject");
+    EXPECT_EQ(FocusChain(dialog->findChild<QWidget*>(QStringLiteral("command")), int(expected.size())), expected);
+}
+
+// An output-function row takes its units from the reference function: the calculated sensor and the equivalence
+// coefficient have the function's value unit, the argument sensor and the two bounds the unit of its argument, the
+// number of points is dimensionless. Until a function resolves only the number of points is tested; a function
+// without arguments demands no argument unit.
+TEST_F(IdentificationDialogTest, AnOutputFunctionRowTakesItsUnitsFromTheFunction)
+{
+    ASSERT_TRUE(ReadModel(std::string(kModel) + "function fx(a[m]) = 1 [s] * #a / 1 [m];\nfunction f0 = 1 [s];\n"));
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    IdentificationModel* output = dialog->model(T::Output);
+    ASSERT_EQ(output->columnCount(), 7);
+    output->appendEmptyRow();
+    ASSERT_EQ(output->rowCount(), 1);
+    auto tip = [output](int c) { return output->index(0, c).data(Qt::ToolTipRole).toString().toStdString(); };
+    auto failed = [output](int c) { return output->index(0, c).data(Qt::ToolTipRole).isValid(); };
+
+    // No function yet: the unit cells take any text untested; the number of points is still dimensionless.
+    Set(output, 0, 0, "nobody");
+    EXPECT_EQ(tip(0), "E: Неизвестная функция < nobody >");
+    Set(output, 0, 3, "1 [kg]");
+    EXPECT_FALSE(failed(3));
+    Set(output, 0, 6, "5 [m]");
+    EXPECT_TRUE(failed(6));
+    Set(output, 0, 6, "5");
+    EXPECT_FALSE(failed(6));
+    output->setPickedObject(output->index(0, 1), Find("time"));
+    EXPECT_TRUE(Cell(output, 0, 1).isEmpty());
+    Set(output, 0, 0, "k");
+    EXPECT_EQ(tip(0), "E: Объект < k > не является функцией");
+
+    // fx: value in seconds, argument in metres. Setting it tests the cells typed before.
+    Set(output, 0, 0, "fx");
+    EXPECT_FALSE(failed(0));
+    EXPECT_TRUE(failed(3)) << "1 [kg] against seconds";
+    struct Case {
+        int column;
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {1, "time", true},   {2, "time", false}, {3, "2 [s]", true}, {3, "2 [m]", false}, {4, "0 [m]", true},
+        {4, "0 [s]", false}, {5, "1 [m]", true}, {5, "q", false},    {6, "10", true},     {6, "q", false},
+    };
+    for (const Case& c : cases) {
+        Set(output, 0, c.column, c.text);
+        EXPECT_EQ(failed(c.column), !c.ok) << c.column << " " << c.text << " " << tip(c.column);
+    }
+    Set(output, 0, 2, "time");
+    EXPECT_EQ(tip(2).rfind("E: Датчик < time > имеет единицы измерения", 0), 0u) << tip(2);
+    EXPECT_NE(tip(2).find("ожидается"), std::string::npos) << tip(2);
+
+    // f0 has no argument: the argument sensor and the bounds are no longer tested; a lower bound that failed keeps
+    // its mark even when a fitting text is typed, while the coefficient follows the value unit.
+    Set(output, 0, 4, "0 [s]");
+    ASSERT_TRUE(failed(4));
+    Set(output, 0, 0, "f0");
+    EXPECT_FALSE(failed(0));
+    Set(output, 0, 4, "0 [m]");
+    EXPECT_TRUE(failed(4));
+    EXPECT_EQ(Cell(output, 0, 4), QStringLiteral("0 [m]"));
+    Set(output, 0, 3, "2 [m]");
+    EXPECT_TRUE(failed(3));
+    Set(output, 0, 3, "2 [s]");
+    EXPECT_FALSE(failed(3));
+}
+
 TEST_F(IdentificationDialogTest, TheCommandsOwnRefusalIsRolledBack)
 {
     ASSERT_TRUE(ReadModel(kModel));

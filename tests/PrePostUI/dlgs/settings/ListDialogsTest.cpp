@@ -17,6 +17,7 @@
 #include "model/lists/GeneratedList.h"
 #include "model/lists/NumericLists.h"
 #include "model/lists/dmsEnumList.h"
+#include "shell/files/TypeIcons.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
 
 namespace {
@@ -270,6 +271,32 @@ TEST_F(ListDialogTest, TypedItemsAndPairs)
     dialog->acceptButton()->click();
     const std::string text = ModelText();
     EXPECT_NE(text.find("\"text item\""), std::string::npos) << text << ::testing::PrintToString(boxes);
+}
+
+// Each entry of the three type boxes shows its type's picture: 37 element types, 40 member types (1 standing for any
+// type, with the picture of the undefined object).
+TEST_F(ListDialogTest, TheTypeBoxesShowTheTypesPictures)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nlist L = list( a );"));
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    QComboBox* elements = dialog->typeBox();
+    ASSERT_EQ(elements->count(), 37);
+    for (int i = 0; i < elements->count(); ++i)
+        EXPECT_FALSE(elements->itemIcon(i).isNull()) << elements->itemText(i).toStdString();
+    EXPECT_EQ(picture(elements->itemIcon(1)), picture(objectTypeIcon(1021)));
+    EXPECT_EQ(picture(elements->itemIcon(22)), picture(objectTypeIcon(1015)));
+    EXPECT_NE(picture(elements->itemIcon(1)), picture(elements->itemIcon(22)));
+    for (QComboBox* members : {dialog->firstTypeBox(), dialog->secondTypeBox()}) {
+        ASSERT_EQ(members->count(), 40);
+        for (int i = 0; i < members->count(); ++i) {
+            EXPECT_FALSE(members->itemIcon(i).isNull()) << members->itemText(i).toStdString();
+            EXPECT_EQ(picture(members->itemIcon(i)), picture(objectTypeIcon(members->itemData(i).toInt())))
+                << members->itemText(i).toStdString();
+        }
+    }
+    EXPECT_EQ(picture(dialog->firstTypeBox()->itemIcon(0)), picture(objectTypeIcon(3)));
 }
 
 TEST_F(ListDialogTest, EachRefusalIsShownAndChangesNothing)

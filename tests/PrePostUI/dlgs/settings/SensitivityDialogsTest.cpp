@@ -44,6 +44,33 @@ protected:
     }
 };
 
+// Tab: the name, the points (not in the hypercube dialog, whose points stand in its table), the executed command,
+// each table followed by its four buttons, "Да", "Отмена".
+TEST_F(SensitivityDialogsTest, TabFollowsTheFieldsThenEachTableWithItsButtons)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    auto order = [](bool points) {
+        QStringList names = {"command"};
+        if (points)
+            names << QStringLiteral("points");
+        names << QStringLiteral("run_command");
+        for (const char* table : {"input", "output"}) {
+            names.push_back(QStringLiteral("table_%1").arg(QString::fromUtf8(table)));
+            for (const char* verb : {"append", "up", "down", "remove"})
+                names.push_back(QStringLiteral("button_%1_%2").arg(QString::fromUtf8(table), QString::fromUtf8(verb)));
+        }
+        return names << QStringLiteral("button_accept") << QStringLiteral("button_reject");
+    };
+    auto* morris = Edit<SensitivityDialog>(Find("S1"), false);
+    ASSERT_NE(morris, nullptr);
+    EXPECT_EQ(FocusChain(morris->commandField(), int(order(true).size())), order(true));
+    morris->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* cube = Edit<SensitivityHCDialog>(Find("H1"), true);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(FocusChain(cube->commandField(), int(order(false).size())), order(false));
+}
+
 TEST_F(SensitivityDialogsTest, AnEmptyCommandListsWhatIsMissing)
 {
     ASSERT_TRUE(ReadModel(kModel));

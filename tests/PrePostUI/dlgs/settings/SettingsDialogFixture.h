@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
 
 #include <string>
 
@@ -99,6 +100,20 @@ protected:
             if (m.rfind(prefix, 0) == 0)
                 return true;
         return false;
+    }
+    // The object names of the first count widgets that Tab reaches from first (first included), leaving out those
+    // that take no focus and the inner parts Qt makes itself ("qt_...").
+    static QStringList FocusChain(QWidget* first, int count)
+    {
+        QStringList names;
+        for (QWidget* w = first; w && names.size() < count; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            names.push_back(w->objectName());
+            if (w->nextInFocusChain() == first)
+                break;
+        }
+        return names;
     }
     // The dialog at both screen sizes: saved, inside the available area, no label cut.
     static void Picture(QWidget* dialog, const QString& name)
