@@ -26,6 +26,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/EditDialogControls.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
@@ -154,15 +155,10 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto button = [this, bar](int id, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QStringLiteral("c%1").arg(id));
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-        return b;
-    };
+    auto button = [this, bar](int id, const char* text) { return AddEditToolButton(this, bar, id, text); };
     QPushButton* ok = button(300, "OK");
     QPushButton* cancel = button(301, "Отмена");
+    QPushButton* comment = button(101, "Комментарий");
     QPushButton* units = button(106, "[ ]");
     QPushButton* functions = button(104, "f(x)");
     QPushButton* select = button(107, "…()");
@@ -191,6 +187,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     layout->addWidget(editor_, 1);
     InstallUnitMenu(editor_);
     resize(560, 240);
+    ApplyEditDialogSizing(this, "EXPRESSION");
 
     // The name, or a fresh one for an unnamed object (then no name is remembered for Cancel).
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -225,6 +222,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
 
     connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(comment, &QPushButton::clicked, this, [this] { EditObjectComment(object_); });
     connect(units, &QPushButton::clicked, this, [this] {
         PlainTextField field(editor_);
         ShowUnitMenu(editor_, field, editor_->viewport()->mapToGlobal(editor_->cursorRect().bottomLeft()));

@@ -564,3 +564,58 @@ TEST_F(ValueDialogs, AFunctionIsEditedInItsNameArgumentAndBodyFields)
 }
 
 }  // namespace
+
+TEST_F(ValueDialogs, ToolButtonsCarryTheirTipsAndTheDialogKeepsItsOpeningSizeAsItsSmallest)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    QSize opened, smallest, largest;
+    QString okTip, cancelTip, commentTip;
+    bool unitPicture = false;
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        okTip = d.findChild<QPushButton*>("c300")->toolTip();
+        cancelTip = d.findChild<QPushButton*>("c301")->toolTip();
+        commentTip = d.findChild<QPushButton*>("c101")->toolTip();
+        unitPicture = !d.findChild<QPushButton*>("c106")->icon().isNull();
+        opened = d.size();
+        smallest = d.minimumSize();
+        largest = d.maximumSize();
+        Click(d, 301);
+    });
+    EXPECT_EQ(okTip, QString::fromUtf8("Принять"));
+    EXPECT_EQ(cancelTip, QString::fromUtf8("Отмена"));
+    EXPECT_EQ(commentTip, QString::fromUtf8("Примечание объекта"));
+    EXPECT_TRUE(unitPicture);  // the library has the unit menu's picture
+    EXPECT_EQ(smallest, opened);
+    EXPECT_EQ(largest, QGuiApplication::primaryScreen()->size());
+    // A second dialog of the kind cannot be made smaller than the first one opened.
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        d.resize(100, 50);
+        smallest = d.size();
+        Click(d, 301);
+    });
+    EXPECT_EQ(smallest, opened);
+}
+
+TEST_F(ValueDialogs, ACommentChangedThroughItsButtonCountsAsAChangeEvenOnCancel)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    objmenu::SetCommandSeam(10030, [](int, dmsPassport* object) {
+        object->SetCaption("new remark");
+        return true;
+    });
+    listener.messages.clear();
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Click(d, 101);
+        Click(d, 301);
+    });
+    objmenu::SetCommandSeam(10030, {});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(e->Caption(), "new remark");
+    EXPECT_EQ(listener.Count(6038, e), 1);
+    // Without a change of the comment, Cancel changes nothing and sends no 6038.
+    listener.messages.clear();
+    EXPECT_FALSE(EditWith(e, [&](objmenu::ExpressionDialog& d) { Click(d, 301); }));
+    EXPECT_EQ(listener.Count(6038, e), 0);
+}
