@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "base/MessageLog.h"
+#include "geometry/mass/MIPExpression.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
@@ -142,7 +143,9 @@ bool EditExpressionObject(dmsPassport* object)
 ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     : QDialog(parent), request_(request), object_(request.object)
 {
-    setObjectName("EXPRESSION");
+    // The mass-inertia expression has a dialog kind of its own.
+    const char* kind = dynamic_cast<dmsMIPExpression*>(object_) ? "MIPEXPRESSION" : "EXPRESSION";
+    setObjectName(kind);
     setWindowFlag(Qt::Tool, true);
     expression_ = ExpressionOf(object_);
     comment_ = object_->Caption();
@@ -187,7 +190,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     layout->addWidget(editor_, 1);
     InstallUnitMenu(editor_);
     resize(560, 240);
-    ApplyEditDialogSizing(this, "EXPRESSION");
+    ApplyEditDialogSizing(this, kind);
 
     // The name, or a fresh one for an unnamed object (then no name is remembered for Cancel).
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -245,7 +248,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     });
 
     if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->AddModelessWindow(this, "EXPRESSION");
+        shell->AddModelessWindow(this, objectName().toStdString());
     Renumber();
     Send(6039, object_->TypeCode(), object_->ListOrdinal());
     editor_->setFocus();

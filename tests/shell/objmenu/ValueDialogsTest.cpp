@@ -60,6 +60,7 @@ sensor e = s2 * 2;
 scalar k = L * 2;
 sensor late = 3 [N];
 function h(x[m]) = #x;
+MIP twice = 2 * bob;
 )";
 
 int NoUnit(QWidget*, QPoint) { return 0; }
@@ -733,4 +734,24 @@ TEST_F(ValueDialogs, ADoubleClickInTheReferenceBookPicksAnEarlierObjectIntoTheDi
     settings.refbook_docked = docked;
     EXPECT_TRUE(lateListed);
     EXPECT_EQ(text, "s1 + ");
+}
+
+TEST_F(ValueDialogs, AMassInertiaExpressionIsEditedInItsOwnKindOfExpressionDialog)
+{
+    OpenValues();
+    dmsPassport* twice = Object("twice");
+    ASSERT_NE(twice, nullptr) << OutputText();
+    std::string kind, opened;
+    listener.messages.clear();
+    const bool changed = EditWith(twice, [&](objmenu::ExpressionDialog& d) {
+        kind = d.objectName().toStdString();
+        opened = d.editor()->toPlainText().toStdString();
+        Type(d, "3 * bob");
+        Click(d, 300);
+    });
+    EXPECT_EQ(kind, "MIPEXPRESSION");
+    EXPECT_EQ(opened, "2 * bob");
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_EQ(listener.Count(6038, twice), 1);
+    EXPECT_NE(Dump().find("MIP twice = 3 * bob;"), std::string::npos) << Dump();
 }
