@@ -18,6 +18,7 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "geometry/cad/mct/MCTObjects.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectMenuBuilder.h"
@@ -248,4 +249,69 @@ TEST_F(ObjectCommandWindows, TheRootModelsSaveItemSavesTheProject)
     manager->SetModified(true);
     EXPECT_TRUE(RunObjectCommandFor(1104, Root()));
     EXPECT_FALSE(manager->IsModified());
+}
+
+namespace {
+
+// A piece of CAD data in the model: what the menu asked of it is counted outside, since it may be deleted.
+class CadPiece : public dmsPassport, public CAD_DataModification {
+public:
+    CadPiece(const char* name, int& removed, dmsPassport* replacement)
+        : dmsPassport(1042, 6, 0, std::string(name), nullptr), removed_(removed), replacement_(replacement)
+    {
+    }
+    bool IsModifiable() const override { return true; }
+    void RemoveFromDocument() override { ++removed_; }
+    bool CanConvertToMIP() const override { return true; }
+    dmsPassport* ConvertToMIP() override { return replacement_; }
+
+private:
+    int& removed_;
+    dmsPassport* replacement_;
+};
+
+}  // namespace
+
+TEST_F(ObjectCommandWindows, CadDataIsChangedOnlyAfterTheUserAgreesAndThePieceLeavesTheModel)
+{
+    int removed = 0;
+    const auto enter = [this](dmsPassport* piece) {
+        Root()->AddChild(piece, true, true);
+        store->objectList.Insert(piece);
+        return piece;
+    };
+    dmsPassport* piece = enter(new CadPiece("piece", removed, nullptr));
+    EXPECT_TRUE(CommandClassTest(piece, 10051));
+    EXPECT_TRUE(CommandClassTest(piece, 10052));
+    EXPECT_FALSE(CommandClassTest(Object("crank"), 10052));
+    // No: nothing changes.
+    Answer(QMessageBox::No, false);
+    EXPECT_FALSE(RunObjectCommandFor(10052, piece));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(store->FindByName("piece"), piece);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Удалить объект < piece >?"), std::string::npos) << boxes[0];
+    // Yes: out of the CAD data, then out of the model.
+    Answer(QMessageBox::Yes, false);
+    EXPECT_TRUE(RunObjectCommandFor(10052, piece));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(store->FindByName("piece"), nullptr);
+
+    // A conversion that gives nothing says so and leaves the piece.
+    boxes.clear();
+    listener.messages.clear();
+    dmsPassport* solid = enter(new CadPiece("solid", removed, nullptr));
+    EXPECT_TRUE(RunObjectCommandFor(10051, solid));
+    EXPECT_EQ(store->FindByName("solid"), solid);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("< solid >"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("не заменён"), std::string::npos) << boxes[1];
+    EXPECT_EQ(listener.Count(6038, Root()), 1);
+    // One that gives a new element: the piece goes and the element is announced.
+    dmsPassport* element = Object("crank");
+    dmsPassport* block = enter(new CadPiece("block", removed, element));
+    listener.messages.clear();
+    EXPECT_TRUE(RunObjectCommandFor(10051, block));
+    EXPECT_EQ(store->FindByName("block"), nullptr);
+    EXPECT_EQ(listener.Count(6038, element), 1);
 }
