@@ -393,6 +393,10 @@ int main(int argc, char** argv)
                            vdjournal::RunRemarkDialog({object, false}, vd::window::frameWidget());
                 });
                 // An assembly's own parameter forms from its object menu.
+                objmenu::SetCommandClassTest(1127, [](dmsPassport* object) {
+                    auto* model = dynamic_cast<assembly*>(object);
+                    return model && vd::window::hasEditForm(model);
+                });
                 for (int command : {1127, 1183})
                     objmenu::SetCommandSeam(command, [](int id, dmsPassport* object) {
                         auto* model = dynamic_cast<assembly*>(object);

@@ -788,10 +788,26 @@ bool SetPickedFlagValue(int value)
     return false;
 }
 
+std::map<int, std::function<bool(dmsPassport*)>>& OwnClassTests()
+{
+    static std::map<int, std::function<bool(dmsPassport*)>> tests;
+    return tests;
+}
+
+void SetCommandClassTest(int command, std::function<bool(dmsPassport*)> test)
+{
+    if (test)
+        OwnClassTests()[command] = std::move(test);
+    else
+        OwnClassTests().erase(command);
+}
+
 bool CommandClassTest(dmsPassport* object, int command)
 {
     if (!object)
         return false;
+    if (auto it = OwnClassTests().find(command); it != OwnClassTests().end())
+        return it->second(object);
     if (command >= 1057 && command <= 1060)
         if (auto* c = dynamic_cast<dmsComNonlinearVibration*>(object))
             return c->HasResults();

@@ -315,3 +315,20 @@ TEST_F(ObjectCommandWindows, CadDataIsChangedOnlyAfterTheUserAgreesAndThePieceLe
     EXPECT_EQ(store->FindByName("block"), nullptr);
     EXPECT_EQ(listener.Count(6038, element), 1);
 }
+
+TEST_F(ObjectCommandWindows, TheStandardFormItemAsksTheTestItsWindowInstalled)
+{
+    AvailabilityState state;
+    EXPECT_FALSE(IsCommandAvailable(1127, Root(), false, state));
+    dmsPassport* asked = nullptr;
+    SetCommandClassTest(1127, [&asked](dmsPassport* object) {
+        asked = object;
+        return true;
+    });
+    EXPECT_TRUE(IsCommandAvailable(1127, Root(), false, state));
+    EXPECT_EQ(asked, Root());
+    // Not for an object that is not an assembly, whatever the test says.
+    EXPECT_FALSE(IsCommandAvailable(1127, Object("crank"), false, state));
+    SetCommandClassTest(1127, {});
+    EXPECT_FALSE(IsCommandAvailable(1127, Root(), false, state));
+}
