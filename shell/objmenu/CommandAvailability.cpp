@@ -104,6 +104,8 @@ std::int32_t ViewerMethod(int command)
 
 }  // namespace
 
+std::int32_t ResultCommandMethod(int command) { return ViewerMethod(command); }
+
 void SetAvailabilityStateSource(std::function<AvailabilityState()> source) { StateSource() = std::move(source); }
 void SetClassTest(ClassTest test) { ClassTestHook() = std::move(test); }
 

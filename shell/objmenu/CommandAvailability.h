@@ -34,6 +34,10 @@ struct AvailabilityState {
     bool managerBusy = false;                    // the project manager has an operation pending
 };
 
+// The method code the command object of a result command (1057-1076) must have; 0 for 1074 and 1075,
+// which serve both normal-mode methods.
+std::int32_t ResultCommandMethod(int command);
+
 // The state as the running program has it now (the clicked object from the open menu).
 AvailabilityState CurrentAvailabilityState();
 // Tests and benchmarks put their own state in force (null: the program's own again).

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "base/MessageLog.h"
+#include "geometry/mass/MIPExpression.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
@@ -26,6 +27,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/EditDialogControls.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
@@ -141,7 +143,9 @@ bool EditExpressionObject(dmsPassport* object)
 ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     : QDialog(parent), request_(request), object_(request.object)
 {
-    setObjectName("EXPRESSION");
+    // The mass-inertia expression has a dialog kind of its own.
+    const char* kind = dynamic_cast<dmsMIPExpression*>(object_) ? "MIPEXPRESSION" : "EXPRESSION";
+    setObjectName(kind);
     setWindowFlag(Qt::Tool, true);
     expression_ = ExpressionOf(object_);
     comment_ = object_->Caption();
@@ -154,15 +158,10 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto button = [this, bar](int id, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QStringLiteral("c%1").arg(id));
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-        return b;
-    };
+    auto button = [this, bar](int id, const char* text) { return AddEditToolButton(this, bar, id, text); };
     QPushButton* ok = button(300, "OK");
     QPushButton* cancel = button(301, "Отмена");
+    QPushButton* comment = button(101, "Комментарий");
     QPushButton* units = button(106, "[ ]");
     QPushButton* functions = button(104, "f(x)");
     QPushButton* select = button(107, "…()");
@@ -191,6 +190,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     layout->addWidget(editor_, 1);
     InstallUnitMenu(editor_);
     resize(560, 240);
+    ApplyEditDialogSizing(this, kind);
 
     // The name, or a fresh one for an unnamed object (then no name is remembered for Cancel).
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -225,6 +225,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
 
     connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(comment, &QPushButton::clicked, this, [this] { EditObjectComment(object_); });
     connect(units, &QPushButton::clicked, this, [this] {
         PlainTextField field(editor_);
         ShowUnitMenu(editor_, field, editor_->viewport()->mapToGlobal(editor_->cursorRect().bottomLeft()));
@@ -247,7 +248,7 @@ ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
     });
 
     if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->AddModelessWindow(this, "EXPRESSION");
+        shell->AddModelessWindow(this, objectName().toStdString());
     Renumber();
     Send(6039, object_->TypeCode(), object_->ListOrdinal());
     editor_->setFocus();

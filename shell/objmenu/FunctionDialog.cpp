@@ -20,6 +20,7 @@
 #include "model/values/ModelValues.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/EditDialogControls.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/FunctionDefinition.h"
 #include "shell/objmenu/ObjectInsertion.h"
@@ -76,15 +77,10 @@ FunctionDialog::FunctionDialog(ObjectEditRequest& request, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto button = [this, bar](int id, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QStringLiteral("c%1").arg(id));
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-        return b;
-    };
+    auto button = [this, bar](int id, const char* text) { return AddEditToolButton(this, bar, id, text); };
     QPushButton* ok = button(300, "OK");
     QPushButton* cancel = button(301, "Отмена");
+    QPushButton* comment = button(101, "Комментарий");
     QPushButton* units = button(106, "[ ]");
     QPushButton* functions = button(104, "f(x)");
     bar->addStretch();
@@ -109,6 +105,7 @@ FunctionDialog::FunctionDialog(ObjectEditRequest& request, QWidget* parent)
     InstallUnitMenu(body_);
     layout->addWidget(body_, 1);
     resize(640, 260);
+    ApplyEditDialogSizing(this, "FUNCTION_EXPRSN");
 
     FunctionFields fields;
     std::string fresh;
@@ -134,6 +131,7 @@ FunctionDialog::FunctionDialog(ObjectEditRequest& request, QWidget* parent)
     setWindowTitle(QString::fromUtf8("Функция"));
     connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(comment, &QPushButton::clicked, this, [this] { EditObjectComment(object_); });
     connect(units, &QPushButton::clicked, this, [this] {
         // The focused argument field, else the body.
         for (QLineEdit* a : arguments_)

@@ -5,7 +5,18 @@
 
 #include <map>
 
+#include "analysis/commands/ResultViewers.h"
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "analysis/multirun/dmsComIdentification.h"
+#include "analysis/multirun/dmsVectorCommand.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
+#include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "base/MessageLog.h"
+#include "geometry/cad/mct/MCTObjects.h"
+#include "shell/MekvoraDoc.h"
 #include "base/TextCodec.h"
 #include "mechanics/events/dmsEvent.h"
 #include "mechanics/forces/dmsForceElement.h"
@@ -21,6 +32,9 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectMenuBuilder.h"
+#include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/ProgressWindow.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -419,6 +433,123 @@ bool ChooseColour(dmsPassport* object)
     return true;
 }
 
+// The method code a result command needs of its command object.
+bool ResultCommandFits(int command, const dmsPassport& object)
+{
+    const int method = object.MethodCode();
+    if (command == 1074 || command == 1075)
+        return method == 5557 || method == 5560;
+    return method == ResultCommandMethod(command);
+}
+
+// The result viewers of the analysis commands and the applying of the values they found (1057-1076).
+bool RunResultCommand(int command, dmsPassport* object)
+{
+    auto* analysis = dynamic_cast<dmsCommand*>(object);
+    if (!analysis || !ResultCommandFits(command, *object))
+        return false;
+    switch (command) {
+    case 1057: return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowAmplitudeResponse", *analysis);
+    case 1058: return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowPhaseResponse", *analysis);
+    case 1059:
+        return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowAmplitudePhaseResponse", *analysis);
+    case 1060: return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowSensorGraphs", *analysis);
+    case 1061: return command_viewers::RunResultViewer("dmsComBoundaryProblem::ViewResults", *analysis);
+    case 1062: return command_viewers::RunResultViewer("dmsComOptimizeHookeJeeves::ViewResults", *analysis);
+    case 1063: return command_viewers::RunResultViewer("dmsComOptimizeComplex::ViewResults", *analysis);
+    case 1064: return command_viewers::RunResultViewer("dmsComParametricSweep::ViewFinalResults", *analysis);
+    case 1066: return command_viewers::RunResultViewer("dmsComParametricSweep::ViewTrajectories", *analysis);
+    case 1065: return true;  // the Monte Carlo command has no viewer of its own
+    case 1069: return command_viewers::RunResultViewer("dmsComSensitivity::ViewResults", *analysis);
+    case 1070: return command_viewers::RunResultViewer("dmsComSensitivityHC::ViewResults", *analysis);
+    case 1071: return command_viewers::RunResultViewer("dmsComIdentification::ViewResults", *analysis);
+    case 1074:
+        if (auto* modes = dynamic_cast<dmsComNormalModesUser*>(analysis))
+            return modes->ShowFrequencyTable();
+        return false;
+    case 1075: return command_viewers::RunResultViewer("dmsComNormalModes::ShowModeAnimation", *analysis);
+    case 1076:
+        if (auto* vibration = dynamic_cast<dmsComVibration*>(analysis))
+            return vibration->ShowAmplitudeResponse();
+        return false;
+    case 1067:
+    case 1068:
+    case 1073:
+        // Once: the command keeps the mark that greys the item afterwards.
+        if (auto* vector = dynamic_cast<dmsVectorCommand*>(analysis))
+            return vector->ResultApplied() || vector->ApplyResult();
+        return false;
+    case 1072:
+        if (auto* identification = dynamic_cast<dmsComIdentification*>(analysis))
+            return identification->ResultApplied() || identification->ApplyResult();
+        return false;
+    default: return false;
+    }
+}
+
+// A resource text with the object's name in place of "@1".
+std::string TextWithName(int id, const std::string& name)
+{
+    std::string text = MenuText(id);
+    if (const std::size_t at = text.find("@1"); at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+// The project document's deletion of an object, with notification.
+bool DeleteThroughDocument(dmsPassport* object)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    vdManager_5s* manager = vdManager_5s::Current();
+    MekvoraDoc* document = shell && manager ? shell->FindDocument(manager) : nullptr;
+    return document && document->DeleteObject(object, true);
+}
+
+// 10051 turns a CAD solid or structure into a mass-inertia element that takes its place; 10052 takes the
+// object out of the CAD data and the model. Both ask first.
+bool ModifyCadData(int command, dmsPassport* object)
+{
+    auto* modification = dynamic_cast<CAD_DataModification*>(object);
+    if (!modification || !(command == 10051 ? modification->CanConvertToMIP() : modification->IsModifiable()))
+        return false;
+    const std::string name = FullDottedName(object);
+    if (!Frame().AskYesNo(TextWithName(command == 10051 ? 490 : 20, name)))
+        return false;
+    if (command == 10052) {
+        modification->RemoveFromDocument();
+        ClearMenuObjects();
+        DeleteThroughDocument(object);
+        Frame().RefreshProjectDisplay();
+        Broadcast(6053, nullptr);
+        return true;
+    }
+    dmsPassport* element = modification->ConvertToMIP();
+    if (!element) {
+        Frame().ShowMessageBox(TextWithName(513, name), 0x40, 0);
+        Broadcast(6038, Root());
+        return true;
+    }
+    ClearMenuObjects();
+    DeleteThroughDocument(object);
+    Frame().RefreshProjectDisplay();
+    Broadcast(6053, nullptr);
+    Broadcast(6038, element);
+    return true;
+}
+
+// 10038: the command runs through the frame, its progress shown from the start.
+bool RunCommandObject(dmsPassport* object)
+{
+    auto* analysis = dynamic_cast<dmsCommand*>(object);
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!analysis || !shell) {
+        ClearMenuObjects();
+        return false;
+    }
+    ResetProgressWindow();
+    return shell->RunCommand(*analysis, object->MethodCode());
+}
+
 bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
 {
     dmsPassport* P = clicked ? clicked : object;
@@ -503,8 +634,26 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         }
         return ok;
     }
+    case 10038: return RunCommandObject(object);
+    case 10051:
+    case 10052: return ModifyCadData(command, object);
+    case 1104: {
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (!manager)
+            return false;
+        const bool saved = manager->SaveProject(false);
+        if (!saved)
+            flushMessages();
+        return saved;
+    }
+    case 1105:
+        if (vdFrameWindow* frame = vdFrameWindow::instance())
+            return DispatchFrameCommand(*frame, command);
+        return false;
     default: break;
     }
+    if (command >= 1057 && command <= 1076)
+        return RunResultCommand(command, object);
     const bool windowCommand = (command >= 1057 && command <= 1076) || (command >= 10000 && command <= 10065) ||
                                command == 1104 || command == 1105 || command == 1127 || command == 1183;
     if (windowCommand)
@@ -637,6 +786,81 @@ bool SetPickedFlagValue(int value)
     Tell(owner, false);
     flushMessages();
     return false;
+}
+
+std::map<int, std::function<bool(dmsPassport*)>>& OwnClassTests()
+{
+    static std::map<int, std::function<bool(dmsPassport*)>> tests;
+    return tests;
+}
+
+void SetCommandClassTest(int command, std::function<bool(dmsPassport*)> test)
+{
+    if (test)
+        OwnClassTests()[command] = std::move(test);
+    else
+        OwnClassTests().erase(command);
+}
+
+bool CommandClassTest(dmsPassport* object, int command)
+{
+    if (!object)
+        return false;
+    if (auto it = OwnClassTests().find(command); it != OwnClassTests().end())
+        return it->second(object);
+    if (command >= 1057 && command <= 1060)
+        if (auto* c = dynamic_cast<dmsComNonlinearVibration*>(object))
+            return c->HasResults();
+    switch (command) {
+    case 1061:
+    case 1062:
+    case 1063:
+    case 1067:
+    case 1068:
+    case 1073:
+        if (auto* c = dynamic_cast<dmsVectorCommand*>(object))
+            return c->HasCurrentResult();
+        return false;
+    case 1064:
+        if (auto* c = dynamic_cast<dmsComParametricSweep*>(object))
+            return c->HasResults();
+        return false;
+    case 1066:
+        if (auto* c = dynamic_cast<dmsComParametricSweep*>(object))
+            return c->HasTrajectories();
+        return false;
+    case 1069:
+        if (auto* c = dynamic_cast<dmsComSensitivity*>(object))
+            return c->HasResults();
+        return false;
+    case 1070:
+        if (auto* c = dynamic_cast<dmsComSensitivityHC*>(object))
+            return c->HasResults();
+        return false;
+    case 1071:
+    case 1072:
+        if (auto* c = dynamic_cast<dmsComIdentification*>(object))
+            return c->HasCurrentResult();
+        return false;
+    case 1074:
+    case 1075:
+        if (auto* c = dynamic_cast<dmsComNormalModesUser*>(object))
+            return c->HasResults();
+        return false;
+    case 1076:
+        if (auto* c = dynamic_cast<dmsComVibration*>(object))
+            return c->HasResults();
+        return false;
+    case 10051:
+        if (auto* c = dynamic_cast<CAD_DataModification*>(object))
+            return c->CanConvertToMIP();
+        return false;
+    case 10052:
+        if (auto* c = dynamic_cast<CAD_DataModification*>(object))
+            return c->IsModifiable();
+        return false;
+    default: return false;
+    }
 }
 
 }  // namespace objmenu

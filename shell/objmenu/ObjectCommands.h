@@ -45,6 +45,13 @@ bool IsTableFileUsed(dmsPassport* text, const std::filesystem::path& path);
 void SetTableFileEditor(std::function<bool(const std::filesystem::path&)> editor);
 void SetProjectRereader(std::function<void()> reread);
 
+// The model classes' own tests that the availability rule asks (the results of the analysis commands, the
+// CAD modifications); false for a command the classes have no test for.
+bool CommandClassTest(dmsPassport* object, int command);
+// A class test that lives with a window elsewhere (the assembly's standard form of 1127); it answers its
+// command before the tests above. An empty test takes it away.
+void SetCommandClassTest(int command, std::function<bool(dmsPassport*)> test);
+
 // The values board (10026) and monitor (10027) of an object's sensors: the title part and the sensors.
 using SensorWindowOpener =
     std::function<bool(int command, const std::string& title, const std::vector<dmsPassport*>& sensors)>;

@@ -1,5 +1,7 @@
 #include "shell/objmenu/ObjectMenuBuilder.h"
 
+#include "analysis/multirun/dmsComIdentification.h"
+#include "analysis/multirun/dmsVectorCommand.h"
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/dmsJoint.h"
@@ -318,13 +320,7 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
         break;
     }
     case -10004: {
-        dmsPassport* target = object->GetTarget();
-        dmsPassport* definition = nullptr;
-        if (target && target != object)
-            definition = target;
-        if (auto* list = dynamic_cast<dmsObjList*>(target); list && list->ElementCount() > 0)
-            definition = list->TargetElement(1);
-        if (definition)
+        if (dmsPassport* definition = DefiningObject(object))
             menu.push_back(PlainItem(10004, FullDottedName(definition)));
         else
             menu.push_back(PlainItem(0, MenuText(161)));
@@ -520,6 +516,55 @@ std::string DescribeMenu(const Menu& menu)
             out += '[' + DescribeMenu(item.submenu) + ']';
     }
     return out;
+}
+
+MenuItem* FindMenuItem(Menu& menu, int id)
+{
+    for (MenuItem& item : menu) {
+        if (item.id == id && !item.IsSubmenu())
+            return &item;
+        if (item.IsSubmenu())
+            if (MenuItem* found = FindMenuItem(item.submenu, id))
+                return found;
+    }
+    return nullptr;
+}
+
+void GreyAppliedResultItem(Menu& menu, dmsPassport* object)
+{
+    if (!object)
+        return;
+    int id = 0;
+    bool applied = false;
+    switch (object->MethodCode()) {
+    case 5565:
+    case 5566:
+        if (auto* vector = dynamic_cast<dmsVectorCommand*>(object)) {
+            id = object->MethodCode() == 5565 ? 1067 : 1068;
+            applied = vector->ResultApplied();
+        }
+        break;
+    case 5575:
+        if (auto* identification = dynamic_cast<dmsComIdentification*>(object)) {
+            id = 1072;
+            applied = identification->ResultApplied();
+        }
+        break;
+    default: return;
+    }
+    if (MenuItem* item = id && applied ? FindMenuItem(menu, id) : nullptr)
+        item->greyed = true;
+}
+
+dmsPassport* DefiningObject(dmsPassport* object)
+{
+    dmsPassport* target = object ? object->GetTarget() : nullptr;
+    dmsPassport* definition = nullptr;
+    if (target && target != object)
+        definition = target;
+    if (auto* list = dynamic_cast<dmsObjList*>(target); list && list->ElementCount() > 0)
+        definition = list->TargetElement(1);
+    return definition;
 }
 
 }  // namespace objmenu

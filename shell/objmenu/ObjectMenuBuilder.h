@@ -46,6 +46,13 @@ struct MenuBuildInput {
 };
 
 Menu BuildObjectMenu(const MenuBuildInput& input);
+// The object that defines the object (the target of its binding, the first element of a list), or null.
+dmsPassport* DefiningObject(dmsPassport* object);
+// The item of the id in the menu or its submenus (null when none).
+MenuItem* FindMenuItem(Menu& menu, int id);
+// The item that applies the values an optimisation (Hooke-Jeeves, complex method) or an identification
+// found is grey once the command applied them.
+void GreyAppliedResultItem(Menu& menu, dmsPassport* object);
 // The submenu of a negative command id for the menu object.
 Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityState& state);
 // The object whose commands a click on the object lists (the target of a binding, except bodies and values).

@@ -20,6 +20,8 @@
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ReferenceTree.h"
+#include "shell/tree/RelationWindow.h"
+#include <QMenu>
 #include "shell/TypePalette.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -184,11 +186,12 @@ int ShowObjectPopupMenu(dmsPassport* clicked, const std::string& context)
     input.projectHasFile = manager && !manager->ProjectPath().empty();
     if (input.projectHasFile)
         input.frameItems = FrameItems();
-    const Menu description = BuildObjectMenu(input);
+    Menu description = BuildObjectMenu(input);
     if (description.empty()) {
         ClearMenuObjects();
         return -1;
     }
+    GreyAppliedResultItem(description, object);
     QMenu menu(vd::window::frameWidget());
     menu.setObjectName("objectPopupMenu");
     FillQMenu(menu, description);
@@ -207,6 +210,34 @@ void InstallObjectMenuCommands()
     InstallFrameCommandHandler(1319, [](vdFrameWindow&) { OpenObjectManager(); });
     SetCommandSeam(10018, [](int, dmsPassport* object) {
         return object && object->TypeCode() == 1002 && OpenFormParameterDialogWindow(object);
+    });
+    SetClassTest(CommandClassTest);
+    // The relation windows: what uses the object, what it uses, what works on a body.
+    for (int command : {10000, 10001, 10002})
+        SetCommandSeam(command, [](int id, dmsPassport* object) {
+            if (!object)
+                return false;
+            QWidget* frame = vd::window::frameWidget();
+            if (id == 10000)
+                vdtree::OpenReferencesWindow(object, frame);
+            else if (id == 10001)
+                vdtree::OpenUsageWindow(object, frame);
+            else
+                vdtree::OpenWorkersWindow(object, frame);
+            return true;
+        });
+    SetCommandSeam(10004, [](int, dmsPassport* object) {
+        if (dmsPassport* definition = DefiningObject(object)) {
+            vdtree::OpenWorkersWindow(definition, vd::window::frameWidget());
+            if (vdShell_0E* shell = vdShell_0E::Instance())
+                shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(definition));
+            return true;
+        }
+        QMenu menu(vd::window::frameWidget());
+        menu.setObjectName("definitionPopupMenu");
+        menu.addAction(qt(MenuText(161)))->setData(0);
+        TrackPopup(menu, QCursor::pos());
+        return true;
     });
     vdtree::ReferenceTree::ObjectMenuHook() = [](dmsPassport* object, const std::string& context) {
         ShowObjectPopupMenu(object, context);

@@ -30,6 +30,9 @@
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/objmenu/ValueEditDialogs.h"
+#include "base/VisualSettings.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
 
 namespace {
@@ -57,6 +60,7 @@ sensor e = s2 * 2;
 scalar k = L * 2;
 sensor late = 3 [N];
 function h(x[m]) = #x;
+MIP twice = 2 * bob;
 )";
 
 int NoUnit(QWidget*, QPoint) { return 0; }
@@ -475,7 +479,7 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     OpenValues();
     int shownBefore = -1;
     int shownAfter = -2;
-    bool lateOffered = true;
+    bool lateListed = true;
     vdwin::setModalHook([&](QDialog& dialog) {
         auto* select = dynamic_cast<objmenu::SelectObjectDialog*>(&dialog);
         if (!select)
@@ -487,7 +491,7 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
         // h is a function defined after e.
         QTreeWidgetItem* late = objmenu::FindTreeItemByObject(select->tree(), Object("h"), false);
         EXPECT_NE(late, nullptr);
-        lateOffered = late && !late->isHidden();
+        lateListed = late && !late->isHidden();
         QTreeWidgetItem* g = objmenu::FindTreeItemByObject(select->tree(), Object("g"), false);
         EXPECT_NE(g, nullptr);
         if (g)
@@ -505,7 +509,7 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     });
     EXPECT_GT(shownBefore, 0);
     EXPECT_EQ(shownAfter, shownBefore);
-    EXPECT_FALSE(lateOffered);
+    EXPECT_FALSE(lateListed);
     EXPECT_EQ(text, "1 + g( , , )");
     EXPECT_EQ(caret, 7);
 }
@@ -564,3 +568,190 @@ TEST_F(ValueDialogs, AFunctionIsEditedInItsNameArgumentAndBodyFields)
 }
 
 }  // namespace
+
+TEST_F(ValueDialogs, ToolButtonsCarryTheirTipsAndTheDialogKeepsItsOpeningSizeAsItsSmallest)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    QSize opened, smallest, largest;
+    QString okTip, cancelTip, commentTip;
+    bool unitPicture = false;
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        okTip = d.findChild<QPushButton*>("c300")->toolTip();
+        cancelTip = d.findChild<QPushButton*>("c301")->toolTip();
+        commentTip = d.findChild<QPushButton*>("c101")->toolTip();
+        unitPicture = !d.findChild<QPushButton*>("c106")->icon().isNull();
+        opened = d.size();
+        smallest = d.minimumSize();
+        largest = d.maximumSize();
+        Click(d, 301);
+    });
+    EXPECT_EQ(okTip, QString::fromUtf8("Принять"));
+    EXPECT_EQ(cancelTip, QString::fromUtf8("Отмена"));
+    EXPECT_EQ(commentTip, QString::fromUtf8("Примечание объекта"));
+    EXPECT_TRUE(unitPicture);  // the library has the unit menu's picture
+    EXPECT_EQ(smallest, opened);
+    EXPECT_EQ(largest, QGuiApplication::primaryScreen()->size());
+    // A second dialog of the kind cannot be made smaller than the first one opened.
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        d.resize(100, 50);
+        smallest = d.size();
+        Click(d, 301);
+    });
+    EXPECT_EQ(smallest, opened);
+}
+
+TEST_F(ValueDialogs, ACommentChangedThroughItsButtonCountsAsAChangeEvenOnCancel)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    objmenu::SetCommandSeam(10030, [](int, dmsPassport* object) {
+        object->SetCaption("new remark");
+        return true;
+    });
+    listener.messages.clear();
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Click(d, 101);
+        Click(d, 301);
+    });
+    objmenu::SetCommandSeam(10030, {});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(e->Caption(), "new remark");
+    EXPECT_EQ(listener.Count(6038, e), 1);
+    // Without a change of the comment, Cancel changes nothing and sends no 6038.
+    listener.messages.clear();
+    EXPECT_FALSE(EditWith(e, [&](objmenu::ExpressionDialog& d) { Click(d, 301); }));
+    EXPECT_EQ(listener.Count(6038, e), 0);
+}
+
+TEST_F(ValueDialogs, AnExpressionWhoseTextHoldsATildeOpensReadOnly)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    vdExpression* expression = ExpressionOf(e);
+    ASSERT_NE(expression, nullptr);
+    ASSERT_NE(expression->ArgumentList(), nullptr);
+    const std::string kept = expression->text;
+    expression->text = "s2 ~ 2";
+    bool readOnly = false, nameReadOnly = false, parameterEnabled = true;
+    std::string shown;
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        readOnly = d.editor()->isReadOnly() && d.readOnly();
+        nameReadOnly = d.nameField()->isReadOnly();
+        parameterEnabled = d.findChild<QCheckBox*>("c102")->isEnabled();
+        QTest::keyClicks(d.editor(), "x");  // typing changes nothing
+        shown = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    expression->text = kept;
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(nameReadOnly);
+    EXPECT_FALSE(parameterEnabled);
+    EXPECT_EQ(shown, "s2 ~ 2");
+    // Without the tilde the same expression is editable.
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        readOnly = d.editor()->isReadOnly();
+        Click(d, 301);
+    });
+    EXPECT_FALSE(readOnly);
+}
+
+TEST_F(ValueDialogs, ADialogWhoseObjectIsDeletedClosesAndTheRunnerLeavesTheObjectAlone)
+{
+    OpenValues();
+    dmsPassport* e = Object("e");
+    listener.messages.clear();
+    bool open = false;
+    const bool changed = EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "s1");  // an edit that OK would apply
+        // The deletion's notice, as the window deleting the object sends it before the object goes.
+        shell->Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(e));
+        open = d.isVisible();
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(open);
+    EXPECT_EQ(objmenu::CurrentEditDialog(), nullptr);
+    EXPECT_EQ(listener.Count(6038), 0);
+    EXPECT_EQ(listener.Count(6039), 2);  // the opening's and the closing's
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_NE(Dump().find("sensor e = s2 * 2;"), std::string::npos);
+}
+
+namespace {
+
+QTreeWidgetItem* ItemOf(QTreeWidget* tree, const dmsPassport* object)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (vdtree::ReferenceTree::ItemObject(*it) == object)
+            return *it;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ValueDialogs, ADoubleClickInTheReferenceBookPicksAnEarlierObjectIntoTheDialog)
+{
+    OpenValues();
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook::instance().Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    vdtree::ReferenceBook::instance().Open();
+    vdtree::Selector* selector = vdtree::ReferenceBook::instance().selector();
+    ASSERT_NE(selector, nullptr);
+    dmsPassport* e = Object("e");
+    std::string text;
+    bool lateListed = true;
+    EditWith(e, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = selector->tree();
+        const auto doubleClick = [tree](dmsPassport* object) {
+            QTreeWidgetItem* item = ItemOf(tree, object);
+            if (!item)
+                return false;
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                up->setExpanded(true);
+            tree->scrollToItem(item);
+            const QPoint at = tree->visualItemRect(item).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+            return true;
+        };
+        EXPECT_TRUE(doubleClick(Object("s1")));
+        QTest::keyClicks(d.editor(), " + ");
+        // An object defined after the edited one is refused.
+        lateListed = doubleClick(Object("late"));
+        text = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    vdtree::ReferenceBook::instance().Close();
+    vdtree::ReferenceBook::instance().Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
+    EXPECT_TRUE(lateListed);
+    EXPECT_EQ(text, "s1 + ");
+}
+
+TEST_F(ValueDialogs, AMassInertiaExpressionIsEditedInItsOwnKindOfExpressionDialog)
+{
+    OpenValues();
+    dmsPassport* twice = Object("twice");
+    ASSERT_NE(twice, nullptr) << OutputText();
+    std::string kind, opened;
+    listener.messages.clear();
+    const bool changed = EditWith(twice, [&](objmenu::ExpressionDialog& d) {
+        kind = d.objectName().toStdString();
+        opened = d.editor()->toPlainText().toStdString();
+        Type(d, "3 * bob");
+        Click(d, 300);
+    });
+    EXPECT_EQ(kind, "MIPEXPRESSION");
+    EXPECT_EQ(opened, "2 * bob");
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_EQ(listener.Count(6038, twice), 1);
+    EXPECT_NE(Dump().find("MIP twice = 3 * bob;"), std::string::npos) << Dump();
+}

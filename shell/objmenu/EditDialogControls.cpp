@@ -1,0 +1,88 @@
+#include "shell/objmenu/EditDialogControls.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QScreen>
+
+#include <map>
+
+#include "base/TextCodec.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/platform/ResourceLibrary.h"
+
+namespace objmenu {
+
+int EditToolTipId(int id)
+{
+    switch (id) {
+    case 1:
+    case 300: return 251;
+    case 2:
+    case 301: return 187;
+    case 302: return 248;
+    case 101: return 196;
+    case 102: return 253;
+    case 103: return 252;
+    case 106: return 358;
+    default: return 0;
+    }
+}
+
+int EditToolBitmapId(int id)
+{
+    switch (id) {
+    case 1:
+    case 300: return 1416;
+    case 2:
+    case 301: return 1417;
+    case 302:
+    case 102: return 238;
+    case 101: return 132;
+    case 103: return 1421;
+    case 106: return 239;
+    default: return 0;
+    }
+}
+
+QPushButton* AddEditToolButton(QDialog* dialog, QBoxLayout* bar, int id, const char* text)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), dialog);
+    button->setObjectName(QStringLiteral("c%1").arg(id));
+    button->setAutoDefault(false);
+    const vdwin::ResourceLibrary& library = vdwin::resourceLibrary();
+    if (const int tip = EditToolTipId(id); tip != 0)
+        if (const auto tipText = library.String(tip))
+            button->setToolTip(QString::fromStdString(toUtf8(*tipText)));
+    if (const int bitmap = EditToolBitmapId(id); bitmap != 0) {
+        const QString path = library.BitmapPath(bitmap);
+        if (!path.isEmpty()) {
+            const QIcon icon(path);
+            if (!icon.isNull()) {
+                button->setIcon(icon);
+                button->setText(QString());
+                if (button->toolTip().isEmpty())
+                    button->setToolTip(QString::fromUtf8(text));
+            }
+        }
+    }
+    if (bar)
+        bar->addWidget(button);
+    return button;
+}
+
+bool EditObjectComment(dmsPassport* object) { return object && RunObjectCommandFor(10030, object); }
+
+void ApplyEditDialogSizing(QDialog* dialog, const std::string& kind)
+{
+    static std::map<std::string, QSize> smallest;
+    dialog->setMinimumSize(
+        smallest.try_emplace(kind, dialog->size().expandedTo(dialog->minimumSizeHint())).first->second);
+    if (QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
+        dialog->setMaximumSize(screen->size());
+}
+
+}  // namespace objmenu
