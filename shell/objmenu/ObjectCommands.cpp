@@ -448,6 +448,9 @@ bool RunResultCommand(int command, dmsPassport* object)
     auto* analysis = dynamic_cast<dmsCommand*>(object);
     if (!analysis || !ResultCommandFits(command, *object))
         return false;
+    // The results layer installs the viewers and the applying (with its log line and the modified mark).
+    if (auto it = Seams().find(command); it != Seams().end() && it->second)
+        return it->second(command, object);
     switch (command) {
     case 1057: return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowAmplitudeResponse", *analysis);
     case 1058: return command_viewers::RunResultViewer("dmsComNonlinearVibration::ShowPhaseResponse", *analysis);

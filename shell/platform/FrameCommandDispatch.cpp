@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
@@ -316,6 +318,66 @@ std::atomic<bool> g_replayRunning{false};
 void SetResultsReplayRunning(bool running) { g_replayRunning.store(running); }
 bool ResultsReplayRunning() { return g_replayRunning.load(); }
 
+namespace {
+
+bool g_projectCommandsHeld = false;
+
+void collectIds(const QMenu* menu, std::vector<int>& ids)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->menu())
+            collectIds(action->menu(), ids);
+        else if (!action->isSeparator() && action->data().toInt() > 0)
+            ids.push_back(action->data().toInt());
+    }
+}
+
+// The commands of the bar's file, model and calculation menus (known by an item each holds).
+std::vector<int> projectCommandIds()
+{
+    std::vector<int> ids;
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    if (!frame)
+        return ids;
+    for (const QAction* top : frame->menuBar()->actions())
+        if (const QMenu* menu = top->menu())
+            if (MenuItemPosition(menu, 1101) >= 0 || MenuItemPosition(menu, 1301) >= 0 ||
+                MenuItemPosition(menu, 1201) >= 0)
+                collectIds(menu, ids);
+    return ids;
+}
+
+void greyProjectCommands()
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!shell)
+        return;
+    for (int id : projectCommandIds())
+        shell->DisableCommand(id);
+    shell->EnableClose(false);
+}
+
+}  // namespace
+
+void DisableProjectCommands()
+{
+    g_projectCommandsHeld = true;
+    greyProjectCommands();
+}
+
+void EnableProjectCommands()
+{
+    g_projectCommandsHeld = false;
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!shell)
+        return;
+    for (int id : projectCommandIds())
+        shell->EnableCommandIfAvailable(id);
+    shell->EnableClose(true);
+}
+
+bool ProjectCommandsHeld() { return g_projectCommandsHeld; }
+
 void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
 {
     vdShell_0E* shell = vdShell_0E::Instance();
@@ -492,5 +554,8 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
     if (QMdiSubWindow* active = frame.mdiClient() ? frame.mdiClient()->activeSubWindow() : nullptr)
         if (auto* target = dynamic_cast<FrameCommandTarget*>(active->widget()))
             target->OnInitFrameMenu(menu);
+    // A result display that holds the model keeps the project's commands grey whatever the state says.
+    if (g_projectCommandsHeld)
+        greyProjectCommands();
     shell->locked = wasLocked;
 }

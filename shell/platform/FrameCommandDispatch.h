@@ -44,6 +44,11 @@ bool ShellStopAllowed();
 // commands are grey.
 void SetResultsReplayRunning(bool running);
 bool ResultsReplayRunning();
+// While a result display holds the model (the mode animation), the file, model and calculation commands of
+// the frame's bar and its Exit item are grey, also when a menu opens; enabling gives back those available.
+void DisableProjectCommands();
+void EnableProjectCommands();
+bool ProjectCommandsHeld();
 // The time machine window names itself so; 1322 is marked while such a window exists.
 inline constexpr const char* kTimeMachineWindowName = "TimeMachine";
 // The type bar's host in the frame names itself so; 1318 is marked while it is visible.

@@ -17,6 +17,7 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "base/MessageLog.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/results/NormalModesViewer.h"
 #include "shell/vdShell_0E.h"
@@ -267,6 +268,7 @@ dlgViewFreqResults::dlgViewFreqResults(dmsComNormalModesUser* command, QWidget* 
     showShape(0, 6035);
     buildPhaseList();
     timer_->setInterval(ModeAnimationInterval(framesPerCycle_));
+    DisableProjectCommands();
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->SetRunState(7);
 }
@@ -341,6 +343,7 @@ void dlgViewFreqResults::closeEvent(QCloseEvent* event)
         display_->ReleasePreparation();
         prepared_ = false;
         broadcast(6035);
+        EnableProjectCommands();
         if (vdShell_0E* frame = vdShell_0E::Instance()) {
             frame->SetRunState(1);
             frame->EnableCommandIfAvailable(1212);

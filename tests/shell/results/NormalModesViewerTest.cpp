@@ -3,6 +3,8 @@
 // 0.498154 Hz hanging straight down), its refusal without modes, and the phases of the mode animation.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/platform/FrameCommandDispatch.h"
+#include "shell/results/ModeAnimation.h"
 #include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResultCommands.h"
 #include "shell/vdManager_5s.h"
@@ -85,6 +89,49 @@ TEST_F(NormalModesFrame, ThePendulumsFrequencyInTheTable)
     std::snprintf(expected, sizeof expected, "%f", std::sqrt(9.80665 * std::cos(0.05) / 1.001) / 6.283185307179586);
     EXPECT_STREQ(expected, "0.497842");
     EXPECT_NE(std::find(cells.begin(), cells.end(), expected), cells.end()) << ::testing::PrintToString(cells);
+}
+
+}  // namespace
+
+namespace {
+
+// While the mode animation holds the model, the file, model and calculation commands and Exit are grey, also
+// when a menu opens; closing it gives them back.
+TEST_F(NormalModesFrame, TheAnimationGreysTheProjectsCommandsUntilItCloses)
+{
+    assembly* root = vdManager_5s::Current()->Store()->Root();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(static_cast<dmsPassport*>(root)->FindChild("comNormalModes"));
+    ASSERT_NE(modes, nullptr);
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(shell->RunCommand(*modes, modes->MethodCode())) << OutputText();
+    ASSERT_TRUE(modes->HasResults());
+    const int file = 1111, model = 1301, calculation = 1204, exit = 1699, view = 2201;
+    for (int id : {file, model, exit, view})
+        ASSERT_TRUE(frame->action(id)->isEnabled()) << id;
+
+    auto dialog = std::make_unique<dlgViewFreqResults>(modes, nullptr);
+    ASSERT_TRUE(dialog->prepared()) << OutputText();
+    EXPECT_EQ(shell->RunState(), 7);
+    for (int id : {file, model, calculation, exit})
+        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->action(view)->isEnabled());  // the view menu is not the project's
+    // Opening a menu sets its items by the project's state; the held commands stay grey.
+    QMenu* fileMenu = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(frame->action(file)))
+            fileMenu = top->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    PrepareFrameMenu(*frame, fileMenu);
+    EXPECT_FALSE(frame->action(file)->isEnabled());
+    EXPECT_FALSE(frame->action(exit)->isEnabled());
+
+    dialog->close();
+    EXPECT_EQ(shell->RunState(), 1);
+    EXPECT_FALSE(ProjectCommandsHeld());
+    PrepareFrameMenu(*frame, fileMenu);
+    for (int id : {file, exit})
+        EXPECT_TRUE(frame->action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->action(model)->isEnabled());
 }
 
 }  // namespace
