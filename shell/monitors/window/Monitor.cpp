@@ -1276,8 +1276,15 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6036:
         // (6035 and 6036 move the frame marker while recorded results are replayed; outside that view 6036
         // adds a point as 6034 does.)
-        if (modelFixed() && (message == 6034 || m.diagram))
-            m.AppendPoint();
+        if (!modelFixed() || (message == 6036 && !m.diagram))
+            break;
+        // The first frame of a history that was empty (its results were deleted since the last run): the rows
+        // of the earlier runs are no longer the history's, and the run's points start the table afresh.
+        if (message == 6034 && m.diagram && m.diagram->RowCount() > 0 && m.manager)
+            if (ResultsHistory* history = m.manager->History();
+                history && history->enabled && history->FrameCount() == 1)
+                m.SaveCurveState();
+        m.AppendPoint();
         break;
     case 6041: m.ObjectChanged(reinterpret_cast<dmsPassport*>(lParam)); break;
     case 6045:

@@ -25,6 +25,8 @@ namespace {
 // The small-angle swing of 1 kg at 1 m with central inertia 1e-3 kg m² let go at 0.05 rad:
 // ω = √(g·m·l / (m·l² + J)) = √(9.80665 / 1.001) = 3.12999… rad/s.
 double angleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * t); }
+// Over longer runs the swing's period grows with its amplitude: ω (1 − θ0²/16) to first order (Lindstedt).
+double largeAngleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * (1 - 0.05 * 0.05 / 16) * t); }
 
 // Counts the recorded frames of a run and notes the monitor's rows at one of them.
 struct FrameProbe : BroadcastListener {
@@ -245,6 +247,42 @@ TEST_F(MonitorFrame, AllMonitorsTakeTheBackgroundAndCloseTogether)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(vdmon::OpenMonitors().empty());
     EXPECT_EQ(vdmon::CurrentMonitor(), nullptr);
+}
+
+// A second run in the research mode goes on from where the first ended, and the history keeps both: the monitor
+// goes on with its rows, as a rebuild has them. A run after the results were deleted (1121) starts them afresh.
+TEST_F(MonitorFrame, RowsFollowTheHistoryOverTwoRunsAndADeletion)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    frame->action(1204)->trigger();
+    ResultsHistory* history = vdManager_5s::Current()->History();
+    ASSERT_NE(history, nullptr);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(std::uint64_t(d.RowCount()), history->FrameCount());
+    ASSERT_EQ(d.RowCount(), 402);
+    for (std::int64_t r = 1; r < d.RowCount(); ++r)
+        ASSERT_GE(*d.ArgumentPtr(1, r), *d.ArgumentPtr(1, r - 1)) << r;
+    EXPECT_NEAR(*d.ArgumentPtr(1, 401), 4.0, 1e-9);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+
+    // The results deleted (the question answered yes), then a third run: 201 rows from 4 s to 6 s.
+    ASSERT_TRUE(frame->action(1121) != nullptr);
+    frame->action(1121)->trigger();
+    ASSERT_EQ(history->FrameCount(), 0u);
+    frame->action(1204)->trigger();
+    ASSERT_EQ(history->FrameCount(), 201u);
+    ASSERT_EQ(d.RowCount(), 201);
+    EXPECT_NEAR(*d.ArgumentPtr(1, 0), 4.0, 1e-9);
+    EXPECT_NEAR(*d.ArgumentPtr(1, 200), 6.0, 1e-9);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
 }
 
 }  // namespace
