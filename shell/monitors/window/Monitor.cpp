@@ -397,9 +397,21 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     std::vector<std::optional<double>> constants(sensors.size());
     for (std::size_t j = 0; j < sensors.size(); ++j)
         constantOf(sensors[j], columnNames[j], constants[j]);
+    // The sensors the history does not record read 0 (unless constant).
+    std::vector<dmsSensor*> recorded(sensors.size(), nullptr);
+    for (std::size_t j = 0; j < sensors.size(); ++j)
+        if (history.HasName(columnNames[j]))
+            recorded[j] = sensors[j];
     bool cancelled = false;
     std::int32_t view = 0;
     int position = 0;
+    // The frames are read in order: their files a block at a time.
+    struct BlockReading {
+        ResultsHistory& history;
+        explicit BlockReading(ResultsHistory& h) : history(h) { history.BeginBlockReading(); }
+        ~BlockReading() { history.EndBlockReading(); }
+    };
+    std::optional<BlockReading> blocks(std::in_place, history);
     history.SeekFrame(0);
     for (std::uint64_t k = 0; k < frames; ++k) {
         if (!history.ShowFrame(view))
@@ -414,7 +426,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
             double value = 0;
             if (constants[j])
                 value = *constants[j];
-            else if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
+            else if (!recorded[j] || !recorded[j]->Value(value))
                 value = 0;
             row[j + 1] = value * factor(j + 1);
         }
@@ -431,6 +443,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
                 progress(position);
         }
     }
+    blocks.reset();
     history.currentFrame = kept;
     history.SeekFrame(kept);
     if (kept < frames)
