@@ -42,6 +42,7 @@
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/monitors/window/MonitorSettings.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
@@ -950,6 +951,14 @@ void MonitorWindow::barCommand(int id)
     monitor& m = *monitor_;
     gCurrent = this;
     switch (id) {
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+        // The settings on their page: colours, pens, font, scales.
+        if (RunMonitorPropertySheet(*this, id - 200))
+            updateScrollBars();
+        return;
     case 205: zoomLevel = 1; break;
     case 206: ++zoomLevel; break;
     case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;
@@ -1030,6 +1039,11 @@ bool MonitorWindow::OnCommand(int id)
             shell->Broadcast(6041, 0, 0);
         return true;
     case 2303: return true;
+    case 2304:
+        // From the menu: the sheet opens on the pen page.
+        if (RunMonitorPropertySheet(*this, 0))
+            updateScrollBars();
+        return true;
     case 2319: CloseMonitor(); return true;
     case 2320: CloseProjectMonitors(); return true;
     case 2324:
@@ -1135,6 +1149,7 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     };
     add(2301, "Диапазоны и единицы...");
     add(2302, "Обновить");
+    add(2304, "Свойства...");
     menu->addSeparator();
     add(2324, "Копировать рисунок");
     add(2325, "Размер рисунка...");

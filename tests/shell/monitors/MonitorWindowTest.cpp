@@ -804,3 +804,158 @@ TEST_F(MonitorWindowTest, TheWheelZoomsAndTheMiddleButtonDragsAnAxis)
 }
 
 }  // namespace
+
+#include "shell/monitors/window/MonitorSettings.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+// The scale page's rules: the ratio texts, the 1 % rule, the refusals and the wrapping counters.
+TEST(MonitorSettingsRules, RatiosBasesMarksAndWidths)
+{
+    double ratio = 0;
+    ASSERT_TRUE(vdmon::ReadScaleRatio("1/3", ratio));
+    EXPECT_DOUBLE_EQ(ratio, 1.2599210498948732);  // ∛2
+    ASSERT_TRUE(vdmon::ReadScaleRatio("oct", ratio));
+    EXPECT_EQ(ratio, 2.0);
+    ASSERT_TRUE(vdmon::ReadScaleRatio("10", ratio));
+    EXPECT_EQ(ratio, 10.0);
+
+    struct Case {
+        double base, ratio;
+        bool accepted;
+        double storedBase, storedRatio;
+    };
+    // Stored before each case: base 1, ratio 10.
+    const Case cases[] = {
+        {1.005, 10.05, true, 1.0, 10.0},                                // both within 1 %: kept
+        {1.02, 10.2, true, 1.02, 10.2},                                 // both beyond: taken
+        {2.0, 1.0, false, 1.0, 10.0},                                   // ratio not above 1: (3, 59)
+        {2.0, 0.5, false, 1.0, 10.0},    {0.0, 3.0, false, 1.0, 10.0},  // base not above 0: (3, 58)
+        {-1.0, 3.0, false, 1.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        vdmon::AxisScale scale;
+        EXPECT_EQ(vdmon::ApplyAxisScale(c.base, c.ratio, scale), c.accepted) << c.base << " " << c.ratio;
+        EXPECT_EQ(scale.base, c.storedBase) << c.base;
+        EXPECT_EQ(scale.ratio, c.storedRatio) << c.ratio;
+    }
+    EXPECT_EQ(vdmon::StepMarks(20, 1), 1);
+    EXPECT_EQ(vdmon::StepMarks(1, -1), 20);
+    EXPECT_EQ(vdmon::StepMarks(7, 1), 8);
+    double width = 0.3;
+    EXPECT_EQ(vdmon::PenWidthPosition(width), 0);
+    EXPECT_EQ(width, 0.25);
+    width = 1.25;
+    EXPECT_EQ(vdmon::PenWidthPosition(width), 4);
+    EXPECT_EQ(vdmon::StepPenWidthPosition(5, 1), 0);
+    EXPECT_EQ(vdmon::StepPenWidthPosition(0, -1), 5);
+}
+
+// The palette chooser gives the clicked button's index, -1 after its Cancel button.
+TEST(MonitorSettingsRules, TheSimpleColourChooserGivesAnIndex)
+{
+    app();
+    for (const char* end : {"c506", "c507"}) {
+        vdwin::setModalHook([end](QDialog& dialog) {
+            if (auto* b = dialog.findChild<QPushButton*>("c115"))
+                b->click();
+            if (auto* b = dialog.findChild<QPushButton*>(end))
+                b->click();
+            return dialog.result();
+        });
+        EXPECT_EQ(vdmon::RunChooseColourSimple(3), std::string(end) == "c506" ? 14 : -1);
+    }
+    vdwin::setModalHook({});
+}
+
+// The property sheet from the menu opens on the pen page with a pen per curve and one for the argument; a
+// ratio of 1 is refused with the sheet kept open; with good input the diagram takes the pens, the marks and
+// the logarithmic value scale.
+TEST_F(MonitorWindowTest, ThePropertySheetEditsPensMarksAndScales)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.GetDiagramColumnCount(), 3);
+    int page = -1;
+    int names = -1;
+    int boxes = 0;
+    bool thinStyles = false;
+    bool thickStyles = true;
+    std::string ratioText = "1";
+    std::string boxText;
+    setQuestionHook([&](const UserQuestion& q) {
+        ++boxes;
+        boxText = toUtf8(q.text);
+        return 1;
+    });
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorSettings")
+            return 0;
+        page = dialog.findChild<QTabWidget*>("pages")->currentIndex();
+        auto* list = dialog.findChild<QListWidget*>("c101");
+        names = list ? list->count() : -1;
+        list->setCurrentRow(0);
+        auto* style = dialog.findChild<QWidget*>("c311");
+        thinStyles = !style->isHidden();
+        dialog.findChild<QPushButton*>("c501up")->click();
+        dialog.findChild<QPushButton*>("c501up")->click();  // 0.25 → 0.50 → 0.75 mm
+        thickStyles = !style->isHidden();
+        for (int k = 0; k < 3; ++k)
+            dialog.findChild<QPushButton*>("c107up")->click();  // 10 → 13 marks
+        dialog.findChild<QRadioButton*>("c301")->setChecked(true);
+        dialog.findChild<QComboBox*>("c401")->setEditText(QString::fromStdString(ratioText));
+        dialog.findChild<QLineEdit*>("c501")->setText("2");
+        dialog.findChild<QPushButton*>("c1")->click();
+        if (dialog.result() != QDialog::Accepted) {
+            // Refused: the sheet is still open on the scale page.
+            EXPECT_EQ(dialog.findChild<QTabWidget*>("pages")->currentIndex(), 3);
+            dialog.findChild<QPushButton*>("c2")->click();
+        }
+        return dialog.result();
+    });
+    const double widthBefore = d.Pens()[1].width;
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(names, 3);
+    EXPECT_TRUE(thinStyles);
+    EXPECT_FALSE(thickStyles);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(boxText.find("больше единицы"), std::string::npos) << boxText;
+    EXPECT_EQ(d.Pens()[1].width, widthBefore);  // cancelled: unchanged
+    EXPECT_FALSE(d.ValueAxis(0)->IsLog());
+
+    ratioText = "1/3";
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(d.Pens()[1].width, 0.75);
+    EXPECT_EQ(d.Options().xDivisions, 13);
+    ASSERT_TRUE(d.ValueAxis(0)->IsLog());
+    ASSERT_TRUE(d.ValueAxis(1)->IsLog());
+    EXPECT_DOUBLE_EQ(d.ValueAxis(0)->log.base, 1.2599210498948732);
+    EXPECT_EQ(d.ValueAxis(0)->log.anchor, 2.0);
+
+    // The bar's buttons 201 to 204 open the sheet on pages 1 to 4.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* tabs = dialog.findChild<QTabWidget*>("pages"))
+            page = tabs->currentIndex();
+        return 0;
+    });
+    for (int id = 201; id <= 204; ++id) {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == id)
+                a->trigger();
+        EXPECT_EQ(page, id - 201);
+    }
+    vdwin::setModalHook({});
+    setQuestionHook(nullptr);
+    delete window;
+}
+
+}  // namespace
