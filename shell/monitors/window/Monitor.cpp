@@ -1033,7 +1033,11 @@ bool MonitorWindow::OnCommand(int id)
 {
     monitor& m = *monitor_;
     switch (id) {
-    case 2301: gCurrent = this; return true;
+    case 2301:
+        gCurrent = this;
+        if (RunMonitorRangeDialog(*this))
+            updateScrollBars();
+        return true;
     case 2302:
         if (vdShell_0E* shell = vdShell_0E::Instance())
             shell->Broadcast(6041, 0, 0);

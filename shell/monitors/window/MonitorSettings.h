@@ -77,3 +77,14 @@ int RunChooseColourSimple(int index, QWidget* parent = nullptr);
 bool RunMonitorPropertySheet(MonitorWindow& window, int page);
 
 }  // namespace vdmon
+
+namespace vdmon {
+
+// "MONRANGEANDUNIT": the monitor's argument and curves as rows (name, axis title, unit, MIN, MAX; list c100),
+// the title field "title", tool buttons c121 (remove the selected curve), c122 (up), c123 (down) and OK c150.
+// The argument row is neither removed nor moved, the last curve is not removed. OK takes the ranges, units,
+// titles and the monitor's title only when every row passes: MIN and MAX numbers ((4, 40)), MIN not above MAX
+// ((4, 41)), a unit of the column's dimension ((5, 12)); otherwise the message is shown and the dialog stays.
+bool RunMonitorRangeDialog(MonitorWindow& window);
+
+}  // namespace vdmon

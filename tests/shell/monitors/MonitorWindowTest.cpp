@@ -959,3 +959,85 @@ TEST_F(MonitorWindowTest, ThePropertySheetEditsPensMarksAndScales)
 }
 
 }  // namespace
+
+#include <QTableWidget>
+
+namespace {
+
+// "MONRANGEANDUNIT": the argument row stays where it is, the last curve stays; MIN = MAX is taken; a MAX that
+// is no number and MIN above MAX are refused with the dialog kept open and nothing changed.
+TEST_F(MonitorWindowTest, TheRangeDialogKeepsTheArgumentRowAndChecksEveryRow)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    std::vector<std::string> boxTexts;
+    setQuestionHook([&](const UserQuestion& q) {
+        boxTexts.push_back(toUtf8(q.text));
+        return 1;
+    });
+    std::vector<std::string> firstColumn;
+    int rowsAfterRemovals = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("c100");
+        auto names = [&] {
+            std::vector<std::string> out;
+            for (int r = 0; r < table->rowCount(); ++r)
+                out.push_back(table->item(r, 0)->text().toStdString());
+            return out;
+        };
+        // The argument row does not move up or down, nor does row 1 move above it.
+        table->setCurrentCell(0, 0);
+        dialog.findChild<QPushButton*>("c123")->click();
+        table->setCurrentCell(1, 0);
+        dialog.findChild<QPushButton*>("c122")->click();
+        firstColumn = names();
+        // Row 1 down: psi, phi.
+        dialog.findChild<QPushButton*>("c123")->click();
+        EXPECT_EQ(names()[1], "psi");
+        EXPECT_EQ(table->currentRow(), 2);
+        // A bad MAX, then MIN above MAX: refused, the dialog stays.
+        table->item(1, 4)->setText("abc");
+        dialog.findChild<QPushButton*>("c150")->click();
+        EXPECT_EQ(dialog.result(), 0);
+        table->item(1, 4)->setText("-5");
+        table->item(1, 3)->setText("5");
+        dialog.findChild<QPushButton*>("c150")->click();
+        EXPECT_EQ(dialog.result(), 0);
+        // MIN = MAX is taken.
+        table->item(1, 3)->setText("-5");
+        table->item(1, 1)->setText("Psi axis");
+        dialog.findChild<QLineEdit*>("title")->setText("Angles");
+        // Removing: curve 2, then the last one is kept.
+        table->setCurrentCell(2, 0);
+        dialog.findChild<QPushButton*>("c121")->click();
+        table->setCurrentCell(1, 0);
+        dialog.findChild<QPushButton*>("c121")->click();
+        rowsAfterRemovals = table->rowCount();
+        dialog.findChild<QPushButton*>("c150")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2301));
+    ASSERT_EQ(firstColumn.size(), 3u);
+    EXPECT_EQ(firstColumn[1], "phi");
+    EXPECT_EQ(firstColumn[2], "psi");
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_NE(boxTexts[0].find("MAX"), std::string::npos) << boxTexts[0];
+    EXPECT_NE(boxTexts[0].find("psi"), std::string::npos) << boxTexts[0];
+    EXPECT_NE(boxTexts[1].find("MAX должен быть больше MIN"), std::string::npos) << boxTexts[1];
+    EXPECT_EQ(rowsAfterRemovals, 2);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 2);
+    EXPECT_EQ(window->Monitor()->sensorNames, std::vector<std::string>{"psi"});
+    EXPECT_EQ(d.CurveAxis(0).title, "Psi axis");
+    // An empty range is taken and widened by the axis's ticks around it.
+    EXPECT_LE(d.CurveAxis(0).low, -5.0f);
+    EXPECT_GE(d.CurveAxis(0).high, -5.0f);
+    EXPECT_LT(d.CurveAxis(0).low, d.CurveAxis(0).high);
+    EXPECT_EQ(window->Monitor()->title, "Angles");
+    vdwin::setModalHook({});
+    setQuestionHook(nullptr);
+    delete window;
+}
+
+}  // namespace
