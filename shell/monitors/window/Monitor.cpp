@@ -43,6 +43,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
 #include "shell/monitors/window/MonitorSettings.h"
+#include "shell/monitors/window/PictureExport.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
@@ -959,6 +960,10 @@ void MonitorWindow::barCommand(int id)
         if (RunMonitorPropertySheet(*this, id - 200))
             updateScrollBars();
         return;
+    case 210:
+        if (!m.rebuildFailed && RunMonitorRangeDialog(*this))
+            updateScrollBars();
+        return;
     case 205: zoomLevel = 1; break;
     case 206: ++zoomLevel; break;
     case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;
@@ -1048,6 +1053,8 @@ bool MonitorWindow::OnCommand(int id)
         if (RunMonitorPropertySheet(*this, 0))
             updateScrollBars();
         return true;
+    case 1315: SaveMonitorPicture(*this); return true;
+    case 2326: SaveAllMonitorPictures(); return true;
     case 2319: CloseMonitor(); return true;
     case 2320: CloseProjectMonitors(); return true;
     case 2324:
@@ -1157,6 +1164,8 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     menu->addSeparator();
     add(2324, "Копировать рисунок");
     add(2325, "Размер рисунка...");
+    add(1315, "Сохранить рисунок...");
+    add(2326, "Сохранить рисунки всех мониторов...");
     add(2333, "Добавить таблицу из файла...");
     menu->addSeparator();
     if (!handlerItems().empty()) {

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -17,6 +21,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/PictureExport.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -283,6 +288,65 @@ TEST_F(MonitorFrame, RowsFollowTheHistoryOverTwoRunsAndADeletion)
     EXPECT_NEAR(*d.ArgumentPtr(1, 200), 6.0, 1e-9);
     for (std::int64_t r = 0; r < d.RowCount(); ++r)
         EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+}
+
+// Saving all monitors asks once; the others are written under their titles made safe, in the same folder with
+// the same type; an existing file is written over only after a yes.
+TEST_F(MonitorFrame, SavingAllPicturesAsksOnceAndNamesTheFilesByTitle)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    for (int k = 0; k < 3; ++k) {
+        ChooseInDialog({"angle"});
+        frame->action(1311)->trigger();
+    }
+    const auto monitors = vdmon::OpenMonitors();
+    ASSERT_EQ(monitors.size(), 3u);
+    monitors[0]->Monitor()->title = "first";
+    monitors[1]->Monitor()->title = "../up";
+    monitors[2]->Monitor()->title = "a/b";
+    const auto out = dir.path() / "all";
+    std::filesystem::create_directories(out);
+    {
+        std::ofstream existing(out / "a_b.bmp");
+        existing << "keep";
+    }
+    int dialogs = 0;
+    bool nameLocked = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "SAVEPICTURE")
+            return int(QMessageBox::Ok);
+        ++dialogs;
+        nameLocked = !dialog.findChild<QLineEdit*>("name")->isEnabled();
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("name")->text().toStdString(), "first");
+        dialog.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(out.string()));
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(1);
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(0);
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    int questions = 0;
+    setQuestionHook([&](const UserQuestion&) {
+        ++questions;
+        return 0;  // no: keep the existing file
+    });
+    monitors[0]->OnCommand(2326);
+    setQuestionHook(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(nameLocked);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(std::filesystem::exists(out / "first.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(out / "___up.bmp"));
+    std::ifstream kept(out / "a_b.bmp");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+    // Nothing was written outside the chosen folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "up.bmp"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out))
+        ++files;
+    EXPECT_EQ(files, 3u);
 }
 
 }  // namespace

@@ -1041,3 +1041,136 @@ TEST_F(MonitorWindowTest, TheRangeDialogKeepsTheArgumentRowAndChecksEveryRow)
 }
 
 }  // namespace
+
+#include "shell/monitors/window/PictureExport.h"
+
+namespace {
+
+std::uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return v;
+}
+
+// A monitor whose picture is 400 × 300 pixels, saved in size mode 1 with a width of 800: an 800 × 600 BMP of
+// 24 bits, painted again (not taken from the screen). A vector picture 1.5 m or 5 mm wide is refused; 100 mm
+// is written. A file that cannot be written reports (3, 6).
+TEST_F(MonitorWindowTest, PicturesAreSavedAtTheChosenSize)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 500);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QWidget* picture = window->Picture();
+    window->resize(window->width() + 400 - picture->width(), window->height() + 300 - picture->height());
+    QApplication::processEvents();
+    ASSERT_EQ(picture->size(), QSize(400, 300));
+    const fs::path out = dir / "pictures";
+    fs::create_directories(out);
+    int refusals = 0;
+    std::string ratioSeen;
+    std::function<void(QDialog&)> fill;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "SAVEPICTURE")
+            return 0;
+        dialog.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(out.string()));
+        fill(dialog);
+        return dialog.result();
+    });
+    auto setField = [](QDialog& dialog, const char* name, const QString& text) {
+        auto* field = dialog.findChild<QLineEdit*>(name);
+        field->setText(text);
+        emit field->editingFinished();
+    };
+    fill = [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(1);  // BMP
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>("name")->setText("wide");
+        setField(dialog, "c1003", "800");
+        ratioSeen = dialog.findChild<QLineEdit*>("c1004")->text().toStdString();
+        dialog.findChild<QPushButton*>("c1")->click();
+    };
+    EXPECT_TRUE(window->OnCommand(1315));
+    EXPECT_EQ(ratioSeen, "600");
+    std::ifstream in(out / "wide.bmp", std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(le32(bmp, 18), 800u);
+    EXPECT_EQ(le32(bmp, 22), 600u);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24u);
+    EXPECT_EQ(le32(bmp, 10), 54u);  // no colour table
+    EXPECT_EQ(bmp.size(), 54u + 800u * 3u * 600u);
+    EXPECT_EQ(le32(bmp, 2), bmp.size());
+    std::size_t dark = 0;
+    for (std::size_t i = 54; i < bmp.size(); ++i)
+        if (static_cast<unsigned char>(bmp[i]) < 128)
+            ++dark;
+    EXPECT_GT(dark, 1000u);
+
+    // The vector picture: 1.5 m and 5 mm are refused, 100 mm is taken.
+    fill = [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(0);  // SVG
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(2);
+        dialog.findChild<QLineEdit*>("name")->setText("vector");
+        dialog.findChild<QComboBox*>("c1002")->setCurrentIndex(0);  // m
+        setField(dialog, "c1003", "1.5");
+        dialog.findChild<QPushButton*>("c1")->click();
+        refusals += dialog.result() == QDialog::Accepted ? 0 : 1;
+        dialog.findChild<QComboBox*>("c1002")->setCurrentIndex(2);  // mm
+        setField(dialog, "c1003", "5");
+        dialog.findChild<QPushButton*>("c1")->click();
+        refusals += dialog.result() == QDialog::Accepted ? 0 : 1;
+        setField(dialog, "c1003", "100");
+        setField(dialog, "c1004", "75");
+        dialog.findChild<QPushButton*>("c1")->click();
+    };
+    EXPECT_TRUE(window->OnCommand(1315));
+    EXPECT_EQ(refusals, 2);
+    std::ifstream svgIn(out / "vector.svg", std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(svgIn)), {});
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Mekvora"), std::string::npos);
+
+    // A folder that does not exist: the write fails and says so.
+    std::vector<std::string> boxes;
+    setQuestionHook([&](const UserQuestion& q) {
+        boxes.push_back(toUtf8(q.text));
+        return 1;
+    });
+    vdmon::PictureSettings settings;
+    settings.width = 50;
+    settings.height = 40;
+    settings.format = 3;
+    EXPECT_FALSE(vdmon::WritePicture(settings, *window, (dir / "missing" / "x.bmp").string()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("При записи в файл произошла ошибка"), std::string::npos) << boxes[0];
+    settings.format = 2;
+    settings.width = 0.05;
+    settings.height = 0.04;
+    EXPECT_FALSE(vdmon::WritePicture(settings, *window, (dir / "missing" / "x.svg").string()));
+    EXPECT_EQ(boxes.size(), 2u);
+    setQuestionHook(nullptr);
+    vdwin::setModalHook({});
+    delete window;
+}
+
+TEST(MonitorPictureNames, TitlesBecomeSafeFileNames)
+{
+    EXPECT_EQ(vdmon::SafePictureName("a/b"), "a_b");
+    EXPECT_EQ(vdmon::SafePictureName(".."), "__");
+    EXPECT_EQ(vdmon::SafePictureName("../../etc/passwd"), "___.._etc_passwd");  // one name, no folder
+    EXPECT_EQ(vdmon::SafePictureName("x\\y:z*?"), "x_y_z__");
+    EXPECT_EQ(vdmon::SafePictureName(""), "monitor");
+    EXPECT_EQ(vdmon::SafePictureName("Монитор 1"), "Монитор 1");
+    EXPECT_DOUBLE_EQ(vdmon::FollowingHeight(800, 400, 300), 600);
+    EXPECT_FALSE(vdmon::PictureSizeValid(1.5, 2));
+    EXPECT_FALSE(vdmon::PictureSizeValid(0.005, 2));
+    EXPECT_TRUE(vdmon::PictureSizeValid(0.1, 2));
+    EXPECT_TRUE(vdmon::PictureSizeValid(1500, 3));
+}
+
+}  // namespace
