@@ -42,6 +42,7 @@
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/objmenu/SmallDialogs.h"
@@ -606,8 +607,31 @@ int MonitorWindow::PictureCursor() const
 
 void MonitorWindow::PictureMouse(const QMouseEvent& event)
 {
+    // A curve transfer: carried while the pointer moves, dropped by a left-button release onto the monitor under
+    // the pointer.
+    if (CurveTransferCode() != 0) {
+        if (event.type() == QEvent::MouseMove) {
+            CurveTransferCursor(event.modifiers(), event.buttons());
+            return;
+        }
+        if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
+            // A drag ends over another window than the one that took the press; a menu transfer ends with a
+            // click on the target.
+            QWidget* under =
+                CurveTransferCode() < 0 ? QApplication::widgetAt(event.globalPosition().toPoint()) : nullptr;
+            DropCurveTransfer(under ? under : picture_);
+            return;
+        }
+    }
     if (!monitor_->diagram)
         return;
+    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton &&
+        (event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        gCurrent = this;
+        StartCurveTransfer(this, event.modifiers() & Qt::ControlModifier ? -2334 : -2336, event.modifiers(),
+                           event.buttons());
+        return;
+    }
     TableDiagram& d = *monitor_->diagram;
     const QPoint at = event.position().toPoint();
     auto endRectangle = [this] {
@@ -1055,6 +1079,13 @@ bool MonitorWindow::OnCommand(int id)
         return true;
     case 1315: SaveMonitorPicture(*this); return true;
     case 2326: SaveAllMonitorPictures(); return true;
+    case 2334:
+    case 2335:
+    case 2336:
+    case 2337:
+        if (CountMonitorsWithData() >= 2)
+            StartCurveTransfer(this, id, QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
+        return true;
     case 2319: CloseMonitor(); return true;
     case 2320: CloseProjectMonitors(); return true;
     case 2324:
@@ -1189,6 +1220,13 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     swap->setEnabled(monitor_->diagram && (monitor_->diagram->homeScales || monitor_->diagram->zoomSaved));
     swap->setChecked(monitor_->diagram && monitor_->diagram->zoomSaved);
     menu->addSeparator();
+    // The transfers need a second monitor with rows.
+    const bool transfers = CountMonitorsWithData() >= 2 && monitor_->diagram;
+    const char* transferTexts[4] = {"Копировать текущую кривую", "Копировать все кривые", "Перенести текущую кривую",
+                                    "Перенести все кривые"};
+    for (int k = 0; k < 4; ++k)
+        add(2334 + k, transferTexts[k])->setEnabled(transfers);
+    menu->addSeparator();
     add(2319, "Закрыть");
     add(2320, "Закрыть все мониторы");
     // A minimised monitor offers only closing.
@@ -1213,6 +1251,10 @@ void MonitorWindow::keyReleaseEvent(QKeyEvent* event)
     const bool control = event->modifiers() & Qt::ControlModifier;
     if (control && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_C)) {
         OnCommand(2324);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        CancelCurveTransfer();
         return;
     }
     if (!m.diagram) {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
+#include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/vdManager_5s.h"
@@ -347,6 +349,96 @@ TEST_F(MonitorFrame, SavingAllPicturesAsksOnceAndNamesTheFilesByTitle)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out))
         ++files;
     EXPECT_EQ(files, 3u);
+}
+
+// The transfer commands need two monitors with rows. Copying all curves of one monitor to another by the menu
+// and a click adds them there and leaves the source; a drop onto the source itself changes nothing; a Ctrl
+// drag whose key is let go ends; a target whose argument is measured otherwise refuses with (3, 57); moving the
+// only curve closes the source.
+TEST_F(MonitorFrame, CurvesAreCopiedAndMovedBetweenMonitors)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* a = ActiveMonitor();
+    ASSERT_NE(a, nullptr);
+    auto transferItems = [](vdmon::MonitorWindow* w) {
+        std::unique_ptr<QMenu> menu(w->MakeMenu(nullptr));
+        int enabled = 0;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() >= 2334 && action->data().toInt() <= 2337 && action->isEnabled())
+                ++enabled;
+        return enabled;
+    };
+    frame->action(1204)->trigger();
+    EXPECT_EQ(vdmon::CountMonitorsWithData(), 1);
+    EXPECT_EQ(transferItems(a), 0);
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* b = ActiveMonitor();
+    ASSERT_NE(b, a);
+    ASSERT_EQ(b->Monitor()->diagram->RowCount(), 201);
+    EXPECT_EQ(vdmon::CountMonitorsWithData(), 2);
+    EXPECT_EQ(transferItems(a), 4);
+
+    // Onto itself: nothing.
+    a->OnCommand(2335);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 2335);
+    vdmon::DropCurveTransfer(a->Picture());
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(a->Monitor()->diagram->GetDiagramColumnCount(), 2);
+    // Copy all by the menu, then a click on the other monitor's picture.
+    a->OnCommand(2335);
+    const QPoint middle(b->Picture()->width() / 2, b->Picture()->height() / 2);
+    QTest::mouseClick(b->Picture(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(a->Monitor()->diagram->GetDiagramColumnCount(), 2);
+    // A Ctrl drag lives while Ctrl and the button are down.
+    vdmon::StartCurveTransfer(a, -2334, Qt::ControlModifier, Qt::LeftButton);
+    EXPECT_EQ(vdmon::CurveTransferCode(), -2334);
+    EXPECT_TRUE(vdmon::CurveTransferCursor(Qt::ControlModifier, Qt::LeftButton));
+    EXPECT_FALSE(vdmon::CurveTransferCursor(Qt::NoModifier, Qt::LeftButton));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    // A drag started without its key ends at once.
+    vdmon::StartCurveTransfer(a, -2336, Qt::NoModifier, Qt::LeftButton);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+
+    // A monitor of a table whose argument is a length refuses curves over time.
+    auto table = std::make_unique<TableD>(2, 0, false);
+    const double rows[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    for (const auto& r : rows)
+        table->AddRow(r);
+    Unit metre;
+    ASSERT_TRUE(parseUnit(metre, "m"));
+    table->SetColumnUnitD(0, metre);
+    std::vector<std::string> names{"x", "y"};
+    table->SetColumnNames(&names);
+    std::vector<std::unique_ptr<TableD>> tables;
+    tables.push_back(std::move(table));
+    vdmon::MonitorWindow* lengths = vdmon::OpenTablesMonitor(std::move(tables), "lengths");
+    ASSERT_NE(lengths, nullptr);
+    const int before = lengths->Monitor()->diagram->GetDiagramColumnCount();
+    std::vector<std::string> shown;
+    setQuestionHook([&](const UserQuestion& q) {
+        shown.push_back(toUtf8(q.text));
+        return 1;
+    });
+    a->OnCommand(2334);
+    EXPECT_FALSE(vdmon::DropCurveTransfer(lengths->Picture()));
+    setQuestionHook(nullptr);
+    EXPECT_EQ(lengths->Monitor()->diagram->GetDiagramColumnCount(), before);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("единицы измерения аргумента"), std::string::npos) << shown[0];
+
+    // Moving the only curve of a monitor closes it.
+    QPointer<vdmon::MonitorWindow> source(a);
+    a->OnCommand(2336);
+    EXPECT_TRUE(vdmon::DropCurveTransfer(b->Picture()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(source.isNull() || !source->isVisible());
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 4);
 }
 
 }  // namespace
