@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -45,6 +46,8 @@
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PictureExport.h"
+#include "shell/monitors/window/PlotterHooks.h"
+#include "plotter/Window.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
@@ -124,6 +127,8 @@ monitor::monitor(QWidget* picture, const std::string& title_, const std::string&
 
 monitor::~monitor()
 {
+    if (plotter)
+        vdPlotter::Window::destroy(plotter);
     diagram.reset();
     if (--gLive == 0)
         gUntitled = 0;
@@ -208,6 +213,7 @@ void monitor::SaveCurveState()
             sensorNames.erase(it);
     }
     diagram->ClearRows();
+    FeedPlotter();
 }
 
 bool monitor::RebuildGraphs(bool refresh)
@@ -314,6 +320,7 @@ bool monitor::RebuildGraphs(bool refresh)
             enableWindows(true);
     }
     rebuildFailed = false;
+    FeedPlotter();
     Redraw();
     return true;
 }
@@ -347,6 +354,12 @@ void monitor::AppendPoint()
         row[static_cast<std::size_t>(curveColumns[k])] = value / factor;
     }
     diagram->AppendPoint(row.data(), nullptr);
+    if (plotter) {
+        std::vector<std::pair<int, double>> values;
+        for (int j = 1; j < curveCount; ++j)
+            values.emplace_back(j - 1, row[static_cast<std::size_t>(j)]);
+        plotter->addPoints(row[0], values);
+    }
 }
 
 void monitor::ObjectChanged(dmsPassport* object)
@@ -361,8 +374,51 @@ void monitor::ObjectChanged(dmsPassport* object)
     }
 }
 
+void monitor::FeedPlotter()
+{
+    if (!plotter || !diagram)
+        return;
+    TableDiagram& d = *diagram;
+    // Curve names and unit texts from the columns; the argument is time (text 36) without an argument sensor.
+    const bool timed = argumentName.empty();
+    const std::string argument = timed ? std::string("time") : argumentName;
+    const std::string label = timed ? resourceText(36, "Время") : std::string();
+    auto unitText = [&](int c) {
+        std::string text;
+        if (const Unit* u = d.GetDiagramColumnUnit(c))
+            formatUnit(*u, text);
+        return text;
+    };
+    std::vector<std::string> names;
+    std::vector<std::string> units;
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c) {
+        names.push_back(d.ColumnName(c));
+        units.push_back(unitText(c));
+    }
+    plotter->recreateAxes(argument, label, unitText(0), names, units);
+    plotter->setTitle(title);
+    const std::int64_t rows = d.RowCount();
+    if (rows == 0)
+        return;
+    std::vector<double> keys;
+    keys.reserve(static_cast<std::size_t>(rows));
+    for (std::int64_t r = 0; r < rows; ++r)
+        keys.push_back(*d.ArgumentPtr(1, r));
+    std::vector<std::pair<int, std::vector<double>>> values;
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c) {
+        std::vector<double> column;
+        column.reserve(static_cast<std::size_t>(rows));
+        for (std::int64_t r = 0; r < rows && r < d.ColumnRowCount(c); ++r)
+            column.push_back(*d.ValuePtr(c, r));
+        values.emplace_back(c - 1, std::move(column));
+    }
+    plotter->addSeveralPoints(keys, values);
+}
+
 void monitor::Redraw()
 {
+    if (plotter)
+        return;
     if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0) {
         diagram->Paint(nullptr);
         if (afterRedraw)
@@ -817,10 +873,34 @@ QWidget* MonitorWindow::Picture() const { return picture_; }
 
 void MonitorWindow::resizeEvent(QResizeEvent*) { LayOut(); }
 
+bool MonitorWindow::MakePlotter()
+{
+    InstallPlotterHooks();
+    vdPlotter::Window* window = vdPlotter::Window::create(this);
+    if (!window)
+        return false;
+    if (monitor_->plotter)
+        vdPlotter::Window::destroy(monitor_->plotter);
+    monitor_->plotter = window;
+    bar_->hide();
+    picture_->hide();
+    hScroll_->hide();
+    vScroll_->hide();
+    window->setVisible(true);
+    LayOut();
+    monitor_->FeedPlotter();
+    return true;
+}
+
 void MonitorWindow::LayOut()
 {
     const int w = width();
     const int h = height();
+    if (monitor_->plotter) {
+        if (QWidget* view = monitor_->plotter->view())
+            view->setGeometry(0, 0, w, h);
+        return;
+    }
     int y = 0;
     if (!barHidden_) {
         const int barHeight = bar_->sizeHint().height();
@@ -1456,6 +1536,8 @@ bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)
 
 MonitorWindow* CurrentMonitor() { return gCurrent.data(); }
 
+void SetCurrentMonitor(MonitorWindow* window) { gCurrent = window; }
+
 void CloseProjectMonitors()
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
@@ -1553,6 +1635,33 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
     return window;
 }
 
+MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
+                                const std::string& title)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area) {
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    auto* window = new MonitorWindow(title, argumentName, names);
+    QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
+    // No monitor window stays without its plotting window.
+    if (!window->MakePlotter()) {
+        sub->close();
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    if (!window->Monitor()->RebuildGraphs(false)) {
+        sub->close();
+        return nullptr;
+    }
+    gCurrent = window;
+    return window;
+}
+
 MonitorWindow* RunMonitorDialog()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -1576,6 +1685,10 @@ MonitorWindow* RunMonitorDialog()
         item->setCheckState(Qt::Unchecked);
     }
     layout->addWidget(list);
+    // 500: the monitor shows in a plotting window.
+    auto* graph = new QCheckBox(QString::fromUtf8("В окне графиков"), &dialog);
+    graph->setObjectName("c500");
+    layout->addWidget(graph);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -1588,6 +1701,8 @@ MonitorWindow* RunMonitorDialog()
             chosen.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
     if (chosen.empty())
         return nullptr;
+    if (graph->isChecked())
+        return OpenGraphMonitor(chosen, {}, {});
     return OpenObjectsMonitor(chosen, {});
 }
 

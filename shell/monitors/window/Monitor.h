@@ -28,6 +28,9 @@ class QToolBar;
 
 class ResultsHistory;
 class dmsPassport;
+namespace vdPlotter {
+class Window;
+}
 class vdManager_5s;
 
 namespace vdmon {
@@ -80,6 +83,10 @@ public:
     vdManager_5s* manager = nullptr;
     // Called after every redraw (the window places its scroll bars along the new plot area).
     std::function<void()> afterRedraw;
+    // A graph monitor draws in a plotting window of the plotting library; its diagram only holds the rows.
+    vdPlotter::Window* plotter = nullptr;
+    // Gives the plotting window the axes of the monitor's columns and all the diagram's rows.
+    void FeedPlotter();
 };
 
 // Rows of the history's stored frames, one per frame: column 0 the frame's model time times rowFactors[0],
@@ -104,6 +111,10 @@ public:
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     monitor* Monitor() const { return monitor_.get(); }
+    // Makes this a graph monitor: a plotting window fills it in place of the bar, picture and scroll bars. False
+    // when the library makes no window.
+    bool MakePlotter();
+    vdPlotter::Window* Plotter() const { return monitor_->plotter; }
     QWidget* Picture() const;
     QToolBar* Bar() const { return bar_; }
     QScrollBar* HorizontalScrollBar() const { return hScroll_; }
@@ -185,6 +196,12 @@ bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path);
 
 // The current monitor: the one created, activated or used last (null once its window is gone).
 MonitorWindow* CurrentMonitor();
+void SetCurrentMonitor(MonitorWindow* window);
+// A graph monitor of the named sensors against the argument sensor (time when it names none) in the frame's
+// MDI area. Null when it gets no graphs or the plotting window cannot be made (then no monitor window stays
+// and message 16 is shown).
+MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
+                                const std::string& title);
 // Closes every monitor of the current project (and any without a project manager).
 void CloseProjectMonitors();
 // Gives every monitor the background colour (0x00BBGGRR) and redraws it.

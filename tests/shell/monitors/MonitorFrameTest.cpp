@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iomanip>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,10 @@
 #include "shell/BackgroundTask.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
+#include "plotter/GraphView.h"
+#include "plotter/PlotData.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/Window.h"
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -439,6 +444,61 @@ TEST_F(MonitorFrame, CurvesAreCopiedAndMovedBetweenMonitors)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(source.isNull() || !source->isVisible());
     EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 4);
+}
+
+// A graph monitor: chosen with 500 in the new-monitor dialog, it shows a plotting window that the run feeds point
+// by point; opened again after the run, it gets all the rows at once.
+TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    auto chooseGraph = [this] {
+        vdwin::setModalHook([](QDialog& dialog) {
+            if (dialog.objectName() != "MonitorDialog")
+                return int(QMessageBox::Ok);
+            auto* list = dialog.findChild<QListWidget*>("sensors");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text() == "angle")
+                    list->item(i)->setCheckState(Qt::Checked);
+            dialog.findChild<QCheckBox*>("c500")->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+    };
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Plotter(), nullptr);
+    EXPECT_FALSE(window->Picture()->isVisible());
+    auto points = [](vdmon::MonitorWindow* w) -> std::size_t {
+        auto* view = qobject_cast<PlotterWindow*>(w->Plotter()->view());
+        Plot* plot = view && view->graph() ? view->graph()->plotAt(0) : nullptr;
+        return plot ? plot->values.size() : 0;
+    };
+    struct Probe : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034 && ++frames == 100)
+                atFrame100 = count();
+        }
+        std::function<std::size_t()> count;
+        int frames = 0;
+        std::size_t atFrame100 = 0;
+    } probe;
+    probe.count = [&] { return points(window); };
+    shell->AddBroadcastListener(&probe);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&probe);
+    EXPECT_GE(probe.atFrame100, 1u);
+    EXPECT_LT(probe.atFrame100, 201u);
+    EXPECT_EQ(points(window), 201u);
+    // Opened after the run: the rows of the history at once.
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, window);
+    ASSERT_NE(again->Plotter(), nullptr);
+    EXPECT_EQ(points(again), 201u);
 }
 
 }  // namespace

@@ -1174,3 +1174,40 @@ TEST(MonitorPictureNames, TitlesBecomeSafeFileNames)
 }
 
 }  // namespace
+
+#include "shell/monitors/window/PlotterHooks.h"
+
+namespace {
+
+// The plotting library's unit hooks: equal units need equal factors ("mm" is not "m"), brackets do not count;
+// a conversion across dimensions or to a unit that does not read is refused; a check of a sensor against
+// units of another dimension logs (5, 12) and leaves the message empty.
+TEST_F(MonitorWindowTest, ThePlotterUnitHooks)
+{
+    struct Equal {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Equal& c : {Equal{"mm", "m", false}, Equal{"m", "[m]", true}, Equal{"m", "m", true},
+                           Equal{"m", "nounit", false}, Equal{"N", "kg", false}})
+        EXPECT_EQ(vdmon::PlotterUnitsEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+    double result = 0;
+    ASSERT_TRUE(vdmon::PlotterConvertValue(2500, "mm", "m", result));
+    EXPECT_DOUBLE_EQ(result, 2.5);
+    result = -1;
+    EXPECT_FALSE(vdmon::PlotterConvertValue(2500, "mm", "nounit", result));
+    EXPECT_FALSE(vdmon::PlotterConvertValue(1, "kg", "m", result));
+    EXPECT_EQ(result, -1);
+    std::string message = "x";
+    EXPECT_FALSE(vdmon::PlotterCheckUnits("nothing", "m", message));
+    EXPECT_TRUE(message.empty());
+    const std::uint64_t mark = messageCount();
+    message = "x";
+    EXPECT_FALSE(vdmon::PlotterCheckUnits("phi", "N", message));
+    EXPECT_TRUE(message.empty());
+    ASSERT_GT(messageCount(), mark);
+    EXPECT_NE(toUtf8(lastMessageText(true)).find("Несовместимые единицы измерения"), std::string::npos);
+}
+
+}  // namespace
