@@ -1211,3 +1211,75 @@ TEST_F(MonitorWindowTest, ThePlotterUnitHooks)
 }
 
 }  // namespace
+
+#include <QHelpEvent>
+
+#include "shell/monitors/window/ToolTips.h"
+
+namespace {
+
+// Two controls of one owner share one tooltip; the cells of a grid are tools of their own and ask the owner
+// with their number; a grid smaller than a cell gets none; a tooltip event of another widget passes untouched;
+// the filter lives from the first attach to the last detach.
+TEST(MonitorToolTips, OwnersControlsAndGridCells)
+{
+    app();
+    QWidget owner;
+    QWidget first(&owner);
+    QWidget second(&owner);
+    QWidget grid(&owner);
+    QWidget tiny(&owner);
+    QWidget other(&owner);
+    grid.resize(100, 40);
+    tiny.resize(10, 10);
+    std::vector<std::pair<QWidget*, int>> asked;
+    vdmon::SetToolTipTextRequest(&owner, [&](QWidget* control, int cell) {
+        asked.emplace_back(control, cell);
+        return std::string("tip ") + std::to_string(cell);
+    });
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+    vdmon::AttachToolTip(&first, &owner);
+    vdmon::AttachToolTip(&second, &owner);
+    EXPECT_TRUE(vdmon::ToolTipFilterInstalled());
+    vdmon::ToolTipWindow* tooltip = vdmon::ToolTipOf(&owner);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 2);
+    vdmon::FreeToolTipSubclasses();
+    vdmon::AttachGridToolTips(&tiny, &owner, QSize(25, 20));
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 2);
+    EXPECT_EQ(vdmon::ToolTipSubclassCount(), 0);
+    vdmon::AttachGridToolTips(&grid, &owner, QSize(25, 20));  // 4 columns of 2 rows
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 10);
+    EXPECT_EQ(vdmon::ToolTipSubclassCount(), 1);
+    EXPECT_EQ(vdmon::ToolTipOf(&owner), tooltip);
+    // (60, 30): column 2, row 1 → cell 2 × 2 + 1.
+    EXPECT_EQ(vdmon::ToolTipTextAt(&grid, QPoint(60, 30)), "tip 5");
+    EXPECT_EQ(vdmon::ToolTipTextAt(&grid, QPoint(1, 1)), "tip 0");
+    EXPECT_EQ(vdmon::ToolTipTextAt(&first, QPoint(1, 1)), "tip -1");
+    asked.clear();
+    QHelpEvent onTool(QEvent::ToolTip, QPoint(60, 30), QPoint(60, 30));
+    QApplication::sendEvent(&grid, &onTool);
+    QHelpEvent onOther(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&other, &onOther);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(&grid, 5));
+    // A tool added to the tooltip without a record is only watched when asked to be.
+    vdmon::AddToolTipTool(&other, &owner, tooltip, -1, false);
+    asked.clear();
+    QApplication::sendEvent(&other, &onOther);
+    EXPECT_TRUE(asked.empty());
+    QWidget watched(&owner);
+    vdmon::AddToolTipTool(&watched, &owner, tooltip, -1, true);
+    QApplication::sendEvent(&watched, &onOther);
+    EXPECT_EQ(asked.size(), 1u);
+
+    vdmon::DetachToolTips(&owner);
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+    EXPECT_EQ(vdmon::ToolTipOf(&owner), nullptr);
+    vdmon::AttachToolTip(&first, &owner);
+    EXPECT_TRUE(vdmon::ToolTipFilterInstalled());
+    vdmon::DetachToolTips(&owner);
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+}
+
+}  // namespace
