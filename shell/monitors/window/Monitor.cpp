@@ -43,6 +43,7 @@
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/journal/TableEditor.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PictureExport.h"
@@ -1158,6 +1159,15 @@ bool MonitorWindow::OnCommand(int id)
             updateScrollBars();
         return true;
     case 1315: SaveMonitorPicture(*this); return true;
+    case 2321:
+        // The diagram's own table in a table editor titled as the window (nothing for a table of no columns).
+        if (m.diagram)
+            vdjournal::OpenTableEditor(static_cast<Table&>(*m.diagram), fromUtf8(windowTitle().toStdString()));
+        return true;
+    case 2327:
+        if (m.diagram)
+            RunTableArrayDialog(*this);
+        return true;
     case 2326: SaveAllMonitorPictures(); return true;
     case 2334:
     case 2335:
@@ -1276,6 +1286,8 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     add(2324, "Копировать рисунок");
     add(2325, "Размер рисунка...");
     add(1315, "Сохранить рисунок...");
+    add(2321, "Таблица...");
+    add(2327, "Добавленные таблицы...")->setEnabled(monitor_->diagram && !monitor_->diagram->Tables().empty());
     add(2326, "Сохранить рисунки всех мониторов...");
     add(2333, "Добавить таблицу из файла...");
     menu->addSeparator();

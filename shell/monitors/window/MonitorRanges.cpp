@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "project/TryParseDouble.h"
+#include "shell/journal/TableEditor.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/monitors/window/MonitorSettings.h"
@@ -197,6 +199,50 @@ bool RunMonitorRangeDialog(MonitorWindow& window)
         return false;
     RangeDialog dialog(window);
     return vdwin::runModal(dialog) == QDialog::Accepted;
+}
+
+TableEditor* RunTableArrayDialog(MonitorWindow& window)
+{
+    monitor* m = window.Monitor();
+    if (!m || !m->diagram)
+        return nullptr;
+    TableDiagram& d = *m->diagram;
+    QDialog dialog(&window);
+    dialog.setObjectName("TABLEARRAY");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("c100");
+    std::vector<std::string> lines;
+    for (const auto& table : d.Tables()) {
+        const int data = table->HasArgumentColumn() ? table->ColumnCount() - 1 : table->ColumnCount();
+        std::string line = data > 1 ? table->ColumnName(1) : std::string();
+        if (data > 2)
+            line += " ... " + table->ColumnName(data - 1);
+        lines.push_back(line);
+        list->addItem(qt(line));
+    }
+    layout->addWidget(list);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName("c1");
+    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), &dialog);
+    cancel->setObjectName("c2");
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    TableEditor* opened = nullptr;
+    auto open = [&] {
+        const int row = list->currentRow();
+        if (row >= 0 && std::size_t(row) < d.Tables().size())
+            opened = vdjournal::OpenTableEditor(*d.Tables()[std::size_t(row)], lines[std::size_t(row)]);
+        dialog.accept();
+    };
+    QObject::connect(ok, &QPushButton::clicked, &dialog, open);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, open);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    vdwin::runModal(dialog);
+    return opened;
 }
 
 }  // namespace vdmon

@@ -10,6 +10,8 @@
 
 #include "shell/monitors/core/CurveSet.h"
 
+class TableEditor;
+
 namespace vdmon {
 
 class MonitorWindow;
@@ -86,5 +88,14 @@ namespace vdmon {
 // titles and the monitor's title only when every row passes: MIN and MAX numbers ((4, 40)), MIN not above MAX
 // ((4, 41)), a unit of the column's dimension ((5, 12)); otherwise the message is shown and the dialog stays.
 bool RunMonitorRangeDialog(MonitorWindow& window);
+
+}  // namespace vdmon
+
+namespace vdmon {
+
+// "TABLEARRAY": the diagram's further tables in list c100 (the name of column 1, with " ... " and the name of
+// the last data column when it has more); OK (c1) or a double click opens a table editor on the chosen table
+// titled with its line. Null when nothing was opened.
+TableEditor* RunTableArrayDialog(MonitorWindow& window);
 
 }  // namespace vdmon

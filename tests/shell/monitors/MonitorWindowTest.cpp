@@ -1283,3 +1283,61 @@ TEST(MonitorToolTips, OwnersControlsAndGridCells)
 }
 
 }  // namespace
+
+#include <QListWidget>
+
+#include "shell/journal/TableEditor.h"
+
+namespace {
+
+// "TABLEARRAY" lists the further tables by their first and last data columns and opens the chosen one in a
+// table editor with that line as its title; 2321 opens the monitor's own table titled as the window.
+TEST_F(MonitorWindowTest, TheTablesOfAMonitorOpenInTableEditors)
+{
+    auto* window = new MonitorWindow("Mon", {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    // The own table first.
+    const std::size_t before = TableEditor::Registry().size();
+    EXPECT_TRUE(window->OnCommand(2321));
+    ASSERT_EQ(TableEditor::Registry().size(), before + 1);
+    TableEditor* editor = TableEditor::Registry().back();
+    EXPECT_EQ(editor->table(), static_cast<Table*>(&d));
+    EXPECT_EQ(editor->list()->rowCount(), d.RowCount());
+    EXPECT_EQ(editor->window()->windowTitle(), window->windowTitle());
+    editor->Close();
+    // A further table of three columns, as an imported table file gives one.
+    TableD extra(3, 0, false);
+    const double rows[2][3] = {{0, 1, 2}, {1, 3, 4}};
+    for (const auto& r : rows)
+        extra.AddRow(r);
+    std::vector<std::string> names{"t", "a", "b"};
+    extra.SetColumnNames(&names);
+    monitors::UpdateDiagramFromTable(d, extra, false, true);
+    d.Tables().push_back(std::make_unique<TableD>());
+    *d.Tables().back() = extra;
+    std::vector<std::string> lines;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>("c100");
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text().toStdString());
+        list->setCurrentRow(list->count() - 1);
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2327));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "a ... b");
+    EXPECT_EQ(lines[lines.size() - 2], "b");
+    ASSERT_EQ(TableEditor::Registry().size(), before + 1);
+    editor = TableEditor::Registry().back();
+    EXPECT_EQ(editor->window()->windowTitle().toStdString(), "a ... b");
+    EXPECT_EQ(editor->table(), d.Tables().back().get());
+    editor->Close();
+    vdwin::setModalHook({});
+    delete window;
+}
+
+}  // namespace
