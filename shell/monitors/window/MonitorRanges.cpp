@@ -70,9 +70,10 @@ public:
         for (int i = 0; i < d.GetDiagramColumnCount(); ++i) {
             const DiagramAxis& axis = i == 0 ? d.ArgumentAxis() : d.CurveAxis(i - 1);
             dmsPassport* object = m_.FindSensor(i);
-            const std::string name = object ? FullDottedName(object) : d.ColumnName(i);
-            const QString texts[5] = {qt(name), qt(axis.title), qt(axis.unitText), exponent(axis.low),
-                                      exponent(axis.high)};
+            // The model's names are code-page text; the diagram keeps its texts in UTF-8.
+            const QString name = object ? qt(FullDottedName(object)) : QString::fromStdString(d.ColumnName(i));
+            const QString texts[5] = {name, QString::fromStdString(axis.title), QString::fromStdString(axis.unitText),
+                                      exponent(axis.low), exponent(axis.high)};
             table_->insertRow(i);
             for (int c = 0; c < 5; ++c) {
                 auto* item = new QTableWidgetItem(texts[c]);
@@ -150,7 +151,7 @@ public:
                 return refuse(40, "MIN", name);
             if (lows[k] > highs[k])
                 return refuse(41, name, {});
-            units[k] = cp(table_->item(i, 2)->text().trimmed());
+            units[k] = table_->item(i, 2)->text().trimmed().toStdString();
             // A unit of another dimension than the column's is refused before anything is taken.
             const DiagramAxis& axis = i == 0 ? d.ArgumentAxis() : d.CurveAxis(i - 1);
             Unit before, after;
@@ -161,7 +162,7 @@ public:
                 return;
             }
             DiagramAxis& titled = i == 0 ? d.ArgumentAxis() : d.CurveAxis(i - 1);
-            titled.title = cp(table_->item(i, 1)->text()).substr(0, 100);
+            titled.title = table_->item(i, 1)->text().left(100).toStdString();
         }
         for (int j = 1; j < rows; ++j)
             d.SetValueUnit(lows[std::size_t(j)], highs[std::size_t(j)], j - 1, units[std::size_t(j)]);

@@ -397,8 +397,9 @@ private:
         auto* layout = new QVBoxLayout(page);
         list_ = new QListWidget(page);
         list_->setObjectName("c101");
+        // The diagram's names are UTF-8.
         for (const std::string& name : SharedPens().names)
-            list_->addItem(qt(name));
+            list_->addItem(QString::fromStdString(name));
         layout->addWidget(list_);
         auto* colours = new QHBoxLayout;
         for (int k = 0; k < 7; ++k) {

@@ -1341,3 +1341,64 @@ TEST_F(MonitorWindowTest, TheTablesOfAMonitorOpenInTableEditors)
 }
 
 }  // namespace
+
+namespace {
+
+// The settings and range dialogs of a three-curve monitor at both screen sizes: every page paints, the dialog
+// lies on the screen, and its controls do not overlap their neighbours.
+TEST_F(MonitorWindowTest, PicturesOfTheSettingsDialogs)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        int shots = 0;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_LE(dialog.width(), size.width());
+            EXPECT_LE(dialog.height(), size.height());
+            auto shoot = [&](const QString& name) {
+                const QImage image = dialog.grab().toImage();
+                // Something is drawn besides the background.
+                const QRgb background = image.pixel(0, 0);
+                int drawn = 0;
+                for (int y = 0; y < image.height(); y += 2)
+                    for (int x = 0; x < image.width(); x += 2)
+                        drawn += image.pixel(x, y) != background;
+                EXPECT_GT(drawn, 100) << name.toStdString();
+                EXPECT_TRUE(image.save(dir + QString("/%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+                ++shots;
+            };
+            if (auto* tabs = dialog.findChild<QTabWidget*>("pages")) {
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    // The page's direct controls do not overlap.
+                    QWidget* current = tabs->currentWidget();
+                    const auto children = current->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                    for (QWidget* a : children)
+                        for (QWidget* b : children)
+                            if (a != b && a->isVisible() && b->isVisible())
+                                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                                    << a->objectName().toStdString() << " " << b->objectName().toStdString();
+                    shoot(QString("monitor-settings-%1").arg(current->objectName()));
+                }
+            } else {
+                shoot(dialog.objectName());
+            }
+            return 0;
+        });
+        window->OnCommand(2304);
+        window->OnCommand(2301);
+        EXPECT_EQ(shots, 5);
+        vdwin::setModalHook({});
+        delete window;
+    }
+}
+
+}  // namespace
