@@ -470,7 +470,9 @@ bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const 
         reportWriteFailure();
         return false;
     }
+    // The folder of the written file is where the next export starts.
     remembered().folder = projectstorage::PathToAnsi(projectstorage::AnsiToPath(fileName).parent_path());
+    PathSettings::instance().data_export_dir = remembered().folder;
     return true;
 }
 
