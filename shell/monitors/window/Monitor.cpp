@@ -213,7 +213,31 @@ void monitor::SaveCurveState()
         if (auto it = std::find(sensorNames.begin(), sensorNames.end(), name); it != sensorNames.end())
             sensorNames.erase(it);
     }
-    diagram->ClearRows();
+    TableDiagram& d = *diagram;
+    savedLegends.clear();
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c)
+        savedLegends.push_back(d.ColumnName(c));
+    // The imported curves (not fed from results) are kept as copies.
+    savedTables.clear();
+    int curve = 0;
+    for (const auto& table : d.Tables()) {
+        if (!d.IsCurveLive(curve)) {
+            savedTables.push_back(std::make_unique<TableD>());
+            *savedTables.back() = *table;
+        }
+        curve += std::max(table->ValueColumnCount() - 1, 0);
+    }
+    // The table editors open on the diagram's tables close; the result-fed curves start empty.
+    auto closeViews = [](Table& table) {
+        const std::vector<TableEditor*> views = table.Views();
+        for (TableEditor* editor : views)
+            editor->Close();
+        table.Views().clear();
+    };
+    closeViews(d);
+    for (const auto& table : d.Tables())
+        closeViews(*table);
+    d.ClearLiveRows();
     FeedPlotter();
 }
 
@@ -235,21 +259,48 @@ bool monitor::RebuildGraphs(bool refresh)
         return false;
     }
     std::vector<std::string> kept;
+    std::vector<std::string> gone;
     std::vector<dmsPassport*> sensors{argument};
     for (const std::string& name : sensorNames) {
         dmsPassport* object = findObject(name);
         // A missing name, or one that is no sensor, leaves the list silently.
-        if (!dynamic_cast<dmsSensor*>(object))
+        if (!dynamic_cast<dmsSensor*>(object)) {
+            gone.push_back(name);
             continue;
+        }
         kept.push_back(name);
         sensors.push_back(object);
     }
     sensorNames = kept;
-    if (kept.empty()) {
+    // A refresh keeps the diagram with its imported curves, styles and scales: the columns of sensors that are
+    // gone leave it (their legends emptied), and a diagram of imported curves only stays.
+    const bool keepDiagram = diagram && refresh;
+    if (kept.empty() && !(keepDiagram && !savedTables.empty())) {
         rebuildFailed = true;
         return false;
     }
-    const bool sameColumns = diagram && diagram->GetDiagramColumnCount() == static_cast<int>(sensors.size());
+    if (keepDiagram) {
+        TableDiagram& d = *diagram;
+        std::vector<std::string> legends = savedLegends;
+        if (static_cast<int>(legends.size()) != d.GetDiagramColumnCount() - 1) {
+            legends.clear();
+            for (int c = 1; c < d.GetDiagramColumnCount(); ++c)
+                legends.push_back(d.ColumnName(c));
+        }
+        for (const std::string& name : gone)
+            for (std::string& legend : legends)
+                if (legend == toUtf8(name))
+                    legend.clear();
+        for (int n = static_cast<int>(legends.size()) - 1; n >= 0; --n)
+            if (legends[static_cast<std::size_t>(n)].empty() && d.GetDiagramColumnCount() > 1)
+                d.RemoveCurve(n);
+        savedLegends.clear();
+        if (d.separateAxes && d.GetDiagramColumnCount() < 2) {
+            rebuildFailed = true;
+            return false;
+        }
+    }
+    const bool sameColumns = keepDiagram;
     curveCount = static_cast<int>(sensors.size());
     curveSensors = sensors;
     curveColumns.resize(sensors.size());

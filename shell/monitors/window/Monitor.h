@@ -83,6 +83,10 @@ public:
     vdManager_5s* manager = nullptr;
     // Called after every redraw (the window places its scroll bars along the new plot area).
     std::function<void()> afterRedraw;
+    // What SaveCurveState keeps for the next refresh: the legend of each value column (emptied for a sensor that
+    // is gone, whose column the refresh then drops) and copies of the tables not fed from results.
+    std::vector<std::string> savedLegends;
+    std::vector<std::unique_ptr<TableD>> savedTables;
     // A graph monitor draws in a plotting window of the plotting library; its diagram only holds the rows.
     vdPlotter::Window* plotter = nullptr;
     // Gives the plotting window the axes of the monitor's columns and all the diagram's rows.

@@ -1402,3 +1402,56 @@ TEST_F(MonitorWindowTest, PicturesOfTheSettingsDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+// A new run empties the result-fed curves and keeps an imported one with its rows; a refresh after a sensor
+// went keeps the diagram, drops that sensor's column only, and keeps the imported curve; table editors open on
+// the diagram's tables close at the reset.
+TEST_F(MonitorWindowTest, ImportedCurvesOutliveRunsAndRefreshes)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    monitors::TableDiagram& d = *m.diagram;
+    TableD imported(2, 0, false);
+    const double rows[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    for (const auto& r : rows)
+        imported.AddRow(r);
+    std::vector<std::string> names{"t", "imp"};
+    imported.SetColumnNames(&names);
+    monitors::UpdateDiagramFromTable(d, imported, false, true);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 4);
+    ASSERT_FALSE(d.IsCurveLive(2));
+    ASSERT_EQ(d.ColumnRowCount(1), 201);
+    ASSERT_EQ(d.ColumnRowCount(3), 3);
+    TableEditor* editor = vdjournal::OpenTableEditor(*d.Tables().front(), "view");
+    ASSERT_NE(editor, nullptr);
+    const std::size_t editors = TableEditor::Registry().size();
+
+    m.SaveCurveState();
+    EXPECT_EQ(d.ColumnRowCount(1), 0);
+    EXPECT_EQ(d.ColumnRowCount(2), 0);
+    EXPECT_EQ(d.ColumnRowCount(3), 3);
+    EXPECT_EQ(m.savedTables.size(), 1u);
+    EXPECT_EQ(m.savedLegends.size(), 3u);
+    EXPECT_EQ(TableEditor::Registry().size(), editors - 1);
+
+    // psi is no longer found by its name: the refresh drops its column only.
+    dmsNameTable::Remove(root->EnsureNameTable(), std::string_view("psi"));
+    ASSERT_EQ(static_cast<dmsPassport*>(root)->FindChild("psi"), nullptr);
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    ASSERT_EQ(m.diagram.get(), &d);
+    EXPECT_EQ(d.GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.sensorNames, std::vector<std::string>{"phi"});
+    EXPECT_EQ(d.ColumnName(1), "phi");
+    EXPECT_EQ(d.ColumnRowCount(2), 3);
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(d.ColumnRowCount(1), 201);
+    EXPECT_EQ(d.ColumnRowCount(2), 3);
+    delete window;
+}
+
+}  // namespace
