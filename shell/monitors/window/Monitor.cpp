@@ -1120,6 +1120,20 @@ void MonitorWindow::barCommand(int id)
         if (!m.rebuildFailed && RunMonitorRangeDialog(*this))
             updateScrollBars();
         return;
+    case 215:
+        // The result-fed curves are kept as copies, each copy's name one "*" longer than the last.
+        if (m.diagram) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool kept = KeepCurveCopies(*m.diagram, copies_);
+            QApplication::restoreOverrideCursor();
+            if (kept) {
+                ++copies_;
+                updateToolBar();
+                m.Redraw();
+                updateScrollBars();
+            }
+        }
+        return;
     case 205: zoomLevel = 1; break;
     case 206: ++zoomLevel; break;
     case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;

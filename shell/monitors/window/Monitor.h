@@ -186,6 +186,8 @@ private:
     static constexpr int kPanning = -2;
     static constexpr int kIdle = -3;
     int dragState_ = kIdle;
+    // Copies of the result-fed curves made by button 215 so far.
+    int copies_ = 0;
     std::unique_ptr<monitor> monitor_;
 };
 

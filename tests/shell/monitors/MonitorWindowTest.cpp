@@ -1455,3 +1455,47 @@ TEST_F(MonitorWindowTest, ImportedCurvesOutliveRunsAndRefreshes)
 }
 
 }  // namespace
+
+namespace {
+
+// Button 215 keeps the result-fed curves as copies: the first copy's name ends in "*", the next in "**"; a
+// new run leaves the copies with their rows.
+TEST_F(MonitorWindowTest, TheCopyButtonKeepsTheResultCurves)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto press = [&] {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == 215)
+                a->trigger();
+    };
+    auto columnNamed = [&](const std::string& name) {
+        for (int c = 1; c < m.diagram->GetDiagramColumnCount(); ++c)
+            if (m.diagram->ColumnName(c) == name)
+                return c;
+        return -1;
+    };
+    press();
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    const int first = columnNamed("phi*");
+    ASSERT_GT(first, 0);
+    press();
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 4);
+    const int second = columnNamed("phi**");
+    ASSERT_GT(second, 0);
+    m.SaveCurveState();
+    EXPECT_EQ(m.diagram->ColumnRowCount(first), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(second), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(columnNamed("phi")), 0);
+    // The next run feeds the live curve, not the copies.
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(m.diagram->ColumnRowCount(columnNamed("phi")), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(first), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(second), 201);
+    delete window;
+}
+
+}  // namespace
