@@ -514,6 +514,7 @@ private:
     {
         auto* page = new QWidget;
         page->setObjectName("CHOOSE_SCALE");
+        scalePage_ = page;
         auto* layout = new QGridLayout(page);
         autoBox_ = new QCheckBox(QString::fromUtf8("Автоматически"), page);
         autoBox_->setObjectName("c101");
@@ -639,12 +640,13 @@ private:
             if (!(x ? scale_.xLog : scale_.yLog))
                 continue;
             double base = 0;
-            if (!objmenu::ReadDlgItemValue(this, x ? 500 : 501, Unit(), base)) {
+            // The pages are dialogs of their own: their control numbers repeat across the sheet.
+            if (!objmenu::ReadDlgItemValue(scalePage_, x ? 500 : 501, Unit(), base)) {
                 showLoggedMessage();
                 return false;
             }
             std::string ratioText;
-            objmenu::GetDlgItemString(this, x ? 400 : 401, ratioText);
+            objmenu::GetDlgItemString(scalePage_, x ? 400 : 401, ratioText);
             double ratio = 0;
             if (!ReadScaleRatio(ratioText, ratio)) {
                 showLoggedMessage();
@@ -660,6 +662,7 @@ private:
 
     TableDiagram& diagram_;
     QTabWidget* tabs_ = nullptr;
+    QWidget* scalePage_ = nullptr;
     std::vector<EaselPen> working_;
     int current_ = 0;
     int widthPosition_ = 0;

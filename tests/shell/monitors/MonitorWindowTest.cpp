@@ -911,7 +911,12 @@ TEST_F(MonitorWindowTest, ThePropertySheetEditsPensMarksAndScales)
             dialog.findChild<QPushButton*>("c107up")->click();  // 10 → 13 marks
         dialog.findChild<QRadioButton*>("c301")->setChecked(true);
         dialog.findChild<QComboBox*>("c401")->setEditText(QString::fromStdString(ratioText));
-        dialog.findChild<QLineEdit*>("c501")->setText("2");
+        QWidget* scale = dialog.findChild<QWidget*>("CHOOSE_SCALE");
+        scale->findChild<QLineEdit*>("c501")->setText("2");
+        // The argument axis logarithmic too, base 0.5 (the pen page's field 500 is another control).
+        scale->findChild<QRadioButton*>("c300")->setChecked(true);
+        scale->findChild<QComboBox*>("c400")->setEditText("2");
+        scale->findChild<QLineEdit*>("c500")->setText("0.5");
         dialog.findChild<QPushButton*>("c1")->click();
         if (dialog.result() != QDialog::Accepted) {
             // Refused: the sheet is still open on the scale page.
@@ -940,6 +945,9 @@ TEST_F(MonitorWindowTest, ThePropertySheetEditsPensMarksAndScales)
     ASSERT_TRUE(d.ValueAxis(1)->IsLog());
     EXPECT_DOUBLE_EQ(d.ValueAxis(0)->log.base, 1.2599210498948732);
     EXPECT_EQ(d.ValueAxis(0)->log.anchor, 2.0);
+    ASSERT_TRUE(d.ArgumentAxis().IsLog());
+    EXPECT_EQ(d.ArgumentAxis().log.anchor, 0.5);
+    EXPECT_EQ(d.ArgumentAxis().log.base, 2.0);
 
     // The bar's buttons 201 to 204 open the sheet on pages 1 to 4.
     vdwin::setModalHook([&](QDialog& dialog) {
@@ -1495,6 +1503,31 @@ TEST_F(MonitorWindowTest, TheCopyButtonKeepsTheResultCurves)
     EXPECT_EQ(m.diagram->ColumnRowCount(columnNamed("phi")), 201);
     EXPECT_EQ(m.diagram->ColumnRowCount(first), 201);
     EXPECT_EQ(m.diagram->ColumnRowCount(second), 201);
+    delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// A pen of 0.3 mm read from the monitor shows on the pen page as 0.25 and is stored as 0.25 after OK.
+TEST_F(MonitorWindowTest, ThePenPageShowsAnOddWidthAsAQuarter)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    d.Pens()[1].width = 0.3;
+    std::string shown;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        shown = dialog.findChild<QWidget*>("SELECTMONITORPEN1")->findChild<QLineEdit*>("c500")->text().toStdString();
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(shown, "0.25");
+    EXPECT_EQ(d.Pens()[1].width, 0.25);
+    vdwin::setModalHook({});
     delete window;
 }
 
