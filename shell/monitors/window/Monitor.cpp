@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -1678,6 +1679,22 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // 888 at the top of the system menu: the window's place in the MDI client ("CUSTOMWINSIZE" in its position
+    // form: the screen's left, its negated top, then x and y).
+    if (QMenu* system = sub->systemMenu()) {
+        auto* place = new QAction(qt(fromUtf8("Положение окна")), system);
+        place->setData(888);
+        QObject::connect(place, &QAction::triggered, sub, [sub] {
+            const QRect screen = sub->screen() ? sub->screen()->geometry() : QRect();
+            objmenu::WindowSizeRequest request{screen.left(), -screen.top(), sub->x(), sub->y()};
+            objmenu::CustomWindowSizeDialog dialog(request, sub);
+            if (vdwin::runModal(dialog) == QDialog::Accepted)
+                sub->move(request.width, request.height);
+        });
+        QAction* first = system->actions().isEmpty() ? nullptr : system->actions().first();
+        system->insertAction(first, place);
+        system->insertSeparator(first);
+    }
     sub->setWindowTitle(window->windowTitle());
     sub->resize(std::max(w, 200), std::max(h, 120));
     sub->show();

@@ -501,4 +501,33 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
     EXPECT_EQ(points(again), 201u);
 }
 
+// 888 at the top of a monitor's system menu moves its window to the place typed in "CUSTOMWINSIZE".
+TEST_F(MonitorFrame, TheSystemMenuPlacesTheMonitor)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    QAction* place = sub->systemMenu()->actions().value(0);
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->data().toInt(), 888);
+    EXPECT_TRUE(sub->systemMenu()->actions().value(1)->isSeparator());
+    const QSize before = sub->size();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "CUSTOMWINSIZE")
+            return 0;
+        dialog.findChild<QLineEdit*>("field100")->setText("30");
+        dialog.findChild<QLineEdit*>("field101")->setText("40");
+        dialog.accept();
+        return dialog.result();
+    });
+    place->trigger();
+    EXPECT_EQ(sub->pos(), QPoint(30, 40));
+    EXPECT_EQ(sub->size(), before);
+}
+
 }  // namespace
