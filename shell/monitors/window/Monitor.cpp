@@ -1121,6 +1121,24 @@ void MonitorWindow::barCommand(int id)
         if (!m.rebuildFailed && RunMonitorRangeDialog(*this))
             updateScrollBars();
         return;
+    case 213:
+        // The selected curve on its own: a monitor of its sensor (against this monitor's argument sensor, else
+        // time), or, for a curve of several tables or without a sensor, a monitor of its table.
+        if (m.diagram && m.diagram->CurveCount() > 0) {
+            TableDiagram& d = *m.diagram;
+            const int c = std::clamp<int>(d.Options().currentCurve, 0, d.CurveCount() - 1);
+            dmsPassport* sensor = m.FindSensor(c + 1);
+            if (!d.Tables().empty() || !sensor) {
+                auto table = std::make_unique<TableD>();
+                d.ExtractColumnTable(*table, c + 1, false);
+                std::vector<std::unique_ptr<TableD>> tables;
+                tables.push_back(std::move(table));
+                OpenTablesMonitor(std::move(tables), fromUtf8(d.ColumnName(c + 1)));
+            } else {
+                OpenObjectsMonitor({FullDottedName(sensor)}, {}, m.argumentName);
+            }
+        }
+        return;
     case 215:
         // The result-fed curves are kept as copies, each copy's name one "*" longer than the last.
         if (m.diagram) {
@@ -1701,7 +1719,8 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     return sub;
 }
 
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title)
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
+                                  const std::string& argumentName)
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
     QMdiArea* area = frame ? frame->mdiClient() : nullptr;
@@ -1710,7 +1729,7 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
                                           44);
         return nullptr;
     }
-    auto* window = new MonitorWindow(title, {}, names);
+    auto* window = new MonitorWindow(title, argumentName, names);
     // The monitor activated while the model is fixed becomes the current one.
     static QPointer<QMdiArea> followed;
     if (followed != area) {

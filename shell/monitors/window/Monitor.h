@@ -221,7 +221,9 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area);
 std::vector<MonitorWindow*> OpenMonitors();
 // A monitor of the named sensors (full dotted names) against time in the frame's MDI area; null when it
 // gets no graphs (message 16 when the window cannot be made).
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
+// With an argument name the curves are drawn against that sensor.
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
+                                  const std::string& argumentName = {});
 // A monitor of result tables in the frame's MDI area, titled with title (code-page text): the value columns
 // of each table as curves against its column 0, the first table's columns sharing its argument, each further
 // table's curves with their own; where a table carries a diagram settings record (a spectrum's bars), every

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QToolBar>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -528,6 +529,40 @@ TEST_F(MonitorFrame, TheSystemMenuPlacesTheMonitor)
     place->trigger();
     EXPECT_EQ(sub->pos(), QPoint(30, 40));
     EXPECT_EQ(sub->size(), before);
+}
+
+// Button 213 opens the selected curve on its own: a monitor of its sensor; with further tables in the diagram a
+// monitor of the curve's table.
+TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    auto press = [&] {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == 213)
+                a->trigger();
+    };
+    press();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 2u);
+    vdmon::MonitorWindow* own = vdmon::OpenMonitors().back();
+    EXPECT_EQ(own->Monitor()->sensorNames, std::vector<std::string>{"angle"});
+    EXPECT_EQ(own->Monitor()->diagram->RowCount(), 201);
+    // A further table in the source: the curve goes as a table.
+    TableD extra(2, 0, false);
+    const double row[2] = {0, 1};
+    extra.AddRow(row);
+    monitors::UpdateDiagramFromTable(*window->Monitor()->diagram, extra, false, true);
+    window->Monitor()->diagram->Options().currentCurve = 0;
+    press();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 3u);
+    vdmon::MonitorWindow* table = vdmon::OpenMonitors().back();
+    EXPECT_FALSE(table->Monitor()->graphsEnabled);
+    EXPECT_EQ(table->Monitor()->diagram->ColumnRowCount(1), 201);
 }
 
 }  // namespace
