@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1798,6 +1800,16 @@ MonitorWindow* RunMonitorDialog()
         item->setCheckState(Qt::Unchecked);
     }
     layout->addWidget(list);
+    // 112: the argument (none: model time); 102: the title (empty: numbered).
+    auto* argumentList = new QComboBox(&dialog);
+    argumentList->setObjectName("c112");
+    argumentList->addItem(qt(resourceText(36, "Время")), QByteArray());
+    for (int i = 0; i < list->count(); ++i)
+        argumentList->addItem(list->item(i)->text(), list->item(i)->data(Qt::UserRole));
+    layout->addWidget(argumentList);
+    auto* titleField = new QLineEdit(&dialog);
+    titleField->setObjectName("c102");
+    layout->addWidget(titleField);
     // 500: the monitor shows in a plotting window.
     auto* graph = new QCheckBox(QString::fromUtf8("В окне графиков"), &dialog);
     graph->setObjectName("c500");
@@ -1814,9 +1826,11 @@ MonitorWindow* RunMonitorDialog()
             chosen.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
     if (chosen.empty())
         return nullptr;
+    const std::string argument = argumentList->currentData().toByteArray().toStdString();
+    const std::string title = fromUtf8(titleField->text().trimmed().toStdString());
     if (graph->isChecked())
-        return OpenGraphMonitor(chosen, {}, {});
-    return OpenObjectsMonitor(chosen, {});
+        return OpenGraphMonitor(chosen, argument, title);
+    return OpenObjectsMonitor(chosen, title, argument);
 }
 
 void InstallMonitorCommands()

@@ -565,4 +565,35 @@ TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
     EXPECT_EQ(table->Monitor()->diagram->ColumnRowCount(1), 201);
 }
 
+// "MonitorDialog" with a title and an argument sensor: the monitor takes both; its curves stand over the
+// argument's values.
+TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        auto* list = dialog.findChild<QListWidget*>("sensors");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == "angle")
+                list->item(i)->setCheckState(Qt::Checked);
+        auto* argument = dialog.findChild<QComboBox*>("c112");
+        argument->setCurrentIndex(argument->findText("angle"));
+        dialog.findChild<QLineEdit*>("c102")->setText("Phase");
+        return int(QDialog::Accepted);
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Monitor()->title, "Phase");
+    EXPECT_EQ(window->Monitor()->argumentName, "angle");
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201);
+    // The angle against itself: both columns equal.
+    for (std::int64_t r = 0; r < d.RowCount(); r += 50)
+        EXPECT_DOUBLE_EQ(*d.ArgumentPtr(1, r), *d.ValuePtr(1, r));
+}
+
 }  // namespace
