@@ -165,7 +165,7 @@ bool DropCurveTransfer(QWidget* window)
         return true;
     TableDiagram* d = target->Monitor() ? target->Monitor()->diagram.get() : nullptr;
     // A graph monitor has no diagram to take the curves.
-    if (!d || d == t->sourceDiagram || t->tables.empty()) {
+    if (!d || target->Plotter() || d == t->sourceDiagram || t->tables.empty()) {
         CancelCurveTransfer();
         return true;
     }

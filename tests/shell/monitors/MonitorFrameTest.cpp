@@ -500,6 +500,18 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
     ASSERT_NE(again, window);
     ASSERT_NE(again->Plotter(), nullptr);
     EXPECT_EQ(points(again), 201u);
+    // Curves dropped onto a graph monitor: the transfer ends and its rows stay as they were.
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* plain = ActiveMonitor();
+    ASSERT_EQ(plain->Plotter(), nullptr);
+    plain->OnCommand(2335);
+    ASSERT_EQ(vdmon::CurveTransferCode(), 2335);
+    const int columns = again->Monitor()->diagram->GetDiagramColumnCount();
+    EXPECT_TRUE(vdmon::DropCurveTransfer(again));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(again->Monitor()->diagram->GetDiagramColumnCount(), columns);
+    EXPECT_EQ(points(again), 201u);
 }
 
 // 888 at the top of a monitor's system menu moves its window to the place typed in "CUSTOMWINSIZE".
