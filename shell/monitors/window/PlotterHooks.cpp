@@ -1,6 +1,8 @@
 #include "shell/monitors/window/PlotterHooks.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 #include "base/MessageLog.h"
@@ -10,7 +12,9 @@
 #include "plotter/Callbacks.h"
 #include "plotter/Window.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/vdShell_0E.h"
 #include "shell/vdManager_5s.h"
 
 namespace vdmon {
@@ -100,10 +104,31 @@ void PlotterModalDialogClosed()
 
 vdPlotter::Window* PlotterCreateGraphWindow(const std::string& argumentName, const std::string& curveName)
 {
+    // A graph monitor over an empty table: the library fills the graph itself, so the names need not be the
+    // model's.
     MonitorWindow* kept = CurrentMonitor();
-    MonitorWindow* window = OpenGraphMonitor({curveName}, argumentName, {});
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    vdPlotter::Window* plotter = nullptr;
+    if (area) {
+        auto* window = new MonitorWindow({}, argumentName, {curveName});
+        window->Monitor()->graphsEnabled = false;
+        QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
+        if (window->MakePlotter()) {
+            plotter = window->Plotter();
+            plotter->recreateAxes(argumentName, {}, {}, {curveName}, {std::string()});
+        } else {
+            sub->close();
+        }
+    }
+    if (!plotter) {
+        std::string text;
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->LoadMessage(16, text);
+        vdShell_0E::MessageBoxWithCaption(text, kBoxOk | kBoxIconError, 44);
+    }
     SetCurrentMonitor(kept);
-    return window ? window->Plotter() : nullptr;
+    return plotter;
 }
 
 void InstallPlotterHooks()

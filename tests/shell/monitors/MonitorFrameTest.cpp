@@ -25,6 +25,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
@@ -606,6 +607,28 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     // The angle against itself: both columns equal.
     for (std::int64_t r = 0; r < d.RowCount(); r += 50)
         EXPECT_DOUBLE_EQ(*d.ArgumentPtr(1, r), *d.ValuePtr(1, r));
+}
+
+// The library's one-graph window: a graph monitor of its own over names that need not be the model's; the
+// current monitor stays current.
+TEST_F(MonitorFrame, TheLibraryOpensAOneGraphMonitor)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* current = vdmon::CurrentMonitor();
+    ASSERT_NE(current, nullptr);
+    vdPlotter::Window* plotter = vdmon::PlotterCreateGraphWindow("x", "difference");
+    ASSERT_NE(plotter, nullptr);
+    EXPECT_EQ(vdmon::CurrentMonitor(), current);
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 2u);
+    EXPECT_EQ(vdmon::OpenMonitors().back()->Plotter(), plotter);
+    plotter->addPoints(1.0, {{0, 2.0}});
+    auto* view = qobject_cast<PlotterWindow*>(plotter->view());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->graph()->plotAt(0), nullptr);
+    EXPECT_EQ(view->graph()->plotAt(0)->values.size(), 1u);
 }
 
 }  // namespace
