@@ -1,8 +1,12 @@
 #include "project/ProjectArchive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "project/PathText.h"
 #include "project/ProjectDirectory.h"
@@ -66,6 +70,7 @@ bool ProjectArchive::writeFrameFile(const ByteVector& header, const std::uint8_t
 
 bool ProjectArchive::SaveFrame(ByteVector frame)
 {
+    blockFile_.clear();
     if (!folder->additionsAllowed)
         return false;
     const Checksum4 sum = folder->directory->Checksum(frame);
@@ -92,6 +97,7 @@ bool ProjectArchive::SaveFrame(ByteVector frame)
 bool ProjectArchive::SaveFrames(const ByteVector& data,
                                 const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans)
 {
+    blockFile_.clear();
     if (!folder->additionsAllowed)
         return false;
     const std::uint64_t live = EntryCount();
@@ -145,6 +151,7 @@ std::size_t ProjectArchive::positionOfLive(std::uint64_t liveIndex) const
 
 bool ProjectArchive::ReplaceFrame(std::uint64_t liveIndex, ByteVector frame)
 {
+    blockFile_.clear();
     const std::size_t pos = positionOfLive(liveIndex);
     if (pos == entries.size())
         return false;
@@ -165,6 +172,7 @@ bool ProjectArchive::ReplaceFrame(std::uint64_t liveIndex, ByteVector frame)
 
 bool ProjectArchive::DeleteAll()
 {
+    blockFile_.clear();
     ChangeRecord record{ChangeRecord::Deleted, SectionResults, {}};
     for (auto& e : entries) {
         if (e.deleted)
@@ -181,6 +189,7 @@ bool ProjectArchive::DeleteAll()
 
 bool ProjectArchive::DeleteFrames(std::vector<std::uint64_t> liveIndices)
 {
+    blockFile_.clear();
     std::sort(liveIndices.begin(), liveIndices.end());
     liveIndices.erase(std::unique(liveIndices.begin(), liveIndices.end()), liveIndices.end());
     ChangeRecord record{ChangeRecord::Deleted, SectionResults, {}};
@@ -231,7 +240,74 @@ bool ProjectArchive::ReadSelectedEntry(ByteVector& out) const
     out.clear();
     if (selected >= entries.size())
         return false;
-    return entries[selected].ReadData(out);
+    const ProjectFileEntry& entry = entries[selected];
+    if (blockReading_ && !entry.inArchive && entry.directory && entry.offset >= 0 && entry.size >= 0)
+        return readFromBlock(entry, out);
+    return entry.ReadData(out);
+}
+
+void ProjectArchive::EndBlockReading()
+{
+    blockReading_ = false;
+    blockFile_.clear();
+    blockStart_ = 0;
+    ByteVector().swap(block_);
+}
+
+bool ProjectArchive::readFromBlock(const ProjectFileEntry& entry, ByteVector& out) const
+{
+    // The block holds the frames of entries blockFirst_ to blockLast_ (positions in `entries`, one file); every
+    // change of the entries drops it.
+    const bool inBlock = !blockFile_.empty() && selected >= blockFirst_ && selected <= blockLast_ &&
+                         entry.offset >= blockStart_ &&
+                         entry.offset + entry.size <= blockStart_ + static_cast<std::int64_t>(block_.size());
+    if (!inBlock) {
+        // The stretch of the file from this frame to the last of the frames after it that the same file holds,
+        // as far as the block's size allows (at least this frame).
+        std::int64_t end = entry.offset + entry.size;
+        std::size_t last = selected;
+        for (std::size_t i = selected + 1; i < entries.size(); ++i) {
+            const ProjectFileEntry& next = entries[i];
+            if (next.deleted)
+                continue;
+            if (next.inArchive || next.name != entry.name || next.offset < entry.offset || next.size < 0)
+                break;
+            const std::int64_t nextEnd = next.offset + next.size;
+            if (nextEnd - entry.offset > static_cast<std::int64_t>(kBlockBytes))
+                break;
+            end = std::max(end, nextEnd);
+            last = i;
+        }
+        blockFile_.clear();
+        block_.assign(static_cast<std::size_t>(end - entry.offset), 0);
+        std::size_t done = 0;
+        const int fd = ::open(projectstorage::AnsiToPath(entry.name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            while (done < block_.size()) {
+                const ssize_t n = ::pread(fd, block_.data() + done, block_.size() - done,
+                                          static_cast<off_t>(entry.offset) + static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        }
+        // A short file keeps what it gave; the frames past its end read as zeros, which their control sums
+        // reject, as a frame read alone would be.
+        blockFile_ = entry.name;
+        blockStart_ = entry.offset;
+        blockFirst_ = selected;
+        blockLast_ = last;
+    }
+    const auto* from = block_.data() + (entry.offset - blockStart_);
+    out.assign(from, from + entry.size);
+    if (entry.directory->Checksum(out) != entry.checksum)
+        return false;
+    if (entry.scrambled)
+        NibbleSwap(out);
+    return true;
 }
 
 bool ProjectArchive::NextEntry()

@@ -24,6 +24,13 @@ public:
     bool SelectEntry(std::uint64_t liveIndex);
     bool ReadSelectedEntry(ByteVector& out) const;
     bool NextEntry();
+    // While block reading is on, a frame of a working-copy frame file is read together with the frames that
+    // follow it in the same file (one open and one read of up to kBlockBytes), and the next reads of those
+    // frames take their bytes from that block: for reading many frames in order. Off again, the block is
+    // dropped; anything that changes the section ends block reading first.
+    void BeginBlockReading() { blockReading_ = true; }
+    void EndBlockReading();
+    static constexpr std::size_t kBlockBytes = std::size_t(8) << 20;
 
     std::string archivePrefix;
     std::string folderPath;
@@ -46,6 +53,13 @@ public:
     }
 
 private:
+    bool readFromBlock(const ProjectFileEntry& entry, ByteVector& out) const;
+    bool blockReading_ = false;
+    mutable std::string blockFile_;
+    mutable std::int64_t blockStart_ = 0;
+    mutable std::size_t blockFirst_ = 0;
+    mutable std::size_t blockLast_ = 0;
+    mutable ByteVector block_;
     bool writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length, std::string& path);
     std::size_t positionOfLive(std::uint64_t liveIndex) const;
 };

@@ -264,6 +264,10 @@ bool ResultsHistory::RestoreModelState()
     return ReadFrame(stream, header, objects);
 }
 
+void ResultsHistory::BeginBlockReading() { store_.results.BeginBlockReading(); }
+
+void ResultsHistory::EndBlockReading() { store_.results.EndBlockReading(); }
+
 bool ResultsHistory::ShowFrame(std::int32_t& viewKind)
 {
     model_.BeginUpdate();

@@ -106,6 +106,10 @@ public:
     std::uint64_t FrameCount() const;
     void SeekFrame(std::uint64_t frame);
     bool ShowFrame(std::int32_t& viewKind);
+    // For showing many stored frames in order (a rebuild from the history): while on, the frame files are
+    // read a block of frames at a time instead of one open and read per frame.
+    void BeginBlockReading();
+    void EndBlockReading();
     bool RestoreModelState();
     bool LoadFrameTimes();
     double FrameTime(std::uint64_t frame);

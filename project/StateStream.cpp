@@ -1,6 +1,7 @@
 #include "project/StateStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void StateStream::Clear()
@@ -103,8 +104,12 @@ bool StateStream::ReadUInt64(std::uint64_t& v)
     if (Remaining() < 8)
         return false;
     std::uint64_t out = 0;
-    for (int k = 0; k < 8; ++k)
-        out |= static_cast<std::uint64_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&out, bytes.data() + readPosition, 8);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            out |= static_cast<std::uint64_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
+    }
     readPosition += 8;
     v = out;
     return true;
@@ -115,8 +120,12 @@ bool StateStream::ReadUInt32(std::uint32_t& v)
     if (Remaining() < 4)
         return false;
     std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k)
-        out |= static_cast<std::uint32_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&out, bytes.data() + readPosition, 4);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            out |= static_cast<std::uint32_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
+    }
     readPosition += 4;
     v = out;
     return true;

@@ -128,6 +128,42 @@ TEST_F(SectionsTest, AFrameWhoseFileWasDamagedIsNotRead)
     EXPECT_FALSE(car->results.ReadSelectedEntry(out));
 }
 
+// Frames read a block at a time are the frames read one by one: across files, with deleted and replaced frames
+// between them, and a damaged frame inside a block is refused while its neighbours read.
+TEST_F(SectionsTest, BlockReadingGivesTheFramesReadOneByOne)
+{
+    ASSERT_TRUE(car->results.SaveFrames(Bytes("aaBBBc"), {{0, 2}, {2, 3}, {5, 1}}));
+    ASSERT_TRUE(car->results.SaveFrames(Bytes("dddeeff"), {{0, 3}, {3, 2}, {5, 2}}));
+    ASSERT_TRUE(car->results.DeleteFrames({6}));            // "BBB"
+    ASSERT_TRUE(car->results.ReplaceFrame(7, Bytes("E")));  // "ddd"
+    const std::vector<std::string> single = liveFrames();
+    ASSERT_EQ(single,
+              (std::vector<std::string>{"frame0", "frame1", "frame2", "frame3", "frame4", "aa", "c", "E", "ee", "ff"}));
+    car->results.BeginBlockReading();
+    EXPECT_EQ(liveFrames(), single);
+    EXPECT_EQ(liveFrames(), single);  // a second pass from the start
+    // A frame added while block reading is on is read as well.
+    ASSERT_TRUE(car->results.SaveFrames(Bytes("gh"), {{0, 1}, {1, 1}}));
+    std::vector<std::string> more = single;
+    more.insert(more.end(), {"g", "h"});
+    EXPECT_EQ(liveFrames(), more);
+    car->results.EndBlockReading();
+
+    // One damaged byte in the middle frame of a three-frame file.
+    ASSERT_TRUE(car->results.SaveFrames(Bytes("xxyyzz"), {{0, 2}, {2, 2}, {4, 2}}));
+    const std::string path = car->results.entries.back().name;
+    std::string file = readFile(path);
+    file[file.size() - 3] ^= 0x40;
+    writeFile(path, file);
+    car->results.BeginBlockReading();
+    const std::vector<std::string> frames = liveFrames();
+    car->results.EndBlockReading();
+    ASSERT_EQ(frames.size(), more.size() + 3);
+    EXPECT_EQ(frames[more.size()], "xx");
+    EXPECT_EQ(frames[more.size() + 1], "<unreadable>");
+    EXPECT_EQ(frames[more.size() + 2], "zz");
+}
+
 TEST_F(SectionsTest, FrameFilesAreNeverWrittenOverByAStrayFile)
 {
     writeFile(car->results.folderPath + "5", "not ours");

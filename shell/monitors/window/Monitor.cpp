@@ -5,6 +5,8 @@
 #include <limits>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +25,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -42,6 +46,12 @@
 #include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/monitors/core/CurveSet.h"
+#include "shell/journal/TableEditor.h"
+#include "shell/monitors/window/CurveTransfer.h"
+#include "shell/monitors/window/MonitorSettings.h"
+#include "shell/monitors/window/PictureExport.h"
+#include "shell/monitors/window/PlotterHooks.h"
+#include "plotter/Window.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
@@ -121,6 +131,8 @@ monitor::monitor(QWidget* picture, const std::string& title_, const std::string&
 
 monitor::~monitor()
 {
+    if (plotter)
+        vdPlotter::Window::destroy(plotter);
     diagram.reset();
     if (--gLive == 0)
         gUntitled = 0;
@@ -204,7 +216,32 @@ void monitor::SaveCurveState()
         if (auto it = std::find(sensorNames.begin(), sensorNames.end(), name); it != sensorNames.end())
             sensorNames.erase(it);
     }
-    diagram->ClearRows();
+    TableDiagram& d = *diagram;
+    savedLegends.clear();
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c)
+        savedLegends.push_back(d.ColumnName(c));
+    // The imported curves (not fed from results) are kept as copies.
+    savedTables.clear();
+    int curve = 0;
+    for (const auto& table : d.Tables()) {
+        if (!d.IsCurveLive(curve)) {
+            savedTables.push_back(std::make_unique<TableD>());
+            *savedTables.back() = *table;
+        }
+        curve += std::max(table->ValueColumnCount() - 1, 0);
+    }
+    // The table editors open on the diagram's tables close; the result-fed curves start empty.
+    auto closeViews = [](Table& table) {
+        const std::vector<TableEditor*> views = table.Views();
+        for (TableEditor* editor : views)
+            editor->Close();
+        table.Views().clear();
+    };
+    closeViews(d);
+    for (const auto& table : d.Tables())
+        closeViews(*table);
+    d.ClearLiveRows();
+    FeedPlotter();
 }
 
 bool monitor::RebuildGraphs(bool refresh)
@@ -225,21 +262,48 @@ bool monitor::RebuildGraphs(bool refresh)
         return false;
     }
     std::vector<std::string> kept;
+    std::vector<std::string> gone;
     std::vector<dmsPassport*> sensors{argument};
     for (const std::string& name : sensorNames) {
         dmsPassport* object = findObject(name);
         // A missing name, or one that is no sensor, leaves the list silently.
-        if (!dynamic_cast<dmsSensor*>(object))
+        if (!dynamic_cast<dmsSensor*>(object)) {
+            gone.push_back(name);
             continue;
+        }
         kept.push_back(name);
         sensors.push_back(object);
     }
     sensorNames = kept;
-    if (kept.empty()) {
+    // A refresh keeps the diagram with its imported curves, styles and scales: the columns of sensors that are
+    // gone leave it (their legends emptied), and a diagram of imported curves only stays.
+    const bool keepDiagram = diagram && refresh;
+    if (kept.empty() && !(keepDiagram && !savedTables.empty())) {
         rebuildFailed = true;
         return false;
     }
-    const bool sameColumns = diagram && diagram->GetDiagramColumnCount() == static_cast<int>(sensors.size());
+    if (keepDiagram) {
+        TableDiagram& d = *diagram;
+        std::vector<std::string> legends = savedLegends;
+        if (static_cast<int>(legends.size()) != d.GetDiagramColumnCount() - 1) {
+            legends.clear();
+            for (int c = 1; c < d.GetDiagramColumnCount(); ++c)
+                legends.push_back(d.ColumnName(c));
+        }
+        for (const std::string& name : gone)
+            for (std::string& legend : legends)
+                if (legend == toUtf8(name))
+                    legend.clear();
+        for (int n = static_cast<int>(legends.size()) - 1; n >= 0; --n)
+            if (legends[static_cast<std::size_t>(n)].empty() && d.GetDiagramColumnCount() > 1)
+                d.RemoveCurve(n);
+        savedLegends.clear();
+        if (d.separateAxes && d.GetDiagramColumnCount() < 2) {
+            rebuildFailed = true;
+            return false;
+        }
+    }
+    const bool sameColumns = keepDiagram;
     curveCount = static_cast<int>(sensors.size());
     curveSensors = sensors;
     curveColumns.resize(sensors.size());
@@ -311,6 +375,7 @@ bool monitor::RebuildGraphs(bool refresh)
             enableWindows(true);
     }
     rebuildFailed = false;
+    FeedPlotter();
     Redraw();
     return true;
 }
@@ -344,6 +409,12 @@ void monitor::AppendPoint()
         row[static_cast<std::size_t>(curveColumns[k])] = value / factor;
     }
     diagram->AppendPoint(row.data(), nullptr);
+    if (plotter) {
+        std::vector<std::pair<int, double>> values;
+        for (int j = 1; j < curveCount; ++j)
+            values.emplace_back(j - 1, row[static_cast<std::size_t>(j)]);
+        plotter->addPoints(row[0], values);
+    }
 }
 
 void monitor::ObjectChanged(dmsPassport* object)
@@ -358,8 +429,51 @@ void monitor::ObjectChanged(dmsPassport* object)
     }
 }
 
+void monitor::FeedPlotter()
+{
+    if (!plotter || !diagram)
+        return;
+    TableDiagram& d = *diagram;
+    // Curve names and unit texts from the columns; the argument is time (text 36) without an argument sensor.
+    const bool timed = argumentName.empty();
+    const std::string argument = timed ? std::string("time") : argumentName;
+    const std::string label = timed ? resourceText(36, "Время") : std::string();
+    auto unitText = [&](int c) {
+        std::string text;
+        if (const Unit* u = d.GetDiagramColumnUnit(c))
+            formatUnit(*u, text);
+        return text;
+    };
+    std::vector<std::string> names;
+    std::vector<std::string> units;
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c) {
+        names.push_back(d.ColumnName(c));
+        units.push_back(unitText(c));
+    }
+    plotter->recreateAxes(argument, label, unitText(0), names, units);
+    plotter->setTitle(title);
+    const std::int64_t rows = d.RowCount();
+    if (rows == 0)
+        return;
+    std::vector<double> keys;
+    keys.reserve(static_cast<std::size_t>(rows));
+    for (std::int64_t r = 0; r < rows; ++r)
+        keys.push_back(*d.ArgumentPtr(1, r));
+    std::vector<std::pair<int, std::vector<double>>> values;
+    for (int c = 1; c < d.GetDiagramColumnCount(); ++c) {
+        std::vector<double> column;
+        column.reserve(static_cast<std::size_t>(rows));
+        for (std::int64_t r = 0; r < rows && r < d.ColumnRowCount(c); ++r)
+            column.push_back(*d.ValuePtr(c, r));
+        values.emplace_back(c - 1, std::move(column));
+    }
+    plotter->addSeveralPoints(keys, values);
+}
+
 void monitor::Redraw()
 {
+    if (plotter)
+        return;
     if (diagram && pictureWindow && pictureWindow->width() > 0 && pictureWindow->height() > 0) {
         diagram->Paint(nullptr);
         if (afterRedraw)
@@ -397,9 +511,21 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     std::vector<std::optional<double>> constants(sensors.size());
     for (std::size_t j = 0; j < sensors.size(); ++j)
         constantOf(sensors[j], columnNames[j], constants[j]);
+    // The sensors the history does not record read 0 (unless constant).
+    std::vector<dmsSensor*> recorded(sensors.size(), nullptr);
+    for (std::size_t j = 0; j < sensors.size(); ++j)
+        if (history.HasName(columnNames[j]))
+            recorded[j] = sensors[j];
     bool cancelled = false;
     std::int32_t view = 0;
     int position = 0;
+    // The frames are read in order: their files a block at a time.
+    struct BlockReading {
+        ResultsHistory& history;
+        explicit BlockReading(ResultsHistory& h) : history(h) { history.BeginBlockReading(); }
+        ~BlockReading() { history.EndBlockReading(); }
+    };
+    std::optional<BlockReading> blocks(std::in_place, history);
     history.SeekFrame(0);
     for (std::uint64_t k = 0; k < frames; ++k) {
         if (!history.ShowFrame(view))
@@ -414,7 +540,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
             double value = 0;
             if (constants[j])
                 value = *constants[j];
-            else if (!sensors[j] || !history.HasName(columnNames[j]) || !sensors[j]->Value(value))
+            else if (!recorded[j] || !recorded[j]->Value(value))
                 value = 0;
             row[j + 1] = value * factor(j + 1);
         }
@@ -431,6 +557,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
                 progress(position);
         }
     }
+    blocks.reset();
     history.currentFrame = kept;
     history.SeekFrame(kept);
     if (kept < frames)
@@ -591,8 +718,31 @@ int MonitorWindow::PictureCursor() const
 
 void MonitorWindow::PictureMouse(const QMouseEvent& event)
 {
+    // A curve transfer: carried while the pointer moves, dropped by a left-button release onto the monitor under
+    // the pointer.
+    if (CurveTransferCode() != 0) {
+        if (event.type() == QEvent::MouseMove) {
+            CurveTransferCursor(event.modifiers(), event.buttons());
+            return;
+        }
+        if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
+            // A drag ends over another window than the one that took the press; a menu transfer ends with a
+            // click on the target.
+            QWidget* under =
+                CurveTransferCode() < 0 ? QApplication::widgetAt(event.globalPosition().toPoint()) : nullptr;
+            DropCurveTransfer(under ? under : picture_);
+            return;
+        }
+    }
     if (!monitor_->diagram)
         return;
+    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton &&
+        (event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        gCurrent = this;
+        StartCurveTransfer(this, event.modifiers() & Qt::ControlModifier ? -2334 : -2336, event.modifiers(),
+                           event.buttons());
+        return;
+    }
     TableDiagram& d = *monitor_->diagram;
     const QPoint at = event.position().toPoint();
     auto endRectangle = [this] {
@@ -778,10 +928,34 @@ QWidget* MonitorWindow::Picture() const { return picture_; }
 
 void MonitorWindow::resizeEvent(QResizeEvent*) { LayOut(); }
 
+bool MonitorWindow::MakePlotter()
+{
+    InstallPlotterHooks();
+    vdPlotter::Window* window = vdPlotter::Window::create(this);
+    if (!window)
+        return false;
+    if (monitor_->plotter)
+        vdPlotter::Window::destroy(monitor_->plotter);
+    monitor_->plotter = window;
+    bar_->hide();
+    picture_->hide();
+    hScroll_->hide();
+    vScroll_->hide();
+    window->setVisible(true);
+    LayOut();
+    monitor_->FeedPlotter();
+    return true;
+}
+
 void MonitorWindow::LayOut()
 {
     const int w = width();
     const int h = height();
+    if (monitor_->plotter) {
+        if (QWidget* view = monitor_->plotter->view())
+            view->setGeometry(0, 0, w, h);
+        return;
+    }
     int y = 0;
     if (!barHidden_) {
         const int barHeight = bar_->sizeHint().height();
@@ -937,6 +1111,50 @@ void MonitorWindow::barCommand(int id)
     monitor& m = *monitor_;
     gCurrent = this;
     switch (id) {
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+        // The settings on their page: colours, pens, font, scales.
+        if (RunMonitorPropertySheet(*this, id - 200))
+            updateScrollBars();
+        return;
+    case 210:
+        if (!m.rebuildFailed && RunMonitorRangeDialog(*this))
+            updateScrollBars();
+        return;
+    case 213:
+        // The selected curve on its own: a monitor of its sensor (against this monitor's argument sensor, else
+        // time), or, for a curve of several tables or without a sensor, a monitor of its table.
+        if (m.diagram && m.diagram->CurveCount() > 0) {
+            TableDiagram& d = *m.diagram;
+            const int c = std::clamp<int>(d.Options().currentCurve, 0, d.CurveCount() - 1);
+            dmsPassport* sensor = m.FindSensor(c + 1);
+            if (!d.Tables().empty() || !sensor) {
+                auto table = std::make_unique<TableD>();
+                d.ExtractColumnTable(*table, c + 1, false);
+                std::vector<std::unique_ptr<TableD>> tables;
+                tables.push_back(std::move(table));
+                OpenTablesMonitor(std::move(tables), fromUtf8(d.ColumnName(c + 1)));
+            } else {
+                OpenObjectsMonitor({FullDottedName(sensor)}, {}, m.argumentName);
+            }
+        }
+        return;
+    case 215:
+        // The result-fed curves are kept as copies, each copy's name one "*" longer than the last.
+        if (m.diagram) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool kept = KeepCurveCopies(*m.diagram, copies_);
+            QApplication::restoreOverrideCursor();
+            if (kept) {
+                ++copies_;
+                updateToolBar();
+                m.Redraw();
+                updateScrollBars();
+            }
+        }
+        return;
     case 205: zoomLevel = 1; break;
     case 206: ++zoomLevel; break;
     case 207: zoomLevel = std::max(zoomLevel - 1, 0); break;
@@ -1011,12 +1229,39 @@ bool MonitorWindow::OnCommand(int id)
 {
     monitor& m = *monitor_;
     switch (id) {
-    case 2301: gCurrent = this; return true;
+    case 2301:
+        gCurrent = this;
+        if (RunMonitorRangeDialog(*this))
+            updateScrollBars();
+        return true;
     case 2302:
         if (vdShell_0E* shell = vdShell_0E::Instance())
             shell->Broadcast(6041, 0, 0);
         return true;
     case 2303: return true;
+    case 2304:
+        // From the menu: the sheet opens on the pen page.
+        if (RunMonitorPropertySheet(*this, 0))
+            updateScrollBars();
+        return true;
+    case 1315: SaveMonitorPicture(*this); return true;
+    case 2321:
+        // The diagram's own table in a table editor titled as the window (nothing for a table of no columns).
+        if (m.diagram)
+            vdjournal::OpenTableEditor(static_cast<Table&>(*m.diagram), fromUtf8(windowTitle().toStdString()));
+        return true;
+    case 2327:
+        if (m.diagram)
+            RunTableArrayDialog(*this);
+        return true;
+    case 2326: SaveAllMonitorPictures(); return true;
+    case 2334:
+    case 2335:
+    case 2336:
+    case 2337:
+        if (CountMonitorsWithData() >= 2)
+            StartCurveTransfer(this, id, QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
+        return true;
     case 2319: CloseMonitor(); return true;
     case 2320: CloseProjectMonitors(); return true;
     case 2324:
@@ -1122,9 +1367,14 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     };
     add(2301, "Диапазоны и единицы...");
     add(2302, "Обновить");
+    add(2304, "Свойства...");
     menu->addSeparator();
     add(2324, "Копировать рисунок");
     add(2325, "Размер рисунка...");
+    add(1315, "Сохранить рисунок...");
+    add(2321, "Таблица...");
+    add(2327, "Добавленные таблицы...")->setEnabled(monitor_->diagram && !monitor_->diagram->Tables().empty());
+    add(2326, "Сохранить рисунки всех мониторов...");
     add(2333, "Добавить таблицу из файла...");
     menu->addSeparator();
     if (!handlerItems().empty()) {
@@ -1147,6 +1397,13 @@ QMenu* MonitorWindow::MakeMenu(QWidget* parent)
     swap->setCheckable(true);
     swap->setEnabled(monitor_->diagram && (monitor_->diagram->homeScales || monitor_->diagram->zoomSaved));
     swap->setChecked(monitor_->diagram && monitor_->diagram->zoomSaved);
+    menu->addSeparator();
+    // The transfers need a second monitor with rows.
+    const bool transfers = CountMonitorsWithData() >= 2 && monitor_->diagram;
+    const char* transferTexts[4] = {"Копировать текущую кривую", "Копировать все кривые", "Перенести текущую кривую",
+                                    "Перенести все кривые"};
+    for (int k = 0; k < 4; ++k)
+        add(2334 + k, transferTexts[k])->setEnabled(transfers);
     menu->addSeparator();
     add(2319, "Закрыть");
     add(2320, "Закрыть все мониторы");
@@ -1172,6 +1429,10 @@ void MonitorWindow::keyReleaseEvent(QKeyEvent* event)
     const bool control = event->modifiers() & Qt::ControlModifier;
     if (control && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_C)) {
         OnCommand(2324);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        CancelCurveTransfer();
         return;
     }
     if (!m.diagram) {
@@ -1276,8 +1537,15 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6036:
         // (6035 and 6036 move the frame marker while recorded results are replayed; outside that view 6036
         // adds a point as 6034 does.)
-        if (modelFixed() && (message == 6034 || m.diagram))
-            m.AppendPoint();
+        if (!modelFixed() || (message == 6036 && !m.diagram))
+            break;
+        // The first frame of a history that was empty (its results were deleted since the last run): the rows
+        // of the earlier runs are no longer the history's, and the run's points start the table afresh.
+        if (message == 6034 && m.diagram && m.diagram->RowCount() > 0 && m.manager)
+            if (ResultsHistory* history = m.manager->History();
+                history && history->enabled && history->FrameCount() == 1)
+                m.SaveCurveState();
+        m.AppendPoint();
         break;
     case 6041: m.ObjectChanged(reinterpret_cast<dmsPassport*>(lParam)); break;
     case 6045:
@@ -1366,6 +1634,8 @@ bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)
 
 MonitorWindow* CurrentMonitor() { return gCurrent.data(); }
 
+void SetCurrentMonitor(MonitorWindow* window) { gCurrent = window; }
+
 void CloseProjectMonitors()
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
@@ -1429,13 +1699,30 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // 888 at the top of the system menu: the window's place in the MDI client ("CUSTOMWINSIZE" in its position
+    // form: the screen's left, its negated top, then x and y).
+    if (QMenu* system = sub->systemMenu()) {
+        auto* place = new QAction(qt(fromUtf8("Положение окна")), system);
+        place->setData(888);
+        QObject::connect(place, &QAction::triggered, sub, [sub] {
+            const QRect screen = sub->screen() ? sub->screen()->geometry() : QRect();
+            objmenu::WindowSizeRequest request{screen.left(), -screen.top(), sub->x(), sub->y()};
+            objmenu::CustomWindowSizeDialog dialog(request, sub);
+            if (vdwin::runModal(dialog) == QDialog::Accepted)
+                sub->move(request.width, request.height);
+        });
+        QAction* first = system->actions().isEmpty() ? nullptr : system->actions().first();
+        system->insertAction(first, place);
+        system->insertSeparator(first);
+    }
     sub->setWindowTitle(window->windowTitle());
     sub->resize(std::max(w, 200), std::max(h, 120));
     sub->show();
     return sub;
 }
 
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title)
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
+                                  const std::string& argumentName)
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
     QMdiArea* area = frame ? frame->mdiClient() : nullptr;
@@ -1444,7 +1731,7 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
                                           44);
         return nullptr;
     }
-    auto* window = new MonitorWindow(title, {}, names);
+    auto* window = new MonitorWindow(title, argumentName, names);
     // The monitor activated while the model is fixed becomes the current one.
     static QPointer<QMdiArea> followed;
     if (followed != area) {
@@ -1460,6 +1747,33 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
         sub->close();
         return nullptr;
     }
+    return window;
+}
+
+MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
+                                const std::string& title)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    if (!area) {
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    auto* window = new MonitorWindow(title, argumentName, names);
+    QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
+    // No monitor window stays without its plotting window.
+    if (!window->MakePlotter()) {
+        sub->close();
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    if (!window->Monitor()->RebuildGraphs(false)) {
+        sub->close();
+        return nullptr;
+    }
+    gCurrent = window;
     return window;
 }
 
@@ -1486,6 +1800,20 @@ MonitorWindow* RunMonitorDialog()
         item->setCheckState(Qt::Unchecked);
     }
     layout->addWidget(list);
+    // 112: the argument (none: model time); 102: the title (empty: numbered).
+    auto* argumentList = new QComboBox(&dialog);
+    argumentList->setObjectName("c112");
+    argumentList->addItem(qt(resourceText(36, "Время")), QByteArray());
+    for (int i = 0; i < list->count(); ++i)
+        argumentList->addItem(list->item(i)->text(), list->item(i)->data(Qt::UserRole));
+    layout->addWidget(argumentList);
+    auto* titleField = new QLineEdit(&dialog);
+    titleField->setObjectName("c102");
+    layout->addWidget(titleField);
+    // 500: the monitor shows in a plotting window.
+    auto* graph = new QCheckBox(QString::fromUtf8("В окне графиков"), &dialog);
+    graph->setObjectName("c500");
+    layout->addWidget(graph);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -1498,7 +1826,11 @@ MonitorWindow* RunMonitorDialog()
             chosen.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
     if (chosen.empty())
         return nullptr;
-    return OpenObjectsMonitor(chosen, {});
+    const std::string argument = argumentList->currentData().toByteArray().toStdString();
+    const std::string title = fromUtf8(titleField->text().trimmed().toStdString());
+    if (graph->isChecked())
+        return OpenGraphMonitor(chosen, argument, title);
+    return OpenObjectsMonitor(chosen, title, argument);
 }
 
 void InstallMonitorCommands()

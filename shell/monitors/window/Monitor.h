@@ -28,6 +28,9 @@ class QToolBar;
 
 class ResultsHistory;
 class dmsPassport;
+namespace vdPlotter {
+class Window;
+}
 class vdManager_5s;
 
 namespace vdmon {
@@ -80,6 +83,14 @@ public:
     vdManager_5s* manager = nullptr;
     // Called after every redraw (the window places its scroll bars along the new plot area).
     std::function<void()> afterRedraw;
+    // What SaveCurveState keeps for the next refresh: the legend of each value column (emptied for a sensor that
+    // is gone, whose column the refresh then drops) and copies of the tables not fed from results.
+    std::vector<std::string> savedLegends;
+    std::vector<std::unique_ptr<TableD>> savedTables;
+    // A graph monitor draws in a plotting window of the plotting library; its diagram only holds the rows.
+    vdPlotter::Window* plotter = nullptr;
+    // Gives the plotting window the axes of the monitor's columns and all the diagram's rows.
+    void FeedPlotter();
 };
 
 // Rows of the history's stored frames, one per frame: column 0 the frame's model time times rowFactors[0],
@@ -104,6 +115,10 @@ public:
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     monitor* Monitor() const { return monitor_.get(); }
+    // Makes this a graph monitor: a plotting window fills it in place of the bar, picture and scroll bars. False
+    // when the library makes no window.
+    bool MakePlotter();
+    vdPlotter::Window* Plotter() const { return monitor_->plotter; }
     QWidget* Picture() const;
     QToolBar* Bar() const { return bar_; }
     QScrollBar* HorizontalScrollBar() const { return hScroll_; }
@@ -171,6 +186,8 @@ private:
     static constexpr int kPanning = -2;
     static constexpr int kIdle = -3;
     int dragState_ = kIdle;
+    // Copies of the result-fed curves made by button 215 so far.
+    int copies_ = 0;
     std::unique_ptr<monitor> monitor_;
 };
 
@@ -185,6 +202,12 @@ bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path);
 
 // The current monitor: the one created, activated or used last (null once its window is gone).
 MonitorWindow* CurrentMonitor();
+void SetCurrentMonitor(MonitorWindow* window);
+// A graph monitor of the named sensors against the argument sensor (time when it names none) in the frame's
+// MDI area. Null when it gets no graphs or the plotting window cannot be made (then no monitor window stays
+// and message 16 is shown).
+MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
+                                const std::string& title);
 // Closes every monitor of the current project (and any without a project manager).
 void CloseProjectMonitors();
 // Gives every monitor the background colour (0x00BBGGRR) and redraws it.
@@ -198,7 +221,9 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area);
 std::vector<MonitorWindow*> OpenMonitors();
 // A monitor of the named sensors (full dotted names) against time in the frame's MDI area; null when it
 // gets no graphs (message 16 when the window cannot be made).
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title);
+// With an argument name the curves are drawn against that sensor.
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
+                                  const std::string& argumentName = {});
 // A monitor of result tables in the frame's MDI area, titled with title (code-page text): the value columns
 // of each table as curves against its column 0, the first table's columns sharing its argument, each further
 // table's curves with their own; where a table carries a diagram settings record (a spectrum's bars), every

@@ -4,9 +4,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -16,7 +23,14 @@
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
+#include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/PlotterHooks.h"
+#include "plotter/GraphView.h"
+#include "plotter/PlotData.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/Window.h"
+#include "shell/monitors/window/PictureExport.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -25,6 +39,8 @@ namespace {
 // The small-angle swing of 1 kg at 1 m with central inertia 1e-3 kg m² let go at 0.05 rad:
 // ω = √(g·m·l / (m·l² + J)) = √(9.80665 / 1.001) = 3.12999… rad/s.
 double angleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * t); }
+// Over longer runs the swing's period grows with its amplitude: ω (1 − θ0²/16) to first order (Lindstedt).
+double largeAngleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * (1 - 0.05 * 0.05 / 16) * t); }
 
 // Counts the recorded frames of a run and notes the monitor's rows at one of them.
 struct FrameProbe : BroadcastListener {
@@ -245,6 +261,374 @@ TEST_F(MonitorFrame, AllMonitorsTakeTheBackgroundAndCloseTogether)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(vdmon::OpenMonitors().empty());
     EXPECT_EQ(vdmon::CurrentMonitor(), nullptr);
+}
+
+// A second run in the research mode goes on from where the first ended, and the history keeps both: the monitor
+// goes on with its rows, as a rebuild has them. A run after the results were deleted (1121) starts them afresh.
+TEST_F(MonitorFrame, RowsFollowTheHistoryOverTwoRunsAndADeletion)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    frame->action(1204)->trigger();
+    ResultsHistory* history = vdManager_5s::Current()->History();
+    ASSERT_NE(history, nullptr);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(std::uint64_t(d.RowCount()), history->FrameCount());
+    ASSERT_EQ(d.RowCount(), 402);
+    for (std::int64_t r = 1; r < d.RowCount(); ++r)
+        ASSERT_GE(*d.ArgumentPtr(1, r), *d.ArgumentPtr(1, r - 1)) << r;
+    EXPECT_NEAR(*d.ArgumentPtr(1, 401), 4.0, 1e-9);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+
+    // The results deleted (the question answered yes), then a third run: 201 rows from 4 s to 6 s.
+    ASSERT_TRUE(frame->action(1121) != nullptr);
+    frame->action(1121)->trigger();
+    ASSERT_EQ(history->FrameCount(), 0u);
+    frame->action(1204)->trigger();
+    ASSERT_EQ(history->FrameCount(), 201u);
+    ASSERT_EQ(d.RowCount(), 201);
+    EXPECT_NEAR(*d.ArgumentPtr(1, 0), 4.0, 1e-9);
+    EXPECT_NEAR(*d.ArgumentPtr(1, 200), 6.0, 1e-9);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+}
+
+// Saving all monitors asks once; the others are written under their titles made safe, in the same folder with
+// the same type; an existing file is written over only after a yes.
+TEST_F(MonitorFrame, SavingAllPicturesAsksOnceAndNamesTheFilesByTitle)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    for (int k = 0; k < 3; ++k) {
+        ChooseInDialog({"angle"});
+        frame->action(1311)->trigger();
+    }
+    const auto monitors = vdmon::OpenMonitors();
+    ASSERT_EQ(monitors.size(), 3u);
+    monitors[0]->Monitor()->title = "first";
+    monitors[1]->Monitor()->title = "../up";
+    monitors[2]->Monitor()->title = "a/b";
+    const auto out = dir.path() / "all";
+    std::filesystem::create_directories(out);
+    {
+        std::ofstream existing(out / "a_b.bmp");
+        existing << "keep";
+    }
+    int dialogs = 0;
+    bool nameLocked = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "SAVEPICTURE")
+            return int(QMessageBox::Ok);
+        ++dialogs;
+        nameLocked = !dialog.findChild<QLineEdit*>("name")->isEnabled();
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("name")->text().toStdString(), "first");
+        dialog.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(out.string()));
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(1);
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(0);
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    int questions = 0;
+    setQuestionHook([&](const UserQuestion&) {
+        ++questions;
+        return 0;  // no: keep the existing file
+    });
+    monitors[0]->OnCommand(2326);
+    setQuestionHook(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(nameLocked);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(std::filesystem::exists(out / "first.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(out / "___up.bmp"));
+    std::ifstream kept(out / "a_b.bmp");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+    // Nothing was written outside the chosen folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "up.bmp"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out))
+        ++files;
+    EXPECT_EQ(files, 3u);
+}
+
+// The transfer commands need two monitors with rows. Copying all curves of one monitor to another by the menu
+// and a click adds them there and leaves the source; a drop onto the source itself changes nothing; a Ctrl
+// drag whose key is let go ends; a target whose argument is measured otherwise refuses with (3, 57); moving the
+// only curve closes the source.
+TEST_F(MonitorFrame, CurvesAreCopiedAndMovedBetweenMonitors)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* a = ActiveMonitor();
+    ASSERT_NE(a, nullptr);
+    auto transferItems = [](vdmon::MonitorWindow* w) {
+        std::unique_ptr<QMenu> menu(w->MakeMenu(nullptr));
+        int enabled = 0;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() >= 2334 && action->data().toInt() <= 2337 && action->isEnabled())
+                ++enabled;
+        return enabled;
+    };
+    frame->action(1204)->trigger();
+    EXPECT_EQ(vdmon::CountMonitorsWithData(), 1);
+    EXPECT_EQ(transferItems(a), 0);
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* b = ActiveMonitor();
+    ASSERT_NE(b, a);
+    ASSERT_EQ(b->Monitor()->diagram->RowCount(), 201);
+    EXPECT_EQ(vdmon::CountMonitorsWithData(), 2);
+    EXPECT_EQ(transferItems(a), 4);
+
+    // Onto itself: nothing.
+    a->OnCommand(2335);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 2335);
+    vdmon::DropCurveTransfer(a->Picture());
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(a->Monitor()->diagram->GetDiagramColumnCount(), 2);
+    // Copy all by the menu, then a click on the other monitor's picture.
+    a->OnCommand(2335);
+    const QPoint middle(b->Picture()->width() / 2, b->Picture()->height() / 2);
+    QTest::mouseClick(b->Picture(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 3);
+    EXPECT_EQ(a->Monitor()->diagram->GetDiagramColumnCount(), 2);
+    // A Ctrl drag lives while Ctrl and the button are down.
+    vdmon::StartCurveTransfer(a, -2334, Qt::ControlModifier, Qt::LeftButton);
+    EXPECT_EQ(vdmon::CurveTransferCode(), -2334);
+    EXPECT_TRUE(vdmon::CurveTransferCursor(Qt::ControlModifier, Qt::LeftButton));
+    EXPECT_FALSE(vdmon::CurveTransferCursor(Qt::NoModifier, Qt::LeftButton));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    // A drag started without its key ends at once.
+    vdmon::StartCurveTransfer(a, -2336, Qt::NoModifier, Qt::LeftButton);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+
+    // A monitor of a table whose argument is a length refuses curves over time.
+    auto table = std::make_unique<TableD>(2, 0, false);
+    const double rows[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    for (const auto& r : rows)
+        table->AddRow(r);
+    Unit metre;
+    ASSERT_TRUE(parseUnit(metre, "m"));
+    table->SetColumnUnitD(0, metre);
+    std::vector<std::string> names{"x", "y"};
+    table->SetColumnNames(&names);
+    std::vector<std::unique_ptr<TableD>> tables;
+    tables.push_back(std::move(table));
+    vdmon::MonitorWindow* lengths = vdmon::OpenTablesMonitor(std::move(tables), "lengths");
+    ASSERT_NE(lengths, nullptr);
+    const int before = lengths->Monitor()->diagram->GetDiagramColumnCount();
+    std::vector<std::string> shown;
+    setQuestionHook([&](const UserQuestion& q) {
+        shown.push_back(toUtf8(q.text));
+        return 1;
+    });
+    a->OnCommand(2334);
+    EXPECT_FALSE(vdmon::DropCurveTransfer(lengths->Picture()));
+    setQuestionHook(nullptr);
+    EXPECT_EQ(lengths->Monitor()->diagram->GetDiagramColumnCount(), before);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("единицы измерения аргумента"), std::string::npos) << shown[0];
+
+    // Moving the only curve of a monitor closes it.
+    QPointer<vdmon::MonitorWindow> source(a);
+    a->OnCommand(2336);
+    EXPECT_TRUE(vdmon::DropCurveTransfer(b->Picture()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(source.isNull() || !source->isVisible());
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 4);
+}
+
+// A graph monitor: chosen with 500 in the new-monitor dialog, it shows a plotting window that the run feeds point
+// by point; opened again after the run, it gets all the rows at once.
+TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    auto chooseGraph = [this] {
+        vdwin::setModalHook([](QDialog& dialog) {
+            if (dialog.objectName() != "MonitorDialog")
+                return int(QMessageBox::Ok);
+            auto* list = dialog.findChild<QListWidget*>("sensors");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text() == "angle")
+                    list->item(i)->setCheckState(Qt::Checked);
+            dialog.findChild<QCheckBox*>("c500")->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+    };
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Plotter(), nullptr);
+    EXPECT_FALSE(window->Picture()->isVisible());
+    auto points = [](vdmon::MonitorWindow* w) -> std::size_t {
+        auto* view = qobject_cast<PlotterWindow*>(w->Plotter()->view());
+        Plot* plot = view && view->graph() ? view->graph()->plotAt(0) : nullptr;
+        return plot ? plot->values.size() : 0;
+    };
+    struct Probe : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034 && ++frames == 100)
+                atFrame100 = count();
+        }
+        std::function<std::size_t()> count;
+        int frames = 0;
+        std::size_t atFrame100 = 0;
+    } probe;
+    probe.count = [&] { return points(window); };
+    shell->AddBroadcastListener(&probe);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&probe);
+    EXPECT_GE(probe.atFrame100, 1u);
+    EXPECT_LT(probe.atFrame100, 201u);
+    EXPECT_EQ(points(window), 201u);
+    // Opened after the run: the rows of the history at once.
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, window);
+    ASSERT_NE(again->Plotter(), nullptr);
+    EXPECT_EQ(points(again), 201u);
+    // Curves dropped onto a graph monitor: the transfer ends and its rows stay as they were.
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* plain = ActiveMonitor();
+    ASSERT_EQ(plain->Plotter(), nullptr);
+    plain->OnCommand(2335);
+    ASSERT_EQ(vdmon::CurveTransferCode(), 2335);
+    const int columns = again->Monitor()->diagram->GetDiagramColumnCount();
+    EXPECT_TRUE(vdmon::DropCurveTransfer(again));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(again->Monitor()->diagram->GetDiagramColumnCount(), columns);
+    EXPECT_EQ(points(again), 201u);
+}
+
+// 888 at the top of a monitor's system menu moves its window to the place typed in "CUSTOMWINSIZE".
+TEST_F(MonitorFrame, TheSystemMenuPlacesTheMonitor)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    QAction* place = sub->systemMenu()->actions().value(0);
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->data().toInt(), 888);
+    EXPECT_TRUE(sub->systemMenu()->actions().value(1)->isSeparator());
+    const QSize before = sub->size();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "CUSTOMWINSIZE")
+            return 0;
+        dialog.findChild<QLineEdit*>("field100")->setText("30");
+        dialog.findChild<QLineEdit*>("field101")->setText("40");
+        dialog.accept();
+        return dialog.result();
+    });
+    place->trigger();
+    EXPECT_EQ(sub->pos(), QPoint(30, 40));
+    EXPECT_EQ(sub->size(), before);
+}
+
+// Button 213 opens the selected curve on its own: a monitor of its sensor; with further tables in the diagram a
+// monitor of the curve's table.
+TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    auto press = [&] {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == 213)
+                a->trigger();
+    };
+    press();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 2u);
+    vdmon::MonitorWindow* own = vdmon::OpenMonitors().back();
+    EXPECT_EQ(own->Monitor()->sensorNames, std::vector<std::string>{"angle"});
+    EXPECT_EQ(own->Monitor()->diagram->RowCount(), 201);
+    // A further table in the source: the curve goes as a table.
+    TableD extra(2, 0, false);
+    const double row[2] = {0, 1};
+    extra.AddRow(row);
+    monitors::UpdateDiagramFromTable(*window->Monitor()->diagram, extra, false, true);
+    window->Monitor()->diagram->Options().currentCurve = 0;
+    press();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 3u);
+    vdmon::MonitorWindow* table = vdmon::OpenMonitors().back();
+    EXPECT_FALSE(table->Monitor()->graphsEnabled);
+    EXPECT_EQ(table->Monitor()->diagram->ColumnRowCount(1), 201);
+}
+
+// "MonitorDialog" with a title and an argument sensor: the monitor takes both; its curves stand over the
+// argument's values.
+TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        auto* list = dialog.findChild<QListWidget*>("sensors");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == "angle")
+                list->item(i)->setCheckState(Qt::Checked);
+        auto* argument = dialog.findChild<QComboBox*>("c112");
+        argument->setCurrentIndex(argument->findText("angle"));
+        dialog.findChild<QLineEdit*>("c102")->setText("Phase");
+        return int(QDialog::Accepted);
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Monitor()->title, "Phase");
+    EXPECT_EQ(window->Monitor()->argumentName, "angle");
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201);
+    // The angle against itself: both columns equal.
+    for (std::int64_t r = 0; r < d.RowCount(); r += 50)
+        EXPECT_DOUBLE_EQ(*d.ArgumentPtr(1, r), *d.ValuePtr(1, r));
+}
+
+// The library's one-graph window: a graph monitor of its own over names that need not be the model's; the
+// current monitor stays current.
+TEST_F(MonitorFrame, TheLibraryOpensAOneGraphMonitor)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* current = vdmon::CurrentMonitor();
+    ASSERT_NE(current, nullptr);
+    vdPlotter::Window* plotter = vdmon::PlotterCreateGraphWindow("x", "difference");
+    ASSERT_NE(plotter, nullptr);
+    EXPECT_EQ(vdmon::CurrentMonitor(), current);
+    ASSERT_EQ(vdmon::OpenMonitors().size(), 2u);
+    EXPECT_EQ(vdmon::OpenMonitors().back()->Plotter(), plotter);
+    plotter->addPoints(1.0, {{0, 2.0}});
+    auto* view = qobject_cast<PlotterWindow*>(plotter->view());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->graph()->plotAt(0), nullptr);
+    EXPECT_EQ(view->graph()->plotAt(0)->values.size(), 1u);
 }
 
 }  // namespace

@@ -804,3 +804,731 @@ TEST_F(MonitorWindowTest, TheWheelZoomsAndTheMiddleButtonDragsAnAxis)
 }
 
 }  // namespace
+
+#include "shell/monitors/window/MonitorSettings.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+// The scale page's rules: the ratio texts, the 1 % rule, the refusals and the wrapping counters.
+TEST(MonitorSettingsRules, RatiosBasesMarksAndWidths)
+{
+    double ratio = 0;
+    ASSERT_TRUE(vdmon::ReadScaleRatio("1/3", ratio));
+    EXPECT_DOUBLE_EQ(ratio, 1.2599210498948732);  // ∛2
+    ASSERT_TRUE(vdmon::ReadScaleRatio("oct", ratio));
+    EXPECT_EQ(ratio, 2.0);
+    ASSERT_TRUE(vdmon::ReadScaleRatio("10", ratio));
+    EXPECT_EQ(ratio, 10.0);
+
+    struct Case {
+        double base, ratio;
+        bool accepted;
+        double storedBase, storedRatio;
+    };
+    // Stored before each case: base 1, ratio 10.
+    const Case cases[] = {
+        {1.005, 10.05, true, 1.0, 10.0},                                // both within 1 %: kept
+        {1.02, 10.2, true, 1.02, 10.2},                                 // both beyond: taken
+        {2.0, 1.0, false, 1.0, 10.0},                                   // ratio not above 1: (3, 59)
+        {2.0, 0.5, false, 1.0, 10.0},    {0.0, 3.0, false, 1.0, 10.0},  // base not above 0: (3, 58)
+        {-1.0, 3.0, false, 1.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        vdmon::AxisScale scale;
+        EXPECT_EQ(vdmon::ApplyAxisScale(c.base, c.ratio, scale), c.accepted) << c.base << " " << c.ratio;
+        EXPECT_EQ(scale.base, c.storedBase) << c.base;
+        EXPECT_EQ(scale.ratio, c.storedRatio) << c.ratio;
+    }
+    EXPECT_EQ(vdmon::StepMarks(20, 1), 1);
+    EXPECT_EQ(vdmon::StepMarks(1, -1), 20);
+    EXPECT_EQ(vdmon::StepMarks(7, 1), 8);
+    double width = 0.3;
+    EXPECT_EQ(vdmon::PenWidthPosition(width), 0);
+    EXPECT_EQ(width, 0.25);
+    width = 1.25;
+    EXPECT_EQ(vdmon::PenWidthPosition(width), 4);
+    EXPECT_EQ(vdmon::StepPenWidthPosition(5, 1), 0);
+    EXPECT_EQ(vdmon::StepPenWidthPosition(0, -1), 5);
+}
+
+// The palette chooser gives the clicked button's index, -1 after its Cancel button.
+TEST(MonitorSettingsRules, TheSimpleColourChooserGivesAnIndex)
+{
+    app();
+    for (const char* end : {"c506", "c507"}) {
+        vdwin::setModalHook([end](QDialog& dialog) {
+            if (auto* b = dialog.findChild<QPushButton*>("c115"))
+                b->click();
+            if (auto* b = dialog.findChild<QPushButton*>(end))
+                b->click();
+            return dialog.result();
+        });
+        EXPECT_EQ(vdmon::RunChooseColourSimple(3), std::string(end) == "c506" ? 14 : -1);
+    }
+    vdwin::setModalHook({});
+}
+
+// The property sheet from the menu opens on the pen page with a pen per curve and one for the argument; a
+// ratio of 1 is refused with the sheet kept open; with good input the diagram takes the pens, the marks and
+// the logarithmic value scale.
+TEST_F(MonitorWindowTest, ThePropertySheetEditsPensMarksAndScales)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.GetDiagramColumnCount(), 3);
+    int page = -1;
+    int names = -1;
+    int boxes = 0;
+    bool thinStyles = false;
+    bool thickStyles = true;
+    std::string ratioText = "1";
+    std::string boxText;
+    setQuestionHook([&](const UserQuestion& q) {
+        ++boxes;
+        boxText = toUtf8(q.text);
+        return 1;
+    });
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorSettings")
+            return 0;
+        page = dialog.findChild<QTabWidget*>("pages")->currentIndex();
+        auto* list = dialog.findChild<QListWidget*>("c101");
+        names = list ? list->count() : -1;
+        list->setCurrentRow(0);
+        auto* style = dialog.findChild<QWidget*>("c311");
+        thinStyles = !style->isHidden();
+        dialog.findChild<QPushButton*>("c501up")->click();
+        dialog.findChild<QPushButton*>("c501up")->click();  // 0.25 → 0.50 → 0.75 mm
+        thickStyles = !style->isHidden();
+        for (int k = 0; k < 3; ++k)
+            dialog.findChild<QPushButton*>("c107up")->click();  // 10 → 13 marks
+        dialog.findChild<QRadioButton*>("c301")->setChecked(true);
+        dialog.findChild<QComboBox*>("c401")->setEditText(QString::fromStdString(ratioText));
+        QWidget* scale = dialog.findChild<QWidget*>("CHOOSE_SCALE");
+        scale->findChild<QLineEdit*>("c501")->setText("2");
+        // The argument axis logarithmic too, base 0.5 (the pen page's field 500 is another control).
+        scale->findChild<QRadioButton*>("c300")->setChecked(true);
+        scale->findChild<QComboBox*>("c400")->setEditText("2");
+        scale->findChild<QLineEdit*>("c500")->setText("0.5");
+        dialog.findChild<QPushButton*>("c1")->click();
+        if (dialog.result() != QDialog::Accepted) {
+            // Refused: the sheet is still open on the scale page.
+            EXPECT_EQ(dialog.findChild<QTabWidget*>("pages")->currentIndex(), 3);
+            dialog.findChild<QPushButton*>("c2")->click();
+        }
+        return dialog.result();
+    });
+    const double widthBefore = d.Pens()[1].width;
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(names, 3);
+    EXPECT_TRUE(thinStyles);
+    EXPECT_FALSE(thickStyles);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(boxText.find("больше единицы"), std::string::npos) << boxText;
+    EXPECT_EQ(d.Pens()[1].width, widthBefore);  // cancelled: unchanged
+    EXPECT_FALSE(d.ValueAxis(0)->IsLog());
+
+    ratioText = "1/3";
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(d.Pens()[1].width, 0.75);
+    EXPECT_EQ(d.Options().xDivisions, 13);
+    ASSERT_TRUE(d.ValueAxis(0)->IsLog());
+    ASSERT_TRUE(d.ValueAxis(1)->IsLog());
+    EXPECT_DOUBLE_EQ(d.ValueAxis(0)->log.base, 1.2599210498948732);
+    EXPECT_EQ(d.ValueAxis(0)->log.anchor, 2.0);
+    ASSERT_TRUE(d.ArgumentAxis().IsLog());
+    EXPECT_EQ(d.ArgumentAxis().log.anchor, 0.5);
+    EXPECT_EQ(d.ArgumentAxis().log.base, 2.0);
+
+    // The bar's buttons 201 to 204 open the sheet on pages 1 to 4.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* tabs = dialog.findChild<QTabWidget*>("pages"))
+            page = tabs->currentIndex();
+        return 0;
+    });
+    for (int id = 201; id <= 204; ++id) {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == id)
+                a->trigger();
+        EXPECT_EQ(page, id - 201);
+    }
+    vdwin::setModalHook({});
+    setQuestionHook(nullptr);
+    delete window;
+}
+
+}  // namespace
+
+#include <QTableWidget>
+
+namespace {
+
+// "MONRANGEANDUNIT": the argument row stays where it is, the last curve stays; MIN = MAX is taken; a MAX that
+// is no number and MIN above MAX are refused with the dialog kept open and nothing changed.
+TEST_F(MonitorWindowTest, TheRangeDialogKeepsTheArgumentRowAndChecksEveryRow)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    std::vector<std::string> boxTexts;
+    setQuestionHook([&](const UserQuestion& q) {
+        boxTexts.push_back(toUtf8(q.text));
+        return 1;
+    });
+    std::vector<std::string> firstColumn;
+    int rowsAfterRemovals = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("c100");
+        auto names = [&] {
+            std::vector<std::string> out;
+            for (int r = 0; r < table->rowCount(); ++r)
+                out.push_back(table->item(r, 0)->text().toStdString());
+            return out;
+        };
+        // The argument row does not move up or down, nor does row 1 move above it.
+        table->setCurrentCell(0, 0);
+        dialog.findChild<QPushButton*>("c123")->click();
+        table->setCurrentCell(1, 0);
+        dialog.findChild<QPushButton*>("c122")->click();
+        firstColumn = names();
+        // Row 1 down: psi, phi.
+        dialog.findChild<QPushButton*>("c123")->click();
+        EXPECT_EQ(names()[1], "psi");
+        EXPECT_EQ(table->currentRow(), 2);
+        // A bad MAX, then MIN above MAX: refused, the dialog stays.
+        table->item(1, 4)->setText("abc");
+        dialog.findChild<QPushButton*>("c150")->click();
+        EXPECT_EQ(dialog.result(), 0);
+        table->item(1, 4)->setText("-5");
+        table->item(1, 3)->setText("5");
+        dialog.findChild<QPushButton*>("c150")->click();
+        EXPECT_EQ(dialog.result(), 0);
+        // MIN = MAX is taken.
+        table->item(1, 3)->setText("-5");
+        table->item(1, 1)->setText("Psi axis");
+        dialog.findChild<QLineEdit*>("title")->setText("Angles");
+        // Removing: curve 2, then the last one is kept.
+        table->setCurrentCell(2, 0);
+        dialog.findChild<QPushButton*>("c121")->click();
+        table->setCurrentCell(1, 0);
+        dialog.findChild<QPushButton*>("c121")->click();
+        rowsAfterRemovals = table->rowCount();
+        dialog.findChild<QPushButton*>("c150")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2301));
+    ASSERT_EQ(firstColumn.size(), 3u);
+    EXPECT_EQ(firstColumn[1], "phi");
+    EXPECT_EQ(firstColumn[2], "psi");
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_NE(boxTexts[0].find("MAX"), std::string::npos) << boxTexts[0];
+    EXPECT_NE(boxTexts[0].find("psi"), std::string::npos) << boxTexts[0];
+    EXPECT_NE(boxTexts[1].find("MAX должен быть больше MIN"), std::string::npos) << boxTexts[1];
+    EXPECT_EQ(rowsAfterRemovals, 2);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 2);
+    EXPECT_EQ(window->Monitor()->sensorNames, std::vector<std::string>{"psi"});
+    EXPECT_EQ(d.CurveAxis(0).title, "Psi axis");
+    // An empty range is taken and widened by the axis's ticks around it.
+    EXPECT_LE(d.CurveAxis(0).low, -5.0f);
+    EXPECT_GE(d.CurveAxis(0).high, -5.0f);
+    EXPECT_LT(d.CurveAxis(0).low, d.CurveAxis(0).high);
+    EXPECT_EQ(window->Monitor()->title, "Angles");
+    vdwin::setModalHook({});
+    setQuestionHook(nullptr);
+    delete window;
+}
+
+}  // namespace
+
+#include "shell/monitors/window/PictureExport.h"
+
+namespace {
+
+std::uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return v;
+}
+
+// A monitor whose picture is 400 × 300 pixels, saved in size mode 1 with a width of 800: an 800 × 600 BMP of
+// 24 bits, painted again (not taken from the screen). A vector picture 1.5 m or 5 mm wide is refused; 100 mm
+// is written. A file that cannot be written reports (3, 6).
+TEST_F(MonitorWindowTest, PicturesAreSavedAtTheChosenSize)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 500);
+    window->show();
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QWidget* picture = window->Picture();
+    window->resize(window->width() + 400 - picture->width(), window->height() + 300 - picture->height());
+    QApplication::processEvents();
+    ASSERT_EQ(picture->size(), QSize(400, 300));
+    const fs::path out = dir / "pictures";
+    fs::create_directories(out);
+    int refusals = 0;
+    std::string ratioSeen;
+    std::function<void(QDialog&)> fill;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "SAVEPICTURE")
+            return 0;
+        dialog.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(out.string()));
+        fill(dialog);
+        return dialog.result();
+    });
+    auto setField = [](QDialog& dialog, const char* name, const QString& text) {
+        auto* field = dialog.findChild<QLineEdit*>(name);
+        field->setText(text);
+        emit field->editingFinished();
+    };
+    fill = [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(1);  // BMP
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>("name")->setText("wide");
+        setField(dialog, "c1003", "800");
+        ratioSeen = dialog.findChild<QLineEdit*>("c1004")->text().toStdString();
+        dialog.findChild<QPushButton*>("c1")->click();
+    };
+    EXPECT_TRUE(window->OnCommand(1315));
+    EXPECT_EQ(ratioSeen, "600");
+    std::ifstream in(out / "wide.bmp", std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(le32(bmp, 18), 800u);
+    EXPECT_EQ(le32(bmp, 22), 600u);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24u);
+    EXPECT_EQ(le32(bmp, 10), 54u);  // no colour table
+    EXPECT_EQ(bmp.size(), 54u + 800u * 3u * 600u);
+    EXPECT_EQ(le32(bmp, 2), bmp.size());
+    std::size_t dark = 0;
+    for (std::size_t i = 54; i < bmp.size(); ++i)
+        if (static_cast<unsigned char>(bmp[i]) < 128)
+            ++dark;
+    EXPECT_GT(dark, 1000u);
+
+    // The vector picture: 1.5 m and 5 mm are refused, 100 mm is taken.
+    fill = [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("type")->setCurrentIndex(0);  // SVG
+        dialog.findChild<QComboBox*>("c1001")->setCurrentIndex(2);
+        dialog.findChild<QLineEdit*>("name")->setText("vector");
+        dialog.findChild<QComboBox*>("c1002")->setCurrentIndex(0);  // m
+        setField(dialog, "c1003", "1.5");
+        dialog.findChild<QPushButton*>("c1")->click();
+        refusals += dialog.result() == QDialog::Accepted ? 0 : 1;
+        dialog.findChild<QComboBox*>("c1002")->setCurrentIndex(2);  // mm
+        setField(dialog, "c1003", "5");
+        dialog.findChild<QPushButton*>("c1")->click();
+        refusals += dialog.result() == QDialog::Accepted ? 0 : 1;
+        setField(dialog, "c1003", "100");
+        setField(dialog, "c1004", "75");
+        dialog.findChild<QPushButton*>("c1")->click();
+    };
+    EXPECT_TRUE(window->OnCommand(1315));
+    EXPECT_EQ(refusals, 2);
+    std::ifstream svgIn(out / "vector.svg", std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(svgIn)), {});
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Mekvora"), std::string::npos);
+
+    // A folder that does not exist: the write fails and says so.
+    std::vector<std::string> boxes;
+    setQuestionHook([&](const UserQuestion& q) {
+        boxes.push_back(toUtf8(q.text));
+        return 1;
+    });
+    vdmon::PictureSettings settings;
+    settings.width = 50;
+    settings.height = 40;
+    settings.format = 3;
+    EXPECT_FALSE(vdmon::WritePicture(settings, *window, (dir / "missing" / "x.bmp").string()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("При записи в файл произошла ошибка"), std::string::npos) << boxes[0];
+    settings.format = 2;
+    settings.width = 0.05;
+    settings.height = 0.04;
+    EXPECT_FALSE(vdmon::WritePicture(settings, *window, (dir / "missing" / "x.svg").string()));
+    EXPECT_EQ(boxes.size(), 2u);
+    setQuestionHook(nullptr);
+    vdwin::setModalHook({});
+    delete window;
+}
+
+TEST(MonitorPictureNames, TitlesBecomeSafeFileNames)
+{
+    EXPECT_EQ(vdmon::SafePictureName("a/b"), "a_b");
+    EXPECT_EQ(vdmon::SafePictureName(".."), "__");
+    EXPECT_EQ(vdmon::SafePictureName("../../etc/passwd"), "___.._etc_passwd");  // one name, no folder
+    EXPECT_EQ(vdmon::SafePictureName("x\\y:z*?"), "x_y_z__");
+    EXPECT_EQ(vdmon::SafePictureName(""), "monitor");
+    EXPECT_EQ(vdmon::SafePictureName("Монитор 1"), "Монитор 1");
+    EXPECT_DOUBLE_EQ(vdmon::FollowingHeight(800, 400, 300), 600);
+    EXPECT_FALSE(vdmon::PictureSizeValid(1.5, 2));
+    EXPECT_FALSE(vdmon::PictureSizeValid(0.005, 2));
+    EXPECT_TRUE(vdmon::PictureSizeValid(0.1, 2));
+    EXPECT_TRUE(vdmon::PictureSizeValid(1500, 3));
+}
+
+}  // namespace
+
+#include "shell/monitors/window/PlotterHooks.h"
+
+namespace {
+
+// The plotting library's unit hooks: equal units need equal factors ("mm" is not "m"), brackets do not count;
+// a conversion across dimensions or to a unit that does not read is refused; a check of a sensor against
+// units of another dimension logs (5, 12) and leaves the message empty.
+TEST_F(MonitorWindowTest, ThePlotterUnitHooks)
+{
+    struct Equal {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Equal& c : {Equal{"mm", "m", false}, Equal{"m", "[m]", true}, Equal{"m", "m", true},
+                           Equal{"m", "nounit", false}, Equal{"N", "kg", false}})
+        EXPECT_EQ(vdmon::PlotterUnitsEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+    double result = 0;
+    ASSERT_TRUE(vdmon::PlotterConvertValue(2500, "mm", "m", result));
+    EXPECT_DOUBLE_EQ(result, 2.5);
+    result = -1;
+    EXPECT_FALSE(vdmon::PlotterConvertValue(2500, "mm", "nounit", result));
+    EXPECT_FALSE(vdmon::PlotterConvertValue(1, "kg", "m", result));
+    EXPECT_EQ(result, -1);
+    std::string message = "x";
+    EXPECT_FALSE(vdmon::PlotterCheckUnits("nothing", "m", message));
+    EXPECT_TRUE(message.empty());
+    const std::uint64_t mark = messageCount();
+    message = "x";
+    EXPECT_FALSE(vdmon::PlotterCheckUnits("phi", "N", message));
+    EXPECT_TRUE(message.empty());
+    ASSERT_GT(messageCount(), mark);
+    EXPECT_NE(toUtf8(lastMessageText(true)).find("Несовместимые единицы измерения"), std::string::npos);
+}
+
+}  // namespace
+
+#include <QHelpEvent>
+
+#include "shell/monitors/window/ToolTips.h"
+
+namespace {
+
+// Two controls of one owner share one tooltip; the cells of a grid are tools of their own and ask the owner
+// with their number; a grid smaller than a cell gets none; a tooltip event of another widget passes untouched;
+// the filter lives from the first attach to the last detach.
+TEST(MonitorToolTips, OwnersControlsAndGridCells)
+{
+    app();
+    QWidget owner;
+    QWidget first(&owner);
+    QWidget second(&owner);
+    QWidget grid(&owner);
+    QWidget tiny(&owner);
+    QWidget other(&owner);
+    grid.resize(100, 40);
+    tiny.resize(10, 10);
+    std::vector<std::pair<QWidget*, int>> asked;
+    vdmon::SetToolTipTextRequest(&owner, [&](QWidget* control, int cell) {
+        asked.emplace_back(control, cell);
+        return std::string("tip ") + std::to_string(cell);
+    });
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+    vdmon::AttachToolTip(&first, &owner);
+    vdmon::AttachToolTip(&second, &owner);
+    EXPECT_TRUE(vdmon::ToolTipFilterInstalled());
+    vdmon::ToolTipWindow* tooltip = vdmon::ToolTipOf(&owner);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 2);
+    vdmon::FreeToolTipSubclasses();
+    vdmon::AttachGridToolTips(&tiny, &owner, QSize(25, 20));
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 2);
+    EXPECT_EQ(vdmon::ToolTipSubclassCount(), 0);
+    vdmon::AttachGridToolTips(&grid, &owner, QSize(25, 20));  // 4 columns of 2 rows
+    EXPECT_EQ(vdmon::ToolTipToolCount(tooltip), 10);
+    EXPECT_EQ(vdmon::ToolTipSubclassCount(), 1);
+    EXPECT_EQ(vdmon::ToolTipOf(&owner), tooltip);
+    // (60, 30): column 2, row 1 → cell 2 × 2 + 1.
+    EXPECT_EQ(vdmon::ToolTipTextAt(&grid, QPoint(60, 30)), "tip 5");
+    EXPECT_EQ(vdmon::ToolTipTextAt(&grid, QPoint(1, 1)), "tip 0");
+    EXPECT_EQ(vdmon::ToolTipTextAt(&first, QPoint(1, 1)), "tip -1");
+    asked.clear();
+    QHelpEvent onTool(QEvent::ToolTip, QPoint(60, 30), QPoint(60, 30));
+    QApplication::sendEvent(&grid, &onTool);
+    QHelpEvent onOther(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&other, &onOther);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(&grid, 5));
+    // A tool added to the tooltip without a record is only watched when asked to be.
+    vdmon::AddToolTipTool(&other, &owner, tooltip, -1, false);
+    asked.clear();
+    QApplication::sendEvent(&other, &onOther);
+    EXPECT_TRUE(asked.empty());
+    QWidget watched(&owner);
+    vdmon::AddToolTipTool(&watched, &owner, tooltip, -1, true);
+    QApplication::sendEvent(&watched, &onOther);
+    EXPECT_EQ(asked.size(), 1u);
+
+    vdmon::DetachToolTips(&owner);
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+    EXPECT_EQ(vdmon::ToolTipOf(&owner), nullptr);
+    vdmon::AttachToolTip(&first, &owner);
+    EXPECT_TRUE(vdmon::ToolTipFilterInstalled());
+    vdmon::DetachToolTips(&owner);
+    EXPECT_FALSE(vdmon::ToolTipFilterInstalled());
+}
+
+}  // namespace
+
+#include <QListWidget>
+
+#include "shell/journal/TableEditor.h"
+
+namespace {
+
+// "TABLEARRAY" lists the further tables by their first and last data columns and opens the chosen one in a
+// table editor with that line as its title; 2321 opens the monitor's own table titled as the window.
+TEST_F(MonitorWindowTest, TheTablesOfAMonitorOpenInTableEditors)
+{
+    auto* window = new MonitorWindow("Mon", {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    // The own table first.
+    const std::size_t before = TableEditor::Registry().size();
+    EXPECT_TRUE(window->OnCommand(2321));
+    ASSERT_EQ(TableEditor::Registry().size(), before + 1);
+    TableEditor* editor = TableEditor::Registry().back();
+    EXPECT_EQ(editor->table(), static_cast<Table*>(&d));
+    EXPECT_EQ(editor->list()->rowCount(), d.RowCount());
+    EXPECT_EQ(editor->window()->windowTitle(), window->windowTitle());
+    editor->Close();
+    // A further table of three columns, as an imported table file gives one.
+    TableD extra(3, 0, false);
+    const double rows[2][3] = {{0, 1, 2}, {1, 3, 4}};
+    for (const auto& r : rows)
+        extra.AddRow(r);
+    std::vector<std::string> names{"t", "a", "b"};
+    extra.SetColumnNames(&names);
+    monitors::UpdateDiagramFromTable(d, extra, false, true);
+    d.Tables().push_back(std::make_unique<TableD>());
+    *d.Tables().back() = extra;
+    std::vector<std::string> lines;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>("c100");
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text().toStdString());
+        list->setCurrentRow(list->count() - 1);
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2327));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "a ... b");
+    EXPECT_EQ(lines[lines.size() - 2], "b");
+    ASSERT_EQ(TableEditor::Registry().size(), before + 1);
+    editor = TableEditor::Registry().back();
+    EXPECT_EQ(editor->window()->windowTitle().toStdString(), "a ... b");
+    EXPECT_EQ(editor->table(), d.Tables().back().get());
+    editor->Close();
+    vdwin::setModalHook({});
+    delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// The settings and range dialogs of a three-curve monitor at both screen sizes: every page paints, the dialog
+// lies on the screen, and its controls do not overlap their neighbours.
+TEST_F(MonitorWindowTest, PicturesOfTheSettingsDialogs)
+{
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        int shots = 0;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_LE(dialog.width(), size.width());
+            EXPECT_LE(dialog.height(), size.height());
+            auto shoot = [&](const QString& name) {
+                const QImage image = dialog.grab().toImage();
+                // Something is drawn besides the background.
+                const QRgb background = image.pixel(0, 0);
+                int drawn = 0;
+                for (int y = 0; y < image.height(); y += 2)
+                    for (int x = 0; x < image.width(); x += 2)
+                        drawn += image.pixel(x, y) != background;
+                EXPECT_GT(drawn, 100) << name.toStdString();
+                EXPECT_TRUE(image.save(dir + QString("/%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+                ++shots;
+            };
+            if (auto* tabs = dialog.findChild<QTabWidget*>("pages")) {
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    // The page's direct controls do not overlap.
+                    QWidget* current = tabs->currentWidget();
+                    const auto children = current->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                    for (QWidget* a : children)
+                        for (QWidget* b : children)
+                            if (a != b && a->isVisible() && b->isVisible())
+                                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                                    << a->objectName().toStdString() << " " << b->objectName().toStdString();
+                    shoot(QString("monitor-settings-%1").arg(current->objectName()));
+                }
+            } else {
+                shoot(dialog.objectName());
+            }
+            return 0;
+        });
+        window->OnCommand(2304);
+        window->OnCommand(2301);
+        EXPECT_EQ(shots, 5);
+        vdwin::setModalHook({});
+        delete window;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A new run empties the result-fed curves and keeps an imported one with its rows; a refresh after a sensor
+// went keeps the diagram, drops that sensor's column only, and keeps the imported curve; table editors open on
+// the diagram's tables close at the reset.
+TEST_F(MonitorWindowTest, ImportedCurvesOutliveRunsAndRefreshes)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    monitors::TableDiagram& d = *m.diagram;
+    TableD imported(2, 0, false);
+    const double rows[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    for (const auto& r : rows)
+        imported.AddRow(r);
+    std::vector<std::string> names{"t", "imp"};
+    imported.SetColumnNames(&names);
+    monitors::UpdateDiagramFromTable(d, imported, false, true);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 4);
+    ASSERT_FALSE(d.IsCurveLive(2));
+    ASSERT_EQ(d.ColumnRowCount(1), 201);
+    ASSERT_EQ(d.ColumnRowCount(3), 3);
+    TableEditor* editor = vdjournal::OpenTableEditor(*d.Tables().front(), "view");
+    ASSERT_NE(editor, nullptr);
+    const std::size_t editors = TableEditor::Registry().size();
+
+    m.SaveCurveState();
+    EXPECT_EQ(d.ColumnRowCount(1), 0);
+    EXPECT_EQ(d.ColumnRowCount(2), 0);
+    EXPECT_EQ(d.ColumnRowCount(3), 3);
+    EXPECT_EQ(m.savedTables.size(), 1u);
+    EXPECT_EQ(m.savedLegends.size(), 3u);
+    EXPECT_EQ(TableEditor::Registry().size(), editors - 1);
+
+    // psi is no longer found by its name: the refresh drops its column only.
+    dmsNameTable::Remove(root->EnsureNameTable(), std::string_view("psi"));
+    ASSERT_EQ(static_cast<dmsPassport*>(root)->FindChild("psi"), nullptr);
+    ASSERT_TRUE(m.RebuildGraphs(true));
+    ASSERT_EQ(m.diagram.get(), &d);
+    EXPECT_EQ(d.GetDiagramColumnCount(), 3);
+    EXPECT_EQ(m.sensorNames, std::vector<std::string>{"phi"});
+    EXPECT_EQ(d.ColumnName(1), "phi");
+    EXPECT_EQ(d.ColumnRowCount(2), 3);
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(d.ColumnRowCount(1), 201);
+    EXPECT_EQ(d.ColumnRowCount(2), 3);
+    delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// Button 215 keeps the result-fed curves as copies: the first copy's name ends in "*", the next in "**"; a
+// new run leaves the copies with their rows.
+TEST_F(MonitorWindowTest, TheCopyButtonKeepsTheResultCurves)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto press = [&] {
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == 215)
+                a->trigger();
+    };
+    auto columnNamed = [&](const std::string& name) {
+        for (int c = 1; c < m.diagram->GetDiagramColumnCount(); ++c)
+            if (m.diagram->ColumnName(c) == name)
+                return c;
+        return -1;
+    };
+    press();
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 3);
+    const int first = columnNamed("phi*");
+    ASSERT_GT(first, 0);
+    press();
+    ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 4);
+    const int second = columnNamed("phi**");
+    ASSERT_GT(second, 0);
+    m.SaveCurveState();
+    EXPECT_EQ(m.diagram->ColumnRowCount(first), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(second), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(columnNamed("phi")), 0);
+    // The next run feeds the live curve, not the copies.
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_EQ(m.diagram->ColumnRowCount(columnNamed("phi")), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(first), 201);
+    EXPECT_EQ(m.diagram->ColumnRowCount(second), 201);
+    delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// A pen of 0.3 mm read from the monitor shows on the pen page as 0.25 and is stored as 0.25 after OK.
+TEST_F(MonitorWindowTest, ThePenPageShowsAnOddWidthAsAQuarter)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    d.Pens()[1].width = 0.3;
+    std::string shown;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        shown = dialog.findChild<QWidget*>("SELECTMONITORPEN1")->findChild<QLineEdit*>("c500")->text().toStdString();
+        dialog.findChild<QPushButton*>("c1")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(window->OnCommand(2304));
+    EXPECT_EQ(shown, "0.25");
+    EXPECT_EQ(d.Pens()[1].width, 0.25);
+    vdwin::setModalHook({});
+    delete window;
+}
+
+}  // namespace
