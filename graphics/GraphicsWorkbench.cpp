@@ -59,6 +59,7 @@ GraphicsWorkbench::GraphicsWorkbench()
 GraphicsWorkbench::~GraphicsWorkbench()
 {
     living().erase(this);
+    pick_callback_.reset();
     for (DrawObjectBase* draw : registered())
         if (auto* common = dynamic_cast<DrawObjectCommon*>(draw); common && common->registered_with == this)
             common->registered_with = nullptr;
@@ -67,6 +68,13 @@ GraphicsWorkbench::~GraphicsWorkbench()
     scene_views_.reset();
     scene_.reset();
     resources_.reset();
+}
+
+void GraphicsWorkbench::deliver_pick(void* object, int type_code, int method_code)
+{
+    // Held for the call: the mode may end (and drop its callback) inside it.
+    if (std::shared_ptr<PickCallback> callback = pick_callback_.lock())
+        (*callback)(object, type_code, method_code);
 }
 
 void GraphicsWorkbench::switch_looks(bool highlight)

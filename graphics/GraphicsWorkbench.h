@@ -59,6 +59,13 @@ public:
 
     dmsPassport* selected_object = nullptr;
 
+    // The callback of the view mode waiting for an object of one type: called with each object the host
+    // reports as picked (its pointer, type code and method code) while the mode lives and is current.
+    using PickCallback = std::function<void(void*, int, int)>;
+    void set_pick_callback(std::weak_ptr<PickCallback> callback) { pick_callback_ = std::move(callback); }
+    void clear_pick_callback() { pick_callback_.reset(); }
+    void deliver_pick(void* object, int type_code, int method_code);
+
 private:
     void switch_looks(bool highlight);
 
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<SceneViewContainer> scene_views_;
     std::unique_ptr<WorkbenchCallbacks> callbacks_;
     bool highlight_looks_ = false;
+    std::weak_ptr<PickCallback> pick_callback_;
 };
 
 // The current workbench as the graphics layer knows it; null without one or when it is not a graphics one.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "graphics/ForceView.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/construction/Point.h"
@@ -336,6 +337,11 @@ bool WorkbenchCallbacks::point_matrix(dmsPassport* object, osg::Matrixd& matrix)
     matrix.set(a[0], a[3], a[6], 0, a[1], a[4], a[7], 0, a[2], a[5], a[8], 0, frame.origin.x, frame.origin.y,
                frame.origin.z, 1);
     return true;
+}
+
+std::unique_ptr<ForceView::Data> WorkbenchCallbacks::make_force_view_data(osg::ref_ptr<osg::Group> group) const
+{
+    return std::make_unique<ForceView::DataImpl>(std::move(group));
 }
 
 bool WorkbenchCallbacks::set_selection_mode(int mode)
