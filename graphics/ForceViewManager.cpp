@@ -313,6 +313,21 @@ void Dialog::repaint() const
 
 void Dialog::clear_selection() { table_view_->setCurrentIndex(QModelIndex()); }
 
+void Dialog::fit_to_contents()
+{
+    table_view_->resizeColumnsToContents();
+    table_view_->resizeRowsToContents();
+    const QHeaderView* top = table_view_->horizontalHeader();
+    const QHeaderView* side = table_view_->verticalHeader();
+    const int frame = 2 * table_view_->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = side->width() + top->length() + frame + margins.left() + margins.right();
+    const int height = top->height() + side->length() + frame + margins.top() + margins.bottom() + layout()->spacing() +
+                       point_button_->sizeHint().height();
+    adjustSize();
+    resize(std::max(width, sizeHint().width()), std::max(height, sizeHint().height()));
+}
+
 bool Dialog::is_select_point_checked() const { return select_point_->isChecked(); }
 
 void Dialog::refresh_values()
@@ -506,7 +521,7 @@ void Manager::open_body_forces(dmsPassport* model_body)
     }
     table->refresh_values();
     table->sync_sliders();
-    table->adjustSize();
+    table->fit_to_contents();
     table->show();
 }
 

@@ -80,6 +80,8 @@ public:
     bool is_select_point_checked() const;
     // The data is gone: the table empties and does nothing more.
     void forget_data();
+    // Wide and high enough for every column and row.
+    void fit_to_contents();
 
     TableModel* table_model() const { return model_; }
     QTableView* table_view() const { return table_view_; }
