@@ -182,6 +182,9 @@ protected:
         view->action("action_BodyForces")->trigger();
         EXPECT_EQ(view->mode_manager()->current_index(), SceneView::SelectForceBody);
         EXPECT_EQ(workbench.callbacks().selection_mode(), 1012);
+        // A click where the last one was only activates the selection again: the host lets the next click pick
+        // afresh after a change of the model state, and so does this.
+        viewport->interactor().reset_pick_position();
         click({0, 0, -1});
         EXPECT_EQ(view->mode_manager()->current_index(), SceneView::SelectSingle);
         EXPECT_EQ(workbench.callbacks().selection_mode(), 1);
@@ -334,6 +337,39 @@ TEST_F(ForceViewGlTest, TheHangingMassShowsItsLoadsAndTheirTable)
     // The same body picked again shows the same table.
     EXPECT_EQ(OpenArm(), table);
 
+    // A load of no magnitude (the inertia force at rest) leaves the scale as it is.
+    table->table_view()->selectRow(0);
+    const double scale = data->force_scale;
+    table->force_slider()->setValue(50);
+    EXPECT_EQ(data->force_scale, scale);
+
+    // A colour chosen in the colour column: the arrows take it and the selection goes.
+    Dialog::color_chooser() = [](const QColor&, QWidget*) { return QColor(0, 255, 0); };
+    table->table_view()->selectRow(1);
+    const QRect colour_cell = table->table_view()->visualRect(model->index(1, 2));
+    QTest::mouseClick(table->table_view()->viewport(), Qt::LeftButton, {}, colour_cell.center());
+    Dialog::color_chooser() = [](const QColor& c, QWidget* parent) { return QColorDialog::getColor(c, parent); };
+    EXPECT_EQ(weight->color, QColor(0, 255, 0));
+    EXPECT_EQ((*static_cast<const osg::Vec4Array*>(weight->arrow.head->getColorArray()))[0], osg::Vec4(0, 1, 0, 1));
+    EXPECT_EQ(table->selected_row(), -1);
+
+    // A row selected in the ground's table clears the arm's selection and moves the red highlight.
+    table->table_view()->selectRow(2);
+    ASSERT_EQ(data->highlighted, row(table, 2));
+    manager->open_body_forces(store->FindByName("base"));
+    Dialog* ground = manager->dialog(store->FindByName("base"));
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground, table);
+    ASSERT_EQ(ground->table_model()->rowCount(), 1);  // the ground carries only the hinge
+    ground->table_view()->selectRow(0);
+    EXPECT_EQ(table->selected_row(), -1);
+    EXPECT_EQ(data->highlighted, row(ground, 0));
+    const auto red_of = [](Interaction* f) {
+        return (*static_cast<const osg::Vec4Array*>(f->force_arrow.head->getColorArray()))[0];
+    };
+    EXPECT_EQ(red_of(static_cast<Interaction*>(row(ground, 0))), osg::Vec4(1, 0, 0, 1));
+    EXPECT_NE(red_of(static_cast<Interaction*>(row(table, 2))), osg::Vec4(1, 0, 0, 1));
+
     // Released: the force view goes off and lets its data and tables go.
     QPointer<Dialog> guard(table);
     store->ReleaseModel();
@@ -348,6 +384,17 @@ TEST_F(ForceViewGlTest, TheHangingMassShowsItsLoadsAndTheirTable)
     EXPECT_EQ(model->rowCount(), 0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+
+    // Fixed again and switched on: new data, no body shown, the scales settled again on the next body.
+    FixAndRun();
+    forces->trigger();
+    ASSERT_NE(manager->data(), nullptr);
+    for (const auto& b : manager->data()->bodies)
+        EXPECT_FALSE(b->selected);
+    EXPECT_EQ(manager->data()->force_scale, 1);
+    Dialog* again = OpenArm();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(manager->data()->force_scale, manager->view_extent() / 5 / (2 * kG), 1e-9);
 }
 
 TEST_F(ForceViewGlTest, AllForcesShowsEveryLoadOfEveryBody)
