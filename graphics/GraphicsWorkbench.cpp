@@ -15,8 +15,21 @@
 #include "graphics/DrawObjects.h"
 #include "graphics/SceneView.h"
 
-// The compiled-in pictograms of a static library are registered by hand.
-static void registerWorkbenchResources() { Q_INIT_RESOURCE(workbench_pictograms); }
+// The compiled-in blocks of a static library are registered by hand: the translation first, then the tool bar,
+// cursors, models, pictograms, settings-dialog, controller, status-bar and force-view blocks. A block registered
+// again is left as it is; each goes at exit.
+void RegisterWorkbenchResources()
+{
+    Q_INIT_RESOURCE(workbench_translations);
+    Q_INIT_RESOURCE(workbench_toolbar);
+    Q_INIT_RESOURCE(workbench_cursors);
+    Q_INIT_RESOURCE(workbench_models);
+    Q_INIT_RESOURCE(workbench_pictograms);
+    Q_INIT_RESOURCE(workbench_settings_dialog);
+    Q_INIT_RESOURCE(workbench_controller);
+    Q_INIT_RESOURCE(workbench_cs_statusbar);
+    Q_INIT_RESOURCE(workbench_force_view);
+}
 
 namespace Mekvora::Graphics {
 
@@ -38,7 +51,7 @@ GraphicsWorkbench::GraphicsWorkbench()
     scene_views_ = std::make_unique<SceneViewContainer>(nullptr);
     callbacks_ = std::make_unique<WorkbenchCallbacks>(this);
     static const bool once = [] {
-        registerWorkbenchResources();
+        RegisterWorkbenchResources();
         osg::DisplaySettings::instance()->setVertexBufferHint(osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
         return true;
     }();

@@ -14,6 +14,10 @@
 class QWidget;
 class dmsPassport;
 
+// Registers the graphics layer's nine compiled-in resource blocks (icons, cursors, the arrow model, pictograms and
+// the Russian texts); done at start-up, before any workbench.
+void RegisterWorkbenchResources();
+
 namespace Mekvora::Graphics {
 
 class SceneView;

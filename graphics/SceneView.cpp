@@ -27,15 +27,13 @@
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/core/dmsObjectStore.h"
 
-// The view's icons and texts are compiled in; they are there before the first workbench is made.
-static void RegisterSceneViewResources() { Q_INIT_RESOURCE(workbench_pictograms); }
-
 namespace Mekvora::Graphics {
 
 namespace {
 
+// The view's icons and texts are compiled in; they are there before the first workbench is made.
 const bool resources_registered = [] {
-    RegisterSceneViewResources();
+    RegisterWorkbenchResources();
     return true;
 }();
 

@@ -443,7 +443,14 @@ TEST_F(ForceViewGlTest, TheNodeModeGivesTheStatusBarTheNodePickedAnywhere)
 TEST(ForceViewResources, TheForceViewIconsTheArrowModelAndTheTableTexts)
 {
     startQt();
-    GraphicsWorkbench workbench;  // registers the blocks and installs the translation
+    // One file of each of the nine blocks opens before any workbench is made (they are registered at start-up).
+    for (const char* path :
+         {":/Workbench/translations/Workbench_ru_RU.qm", ":/Workbench/toolbar/forces.png",
+          ":/Workbench/cursors/select.png", ":/Workbench/models/arrow.obj", ":/Workbench/pictograms/markers/cross.png",
+          ":/Workbench/settings_dialog/force.png", ":/Workbench/controller/zoom_in.png",
+          ":/Workbench/cs_statusbar/select_node.png", ":/Workbench/force_view/gravity.png"})
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(path))) << path;
+    GraphicsWorkbench workbench;
     for (const char* icon : {"body", "force", "gravity", "hide_all", "joint", "motion", "select_point", "show_all"}) {
         const QImage image(QStringLiteral(":/Workbench/force_view/%1.png").arg(QLatin1String(icon)));
         EXPECT_FALSE(image.isNull()) << icon;
