@@ -172,6 +172,12 @@ void GraphicsWorkbench::repaint_views()
             viewport->repaint();
 }
 
+void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
+{
+    if (SceneView* view = scene_views_->current_view())
+        view->start_topology_selection(object, kind);
+}
+
 void GraphicsWorkbench::redraw()
 {
     for (const auto& view : scene_views_->views())

@@ -41,6 +41,8 @@ public:
     std::weak_ptr<SceneView> create_scene_view(QWidget* parent = nullptr);
     std::size_t scene_view_count() const;
     void invalidate_views();
+    // A topology selection of the object (kind 0 vertices, 1 edges, 2 faces) in the current view.
+    void start_topology_selection(dmsPassport* object, int kind);
     // After a calculation or a move through the results: every view's flexible-body settings and colour legend
     // follow the new field values.
     void update_flexbody_views();

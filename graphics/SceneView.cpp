@@ -23,6 +23,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
 #include "graphics/SceneViewSettingsDialog.h"
+#include "graphics/TopologySelection.h"
 #include "graphics/ViewController.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/core/dmsObjectStore.h"
@@ -79,6 +80,7 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     statusBar()->setSizeGripEnabled(false);
     if (OpenGLAvailable() && scene) {
+        scene_ = scene;
         root_->addChild(scene->root());
         osg::ref_ptr<osg::Node> root = root_.get();
         viewport_ = new OSGViewport(settings_, root, this);
@@ -516,6 +518,39 @@ void SceneView::apply_filter()
     }
 }
 
+void SceneView::start_topology_selection(dmsPassport* object, int kind)
+{
+    if (!viewport_)
+        return;
+    if (topology_scene_)
+        end_topology_selection();
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    topology_scene_ = workbench ? workbench->callbacks().make_topology_selection_scene(this, object, kind)
+                                : std::make_unique<TopologySelection::Scene>(this, object, kind);
+    if (scene_)
+        root_->removeChild(scene_->root());
+    root_->addChild(topology_scene_->root());
+    viewport_->set_scene_interactor(topology_scene_->create_interactor(settings_));
+    viewport_->mark_view_changed();
+    viewport_->update();
+}
+
+void SceneView::end_topology_selection()
+{
+    if (!topology_scene_ || !viewport_)
+        return;
+    root_->removeChild(topology_scene_->root());
+    if (scene_) {
+        root_->insertChild(0, scene_->root());
+        viewport_->set_scene_interactor(scene_->create_interactor(settings_));
+    } else {
+        viewport_->set_scene_interactor(std::make_unique<NullSceneInteractor>());
+    }
+    topology_scene_.reset();
+    viewport_->mark_view_changed();
+    viewport_->update();
+}
+
 void SceneView::toggle_force_view(bool on)
 {
     if (!force_view_)
@@ -627,6 +662,8 @@ void SceneView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         if (mode_manager_ && mode_manager_->current_index() != SelectSingle)
             mode_manager_->set_current_mode(SelectSingle);
+        if (topology_scene_)
+            end_topology_selection();
         event->accept();
         return;
     }

@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+class dmsPassport;
 
 namespace Mekvora::Graphics {
 
@@ -75,6 +76,11 @@ public:
     void set_trace(bool on);
     // The force view: arrows of the loads on chosen bodies and their tables (while the model is fixed).
     ForceView::Manager* force_view() const { return force_view_; }
+    // Shows only the object with its vertices (kind 0), edges (1) or faces (2) to pick, in place of the model
+    // scene, until Escape or the next selection; end_topology_selection puts the model scene back.
+    void start_topology_selection(dmsPassport* object, int kind);
+    void end_topology_selection();
+    IScene* topology_scene() const { return topology_scene_.get(); }
     // The group the viewport shows: the scene's root and, while the force view is on, its arrows.
     osg::Group* root() const { return root_.get(); }
 
@@ -155,6 +161,8 @@ private:
     ColorLegend color_legend_;
     FlexBodySettingsDialog* flexbody_settings_ = nullptr;
     osg::ref_ptr<osg::Group> root_ = new osg::Group;
+    IScene* scene_ = nullptr;
+    std::unique_ptr<IScene> topology_scene_;
     ForceView::Manager* force_view_ = nullptr;
     QMetaObject::Connection force_view_resize_;
 };

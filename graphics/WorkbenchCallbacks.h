@@ -15,11 +15,13 @@
 #include <osg/Vec3d>
 
 class QTimer;
+class QWidget;
 class dmsPassport;
 
 namespace Mekvora::Graphics {
 
 class GraphicsWorkbench;
+class IScene;
 namespace ForceView {
 class Data;
 }
@@ -91,6 +93,8 @@ public:
     std::function<void(dmsPassport*)> object_menu;
     // The program's object menu for every workbench without one of its own.
     static std::function<void(dmsPassport*)>& default_object_menu();
+    // The scene that offers the object's vertices (kind 0), edges (1) or faces (2) for picking in the view.
+    std::unique_ptr<IScene> make_topology_selection_scene(QWidget* view, dmsPassport* object, int kind) const;
     // The force view's data of the current model (its bodies), its arrows under the group.
     std::unique_ptr<ForceView::Data> make_force_view_data(osg::ref_ptr<osg::Group> group) const;
 
