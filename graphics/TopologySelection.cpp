@@ -75,21 +75,18 @@ std::vector<std::uint32_t> PickItemIds(osg::Camera* camera, double x, double y)
         return ids;
     osg::ref_ptr<osgUtil::PolytopeIntersector> intersector =
         new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, x - 5, y - 5, x + 5, y + 5);
+    intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
     osgUtil::IntersectionVisitor visitor(intersector.get());
     camera->accept(visitor);
-    std::vector<const osgUtil::PolytopeIntersector::Intersection*> hits;
-    for (const auto& hit : intersector->getIntersections())
-        hits.push_back(&hit);
-    std::stable_sort(hits.begin(), hits.end(), [](auto* a, auto* b) { return a->distance < b->distance; });
-    for (const auto* hit : hits)
-        for (auto node = hit->nodePath.rbegin(); node != hit->nodePath.rend(); ++node) {
-            unsigned int id = 0;
-            if ((*node)->getUserValue("ID", id)) {
-                if (std::find(ids.begin(), ids.end(), id) == ids.end())
-                    ids.push_back(id);
-                break;
-            }
-        }
+    // Nearest first; the item is the node just above the drawable hit.
+    for (const auto& hit : intersector->getIntersections()) {
+        if (hit.nodePath.size() < 2)
+            continue;
+        unsigned int id = 0;
+        const osg::Node* item = hit.nodePath[hit.nodePath.size() - 2];
+        if (item->getUserValue("ID", id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
     return ids;
 }
 
