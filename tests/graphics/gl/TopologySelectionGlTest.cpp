@@ -10,12 +10,14 @@
 #include <cmath>
 #include <set>
 
+#include "geometry/cad/RGKXMLFile.h"
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "graphics/TopologySelection.h"
+#include "model/core/CoreServices.h"
 #include "shell/platform/QtStartup.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
@@ -167,4 +169,64 @@ TEST_F(TopologySelectionGlTest, ACubeOffersEightCornersTwelveEdgesAndSixFaces)
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(view->topology_scene(), nullptr);
     EXPECT_TRUE(view->root()->containsNode(workbench.scene().root()));
+}
+
+namespace {
+
+struct Heard : ModelFrame {
+    void Broadcast(int message, std::intptr_t, const dmsPassport* object) override
+    {
+        if (message == 6038)
+            changed.push_back(object);
+    }
+    std::vector<const dmsPassport*> changed;
+};
+
+}  // namespace
+
+TEST_F(TopologySelectionGlTest, InAKernelStorageFileModelTheSelectedFacesBecomeSurfaces)
+{
+    // The project's root model is a kernel storage file model holding the cube.
+    view.reset();
+    store = std::make_unique<dmsObjectStore>();
+    store->MakeCurrent();
+    auto* file = new dmsRGK_XML_File();
+    store->SetRoot(file);
+    file->EnsureModelNameTable();
+    store->objectList.Append(file);
+    {
+        saSFile source(std::string("point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
+                                   "solid A = box(C, 1 [m], 1 [m], 1 [m]);\n"));
+        dmsTF reader;
+        reader.ReadModel(source, file);
+    }
+    ASSERT_NE(store->FindByName("A"), nullptr) << Last();
+    Heard heard;
+    SetFrame(&heard);
+    view = std::make_unique<SceneView>(&workbench.scene(), "topology");
+    viewport = view->viewport();
+    view->start_topology_selection(store->FindByName("A"), Faces);
+    auto* scene = dynamic_cast<Scene*>(view->topology_scene());
+    ASSERT_NE(scene, nullptr);
+    const std::size_t before = file->GetChildren().size();
+    scene->select(4);
+    scene->select(1);
+    ASSERT_TRUE(scene->create_objects()) << Last();
+    // Two new surfaces of the file model, each told to the windows; the selection stays.
+    ASSERT_EQ(file->GetChildren().size(), before + 2);
+    ASSERT_EQ(heard.changed.size(), 2u);
+    for (const dmsPassport* made : heard.changed) {
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->TypeCode(), 1006);
+    }
+    EXPECT_EQ(scene->selection(), (std::vector<std::uint32_t>{4, 1}));
+    // A right click makes them again and says so.
+    scene->select(2);
+    ISceneInteractor& interactor = viewport->interactor();
+    EXPECT_TRUE(interactor.context_menu_at(viewport->main_camera(), 10, 10));
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("Topology selection: Successfully created objects from selected topology!")});
+    EXPECT_EQ(heard.changed.size(), 5u);
+    view.reset();
+    SetFrame(nullptr);
 }
