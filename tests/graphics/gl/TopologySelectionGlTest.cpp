@@ -40,7 +40,9 @@ protected:
         ASSERT_TRUE(OpenGLAvailable());
         SetCurrentWorkbench(&workbench);
         ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
-                       "solid A = box(C, 1 [m], 1 [m], 1 [m]);\n"),
+                       "solid A = box(C, 1 [m], 1 [m], 1 [m]);\n"
+                       "point P = point(2 [m], 0 [m], 0 [m]);\npoint Q = point(2 [m], 1 [m], 0 [m]);\n"
+                       "point S = point(3 [m], 1 [m], 0 [m]);\nlist PQS = list(P, Q, S);\nline L = polyLine(PQS);\n"),
                   0)
             << Last();
         view = std::make_unique<SceneView>(&workbench.scene(), "topology");
@@ -64,9 +66,9 @@ protected:
         store.reset();
         SetCurrentWorkbench(nullptr);
     }
-    Scene* Start(int kind)
+    Scene* Start(int kind, const char* name = "A")
     {
-        view->start_topology_selection(store->FindByName("A"), kind);
+        view->start_topology_selection(store->FindByName(name), kind);
         viewport->set_projection(6);
         viewport->fit_in();
         viewport->repaint();
@@ -164,6 +166,30 @@ TEST_F(TopologySelectionGlTest, ACubeOffersEightCornersTwelveEdgesAndSixFaces)
     auto* border = dynamic_cast<osg::Geometry*>(faces->face_edges()->getChild(0));
     ASSERT_NE(border, nullptr);
     EXPECT_GE(border->getVertexArray()->getNumElements(), 24u);  // twelve edges, two ends each at least
+    // A click over the cube selects the nearest face, drawn in the face highlight.
+    press(viewport->project({0.1, 0.1, 0.1}), Qt::LeftButton);
+    ASSERT_EQ(faces->selection().size(), 1u);
+    EXPECT_EQ(faces->items(Faces)[faces->selection()[0]]->getStateSet(), faces->highlight(Faces));
+
+    // A point offers itself; a line of two segments its two edges, the point at its place.
+    Scene* point = Start(Vertices, "P");
+    ASSERT_NE(point, nullptr);
+    ASSERT_EQ(point->items(Vertices).size(), 1u);
+    EXPECT_NEAR((Place(point->items(Vertices)[0]) - osg::Vec3d(2, 0, 0)).length(), 0, 1e-9);
+    Scene* line = Start(Edges, "L");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->items(Edges).size(), 2u);
+    {
+        // The first edge runs from P to Q in the global frame.
+        osg::MatrixTransform* item = line->items(Edges)[0];
+        auto* g = dynamic_cast<osg::Geometry*>(item->getChild(0));
+        ASSERT_NE(g, nullptr);
+        const auto* v = static_cast<const osg::Vec3Array*>(g->getVertexArray());
+        ASSERT_TRUE(v && v->size() >= 2);
+        const osg::Matrixd world = osg::computeLocalToWorld(item->getParentalNodePaths().front());
+        EXPECT_NEAR((osg::Vec3d(v->front()) * world - osg::Vec3d(2, 0, 0)).length(), 0, 1e-6);
+        EXPECT_NEAR((osg::Vec3d(v->back()) * world - osg::Vec3d(2, 1, 0)).length(), 0, 1e-6);
+    }
 
     // Escape: the model scene is back.
     QTest::keyClick(view.get(), Qt::Key_Escape);
