@@ -531,6 +531,9 @@ void SceneView::start_topology_selection(dmsPassport* object, int kind)
         root_->removeChild(scene_->root());
     root_->addChild(topology_scene_->root());
     viewport_->set_scene_interactor(topology_scene_->create_interactor(settings_));
+    // The view turns about the object: what lies far behind the centre of rotation is neither drawn nor picked.
+    model_center_ = viewport_->center();
+    viewport_->set_center(topology_scene_->root()->getBound().center());
     viewport_->mark_view_changed();
     viewport_->update();
 }
@@ -547,6 +550,7 @@ void SceneView::end_topology_selection()
         viewport_->set_scene_interactor(std::make_unique<NullSceneInteractor>());
     }
     topology_scene_.reset();
+    viewport_->set_center(model_center_);
     viewport_->mark_view_changed();
     viewport_->update();
 }

@@ -163,6 +163,7 @@ private:
     osg::ref_ptr<osg::Group> root_ = new osg::Group;
     IScene* scene_ = nullptr;
     std::unique_ptr<IScene> topology_scene_;
+    osg::Vec3d model_center_;  // the centre of rotation the model scene had before a topology selection
     ForceView::Manager* force_view_ = nullptr;
     QMetaObject::Connection force_view_resize_;
 };

@@ -99,6 +99,7 @@ protected:
 
 TEST_F(TopologySelectionGlTest, ACubeOffersEightCornersTwelveEdgesAndSixFaces)
 {
+    const osg::Vec3d model_center = viewport->center();
     Scene* scene = Start(Vertices);
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(view->root()->containsNode(workbench.scene().root()));
@@ -176,6 +177,10 @@ TEST_F(TopologySelectionGlTest, ACubeOffersEightCornersTwelveEdgesAndSixFaces)
     ASSERT_NE(point, nullptr);
     ASSERT_EQ(point->items(Vertices).size(), 1u);
     EXPECT_NEAR((Place(point->items(Vertices)[0]) - osg::Vec3d(2, 0, 0)).length(), 0, 1e-9);
+    // Away from the model's centre the view turns about the object: its items are drawn and picked.
+    EXPECT_NEAR((viewport->center() - osg::Vec3d(2, 0, 0)).length(), 0, 1e-6);
+    press(viewport->project({2, 0, 0}), Qt::LeftButton);
+    EXPECT_EQ(point->selection(), (std::vector<std::uint32_t>{0}));
     Scene* line = Start(Edges, "L");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->items(Edges).size(), 2u);
@@ -191,10 +196,14 @@ TEST_F(TopologySelectionGlTest, ACubeOffersEightCornersTwelveEdgesAndSixFaces)
         EXPECT_NEAR((osg::Vec3d(v->back()) * world - osg::Vec3d(2, 1, 0)).length(), 0, 1e-6);
     }
 
-    // Escape: the model scene is back.
+    press(viewport->project({2, 0.5, 0}), Qt::LeftButton);
+    EXPECT_EQ(line->selection().size(), 1u);
+
+    // Escape: the model scene is back, turning about its own centre again.
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(view->topology_scene(), nullptr);
     EXPECT_TRUE(view->root()->containsNode(workbench.scene().root()));
+    EXPECT_NEAR((viewport->center() - model_center).length(), 0, 1e-9);
 }
 
 namespace {
